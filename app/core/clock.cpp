@@ -1,0 +1,229 @@
+#include "core/clock.h"
+
+#include "core/async.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+namespace core {
+
+namespace {
+
+class SystemClock final : public Clock {
+public:
+    SystemClock() { m_timer.start(); }
+    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    qint64 monotonicMs() const override { return m_timer.elapsed(); }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+std::shared_ptr<Clock> &clockSlot()
+{
+    static std::shared_ptr<Clock> clock;
+    return clock;
+}
+
+std::shared_ptr<Scheduler> &schedulerSlot()
+{
+    static std::shared_ptr<Scheduler> scheduler;
+    return scheduler;
+}
+
+// An event that runs a callback; posted at low priority so that it is delivered
+// after the update requests (paints) already queued.
+class CallbackEvent final : public QEvent {
+public:
+    static QEvent::Type type()
+    {
+        static const int t = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(t);
+    }
+    explicit CallbackEvent(std::function<void()> fn) : QEvent(type()), fn(std::move(fn)) {}
+    std::function<void()> fn;
+};
+
+class CallbackReceiver final : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == CallbackEvent::type()) {
+            auto *ce = static_cast<CallbackEvent *>(e);
+            if (ce->fn) ce->fn();
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+class QtScheduler final : public Scheduler {
+public:
+    ~QtScheduler() override { qDeleteAll(m_timers); }
+
+    bool isActive(quint64 id) const override { return m_timers.contains(id); }
+
+    void cancel(quint64 id) override
+    {
+        if (auto *t = m_timers.take(id)) {
+            t->stop();
+            t->deleteLater();
+        }
+    }
+
+protected:
+    quint64 schedule(Kind kind, qint64 ms, Callback fn) override
+    {
+        const quint64 id = ++m_nextId;
+        if (kind == Kind::Post || kind == Kind::Frame) {
+            auto *receiver = this->receiver();
+            QCoreApplication::postEvent(receiver, new CallbackEvent(std::move(fn)),
+                                        kind == Kind::Frame ? Qt::LowEventPriority
+                                                            : Qt::NormalEventPriority);
+            return id;
+        }
+        auto *timer = new QTimer;
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setSingleShot(kind == Kind::Once);
+        timer->setInterval(int(std::min<qint64>(std::max<qint64>(0, ms), std::numeric_limits<int>::max())));
+        m_timers.insert(id, timer);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, id, kind, fn = std::move(fn)] {
+            if (kind == Kind::Once) {
+                if (auto *t = m_timers.take(id)) t->deleteLater();
+            }
+            fn();
+        });
+        timer->start();
+        return id;
+    }
+
+private:
+    CallbackReceiver *receiver()
+    {
+        if (!m_receiver) m_receiver = std::make_unique<CallbackReceiver>();
+        return m_receiver.get();
+    }
+
+    quint64 m_nextId = 0;
+    QHash<quint64, QTimer *> m_timers;
+    std::unique_ptr<CallbackReceiver> m_receiver;
+};
+
+} // namespace
+
+Clock &Clock::instance()
+{
+    auto &slot = clockSlot();
+    if (!slot) slot = makeSystemClock();
+    return *slot;
+}
+
+void Clock::setInstance(std::shared_ptr<Clock> clock)
+{
+    clockSlot() = std::move(clock);
+}
+
+TimerHandle::TimerHandle(Scheduler *scheduler, quint64 id)
+    : m_scheduler(scheduler ? scheduler->weak_from_this() : std::weak_ptr<Scheduler>()), m_id(id)
+{
+}
+
+TimerHandle::TimerHandle(TimerHandle &&other) noexcept
+    : m_scheduler(std::move(other.m_scheduler)), m_id(other.m_id)
+{
+    other.m_id = 0;
+}
+
+TimerHandle &TimerHandle::operator=(TimerHandle &&other) noexcept
+{
+    if (this != &other) {
+        cancel();
+        m_scheduler = std::move(other.m_scheduler);
+        m_id = other.m_id;
+        other.m_id = 0;
+    }
+    return *this;
+}
+
+void TimerHandle::cancel()
+{
+    if (m_id == 0) return;
+    if (auto s = m_scheduler.lock()) s->cancel(m_id);
+    m_id = 0;
+}
+
+bool TimerHandle::isActive() const
+{
+    if (m_id == 0) return false;
+    auto s = m_scheduler.lock();
+    return s && s->isActive(m_id);
+}
+
+Scheduler::Callback Scheduler::guarded(Callback fn, const QObject *context)
+{
+    if (!context) return fn;
+    QPointer<const QObject> guard(context);
+    return [guard, fn = std::move(fn)] {
+        if (guard) fn();
+    };
+}
+
+TimerHandle Scheduler::after(qint64 delayMs, Callback fn, const QObject *context)
+{
+    return TimerHandle(this, schedule(Kind::Once, qMax<qint64>(0, delayMs), guarded(std::move(fn), context)));
+}
+
+TimerHandle Scheduler::every(qint64 intervalMs, Callback fn, const QObject *context)
+{
+    return TimerHandle(this, schedule(Kind::Repeat, qMax<qint64>(1, intervalMs), guarded(std::move(fn), context)));
+}
+
+void Scheduler::post(Callback fn, const QObject *context)
+{
+    schedule(Kind::Post, 0, guarded(std::move(fn), context));
+}
+
+void Scheduler::nextFrame(Callback fn, const QObject *context)
+{
+    schedule(Kind::Frame, 0, guarded(std::move(fn), context));
+}
+
+QCoro::Task<> Scheduler::delay(qint64 ms)
+{
+    Completer<void> done;
+    auto handle = after(ms, [done]() mutable { done.complete(); });
+    co_await done;
+}
+
+Scheduler &Scheduler::instance()
+{
+    return *instancePtr();
+}
+
+std::shared_ptr<Scheduler> Scheduler::instancePtr()
+{
+    auto &slot = schedulerSlot();
+    if (!slot) slot = makeQtScheduler();
+    return slot;
+}
+
+void Scheduler::setInstance(std::shared_ptr<Scheduler> scheduler)
+{
+    schedulerSlot() = std::move(scheduler);
+}
+
+std::shared_ptr<Clock> makeSystemClock()
+{
+    return std::make_shared<SystemClock>();
+}
+
+std::shared_ptr<Scheduler> makeQtScheduler()
+{
+    return std::make_shared<QtScheduler>();
+}
+
+} // namespace core
