@@ -65,15 +65,17 @@ QList<DesktopFontEntry> DesktopFontList::convert(const QVariant &reply)
 
 QCoro::Task<QList<DesktopFontEntry>> DesktopFontList::getFontEntries()
 {
-    if (!fontCache().isEmpty()) co_return fontCache();
+    // Copies on return: QCoro moves from an lvalue given to co_return, which would
+    // empty the cache itself.
+    if (!fontCache().isEmpty()) co_return QList<DesktopFontEntry>(fontCache());
 
     const QVariant reply = co_await DesktopFontListPlatform::instance().getFontEntries();
     auto &cache = fontCache();
     // Another call may have filled the cache while this one waited.
-    if (!cache.isEmpty()) co_return cache;
+    if (!cache.isEmpty()) co_return QList<DesktopFontEntry>(cache);
     cache.append(convert(reply));
     cache.removeIf([](const DesktopFontEntry &e) { return e.fontFamily.isEmpty() || e.fontName.isEmpty(); });
-    co_return cache;
+    co_return QList<DesktopFontEntry>(cache);
 }
 
 } // namespace core

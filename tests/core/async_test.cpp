@@ -1,0 +1,225 @@
+#include "core/async.h"
+#include "core/clock.h"
+#include "virtual_time.h"
+#include "await.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct HookCapture {
+    QStringList places;
+    QStringList messages;
+    HookCapture()
+    {
+        core::setUncaughtErrorHook([this](std::exception_ptr e, const QString &where) {
+            places << where;
+            messages << core::describeException(e);
+        });
+    }
+    ~HookCapture() { core::setUncaughtErrorHook({}); }
+};
+
+QCoro::Task<int> failAfter(core::Completer<void> gate, QString message)
+{
+    co_await gate;
+    throw std::runtime_error(message.toStdString());
+}
+
+} // namespace
+
+TEST(SpawnDetached, ExceptionsReachTheHookWithTheirPlace)
+{
+    HookCapture hook;
+    core::Completer<void> gate;
+    // Thrown after a suspension (the common case) and thrown before the first await.
+    core::spawnDetached(failAfter(gate, QStringLiteral("后来失败")), QStringLiteral("after-await"));
+    core::spawnDetached([]() -> QCoro::Task<> {
+        throw std::logic_error("at once");
+        co_return;
+    }(), QStringLiteral("immediate"));
+    EXPECT_EQ(hook.places, QStringList{QStringLiteral("immediate")});
+    gate.complete();
+    EXPECT_EQ(hook.places, (QStringList{QStringLiteral("immediate"), QStringLiteral("after-await")}));
+    EXPECT_EQ(hook.messages.last(), QStringLiteral("后来失败"));
+}
+
+TEST(SpawnDetached, SuccessfulWorkReportsNothing)
+{
+    HookCapture hook;
+    int done = 0;
+    core::Completer<void> gate;
+    core::spawnDetached([](core::Completer<void> g, int *d) -> QCoro::Task<> {
+        co_await g;
+        ++*d;
+    }(gate, &done), QStringLiteral("ok"));
+    gate.complete();
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(hook.places.isEmpty());
+}
+
+TEST(Completer, AwaitersBeforeAndAfterCompletionSeeTheValueOrTheError)
+{
+    core::Completer<QString> c;
+    QStringList seen;
+    auto waiter = [](core::Completer<QString> c, QStringList *seen, QString tag) -> QCoro::Task<> {
+        *seen << tag + QLatin1Char(':') + co_await c;
+    };
+    auto a = waiter(c, &seen, QStringLiteral("a"));
+    auto b = waiter(c, &seen, QStringLiteral("b"));
+    EXPECT_TRUE(seen.isEmpty());
+    c.complete(QStringLiteral("值"));
+    c.complete(QStringLiteral("ignored")); // only the first completion counts
+    auto late = waiter(c, &seen, QStringLiteral("late"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a:值"), QStringLiteral("b:值"), QStringLiteral("late:值")}));
+
+    core::Completer<int> failing;
+    bool caught = false;
+    auto w = [](core::Completer<int> f, bool *caught) -> QCoro::Task<> {
+        try {
+            co_await f;
+        } catch (const std::runtime_error &) {
+            *caught = true;
+        }
+    }(failing, &caught);
+    failing.fail(std::make_exception_ptr(std::runtime_error("x")));
+    EXPECT_TRUE(caught);
+}
+
+TEST(SharedOperation, ConcurrentCallersShareOneRunAndALaterCallStartsAnother)
+{
+    core::SharedOperation<int> op;
+    int runs = 0;
+    core::Completer<void> release;
+    auto factory = [&]() -> QCoro::Task<int> {
+        ++runs;
+        co_await release;
+        co_return runs * 10;
+    };
+    QList<int> results;
+    auto caller = [](core::SharedOperation<int> *op, core::SharedOperation<int>::Factory f,
+                     QList<int> *out) -> QCoro::Task<> { out->append(co_await op->run(f)); };
+    auto c1 = caller(&op, factory, &results);
+    auto c2 = caller(&op, factory, &results);
+    auto c3 = caller(&op, factory, &results);
+    EXPECT_TRUE(op.isRunning());
+    EXPECT_EQ(runs, 1);
+    release.complete();
+    EXPECT_EQ(results, (QList<int>{10, 10, 10}));
+    EXPECT_FALSE(op.isRunning());
+
+    auto c4 = caller(&op, factory, &results); // release already complete: runs through
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(results.last(), 20);
+}
+
+TEST(SharedOperation, AFailureReachesEveryWaiterAndClearsTheRun)
+{
+    core::SharedOperation<int> op;
+    core::Completer<void> gate;
+    int failures = 0;
+    auto factory = [&]() -> QCoro::Task<int> {
+        co_await gate;
+        throw std::runtime_error("boom");
+    };
+    auto caller = [](core::SharedOperation<int> *op, core::SharedOperation<int>::Factory f,
+                     int *failures) -> QCoro::Task<> {
+        try {
+            co_await op->run(f);
+        } catch (const std::runtime_error &) {
+            ++*failures;
+        }
+    };
+    auto a = caller(&op, factory, &failures);
+    auto b = caller(&op, factory, &failures);
+    gate.complete();
+    EXPECT_EQ(failures, 2);
+    EXPECT_FALSE(op.isRunning());
+}
+
+TEST(VirtualTime, DueWorkRunsInOrderOfDueTimeThenOfScheduling)
+{
+    auto vt = testenv::VirtualTime::install();
+    auto &s = core::Scheduler::instance();
+    QStringList order;
+    auto h1 = s.after(300, [&] { order << QStringLiteral("300"); });
+    auto h2 = s.after(100, [&] { order << QStringLiteral("100a"); });
+    auto h3 = s.after(100, [&] { order << QStringLiteral("100b"); });
+    auto h4 = s.after(200, [&] {
+        order << QStringLiteral("200");
+        // Scheduled from inside a callback, due within the same advance.
+        s.after(50, [&] { order << QStringLiteral("250"); }).release();
+    });
+    vt->advance(99);
+    EXPECT_TRUE(order.isEmpty());
+    vt->advance(1);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("100a"), QStringLiteral("100b")}));
+    vt->advance(1000);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("100a"), QStringLiteral("100b"), QStringLiteral("200"),
+                                  QStringLiteral("250"), QStringLiteral("300")}));
+    EXPECT_EQ(core::Clock::instance().monotonicMs(), 1100);
+}
+
+TEST(VirtualTime, CallbacksSeeTheirDueTimeAndRepeatsKeepTheirPace)
+{
+    auto vt = testenv::VirtualTime::install();
+    auto &s = core::Scheduler::instance();
+    QList<qint64> at;
+    auto every = s.every(30, [&] { at << core::Clock::instance().monotonicMs(); });
+    vt->advance(100);
+    EXPECT_EQ(at, (QList<qint64>{30, 60, 90}));
+    every.cancel();
+    vt->advance(100);
+    EXPECT_EQ(at.size(), 3);
+}
+
+TEST(VirtualTime, HandlesCancelAndContextsGuard)
+{
+    auto vt = testenv::VirtualTime::install();
+    auto &s = core::Scheduler::instance();
+    int fired = 0;
+    {
+        auto dropped = s.after(10, [&] { ++fired; }); // cancelled when the handle goes
+    }
+    auto context = std::make_unique<QObject>();
+    auto guarded = s.after(10, [&] { ++fired; }, context.get());
+    s.post([&] { ++fired; }, context.get());
+    context.reset();
+    vt->advance(20);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(vt->pendingTimers(), 0);
+}
+
+TEST(VirtualTime, DelayResumesTheCoroutineWhenTimeReachesIt)
+{
+    auto vt = testenv::VirtualTime::install();
+    bool resumed = false;
+    auto task = [](bool *r) -> QCoro::Task<> {
+        co_await core::Scheduler::instance().delay(500);
+        *r = true;
+    }(&resumed);
+    vt->advance(499);
+    EXPECT_FALSE(resumed);
+    vt->advance(1);
+    EXPECT_TRUE(resumed);
+}
+
+TEST(QtScheduler, PostedWorkRunsOnALaterTurnNeverInsideThePost)
+{
+    auto &s = core::Scheduler::instance();
+    QStringList order;
+    s.post([&] { order << QStringLiteral("posted"); });
+    s.nextFrame([&] { order << QStringLiteral("frame"); });
+    order << QStringLiteral("after-post");
+    bool timerFired = false;
+    auto h = s.after(0, [&] { timerFired = true; });
+    testenv::await(core::Scheduler::instance().delay(5));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("after-post"), QStringLiteral("posted"), QStringLiteral("frame")}));
+    EXPECT_TRUE(timerFired);
+}
