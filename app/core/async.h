@@ -139,13 +139,14 @@ public:
 
     QCoro::Task<T> run(Factory factory)
     {
-        if (!m_current->has_value()) {
-            Completer<T> completer;
-            *m_current = completer;
-            spawnDetached(drive(m_current, std::move(factory), completer),
-                          QStringLiteral("SharedOperation"));
+        Completer<T> joined;
+        if (m_current->has_value()) {
+            joined = **m_current;
+        } else {
+            // The operation may finish inside this call; `joined` still holds its result.
+            *m_current = joined;
+            spawnDetached(drive(m_current, std::move(factory), joined), QStringLiteral("SharedOperation"));
         }
-        Completer<T> joined = **m_current;
         co_return co_await joined;
     }
 
