@@ -35,6 +35,10 @@ void placeWindow(QWidget *window)
 int runApp(QWidget *mainWindow)
 {
     mainWindow->setWindowTitle(QStringLiteral("Sorvantine"));
+    // Under LANG=C.UTF-8 Qt would fall back to the Japanese CJK face.
+    QFont uiFont(QStringLiteral("Noto Sans CJK SC"));
+    uiFont.setPixelSize(14);
+    QApplication::setFont(uiFont);
     auto *layout = mainWindow->layout();
     if (!layout) layout = new QVBoxLayout(mainWindow);
     layout->setContentsMargins(0, 0, 0, 0);
