@@ -1,0 +1,12 @@
+#include "utils/platform_util.h"
+
+#include <QtGlobal>
+
+int PlatformUtil::getPlatform()
+{
+#ifdef Q_OS_MACOS
+    return kMacOs;
+#else
+    return kOther;
+#endif
+}
