@@ -1,4 +1,4 @@
-#include "shell_test_util.h"
+#include "await.h"
 #include "virtual_time.h"
 
 #include "core/host_channel.h"
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using shelltest::await;
+using testenv::await;
 
 namespace {
 

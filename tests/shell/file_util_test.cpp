@@ -1,4 +1,4 @@
-#include "shell_test_util.h"
+#include "await.h"
 #include "test_env.h"
 
 #include "utils/file_util.h"
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using shelltest::await;
+using testenv::await;
 
 namespace {
 

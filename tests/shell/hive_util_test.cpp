@@ -1,4 +1,4 @@
-#include "shell_test_util.h"
+#include "await.h"
 #include "test_env.h"
 
 #include "core/singletons.h"
@@ -19,7 +19,7 @@
 #include <limits>
 #include <sys/stat.h>
 
-using shelltest::await;
+using testenv::await;
 
 namespace {
 
