@@ -80,6 +80,8 @@ QString FileUtil::directoryPath(DirectoryType dirType)
     if (dirType == DirectoryType::applicationSupport) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (dir.isEmpty()) throw FileSystemError(QStringLiteral("无法确定应用目录"), dir);
+        struct stat info {};
+        if (::stat(QFile::encodeName(dir).constData(), &info) == 0 && S_ISDIR(info.st_mode)) return dir;
         if (const int error = makePath(dir, 0755))
             throw FileSystemError(QStringLiteral("无法创建应用目录"), dir, osErrorText(error));
         return dir;
@@ -89,9 +91,13 @@ QString FileUtil::directoryPath(DirectoryType dirType)
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cache.isEmpty()) throw FileSystemError(QStringLiteral("无法确定临时目录"), cache);
     const QString dir = cache + QStringLiteral("/tmp");
+    const QByteArray native = QFile::encodeName(dir);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 0077) == 0) return dir;
     if (const int error = makePath(dir, 0700))
         throw FileSystemError(QStringLiteral("无法创建临时目录"), dir, osErrorText(error));
-    ::chmod(QFile::encodeName(dir).constData(), 0700);
+    if (::chmod(native.constData(), 0700) != 0)
+        throw FileSystemError(QStringLiteral("无法创建临时目录"), dir, osErrorText(errno));
     return dir;
 }
 

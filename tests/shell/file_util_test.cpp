@@ -127,8 +127,13 @@ TEST(FileUtil, PathsThatLeaveTheirDirectoryAreRefused)
 
 TEST(FileUtil, TheTemporaryDirectoryIsPrivateToTheUser)
 {
+    // One left open to others (by hand, or by an older build) is closed again.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(cache + QStringLiteral("/tmp"));
+    ::chmod(QFile::encodeName(cache + QStringLiteral("/tmp")).constData(), 0755);
+
     const QString dir = FileUtil::directoryPath(DirectoryType::temporary);
-    EXPECT_TRUE(dir.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+    EXPECT_EQ(dir, cache + QStringLiteral("/tmp"));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, mode_t(0700));
