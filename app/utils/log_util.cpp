@@ -11,3 +11,4 @@ void LogUtil::e(const QString &message, const QString &stackTrace, bool)
     qCritical().noquote() << message << stackTrace;
 }
 QCoro::Task<> LogUtil::flush() { co_return; }
+QCoro::Task<> LogUtil::initializeStorage() { co_return; }

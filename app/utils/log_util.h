@@ -16,4 +16,6 @@ public:
 
     // Writes buffered lines now; completes when the writes queued so far are done.
     static QCoro::Task<> flush();
+    // Prepares the log folder; fails when it cannot be made.
+    static QCoro::Task<> initializeStorage();
 };

@@ -1,0 +1,63 @@
+#include "main/root_app.h"
+
+#include "core/router.h"
+#include "core/singletons.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace appmain {
+
+namespace {
+
+QPointer<core::Router> &routerSlot()
+{
+    static QPointer<core::Router> slot;
+    return slot;
+}
+
+// Stand-in pages until the main page and the book editor are built.
+QWidget *placeholderPage(const QString &name, const QString &text)
+{
+    auto *page = new QLabel(text);
+    page->setObjectName(name);
+    page->setAlignment(Qt::AlignCenter);
+    QFont f = page->font();
+    f.setPixelSize(24);
+    page->setFont(f);
+    return page;
+}
+
+} // namespace
+
+void RootApp::install(QWidget *mainWindow)
+{
+    auto *layout = mainWindow->layout();
+    if (!layout) layout = new QVBoxLayout(mainWindow);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *router = new core::Router(mainWindow);
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) {
+                                               return placeholderPage(QStringLiteral("MainPage"),
+                                                                      QStringLiteral("Sorvantine 写作"));
+                                           },
+                                           0});
+    router->addRoute(QStringLiteral("/bookEditor"), {[](const QVariant &) {
+                                                         return placeholderPage(QStringLiteral("BookEditorPage"),
+                                                                                QStringLiteral("编辑器"));
+                                                     },
+                                                     280});
+    layout->addWidget(router);
+    router->setInitialRoute(QStringLiteral("/"));
+    routerSlot() = router;
+}
+
+core::Router *RootApp::router()
+{
+    return routerSlot().data();
+}
+
+} // namespace appmain

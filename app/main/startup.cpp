@@ -1,0 +1,214 @@
+#include "main/startup.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "main/root_app.h"
+#include "utils/device_util.h"
+#include "utils/hive_util.h"
+#include "utils/log_util.h"
+#include "utils/network_state_util.h"
+#include "utils/package_util.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSysInfo>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#ifndef SORV_COMPILED_APP_VERSION
+#define SORV_COMPILED_APP_VERSION "unspecified"
+#endif
+#ifndef SORV_COMPILED_BUILD_NUMBER
+#define SORV_COMPILED_BUILD_NUMBER "unspecified"
+#endif
+#ifndef SORV_COMPILED_IDENTITY
+#define SORV_COMPILED_IDENTITY "unspecified"
+#endif
+
+namespace appmain {
+
+namespace {
+
+std::function<void(int)> &exitHandler()
+{
+    static std::function<void(int)> handler = [](int code) { QCoreApplication::exit(code); };
+    return handler;
+}
+
+// A step whose subsystem has not been built yet: it runs and does nothing, so the
+// order stays visible and the subsystem only has to fill it in.
+QCoro::Task<> pendingSubsystem()
+{
+    co_return;
+}
+
+StartupStep step(const QString &name, std::function<QCoro::Task<>()> run)
+{
+    return StartupStep{name, false, QString(), std::move(run)};
+}
+
+StartupStep tolerantStep(const QString &name, const QString &warnPrefix, std::function<QCoro::Task<>()> run)
+{
+    return StartupStep{name, true, warnPrefix, std::move(run)};
+}
+
+QString normalWindowSizeText(const QSize &s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+} // namespace
+
+QSize normalWindowSize(const QSize &display)
+{
+    // The working area leaves 30 + 70 points of the display's height for the system's bars.
+    const QSize normal(1150, 800);
+    const QSize area(display.width(), display.height() - 100);
+    if (normal.width() > area.width() || normal.height() > area.height())
+        return QSize(qMin(normal.width(), area.width()), qMin(normal.height(), area.height()));
+    return normal;
+}
+
+void setupWindowSize(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize display = screen ? screen->size() : QSize(1440, 900);
+    const QSize size = normalWindowSize(display);
+    if (window->isFullScreen() || window->isMaximized()) window->showNormal();
+    window->setMinimumSize(size);
+    window->resize(size);
+    const QRect geometry = screen ? screen->geometry() : QRect(QPoint(0, 0), display);
+    window->move(geometry.center() - QPoint(size.width() / 2, size.height() / 2));
+    LogUtil::d(QStringLiteral("窗口初始尺寸 ") + normalWindowSizeText(size));
+}
+
+Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
+{
+    QWidget *window = m_window;
+    m_steps = {
+        // The web view login windows run in this process; there is no title-bar start.
+        step(QStringLiteral("titleBarCheck"), pendingSubsystem),
+        step(QStringLiteral("toolkitBinding"), pendingSubsystem),
+        step(QStringLiteral("videoPlayerLayer"), pendingSubsystem),
+        tolerantStep(QStringLiteral("logStorage"), QStringLiteral("初始化本地日志目录失败，不阻塞启动: "),
+                     [] { return LogUtil::initializeStorage(); }),
+        step(QStringLiteral("packageInfo"), [] { return PackageUtil::instance().init(); }),
+        step(QStringLiteral("startupRecord"), []() -> QCoro::Task<> {
+            StartupLog::record();
+            co_return;
+        }),
+        step(QStringLiteral("windowSize"), [window]() -> QCoro::Task<> {
+            setupWindowSize(window);
+            co_return;
+        }),
+        step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
+        step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
+        step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
+        step(QStringLiteral("cachedAccount"), pendingSubsystem),
+        step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
+        tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
+                     pendingSubsystem),
+        step(QStringLiteral("networkState"), []() -> QCoro::Task<> {
+            NetworkStateUtil::instance();
+            co_return;
+        }),
+        step(QStringLiteral("syncEngine"), pendingSubsystem),
+        step(QStringLiteral("trashUtil"), pendingSubsystem),
+        step(QStringLiteral("dialogLayer"), pendingSubsystem),
+        step(QStringLiteral("fontLists"), pendingSubsystem),
+        step(QStringLiteral("chosenFont"), pendingSubsystem),
+        step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
+        step(QStringLiteral("randomNameData"), pendingSubsystem),
+        step(QStringLiteral("keyboardSounds"), pendingSubsystem),
+        step(QStringLiteral("globalLogic"), pendingSubsystem),
+        step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
+            RootApp::install(window);
+            co_return;
+        }),
+        step(QStringLiteral("firstFrame"), [window]() -> QCoro::Task<> {
+            // Lay out and paint once, then wait for the frame to be done.
+            window->ensurePolished();
+            core::Completer<void> framed;
+            core::Scheduler::instance().nextFrame([framed]() mutable { framed.complete(); });
+            co_await framed;
+        }),
+        step(QStringLiteral("showWindow"), [window]() -> QCoro::Task<> {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            co_return;
+        }),
+    };
+}
+
+QStringList Startup::stepNames() const
+{
+    QStringList names;
+    for (const auto &s : m_steps) names << s.name;
+    return names;
+}
+
+void Startup::replaceStep(const QString &name, std::function<QCoro::Task<>()> run)
+{
+    for (auto &s : m_steps)
+        if (s.name == name) s.run = std::move(run);
+}
+
+void Startup::setExitHandler(std::function<void(int)> handler)
+{
+    exitHandler() = handler ? std::move(handler) : [](int code) { QCoreApplication::exit(code); };
+}
+
+QCoro::Task<bool> Startup::run()
+{
+    for (const StartupStep &s : m_steps) {
+        std::exception_ptr failure;
+        try {
+            co_await s.run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) continue;
+        const QString what = core::describeException(failure);
+        if (s.tolerant) {
+            LogUtil::w(s.warnPrefix + what + QStringLiteral("\n") + QStringLiteral("step: ") + s.name);
+            continue;
+        }
+        core::reportUncaughtError(failure, QStringLiteral("startup:") + s.name);
+        co_await LogUtil::flush();
+        exitHandler()(1);
+        co_return false;
+    }
+    co_return true;
+}
+
+QString StartupLog::text()
+{
+    auto &package = PackageUtil::instance();
+    nlohmann::ordered_json record;
+    record["appVersion"] = package.version().toStdString();
+    record["buildNumber"] = package.buildNumber().toStdString();
+    record["compiledAppVersion"] = SORV_COMPILED_APP_VERSION;
+    record["compiledBuildNumber"] = SORV_COMPILED_BUILD_NUMBER;
+    record["compiledIdentity"] = SORV_COMPILED_IDENTITY;
+#ifdef NDEBUG
+    record["buildMode"] = "release";
+#else
+    record["buildMode"] = "debug";
+#endif
+    record["platform"] = "linux";
+    record["osVersion"] = QSysInfo::prettyProductName().toStdString();
+    record["pid"] = qint64(::getpid());
+    return QStringLiteral("客户端启动 ") + QString::fromStdString(record.dump());
+}
+
+void StartupLog::record()
+{
+    LogUtil::i(StartupLog::text());
+}
+
+} // namespace appmain
