@@ -1,7 +1,11 @@
 #include "main/root_app.h"
 
 #include "core/router.h"
+#include "core/async.h"
 #include "core/singletons.h"
+#include "utils/app_exit_util.h"
+
+#include <QCloseEvent>
 
 #include <QLabel>
 #include <QLayout>
@@ -31,6 +35,22 @@ QWidget *placeholderPage(const QString &name, const QString &text)
     return page;
 }
 
+// Closing the window goes through the exit sequence; the close itself is let through
+// only once the sequence has finished its work.
+class CloseGuard : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && !AppExitUtil::isDestroying()) {
+            event->ignore();
+            core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("destroyWindow"));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void RootApp::install(QWidget *mainWindow)
@@ -53,6 +73,9 @@ void RootApp::install(QWidget *mainWindow)
     layout->addWidget(router);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;
+
+    AppExitUtil::setMainWindow(mainWindow);
+    mainWindow->installEventFilter(new CloseGuard(mainWindow));
 }
 
 core::Router *RootApp::router()
