@@ -92,13 +92,13 @@ void HUDUtil::init()
     DialogLayer::setDefaults(std::move(d));
 }
 
-QCoro::Task<> HUDUtil::showToast(const QString &message)
+QCoro::Task<> HUDUtil::showToast(QString message)
 {
     if (DialogLayer::loading().isOpen()) co_await dismiss();
     co_await DialogLayer::showToast(message);
 }
 
-QCoro::Task<> HUDUtil::showLoading(const QString &msg, qint64 displayTimeMs, bool waitForFrame)
+QCoro::Task<> HUDUtil::showLoading(QString msg, qint64 displayTimeMs, bool waitForFrame)
 {
     DialogLayer::showLoading(msg, int(std::clamp<qint64>(displayTimeMs, 0, std::numeric_limits<int>::max())));
     if (waitForFrame) {

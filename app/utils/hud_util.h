@@ -40,11 +40,11 @@ public:
 
     // Shows a toast after the ones already queued (closing a visible loading indicator
     // first); completes when it has disappeared.
-    static QCoro::Task<> showToast(const QString &message);
+    static QCoro::Task<> showToast(QString message);
 
     // Shows the loading indicator; completes once it is on its way to the screen (with
     // `waitForFrame`, after the current frame too). It closes itself after `displayTimeMs`.
-    static QCoro::Task<> showLoading(const QString &msg = QStringLiteral("加载中"),
+    static QCoro::Task<> showLoading(QString msg = QStringLiteral("加载中"),
                                      qint64 displayTimeMs = kDefaultLoadingMs, bool waitForFrame = false);
 
     // Closes the loading indicator; completes when it has closed.

@@ -528,7 +528,13 @@ struct DialogLayerHost::Impl {
 
         auto e = create(attached ? Kind::Attach : Kind::Dialog);
         // The handle exists before the content so the builder can keep it.
-        setContent(e, o.builder ? o.builder(DialogHandle(e)) : nullptr);
+        try {
+            setContent(e, o.builder ? o.builder(DialogHandle(e)) : nullptr);
+        } catch (...) {
+            e->state = State::Closed;
+            delete e->overlay.data();
+            throw;
+        }
         e->tag = o.tag;
         e->key = key;
         e->mask = mask;
@@ -782,7 +788,7 @@ DialogHandle DialogLayerHost::showEntry(DialogOptions options, bool attached, QW
     return d->show(std::move(options), attached, anchor);
 }
 
-QCoro::Task<> DialogLayerHost::dismissTag(const QString &tag)
+QCoro::Task<> DialogLayerHost::dismissTag(QString tag)
 {
     auto e = tag.isEmpty() ? d->topDialog() : d->tagged(tag);
     if (!e) co_return;
@@ -811,7 +817,7 @@ DialogHandle DialogLayerHost::findTag(const QString &tag) const
     return e && e->alive() ? DialogHandle(e) : DialogHandle();
 }
 
-QCoro::Task<> DialogLayerHost::queueToast(const QString &message)
+QCoro::Task<> DialogLayerHost::queueToast(QString message)
 {
     Impl::ToastRequest request{message, {}};
     auto done = request.done;
@@ -847,9 +853,9 @@ bool DialogLayerHost::handleBackRequest()
 // DialogLayer
 
 namespace {
-DialogHandle closedHandleFor(DialogOptions &options, const char *what)
+DialogHandle closedHandleFor(DialogOptions &options, const QString &what)
 {
-    LogUtil::w(QStringLiteral("对话框层尚未就绪，未显示%1").arg(QLatin1String(what)));
+    LogUtil::w(QStringLiteral("对话框层尚未就绪，未显示") + what);
     if (auto fn = std::move(options.onDismiss)) core::Scheduler::instance().post([fn] { runDismissCallback(fn); });
     return {};
 }
@@ -858,18 +864,18 @@ DialogHandle closedHandleFor(DialogOptions &options, const char *what)
 DialogHandle DialogLayer::show(DialogOptions options)
 {
     auto *h = host();
-    if (!h) return closedHandleFor(options, "dialog");
+    if (!h) return closedHandleFor(options, QStringLiteral("对话框"));
     return h->showEntry(std::move(options), false, nullptr);
 }
 
 DialogHandle DialogLayer::attach(QWidget *anchor, DialogOptions options)
 {
     auto *h = host();
-    if (!h) return closedHandleFor(options, "attach");
+    if (!h) return closedHandleFor(options, QStringLiteral("附着面板"));
     return h->showEntry(std::move(options), true, anchor);
 }
 
-QCoro::Task<> DialogLayer::dismiss(const QString &tag)
+QCoro::Task<> DialogLayer::dismiss(QString tag)
 {
     auto *h = host();
     if (!h) co_return;
@@ -901,7 +907,7 @@ bool DialogLayer::isShowing(const QString &tag)
     return find(tag).isOpen();
 }
 
-QCoro::Task<> DialogLayer::showToast(const QString &message)
+QCoro::Task<> DialogLayer::showToast(QString message)
 {
     auto *h = host();
     if (!h) {
@@ -916,7 +922,7 @@ DialogHandle DialogLayer::showLoading(const QString &message, std::optional<int>
     auto *h = host();
     if (!h) {
         DialogOptions none;
-        return closedHandleFor(none, "loading");
+        return closedHandleFor(none, QStringLiteral("加载提示"));
     }
     return h->showLoadingEntry(message, displayMs.value_or(defaults().loadingDisplayMs));
 }

@@ -146,7 +146,7 @@ public:
 
     // Closes the dialog with `tag`, or without a tag the topmost visible dialog; completes
     // when it has closed (at once when there is none).
-    static QCoro::Task<> dismiss(const QString &tag = {});
+    static QCoro::Task<> dismiss(QString tag = {});
     // Closes every dialog (not toasts or the loading indicator).
     static QCoro::Task<> dismissAll(bool animate = true);
     // The open dialogs, bottom first.
@@ -155,7 +155,7 @@ public:
     static bool isShowing(const QString &tag = {});
 
     // Queues a toast; completes when it has disappeared.
-    static QCoro::Task<> showToast(const QString &message);
+    static QCoro::Task<> showToast(QString message);
     // Shows (or re-labels) the one loading indicator; closes itself after `displayMs`.
     static DialogHandle showLoading(const QString &message, std::optional<int> displayMs = std::nullopt);
     // Closes the loading indicator; completes when closed (at once when none is shown).
@@ -196,11 +196,11 @@ public:
 
     // Internals used by DialogLayer.
     DialogHandle showEntry(DialogOptions options, bool attached, QWidget *anchor);
-    QCoro::Task<> dismissTag(const QString &tag);
+    QCoro::Task<> dismissTag(QString tag);
     QCoro::Task<> dismissAllDialogs(bool animate);
     QList<DialogHandle> openDialogs() const;
     DialogHandle findTag(const QString &tag) const;
-    QCoro::Task<> queueToast(const QString &message);
+    QCoro::Task<> queueToast(QString message);
     DialogHandle showLoadingEntry(const QString &message, int displayMs);
     DialogHandle loadingEntry() const;
     DialogHandle toastEntry() const;
