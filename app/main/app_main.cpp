@@ -2,7 +2,9 @@
 
 #include "core/async.h"
 #include "main/startup.h"
+#include "utils/hive_util.h"
 #include "utils/log_util.h"
+#include "utils/theme_util.h"
 
 #include <QApplication>
 #include <QFont>
@@ -29,10 +31,10 @@ int runApp(QWidget *mainWindow)
 {
     installErrorZone();
     mainWindow->setWindowTitle(QStringLiteral("Sorvantine"));
-    // Under LANG=C.UTF-8 Qt would fall back to the Japanese CJK face.
-    QFont uiFont(QStringLiteral("Noto Sans CJK SC"));
-    uiFont.setPixelSize(14);
-    QApplication::setFont(uiFont);
+
+    // The appearance lives in the settings store; it is first read once the store is open.
+    ThemeUtil::setAppearanceStore([] { return HiveUtil().getBool(QStringLiteral("isDarkMode")); },
+                                  [](bool dark) { return HiveUtil().setBool(QStringLiteral("isDarkMode"), dark); });
 
     auto startup = std::make_shared<Startup>(mainWindow);
     core::spawnDetached([](std::shared_ptr<Startup> s) -> QCoro::Task<> { co_await s->run(); }(startup),

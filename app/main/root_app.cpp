@@ -4,6 +4,12 @@
 #include "core/async.h"
 #include "core/singletons.h"
 #include "utils/app_exit_util.h"
+#include "utils/pc_screen_util.h"
+#include "widget/dialog_layer/dialog_layer.h"
+#include "widget/life_cycle_widget.h"
+#include "widget/max_scale_text_widget.h"
+
+#include <QResizeEvent>
 
 #include <QCloseEvent>
 
@@ -51,6 +57,18 @@ public:
     }
 };
 
+// Keeps the dialog height limit in step with the window.
+class WindowSizeWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            PcScreenUtil::instance().setWindowSize(static_cast<QResizeEvent *>(event)->size());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void RootApp::install(QWidget *mainWindow)
@@ -59,7 +77,9 @@ void RootApp::install(QWidget *mainWindow)
     if (!layout) layout = new QVBoxLayout(mainWindow);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *router = new core::Router(mainWindow);
+    // Wrappers from the outermost inwards; the local-data progress host, behaviour scope,
+    // pet overlay and sync feedback join here as their subsystems arrive.
+    auto *router = new core::Router;
     router->addRoute(QStringLiteral("/"), {[](const QVariant &) {
                                                return placeholderPage(QStringLiteral("MainPage"),
                                                                       QStringLiteral("Sorvantine 写作"));
@@ -70,12 +90,20 @@ void RootApp::install(QWidget *mainWindow)
                                                                                 QStringLiteral("编辑器"));
                                                      },
                                                      280});
-    layout->addWidget(router);
+    auto *dialogHost = new DialogLayerHost;
+    dialogHost->setPage(router);
+    QObject::connect(router, &core::Router::routeChanged, dialogHost,
+                     [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
+    auto *scale = new MaxScaleTextWidget(1.0, dialogHost);
+    auto *lifeCycle = new LifeCycleWidget(scale, mainWindow);
+    layout->addWidget(lifeCycle);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;
 
     AppExitUtil::setMainWindow(mainWindow);
     mainWindow->installEventFilter(new CloseGuard(mainWindow));
+    mainWindow->installEventFilter(new WindowSizeWatcher(mainWindow));
+    PcScreenUtil::instance().setWindowSize(mainWindow->size());
 }
 
 core::Router *RootApp::router()

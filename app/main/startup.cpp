@@ -5,6 +5,9 @@
 #include "main/root_app.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
+#include "utils/hud_util.h"
+#include "utils/pc_screen_util.h"
+#include "utils/theme_util.h"
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
@@ -63,21 +66,11 @@ QString normalWindowSizeText(const QSize &s)
 
 } // namespace
 
-QSize normalWindowSize(const QSize &display)
-{
-    // The working area leaves 30 + 70 points of the display's height for the system's bars.
-    const QSize normal(1150, 800);
-    const QSize area(display.width(), display.height() - 100);
-    if (normal.width() > area.width() || normal.height() > area.height())
-        return QSize(qMin(normal.width(), area.width()), qMin(normal.height(), area.height()));
-    return normal;
-}
-
 void setupWindowSize(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize display = screen ? screen->size() : QSize(1440, 900);
-    const QSize size = normalWindowSize(display);
+    const QSize size = PcScreenUtil::instance().getNormalWindowSize(display);
     if (window->isFullScreen() || window->isMaximized()) window->showNormal();
     window->setMinimumSize(size);
     window->resize(size);
@@ -118,7 +111,10 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("syncEngine"), pendingSubsystem),
         step(QStringLiteral("trashUtil"), pendingSubsystem),
-        step(QStringLiteral("dialogLayer"), pendingSubsystem),
+        step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
+            HUDUtil::init();
+            co_return;
+        }),
         step(QStringLiteral("fontLists"), pendingSubsystem),
         step(QStringLiteral("chosenFont"), pendingSubsystem),
         step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
@@ -126,6 +122,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), pendingSubsystem),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
+            ThemeUtil::applyTheme();
             RootApp::install(window);
             co_return;
         }),
@@ -140,6 +137,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             window->show();
             window->raise();
             window->activateWindow();
+            LogUtil::i(QStringLiteral("主窗口已显示"));
             co_return;
         }),
     };
