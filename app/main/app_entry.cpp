@@ -3,6 +3,7 @@
 #include "channel/app_entry_abi.h"
 #include "core/host_channel.h"
 #include "main/app_main.h"
+#include "main/log_startup.h"
 
 extern "C" Q_DECL_EXPORT int sorvantine_app_main(SorvantineHostContext *context)
 {
@@ -10,6 +11,7 @@ extern "C" Q_DECL_EXPORT int sorvantine_app_main(SorvantineHostContext *context)
         || !context->mainWindow) {
         return 2;
     }
+    appmain::startLogging();
     core::setHostRegistry(context->registry);
     return appmain::runApp(context->mainWindow);
 }
