@@ -13,7 +13,6 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Sorvantine"));
     QApplication::setApplicationName(QStringLiteral("Sorvantine"));
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -34,7 +34,6 @@ int main(int argc, char *argv[])
     // The descriptor stays open (and locked) for the life of the process.
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Sorvantine"));
     QApplication::setApplicationName(QStringLiteral("Sorvantine"));
     QApplication::setQuitOnLastWindowClosed(true);
 

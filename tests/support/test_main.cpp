@@ -31,7 +31,6 @@ int main(int argc, char **argv)
     testenv::isolateProcess();
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Sorvantine"));
     QApplication::setApplicationName(QStringLiteral("Sorvantine"));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(14);

@@ -85,7 +85,6 @@ QCoro::Task<> run(QString mode)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Sorvantine"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvantine"));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("types");
     QTimer::singleShot(0, [mode] { run(mode); });
