@@ -103,6 +103,21 @@ void deleteLogIfPresent(const QString &path)
     throw FileSystemError(QStringLiteral("删除日志文件失败"), path, file.errorString());
 }
 
+// Writes every byte (retrying interrupted writes) and syncs; returns errno, 0 when done.
+int writeAllAndSync(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        written += n;
+    }
+    return ::fsync(fd) != 0 ? errno : 0;
+}
+
 // Appends `bytes` to `path` and syncs it. A failed or partial write is cut off again,
 // so a full disk never leaves half a line that later lines would be glued to.
 void appendAndSync(const QString &path, const QByteArray &bytes)
@@ -115,18 +130,7 @@ void appendAndSync(const QString &path, const QByteArray &bytes)
     }
     struct stat before {};
     const off_t startSize = ::fstat(fd, &before) == 0 ? before.st_size : -1;
-    qsizetype written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        written += n;
-    }
-    if (!error && ::fsync(fd) != 0) error = errno;
+    const int error = writeAllAndSync(fd, bytes);
     if (error && startSize >= 0 && ::ftruncate(fd, startSize) != 0) {
         // Nothing more can be done; the error below is what the caller sees.
     }
@@ -143,18 +147,7 @@ void writeNewFile(const QString &path, const QByteArray &bytes)
         const int error = errno;
         throw FileSystemError(QStringLiteral("无法创建日志导出文件"), path, errnoText(error));
     }
-    qsizetype written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        written += n;
-    }
-    if (!error && ::fsync(fd) != 0) error = errno;
+    const int error = writeAllAndSync(fd, bytes);
     ::close(fd);
     if (error) {
         ::unlink(native.constData());
