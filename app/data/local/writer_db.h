@@ -1,0 +1,202 @@
+#pragma once
+
+// The one access object of the writer databases: the guest's writer_database_0.db and
+// one writer_database_<userId>.db per account, under "vrek_db" in the application
+// data folder. Every table mapper reaches a database through it.
+//
+// Account switching is made safe three ways: each file sits behind a
+// DatabaseOperationGate; every access checks that the account is still the one the
+// access was started for; and a chain of work can carry a WriterSession handle
+// (inCurrentSession) so that each of its later steps fails with
+// WriterDatabaseSessionChangedException once the session has changed.
+
+#include "core/sqlite/sqlite_database.h"
+#include "data/local/account_session_source.h"
+#include "data/local/database_operation_gate.h"
+#include "data/local/writer_session.h"
+#include "utils/log_util.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class SchemaLog;
+
+class WriterDB : public std::enable_shared_from_this<WriterDB> {
+public:
+    using Handle = std::shared_ptr<core::SqliteDatabase>;
+    static constexpr int kSchemaVersion = 15;
+
+    static WriterDB &instance();
+
+    // The account's database when logged in, else the guest's. The choice is made
+    // once, at the call.
+    template<typename F>
+    auto useCurrentDatabase(F action, WriterSession session = {})
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+    // The logged-in account's database only.
+    template<typename F>
+    auto useOnlineDatabase(F action, WriterSession session = {})
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+    // The guest's database.
+    template<typename F>
+    auto useOfflineDatabase(F action, WriterSession session = {})
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+
+    // Closes the account database once its operations have finished.
+    QCoro::Task<void> closeOnlineDB();
+
+    static void checkSessionScope(const WriterSession &session) { session.check(); }
+    static bool isSessionScopeCurrent(const WriterSession &session) { return session.isCurrent(); }
+
+    // Runs `action(session)` with a session handle captured now (nested in
+    // `enclosing`); checks it before and after.
+    template<typename F>
+    static auto inCurrentSession(F action, WriterSession enclosing = {})
+        -> QCoro::Task<typename std::invoke_result_t<F &, WriterSession>::value_type>;
+
+    DatabaseOperationGate &onlineGate() { return m_onlineGate; }
+    DatabaseOperationGate &offlineGate() { return m_offlineGate; }
+    // True while guest data is sealed or merged into an account.
+    bool guestDataBusy() const { return m_guestDataBusy; }
+    void setGuestDataBusy(bool busy) { m_guestDataBusy = busy; }
+    Handle onlineDatabase() const { return m_onlineDatabase; }
+    Handle offlineDatabase() const { return m_offlineDatabase; }
+
+    // "vrek_db" in the application data folder; the file of a user (0: the guest).
+    static QString databaseFolder();
+    static QString databasePath(qint64 userId);
+
+    // Opening and closing.
+    QCoro::Task<Handle> _getOnlineDatabase(qint64 userId);
+    QCoro::Task<Handle> _getOfflineDatabase();
+    static QCoro::Task<Handle> _initDB(qint64 userId);
+    QCoro::Task<void> _closeOnlineDatabaseForOtherUser(qint64 userId);
+    QCoro::Task<void> _closeOnlineHandle();
+    QCoro::Task<void> _closeOfflineHandle();
+
+    // The schema steps (run on the database thread inside the opening's exclusive
+    // transaction; see migration/writer_db_schema.cpp).
+    static void _onCreateTable(core::SqliteConnection &db, int version, SchemaLog &log);
+    static void _onUpgradeTable(core::SqliteConnection &db, int oldVersion, int newVersion, SchemaLog &log);
+    static void _createTableIfMissing(core::SqliteConnection &db, const QString &table, const QString &createSql);
+    static void _createIndex(core::SqliteConnection &db);
+    static void _optimizeIndex(core::SqliteConnection &db, SchemaLog &log);
+    static void _fixVolumeTableOfSort(core::SqliteConnection &db);
+    static void _createMemoTables(core::SqliteConnection &db, SchemaLog &log);
+    static void _addBookCoverPresetColumn(core::SqliteConnection &db, SchemaLog &log);
+    static void _createCodeWordPlanTable(core::SqliteConnection &db);
+    static void _createCharacterTables(core::SqliteConnection &db, SchemaLog &log);
+    static void _createForeshadowTable(core::SqliteConnection &db, SchemaLog &log);
+    static void _addChapterLastInputPositionColumns(core::SqliteConnection &db, SchemaLog &log);
+    static void _createMindMapTable(core::SqliteConnection &db, SchemaLog &log);
+    static void _addBookMindMapMarkerJsonColumn(core::SqliteConnection &db, SchemaLog &log);
+
+    WriterDB(const WriterDB &) = delete;
+    WriterDB &operator=(const WriterDB &) = delete;
+    ~WriterDB();
+
+private:
+    WriterDB() = default;
+
+    static QString applicationSupportDirectory();
+
+    Handle m_offlineDatabase;
+    std::optional<core::Completer<Handle>> m_offlineOpening;
+    DatabaseOperationGate m_offlineGate;
+    Handle m_onlineDatabase;
+    std::optional<core::Completer<Handle>> m_onlineOpening;
+    std::optional<qint64> m_onlineOpeningUserId;
+    quint64 m_openingSerial = 0;
+    quint64 m_onlineOpeningSerial = 0;
+    quint64 m_offlineOpeningSerial = 0;
+    DatabaseOperationGate m_onlineGate;
+    bool m_guestDataBusy = false;
+};
+
+// ---- templates --------------------------------------------------------------------
+
+template<typename F>
+auto WriterDB::useCurrentDatabase(F action, WriterSession session)
+    -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
+{
+    auto self = shared_from_this();
+    checkSessionScope(session);
+    if (m_guestDataBusy) throw WriterDatabaseSessionChangedException();
+    if (AccountSessionSource::current().isLogin()) {
+        co_return co_await self->useOnlineDatabase(std::move(action), session);
+    }
+    co_return co_await self->useOfflineDatabase(std::move(action), session);
+}
+
+template<typename F>
+auto WriterDB::useOnlineDatabase(F action, WriterSession session)
+    -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
+{
+    using R = typename std::invoke_result_t<F &, Handle>::value_type;
+    auto self = shared_from_this();
+    checkSessionScope(session);
+    if (m_guestDataBusy) throw WriterDatabaseSessionChangedException();
+    const auto &account = AccountSessionSource::current();
+    const std::optional<qint64> userId = account.userId();
+    if (!account.isLogin() || !userId) {
+        const QString message = QStringLiteral("在线数据库初始化异常，用户未登录");
+        LogUtil::e(message);
+        throw std::runtime_error(message.toStdString());
+    }
+    co_await self->_closeOnlineDatabaseForOtherUser(*userId);
+    std::exception_ptr error;
+    try {
+        co_return co_await self->m_onlineGate.run([&]() -> QCoro::Task<R> {
+            const auto &now = AccountSessionSource::current();
+            if (!now.isLogin() || now.userId() != userId) throw WriterDatabaseSessionChangedException();
+            checkSessionScope(session);
+            Handle db = co_await self->_getOnlineDatabase(*userId);
+            checkSessionScope(session);
+            co_return co_await action(db);
+        });
+    } catch (const DatabaseOperationGateClosingException &) {
+        error = WriterDatabaseSessionChangedException::shared();
+    }
+    std::rethrow_exception(error);
+}
+
+template<typename F>
+auto WriterDB::useOfflineDatabase(F action, WriterSession session)
+    -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
+{
+    using R = typename std::invoke_result_t<F &, Handle>::value_type;
+    auto self = shared_from_this();
+    checkSessionScope(session); // the guest path does not look at guestDataBusy
+    std::exception_ptr error;
+    try {
+        co_return co_await self->m_offlineGate.run([&]() -> QCoro::Task<R> {
+            checkSessionScope(session);
+            Handle db = co_await self->_getOfflineDatabase();
+            checkSessionScope(session);
+            co_return co_await action(db);
+        });
+    } catch (const DatabaseOperationGateClosingException &) {
+        error = WriterDatabaseSessionChangedException::shared();
+    }
+    std::rethrow_exception(error);
+}
+
+template<typename F>
+auto WriterDB::inCurrentSession(F action, WriterSession enclosing)
+    -> QCoro::Task<typename std::invoke_result_t<F &, WriterSession>::value_type>
+{
+    using R = typename std::invoke_result_t<F &, WriterSession>::value_type;
+    const WriterSession scope = WriterSession::capture(enclosing);
+    checkSessionScope(scope);
+    if constexpr (std::is_void_v<R>) {
+        co_await action(scope);
+        checkSessionScope(scope);
+    } else {
+        R result = co_await action(scope);
+        checkSessionScope(scope);
+        co_return result;
+    }
+}
