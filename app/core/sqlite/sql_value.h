@@ -60,6 +60,18 @@ private:
 
 using SqlArgs = std::vector<SqlValue>;
 
+// Builds an argument list without a braced list. Inside a coroutine, write
+// `co_await db.insert(sql, core::sqlArgs(id, title))`: GCC 12 cannot keep the array
+// behind a braced list alive across a co_await in the same expression.
+template<typename... Ts>
+SqlArgs sqlArgs(Ts &&...values)
+{
+    SqlArgs args;
+    args.reserve(sizeof...(Ts));
+    (args.push_back(SqlValue(std::forward<Ts>(values))), ...);
+    return args;
+}
+
 // One result row: values addressed by column name (the first column of that name
 // wins) or by position.
 class SqlRow {

@@ -190,7 +190,10 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
     auto self = shared_from_this();
     ensureOpen();
     auto lock = co_await m_mutex.lock();
-    co_await post<void>([](SqliteConnection &c) { c.executeScript(QStringLiteral("BEGIN IMMEDIATE")); });
+    std::function<void(SqliteConnection &)> begin = [](SqliteConnection &c) {
+        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+    };
+    co_await post<void>(std::move(begin));
     auto txn = std::make_shared<SqliteTransaction>(self);
     std::exception_ptr error;
     try {
@@ -201,7 +204,10 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
     txn->m_active = false;
     if (!error) {
         try {
-            co_await post<void>([](SqliteConnection &c) { c.executeScript(QStringLiteral("COMMIT")); });
+            std::function<void(SqliteConnection &)> commit = [](SqliteConnection &c) {
+                c.executeScript(QStringLiteral("COMMIT"));
+            };
+            co_await post<void>(std::move(commit));
         } catch (...) {
             error = std::current_exception();
         }
@@ -209,7 +215,8 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
     if (error) {
         // Also after a failed COMMIT (a full disk, a lock): leave nothing half-done.
         try {
-            co_await post<void>([](SqliteConnection &c) { c.rollbackQuietly(); });
+            std::function<void(SqliteConnection &)> rollback = [](SqliteConnection &c) { c.rollbackQuietly(); };
+            co_await post<void>(std::move(rollback));
         } catch (...) {
         }
         std::rethrow_exception(error);
@@ -221,40 +228,60 @@ void SqliteTransaction::ensureActive() const
     if (!m_active) throw SqliteException(-1, QStringLiteral("事务已结束，不能再执行语句: %1").arg(m_db->path()));
 }
 
+namespace {
+template<typename R>
+QCoro::Task<R> failedTask(std::exception_ptr error)
+{
+    std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<R>) co_return R{};
+}
+} // namespace
+
+// These are plain functions, not coroutines: the statement is posted at once and the
+// task of post() is handed back, so no temporary lives across a suspension here.
+#define SORV_TXN_GUARD(R)                                                                                  \
+    try {                                                                                                  \
+        ensureActive();                                                                                    \
+    } catch (...) {                                                                                        \
+        return failedTask<R>(std::current_exception());                                                    \
+    }
+
 QCoro::Task<SqlRows> SqliteTransaction::query(QString sql, SqlArgs args)
 {
-    ensureActive();
-    co_return co_await m_db->post<SqlRows>([sql, args](SqliteConnection &c) { return c.query(sql, args); });
+    SORV_TXN_GUARD(SqlRows)
+    return m_db->post<SqlRows>([sql, args](SqliteConnection &c) { return c.query(sql, args); });
 }
 
 QCoro::Task<qint64> SqliteTransaction::insert(QString sql, SqlArgs args)
 {
-    ensureActive();
-    co_return co_await m_db->post<qint64>([sql, args](SqliteConnection &c) { return c.insert(sql, args); });
+    SORV_TXN_GUARD(qint64)
+    return m_db->post<qint64>([sql, args](SqliteConnection &c) { return c.insert(sql, args); });
 }
 
 QCoro::Task<qint64> SqliteTransaction::update(QString sql, SqlArgs args)
 {
-    ensureActive();
-    co_return co_await m_db->post<qint64>([sql, args](SqliteConnection &c) { return c.update(sql, args); });
+    SORV_TXN_GUARD(qint64)
+    return m_db->post<qint64>([sql, args](SqliteConnection &c) { return c.update(sql, args); });
 }
 
 QCoro::Task<void> SqliteTransaction::execute(QString sql, SqlArgs args)
 {
-    ensureActive();
-    co_await m_db->post<void>([sql, args](SqliteConnection &c) { c.execute(sql, args); });
+    SORV_TXN_GUARD(void)
+    return m_db->post<void>([sql, args](SqliteConnection &c) { c.execute(sql, args); });
 }
 
 QCoro::Task<void> SqliteTransaction::executeBatch(QStringList statements)
 {
-    ensureActive();
-    co_await m_db->post<void>([statements](SqliteConnection &c) { runBatch(c, statements); });
+    SORV_TXN_GUARD(void)
+    return m_db->post<void>([statements](SqliteConnection &c) { runBatch(c, statements); });
 }
 
 QCoro::Task<void> SqliteTransaction::withConnection(std::function<void(SqliteConnection &)> fn)
 {
-    ensureActive();
-    co_await m_db->post<void>(std::move(fn));
+    SORV_TXN_GUARD(void)
+    return m_db->post<void>(std::move(fn));
 }
+
+#undef SORV_TXN_GUARD
 
 } // namespace core
