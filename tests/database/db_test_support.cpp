@@ -94,10 +94,23 @@ QString schemaDump(core::SqliteConnection &db, bool sortColumns)
     }
     if (tableNames(db).contains(QStringLiteral("book_chapter_replay_usage"))) {
         for (const auto &r : db.query(QStringLiteral("SELECT id, bytes FROM book_chapter_replay_usage ORDER BY id")))
-            out << QStringLiteral("usage row %1 bytes %2").arg(r.value(0).toInt64()).arg(r.value(1).toInt64());
+            out << (sortColumns ? QStringLiteral("usage row %1").arg(r.value(0).toInt64())
+                                : QStringLiteral("usage row %1 bytes %2").arg(r.value(0).toInt64()).arg(r.value(1).toInt64()));
     }
     out << QStringLiteral("user_version %1").arg(db.userVersion());
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString lineDiff(const QString &expected, const QString &actual)
+{
+    const QStringList a = expected.split(QLatin1Char('\n'));
+    const QStringList b = actual.split(QLatin1Char('\n'));
+    QStringList out;
+    for (const auto &l : a)
+        if (!b.contains(l)) out << QStringLiteral("- ") + l;
+    for (const auto &l : b)
+        if (!a.contains(l)) out << QStringLiteral("+ ") + l;
+    return out.join(QLatin1Char('\n'));
 }
 
 QString schemaDumpOf(const QString &path, bool sortColumns)

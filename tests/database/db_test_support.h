@@ -65,7 +65,10 @@ std::unique_ptr<core::SqliteConnection> openRaw(const QString &path);
 // The schema of a file as text: tables with their columns (in file order, or sorted
 // by name when `sortColumns`), indexes, triggers, the usage row and user_version.
 QString schemaDump(core::SqliteConnection &db, bool sortColumns);
+// sortColumns also leaves the usage row's bytes out: a dump for comparing schemas.
 QString schemaDumpOf(const QString &path, bool sortColumns);
+// The lines only one side has ("- " expected, "+ " actual); empty when equal as sets.
+QString lineDiff(const QString &expected, const QString &actual);
 
 QStringList tableNames(core::SqliteConnection &db);
 QStringList indexNames(core::SqliteConnection &db);
