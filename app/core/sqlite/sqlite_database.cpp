@@ -193,11 +193,13 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
     std::function<void(SqliteConnection &)> begin = [](SqliteConnection &c) {
         c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
     };
-    co_await post<void>(std::move(begin));
+    QCoro::Task<void> begun = post<void>(std::move(begin));
+    co_await begun;
     auto txn = std::make_shared<SqliteTransaction>(self);
     std::exception_ptr error;
     try {
-        co_await body(txn);
+        QCoro::Task<void> running = body(txn);
+        co_await running;
     } catch (...) {
         error = std::current_exception();
     }
@@ -207,7 +209,8 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
             std::function<void(SqliteConnection &)> commit = [](SqliteConnection &c) {
                 c.executeScript(QStringLiteral("COMMIT"));
             };
-            co_await post<void>(std::move(commit));
+            QCoro::Task<void> committed = post<void>(std::move(commit));
+            co_await committed;
         } catch (...) {
             error = std::current_exception();
         }
@@ -216,7 +219,8 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
         // Also after a failed COMMIT (a full disk, a lock): leave nothing half-done.
         try {
             std::function<void(SqliteConnection &)> rollback = [](SqliteConnection &c) { c.rollbackQuietly(); };
-            co_await post<void>(std::move(rollback));
+            QCoro::Task<void> rolledBack = post<void>(std::move(rollback));
+            co_await rolledBack;
         } catch (...) {
         }
         std::rethrow_exception(error);

@@ -216,10 +216,24 @@ private:
     bool m_active = true;
 };
 
+namespace detail {
+// Awaits a result of the database thread while holding the database alive.
+template<typename R>
+QCoro::Task<R> awaitResult(OneShot<R> result, std::shared_ptr<SqliteDatabase> keepAlive)
+{
+    if constexpr (std::is_void_v<R>) {
+        co_await result;
+    } else {
+        co_return co_await result;
+    }
+}
+} // namespace detail
+
+// Not a coroutine: the job is posted at once and owns `fn` alone; only the result
+// is awaited.
 template<typename R>
 QCoro::Task<R> SqliteDatabase::post(std::function<R(SqliteConnection &)> fn)
 {
-    auto self = shared_from_this(); // keeps the receiver alive until the result is back
     using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
     detail::OneShot<R> result;
     QObject *receiver = m_receiver.get();
@@ -243,11 +257,7 @@ QCoro::Task<R> SqliteDatabase::post(std::function<R(SqliteConnection &)> fn)
             receiver, [result, outcome]() mutable { result.settle(std::move(outcome->first), outcome->second); },
             Qt::QueuedConnection);
     });
-    if constexpr (std::is_void_v<R>) {
-        co_await result;
-    } else {
-        co_return co_await result;
-    }
+    return detail::awaitResult<R>(result, shared_from_this());
 }
 
 template<typename R>
@@ -256,10 +266,12 @@ QCoro::Task<R> SqliteDatabase::serialised(std::function<R(SqliteConnection &)> f
     auto self = shared_from_this();
     ensureOpen();
     auto lock = co_await m_mutex.lock();
+    // The task is made in its own statement: no temporary spans the co_await below.
+    QCoro::Task<R> statement = post<R>(std::move(fn));
     if constexpr (std::is_void_v<R>) {
-        co_await post<void>(std::move(fn));
+        co_await statement;
     } else {
-        co_return co_await post<R>(std::move(fn));
+        co_return co_await statement;
     }
 }
 
@@ -270,14 +282,19 @@ auto SqliteDatabase::transaction(F body)
     using R = typename std::invoke_result_t<F &, std::shared_ptr<SqliteTransaction>>::value_type;
     auto self = shared_from_this();
     if constexpr (std::is_void_v<R>) {
-        co_await runTransaction([&body](std::shared_ptr<SqliteTransaction> txn) -> QCoro::Task<void> {
-            co_await body(std::move(txn));
-        });
+        std::function<QCoro::Task<void>(std::shared_ptr<SqliteTransaction>)> wrapped =
+            [&body](std::shared_ptr<SqliteTransaction> txn) { return body(std::move(txn)); };
+        QCoro::Task<void> running = runTransaction(std::move(wrapped));
+        co_await running;
     } else {
         std::optional<R> out;
-        co_await runTransaction([&body, &out](std::shared_ptr<SqliteTransaction> txn) -> QCoro::Task<void> {
-            out.emplace(co_await body(std::move(txn)));
-        });
+        std::function<QCoro::Task<void>(std::shared_ptr<SqliteTransaction>)> wrapped =
+            [&body, &out](std::shared_ptr<SqliteTransaction> txn) -> QCoro::Task<void> {
+            QCoro::Task<R> inner = body(std::move(txn));
+            out.emplace(co_await inner);
+        };
+        QCoro::Task<void> running = runTransaction(std::move(wrapped));
+        co_await running;
         co_return std::move(*out);
     }
 }

@@ -1,23 +1,25 @@
 #include "data/local/database_operation_gate.h"
 
+// Not a coroutine: the close action is stored in the state rather than handed to a
+// coroutine as an argument, so it has exactly one owner while the close runs.
 QCoro::Task<void> DatabaseOperationGate::close(CloseAction closeAction)
 {
     auto state = m_state;
-    if (state->pendingClose) {
-        core::Completer<void> joined = *state->pendingClose;
-        co_await joined;
-        co_return;
-    }
+    if (state->pendingClose) return awaitCompletion(*state->pendingClose);
     core::Completer<void> completion;
     state->pendingClose = completion;
     state->closing = true;
-    core::spawnDetached(_finishClose(state, std::move(closeAction), completion),
-                  QStringLiteral("DatabaseOperationGate.close"));
+    state->closeAction = std::move(closeAction);
+    core::spawnDetached(_finishClose(state, completion), QStringLiteral("DatabaseOperationGate.close"));
+    return awaitCompletion(completion);
+}
+
+QCoro::Task<void> DatabaseOperationGate::awaitCompletion(core::Completer<void> completion)
+{
     co_await completion;
 }
 
-QCoro::Task<void> DatabaseOperationGate::_finishClose(std::shared_ptr<State> state, CloseAction closeAction,
-                                                      core::Completer<void> completion)
+QCoro::Task<void> DatabaseOperationGate::_finishClose(std::shared_ptr<State> state, core::Completer<void> completion)
 {
     std::exception_ptr error;
     try {
@@ -26,7 +28,9 @@ QCoro::Task<void> DatabaseOperationGate::_finishClose(std::shared_ptr<State> sta
             core::Completer<void> drained = *state->drainSignal;
             co_await drained; // no time limit: as long as the slowest operation in flight
         }
-        co_await closeAction();
+        auto action = std::move(state->closeAction);
+        state->closeAction = nullptr;
+        if (action) co_await action();
     } catch (...) {
         error = std::current_exception();
     }
@@ -35,6 +39,7 @@ QCoro::Task<void> DatabaseOperationGate::_finishClose(std::shared_ptr<State> sta
     state->drainSignal.reset();
     state->closing = false;
     state->pendingClose.reset();
+    state->closeAction = nullptr;
     if (error) {
         completion.fail(error);
     } else {

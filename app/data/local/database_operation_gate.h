@@ -22,6 +22,7 @@ class DatabaseOperationGate {
         bool closing = false;
         std::optional<core::Completer<void>> drainSignal;
         std::optional<core::Completer<void>> pendingClose;
+        std::function<QCoro::Task<void>()> closeAction; // of the close under way
     };
 
 public:
@@ -47,8 +48,8 @@ public:
     auto exclusive(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>;
 
 private:
-    static QCoro::Task<void> _finishClose(std::shared_ptr<State> state, CloseAction closeAction,
-                                          core::Completer<void> completion);
+    static QCoro::Task<void> _finishClose(std::shared_ptr<State> state, core::Completer<void> completion);
+    static QCoro::Task<void> awaitCompletion(core::Completer<void> completion);
     static void _releaseOperation(State &state);
 
     std::shared_ptr<State> m_state;
@@ -65,10 +66,11 @@ auto DatabaseOperationGate::run(F action) -> QCoro::Task<typename std::invoke_re
         std::shared_ptr<State> state;
         ~Release() { _releaseOperation(*state); }
     } release{state};
+    QCoro::Task<R> operation = action();
     if constexpr (std::is_void_v<R>) {
-        co_await action();
+        co_await operation;
     } else {
-        co_return co_await action();
+        co_return co_await operation;
     }
 }
 
@@ -87,10 +89,15 @@ auto DatabaseOperationGate::exclusive(F action) -> QCoro::Task<typename std::inv
         }
     }
     if constexpr (std::is_void_v<R>) {
-        co_await close([&action]() -> QCoro::Task<void> { co_await action(); });
+        QCoro::Task<void> section = close([&action]() -> QCoro::Task<void> { co_await action(); });
+        co_await section;
     } else {
         std::optional<R> kept;
-        co_await close([&action, &kept]() -> QCoro::Task<void> { kept.emplace(co_await action()); });
+        QCoro::Task<void> section = close([&action, &kept]() -> QCoro::Task<void> {
+            QCoro::Task<R> inner = action();
+            kept.emplace(co_await inner);
+        });
+        co_await section;
         co_return std::move(*kept);
     }
 }

@@ -88,14 +88,18 @@ auto TBBase::_withDatabase(F action) const
     // Copies first: the mapper may be a temporary that is gone after the first await.
     const std::optional<WriterTransaction> transaction = m_transaction;
     const WriterSession session = m_session;
+    using R = typename std::invoke_result_t<F &, core::SqliteExecutor &>::value_type;
     if (transaction) {
         // Inside a transaction the gate was passed when it began; an ended session
         // still stops it from writing on.
         session.check();
-        co_return co_await action(*transaction->transaction);
+        QCoro::Task<R> statement = action(*transaction->transaction);
+        co_return co_await statement;
     }
-    co_return co_await WriterDB::instance().useCurrentDatabase(
-        [&action](WriterDB::Handle db) { return action(*db); }, session);
+    // Tasks are made in statements of their own: no temporary spans a co_await.
+    QCoro::Task<R> statement =
+        WriterDB::instance().useCurrentDatabase([&action](WriterDB::Handle db) { return action(*db); }, session);
+    co_return co_await statement;
 }
 
 template<typename R>
@@ -117,24 +121,26 @@ QCoro::Task<bool> TBBase::runTransaction(F action, TBTransactionOptions options)
     using R = typename std::invoke_result_t<F &, WriterTransaction>::value_type;
     QString failure;
     try {
-        co_await WriterDB::instance().useCurrentDatabase(
-            [&action, &options](WriterDB::Handle db) -> QCoro::Task<void> {
-                co_await db->transaction([&action, &options](std::shared_ptr<core::SqliteTransaction> txn)
-                                             -> QCoro::Task<void> {
-                    WriterTransaction scoped{std::move(txn), options.session};
-                    if constexpr (std::is_void_v<R>) {
-                        co_await action(scoped);
-                    } else {
-                        R result = co_await action(scoped);
-                        if constexpr (std::is_same_v<R, bool>) {
-                            if (options.rollbackOnFalse && !result) throw std::logic_error("事务操作未完成");
-                        }
-                    }
-                    // Work of an ended session commits nothing.
-                    options.session.check();
-                });
-            },
-            options.session);
+        auto body = [&action, &options](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
+            WriterTransaction scoped{std::move(txn), options.session};
+            QCoro::Task<R> work = action(scoped);
+            if constexpr (std::is_void_v<R>) {
+                co_await work;
+            } else {
+                R result = co_await work;
+                if constexpr (std::is_same_v<R, bool>) {
+                    if (options.rollbackOnFalse && !result) throw std::logic_error("事务操作未完成");
+                }
+            }
+            // Work of an ended session commits nothing.
+            options.session.check();
+        };
+        auto inDatabase = [&body](WriterDB::Handle db) -> QCoro::Task<void> {
+            QCoro::Task<void> transaction = db->transaction(body);
+            co_await transaction;
+        };
+        QCoro::Task<void> running = WriterDB::instance().useCurrentDatabase(inDatabase, options.session);
+        co_await running;
         co_return true;
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return false;

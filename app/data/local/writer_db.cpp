@@ -70,7 +70,8 @@ QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
     Handle db;
     std::exception_ptr error;
     try {
-        db = co_await core::SqliteDatabase::open(path, options);
+        QCoro::Task<Handle> opening = core::SqliteDatabase::open(path, options);
+        db = co_await opening;
     } catch (...) {
         error = std::current_exception();
     }
@@ -109,7 +110,8 @@ QCoro::Task<WriterDB::Handle> WriterDB::_getOnlineDatabase(qint64 userId)
         Handle db;
         std::exception_ptr error;
         try {
-            db = co_await _initDB(userId);
+            QCoro::Task<Handle> init = _initDB(userId);
+            db = co_await init;
         } catch (...) {
             error = std::current_exception();
         }
@@ -144,7 +146,8 @@ QCoro::Task<WriterDB::Handle> WriterDB::_getOfflineDatabase()
         Handle db;
         std::exception_ptr error;
         try {
-            db = co_await _initDB(0);
+            QCoro::Task<Handle> init = _initDB(0);
+            db = co_await init;
         } catch (...) {
             error = std::current_exception();
         }
@@ -171,7 +174,8 @@ QCoro::Task<void> WriterDB::_closeOnlineDatabaseForOtherUser(qint64 userId)
 QCoro::Task<void> WriterDB::closeOnlineDB()
 {
     auto self = shared_from_this();
-    co_await m_onlineGate.close([self]() { return self->_closeOnlineHandle(); });
+    QCoro::Task<void> closing = m_onlineGate.close([self]() { return self->_closeOnlineHandle(); });
+    co_await closing;
 }
 
 QCoro::Task<void> WriterDB::_closeOnlineHandle()

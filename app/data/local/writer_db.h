@@ -122,13 +122,18 @@ template<typename F>
 auto WriterDB::useCurrentDatabase(F action, WriterSession session)
     -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
 {
+    using R = typename std::invoke_result_t<F &, Handle>::value_type;
     auto self = shared_from_this();
     checkSessionScope(session);
     if (m_guestDataBusy) throw WriterDatabaseSessionChangedException();
+    // Tasks are made in statements of their own (and not in the arms of a ?:): GCC 12
+    // mishandles temporaries of such expressions in coroutines.
     if (AccountSessionSource::current().isLogin()) {
-        co_return co_await self->useOnlineDatabase(std::move(action), session);
+        QCoro::Task<R> online = self->useOnlineDatabase(std::move(action), session);
+        co_return co_await online;
     }
-    co_return co_await self->useOfflineDatabase(std::move(action), session);
+    QCoro::Task<R> offline = self->useOfflineDatabase(std::move(action), session);
+    co_return co_await offline;
 }
 
 template<typename F>
@@ -146,21 +151,24 @@ auto WriterDB::useOnlineDatabase(F action, WriterSession session)
         LogUtil::e(message);
         throw std::runtime_error(message.toStdString());
     }
-    co_await self->_closeOnlineDatabaseForOtherUser(*userId);
-    std::exception_ptr error;
-    try {
-        co_return co_await self->m_onlineGate.run([&]() -> QCoro::Task<R> {
+    QCoro::Task<void> otherUserClosed = self->_closeOnlineDatabaseForOtherUser(*userId);
+    co_await otherUserClosed;
+    auto admitted = [&]() -> QCoro::Task<R> {
             const auto &now = AccountSessionSource::current();
             if (!now.isLogin() || now.userId() != userId) throw WriterDatabaseSessionChangedException();
             checkSessionScope(session);
-            Handle db = co_await self->_getOnlineDatabase(*userId);
+            QCoro::Task<Handle> opening = self->_getOnlineDatabase(*userId);
+            Handle db = co_await opening;
             checkSessionScope(session);
-            co_return co_await action(db);
-        });
-    } catch (const DatabaseOperationGateClosingException &) {
-        error = WriterDatabaseSessionChangedException::shared();
-    }
-    std::rethrow_exception(error);
+            QCoro::Task<R> work = action(db);
+            co_return co_await work;
+        };
+    // A closing gate refuses at once, before anything runs; to this caller that is a
+    // session change. (Checked here rather than caught: nothing can change between
+    // this check and run(), which follows without an await.)
+    if (self->m_onlineGate.isClosing()) throw WriterDatabaseSessionChangedException();
+    QCoro::Task<R> operation = self->m_onlineGate.run(admitted);
+    co_return co_await operation;
 }
 
 template<typename F>
@@ -170,18 +178,20 @@ auto WriterDB::useOfflineDatabase(F action, WriterSession session)
     using R = typename std::invoke_result_t<F &, Handle>::value_type;
     auto self = shared_from_this();
     checkSessionScope(session); // the guest path does not look at guestDataBusy
-    std::exception_ptr error;
-    try {
-        co_return co_await self->m_offlineGate.run([&]() -> QCoro::Task<R> {
+    auto admitted = [&]() -> QCoro::Task<R> {
             checkSessionScope(session);
-            Handle db = co_await self->_getOfflineDatabase();
+            QCoro::Task<Handle> opening = self->_getOfflineDatabase();
+            Handle db = co_await opening;
             checkSessionScope(session);
-            co_return co_await action(db);
-        });
-    } catch (const DatabaseOperationGateClosingException &) {
-        error = WriterDatabaseSessionChangedException::shared();
-    }
-    std::rethrow_exception(error);
+            QCoro::Task<R> work = action(db);
+            co_return co_await work;
+        };
+    // A closing gate refuses at once, before anything runs; to this caller that is a
+    // session change. (Checked here rather than caught: nothing can change between
+    // this check and run(), which follows without an await.)
+    if (self->m_offlineGate.isClosing()) throw WriterDatabaseSessionChangedException();
+    QCoro::Task<R> operation = self->m_offlineGate.run(admitted);
+    co_return co_await operation;
 }
 
 template<typename F>
@@ -191,11 +201,12 @@ auto WriterDB::inCurrentSession(F action, WriterSession enclosing)
     using R = typename std::invoke_result_t<F &, WriterSession>::value_type;
     const WriterSession scope = WriterSession::capture(enclosing);
     checkSessionScope(scope);
+    QCoro::Task<R> work = action(scope);
     if constexpr (std::is_void_v<R>) {
-        co_await action(scope);
+        co_await work;
         checkSessionScope(scope);
     } else {
-        R result = co_await action(scope);
+        R result = co_await work;
         checkSessionScope(scope);
         co_return result;
     }
