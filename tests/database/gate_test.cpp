@@ -132,7 +132,8 @@ TEST(DatabaseOperationGate, ExclusiveSectionsRunAloneAndInTurn)
     bool closeActionRan = false;
     bool closeDone = false;
     auto section = [&]() -> QCoro::Task<void> {
-        co_await gate.exclusive([&]() -> QCoro::Task<void> { co_await third; });
+        auto pending16 = gate.exclusive([&]() -> QCoro::Task<void> { co_await third; });
+        co_await pending16;
     };
     auto closer = [&]() -> QCoro::Task<void> {
         co_await gate.close([&]() -> QCoro::Task<void> {

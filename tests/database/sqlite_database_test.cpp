@@ -112,8 +112,10 @@ TEST(SqliteDatabase, TransactionCommitsOrRollsBackAsAWhole)
 {
     auto db = openWithTable(tempPath(QStringLiteral("txn.db")));
     const int result = run(db->transaction([](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<int> {
-        co_await txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(1));
-        co_await txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(2));
+        auto pending17 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(1));
+        co_await pending17;
+        auto pending18 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(2));
+        co_await pending18;
         co_return 7;
     }));
     EXPECT_EQ(result, 7);
@@ -122,7 +124,8 @@ TEST(SqliteDatabase, TransactionCommitsOrRollsBackAsAWhole)
     std::shared_ptr<core::SqliteTransaction> leaked;
     EXPECT_THROW(run(db->transaction([&leaked](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
                      leaked = txn;
-                     co_await txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(3));
+                     auto pending19 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(3));
+                     co_await pending19;
                      throw std::runtime_error("body failed");
                  })),
                  std::runtime_error);
@@ -140,19 +143,23 @@ TEST(SqliteDatabase, StatementsWaitForATransactionThatSpansAwaits)
     core::Completer<void> release;
     bool bodyWaiting = false;
     auto txnBody = [&](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
-        co_await txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("txn-1")));
+        auto pending20 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("txn-1")));
+        co_await pending20;
         bodyWaiting = true;
         co_await release; // the body waits on something else while it holds the database
-        co_await txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("txn-2")));
+        auto pending21 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("txn-2")));
+        co_await pending21;
     };
     bool txnDone = false;
     bool outsideDone = false;
     auto startTxn = [&]() -> QCoro::Task<void> {
-        co_await db->transaction(txnBody);
+        auto pending22 = db->transaction(txnBody);
+        co_await pending22;
         txnDone = true;
     };
     auto startOutside = [&]() -> QCoro::Task<void> {
-        co_await db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("outside")));
+        auto pending23 = db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("outside")));
+        co_await pending23;
         outsideDone = true;
     };
     auto t1 = startTxn();
@@ -178,9 +185,11 @@ TEST(SqliteDatabase, ConcurrentReadModifyWriteTransactionsLoseNoUpdate)
     int finished = 0;
     auto increment = [&]() -> QCoro::Task<void> {
         co_await db->transaction([](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
-            const auto rows = co_await txn->query(QStringLiteral("SELECT v FROM t WHERE id=1"));
+            auto pending24 = txn->query(QStringLiteral("SELECT v FROM t WHERE id=1"));
+            const auto rows = co_await pending24;
             const qint64 v = rows.front().value(0).toInt64();
-            co_await txn->update(QStringLiteral("UPDATE t SET v=? WHERE id=1"), core::sqlArgs(v + 1));
+            auto pending25 = txn->update(QStringLiteral("UPDATE t SET v=? WHERE id=1"), core::sqlArgs(v + 1));
+            co_await pending25;
         });
         ++finished;
     };
@@ -201,10 +210,12 @@ TEST(SqliteDatabase, BatchIsAllOrNothing)
     EXPECT_EQ(run(db->query(QStringLiteral("SELECT * FROM t"))).size(), 2u);
     // Inside a transaction a failed batch leaves the transaction's earlier work alone.
     run(db->transaction([](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
-        co_await txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(3)"));
+        auto pending26 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(3)"));
+        co_await pending26;
         try {
             const QStringList batch = {QStringLiteral("INSERT INTO t(v) VALUES(4)"), QStringLiteral("BOGUS")};
-            co_await txn->executeBatch(batch);
+            auto pending27 = txn->executeBatch(batch);
+            co_await pending27;
         } catch (const SqliteException &) {
         }
     }));
@@ -224,7 +235,8 @@ TEST(SqliteDatabase, CloseWaitsForTheTransactionThenRefusesStatements)
         co_await db->transaction([&](std::shared_ptr<core::SqliteTransaction> t) -> QCoro::Task<void> {
             bodyWaiting = true;
             co_await release;
-            co_await t->insert(QStringLiteral("INSERT INTO t(v) VALUES(1)"));
+            auto pending28 = t->insert(QStringLiteral("INSERT INTO t(v) VALUES(1)"));
+            co_await pending28;
         });
     };
     auto closer = [&]() -> QCoro::Task<void> {

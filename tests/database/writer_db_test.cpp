@@ -17,9 +17,11 @@ namespace {
 // The rows of a marker table, created on demand in a writer file.
 QCoro::Task<void> writeMarker(Handle db, QString value)
 {
-    co_await db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS marker (v TEXT)"));
+    auto pending1 = db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS marker (v TEXT)"));
+    co_await pending1;
     const QString sql = QStringLiteral("INSERT INTO marker(v) VALUES(?)");
-    co_await db->insert(sql, core::sqlArgs(value));
+    auto pending2 = db->insert(sql, core::sqlArgs(value));
+    co_await pending2;
 }
 
 qint64 markersIn(qint64 userId)
@@ -38,7 +40,8 @@ qint64 chaptersIn(qint64 userId)
 QCoro::Task<qint64> insertChapter(TBBase mapper, QString id)
 {
     const QString sql = QStringLiteral("INSERT INTO book_chapter(id, bookId, title) VALUES(?, 'b', 't')");
-    co_return co_await mapper.rawInsert(sql, core::sqlArgs(id));
+    auto pending3 = mapper.rawInsert(sql, core::sqlArgs(id));
+    co_return co_await pending3;
 }
 
 } // namespace
@@ -50,10 +53,12 @@ TEST(WriterDB, ConcurrentFirstAccessesShareOneOpening)
     auto &wdb = WriterDB::instance();
     Handle first, second;
     auto a = [&]() -> QCoro::Task<void> {
-        first = co_await wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; });
+        auto pending4 = wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; });
+        first = co_await pending4;
     };
     auto b = [&]() -> QCoro::Task<void> {
-        second = co_await wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; });
+        auto pending5 = wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; });
+        second = co_await pending5;
     };
     auto t1 = a();
     auto t2 = b();
@@ -73,7 +78,8 @@ TEST(WriterDB, AccessForAnotherUserClosesTheFirstFileAfterItsWork)
     auto slowA = [&]() -> QCoro::Task<void> {
         co_await wdb.useOnlineDatabase([&](Handle db) -> QCoro::Task<void> {
             co_await release;
-            co_await writeMarker(db, QStringLiteral("a"));
+            auto pending6 = writeMarker(db, QStringLiteral("a"));
+            co_await pending6;
         });
         aDone = true;
     };
@@ -86,7 +92,8 @@ TEST(WriterDB, AccessForAnotherUserClosesTheFirstFileAfterItsWork)
     Handle bHandle;
     auto b = [&]() -> QCoro::Task<void> {
         bHandle = co_await wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> {
-            co_await writeMarker(db, QStringLiteral("b"));
+            auto pending7 = writeMarker(db, QStringLiteral("b"));
+            co_await pending7;
             co_return db;
         });
         bDone = true;
@@ -112,7 +119,8 @@ TEST(WriterDB, CloseWaitsForThreeOperationsAndRefusesNewOnes)
     auto op = [&](int i) -> QCoro::Task<void> {
         co_await wdb.useOnlineDatabase([&, i](Handle db) -> QCoro::Task<void> {
             co_await releases[size_t(i)];
-            co_await writeMarker(db, QStringLiteral("op%1").arg(i));
+            auto pending8 = writeMarker(db, QStringLiteral("op%1").arg(i));
+            co_await pending8;
         });
         ++finished;
     };
@@ -191,9 +199,11 @@ TEST(WriterDB, WorkOfAnEndedSessionWritesIntoNeitherFile)
     auto guestTask = [&]() -> QCoro::Task<void> {
         try {
             co_await WriterDB::inCurrentSession([&](WriterSession session) -> QCoro::Task<void> {
-                co_await insertChapter(TBBase(session), QStringLiteral("before"));
+                auto pending9 = insertChapter(TBBase(session), QStringLiteral("before"));
+                co_await pending9;
                 co_await resume;
-                co_await insertChapter(TBBase(session), QStringLiteral("after"));
+                auto pending10 = insertChapter(TBBase(session), QStringLiteral("after"));
+                co_await pending10;
                 wrote = true;
             });
         } catch (const WriterDatabaseSessionChangedException &) {
@@ -217,14 +227,19 @@ TEST(WriterDB, WorkOfAnEndedSessionWritesIntoNeitherFile)
     bool txnResult = true;
     bool txnDone = false;
     auto txnTask = [&]() -> QCoro::Task<void> {
-        const WriterSession session = WriterSession::capture();
-        txnResult = co_await TBBase::runTransaction(
-            [&](WriterTransaction txn) -> QCoro::Task<void> {
-                co_await insertChapter(TBBase(txn), QStringLiteral("in-txn-1"));
-                co_await resumeTxn;
-                co_await insertChapter(TBBase(txn), QStringLiteral("in-txn-2"));
-            },
-            {.rollbackOnFalse = false, .session = session});
+        TBTransactionOptions options;
+        options.session = WriterSession::capture();
+        auto body = [&](WriterTransaction txn) -> QCoro::Task<void> {
+            const TBBase first(txn);
+            QCoro::Task<qint64> a = insertChapter(first, QStringLiteral("in-txn-1"));
+            co_await a;
+            co_await resumeTxn;
+            const TBBase second(txn);
+            QCoro::Task<qint64> b = insertChapter(second, QStringLiteral("in-txn-2"));
+            co_await b;
+        };
+        QCoro::Task<bool> running = TBBase::runTransaction(body, options);
+        txnResult = co_await running;
         txnDone = true;
     };
     auto t2 = txnTask();
@@ -270,24 +285,28 @@ TEST(TBBase, RunTransactionCommitsRollsBackAndNeverThrows)
     dbtest::LogCapture log;
     // A body that gives false commits unless rollbackOnFalse is set.
     EXPECT_TRUE(run(TBBase::runTransaction([](WriterTransaction txn) -> QCoro::Task<bool> {
-        co_await insertChapter(TBBase(txn), QStringLiteral("kept"));
+        auto pending11 = insertChapter(TBBase(txn), QStringLiteral("kept"));
+        co_await pending11;
         co_return false;
     })));
     EXPECT_FALSE(run(TBBase::runTransaction(
         [](WriterTransaction txn) -> QCoro::Task<bool> {
-            co_await insertChapter(TBBase(txn), QStringLiteral("dropped"));
+            auto pending12 = insertChapter(TBBase(txn), QStringLiteral("dropped"));
+            co_await pending12;
             co_return false;
         },
         {.rollbackOnFalse = true})));
     EXPECT_TRUE(log.contains(QStringLiteral("runTransaction 失败: 事务操作未完成")));
     EXPECT_FALSE(run(TBBase::runTransaction([](WriterTransaction txn) -> QCoro::Task<void> {
-        co_await insertChapter(TBBase(txn), QStringLiteral("dropped-too"));
+        auto pending13 = insertChapter(TBBase(txn), QStringLiteral("dropped-too"));
+        co_await pending13;
         throw std::runtime_error("磁盘已满");
     })));
     EXPECT_TRUE(log.contains(QStringLiteral("runTransaction 失败: 磁盘已满")));
     // A failing statement inside: logged by the statement and by the transaction.
     EXPECT_FALSE(run(TBBase::runTransaction([](WriterTransaction txn) -> QCoro::Task<void> {
-        co_await insertChapter(TBBase(txn), QStringLiteral("kept"));
+        auto pending14 = insertChapter(TBBase(txn), QStringLiteral("kept"));
+        co_await pending14;
     })));
     EXPECT_TRUE(log.contains(QStringLiteral("rawInsert 失败: ")));
     const auto rows = run(TBBase().rawQuery(QStringLiteral("SELECT id FROM book_chapter ORDER BY id")));
@@ -302,7 +321,8 @@ TEST(TBBase, MapperOnATransactionWorksInsideAnExclusiveSection)
     const Handle db = run(wdb._getOfflineDatabase());
     const qint64 inserted = run(wdb.offlineGate().exclusive([db]() -> QCoro::Task<qint64> {
         co_return co_await db->transaction([](std::shared_ptr<core::SqliteTransaction> t) -> QCoro::Task<qint64> {
-            co_return co_await insertChapter(TBBase(WriterTransaction{t, {}}), QStringLiteral("exclusive"));
+            auto pending15 = insertChapter(TBBase(WriterTransaction{t, {}}), QStringLiteral("exclusive"));
+            co_return co_await pending15;
         });
     }));
     EXPECT_GT(inserted, 0);
@@ -324,15 +344,13 @@ TEST(TBBase, RawStatementsLogFailuresButNotSessionChanges)
 
     const WriterSession session = WriterSession::capture();
     account->raiseGeneration();
-    const int errorsBefore = int(std::count_if(log.lines().begin(), log.lines().end(),
-                                               [](const QString &l) { return l.startsWith(QStringLiteral("E ")); }));
-    const auto lines = log.lines();
+    auto errorLines = [&log] {
+        const QStringList lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith(QStringLiteral("E ")); });
+    };
+    const auto errorsBefore = errorLines();
     EXPECT_THROW(run(TBBase(session).rawQuery(QStringLiteral("SELECT 1"))), WriterDatabaseSessionChangedException);
-    const auto after = log.lines();
-    const int errorsAfter = int(std::count_if(after.begin(), after.end(),
-                                              [](const QString &l) { return l.startsWith(QStringLiteral("E ")); }));
-    EXPECT_EQ(errorsBefore, errorsAfter);
-    Q_UNUSED(lines);
+    EXPECT_EQ(errorsBefore, errorLines());
 }
 
 TEST(QueryConditionBuilder, JoinsConditionsAndKeepsValuesBound)

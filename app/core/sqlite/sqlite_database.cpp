@@ -104,6 +104,12 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
             receiver, [result, outcome]() mutable { result.settle(std::move(outcome->first), outcome->second); },
             Qt::QueuedConnection);
     });
+    return finishOpen(std::move(db), result);
+}
+
+QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::finishOpen(std::shared_ptr<SqliteDatabase> db,
+                                                                        detail::OneShot<int> result)
+{
     const int stored = co_await result;
     db->m_versionAtOpen = stored;
     db->m_open = true;

@@ -172,6 +172,8 @@ public:
 private:
     friend class SqliteTransaction;
     explicit SqliteDatabase(QString path);
+    static QCoro::Task<std::shared_ptr<SqliteDatabase>> finishOpen(std::shared_ptr<SqliteDatabase> db,
+                                                                    detail::OneShot<int> result);
 
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(std::shared_ptr<SqliteTransaction>)> body);
 
@@ -275,28 +277,43 @@ QCoro::Task<R> SqliteDatabase::serialised(std::function<R(SqliteConnection &)> f
     }
 }
 
+namespace detail {
+template<typename F, typename R>
+struct TransactionHolder {
+    explicit TransactionHolder(F b) : body(std::move(b)) {}
+    F body;
+    std::optional<std::conditional_t<std::is_void_v<R>, int, R>> result;
+};
+
+template<typename R, typename Holder>
+QCoro::Task<R> transactionResult(QCoro::Task<void> running, std::shared_ptr<Holder> holder)
+{
+    co_await running;
+    if constexpr (!std::is_void_v<R>) co_return std::move(*holder->result);
+}
+} // namespace detail
+
+// A plain function: it hands the body to the coroutines that run it, so a caller may
+// pass a temporary lambda straight from its own coroutine (GCC 12 mishandles such
+// temporaries when they go directly into a coroutine's by-value parameter).
 template<typename F>
 auto SqliteDatabase::transaction(F body)
     -> QCoro::Task<typename std::invoke_result_t<F &, std::shared_ptr<SqliteTransaction>>::value_type>
 {
     using R = typename std::invoke_result_t<F &, std::shared_ptr<SqliteTransaction>>::value_type;
-    auto self = shared_from_this();
-    if constexpr (std::is_void_v<R>) {
-        std::function<QCoro::Task<void>(std::shared_ptr<SqliteTransaction>)> wrapped =
-            [&body](std::shared_ptr<SqliteTransaction> txn) { return body(std::move(txn)); };
-        QCoro::Task<void> running = runTransaction(std::move(wrapped));
-        co_await running;
-    } else {
-        std::optional<R> out;
-        std::function<QCoro::Task<void>(std::shared_ptr<SqliteTransaction>)> wrapped =
-            [&body, &out](std::shared_ptr<SqliteTransaction> txn) -> QCoro::Task<void> {
-            QCoro::Task<R> inner = body(std::move(txn));
-            out.emplace(co_await inner);
-        };
-        QCoro::Task<void> running = runTransaction(std::move(wrapped));
-        co_await running;
-        co_return std::move(*out);
-    }
+    using Holder = detail::TransactionHolder<F, R>;
+    auto holder = std::make_shared<Holder>(std::move(body));
+    std::function<QCoro::Task<void>(std::shared_ptr<SqliteTransaction>)> wrapped =
+        [holder](std::shared_ptr<SqliteTransaction> txn) -> QCoro::Task<void> {
+        QCoro::Task<R> inner = holder->body(txn);
+        if constexpr (std::is_void_v<R>) {
+            co_await inner;
+        } else {
+            holder->result.emplace(co_await inner);
+        }
+    };
+    QCoro::Task<void> running = runTransaction(std::move(wrapped));
+    return detail::transactionResult<R, Holder>(std::move(running), holder);
 }
 
 } // namespace core

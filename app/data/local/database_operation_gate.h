@@ -36,7 +36,10 @@ public:
     // Runs `action` as one admitted operation; fails with
     // DatabaseOperationGateClosingException (without starting it) while closing.
     template<typename F>
-    auto run(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>;
+    auto run(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>
+    {
+        return runImpl<F>(std::move(action));
+    }
 
     // Closes once every admitted operation has finished. A close requested while
     // another is under way joins it; its own action never runs.
@@ -45,9 +48,20 @@ public:
     // Waits for admitted operations, then runs `action` alone; every run() meanwhile
     // is refused. The action must not go through this gate itself.
     template<typename F>
-    auto exclusive(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>;
+    auto exclusive(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>
+    {
+        return exclusiveImpl<F>(std::move(action));
+    }
 
 private:
+    // The public entry points are plain functions that hand their arguments to these
+    // coroutines: GCC 12 mishandles a temporary passed straight from one coroutine into
+    // another coroutine's by-value parameter (it can be destroyed twice).
+    template<typename F>
+    auto runImpl(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>;
+    template<typename F>
+    auto exclusiveImpl(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>;
+
     static QCoro::Task<void> _finishClose(std::shared_ptr<State> state, core::Completer<void> completion);
     static QCoro::Task<void> awaitCompletion(core::Completer<void> completion);
     static void _releaseOperation(State &state);
@@ -56,7 +70,7 @@ private:
 };
 
 template<typename F>
-auto DatabaseOperationGate::run(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>
+auto DatabaseOperationGate::runImpl(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>
 {
     using R = typename std::invoke_result_t<F &>::value_type;
     auto state = m_state;
@@ -75,7 +89,7 @@ auto DatabaseOperationGate::run(F action) -> QCoro::Task<typename std::invoke_re
 }
 
 template<typename F>
-auto DatabaseOperationGate::exclusive(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>
+auto DatabaseOperationGate::exclusiveImpl(F action) -> QCoro::Task<typename std::invoke_result_t<F &>::value_type>
 {
     using R = typename std::invoke_result_t<F &>::value_type;
     auto state = m_state;

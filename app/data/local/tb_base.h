@@ -50,7 +50,10 @@ public:
     // true when it committed, false otherwise; never throws. A changed session gives
     // false silently; any other failure is logged ("runTransaction 失败: …").
     template<typename F>
-    static QCoro::Task<bool> runTransaction(F action, TBTransactionOptions options = {});
+    static QCoro::Task<bool> runTransaction(F action, TBTransactionOptions options = {})
+    {
+        return runTransactionImpl<F>(std::move(action), std::move(options));
+    }
 
     // Positional "?" arguments; a failure is logged ("rawQuery 失败: …") and passed on,
     // except the session-changed error, which passes on silently.
@@ -74,6 +77,9 @@ protected:
     }
 
 private:
+    // Plain entry point above, coroutine here (see WriterDB for why).
+    template<typename F>
+    static QCoro::Task<bool> runTransactionImpl(F action, TBTransactionOptions options);
     template<typename R>
     static QCoro::Task<R> logged(const char *name, QCoro::Task<R> statement);
 
@@ -116,7 +122,7 @@ QCoro::Task<R> TBBase::logged(const char *name, QCoro::Task<R> statement)
 }
 
 template<typename F>
-QCoro::Task<bool> TBBase::runTransaction(F action, TBTransactionOptions options)
+QCoro::Task<bool> TBBase::runTransactionImpl(F action, TBTransactionOptions options)
 {
     using R = typename std::invoke_result_t<F &, WriterTransaction>::value_type;
     QString failure;

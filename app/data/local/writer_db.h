@@ -35,15 +35,24 @@ public:
     // once, at the call.
     template<typename F>
     auto useCurrentDatabase(F action, WriterSession session = {})
-        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
+    {
+        return useCurrentDatabaseImpl<F>(std::move(action), std::move(session));
+    }
     // The logged-in account's database only.
     template<typename F>
     auto useOnlineDatabase(F action, WriterSession session = {})
-        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
+    {
+        return useOnlineDatabaseImpl<F>(std::move(action), std::move(session));
+    }
     // The guest's database.
     template<typename F>
     auto useOfflineDatabase(F action, WriterSession session = {})
-        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
+    {
+        return useOfflineDatabaseImpl<F>(std::move(action), std::move(session));
+    }
 
     // Closes the account database once its operations have finished.
     QCoro::Task<void> closeOnlineDB();
@@ -55,7 +64,10 @@ public:
     // `enclosing`); checks it before and after.
     template<typename F>
     static auto inCurrentSession(F action, WriterSession enclosing = {})
-        -> QCoro::Task<typename std::invoke_result_t<F &, WriterSession>::value_type>;
+        -> QCoro::Task<typename std::invoke_result_t<F &, WriterSession>::value_type>
+    {
+        return inCurrentSessionImpl<F>(std::move(action), std::move(enclosing));
+    }
 
     DatabaseOperationGate &onlineGate() { return m_onlineGate; }
     DatabaseOperationGate &offlineGate() { return m_offlineGate; }
@@ -101,6 +113,22 @@ public:
 private:
     WriterDB() = default;
 
+    // The coroutines behind the public templates, which are plain functions: GCC 12
+    // mishandles a temporary passed straight from one coroutine into another
+    // coroutine's by-value parameter, so callers may write temporaries freely.
+    template<typename F>
+    auto useCurrentDatabaseImpl(F action, WriterSession session)
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+    template<typename F>
+    auto useOnlineDatabaseImpl(F action, WriterSession session)
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+    template<typename F>
+    auto useOfflineDatabaseImpl(F action, WriterSession session)
+        -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>;
+    template<typename F>
+    static auto inCurrentSessionImpl(F action, WriterSession enclosing)
+        -> QCoro::Task<typename std::invoke_result_t<F &, WriterSession>::value_type>;
+
     static QString applicationSupportDirectory();
 
     Handle m_offlineDatabase;
@@ -119,7 +147,7 @@ private:
 // ---- templates --------------------------------------------------------------------
 
 template<typename F>
-auto WriterDB::useCurrentDatabase(F action, WriterSession session)
+auto WriterDB::useCurrentDatabaseImpl(F action, WriterSession session)
     -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
 {
     using R = typename std::invoke_result_t<F &, Handle>::value_type;
@@ -137,7 +165,7 @@ auto WriterDB::useCurrentDatabase(F action, WriterSession session)
 }
 
 template<typename F>
-auto WriterDB::useOnlineDatabase(F action, WriterSession session)
+auto WriterDB::useOnlineDatabaseImpl(F action, WriterSession session)
     -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
 {
     using R = typename std::invoke_result_t<F &, Handle>::value_type;
@@ -172,7 +200,7 @@ auto WriterDB::useOnlineDatabase(F action, WriterSession session)
 }
 
 template<typename F>
-auto WriterDB::useOfflineDatabase(F action, WriterSession session)
+auto WriterDB::useOfflineDatabaseImpl(F action, WriterSession session)
     -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
 {
     using R = typename std::invoke_result_t<F &, Handle>::value_type;
@@ -195,7 +223,7 @@ auto WriterDB::useOfflineDatabase(F action, WriterSession session)
 }
 
 template<typename F>
-auto WriterDB::inCurrentSession(F action, WriterSession enclosing)
+auto WriterDB::inCurrentSessionImpl(F action, WriterSession enclosing)
     -> QCoro::Task<typename std::invoke_result_t<F &, WriterSession>::value_type>
 {
     using R = typename std::invoke_result_t<F &, WriterSession>::value_type;

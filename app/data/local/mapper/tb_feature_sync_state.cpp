@@ -2,9 +2,8 @@
 
 #include "core/clock.h"
 
-QCoro::Task<bool> TBFeatureSyncState::isInitialized(QString feature) const
+QCoro::Task<bool> TBFeatureSyncState::isInitializedImpl(TBFeatureSyncState self, QString feature)
 {
-    const TBFeatureSyncState self = *this;
     const QString sql = QStringLiteral("SELECT initialized FROM feature_sync_state WHERE feature=?");
     const core::SqlArgs args{feature};
     const auto rows = co_await self.rawQuery(sql, args);
@@ -14,9 +13,8 @@ QCoro::Task<bool> TBFeatureSyncState::isInitialized(QString feature) const
     co_return ok && v == 1;
 }
 
-QCoro::Task<qint64> TBFeatureSyncState::markInitialized(QString feature) const
+QCoro::Task<qint64> TBFeatureSyncState::markInitializedImpl(TBFeatureSyncState self, QString feature)
 {
-    const TBFeatureSyncState self = *this;
     const QString sql =
         QStringLiteral("INSERT OR REPLACE INTO feature_sync_state(feature,initialized,initializedAt) VALUES(?,1,?)");
     const core::SqlArgs args{feature, core::Clock::instance().nowMs()};

@@ -14,6 +14,10 @@ public:
     static QString createIndexSQL() { return QString::fromUtf8(writer_schema::kFeatureSyncStateIndexSQL); }
 
     // True only when a row exists and its `initialized` reads as the integer 1.
-    QCoro::Task<bool> isInitialized(QString feature) const;
-    QCoro::Task<qint64> markInitialized(QString feature) const;
+    QCoro::Task<bool> isInitialized(QString feature) const { return isInitializedImpl(*this, std::move(feature)); }
+    QCoro::Task<qint64> markInitialized(QString feature) const { return markInitializedImpl(*this, std::move(feature)); }
+
+private:
+    static QCoro::Task<bool> isInitializedImpl(TBFeatureSyncState self, QString feature);
+    static QCoro::Task<qint64> markInitializedImpl(TBFeatureSyncState self, QString feature);
 };
