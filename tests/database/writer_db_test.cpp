@@ -295,7 +295,7 @@ TEST(TBBase, RunTransactionCommitsRollsBackAndNeverThrows)
             co_await pending12;
             co_return false;
         },
-        {.rollbackOnFalse = true})));
+        {.rollbackOnFalse = true, .session = {}})));
     EXPECT_TRUE(log.contains(QStringLiteral("runTransaction 失败: 事务操作未完成")));
     EXPECT_FALSE(run(TBBase::runTransaction([](WriterTransaction txn) -> QCoro::Task<void> {
         auto pending13 = insertChapter(TBBase(txn), QStringLiteral("dropped-too"));
