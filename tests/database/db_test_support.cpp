@@ -1,6 +1,8 @@
 #include "db_test_support.h"
 
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
 
@@ -142,9 +144,22 @@ LogCapture::~LogCapture()
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    QMutexLocker lock(&g_mutex);
+    // LogUtil writes JSON lines with a numeric level; Qt's own messages carry their type.
     const char *level = type == QtCriticalMsg ? "E" : type == QtWarningMsg ? "W" : type == QtInfoMsg ? "I" : "D";
-    g_lines << QString::fromLatin1(level) + QLatin1Char(' ') + message;
+    QString text = message;
+    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8());
+    if (doc.isObject() && doc.object().contains(QStringLiteral("level"))) {
+        const QJsonValue v = doc.object().value(QStringLiteral("level"));
+        const QString name = v.isString() ? v.toString().toUpper() : QString();
+        const int n = v.isDouble() ? v.toInt() : 0;
+        if (name.startsWith(QLatin1Char('E')) || n >= 40) level = "E";
+        else if (name.startsWith(QLatin1Char('W')) || n >= 30) level = "W";
+        else if (name.startsWith(QLatin1Char('I')) || n >= 20) level = "I";
+        else level = "D";
+        text = doc.object().value(QStringLiteral("message")).toString();
+    }
+    QMutexLocker lock(&g_mutex);
+    g_lines << QString::fromLatin1(level) + QLatin1Char(' ') + text;
 }
 
 QStringList LogCapture::lines() const

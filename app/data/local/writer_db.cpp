@@ -4,7 +4,7 @@
 #include "data/local/migration/schema_log.h"
 
 #include <QDir>
-#include <QStandardPaths>
+#include "utils/file_util.h"
 
 namespace {
 
@@ -41,10 +41,8 @@ WriterDB::~WriterDB() = default;
 
 QString WriterDB::applicationSupportDirectory()
 {
-    // The one place that knows where the application's data lives.
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty()) throw std::runtime_error("无法取得应用数据目录");
-    return dir;
+    // The application support directory, as the shell's file helper knows it.
+    return FileUtil::directoryPath(DirectoryType::applicationSupport);
 }
 
 QString WriterDB::databaseFolder()
