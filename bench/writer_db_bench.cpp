@@ -18,7 +18,7 @@ QCoro::Task<void> saveAll(int count, QString text, bool &done)
 {
     for (int i = 0; i < count; ++i) {
         const QString content = text + QString::number(i);
-        auto body = [&content](WriterTransaction txn) -> QCoro::Task<void> {
+        auto body = [&content, i](WriterTransaction txn) -> QCoro::Task<void> {
             const TBBase mapper(txn);
             const QString sql = QStringLiteral("UPDATE book_chapter SET content=?, wordCount=?, updatedAt=? WHERE id='c'");
             const core::SqlArgs args = core::sqlArgs(content, qint64(content.size()), qint64(i));
