@@ -1,0 +1,152 @@
+#pragma once
+
+// One field descriptor per record: the list of (JSON key, member) pairs from which
+// the record's fromJson and toJson are generated. The order of the descriptor is the
+// order of the keys that toJson writes.
+//
+//   const core::JsonFields<GroupEntity> &GroupEntity::jsonFields()
+//   {
+//       static const auto fields = core::JsonFields<GroupEntity>()
+//           .field("id", &GroupEntity::id)
+//           .field("name", &GroupEntity::name);
+//       return fields;
+//   }
+//
+// Reading assigns a field only when its key is present and the value converts
+// (JsonConvert); otherwise the field keeps its default. A list field is the one
+// strict case: a value that is not a list, or an element that does not convert, is
+// an error of the reader.
+
+#include "core/json/json_convert.h"
+
+#include <string>
+#include <vector>
+
+namespace core {
+
+template<typename T>
+Json toJsonValue(const T &value)
+{
+    if constexpr (std::is_same_v<T, QString>) return value.toStdString();
+    else if constexpr (std::is_same_v<T, bool>) return value;
+    else if constexpr (std::is_integral_v<T>) return qint64(value);
+    else if constexpr (std::is_floating_point_v<T>) return double(value);
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return value.isValid() ? Json(value.toString(Qt::ISODateWithMs).toStdString()) : Json(nullptr);
+    else if constexpr (std::is_same_v<T, Json>) return value;
+    else if constexpr (IsOptional<T>::value) return value ? toJsonValue(*value) : Json(nullptr);
+    else if constexpr (IsList<T>::value) {
+        Json out = Json::array();
+        for (const auto &e : value) out.push_back(toJsonValue(e));
+        return out;
+    } else if constexpr (JsonRecord<T>) return value.toJson();
+    else static_assert(sizeof(T) == 0, "no JSON form for this type");
+}
+
+class JsonListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template<typename R>
+class JsonFields {
+public:
+    template<typename M>
+    JsonFields &&field(const char *key, M R::*member) &&
+    {
+        add(key, member);
+        return std::move(*this);
+    }
+    template<typename M>
+    JsonFields &field(const char *key, M R::*member) &
+    {
+        add(key, member);
+        return *this;
+    }
+
+    void read(R &record, const Json &map) const
+    {
+        if (!map.is_object()) return;
+        for (const Entry &e : m_entries) {
+            const auto it = map.find(e.key);
+            if (it == map.end()) continue;
+            e.read(record, *it);
+        }
+    }
+
+    Json write(const R &record) const
+    {
+        Json out = Json::object();
+        for (const Entry &e : m_entries) out[e.key] = e.write(record);
+        return out;
+    }
+
+    QStringList keys() const
+    {
+        QStringList out;
+        for (const Entry &e : m_entries) out << QString::fromStdString(e.key);
+        return out;
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        std::function<void(R &, const Json &)> read;
+        std::function<Json(const R &)> write;
+    };
+
+    template<typename M>
+    void add(const char *key, M R::*member)
+    {
+        Entry e;
+        e.key = key;
+        const QString name = QString::fromUtf8(key);
+        if constexpr (IsRequired<M>::value) {
+            using T = typename IsRequired<M>::type;
+            e.read = [member](R &r, const Json &v) {
+                if (auto c = JsonConvert::convert<T>(v)) r.*member = std::move(*c);
+            };
+            e.write = [member, name](const R &r) -> Json {
+                const M &field = r.*member;
+                if (!field.isSet()) throw JsonRequiredFieldError(name);
+                return toJsonValue(field.value());
+            };
+        } else if constexpr (IsOptional<M>::value) {
+            using T = typename IsOptional<M>::type;
+            e.read = [member](R &r, const Json &v) {
+                if (auto c = JsonConvert::convert<T>(v)) r.*member = std::move(*c);
+            };
+            e.write = [member](const R &r) -> Json { return toJsonValue(r.*member); };
+        } else if constexpr (IsList<M>::value) {
+            using T = typename IsList<M>::type;
+            e.read = [member, name](R &r, const Json &v) {
+                if (v.is_null()) return;
+                if (!v.is_array()) throw JsonListError((name + QStringLiteral(" 不是列表")).toStdString());
+                M list;
+                for (const Json &item : v) {
+                    auto c = JsonConvert::convert<T>(item);
+                    if (!c) throw JsonListError((name + QStringLiteral(" 的元素无法转换")).toStdString());
+                    list.push_back(std::move(*c));
+                }
+                r.*member = std::move(list);
+            };
+            e.write = [member](const R &r) -> Json { return toJsonValue(r.*member); };
+        } else {
+            e.read = [member](R &r, const Json &v) {
+                if (auto c = JsonConvert::convert<M>(v)) r.*member = std::move(*c);
+            };
+            e.write = [member](const R &r) -> Json { return toJsonValue(r.*member); };
+        }
+        m_entries.push_back(std::move(e));
+    }
+
+    std::vector<Entry> m_entries;
+};
+
+} // namespace core
+
+// Registers a record's reader in the class collection while the library loads.
+#define SORV_REGISTER_JSON_RECORD(Type)                                                                    \
+    namespace {                                                                                            \
+    [[maybe_unused]] const bool sorvJsonRegistered_##Type = ::core::JsonConvertClassCollection::registerRecord<Type>(); \
+    }

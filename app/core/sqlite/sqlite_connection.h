@@ -1,0 +1,75 @@
+#pragma once
+
+// A thin RAII wrapper over one sqlite3 connection. Synchronous and confined to one
+// thread: the database thread of SqliteDatabase owns it. Statements take positional
+// "?" arguments that are always bound, never spliced into the SQL text.
+
+#include "core/sqlite/sql_value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace core {
+
+// A failed SQLite call. The message names the SQLite error and the statement, never
+// the bound values (they may hold an author's text).
+class SqliteException : public std::runtime_error {
+public:
+    SqliteException(int code, const QString &message)
+        : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
+    {
+    }
+    // SQLite's extended result code (SQLITE_FULL, SQLITE_CONSTRAINT_UNIQUE ...); -1 when
+    // the error is the wrapper's own (a closed database, a finished transaction).
+    int code() const { return m_code; }
+    int primaryCode() const { return m_code < 0 ? m_code : (m_code & 0xff); }
+    QString message() const { return m_message; }
+
+private:
+    int m_code;
+    QString m_message;
+};
+
+class SqliteConnection {
+public:
+    // Opens (and creates) the file read-write. The folder must exist.
+    static std::unique_ptr<SqliteConnection> open(const QString &path);
+    ~SqliteConnection();
+
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    QString path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    // One statement; gives its rows (none for statements that return none).
+    SqlRows query(const QString &sql, const SqlArgs &args = {});
+    // One statement; gives the row id of the last inserted row.
+    qint64 insert(const QString &sql, const SqlArgs &args = {});
+    // One statement; gives the number of rows it changed.
+    qint64 update(const QString &sql, const SqlArgs &args = {});
+    // One statement, result ignored.
+    void execute(const QString &sql, const SqlArgs &args = {});
+    // Several statements separated by semicolons, without arguments.
+    void executeScript(const QString &sql);
+
+    int userVersion();
+    void setUserVersion(int version);
+    bool inTransaction() const;
+    // Rolls back an open transaction, if any; never throws.
+    void rollbackQuietly() noexcept;
+
+    [[noreturn]] void fail(int rc, const QString &sql = {}) const;
+
+private:
+    SqliteConnection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+
+    sqlite3 *m_db;
+    QString m_path;
+};
+
+} // namespace core

@@ -1,0 +1,297 @@
+#include "core/sqlite/sqlite_database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace core {
+
+namespace detail {
+
+SqliteWorker::SqliteWorker() : m_thread([this] { loop(); }) {}
+
+SqliteWorker::~SqliteWorker()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_stop = true;
+    }
+    m_cv.notify_one();
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        m_thread.detach(); // cannot happen by design; never join oneself
+    } else if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void SqliteWorker::post(std::function<void()> job)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_cv.notify_one();
+}
+
+void SqliteWorker::loop()
+{
+    while (true) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty()) break; // stopping and nothing left
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+    // The connection belongs to this thread: close it here.
+    if (connection) {
+        connection->rollbackQuietly();
+        connection.reset();
+    }
+}
+
+} // namespace detail
+
+SqliteDatabase::SqliteDatabase(QString path)
+    : m_path(std::move(path)), m_receiver(std::make_unique<QObject>()),
+      m_worker(std::make_unique<detail::SqliteWorker>())
+{
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    m_worker.reset(); // finishes queued jobs, closes the connection on its thread
+}
+
+QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, OpenOptions options)
+{
+    std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(path));
+    detail::OneShot<int> result;
+    QObject *receiver = db->m_receiver.get();
+    detail::SqliteWorker *worker = db->m_worker.get();
+    worker->post([path, options, result, receiver, worker]() {
+        auto outcome = std::make_shared<std::pair<std::optional<int>, std::exception_ptr>>();
+        try {
+            const QString folder = QFileInfo(path).absolutePath();
+            if (!QDir().mkpath(folder))
+                throw SqliteException(-1, QStringLiteral("无法创建数据库目录: %1").arg(folder));
+            auto conn = SqliteConnection::open(path);
+            const int stored = conn->userVersion();
+            if (options.version > 0 && stored < options.version) {
+                conn->executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+                try {
+                    if (stored == 0) {
+                        if (options.onCreate) options.onCreate(*conn, options.version);
+                    } else if (options.onUpgrade) {
+                        options.onUpgrade(*conn, stored, options.version);
+                    }
+                    conn->setUserVersion(options.version);
+                    conn->executeScript(QStringLiteral("COMMIT"));
+                } catch (...) {
+                    conn->rollbackQuietly();
+                    throw; // the connection closes as `conn` goes
+                }
+            }
+            worker->connection = std::move(conn);
+            outcome->first = stored;
+        } catch (...) {
+            outcome->second = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            receiver, [result, outcome]() mutable { result.settle(std::move(outcome->first), outcome->second); },
+            Qt::QueuedConnection);
+    });
+    return finishOpen(std::move(db), result);
+}
+
+QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::finishOpen(std::shared_ptr<SqliteDatabase> db,
+                                                                        detail::OneShot<int> result)
+{
+    const int stored = co_await result;
+    db->m_versionAtOpen = stored;
+    db->m_open = true;
+    co_return db;
+}
+
+void SqliteDatabase::ensureOpen() const
+{
+    if (!m_open) throw SqliteException(-1, QStringLiteral("数据库已关闭: %1").arg(m_path));
+}
+
+QCoro::Task<void> SqliteDatabase::close()
+{
+    auto self = shared_from_this();
+    if (!m_open) co_return;
+    m_open = false; // new statements fail at once; those already waiting fail after the close
+    auto lock = co_await m_mutex.lock();
+    // Drop the connection on its own thread.
+    detail::OneShot<void> done;
+    QObject *receiver = m_receiver.get();
+    detail::SqliteWorker *worker = m_worker.get();
+    worker->post([done, receiver, worker]() {
+        if (worker->connection) {
+            worker->connection->rollbackQuietly();
+            worker->connection.reset();
+        }
+        QMetaObject::invokeMethod(
+            receiver, [done]() mutable { done.settle(std::monostate{}, nullptr); }, Qt::QueuedConnection);
+    });
+    co_await done;
+}
+
+QCoro::Task<SqlRows> SqliteDatabase::query(QString sql, SqlArgs args)
+{
+    return serialised<SqlRows>([sql, args](SqliteConnection &c) { return c.query(sql, args); });
+}
+
+QCoro::Task<qint64> SqliteDatabase::insert(QString sql, SqlArgs args)
+{
+    return serialised<qint64>([sql, args](SqliteConnection &c) { return c.insert(sql, args); });
+}
+
+QCoro::Task<qint64> SqliteDatabase::update(QString sql, SqlArgs args)
+{
+    return serialised<qint64>([sql, args](SqliteConnection &c) { return c.update(sql, args); });
+}
+
+QCoro::Task<void> SqliteDatabase::execute(QString sql, SqlArgs args)
+{
+    return serialised<void>([sql, args](SqliteConnection &c) { c.execute(sql, args); });
+}
+
+namespace {
+void runBatch(SqliteConnection &c, const QStringList &statements)
+{
+    // A savepoint works both inside and outside a transaction.
+    c.executeScript(QStringLiteral("SAVEPOINT sorv_batch"));
+    try {
+        for (const QString &s : statements) c.execute(s);
+    } catch (...) {
+        try {
+            c.executeScript(QStringLiteral("ROLLBACK TO sorv_batch; RELEASE sorv_batch"));
+        } catch (...) {
+        }
+        throw;
+    }
+    c.executeScript(QStringLiteral("RELEASE sorv_batch"));
+}
+} // namespace
+
+QCoro::Task<void> SqliteDatabase::executeBatch(QStringList statements)
+{
+    return serialised<void>([statements](SqliteConnection &c) { runBatch(c, statements); });
+}
+
+QCoro::Task<void> SqliteDatabase::withConnection(std::function<void(SqliteConnection &)> fn)
+{
+    return serialised<void>(std::move(fn));
+}
+
+QCoro::Task<void> SqliteDatabase::runTransaction(
+    std::function<QCoro::Task<void>(std::shared_ptr<SqliteTransaction>)> body)
+{
+    auto self = shared_from_this();
+    ensureOpen();
+    auto lock = co_await m_mutex.lock();
+    std::function<void(SqliteConnection &)> begin = [](SqliteConnection &c) {
+        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+    };
+    QCoro::Task<void> begun = post<void>(std::move(begin));
+    co_await begun;
+    auto txn = std::make_shared<SqliteTransaction>(self);
+    std::exception_ptr error;
+    try {
+        QCoro::Task<void> running = body(txn);
+        co_await running;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    txn->m_active = false;
+    if (!error) {
+        try {
+            std::function<void(SqliteConnection &)> commit = [](SqliteConnection &c) {
+                c.executeScript(QStringLiteral("COMMIT"));
+            };
+            QCoro::Task<void> committed = post<void>(std::move(commit));
+            co_await committed;
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (error) {
+        // Also after a failed COMMIT (a full disk, a lock): leave nothing half-done.
+        try {
+            std::function<void(SqliteConnection &)> rollback = [](SqliteConnection &c) { c.rollbackQuietly(); };
+            QCoro::Task<void> rolledBack = post<void>(std::move(rollback));
+            co_await rolledBack;
+        } catch (...) {
+        }
+        std::rethrow_exception(error);
+    }
+}
+
+void SqliteTransaction::ensureActive() const
+{
+    if (!m_active) throw SqliteException(-1, QStringLiteral("事务已结束，不能再执行语句: %1").arg(m_db->path()));
+}
+
+namespace {
+template<typename R>
+QCoro::Task<R> failedTask(std::exception_ptr error)
+{
+    std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<R>) co_return R{};
+}
+} // namespace
+
+// These are plain functions, not coroutines: the statement is posted at once and the
+// task of post() is handed back, so no temporary lives across a suspension here.
+#define SORV_TXN_GUARD(R)                                                                                  \
+    try {                                                                                                  \
+        ensureActive();                                                                                    \
+    } catch (...) {                                                                                        \
+        return failedTask<R>(std::current_exception());                                                    \
+    }
+
+QCoro::Task<SqlRows> SqliteTransaction::query(QString sql, SqlArgs args)
+{
+    SORV_TXN_GUARD(SqlRows)
+    return m_db->post<SqlRows>([sql, args](SqliteConnection &c) { return c.query(sql, args); });
+}
+
+QCoro::Task<qint64> SqliteTransaction::insert(QString sql, SqlArgs args)
+{
+    SORV_TXN_GUARD(qint64)
+    return m_db->post<qint64>([sql, args](SqliteConnection &c) { return c.insert(sql, args); });
+}
+
+QCoro::Task<qint64> SqliteTransaction::update(QString sql, SqlArgs args)
+{
+    SORV_TXN_GUARD(qint64)
+    return m_db->post<qint64>([sql, args](SqliteConnection &c) { return c.update(sql, args); });
+}
+
+QCoro::Task<void> SqliteTransaction::execute(QString sql, SqlArgs args)
+{
+    SORV_TXN_GUARD(void)
+    return m_db->post<void>([sql, args](SqliteConnection &c) { c.execute(sql, args); });
+}
+
+QCoro::Task<void> SqliteTransaction::executeBatch(QStringList statements)
+{
+    SORV_TXN_GUARD(void)
+    return m_db->post<void>([statements](SqliteConnection &c) { runBatch(c, statements); });
+}
+
+QCoro::Task<void> SqliteTransaction::withConnection(std::function<void(SqliteConnection &)> fn)
+{
+    SORV_TXN_GUARD(void)
+    return m_db->post<void>(std::move(fn));
+}
+
+#undef SORV_TXN_GUARD
+
+} // namespace core

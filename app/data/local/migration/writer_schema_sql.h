@@ -1,0 +1,515 @@
+#pragma once
+
+// The DDL of the writer databases, schema version 15: every table, index script and
+// trigger. The table mappers expose these texts as their createTableSQL and
+// createIndexSQL; the create and upgrade steps run them.
+//
+// An index script holds several CREATE INDEX statements separated by semicolons and
+// may carry comment lines; runIndexScript() splits and runs it.
+
+#include <QString>
+
+namespace writer_schema {
+
+inline constexpr int kVersion = 15;
+
+// ---- tables -------------------------------------------------------------------
+
+inline constexpr const char kGroupTableSQL[] = R"sql(CREATE TABLE book_group (
+  id TEXT PRIMARY KEY,
+  name TEXT,
+  sort INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER
+))sql";
+
+inline constexpr const char kBookTableSQL[] = R"sql(CREATE TABLE book (
+  id TEXT PRIMARY KEY,
+  groupId TEXT,
+  recentChapterId TEXT,
+  cover TEXT,
+  coverPreset TEXT DEFAULT '',
+  mindMapMarkerJson TEXT DEFAULT '',
+  name TEXT,
+  author TEXT,
+  tag TEXT,
+  quickInput TEXT,
+  sort INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+// usn and expunged are TEXT in this table, as they always were; readers cast them.
+inline constexpr const char kVolumeTableSQL[] = R"sql(CREATE TABLE book_volume (
+  id TEXT PRIMARY KEY,
+  bookId TEXT,
+  title TEXT,
+  sort INTEGER,
+  usn TEXT,
+  dirty INTEGER,
+  expunged TEXT,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+// The chapter table and the conflict table have the same columns.
+QString chapterTableSQL(const QString &table);
+
+inline constexpr const char kChapterHistoryTableSQL[] = R"sql(CREATE TABLE book_chapter_history (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  chapterId TEXT,
+  title TEXT,
+  content TEXT,
+  wordCount INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER
+))sql";
+
+inline constexpr const char kStatisticTableSQL[] = R"sql(CREATE TABLE book_statistic (
+  id TEXT PRIMARY KEY,
+  inputSeconds INTEGER,
+  timingVersion INTEGER,
+  sessionSeconds INTEGER,
+  idleSeconds INTEGER,
+  inputWordCount INTEGER,
+  totalInputWordCount INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER
+))sql";
+
+inline constexpr const char kPetWritingOutboxTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS pet_writing_outbox (
+  eventId TEXT PRIMARY KEY,
+  ownerId INTEGER NOT NULL,
+  payload TEXT NOT NULL,
+  capturedAt INTEGER NOT NULL,
+  undated INTEGER NOT NULL DEFAULT 0
+))sql";
+
+inline constexpr const char kCodeWordPlanTableSQL[] = R"sql(CREATE TABLE code_word_plan (
+  id TEXT PRIMARY KEY,
+  userId INTEGER,
+  seriesId TEXT,
+  revision INTEGER,
+  cycleType INTEGER,
+  dailyTarget INTEGER,
+  cycleTargetMode INTEGER,
+  cycleTarget INTEGER,
+  effectiveDate TEXT,
+  endDate TEXT,
+  status INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER
+))sql";
+
+inline constexpr const char kSyncTableSQL[] = R"sql(CREATE TABLE book_sync (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  lastSyncUsn INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER
+))sql";
+
+inline constexpr const char kMemoGroupTableSQL[] = R"sql(CREATE TABLE memo_group (
+  id TEXT PRIMARY KEY,
+  name TEXT,
+  sort INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kMemoNoteTableSQL[] = R"sql(CREATE TABLE memo_note (
+  id TEXT PRIMARY KEY,
+  groupId TEXT,
+  title TEXT,
+  contentDelta TEXT,
+  plainText TEXT,
+  pinnedAt INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kMemoAssetTableSQL[] = R"sql(CREATE TABLE memo_asset (
+  id TEXT PRIMARY KEY,
+  noteId TEXT,
+  qiniuKey TEXT,
+  localPath TEXT,
+  mimeType TEXT,
+  sizeBytes INTEGER,
+  sha256 TEXT,
+  width INTEGER,
+  height INTEGER,
+  status INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kBookCharacterTableSQL[] = R"sql(CREATE TABLE book_character (
+  id TEXT PRIMARY KEY,
+  bookId TEXT,
+  groupId TEXT,
+  name TEXT,
+  aliasesJson TEXT,
+  summary TEXT,
+  tagsJson TEXT,
+  attributesJson TEXT,
+  outlineChapterId TEXT,
+  highlightColor TEXT,
+  sort INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kBookCharacterGroupTableSQL[] = R"sql(CREATE TABLE book_character_group (
+  id TEXT PRIMARY KEY,
+  bookId TEXT,
+  name TEXT,
+  sort INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kBookCharacterRelationTableSQL[] = R"sql(CREATE TABLE book_character_relation (
+  id TEXT PRIMARY KEY,
+  bookId TEXT,
+  characterAId TEXT,
+  characterBId TEXT,
+  aToBLabel TEXT,
+  bToALabel TEXT,
+  description TEXT,
+  color TEXT,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kBookCharacterMentionTableSQL[] = R"sql(CREATE TABLE book_character_mention (
+  bookId TEXT,
+  chapterId TEXT,
+  characterId TEXT,
+  mentionCount INTEGER,
+  positionsJson TEXT,
+  contentHash TEXT,
+  generation INTEGER,
+  updatedAt INTEGER,
+  PRIMARY KEY(bookId, chapterId, characterId, generation)
+))sql";
+
+inline constexpr const char kBookForeshadowTableSQL[] = R"sql(CREATE TABLE book_foreshadow (
+  id TEXT PRIMARY KEY,
+  bookId TEXT,
+  title TEXT,
+  note TEXT,
+  status INTEGER,
+  plantChapterId TEXT,
+  plantText TEXT,
+  plantOffsetHint INTEGER,
+  plantPrefix TEXT,
+  plantSuffix TEXT,
+  payoffChapterId TEXT,
+  payoffText TEXT,
+  payoffOffsetHint INTEGER,
+  payoffPrefix TEXT,
+  payoffSuffix TEXT,
+  completedAt INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kBookMindMapTableSQL[] = R"sql(CREATE TABLE book_mind_map (
+  id TEXT PRIMARY KEY,
+  bookId TEXT,
+  title TEXT,
+  documentJson TEXT,
+  sort INTEGER,
+  usn INTEGER,
+  dirty INTEGER,
+  expunged INTEGER,
+  createdAt INTEGER,
+  updatedAt INTEGER,
+  deletedAt INTEGER
+))sql";
+
+inline constexpr const char kCharacterScanMetaTableSQL[] = R"sql(CREATE TABLE character_scan_meta (
+  bookId TEXT PRIMARY KEY,
+  activeGeneration INTEGER,
+  targetGeneration INTEGER,
+  matcherHash TEXT,
+  scanStatus INTEGER,
+  totalChapters INTEGER,
+  scannedChapters INTEGER,
+  lastScanAt INTEGER
+))sql";
+
+inline constexpr const char kFeatureSyncStateTableSQL[] = R"sql(CREATE TABLE feature_sync_state (
+  feature TEXT PRIMARY KEY,
+  initialized INTEGER,
+  initializedAt INTEGER,
+  lastUsn INTEGER NOT NULL DEFAULT 0
+))sql";
+
+inline constexpr const char kContentVisibilityTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS content_visibility (
+  targetType TEXT NOT NULL,
+  targetId TEXT NOT NULL,
+  hidden INTEGER NOT NULL DEFAULT 0,
+  usn INTEGER NOT NULL DEFAULT 0,
+  updatedAt INTEGER NOT NULL DEFAULT 0,
+  expunged INTEGER NOT NULL DEFAULT 0,
+  dirty INTEGER NOT NULL DEFAULT 0,
+  localRevision INTEGER NOT NULL DEFAULT 0,
+  syncError TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY(targetType, targetId)
+))sql";
+
+inline constexpr const char kContentVisibilityIndexSQL[] =
+    "CREATE INDEX IF NOT EXISTS idx_content_visibility_dirty ON content_visibility(dirty)";
+
+// ---- index scripts ------------------------------------------------------------
+
+inline constexpr const char kBookIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_groupId ON book(groupId);
+CREATE INDEX IF NOT EXISTS idx_book_dirty ON book(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_deletedAt ON book(deletedAt);
+CREATE INDEX IF NOT EXISTS idx_book_expunged ON book(expunged);
+CREATE INDEX IF NOT EXISTS idx_book_sort ON book(sort);
+-- the bookshelf's filters of one group
+CREATE INDEX IF NOT EXISTS idx_book_groupId_dirty_deletedAt ON book(groupId, dirty, deletedAt);
+CREATE INDEX IF NOT EXISTS idx_book_groupId_expunged_sort ON book(groupId, expunged, sort);
+)sql";
+
+// Always names book_chapter: the conflict table has no index of its own.
+inline constexpr const char kChapterIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_chapter_bookId ON book_chapter(bookId);
+CREATE INDEX IF NOT EXISTS idx_book_chapter_bookId_deletedAt_type ON book_chapter(bookId, deletedAt, type);
+CREATE INDEX IF NOT EXISTS idx_book_chapter_deletedAt_expunged ON book_chapter(deletedAt, expunged);
+CREATE INDEX IF NOT EXISTS idx_book_chapter_sort ON book_chapter(sort);
+CREATE INDEX IF NOT EXISTS idx_book_chapter_volumeId_type ON book_chapter(volumeId, type);
+CREATE INDEX IF NOT EXISTS idx_book_chapter_wordCount ON book_chapter(wordCount);
+)sql";
+
+inline constexpr const char kChapterHistoryIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_chapter_history_chapterId ON book_chapter_history(chapterId);
+CREATE INDEX IF NOT EXISTS idx_book_chapter_history_createdAt ON book_chapter_history(createdAt);
+-- one chapter's versions, newest first
+CREATE INDEX IF NOT EXISTS idx_book_chapter_history_chapterId_createdAt ON book_chapter_history(chapterId, createdAt DESC, id DESC);
+)sql";
+
+inline constexpr const char kChapterHistoryRecentIndexSQL[] =
+    "CREATE INDEX IF NOT EXISTS idx_book_chapter_history_chapterId_createdAt ON book_chapter_history(chapterId, createdAt DESC, id DESC)";
+
+inline constexpr const char kGroupIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_group_sort ON book_group(sort);
+CREATE INDEX IF NOT EXISTS idx_book_group_dirty ON book_group(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_group_expunged ON book_group(expunged);
+)sql";
+
+inline constexpr const char kStatisticIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_statistic_createdAt ON book_statistic(createdAt);
+CREATE INDEX IF NOT EXISTS idx_book_statistic_dirty ON book_statistic(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_statistic_wordCount_inputSeconds ON book_statistic(inputWordCount, inputSeconds);
+CREATE INDEX IF NOT EXISTS idx_book_statistic_range ON book_statistic(createdAt, updatedAt);
+)sql";
+
+inline constexpr const char kCodeWordPlanIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_code_word_plan_status ON code_word_plan(status);
+CREATE INDEX IF NOT EXISTS idx_code_word_plan_dirty ON code_word_plan(dirty);
+CREATE INDEX IF NOT EXISTS idx_code_word_plan_series_revision ON code_word_plan(seriesId, revision);
+CREATE INDEX IF NOT EXISTS idx_code_word_plan_effective_date ON code_word_plan(effectiveDate);
+)sql";
+
+inline constexpr const char kSyncIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_sync_lastSyncUsn ON book_sync(lastSyncUsn);
+)sql";
+
+inline constexpr const char kVolumeIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_volume_bookId ON book_volume(bookId);
+CREATE INDEX IF NOT EXISTS idx_book_volume_sort ON book_volume(sort);
+CREATE INDEX IF NOT EXISTS idx_book_volume_deletedAt ON book_volume(deletedAt);
+CREATE INDEX IF NOT EXISTS idx_book_volume_expunged ON book_volume(expunged);
+CREATE INDEX IF NOT EXISTS idx_book_volume_dirty ON book_volume(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_volume_bookId_sort ON book_volume(bookId, sort);
+CREATE INDEX IF NOT EXISTS idx_book_volume_bookId_deletedAt_expunged ON book_volume(bookId, deletedAt, expunged);
+)sql";
+
+inline constexpr const char kMemoGroupIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_memo_group_sort ON memo_group(sort);
+CREATE INDEX IF NOT EXISTS idx_memo_group_dirty ON memo_group(dirty);
+CREATE INDEX IF NOT EXISTS idx_memo_group_expunged ON memo_group(expunged);
+)sql";
+
+inline constexpr const char kMemoNoteIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_memo_note_groupId ON memo_note(groupId);
+CREATE INDEX IF NOT EXISTS idx_memo_note_dirty ON memo_note(dirty);
+CREATE INDEX IF NOT EXISTS idx_memo_note_deletedAt_expunged ON memo_note(deletedAt, expunged);
+CREATE INDEX IF NOT EXISTS idx_memo_note_updatedAt ON memo_note(updatedAt);
+CREATE INDEX IF NOT EXISTS idx_memo_note_createdAt ON memo_note(createdAt);
+CREATE INDEX IF NOT EXISTS idx_memo_note_title ON memo_note(title);
+CREATE INDEX IF NOT EXISTS idx_memo_note_pinnedAt ON memo_note(pinnedAt);
+)sql";
+
+inline constexpr const char kMemoAssetIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_memo_asset_noteId ON memo_asset(noteId);
+CREATE INDEX IF NOT EXISTS idx_memo_asset_dirty ON memo_asset(dirty);
+CREATE INDEX IF NOT EXISTS idx_memo_asset_status ON memo_asset(status);
+CREATE INDEX IF NOT EXISTS idx_memo_asset_expunged ON memo_asset(expunged);
+CREATE INDEX IF NOT EXISTS idx_memo_asset_qiniuKey ON memo_asset(qiniuKey);
+)sql";
+
+inline constexpr const char kBookCharacterIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_character_book_sort ON book_character(bookId, sort);
+CREATE INDEX IF NOT EXISTS idx_book_character_group_sort ON book_character(bookId, groupId, sort);
+CREATE INDEX IF NOT EXISTS idx_book_character_dirty ON book_character(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_character_deleted_expunged ON book_character(deletedAt, expunged);
+CREATE INDEX IF NOT EXISTS idx_book_character_outline ON book_character(outlineChapterId);
+)sql";
+
+inline constexpr const char kBookCharacterGroupIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_character_group_book_sort ON book_character_group(bookId, sort);
+CREATE INDEX IF NOT EXISTS idx_book_character_group_dirty ON book_character_group(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_character_group_expunged ON book_character_group(expunged);
+)sql";
+
+inline constexpr const char kBookCharacterRelationIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_character_relation_book ON book_character_relation(bookId);
+CREATE INDEX IF NOT EXISTS idx_book_character_relation_a ON book_character_relation(characterAId);
+CREATE INDEX IF NOT EXISTS idx_book_character_relation_b ON book_character_relation(characterBId);
+CREATE INDEX IF NOT EXISTS idx_book_character_relation_dirty ON book_character_relation(dirty);
+)sql";
+
+inline constexpr const char kBookCharacterMentionIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_character_mention_character ON book_character_mention(characterId, mentionCount);
+CREATE INDEX IF NOT EXISTS idx_book_character_mention_chapter ON book_character_mention(chapterId);
+CREATE INDEX IF NOT EXISTS idx_book_character_mention_book_generation ON book_character_mention(bookId, generation);
+)sql";
+
+inline constexpr const char kBookForeshadowIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_foreshadow_book_status ON book_foreshadow(bookId, status);
+CREATE INDEX IF NOT EXISTS idx_book_foreshadow_dirty ON book_foreshadow(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_foreshadow_deleted_expunged ON book_foreshadow(deletedAt, expunged);
+CREATE INDEX IF NOT EXISTS idx_book_foreshadow_plant_chapter ON book_foreshadow(plantChapterId);
+CREATE INDEX IF NOT EXISTS idx_book_foreshadow_payoff_chapter ON book_foreshadow(payoffChapterId);
+)sql";
+
+inline constexpr const char kBookMindMapIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_book_mind_map_book_sort ON book_mind_map(bookId, sort);
+CREATE INDEX IF NOT EXISTS idx_book_mind_map_dirty ON book_mind_map(dirty);
+CREATE INDEX IF NOT EXISTS idx_book_mind_map_deleted_expunged ON book_mind_map(deletedAt, expunged);
+)sql";
+
+inline constexpr const char kCharacterScanMetaIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_character_scan_meta_status ON character_scan_meta(scanStatus);
+)sql";
+
+inline constexpr const char kFeatureSyncStateIndexSQL[] = R"sql(
+CREATE INDEX IF NOT EXISTS idx_feature_sync_state_initialized ON feature_sync_state(initialized);
+)sql";
+
+// ---- chapter replay -----------------------------------------------------------
+
+inline constexpr const char kReplayTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS book_chapter_replay (
+  sortId INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  chapterId TEXT NOT NULL,
+  createdAt INTEGER NOT NULL,
+  updatedAt INTEGER NOT NULL,
+  baseline BLOB NOT NULL,
+  reason TEXT NOT NULL,
+  stepCount INTEGER NOT NULL DEFAULT 0,
+  wordCount INTEGER NOT NULL,
+  byteCount INTEGER NOT NULL
+))sql";
+
+inline constexpr const char kReplayStepTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS book_chapter_replay_step (
+  segmentId TEXT NOT NULL,
+  sequence INTEGER NOT NULL,
+  createdAt INTEGER NOT NULL,
+  payload TEXT NOT NULL,
+  byteCount INTEGER NOT NULL,
+  PRIMARY KEY(segmentId, sequence)
+))sql";
+
+inline constexpr const char kReplayIndexSQL[] =
+    "CREATE INDEX IF NOT EXISTS idx_replay_chapter_sort ON book_chapter_replay(chapterId, sortId DESC)";
+
+inline constexpr const char kReplayUsageTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS book_chapter_replay_usage (
+  id INTEGER PRIMARY KEY,
+  bytes INTEGER NOT NULL
+))sql";
+
+inline constexpr const char kReplayUsageSeedSQL[] =
+    "INSERT OR IGNORE INTO book_chapter_replay_usage(id, bytes) "
+    "SELECT 1, COALESCE(SUM(byteCount), 0) FROM book_chapter_replay";
+
+inline constexpr const char kReplayUsageInsertTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_usage_insert
+AFTER INSERT ON book_chapter_replay
+BEGIN
+  UPDATE book_chapter_replay_usage SET bytes = bytes + NEW.byteCount WHERE id = 1;
+END)sql";
+
+inline constexpr const char kReplayUsageUpdateTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_usage_update
+AFTER UPDATE OF byteCount ON book_chapter_replay
+BEGIN
+  UPDATE book_chapter_replay_usage SET bytes = bytes + NEW.byteCount - OLD.byteCount WHERE id = 1;
+END)sql";
+
+inline constexpr const char kReplayUsageDeleteTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_usage_delete
+AFTER DELETE ON book_chapter_replay
+BEGIN
+  UPDATE book_chapter_replay_usage SET bytes = bytes - OLD.byteCount WHERE id = 1;
+END)sql";
+
+inline constexpr const char kReplayChapterDeleteTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_chapter_delete
+AFTER DELETE ON book_chapter
+BEGIN
+  DELETE FROM book_chapter_replay_step
+    WHERE segmentId IN (SELECT id FROM book_chapter_replay WHERE chapterId = OLD.id);
+  DELETE FROM book_chapter_replay WHERE chapterId = OLD.id;
+END)sql";
+
+inline constexpr const char kReplayChapterExpungeTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_chapter_expunge
+AFTER UPDATE OF expunged ON book_chapter
+WHEN NEW.expunged != 0
+BEGIN
+  DELETE FROM book_chapter_replay_step
+    WHERE segmentId IN (SELECT id FROM book_chapter_replay WHERE chapterId = NEW.id);
+  DELETE FROM book_chapter_replay WHERE chapterId = NEW.id;
+END)sql";
+
+} // namespace writer_schema

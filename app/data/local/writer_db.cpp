@@ -1,0 +1,213 @@
+#include "data/local/writer_db.h"
+
+#include "core/singletons.h"
+#include "data/local/migration/schema_log.h"
+
+#include <QDir>
+#include "utils/file_util.h"
+
+namespace {
+
+std::shared_ptr<WriterDB> &slot()
+{
+    static std::shared_ptr<WriterDB> db;
+    return db;
+}
+
+// Tests start every case with fresh singletons: drop the handles (their threads
+// finish and close the files) together with the object.
+const bool kReset = core::registerSingletonReset([] { slot().reset(); });
+
+QString fileNameOf(qint64 userId)
+{
+    return QStringLiteral("writer_database_%1.db").arg(userId);
+}
+
+bool belongsTo(const WriterDB::Handle &db, qint64 userId)
+{
+    return db->path().endsWith(fileNameOf(userId));
+}
+
+} // namespace
+
+WriterDB &WriterDB::instance()
+{
+    auto &s = slot();
+    if (!s) s = std::shared_ptr<WriterDB>(new WriterDB());
+    return *s;
+}
+
+WriterDB::~WriterDB() = default;
+
+QString WriterDB::applicationSupportDirectory()
+{
+    // The application support directory, as the shell's file helper knows it.
+    return FileUtil::directoryPath(DirectoryType::applicationSupport);
+}
+
+QString WriterDB::databaseFolder()
+{
+    return QDir(applicationSupportDirectory()).filePath(QStringLiteral("vrek_db"));
+}
+
+QString WriterDB::databasePath(qint64 userId)
+{
+    return QDir(databaseFolder()).filePath(fileNameOf(userId));
+}
+
+QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
+{
+    const QString path = databasePath(userId);
+    auto log = std::make_shared<SchemaLog>();
+    core::SqliteOpenOptions options;
+    options.version = kSchemaVersion;
+    options.onCreate = [log](core::SqliteConnection &db, int version) { _onCreateTable(db, version, *log); };
+    options.onUpgrade = [log](core::SqliteConnection &db, int oldVersion, int newVersion) {
+        _onUpgradeTable(db, oldVersion, newVersion, *log);
+    };
+    Handle db;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<Handle> opening = core::SqliteDatabase::open(path, options);
+        db = co_await opening;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    log->replay();
+    if (error) std::rethrow_exception(error);
+    if (db->versionAtOpen() > kSchemaVersion) {
+        // A file written by a newer release: keep its version and its schema as they
+        // are; writing 15 back would make that release skip its own upgrade steps.
+        LogUtil::w(QStringLiteral("写作数据库版本 %1 高于本版本支持的 %2，保持原样打开: %3")
+                       .arg(db->versionAtOpen())
+                       .arg(kSchemaVersion)
+                       .arg(fileNameOf(userId)));
+    }
+    co_return db;
+}
+
+QCoro::Task<WriterDB::Handle> WriterDB::_getOnlineDatabase(qint64 userId)
+{
+    auto self = shared_from_this();
+    if (m_onlineDatabase && m_onlineDatabase->isOpen()) {
+        if (belongsTo(m_onlineDatabase, userId)) co_return m_onlineDatabase;
+        throw WriterDatabaseSessionChangedException();
+    }
+    if (m_onlineOpening) {
+        if (m_onlineOpeningUserId != userId) throw WriterDatabaseSessionChangedException();
+        core::Completer<Handle> joined = *m_onlineOpening;
+        co_return co_await joined;
+    }
+    core::Completer<Handle> opening;
+    const quint64 serial = ++m_openingSerial;
+    m_onlineOpening = opening;
+    m_onlineOpeningUserId = userId;
+    m_onlineOpeningSerial = serial;
+    auto drive = [](std::shared_ptr<WriterDB> self, qint64 userId, quint64 serial,
+                    core::Completer<Handle> opening) -> QCoro::Task<void> {
+        Handle db;
+        std::exception_ptr error;
+        try {
+            QCoro::Task<Handle> init = _initDB(userId);
+            db = co_await init;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error) self->m_onlineDatabase = db;
+        if (self->m_onlineOpening && self->m_onlineOpeningSerial == serial) {
+            self->m_onlineOpening.reset();
+            self->m_onlineOpeningUserId.reset();
+        }
+        if (error) {
+            opening.fail(error);
+        } else {
+            opening.complete(db);
+        }
+    };
+    core::spawnDetached(drive(self, userId, serial, opening), QStringLiteral("WriterDB._getOnlineDatabase"));
+    co_return co_await opening;
+}
+
+QCoro::Task<WriterDB::Handle> WriterDB::_getOfflineDatabase()
+{
+    auto self = shared_from_this();
+    if (m_offlineDatabase && m_offlineDatabase->isOpen()) co_return m_offlineDatabase;
+    if (m_offlineOpening) {
+        core::Completer<Handle> joined = *m_offlineOpening;
+        co_return co_await joined;
+    }
+    core::Completer<Handle> opening;
+    const quint64 serial = ++m_openingSerial;
+    m_offlineOpening = opening;
+    m_offlineOpeningSerial = serial;
+    auto drive = [](std::shared_ptr<WriterDB> self, quint64 serial, core::Completer<Handle> opening) -> QCoro::Task<void> {
+        Handle db;
+        std::exception_ptr error;
+        try {
+            QCoro::Task<Handle> init = _initDB(0);
+            db = co_await init;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error) self->m_offlineDatabase = db;
+        if (self->m_offlineOpening && self->m_offlineOpeningSerial == serial) self->m_offlineOpening.reset();
+        if (error) {
+            opening.fail(error);
+        } else {
+            opening.complete(db);
+        }
+    };
+    core::spawnDetached(drive(self, serial, opening), QStringLiteral("WriterDB._getOfflineDatabase"));
+    co_return co_await opening;
+}
+
+QCoro::Task<void> WriterDB::_closeOnlineDatabaseForOtherUser(qint64 userId)
+{
+    auto self = shared_from_this();
+    const bool foreignDatabase = m_onlineDatabase && m_onlineDatabase->isOpen() && !belongsTo(m_onlineDatabase, userId);
+    const bool foreignOpening = m_onlineOpening.has_value() && m_onlineOpeningUserId != userId;
+    if (foreignDatabase || foreignOpening) co_await self->closeOnlineDB();
+}
+
+QCoro::Task<void> WriterDB::closeOnlineDB()
+{
+    auto self = shared_from_this();
+    QCoro::Task<void> closing = m_onlineGate.close([self]() { return self->_closeOnlineHandle(); });
+    co_await closing;
+}
+
+QCoro::Task<void> WriterDB::_closeOnlineHandle()
+{
+    auto self = shared_from_this();
+    Handle db = std::move(m_onlineDatabase);
+    m_onlineDatabase.reset();
+    m_onlineOpening.reset();
+    m_onlineOpeningUserId.reset();
+    if (db && db->isOpen()) co_await db->close();
+}
+
+QCoro::Task<void> WriterDB::_closeOfflineHandle()
+{
+    auto self = shared_from_this();
+    Handle db = std::move(m_offlineDatabase);
+    m_offlineDatabase.reset();
+    m_offlineOpening.reset();
+    if (db && db->isOpen()) co_await db->close();
+}
+
+void SchemaLog::replay() const
+{
+    for (const auto &[level, line] : m_lines) {
+        switch (level) {
+        case Level::Debug:
+            LogUtil::d(line);
+            break;
+        case Level::Info:
+            LogUtil::i(line);
+            break;
+        case Level::Warning:
+            LogUtil::w(line);
+            break;
+        }
+    }
+}

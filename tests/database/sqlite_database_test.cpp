@@ -1,0 +1,345 @@
+// The SQLite wrapper on real files: values, errors, transactions that span awaits,
+// closing, and the schema-version callbacks of opening.
+
+#include "db_test_support.h"
+
+#include "core/async.h"
+#include "core/sqlite/sqlite_database.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+using core::SqlArgs;
+using core::SqliteDatabase;
+using core::SqliteException;
+using core::SqlValue;
+using dbtest::run;
+
+namespace {
+
+QString tempPath(const QString &name)
+{
+    return QDir(testenv::testRoot()).filePath(name);
+}
+
+std::shared_ptr<SqliteDatabase> openWithTable(const QString &path)
+{
+    auto db = run(SqliteDatabase::open(path));
+    run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v)")));
+    return db;
+}
+
+} // namespace
+
+TEST(SqliteDatabase, ValuesKeepTheirStorageClass)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("values.db")));
+    const QString text = QStringLiteral("第一章 风起😀\n\"引号\" 'single'");
+    const QByteArray blob("\x00\x01\xff binary", 10);
+    const std::vector<SqlValue> values = {SqlValue(qint64(9007199254740993LL)), SqlValue(2.5), SqlValue(text),
+                                          SqlValue(blob), SqlValue()};
+    for (const auto &v : values) run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {v}));
+
+    const auto rows = run(db->query(QStringLiteral("SELECT id, v, typeof(v) AS kind FROM t ORDER BY id")));
+    ASSERT_EQ(rows.size(), values.size());
+    const QStringList kinds = {"integer", "real", "text", "blob", "null"};
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(rows[i].value(QStringLiteral("v")), values[i]) << i;
+        EXPECT_EQ(rows[i].value(QStringLiteral("kind")).toString(), kinds[int(i)]);
+    }
+    // The JSON form keeps integers apart from reals and carries the columns in order.
+    const auto json = rows[0].toJson();
+    EXPECT_EQ(json.begin().key(), "id");
+    EXPECT_TRUE(json["v"].is_number_integer());
+    EXPECT_EQ(json["v"].get<qint64>(), 9007199254740993LL);
+    EXPECT_TRUE(rows[1].toJson()["v"].is_number_float());
+    EXPECT_EQ(QString::fromStdString(rows[2].toJson()["v"].get<std::string>()), text);
+    EXPECT_TRUE(rows[0].value(QStringLiteral("missing")).isNull());
+}
+
+TEST(SqliteDatabase, InsertUpdateDeleteResults)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("results.db")));
+    EXPECT_EQ(run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {1})), 1);
+    EXPECT_EQ(run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {1})), 2);
+    EXPECT_EQ(run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {2})), 3);
+    EXPECT_EQ(run(db->update(QStringLiteral("UPDATE t SET v=? WHERE v=?"), {5, 1})), 2);
+    EXPECT_EQ(run(db->update(QStringLiteral("UPDATE t SET v=? WHERE v=?"), {5, 99})), 0);
+    EXPECT_EQ(run(db->remove(QStringLiteral("DELETE FROM t WHERE v=?"), {5})), 2);
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT * FROM t"))).size(), 1u);
+}
+
+TEST(SqliteDatabase, ErrorsAreClearAndNameTheStatementNotTheValues)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("errors.db")));
+    struct Case {
+        const char *name;
+        QString sql;
+        SqlArgs args;
+        QString fragment;
+    };
+    const std::vector<Case> cases = {
+        {"syntax", QStringLiteral("SELEC nothing"), {}, QStringLiteral("syntax error")},
+        {"missing table", QStringLiteral("SELECT * FROM nowhere"), {}, QStringLiteral("no such table")},
+        {"too few arguments", QStringLiteral("INSERT INTO t(v) VALUES(?)"), {}, QStringLiteral("参数")},
+        {"too many arguments", QStringLiteral("SELECT ?"), {1, 2}, QStringLiteral("参数")},
+        {"two statements", QStringLiteral("SELECT 1; DELETE FROM t"), {}, QStringLiteral("一条语句")},
+    };
+    for (const auto &c : cases) {
+        try {
+            run(db->query(c.sql, c.args));
+            ADD_FAILURE() << c.name << " did not fail";
+        } catch (const SqliteException &e) {
+            EXPECT_TRUE(e.message().contains(c.fragment)) << c.name << ": " << e.what();
+        }
+    }
+    // A secret value bound to a failing statement never shows in the error.
+    run(db->execute(QStringLiteral("CREATE UNIQUE INDEX u ON t(v)")));
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {QStringLiteral("作者的秘密正文")}));
+    try {
+        run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {QStringLiteral("作者的秘密正文")}));
+        ADD_FAILURE() << "unique violation not reported";
+    } catch (const SqliteException &e) {
+        EXPECT_EQ(e.primaryCode(), 19); // SQLITE_CONSTRAINT
+        EXPECT_FALSE(e.message().contains(QStringLiteral("秘密")));
+    }
+    // A comment after the statement is not a second statement.
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT 1; -- trailing note"))).size(), 1u);
+}
+
+TEST(SqliteDatabase, TransactionCommitsOrRollsBackAsAWhole)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("txn.db")));
+    const int result = run(db->transaction([](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<int> {
+        auto pending17 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(1));
+        co_await pending17;
+        auto pending18 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(2));
+        co_await pending18;
+        co_return 7;
+    }));
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT * FROM t"))).size(), 2u);
+
+    std::shared_ptr<core::SqliteTransaction> leaked;
+    EXPECT_THROW(run(db->transaction([&leaked](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
+                     leaked = txn;
+                     auto pending19 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(3));
+                     co_await pending19;
+                     throw std::runtime_error("body failed");
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT * FROM t"))).size(), 2u);
+    // A transaction object used after its end refuses instead of writing outside it.
+    ASSERT_TRUE(leaked);
+    EXPECT_FALSE(leaked->isActive());
+    EXPECT_THROW(run(leaked->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {4})), SqliteException);
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT * FROM t"))).size(), 2u);
+}
+
+TEST(SqliteDatabase, StatementsWaitForATransactionThatSpansAwaits)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("interleave.db")));
+    core::Completer<void> release;
+    bool bodyWaiting = false;
+    auto txnBody = [&](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
+        auto pending20 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("txn-1")));
+        co_await pending20;
+        bodyWaiting = true;
+        co_await release; // the body waits on something else while it holds the database
+        auto pending21 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("txn-2")));
+        co_await pending21;
+    };
+    bool txnDone = false;
+    bool outsideDone = false;
+    auto startTxn = [&]() -> QCoro::Task<void> {
+        auto pending22 = db->transaction(txnBody);
+        co_await pending22;
+        txnDone = true;
+    };
+    auto startOutside = [&]() -> QCoro::Task<void> {
+        auto pending23 = db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(QStringLiteral("outside")));
+        co_await pending23;
+        outsideDone = true;
+    };
+    auto t1 = startTxn();
+    ASSERT_TRUE(dbtest::spinUntil([&] { return bodyWaiting; }));
+    auto t2 = startOutside();
+    // However long the body waits, the outside statement does not slip in.
+    for (int i = 0; i < 20; ++i) dbtest::drainEvents();
+    EXPECT_FALSE(outsideDone);
+    EXPECT_TRUE(db->isBusy());
+    release.complete();
+    ASSERT_TRUE(dbtest::spinUntil([&] { return txnDone && outsideDone; }));
+    const auto rows = run(db->query(QStringLiteral("SELECT v FROM t ORDER BY id")));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("txn-1"));
+    EXPECT_EQ(rows[1].value(0).toString(), QStringLiteral("txn-2"));
+    EXPECT_EQ(rows[2].value(0).toString(), QStringLiteral("outside"));
+}
+
+TEST(SqliteDatabase, ConcurrentReadModifyWriteTransactionsLoseNoUpdate)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("counter.db")));
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(0)")));
+    int finished = 0;
+    auto increment = [&]() -> QCoro::Task<void> {
+        co_await db->transaction([](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
+            auto pending24 = txn->query(QStringLiteral("SELECT v FROM t WHERE id=1"));
+            const auto rows = co_await pending24;
+            const qint64 v = rows.front().value(0).toInt64();
+            auto pending25 = txn->update(QStringLiteral("UPDATE t SET v=? WHERE id=1"), core::sqlArgs(v + 1));
+            co_await pending25;
+        });
+        ++finished;
+    };
+    std::vector<QCoro::Task<void>> tasks;
+    for (int i = 0; i < 25; ++i) tasks.push_back(increment());
+    ASSERT_TRUE(dbtest::spinUntil([&] { return finished == 25; }));
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT v FROM t WHERE id=1"))).front().value(0).toInt64(), 25);
+}
+
+TEST(SqliteDatabase, BatchIsAllOrNothing)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("batch.db")));
+    EXPECT_THROW(run(db->executeBatch({QStringLiteral("INSERT INTO t(v) VALUES(1)"),
+                                       QStringLiteral("INSERT INTO nowhere VALUES(2)")})),
+                 SqliteException);
+    EXPECT_TRUE(run(db->query(QStringLiteral("SELECT * FROM t"))).empty());
+    run(db->executeBatch({QStringLiteral("INSERT INTO t(v) VALUES(1)"), QStringLiteral("INSERT INTO t(v) VALUES(2)")}));
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT * FROM t"))).size(), 2u);
+    // Inside a transaction a failed batch leaves the transaction's earlier work alone.
+    run(db->transaction([](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
+        auto pending26 = txn->insert(QStringLiteral("INSERT INTO t(v) VALUES(3)"));
+        co_await pending26;
+        try {
+            const QStringList batch = {QStringLiteral("INSERT INTO t(v) VALUES(4)"), QStringLiteral("BOGUS")};
+            auto pending27 = txn->executeBatch(batch);
+            co_await pending27;
+        } catch (const SqliteException &) {
+        }
+    }));
+    const auto rows = run(db->query(QStringLiteral("SELECT v FROM t ORDER BY id")));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].value(0).toInt64(), 3);
+}
+
+TEST(SqliteDatabase, CloseWaitsForTheTransactionThenRefusesStatements)
+{
+    const QString path = tempPath(QStringLiteral("close.db"));
+    auto db = openWithTable(path);
+    core::Completer<void> release;
+    bool bodyWaiting = false;
+    bool closed = false;
+    auto txn = [&]() -> QCoro::Task<void> {
+        co_await db->transaction([&](std::shared_ptr<core::SqliteTransaction> t) -> QCoro::Task<void> {
+            bodyWaiting = true;
+            co_await release;
+            auto pending28 = t->insert(QStringLiteral("INSERT INTO t(v) VALUES(1)"));
+            co_await pending28;
+        });
+    };
+    auto closer = [&]() -> QCoro::Task<void> {
+        co_await db->close();
+        closed = true;
+    };
+    auto t1 = txn();
+    ASSERT_TRUE(dbtest::spinUntil([&] { return bodyWaiting; }));
+    auto t2 = closer();
+    EXPECT_FALSE(db->isOpen());
+    dbtest::drainEvents();
+    EXPECT_FALSE(closed);
+    release.complete();
+    ASSERT_TRUE(dbtest::spinUntil([&] { return closed; }));
+    try {
+        run(db->query(QStringLiteral("SELECT * FROM t")));
+        ADD_FAILURE() << "a closed database answered";
+    } catch (const SqliteException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("数据库已关闭")));
+    }
+    run(db->close()); // harmless
+    // The transaction's row reached the file before the close.
+    auto raw = dbtest::openRaw(path);
+    EXPECT_EQ(dbtest::count(*raw, QStringLiteral("t")), 1);
+}
+
+TEST(SqliteDatabase, OpeningCreatesTheFolderAndReportsUnusablePaths)
+{
+    const QString nested = tempPath(QStringLiteral("a/b/c/new.db"));
+    auto db = run(SqliteDatabase::open(nested));
+    EXPECT_TRUE(QFile::exists(nested));
+    run(db->close());
+
+    QFile blocker(tempPath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(run(SqliteDatabase::open(tempPath(QStringLiteral("blocker/x.db")))), SqliteException);
+
+    // A file that is not a database: a clear error, and the file is left as it was.
+    QFile junk(tempPath(QStringLiteral("junk.db")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    core::SqliteOpenOptions options;
+    options.version = 3;
+    options.onCreate = [](core::SqliteConnection &, int) {};
+    EXPECT_THROW(run(SqliteDatabase::open(tempPath(QStringLiteral("junk.db")), options)), SqliteException);
+    QFile check(tempPath(QStringLiteral("junk.db")));
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray(4096, 'x'));
+}
+
+TEST(SqliteDatabase, VersionCallbacksRunOnceInOneTransaction)
+{
+    const QString path = tempPath(QStringLiteral("versions.db"));
+    std::vector<std::pair<int, int>> calls; // (old, new); old 0 = create
+    auto options = [&](int version, bool failUpgrade) {
+        core::SqliteOpenOptions o;
+        o.version = version;
+        o.onCreate = [&calls](core::SqliteConnection &c, int v) {
+            calls.emplace_back(0, v);
+            c.execute(QStringLiteral("CREATE TABLE t (v)"));
+        };
+        o.onUpgrade = [&calls, failUpgrade](core::SqliteConnection &c, int oldV, int newV) {
+            calls.emplace_back(oldV, newV);
+            c.execute(QStringLiteral("ALTER TABLE t ADD COLUMN w"));
+            if (failUpgrade) throw std::runtime_error("step failed");
+        };
+        return o;
+    };
+    auto db = run(SqliteDatabase::open(path, options(2, false)));
+    EXPECT_EQ(db->versionAtOpen(), 0);
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {QStringLiteral("row")}));
+    run(db->close());
+    db.reset();
+
+    // A failing upgrade: the file keeps its version, columns and rows; the next open retries.
+    EXPECT_THROW(run(SqliteDatabase::open(path, options(3, true))), std::runtime_error);
+    {
+        auto raw = dbtest::openRaw(path);
+        EXPECT_EQ(raw->userVersion(), 2);
+        EXPECT_EQ(raw->query(QStringLiteral("PRAGMA table_info(t)")).size(), 1u);
+        EXPECT_EQ(dbtest::count(*raw, QStringLiteral("t")), 1);
+    }
+    db = run(SqliteDatabase::open(path, options(3, false)));
+    EXPECT_EQ(db->versionAtOpen(), 2);
+    run(db->close());
+    db.reset();
+
+    // Same version: nothing runs. A newer file is never touched or written down.
+    db = run(SqliteDatabase::open(path, options(3, false)));
+    run(db->close());
+    db.reset();
+    {
+        auto raw = dbtest::openRaw(path);
+        raw->setUserVersion(9);
+    }
+    db = run(SqliteDatabase::open(path, options(3, false)));
+    EXPECT_EQ(db->versionAtOpen(), 9);
+    run(db->close());
+    db.reset();
+    EXPECT_EQ(dbtest::openRaw(path)->userVersion(), 9);
+
+    const std::vector<std::pair<int, int>> expected = {{0, 2}, {2, 3}, {2, 3}};
+    EXPECT_EQ(calls, expected);
+}
