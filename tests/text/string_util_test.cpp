@@ -57,20 +57,29 @@ TEST(StringUtilTest, WordCountSkipsOnlyLineBreaksSpacesAndIdeographicSpaces)
 
 TEST(StringUtilTest, WordCountMatchesAPlainLoopOnLongMixedText)
 {
-    // Longer than one internal run of the fast loop, with blanks at every position.
+    // Longer than the fast loop's internal runs, with blanks at every position and a
+    // stretch of nothing but blanks (the most any one counter has to hold).
     QString text;
     const QString pieces[] = {QStringLiteral("第"), QStringLiteral(" "), QStringLiteral("\n"),
                               QStringLiteral("\u3000"), QStringLiteral("😀"), QStringLiteral("\r"),
                               QStringLiteral("a")};
-    for (int i = 0; i < 200000; ++i) text += pieces[(i * 7 + i / 3) % 7];
+    for (int i = 0; i < 300000; ++i) text += pieces[(i * 7 + i / 3) % 7];
+    text += QString(600000, QChar(u'\u3000'));
+    for (int i = 0; i < 300001; ++i) text += pieces[(i * 5 + i / 7) % 7];
     qsizetype expected = 0;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         expected += (u != u'\n' && u != u'\r' && u != u' ' && u != u'\u3000') ? 1 : 0;
     }
     EXPECT_EQ(StringUtil::getTextContentCount(text), expected);
-    EXPECT_EQ(StringUtil::getTextContentCountInRange(text, 70001, 190003),
-              StringUtil::getTextContentCount(text.mid(70001, 120002)));
+    for (const auto &[start, end] : {std::pair<qsizetype, qsizetype>{70001, 190003}, {3, 900007}, {5, 12}}) {
+        qsizetype inRange = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t u = text[i].unicode();
+            inRange += (u != u'\n' && u != u'\r' && u != u' ' && u != u'\u3000') ? 1 : 0;
+        }
+        EXPECT_EQ(StringUtil::getTextContentCountInRange(text, start, end), inRange) << start << ".." << end;
+    }
 }
 
 TEST(StringUtilTest, WordCountInRangeChecksTheRange)
