@@ -4,6 +4,14 @@
 // or QPlainTextEdit: an edit that would break a limit is refused and the field keeps
 // its text. Input-method composition is left alone until it is committed; a refused
 // commit returns the field to the text it had before the composition began.
+//
+// The program's own text is never cut: QLineEdit::setText and the text edits'
+// setPlainText/setHtml/setText/clear are taken as they are. Other changes count as
+// the user's: typing, pasting, undo, and inserts through the widget or a cursor.
+// So set a text edit's text through the widget, not through its document, and do not
+// reset a QLineEdit's modified flag while the formatter is on (an unmodified line
+// edit is taken to hold the program's text). A refused edit in a QLineEdit clears
+// its undo history, as setText does.
 
 #include <QObject>
 #include <QPointer>
