@@ -1,8 +1,6 @@
 #include "utils/argument_error.h"
 #include "utils/business_text_input_formatter.h"
 
-#include "qt_printers.h"
-
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>

@@ -4,8 +4,6 @@
 
 #include <QSet>
 
-#include "qt_printers.h"
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,7 +1,5 @@
 #include "utils/chinese_number.h"
 
-#include "qt_printers.h"
-
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "utils/city_util.h"
 #include "utils/format_error.h"
 
-#include "qt_printers.h"
+#include "await.h"
 #include "test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -10,21 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// QCoro::waitFor never returns when the task throws, so failures are caught inside.
-std::exception_ptr failureOf(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    auto wrapper = [](QCoro::Task<> inner, std::exception_ptr &out) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            out = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrapper(std::move(task), failure));
-    return failure;
-}
 
 QString writeAsset(const QByteArray &content)
 {
@@ -38,7 +23,7 @@ QString writeAsset(const QByteArray &content)
 TEST(CityUtilTest, LoadsTheBuiltInProvincesAndCities)
 {
     auto &cities = CityUtil::instance();
-    QCoro::waitFor(cities.loadProvinceCityList());
+    testenv::await(cities.loadProvinceCityList());
     ASSERT_EQ(cities.provinces().size(), 34);
     EXPECT_EQ(cities.provinces().first(), QStringLiteral("北京市"));
     EXPECT_TRUE(cities.provinces().contains(QStringLiteral("广东省")));
@@ -54,13 +39,13 @@ TEST(CityUtilTest, LoadsOnceKeepingFileOrder)
     auto &cities = CityUtil::instance();
     cities.setAssetPath(writeAsset(R"([{"name":"乙省","children":[{"name":"丙市"},{"name":"甲市"}]},
                                        {"name":"甲省","children":[]}])"));
-    QCoro::waitFor(cities.loadProvinceCityList());
+    testenv::await(cities.loadProvinceCityList());
     EXPECT_EQ(cities.provinces(), (QStringList{QStringLiteral("乙省"), QStringLiteral("甲省")}));
     EXPECT_EQ(cities.getCityList(QStringLiteral("乙省")), (QStringList{QStringLiteral("丙市"), QStringLiteral("甲市")}));
 
     // Loaded: a later call leaves the lists alone.
     cities.setAssetPath(writeAsset("[]"));
-    QCoro::waitFor(cities.loadProvinceCityList());
+    testenv::await(cities.loadProvinceCityList());
     EXPECT_EQ(cities.provinces().size(), 2);
 }
 
@@ -68,21 +53,19 @@ TEST(CityUtilTest, BlankAssetIsTriedAgainAndABadOneFails)
 {
     auto &cities = CityUtil::instance();
     cities.setAssetPath(writeAsset("  \n"));
-    QCoro::waitFor(cities.loadProvinceCityList());
+    testenv::await(cities.loadProvinceCityList());
     EXPECT_TRUE(cities.provinces().isEmpty());
 
     for (const QByteArray bad : {QByteArray("{\"name\":\"x\"}"), QByteArray("[{\"name\":\"x\"}]"),
                                  QByteArray("[{\"name\":1,\"children\":[]}]"),
                                  QByteArray("[{\"name\":\"x\",\"children\":[{\"id\":2}]}]"), QByteArray("[{")}) {
         cities.setAssetPath(writeAsset(bad));
-        const std::exception_ptr failure = failureOf(cities.loadProvinceCityList());
-        ASSERT_TRUE(failure) << bad.toStdString();
-        EXPECT_THROW(std::rethrow_exception(failure), FormatError) << bad.toStdString();
+        EXPECT_THROW(testenv::await(cities.loadProvinceCityList()), FormatError) << bad.toStdString();
         EXPECT_TRUE(cities.provinces().isEmpty());
     }
 
     cities.setAssetPath(writeAsset(R"([{"name":"甲省","children":[{"name":"乙市"}]}])"));
-    QCoro::waitFor(cities.loadProvinceCityList());
+    testenv::await(cities.loadProvinceCityList());
     EXPECT_EQ(cities.getCityList(QStringLiteral("甲省")), QStringList{QStringLiteral("乙市")});
 }
 

@@ -1,9 +1,9 @@
 #include "utils/list_util.h"
 
+#include "await.h"
+
 #include <QCoro/QCoroTask>
 #include <QThread>
-
-#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(ListUtilTest, SplitsByCountThenFillsUpTo2MiB)
         {"one byte over starts a new batch", oneOver, {100, 4}},
     };
     for (const auto &c : cases) {
-        const auto batches = QCoro::waitFor(ListUtil::splitListBySize(c.list));
+        const auto batches = testenv::await(ListUtil::splitListBySize(c.list));
         EXPECT_EQ(sizesOf(batches), c.expected) << c.name;
         // Every record once, in the given order.
         int next = 0;
@@ -87,7 +87,7 @@ struct ThreadProbe {
 TEST(ListUtilTest, EncodesOffTheCallingThread)
 {
     const QList<ThreadProbe> list(3);
-    const auto batches = QCoro::waitFor(ListUtil::splitListBySize(list));
+    const auto batches = testenv::await(ListUtil::splitListBySize(list));
     ASSERT_EQ(batches.size(), 1);
     EXPECT_NE(ThreadProbe::encodedOn.load(), nullptr);
     EXPECT_NE(ThreadProbe::encodedOn.load(), QThread::currentThread());

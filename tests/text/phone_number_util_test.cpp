@@ -1,7 +1,5 @@
 #include "utils/phone_number_util.h"
 
-#include "qt_printers.h"
-
 #include <QSet>
 
 #include <gtest/gtest.h>

@@ -8,8 +8,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "qt_printers.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>

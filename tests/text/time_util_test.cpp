@@ -1,7 +1,6 @@
 #include "utils/format_error.h"
 #include "utils/time_util.h"
 
-#include "qt_printers.h"
 #include "virtual_time.h"
 
 #include <QTimeZone>
