@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+
 namespace {
 
 // A long serial: 10 million UTF-16 units of Chinese prose with indented paragraphs,
