@@ -115,8 +115,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             HUDUtil::init();
             co_return;
         }),
-        step(QStringLiteral("fontLists"), pendingSubsystem),
-        step(QStringLiteral("chosenFont"), pendingSubsystem),
+        step(QStringLiteral("fontLists"), [] { return ThemeUtil::refreshAllFontList(); }),
+        step(QStringLiteral("chosenFont"), [] { return ThemeUtil::applyCachedDynamicFont(); }),
         step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),

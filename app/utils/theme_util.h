@@ -12,6 +12,10 @@
 #include <QPalette>
 #include <QString>
 
+#include "entity/font/dynamic_font_entity.h"
+
+#include <QList>
+
 #include <functional>
 
 // The toolkit-level colour scheme of the current appearance.
@@ -46,6 +50,8 @@ public:
     using QObject::QObject;
 signals:
     void themeChanged(bool dark);
+    // The font lists were rebuilt (after start-up, an import, a deletion or a rename).
+    void fontListRevisionChanged(int revision);
 };
 
 class ThemeUtil {
@@ -98,4 +104,37 @@ public:
     static QCoro::Task<> switchThemeMode();
 
     static ThemeNotifier *notifier();
+
+    // ---- Fonts the author can choose for the editor ----------------------------
+    // Every selectable font in display order: the default font, 霞鹜文楷, the imported
+    // fonts in import order, then the system fonts in the host's order.
+    static const QList<DynamicFontEntity> &allFontList();
+    static const QList<DynamicFontEntity> &importFontList();
+    static int fontListRevision();
+
+    // The chosen family ("customFontFamily"; empty: the default font).
+    static QString customFontFamily();
+    static bool isCustomFontAvailable();
+    static int customFontIndex();
+
+    // Rebuilds both lists from the settings and the host's installed fonts. A host
+    // error is not caught (start-up stops on it).
+    static QCoro::Task<> refreshAllFontList();
+    static QCoro::Task<> applyCachedDynamicFont();
+    static QCoro::Task<> changeFont(DynamicFontEntity entry);
+    // Registers a font's file with Qt; a missing or unreadable file is skipped (false).
+    static QCoro::Task<bool> loadFontResource(DynamicFontEntity entry);
+    static QCoro::Task<> importFont(DynamicFontEntity entry);
+    static QCoro::Task<> deleteFont(DynamicFontEntity entry);
+    static QCoro::Task<> renameFontName(DynamicFontEntity entry, QString name);
+
+    static bool isImportedFont(const DynamicFontEntity &entry);
+    static bool isBuiltInFont(const DynamicFontEntity &entry);
+    static bool isSystemFont(const DynamicFontEntity &entry);
+    static QString fontSourceName(const DynamicFontEntity &entry);
+
+    // The family to draw with for an entry's family. Qt registers an added font under
+    // the family name inside the file, not under the name the list keeps, so every
+    // use of a chosen family goes through this.
+    static QString resolveFontFamily(const QString &family);
 };

@@ -1,0 +1,278 @@
+// The font registry of ThemeUtil: what the author can choose for the editor.
+
+#include "utils/theme_util.h"
+
+#include "core/channels/desktop_font_list.h"
+#include "core/singletons.h"
+#include "utils/file_util.h"
+#include "utils/hive_util.h"
+#include "utils/log_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString kImportFontListKey = QStringLiteral("importFontList");
+const QString kCustomFontFamilyKey = QStringLiteral("customFontFamily");
+const QString kShippedFamily = QStringLiteral("LXGWWenKai");
+// The shipped Kai face is installed with the system package under this family.
+const QString kShippedInstalledFamily = QStringLiteral("LXGW WenKai");
+
+struct FontState {
+    QList<DynamicFontEntity> all;
+    QList<DynamicFontEntity> imported;
+    int revision = 0;
+    QHash<QString, QString> realFamilies; // list family → family Qt draws with
+};
+
+FontState &fonts()
+{
+    static FontState s;
+    static const bool registered = core::registerSingletonReset([] { fonts() = FontState(); });
+    Q_UNUSED(registered);
+    return s;
+}
+
+DynamicFontEntity makeEntry(const QString &name, const QString &family, qint64 type = 0, const QString &path = {})
+{
+    DynamicFontEntity e;
+    e.fontName = name;
+    e.fontFamily = family;
+    e.type = type;
+    e.path = path;
+    return e;
+}
+
+QString familyOf(const DynamicFontEntity &e)
+{
+    return e.fontFamily.optional().value_or(QString());
+}
+
+qint64 typeOf(const DynamicFontEntity &e)
+{
+    return e.type.optional().value_or(0);
+}
+
+// An imported entry as stored; a text that is not a complete font record is skipped
+// (and kept in the setting, which is only rewritten by an import, deletion or rename).
+std::optional<DynamicFontEntity> decodeImported(const QString &text)
+{
+    const auto json = core::Json::parse(text.toStdString(), nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    DynamicFontEntity e = DynamicFontEntity::fromJson(json);
+    if (!e.fontName.isSet() || !e.fontFamily.isSet() || !e.type.isSet() || !e.path.isSet()) return std::nullopt;
+    return e;
+}
+
+QCoro::Task<> saveImported()
+{
+    QStringList texts;
+    for (const auto &e : fonts().imported) texts << QString::fromStdString(e.toJson().dump());
+    co_await HiveUtil().setStringList(kImportFontListKey, texts);
+}
+
+} // namespace
+
+const QList<DynamicFontEntity> &ThemeUtil::allFontList()
+{
+    return fonts().all;
+}
+
+const QList<DynamicFontEntity> &ThemeUtil::importFontList()
+{
+    return fonts().imported;
+}
+
+int ThemeUtil::fontListRevision()
+{
+    return fonts().revision;
+}
+
+QString ThemeUtil::customFontFamily()
+{
+    return HiveUtil().getString(kCustomFontFamilyKey);
+}
+
+bool ThemeUtil::isCustomFontAvailable()
+{
+    const QString chosen = customFontFamily();
+    if (chosen.isEmpty()) return true;
+    const auto &all = fonts().all;
+    return std::any_of(all.begin(), all.end(), [&](const DynamicFontEntity &e) { return familyOf(e) == chosen; });
+}
+
+int ThemeUtil::customFontIndex()
+{
+    const QString chosen = customFontFamily();
+    const auto &all = fonts().all;
+    for (int i = 0; i < all.size(); ++i)
+        if (familyOf(all[i]) == chosen) return i;
+    return 0;
+}
+
+QCoro::Task<> ThemeUtil::refreshAllFontList()
+{
+    FontState &state = fonts();
+    QList<DynamicFontEntity> all{makeEntry(QStringLiteral("默认字体"), QString()),
+                                 makeEntry(QStringLiteral("霞鹜文楷"), kShippedFamily)};
+    QList<DynamicFontEntity> imported;
+    const QStringList stored = HiveUtil().getStringList(kImportFontListKey);
+    for (const QString &text : stored) {
+        if (auto e = decodeImported(text)) imported.append(*e);
+        else LogUtil::w(QStringLiteral("导入字体记录无法读取，已跳过"));
+    }
+    all.append(imported);
+
+    QSet<QString> families;
+    for (const auto &e : all) families.insert(familyOf(e));
+
+    auto request = core::DesktopFontList::getFontEntries();
+    const QList<core::DesktopFontEntry> system = co_await std::move(request);
+    for (const auto &f : system) {
+        if (f.fontFamily.isEmpty() || f.fontName.isEmpty() || families.contains(f.fontFamily)) continue;
+        families.insert(f.fontFamily);
+        all.append(makeEntry(f.fontName, f.fontFamily));
+    }
+    // Replaced in place: screens holding the lists see the new content with the revision.
+    state.all = all;
+    state.imported = imported;
+    state.revision += 1;
+    Q_EMIT notifier()->fontListRevisionChanged(state.revision);
+}
+
+QCoro::Task<> ThemeUtil::applyCachedDynamicFont()
+{
+    const QString chosen = customFontFamily();
+    const auto all = fonts().all;
+    if (all.isEmpty()) co_return;
+    if (chosen.isEmpty()) {
+        auto t = changeFont(all.first());
+        co_await std::move(t);
+        co_return;
+    }
+    for (const auto &e : all) {
+        if (familyOf(e) == chosen) {
+            auto t = changeFont(e);
+            co_await std::move(t);
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<> ThemeUtil::changeFont(DynamicFontEntity entry)
+{
+    auto write = HiveUtil().setString(kCustomFontFamilyKey, familyOf(entry));
+    co_await std::move(write);
+    auto load = loadFontResource(entry);
+    co_await std::move(load);
+}
+
+QCoro::Task<bool> ThemeUtil::loadFontResource(DynamicFontEntity entry)
+{
+    const QString family = familyOf(entry);
+    const qint64 type = typeOf(entry);
+    if (type != 1 && type != 2) {
+        if (family == kShippedFamily) fonts().realFamilies.insert(family, kShippedInstalledFamily);
+        co_return true;
+    }
+    const QString relative = entry.path.optional().value_or(QString());
+    QString file;
+    if (type == 1) {
+        file = relative.startsWith(QLatin1Char(':')) ? relative : QStringLiteral(":/") + relative;
+    } else {
+        try {
+            file = FileUtil::absolutePathFromSandBox(relative);
+        } catch (const std::exception &e) {
+            LogUtil::w(QStringLiteral("字体路径无效，已跳过: ") + QString::fromUtf8(e.what()));
+            co_return false;
+        }
+    }
+    if (!QFile::exists(file)) {
+        LogUtil::w(QStringLiteral("字体文件不存在，已跳过"));
+        co_return false;
+    }
+    const int id = QFontDatabase::addApplicationFont(file);
+    const QStringList real = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    if (real.isEmpty()) {
+        LogUtil::w(QStringLiteral("字体文件无法注册，已跳过"));
+        co_return false;
+    }
+    fonts().realFamilies.insert(family, real.first());
+    co_return true;
+}
+
+QCoro::Task<> ThemeUtil::importFont(DynamicFontEntity entry)
+{
+    fonts().imported.append(entry);
+    auto save = saveImported();
+    co_await std::move(save);
+    auto refresh = refreshAllFontList();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> ThemeUtil::deleteFont(DynamicFontEntity entry)
+{
+    const QString family = familyOf(entry);
+    fonts().imported.removeIf([&](const DynamicFontEntity &e) { return familyOf(e) == family; });
+    const QString relative = entry.path.optional().value_or(QString());
+    if (typeOf(entry) == 2 && !relative.isEmpty()) {
+        try {
+            const QString file = FileUtil::absolutePathFromSandBox(relative);
+            if (QFile::exists(file)) QFile::remove(file);
+        } catch (const std::exception &e) {
+            LogUtil::w(QStringLiteral("字体路径无效，未删除文件: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    fonts().realFamilies.remove(family);
+    auto save = saveImported();
+    co_await std::move(save);
+    auto refresh = refreshAllFontList();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> ThemeUtil::renameFontName(DynamicFontEntity entry, QString name)
+{
+    const QString family = familyOf(entry);
+    for (auto &e : fonts().imported)
+        if (familyOf(e) == family) e.fontName = name;
+    auto save = saveImported();
+    co_await std::move(save);
+    auto refresh = refreshAllFontList();
+    co_await std::move(refresh);
+}
+
+bool ThemeUtil::isImportedFont(const DynamicFontEntity &entry)
+{
+    return typeOf(entry) > 1;
+}
+
+bool ThemeUtil::isBuiltInFont(const DynamicFontEntity &entry)
+{
+    const QString family = familyOf(entry);
+    return typeOf(entry) == 0 && (family.isEmpty() || family == kShippedFamily);
+}
+
+bool ThemeUtil::isSystemFont(const DynamicFontEntity &entry)
+{
+    return typeOf(entry) == 0 && !isBuiltInFont(entry);
+}
+
+QString ThemeUtil::fontSourceName(const DynamicFontEntity &entry)
+{
+    if (isImportedFont(entry)) return QStringLiteral("导入");
+    if (isBuiltInFont(entry)) return QStringLiteral("内置");
+    return QStringLiteral("系统");
+}
+
+QString ThemeUtil::resolveFontFamily(const QString &family)
+{
+    if (family.isEmpty()) return family;
+    const auto &map = fonts().realFamilies;
+    const auto it = map.constFind(family);
+    if (it != map.cend()) return it.value();
+    return family == kShippedFamily ? kShippedInstalledFamily : family;
+}
