@@ -1,0 +1,120 @@
+#pragma once
+
+// Small pieces the table mappers share: reading an aggregate that was "converted to
+// text and parsed", turning result rows into records, and comparing two records by
+// their encoded JSON.
+
+#include "core/clock.h"
+#include "core/json/json_convert.h"
+#include "core/sqlite/sql_value.h"
+#include "data/local/tb_base.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace mapper {
+
+// The value's text parsed as an integer; 0 when it is null or does not parse.
+inline qint64 parsedInteger(const core::SqlValue &value)
+{
+    bool ok = false;
+    const qint64 v = value.toString().trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+// The first column of the first row, parsed; 0 when there is no row.
+inline qint64 firstInteger(const core::SqlRows &rows)
+{
+    if (rows.empty()) return 0;
+    return parsedInteger(rows.front().value(0));
+}
+
+inline qint64 nowMs()
+{
+    return core::Clock::instance().nowMs();
+}
+
+template<typename T>
+T record(const core::SqlRow &row)
+{
+    return T::fromJson(row.toJson());
+}
+
+template<typename T>
+std::optional<T> firstRecord(const core::SqlRows &rows)
+{
+    if (rows.empty()) return std::nullopt;
+    return record<T>(rows.front());
+}
+
+template<typename T>
+QList<std::shared_ptr<T>> sharedRecords(const core::SqlRows &rows)
+{
+    QList<std::shared_ptr<T>> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows) out.append(std::make_shared<T>(record<T>(row)));
+    return out;
+}
+
+template<typename T>
+QList<T> records(const core::SqlRows &rows)
+{
+    QList<T> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows) out.append(record<T>(row));
+    return out;
+}
+
+// Whether the two records encode to the same JSON text. A record that cannot be
+// encoded (a required field never read from its row) is never equal.
+template<typename T>
+bool sameJsonText(const T &a, const T &b)
+{
+    try {
+        return a.toJson().dump() == b.toJson().dump();
+    } catch (const core::JsonRequiredFieldError &) {
+        return false;
+    }
+}
+
+// Whether the stored row still holds what was pushed: the two JSON forms agree on every
+// column of the row (so neither userId nor computed values take part). A row that
+// cannot be read into a record never agrees.
+template<typename T>
+bool rowUnchangedSince(const core::SqlRow &row, const T &pushed)
+{
+    try {
+        const core::Json stored = record<T>(row).toJson();
+        const core::Json sent = pushed.toJson();
+        for (const QString &column : row.columns()) {
+            const std::string key = column.toStdString();
+            const core::Json a = stored.contains(key) ? stored.at(key) : core::Json();
+            const core::Json b = sent.contains(key) ? sent.at(key) : core::Json();
+            if (a != b) return false;
+        }
+        return true;
+    } catch (const core::JsonRequiredFieldError &) {
+        return false;
+    }
+}
+
+inline int flag(bool value)
+{
+    return value ? 1 : 0;
+}
+
+} // namespace mapper
+
+namespace mapper {
+
+// Another mapper bound the way `m` is: to its transaction, or to its session.
+template<typename M>
+M boundLike(const TBBase &m)
+{
+    if (m.transaction()) return M(*m.transaction());
+    return M(m.session());
+}
+
+} // namespace mapper

@@ -1,0 +1,355 @@
+#include "data/local/mapper/tb_book.h"
+
+#include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/tb_chapter.h"
+#include "data/local/mapper/tb_volume.h"
+#include "data/local/query_condition_builder.h"
+
+#include <QSet>
+
+// Statement texts and argument lists are built before each co_await: GCC 12 cannot
+// keep an initializer list alive across a suspension inside one expression.
+
+using mapper::nowMs;
+
+namespace {
+
+const QString kMain = QStringLiteral("main");
+
+struct BookQuery {
+    QString sql;
+    core::SqlArgs args;
+};
+
+// The book rows with their five counts, each from one aggregate grouped by book and
+// joined once. `onlyBookId` narrows the aggregates to that book: a single read then
+// counts one book's rows instead of the whole chapter table.
+BookQuery bookQuery(const QueryConditionBuilder &where, bool withVisibility, const std::optional<QString> &onlyBookId)
+{
+    BookQuery q;
+    const QString narrow = onlyBookId ? QStringLiteral(" AND bookId = ?") : QString();
+    const auto aggregate = [&](const QString &alias, const QString &value, const QString &table,
+                               const QString &rows) {
+        if (onlyBookId) q.args.push_back(*onlyBookId);
+        return QStringLiteral(" LEFT JOIN (SELECT bookId, %1 FROM %2 WHERE %3%4 GROUP BY bookId) AS %5 ON main.id = %5.bookId")
+            .arg(value, table, rows, narrow, alias);
+    };
+    QString sql = QStringLiteral("SELECT main.*, ");
+    if (withVisibility) sql += ContentVisibilityQuery::bookFields() + QStringLiteral(", ");
+    sql += QStringLiteral(
+        "COALESCE(v.volumeCount, 0) AS volumeCount, COALESCE(c.chapterCount, 0) AS chapterCount, "
+        "COALESCE(o.outlineCount, 0) AS outlineCount, COALESCE(cw.chapterWordCount, 0) AS chapterWordCount, "
+        "COALESCE(ow.outlineWordCount, 0) AS outlineWordCount FROM book AS main");
+    sql += aggregate(QStringLiteral("v"), QStringLiteral("COUNT(*) AS volumeCount"), QStringLiteral("book_volume"),
+                     QStringLiteral("deletedAt = 0"));
+    sql += aggregate(QStringLiteral("c"), QStringLiteral("COUNT(*) AS chapterCount"), QStringLiteral("book_chapter"),
+                     QStringLiteral("type = 0 AND deletedAt = 0"));
+    sql += aggregate(QStringLiteral("o"), QStringLiteral("COUNT(*) AS outlineCount"), QStringLiteral("book_chapter"),
+                     QStringLiteral("type > 0 AND deletedAt = 0"));
+    sql += aggregate(QStringLiteral("cw"), QStringLiteral("SUM(wordCount) AS chapterWordCount"),
+                     QStringLiteral("book_chapter"), QStringLiteral("type = 0 AND deletedAt = 0"));
+    sql += aggregate(QStringLiteral("ow"), QStringLiteral("SUM(wordCount) AS outlineWordCount"),
+                     QStringLiteral("book_chapter"), QStringLiteral("type > 0 AND deletedAt = 0"));
+    sql += QStringLiteral(" WHERE ") + where.joinConditions() + QStringLiteral(" ORDER BY main.sort");
+    for (const auto &a : where.arguments) q.args.push_back(a);
+    q.sql = sql;
+    return q;
+}
+
+void addDeleted(QueryConditionBuilder &where, const std::optional<bool> &isDeleted)
+{
+    if (!isDeleted) return;
+    where.add(*isDeleted ? QStringLiteral("main.deletedAt > ?") : QStringLiteral("main.deletedAt = ?"),
+              core::sqlArgs(0));
+}
+
+} // namespace
+
+QCoro::Task<qint64> TBBook::createBook(BookEntity &book, bool isSyncData) const
+{
+    const TBBook self = *this;
+    if (isSyncData) {
+        book.dirty = 0;
+    } else {
+        book.dirty = 1;
+        const qint64 now = nowMs();
+        book.createdAt = now;
+        book.updatedAt = now;
+    }
+    const QString sql = QStringLiteral(
+        "INSERT INTO book(id,groupId,recentChapterId,cover,coverPreset,mindMapMarkerJson,name,author,tag,quickInput,"
+        "sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const core::SqlArgs args =
+        core::sqlArgs(book.id.value(), book.groupId, book.recentChapterId, book.cover, book.coverPreset,
+                      book.mindMapMarkerJson, book.name.value(), book.author, book.tag, book.quickInput, book.sort,
+                      book.usn, book.dirty, book.expunged, book.createdAt, book.updatedAt, book.deletedAt);
+    co_return co_await self.rawInsert(sql, args);
+}
+
+QCoro::Task<bool> TBBook::checkIgnoreUpdate(BookEntity book) const
+{
+    const TBBook self = *this;
+    auto stored = co_await self.findBook(book.id.value(), false);
+    if (!stored) co_return false;
+    stored->userId = book.userId;
+    co_return mapper::sameJsonText(*stored, book);
+}
+
+QCoro::Task<qint64> TBBook::updateBook(BookEntity &book, bool isSyncData) const
+{
+    const TBBook self = *this;
+    if (co_await self.checkIgnoreUpdate(book)) co_return 0;
+    if (isSyncData) {
+        book.dirty = 0;
+    } else {
+        book.dirty = 1;
+        book.updatedAt = nowMs();
+    }
+    const QString sql = QStringLiteral(
+        "UPDATE book SET groupId=?,recentChapterId=?,cover=?,coverPreset=?,mindMapMarkerJson=?,name=?,author=?,"
+        "tag=?,quickInput=?,sort=?,usn=?,dirty=?,expunged=?,updatedAt=?,deletedAt=? WHERE id=?");
+    const core::SqlArgs args =
+        core::sqlArgs(book.groupId, book.recentChapterId, book.cover, book.coverPreset, book.mindMapMarkerJson,
+                      book.name.value(), book.author, book.tag, book.quickInput, book.sort, book.usn, book.dirty,
+                      book.expunged, book.updatedAt, book.deletedAt, book.id.value());
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCatalogue, BookFindOptions options) const
+{
+    const TBBook self = *this;
+    QueryConditionBuilder where;
+    if (options.visibility) where.add(options.visibility->bookCondition(kMain));
+    where.add(QStringLiteral("main.id = ?"), core::sqlArgs(id));
+    addDeleted(where, options.isDeleted);
+    if (options.isExpunged) where.addBool(QStringLiteral("main.expunged"), *options.isExpunged);
+    const BookQuery query = bookQuery(where, options.visibility.has_value(), id);
+    auto book = mapper::firstRecord<BookEntity>(co_await self.rawQuery(query.sql, query.args));
+    if (!book || !withCatalogue) co_return book;
+
+    const auto chapters = mapper::boundLike<TBChapter>(self);
+    const auto volumes = mapper::boundLike<TBVolume>(self);
+    ChapterListFilter chapterFilter;
+    chapterFilter.bookId = id;
+    chapterFilter.isDeleted = options.isDeleted;
+    chapterFilter.isExpunged = options.isExpunged;
+    chapterFilter.containsContent = options.containsContent;
+
+    ChapterListFilter loose = chapterFilter;
+    loose.volumeId = QString();
+    loose.isOutline = false;
+    book->chapterList = co_await chapters.findChapterList(loose);
+
+    VolumeListFilter volumeFilter;
+    volumeFilter.bookId = id;
+    volumeFilter.isDeleted = options.isDeleted;
+    volumeFilter.isExpunged = options.isExpunged;
+    book->volumeList = co_await volumes.findVolumeList(volumeFilter);
+    for (const VolumeEntityPtr &volume : book->volumeList) {
+        ChapterListFilter inVolume = chapterFilter;
+        inVolume.volumeId = volume->id.value();
+        inVolume.isOutline = false;
+        volume->chapterList = co_await chapters.findChapterList(inVolume);
+    }
+
+    ChapterListFilter outlines = chapterFilter;
+    outlines.isOutline = true;
+    book->outlineList = co_await chapters.findChapterList(outlines);
+    co_return book;
+}
+
+QCoro::Task<QList<BookEntityPtr>> TBBook::findBookList(BookListFilter filter) const
+{
+    const TBBook self = *this;
+    QueryConditionBuilder where;
+    if (filter.visibility) where.add(filter.visibility->bookCondition(kMain));
+    if (filter.groupId) {
+        if (filter.groupId->isEmpty() && filter.includeOrphanedGroups) {
+            where.add(QStringLiteral("(main.groupId = '' OR NOT EXISTS (SELECT 1 FROM book_group bookGroup WHERE "
+                                     "bookGroup.id = main.groupId AND bookGroup.expunged = 0))"));
+        } else {
+            where.add(QStringLiteral("main.groupId = ?"), core::sqlArgs(*filter.groupId));
+        }
+    }
+    if (filter.isDirty) where.addBool(QStringLiteral("main.dirty"), *filter.isDirty);
+    addDeleted(where, filter.isDeleted);
+    if (filter.isExpunged) where.addBool(QStringLiteral("main.expunged"), *filter.isExpunged);
+    const BookQuery query = bookQuery(where, filter.visibility.has_value(), std::nullopt);
+    co_return mapper::sharedRecords<BookEntity>(co_await self.rawQuery(query.sql, query.args));
+}
+
+QCoro::Task<qint64> TBBook::getTotalRow() const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book WHERE dirty = 1");
+    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+}
+
+QCoro::Task<qint64> TBBook::getBookMaxSort(QString groupId) const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("SELECT MAX(sort) FROM book WHERE groupId=?");
+    const core::SqlArgs args = core::sqlArgs(groupId);
+    co_return mapper::firstInteger(co_await self.rawQuery(sql, args));
+}
+
+QCoro::Task<qint64> TBBook::updateBookRecentChapterId(QString bookId, QString chapterId) const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("UPDATE book SET recentChapterId=?, dirty=1, updatedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(chapterId, nowMs(), bookId);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBBook::updateBookQuickInputList(QString bookId, QStringList phrases) const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("UPDATE book SET quickInput=?, dirty=1, updatedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(phrases.join(QLatin1Char(';')), nowMs(), bookId);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<QStringList> TBBook::findBookQuickInputList(QString bookId) const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("SELECT * FROM book WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(bookId);
+    const auto rows = co_await self.rawQuery(sql, args);
+    if (rows.empty()) co_return QStringList();
+    const QString stored = rows.front().value(QStringLiteral("quickInput")).toString();
+    if (stored.trimmed().isEmpty()) co_return QStringList();
+    co_return stored.split(QLatin1Char(';'));
+}
+
+QCoro::Task<qint64> TBBook::updateMindMapMarkerJson(QString bookId, QString json) const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("UPDATE book SET mindMapMarkerJson=?, dirty=1, updatedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(json, nowMs(), bookId);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBBook::softDeleteBook(QString id) const
+{
+    const TBBook self = *this;
+    const qint64 now = nowMs();
+    const QString sql = QStringLiteral("UPDATE book SET groupId='', dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(now, now, id);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBBook::restoreBook(QString id) const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("UPDATE book SET groupId='', dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(nowMs(), id);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBBook::hardDeleteBook(QString id, bool isFromDB) const
+{
+    const TBBook self = *this;
+    if (isFromDB) co_return co_await self.deleteBookFromDB(id);
+    const qint64 now = nowMs();
+    const QString sql = QStringLiteral("UPDATE book SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(now, now, id);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBBook::deleteBookFromDB(QString id) const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral("DELETE FROM book WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(id);
+    co_return co_await self.rawDelete(sql, args);
+}
+
+QCoro::Task<void> TBBook::deleteBatchBookFromDB(QStringList ids) const
+{
+    const TBBook self = *this;
+    for (const QString &id : ids) co_await self.deleteBookFromDB(id);
+}
+
+QCoro::Task<qint64> TBBook::repairOrphanedGroupBindings() const
+{
+    const TBBook self = *this;
+    const QString sql = QStringLiteral(
+        "UPDATE book SET groupId='', dirty=1, updatedAt=? WHERE expunged = 0 AND (groupId IS NULL OR groupId <> '') "
+        "AND NOT EXISTS (SELECT 1 FROM book_group g WHERE g.id = book.groupId AND g.expunged = 0)");
+    const core::SqlArgs args = core::sqlArgs(nowMs());
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<QHash<QString, SyncParentState>> TBBook::findActiveSyncParents(QStringList ids) const
+{
+    const TBBook self = *this;
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString &id : ids) {
+        if (id.trimmed().isEmpty() || seen.contains(id)) continue;
+        seen.insert(id);
+        wanted << id;
+    }
+    QHash<QString, SyncParentState> parents;
+    for (qsizetype start = 0; start < wanted.size(); start += kSyncParentSlice) {
+        const QStringList slice = wanted.mid(start, kSyncParentSlice);
+        QStringList marks;
+        core::SqlArgs args;
+        args.reserve(size_t(slice.size()));
+        for (const QString &id : slice) {
+            marks << QStringLiteral("?");
+            args.push_back(id);
+        }
+        const QString sql = QStringLiteral("SELECT id, usn, dirty FROM book WHERE id IN (") + marks.join(QLatin1Char(','))
+            + QStringLiteral(") AND COALESCE(expunged, 0) <> 1");
+        const auto rows = co_await self.rawQuery(sql, args);
+        for (const auto &row : rows) {
+            SyncParentState state;
+            state.isDirty = row.value(QStringLiteral("dirty")).toInt64() == 1;
+            state.isSynced = row.value(QStringLiteral("usn")).toInt64() != 0;
+            parents.insert(row.value(QStringLiteral("id")).toString(), state);
+        }
+    }
+    co_return parents;
+}
+
+QCoro::Task<void> TBBook::applySyncBook(BookEntity pulled) const
+{
+    const TBBook self = *this;
+    const QString id = pulled.id.value();
+    const auto local = co_await self.findBook(id, false);
+    if (pulled.expunged == 1) {
+        if (local) co_await self.deleteBookFromDB(id);
+        co_return;
+    }
+    if (!local) {
+        co_await self.createBook(pulled, true);
+    } else if (local->isDirty()) {
+        // The local change wins and is pushed later; only the usn moves, and only up.
+        const QString sql = QStringLiteral("UPDATE book SET usn=MAX(COALESCE(usn,0),?) WHERE id=?");
+        const core::SqlArgs args = core::sqlArgs(pulled.usn, id);
+        co_await self.rawUpdate(sql, args);
+    } else {
+        co_await self.updateBook(pulled, true);
+    }
+}
+
+QCoro::Task<void> TBBook::acknowledgeSync(BookEntity pushed, qint64 usn) const
+{
+    const TBBook self = *this;
+    const QString id = pushed.id.value();
+    const QString readSql = QStringLiteral("SELECT * FROM book WHERE id=?");
+    const core::SqlArgs readArgs = core::sqlArgs(id);
+    const auto rows = co_await self.rawQuery(readSql, readArgs);
+    if (rows.empty()) co_return;
+    const core::SqlRow &row = rows.front();
+    const bool unchanged = mapper::rowUnchangedSince(row, pushed);
+    if (pushed.expunged == 1 && unchanged) {
+        co_await self.deleteBookFromDB(id);
+        co_return;
+    }
+    const core::SqlValue dirty = unchanged ? core::SqlValue(0) : row.value(QStringLiteral("dirty"));
+    const QString sql = QStringLiteral("UPDATE book SET usn=MAX(COALESCE(usn,0),?), dirty=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(usn, dirty, id);
+    co_await self.rawUpdate(sql, args);
+}

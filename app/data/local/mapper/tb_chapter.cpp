@@ -1,0 +1,237 @@
+#include "data/local/mapper/tb_chapter.h"
+
+#include "data/local/mapper/mapper_support.h"
+#include "data/local/query_condition_builder.h"
+
+// Statement texts and argument lists are built before each co_await: GCC 12 cannot
+// keep an initializer list alive across a suspension inside one expression.
+
+using mapper::flag;
+using mapper::nowMs;
+
+namespace {
+
+// Every column but the text: what catalogue, trash and sync lists read.
+const QString kColumnsWithoutContent = QStringLiteral(
+    "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
+    "updatedAt,deletedAt");
+
+QueryConditionBuilder listConditions(const ChapterListFilter &filter)
+{
+    QueryConditionBuilder where;
+    if (filter.bookId) where.add(QStringLiteral("bookId = ?"), core::sqlArgs(*filter.bookId));
+    if (filter.volumeId) where.add(QStringLiteral("volumeId = ?"), core::sqlArgs(*filter.volumeId));
+    if (filter.isConflict) where.addBool(QStringLiteral("conflict"), *filter.isConflict);
+    if (filter.isDirty) where.addBool(QStringLiteral("dirty"), *filter.isDirty);
+    if (filter.isOutline)
+        where.add(*filter.isOutline ? QStringLiteral("type > ?") : QStringLiteral("type = ?"), core::sqlArgs(0));
+    if (filter.isDeleted)
+        where.add(*filter.isDeleted ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"),
+                  core::sqlArgs(0));
+    if (filter.isExpunged) where.addBool(QStringLiteral("expunged"), *filter.isExpunged);
+    return where;
+}
+
+} // namespace
+
+QCoro::Task<qint64> TBChapter::createChapter(ChapterEntity &chapter, bool isSyncData) const
+{
+    const TBChapter self = *this;
+    if (isSyncData) {
+        chapter.dirty = 0;
+    } else {
+        chapter.dirty = 1;
+        const qint64 now = nowMs();
+        chapter.createdAt = now;
+        chapter.updatedAt = now;
+    }
+    const QString sql = QStringLiteral("INSERT INTO ") + self.tableName()
+        + QStringLiteral("(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,conflict,"
+                         "dirty,expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const core::SqlArgs args = core::sqlArgs(
+        chapter.id.value(), chapter.bookId.value(), chapter.volumeId, chapter.title.value(), chapter.content,
+        chapter.lastInputPosition, chapter.wordCount, chapter.type, chapter.sort, chapter.usn, chapter.conflict,
+        chapter.dirty, chapter.expunged, chapter.createdAt, chapter.updatedAt, chapter.deletedAt);
+    co_return co_await self.rawInsert(sql, args);
+}
+
+QCoro::Task<bool> TBChapter::checkIgnoreUpdate(ChapterEntity chapter) const
+{
+    const TBChapter self = *this;
+    const auto stored = co_await self.findChapter(chapter.id.value());
+    if (!stored) co_return false;
+    co_return chapter.isEqualTo(*stored);
+}
+
+QCoro::Task<bool> TBChapter::updateChapter(ChapterEntity &chapter, ChapterUpdateOptions options) const
+{
+    const TBChapter self = *this;
+    if (co_await self.checkIgnoreUpdate(chapter)) co_return false;
+
+    // Stamped on a copy: the caller's record takes the stamp only once a row took it.
+    ChapterEntity stamped = chapter;
+    if (options.isSyncData) {
+        stamped.dirty = 0;
+    } else {
+        stamped.dirty = 1;
+        stamped.updatedAt = nowMs();
+    }
+    core::SqlArgs args;
+    args.reserve(14);
+    QStringList sets;
+    const auto set = [&](const char *column, core::SqlValue value) {
+        sets << QString::fromUtf8(column) + QStringLiteral("=?");
+        args.push_back(std::move(value));
+    };
+    set("volumeId", stamped.volumeId);
+    set("title", stamped.title.value());
+    if (options.containsContent) set("content", stamped.content);
+    set("lastInputPosition", stamped.lastInputPosition);
+    set("wordCount", stamped.wordCount);
+    set("type", stamped.type);
+    set("sort", stamped.sort);
+    set("usn", stamped.usn);
+    set("conflict", stamped.conflict);
+    set("dirty", stamped.dirty);
+    set("expunged", stamped.expunged);
+    set("updatedAt", stamped.updatedAt);
+    set("deletedAt", stamped.deletedAt);
+    args.push_back(stamped.id.value());
+    const QString sql = QStringLiteral("UPDATE ") + self.tableName() + QStringLiteral(" SET ")
+        + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE id=?");
+    const qint64 changed = co_await self.rawUpdate(sql, args);
+    if (changed == 0) {
+        // A save that reached no row is not a save: the caller must not believe the
+        // text is stored.
+        LogUtil::w(QStringLiteral("保存章节失败，未找到章节: ") + stamped.id.value() + QStringLiteral(" (")
+                   + self.tableName() + QLatin1Char(')'));
+        co_return false;
+    }
+    chapter.dirty = stamped.dirty;
+    chapter.updatedAt = stamped.updatedAt;
+    co_return true;
+}
+
+QCoro::Task<std::optional<ChapterEntity>> TBChapter::findChapter(QString id) const
+{
+    const TBChapter self = *this;
+    const QString sql = QStringLiteral("SELECT * FROM ") + self.tableName() + QStringLiteral(" WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(id);
+    co_return mapper::firstRecord<ChapterEntity>(co_await self.rawQuery(sql, args));
+}
+
+QCoro::Task<QList<ChapterEntityPtr>> TBChapter::findChapterList(ChapterListFilter filter) const
+{
+    const TBChapter self = *this;
+    QList<ChapterEntityPtr> out;
+    for (int page = 1;; ++page) {
+        const QList<ChapterEntityPtr> rows = co_await self._findChapterList(filter, page);
+        out.append(rows);
+        if (rows.size() < kPageSize) break;
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<ChapterEntityPtr>> TBChapter::_findChapterList(ChapterListFilter filter, int page) const
+{
+    const TBChapter self = *this;
+    QueryConditionBuilder where = listConditions(filter);
+    // rowid breaks ties of sort: with sort alone, rows of equal sort may come in another
+    // order for each page, and a row could appear on two pages and another on none.
+    const QString sql = QStringLiteral("SELECT ")
+        + (filter.containsContent ? QStringLiteral("*") : kColumnsWithoutContent) + QStringLiteral(" FROM ")
+        + self.tableName() + QStringLiteral(" WHERE ") + where.joinConditions()
+        + QStringLiteral(" ORDER BY sort, rowid LIMIT ?, ?");
+    core::SqlArgs args = where.arguments;
+    args.push_back(qint64(page - 1) * kPageSize);
+    args.push_back(kPageSize);
+    co_return mapper::sharedRecords<ChapterEntity>(co_await self.rawQuery(sql, args));
+}
+
+QCoro::Task<qint64> TBChapter::getChapterMaxSort(QString bookId, QString volumeId, bool isOutline) const
+{
+    const TBChapter self = *this;
+    const QString sql = QStringLiteral("SELECT MAX(sort) FROM book_chapter WHERE bookId = ? AND volumeId = ? AND ")
+        + (isOutline ? QStringLiteral("type > 0") : QStringLiteral("type = 0"));
+    const core::SqlArgs args = core::sqlArgs(bookId, volumeId);
+    co_return mapper::firstInteger(co_await self.rawQuery(sql, args));
+}
+
+QCoro::Task<qint64> TBChapter::getTotalRow(ChapterCountFilter filter) const
+{
+    const TBChapter self = *this;
+    QueryConditionBuilder where;
+    if (filter.volumeId) where.add(QStringLiteral("volumeId = ?"), core::sqlArgs(*filter.volumeId));
+    if (filter.isConflict) where.addBool(QStringLiteral("conflict"), *filter.isConflict);
+    if (filter.isDirty) where.addBool(QStringLiteral("dirty"), *filter.isDirty);
+    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_chapter WHERE ") + where.joinConditions();
+    co_return mapper::firstInteger(co_await self.rawQuery(sql, where.arguments));
+}
+
+QCoro::Task<qint64> TBChapter::softDeleteChapter(QString id) const
+{
+    const TBChapter self = *this;
+    const qint64 now = nowMs();
+    const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(now, now, id);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBChapter::restoreChapter(QString id) const
+{
+    const TBChapter self = *this;
+    const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(nowMs(), id);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBChapter::hardDeleteChapter(QString id, bool isFromDB) const
+{
+    const TBChapter self = *this;
+    if (isFromDB) co_return co_await self.deleteChapterFromDB(id);
+    const qint64 now = nowMs();
+    const QString sql =
+        QStringLiteral("UPDATE book_chapter SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(now, now, id);
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<qint64> TBChapter::deleteChapterFromDB(QString id) const
+{
+    const TBChapter self = *this;
+    const QString sql = QStringLiteral("DELETE FROM ") + self.tableName() + QStringLiteral(" WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(id);
+    co_return co_await self.rawDelete(sql, args);
+}
+
+QCoro::Task<void> TBChapter::deleteBatchChapterFromDB(QStringList ids) const
+{
+    const TBChapter self = *this;
+    for (const QString &id : ids) co_await self.deleteChapterFromDB(id);
+}
+
+QCoro::Task<QStringList> TBChapter::pendingSyncChapterIds(QString bookId) const
+{
+    const TBChapter self = *this;
+    const QString sql = QStringLiteral(
+        "SELECT id FROM book_chapter WHERE dirty = 1 AND conflict = 0 AND expunged = 0 AND COALESCE(bookId, '') = ?");
+    const core::SqlArgs args = core::sqlArgs(bookId);
+    const auto rows = co_await self.rawQuery(sql, args);
+    QStringList ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows) ids << row.value(0).toString();
+    co_return ids;
+}
+
+QCoro::Task<QHash<QString, qint64>> TBChapter::pendingSyncChapterCountsByBook() const
+{
+    const TBChapter self = *this;
+    const QString sql = QStringLiteral(
+        "SELECT COALESCE(bookId, '') AS parentId, COUNT(*) AS total FROM book_chapter "
+        "WHERE dirty = 1 AND conflict = 0 AND expunged = 0 GROUP BY COALESCE(bookId, '')");
+    const auto rows = co_await self.rawQuery(sql);
+    QHash<QString, qint64> counts;
+    for (const auto &row : rows)
+        counts.insert(row.value(QStringLiteral("parentId")).toString(), row.value(QStringLiteral("total")).toInt64());
+    co_return counts;
+}

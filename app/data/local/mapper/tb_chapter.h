@@ -1,0 +1,97 @@
+#pragma once
+
+// The chapters and outlines of the books (table book_chapter). TBChapterConflict runs
+// the same operations on book_chapter_conflict, the server's copies of chapters in
+// conflict; which operations follow the mapper's table is noted below.
+
+#include "data/local/migration/writer_schema_sql.h"
+#include "data/local/tb_base.h"
+#include "entity/book/chapter_entity.h"
+
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+struct ChapterListFilter {
+    std::optional<QString> bookId;
+    std::optional<QString> volumeId; // the empty text: chapters outside volumes, and outlines
+    std::optional<bool> isOutline;
+    std::optional<bool> isConflict;
+    std::optional<bool> isDeleted;
+    std::optional<bool> isDirty;
+    std::optional<bool> isExpunged;
+    bool containsContent = false;
+};
+
+struct ChapterCountFilter {
+    std::optional<QString> volumeId;
+    std::optional<bool> isConflict;
+    std::optional<bool> isDirty;
+};
+
+struct ChapterUpdateOptions {
+    // Without it the stored text stays as it is, whatever the record holds.
+    bool containsContent = false;
+    bool isSyncData = false;
+};
+
+class TBChapter : public TBBase {
+public:
+    static constexpr int kPageSize = 10000;
+
+    TBChapter() = default;
+    explicit TBChapter(WriterSession session) : TBBase(std::move(session)) {}
+    explicit TBChapter(WriterTransaction transaction) : TBBase(std::move(transaction)) {}
+
+    // The table that findChapter, findChapterList, createChapter, updateChapter and
+    // deleteChapterFromDB address.
+    QString tableName() const { return QString::fromUtf8(m_table); }
+    QString createTableSQL() const { return writer_schema::chapterTableSQL(tableName()); }
+    // Always names book_chapter: the conflict table has no index of its own.
+    static QString createIndexSQL() { return QString::fromUtf8(writer_schema::kChapterIndexSQL); }
+
+    // Records passed to create… and update… are stamped in place (dirty, times) and
+    // must outlive the task.
+    QCoro::Task<qint64> createChapter(ChapterEntity &chapter, bool isSyncData = false) const;
+    // The editor's save. False when the stored row equals the record (nothing written,
+    // record untouched) and when no row has the record's id (logged; the record is not
+    // stamped then either).
+    QCoro::Task<bool> updateChapter(ChapterEntity &chapter, ChapterUpdateOptions options = {}) const;
+    QCoro::Task<bool> checkIgnoreUpdate(ChapterEntity chapter) const;
+
+    // With its content.
+    QCoro::Task<std::optional<ChapterEntity>> findChapter(QString id) const;
+    // Ordered by sort (then by row, so equal sorts keep one order across pages); read in
+    // pages of kPageSize.
+    QCoro::Task<QList<ChapterEntityPtr>> findChapterList(ChapterListFilter filter = {}) const;
+    // One page, counted from 1.
+    QCoro::Task<QList<ChapterEntityPtr>> _findChapterList(ChapterListFilter filter, int page) const;
+
+    // The following always address book_chapter.
+    // Trashed and erased rows count; 0 when there is none.
+    QCoro::Task<qint64> getChapterMaxSort(QString bookId, QString volumeId, bool isOutline) const;
+    // Rows in every state count.
+    QCoro::Task<qint64> getTotalRow(ChapterCountFilter filter = {}) const;
+    QCoro::Task<qint64> softDeleteChapter(QString id) const;
+    QCoro::Task<qint64> restoreChapter(QString id) const;
+    // isFromDB: the row never reached the service and is deleted at once (from the
+    // mapper's table); otherwise the book_chapter row stays erased until the service has
+    // the deletion.
+    QCoro::Task<qint64> hardDeleteChapter(QString id, bool isFromDB) const;
+    // From the mapper's table.
+    QCoro::Task<qint64> deleteChapterFromDB(QString id) const;
+    QCoro::Task<void> deleteBatchChapterFromDB(QStringList ids) const;
+
+    // Dirty, not in conflict, not erased; a row without a book id matches the empty text.
+    QCoro::Task<QStringList> pendingSyncChapterIds(QString bookId) const;
+    QCoro::Task<QHash<QString, qint64>> pendingSyncChapterCountsByBook() const;
+
+protected:
+    TBChapter(const char *table, WriterSession session) : TBBase(std::move(session)), m_table(table) {}
+    TBChapter(const char *table, WriterTransaction transaction) : TBBase(std::move(transaction)), m_table(table) {}
+
+private:
+    // Kept as a value (not a virtual) so that the copies the coroutines make keep it.
+    const char *m_table = "book_chapter";
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// The writing pet's outbox (table pet_writing_outbox): every captured writing event is
+// kept, as its JSON text, until the service has acknowledged it. Only appending lives
+// here so far: the statistics save writes a batch's events in its own transaction.
+
+#include "data/local/tb_base.h"
+#include "entity/pet/pet_writing_event_entity.h"
+
+#include <QList>
+
+class TBPetOutbox : public TBBase {
+public:
+    using TBBase::TBBase;
+
+    // Inserts the events in list order on `transaction`; an event id already stored is
+    // skipped. A failing insert fails the caller's transaction.
+    static QCoro::Task<void> append(WriterTransaction transaction, QList<PetWritingEventEntity> events);
+};

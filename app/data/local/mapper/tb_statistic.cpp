@@ -1,0 +1,188 @@
+#include "data/local/mapper/tb_statistic.h"
+
+#include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/tb_pet_outbox.h"
+#include "data/local/query_condition_builder.h"
+#include "entity/statistic/writing_statistic_summary.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+// Statement texts and argument lists are built before each co_await: GCC 12 cannot
+// keep an initializer list alive across a suspension inside one expression.
+
+using mapper::nowMs;
+
+namespace {
+
+core::SqlValue nullable(const std::optional<qint64> &value)
+{
+    return value ? core::SqlValue(*value) : core::SqlValue();
+}
+
+} // namespace
+
+QDateTime TBStatistic::localDayStart(const QDate &day)
+{
+    return day.startOfDay();
+}
+
+QDateTime TBStatistic::localDayEnd(const QDate &day)
+{
+    return day.addDays(1).startOfDay();
+}
+
+QCoro::Task<void> TBStatistic::saveWritingStatistic(StatisticEntity batch, QList<PetWritingEventEntity> events,
+                                                    QDateTime recordedAt) const
+{
+    const TBStatistic self = *this;
+    if (self.transaction()) {
+        co_await saveIn(*self.transaction(), std::move(batch), std::move(events), recordedAt);
+        co_return;
+    }
+    // A transaction of its own: the read, the insert and the pet events commit together
+    // or not at all, and an error reaches the caller (unlike runTransaction).
+    const WriterSession session = self.session();
+    co_await WriterDB::instance().useCurrentDatabase(
+        [&](WriterDB::Handle db) -> QCoro::Task<void> {
+            co_await db->transaction([&](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
+                co_await saveIn(WriterTransaction{std::move(txn), session}, batch, events, recordedAt);
+                session.check(); // work of an ended session commits nothing
+            });
+        },
+        session);
+}
+
+QCoro::Task<void> TBStatistic::saveIn(WriterTransaction transaction, StatisticEntity batch,
+                                      QList<PetWritingEventEntity> events, QDateTime recordedAt)
+{
+    const TBStatistic bound(transaction);
+    const qint64 recordedAtMs = recordedAt.toMSecsSinceEpoch();
+    const auto stored = co_await bound.findStatistic(batch.id.value());
+    if (!stored) {
+        StatisticCreateOptions options;
+        options.recordedAt = recordedAt;
+        co_await bound.createStatistic(batch, options);
+        co_await TBPetOutbox::append(transaction, events);
+        co_return;
+    }
+    // A batch offered again after a failure that did commit: the same values are the
+    // same batch. The mapper never adds to an existing row.
+    const bool sameBatch = stored->inputWordCount == batch.inputWordCount
+        && stored->totalInputWordCount == batch.totalInputWordCount && stored->inputSeconds == batch.inputSeconds
+        && stored->timingVersion == batch.timingVersion && stored->sessionSeconds == batch.sessionSeconds
+        && stored->idleSeconds == batch.idleSeconds && stored->createdAt == recordedAtMs;
+    if (sameBatch) co_return;
+    throw std::logic_error(kBatchMismatch);
+}
+
+QCoro::Task<qint64> TBStatistic::createStatistic(StatisticEntity &statistic, StatisticCreateOptions options) const
+{
+    const TBStatistic self = *this;
+    if (options.isSyncData) {
+        statistic.dirty = 0;
+    } else {
+        if (!options.recordedAt || !options.recordedAt->isValid())
+            throw std::invalid_argument("本地写作统计缺少记录时间");
+        statistic.dirty = 1;
+        statistic.createdAt = options.recordedAt->toMSecsSinceEpoch();
+        statistic.updatedAt = nowMs();
+    }
+    const QString sql = QStringLiteral(
+        "INSERT INTO book_statistic(id,inputSeconds,timingVersion,sessionSeconds,idleSeconds,inputWordCount,"
+        "totalInputWordCount,usn,dirty,createdAt,updatedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    const core::SqlArgs args = core::sqlArgs(
+        statistic.id.value(), statistic.inputSeconds, nullable(statistic.timingVersion),
+        nullable(statistic.sessionSeconds), nullable(statistic.idleSeconds), statistic.inputWordCount,
+        nullable(statistic.totalInputWordCount), statistic.usn, statistic.dirty, statistic.createdAt,
+        statistic.updatedAt);
+    co_return co_await self.rawInsert(sql, args);
+}
+
+QCoro::Task<bool> TBStatistic::checkIgnoreUpdate(StatisticEntity statistic) const
+{
+    const TBStatistic self = *this;
+    auto stored = co_await self.findStatistic(statistic.id.value());
+    if (!stored) co_return false;
+    stored->userId = statistic.userId;
+    co_return mapper::sameJsonText(*stored, statistic);
+}
+
+QCoro::Task<qint64> TBStatistic::updateStatistic(StatisticEntity &statistic) const
+{
+    const TBStatistic self = *this;
+    if (co_await self.checkIgnoreUpdate(statistic)) co_return 0;
+    statistic.dirty = 0;
+    const QString sql = QStringLiteral(
+        "UPDATE book_statistic SET inputSeconds=?,timingVersion=?,sessionSeconds=?,idleSeconds=?,inputWordCount=?,"
+        "totalInputWordCount=?,usn=?,dirty=?,updatedAt=? WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(
+        statistic.inputSeconds, nullable(statistic.timingVersion), nullable(statistic.sessionSeconds),
+        nullable(statistic.idleSeconds), statistic.inputWordCount, nullable(statistic.totalInputWordCount),
+        statistic.usn, statistic.dirty, statistic.updatedAt, statistic.id.value());
+    co_return co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<std::optional<StatisticEntity>> TBStatistic::findStatistic(QString id) const
+{
+    const TBStatistic self = *this;
+    const QString sql = QStringLiteral("SELECT * FROM book_statistic WHERE id=?");
+    const core::SqlArgs args = core::sqlArgs(id);
+    co_return mapper::firstRecord<StatisticEntity>(co_await self.rawQuery(sql, args));
+}
+
+QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticList(std::optional<bool> isDirty) const
+{
+    const TBStatistic self = *this;
+    QueryConditionBuilder where;
+    if (isDirty) where.addBool(QStringLiteral("dirty"), *isDirty);
+    const QString sql = QStringLiteral("SELECT * FROM book_statistic WHERE ") + where.joinConditions()
+        + QStringLiteral(" ORDER BY createdAt");
+    co_return mapper::records<StatisticEntity>(co_await self.rawQuery(sql, where.arguments));
+}
+
+QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDateRange(QDateTime end, QDateTime start) const
+{
+    const TBStatistic self = *this;
+    const QString sql =
+        QStringLiteral("SELECT * FROM book_statistic WHERE createdAt>=? AND createdAt<? ORDER BY createdAt");
+    const core::SqlArgs args = core::sqlArgs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
+    co_return mapper::records<StatisticEntity>(co_await self.rawQuery(sql, args));
+}
+
+QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticByDate(QDateTime moment) const
+{
+    const TBStatistic self = *this;
+    const QDate day = moment.toLocalTime().date();
+    co_return co_await self.findStatisticListByDateRange(localDayEnd(day), localDayStart(day));
+}
+
+QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDayGroup() const
+{
+    const TBStatistic self = *this;
+    const QList<StatisticEntity> rows = co_await self.findStatisticList();
+    QList<StatisticEntity> days;
+    // Each day's place in the result, so a row finds its day at once however many days
+    // there are; the result keeps the order in which the days first appear.
+    QHash<QDate, qsizetype> indexOfDay;
+    for (const StatisticEntity &row : rows) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(row.createdAt).date();
+        auto it = indexOfDay.constFind(day);
+        if (it == indexOfDay.constEnd()) {
+            StatisticEntity summary;
+            summary.day = day;
+            days.append(summary);
+            it = indexOfDay.insert(day, days.size() - 1);
+        }
+        WritingStatisticSummary::add(days[*it], row);
+    }
+    co_return days;
+}
+
+QCoro::Task<qint64> TBStatistic::getTotalRow() const
+{
+    const TBStatistic self = *this;
+    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_statistic WHERE dirty = 1");
+    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+}
