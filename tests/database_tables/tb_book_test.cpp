@@ -32,7 +32,8 @@ protected:
 
 TEST_F(BookTable, FiveCountsComeFromTheLiveVolumesAndChapters)
 {
-    createBooks({book(QStringLiteral("empty"), QStringLiteral("空书"), {}, 1), book(QStringLiteral("b"), QStringLiteral("长篇"), {}, 2)});
+    createBooks({book(QStringLiteral("empty"), QStringLiteral("空书"), {}, 1),
+                 book(QStringLiteral("b"), QStringLiteral("长篇"), {}, 2)});
     TBVolume volumes;
     auto v1 = volume(QStringLiteral("v1"), QStringLiteral("b"));
     auto v2 = volume(QStringLiteral("v2"), QStringLiteral("b"));
@@ -180,7 +181,8 @@ TEST_F(BookTable, HighestSortValues)
 {
     EXPECT_EQ(run(TBGroup().getZeroGroupBookAndGroupSort()), 0);
     EXPECT_EQ(run(TBBook().getBookMaxSort(QStringLiteral("g"))), 0);
-    createBooks({book(QStringLiteral("a"), QStringLiteral("a"), {}, 3), book(QStringLiteral("t"), QStringLiteral("t"), {}, 8),
+    createBooks({book(QStringLiteral("a"), QStringLiteral("a"), {}, 3),
+                 book(QStringLiteral("t"), QStringLiteral("t"), {}, 8),
                  book(QStringLiteral("in"), QStringLiteral("in"), QStringLiteral("g"), 20),
                  book(QStringLiteral("in2"), QStringLiteral("in2"), QStringLiteral("g"), 4)});
     run(TBBook().softDeleteBook(QStringLiteral("t"))); // trashed books still count
@@ -230,7 +232,8 @@ TEST_F(BookTable, ActiveSyncParentsAreAskedInSlices)
 
 TEST_F(BookTable, AcknowledgementKeepsARowThatChangedDuringTheUpload)
 {
-    createBooks({book(QStringLiteral("b"), QStringLiteral("原名")), book(QStringLiteral("e"), QStringLiteral("要删的"))});
+    createBooks({book(QStringLiteral("b"), QStringLiteral("原名")),
+                 book(QStringLiteral("e"), QStringLiteral("要删的"))});
     exec(QStringLiteral("UPDATE book SET usn=5"));
     const auto pushed = *run(TBBook().findBook(QStringLiteral("b"), false));
 
@@ -324,7 +327,8 @@ TEST_F(BookTable, OrphanedGroupBindingsAreRepaired)
     createBooks({book(QStringLiteral("top")), book(QStringLiteral("inLive"), QStringLiteral("b"), QStringLiteral("g")),
                  book(QStringLiteral("inErased"), QStringLiteral("c"), QStringLiteral("x")),
                  book(QStringLiteral("inMissing"), QStringLiteral("d"), QStringLiteral("m")),
-                 book(QStringLiteral("nullGroup")), book(QStringLiteral("erasedBook"), QStringLiteral("e"), QStringLiteral("m"))});
+                 book(QStringLiteral("nullGroup")),
+                 book(QStringLiteral("erasedBook"), QStringLiteral("e"), QStringLiteral("m"))});
     exec(QStringLiteral("UPDATE book SET groupId=NULL WHERE id='nullGroup'"));
     exec(QStringLiteral("UPDATE book SET expunged=1 WHERE id='erasedBook'"));
     exec(QStringLiteral("UPDATE book SET dirty=0"));
@@ -348,7 +352,8 @@ TEST_F(BookTable, VisibilityNarrowsListsAndFillsTheVisibilityFields)
 {
     auto hiddenGroup = group(QStringLiteral("hg"));
     run(TBGroup().createGroup(hiddenGroup));
-    createBooks({book(QStringLiteral("shown"), QStringLiteral("a"), {}, 1), book(QStringLiteral("hidden"), QStringLiteral("b"), {}, 2),
+    createBooks({book(QStringLiteral("shown"), QStringLiteral("a"), {}, 1),
+                 book(QStringLiteral("hidden"), QStringLiteral("b"), {}, 2),
                  book(QStringLiteral("inHidden"), QStringLiteral("c"), QStringLiteral("hg"), 3),
                  book(QStringLiteral("voidSetting"), QStringLiteral("d"), {}, 4)});
     const auto hide = [](const char *type, const char *id, int expunged, const char *error) {
@@ -521,9 +526,8 @@ TEST(ContentVisibilityQuery, FragmentsAcceptOnlyKnownTypesAndPlainColumns)
                              "cv.targetId=main.id AND cv.hidden=1 AND cv.expunged=0)"));
     EXPECT_EQ(ContentVisibilityScope(true).itemCondition(QStringLiteral("memo_note"), QStringLiteral("n.id")),
               QStringLiteral("1=1"));
-    EXPECT_TRUE(ContentVisibilityScope(false)
-                    .bookCondition(QStringLiteral("main"))
-                    .startsWith(QStringLiteral("NOT (EXISTS (SELECT 1 FROM content_visibility cv WHERE cv.targetType='book'")));
+    EXPECT_TRUE(ContentVisibilityScope(false).bookCondition(QStringLiteral("main")).startsWith(QStringLiteral(
+        "NOT (EXISTS (SELECT 1 FROM content_visibility cv WHERE cv.targetType='book'")));
     EXPECT_TRUE(ContentVisibilityQuery::bookFields().endsWith(QStringLiteral(" AS groupVisibilityHidden")));
 
     const QString badTypes[] = {QStringLiteral("book' OR '1'='1"), QStringLiteral("books"), QString(),

@@ -59,6 +59,55 @@ TEST_F(ChapterTable, PagesOfEqualSortReturnEveryChapterExactlyOnce)
     }
 }
 
+TEST_F(ChapterTable, PagesContinueAcrossMissingAndTextSorts)
+{
+    // A page may end inside the rows without a sort (they come first) or among sorts
+    // of another kind (text sorts after numbers); the next page goes on from there.
+    struct Case {
+        const char *name;
+        int nullSorts;
+        QStringList tail; // extra rows after the generated ones: id=sort
+    };
+    const Case cases[] = {
+        {"all without sort", 10001, {}},
+        {"page ends among the missing sorts", 10002, {"n3=3", "n1=1", "t=zz", "n2=2"}},
+        {"page ends at the last missing sort", 10000, {"n1=1", "t=zz"}},
+        {"page ends among text sorts", 9999, {"a=aa", "c=cc", "b=bb", "n=5"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM book_chapter"));
+        seedEqualSortChapters(c.nullSorts, 0);
+        exec(QStringLiteral("UPDATE book_chapter SET sort=NULL"));
+        QStringList expected;
+        for (int i = 1; i <= c.nullSorts; ++i) expected << QStringLiteral("c%1").arg(i, 5, 10, QLatin1Char('0'));
+        QList<QPair<core::SqlValue, QString>> tail;
+        for (const QString &spec : c.tail) {
+            const QString id = spec.section(QLatin1Char('='), 0, 0);
+            const QString sort = spec.section(QLatin1Char('='), 1);
+            bool numeric = false;
+            const qint64 n = sort.toLongLong(&numeric);
+            exec(QStringLiteral("INSERT INTO book_chapter(id,bookId,volumeId,title,sort) VALUES(?,'b','','t',?)"),
+                 core::sqlArgs(id, numeric ? core::SqlValue(n) : core::SqlValue(sort)));
+        }
+        QStringList sortedTail = c.tail;
+        std::stable_sort(sortedTail.begin(), sortedTail.end(), [](const QString &a, const QString &b) {
+            const QString sa = a.section(QLatin1Char('='), 1), sb = b.section(QLatin1Char('='), 1);
+            bool na = false, nb = false;
+            const qint64 ia = sa.toLongLong(&na), ib = sb.toLongLong(&nb);
+            if (na != nb) return na; // numbers before text
+            return na ? ia < ib : sa < sb;
+        });
+        for (const QString &spec : sortedTail) expected << spec.section(QLatin1Char('='), 0, 0);
+
+        ChapterListFilter filter;
+        filter.bookId = QStringLiteral("b");
+        EXPECT_EQ(idsOf(run(TBChapter().findChapterList(filter))), expected);
+        filter.containsContent = true;
+        EXPECT_EQ(run(TBChapter().findChapterList(filter)).size(), expected.size());
+    }
+}
+
 TEST_F(ChapterTable, ExactlyOnePageAsksForAnEmptySecondPage)
 {
     seedEqualSortChapters(TBChapter::kPageSize, 1);
@@ -108,7 +157,8 @@ TEST_F(ChapterTable, ListFiltersAndContent)
     }
 
     // Without containsContent the text column is not read: the records keep the default.
-    for (const auto &c : run(mapper.findChapterList(loose))) EXPECT_TRUE(c->content.isEmpty()) << c->id.value().toStdString();
+    for (const auto &c : run(mapper.findChapterList(loose)))
+        EXPECT_TRUE(c->content.isEmpty()) << c->id.value().toStdString();
     ChapterListFilter withContent = loose;
     withContent.containsContent = true;
     EXPECT_EQ(run(mapper.findChapterList(withContent)).front()->content, QStringLiteral("正文 c2"));

@@ -49,12 +49,36 @@ std::optional<T> firstRecord(const core::SqlRows &rows)
     return record<T>(rows.front());
 }
 
+// Calls `take(json)` with each row as the column map the records read (the same map
+// SqlRow::toJson gives), building the keys once for the whole result: lists of ten
+// thousand chapters spend most of their conversion on the keys otherwise.
+template<typename F>
+void forEachRowJson(const core::SqlRows &rows, F take)
+{
+    if (rows.empty()) return;
+    const QStringList columns = rows.front().columns();
+    std::vector<std::pair<int, std::string>> keys; // first column of a name wins
+    for (int i = 0; i < columns.size(); ++i) {
+        std::string key = columns[i].toStdString();
+        bool seen = false;
+        for (const auto &k : keys) seen = seen || k.second == key;
+        if (!seen) keys.emplace_back(i, std::move(key));
+    }
+    for (const auto &row : rows) {
+        core::Json map = core::Json::object();
+        auto &entries = map.get_ref<core::Json::object_t &>();
+        entries.reserve(keys.size());
+        for (const auto &[i, key] : keys) entries.emplace_back(key, row.value(i).toJson());
+        take(map);
+    }
+}
+
 template<typename T>
 QList<std::shared_ptr<T>> sharedRecords(const core::SqlRows &rows)
 {
     QList<std::shared_ptr<T>> out;
     out.reserve(qsizetype(rows.size()));
-    for (const auto &row : rows) out.append(std::make_shared<T>(record<T>(row)));
+    forEachRowJson(rows, [&out](const core::Json &map) { out.append(std::make_shared<T>(T::fromJson(map))); });
     return out;
 }
 
@@ -63,7 +87,7 @@ QList<T> records(const core::SqlRows &rows)
 {
     QList<T> out;
     out.reserve(qsizetype(rows.size()));
-    for (const auto &row : rows) out.append(record<T>(row));
+    forEachRowJson(rows, [&out](const core::Json &map) { out.append(T::fromJson(map)); });
     return out;
 }
 

@@ -21,35 +21,55 @@ struct BookQuery {
     core::SqlArgs args;
 };
 
-// The book rows with their five counts, each from one aggregate grouped by book and
-// joined once. `onlyBookId` narrows the aggregates to that book: a single read then
-// counts one book's rows instead of the whole chapter table.
+// The book rows with their five counts: the live volumes from one aggregate, and the
+// four chapter figures from one aggregate over the live chapter rows, both grouped by
+// book and joined once.
+//
+// A chapter row keeps its text before the columns the counts need (type, deletedAt,
+// wordCount), so reading those from the row walks the whole text. The counts read them
+// from indexes instead: the live rows (bookId, type) from the covering index on
+// (bookId, deletedAt, type), the word counts from the one on wordCount, matched by
+// rowid. The unary "+" keeps the planner off the deletedAt index, which would send it
+// to the rows. Only the plan changes with this; the figures are the same.
+//
+// `onlyBookId` narrows the aggregates to that book: a single read counts that book's
+// chapters (and takes their word counts from its rows) instead of every chapter.
 BookQuery bookQuery(const QueryConditionBuilder &where, bool withVisibility, const std::optional<QString> &onlyBookId)
 {
     BookQuery q;
-    const QString narrow = onlyBookId ? QStringLiteral(" AND bookId = ?") : QString();
-    const auto aggregate = [&](const QString &alias, const QString &value, const QString &table,
-                               const QString &rows) {
-        if (onlyBookId) q.args.push_back(*onlyBookId);
-        return QStringLiteral(" LEFT JOIN (SELECT bookId, %1 FROM %2 WHERE %3%4 GROUP BY bookId) AS %5 ON main.id = %5.bookId")
-            .arg(value, table, rows, narrow, alias);
-    };
-    QString sql = QStringLiteral("SELECT main.*, ");
+    QString sql;
+    QString volumeRows = QStringLiteral("deletedAt = 0");
+    QString chapterSource;
+    if (onlyBookId) {
+        volumeRows += QStringLiteral(" AND bookId = ?");
+        q.args.push_back(*onlyBookId);
+        chapterSource = QStringLiteral(
+            "(SELECT live.bookId AS bookId, live.type AS type, words.wordCount AS wordCount FROM "
+            "(SELECT rowid AS rid, bookId, type FROM book_chapter WHERE bookId = ? AND +deletedAt = 0) AS live "
+            "JOIN book_chapter AS words ON words.rowid = live.rid)");
+        q.args.push_back(*onlyBookId);
+    } else {
+        sql += QStringLiteral(
+            "WITH liveChapter AS MATERIALIZED (SELECT rowid AS rid, bookId, type FROM book_chapter "
+            "WHERE +deletedAt = 0), "
+            "chapterWords AS MATERIALIZED (SELECT rowid AS rid, wordCount FROM book_chapter) ");
+        chapterSource = QStringLiteral(
+            "(SELECT liveChapter.bookId AS bookId, liveChapter.type AS type, chapterWords.wordCount AS wordCount "
+            "FROM liveChapter JOIN chapterWords ON chapterWords.rid = liveChapter.rid)");
+    }
+    sql += QStringLiteral("SELECT main.*, ");
     if (withVisibility) sql += ContentVisibilityQuery::bookFields() + QStringLiteral(", ");
     sql += QStringLiteral(
         "COALESCE(v.volumeCount, 0) AS volumeCount, COALESCE(c.chapterCount, 0) AS chapterCount, "
-        "COALESCE(o.outlineCount, 0) AS outlineCount, COALESCE(cw.chapterWordCount, 0) AS chapterWordCount, "
-        "COALESCE(ow.outlineWordCount, 0) AS outlineWordCount FROM book AS main");
-    sql += aggregate(QStringLiteral("v"), QStringLiteral("COUNT(*) AS volumeCount"), QStringLiteral("book_volume"),
-                     QStringLiteral("deletedAt = 0"));
-    sql += aggregate(QStringLiteral("c"), QStringLiteral("COUNT(*) AS chapterCount"), QStringLiteral("book_chapter"),
-                     QStringLiteral("type = 0 AND deletedAt = 0"));
-    sql += aggregate(QStringLiteral("o"), QStringLiteral("COUNT(*) AS outlineCount"), QStringLiteral("book_chapter"),
-                     QStringLiteral("type > 0 AND deletedAt = 0"));
-    sql += aggregate(QStringLiteral("cw"), QStringLiteral("SUM(wordCount) AS chapterWordCount"),
-                     QStringLiteral("book_chapter"), QStringLiteral("type = 0 AND deletedAt = 0"));
-    sql += aggregate(QStringLiteral("ow"), QStringLiteral("SUM(wordCount) AS outlineWordCount"),
-                     QStringLiteral("book_chapter"), QStringLiteral("type > 0 AND deletedAt = 0"));
+        "COALESCE(c.outlineCount, 0) AS outlineCount, COALESCE(c.chapterWordCount, 0) AS chapterWordCount, "
+        "COALESCE(c.outlineWordCount, 0) AS outlineWordCount FROM book AS main");
+    sql += QStringLiteral(" LEFT JOIN (SELECT bookId, COUNT(*) AS volumeCount FROM book_volume WHERE ") + volumeRows
+        + QStringLiteral(" GROUP BY bookId) AS v ON main.id = v.bookId");
+    sql += QStringLiteral(
+        " LEFT JOIN (SELECT bookId, SUM(type = 0) AS chapterCount, SUM(type > 0) AS outlineCount, "
+        "SUM(CASE WHEN type = 0 THEN wordCount END) AS chapterWordCount, "
+        "SUM(CASE WHEN type > 0 THEN wordCount END) AS outlineWordCount FROM ")
+        + chapterSource + QStringLiteral(" GROUP BY bookId) AS c ON main.id = c.bookId");
     sql += QStringLiteral(" WHERE ") + where.joinConditions() + QStringLiteral(" ORDER BY main.sort");
     for (const auto &a : where.arguments) q.args.push_back(a);
     q.sql = sql;
@@ -300,8 +320,8 @@ QCoro::Task<QHash<QString, SyncParentState>> TBBook::findActiveSyncParents(QStri
             marks << QStringLiteral("?");
             args.push_back(id);
         }
-        const QString sql = QStringLiteral("SELECT id, usn, dirty FROM book WHERE id IN (") + marks.join(QLatin1Char(','))
-            + QStringLiteral(") AND COALESCE(expunged, 0) <> 1");
+        const QString sql = QStringLiteral("SELECT id, usn, dirty FROM book WHERE id IN (")
+            + marks.join(QLatin1Char(',')) + QStringLiteral(") AND COALESCE(expunged, 0) <> 1");
         const auto rows = co_await self.rawQuery(sql, args);
         for (const auto &row : rows) {
             SyncParentState state;

@@ -16,20 +16,20 @@
 
 struct BookFindOptions {
     bool containsContent = false; // for the catalogue's chapters
-    std::optional<bool> isDeleted;
-    std::optional<bool> isExpunged;
-    std::optional<ContentVisibilityScope> visibility;
+    std::optional<bool> isDeleted = {};
+    std::optional<bool> isExpunged = {};
+    std::optional<ContentVisibilityScope> visibility = {};
 };
 
 struct BookListFilter {
     // The empty text: top-level books (with includeOrphanedGroups also the books whose
     // group row is missing or erased).
-    std::optional<QString> groupId;
+    std::optional<QString> groupId = {};
     bool includeOrphanedGroups = false;
-    std::optional<bool> isDeleted;
-    std::optional<bool> isDirty;
-    std::optional<bool> isExpunged;
-    std::optional<ContentVisibilityScope> visibility;
+    std::optional<bool> isDeleted = {};
+    std::optional<bool> isDirty = {};
+    std::optional<bool> isExpunged = {};
+    std::optional<ContentVisibilityScope> visibility = {};
 };
 
 // What the sync engine needs to know of a parent book before it pushes its children.

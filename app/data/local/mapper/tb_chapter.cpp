@@ -16,21 +16,28 @@ const QString kColumnsWithoutContent = QStringLiteral(
     "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
     "updatedAt,deletedAt");
 
-QueryConditionBuilder listConditions(const ChapterListFilter &filter)
+// `columnPrefix` "+" keeps the planner off the indexes of the filter columns (a unary
+// plus changes nothing else here: the filters compare with bound values of the
+// columns' own storage classes).
+QueryConditionBuilder listConditions(const ChapterListFilter &filter, const QString &columnPrefix = {})
 {
+    const auto column = [&columnPrefix](const char *name) { return columnPrefix + QString::fromUtf8(name); };
     QueryConditionBuilder where;
-    if (filter.bookId) where.add(QStringLiteral("bookId = ?"), core::sqlArgs(*filter.bookId));
-    if (filter.volumeId) where.add(QStringLiteral("volumeId = ?"), core::sqlArgs(*filter.volumeId));
-    if (filter.isConflict) where.addBool(QStringLiteral("conflict"), *filter.isConflict);
-    if (filter.isDirty) where.addBool(QStringLiteral("dirty"), *filter.isDirty);
+    if (filter.bookId) where.add(column("bookId") + QStringLiteral(" = ?"), core::sqlArgs(*filter.bookId));
+    if (filter.volumeId) where.add(column("volumeId") + QStringLiteral(" = ?"), core::sqlArgs(*filter.volumeId));
+    if (filter.isConflict) where.addBool(column("conflict"), *filter.isConflict);
+    if (filter.isDirty) where.addBool(column("dirty"), *filter.isDirty);
     if (filter.isOutline)
-        where.add(*filter.isOutline ? QStringLiteral("type > ?") : QStringLiteral("type = ?"), core::sqlArgs(0));
-    if (filter.isDeleted)
-        where.add(*filter.isDeleted ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"),
+        where.add(column("type") + (*filter.isOutline ? QStringLiteral(" > ?") : QStringLiteral(" = ?")),
                   core::sqlArgs(0));
-    if (filter.isExpunged) where.addBool(QStringLiteral("expunged"), *filter.isExpunged);
+    if (filter.isDeleted)
+        where.add(column("deletedAt") + (*filter.isDeleted ? QStringLiteral(" > ?") : QStringLiteral(" = ?")),
+                  core::sqlArgs(0));
+    if (filter.isExpunged) where.addBool(column("expunged"), *filter.isExpunged);
     return where;
 }
+
+const QString kPageRowid = QStringLiteral("pageRowid");
 
 } // namespace
 
@@ -124,12 +131,43 @@ QCoro::Task<QList<ChapterEntityPtr>> TBChapter::findChapterList(ChapterListFilte
 {
     const TBChapter self = *this;
     QList<ChapterEntityPtr> out;
-    for (int page = 1;; ++page) {
-        const QList<ChapterEntityPtr> rows = co_await self._findChapterList(filter, page);
-        out.append(rows);
-        if (rows.size() < kPageSize) break;
+    std::optional<PageKey> after;
+    for (;;) {
+        const core::SqlRows rows = co_await self._findChapterPageAfter(filter, after);
+        out.append(mapper::sharedRecords<ChapterEntity>(rows));
+        if (qsizetype(rows.size()) < kPageSize) break;
+        const core::SqlRow &last = rows.back();
+        after = PageKey{last.value(QStringLiteral("sort")), last.value(kPageRowid).toInt64()};
     }
     co_return out;
+}
+
+QCoro::Task<core::SqlRows> TBChapter::_findChapterPageAfter(ChapterListFilter filter,
+                                                            std::optional<PageKey> after) const
+{
+    const TBChapter self = *this;
+    // A page after the first continues behind the last row it gave, by (sort, rowid):
+    // rows never repeat or go missing between pages, whatever changes in between. Such
+    // a page only comes after a full one, so the result is large; walking the sort
+    // index from the key is then far cheaper than reading and sorting every matching
+    // row again (the columns after the text cost a walk through the whole text).
+    QueryConditionBuilder where = listConditions(filter, after ? QStringLiteral("+") : QString());
+    if (after) {
+        if (after->sort.isNull()) {
+            // NULL sorts first: the rest of the NULLs, then every other row.
+            where.add(QStringLiteral("((sort IS NULL AND rowid > ?) OR sort IS NOT NULL)"),
+                      core::sqlArgs(after->rowid));
+        } else {
+            where.add(QStringLiteral("(sort, rowid) > (?, ?)"), core::sqlArgs(after->sort, after->rowid));
+        }
+    }
+    const QString sql = QStringLiteral("SELECT ")
+        + (filter.containsContent ? QStringLiteral("*") : kColumnsWithoutContent) + QStringLiteral(", rowid AS ")
+        + kPageRowid + QStringLiteral(" FROM ") + self.tableName() + QStringLiteral(" WHERE ")
+        + where.joinConditions() + QStringLiteral(" ORDER BY sort, rowid LIMIT ?");
+    core::SqlArgs args = where.arguments;
+    args.push_back(kPageSize);
+    co_return co_await self.rawQuery(sql, args);
 }
 
 QCoro::Task<QList<ChapterEntityPtr>> TBChapter::_findChapterList(ChapterListFilter filter, int page) const

@@ -14,20 +14,20 @@
 #include <optional>
 
 struct ChapterListFilter {
-    std::optional<QString> bookId;
-    std::optional<QString> volumeId; // the empty text: chapters outside volumes, and outlines
-    std::optional<bool> isOutline;
-    std::optional<bool> isConflict;
-    std::optional<bool> isDeleted;
-    std::optional<bool> isDirty;
-    std::optional<bool> isExpunged;
+    std::optional<QString> bookId = {};
+    std::optional<QString> volumeId = {}; // the empty text: chapters outside volumes, and outlines
+    std::optional<bool> isOutline = {};
+    std::optional<bool> isConflict = {};
+    std::optional<bool> isDeleted = {};
+    std::optional<bool> isDirty = {};
+    std::optional<bool> isExpunged = {};
     bool containsContent = false;
 };
 
 struct ChapterCountFilter {
-    std::optional<QString> volumeId;
-    std::optional<bool> isConflict;
-    std::optional<bool> isDirty;
+    std::optional<QString> volumeId = {};
+    std::optional<bool> isConflict = {};
+    std::optional<bool> isDirty = {};
 };
 
 struct ChapterUpdateOptions {
@@ -62,10 +62,10 @@ public:
 
     // With its content.
     QCoro::Task<std::optional<ChapterEntity>> findChapter(QString id) const;
-    // Ordered by sort (then by row, so equal sorts keep one order across pages); read in
-    // pages of kPageSize.
+    // Ordered by sort, then by row (so equal sorts keep one order); read in pages of
+    // kPageSize, each page continuing behind the last row of the one before.
     QCoro::Task<QList<ChapterEntityPtr>> findChapterList(ChapterListFilter filter = {}) const;
-    // One page, counted from 1.
+    // One page by number, counted from 1 (LIMIT and OFFSET, in the same order).
     QCoro::Task<QList<ChapterEntityPtr>> _findChapterList(ChapterListFilter filter, int page) const;
 
     // The following always address book_chapter.
@@ -92,6 +92,14 @@ protected:
     TBChapter(const char *table, WriterTransaction transaction) : TBBase(std::move(transaction)), m_table(table) {}
 
 private:
+    // Where a page of findChapterList ends: the last row's sort (as stored) and rowid.
+    struct PageKey {
+        core::SqlValue sort;
+        qint64 rowid = 0;
+    };
+    // The rows of the page after `after` (the first page without one).
+    QCoro::Task<core::SqlRows> _findChapterPageAfter(ChapterListFilter filter, std::optional<PageKey> after) const;
+
     // Kept as a value (not a virtual) so that the copies the coroutines make keep it.
     const char *m_table = "book_chapter";
 };

@@ -14,9 +14,9 @@
 #include <optional>
 
 struct GroupListFilter {
-    std::optional<bool> isDirty;
-    std::optional<bool> isExpunged;
-    std::optional<ContentVisibilityScope> visibility;
+    std::optional<bool> isDirty = {};
+    std::optional<bool> isExpunged = {};
+    std::optional<ContentVisibilityScope> visibility = {};
 };
 
 class TBGroup : public TBBase {

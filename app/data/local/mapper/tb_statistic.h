@@ -17,7 +17,7 @@
 struct StatisticCreateOptions {
     bool isSyncData = false;
     // The moment the batch is booked to; required for a local row.
-    std::optional<QDateTime> recordedAt;
+    std::optional<QDateTime> recordedAt = {};
 };
 
 class TBStatistic : public TBBase {

@@ -13,10 +13,10 @@
 #include <optional>
 
 struct VolumeListFilter {
-    std::optional<QString> bookId;
-    std::optional<bool> isDeleted;
-    std::optional<bool> isDirty;
-    std::optional<bool> isExpunged;
+    std::optional<QString> bookId = {};
+    std::optional<bool> isDeleted = {};
+    std::optional<bool> isDirty = {};
+    std::optional<bool> isExpunged = {};
 };
 
 class TBVolume : public TBBase {
