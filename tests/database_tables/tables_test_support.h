@@ -6,6 +6,8 @@
 
 #include "database/db_test_support.h"
 
+#include "await.h"
+
 #include "core/sqlite/sql_value.h"
 #include "data/local/tb_base.h"
 #include "entity/book/book_entity.h"
@@ -18,7 +20,13 @@
 
 namespace tables {
 
-using dbtest::run;
+// Runs a task to its end (the database threads hand their results back through this
+// thread's event loop) and gives its value or rethrows its error.
+template<typename T>
+T run(QCoro::Task<T> &&task)
+{
+    return testenv::await(std::move(task));
+}
 
 // 2026-01-05 09:00 UTC+8, the virtual clock's start.
 inline constexpr qint64 kStartMs = 1767574800000;

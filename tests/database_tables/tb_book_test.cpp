@@ -428,7 +428,10 @@ TEST_F(BookTable, CatalogueOfOneBook)
     // The catalogue reads through the mapper's transaction when it has one.
     std::optional<BookEntity> inTxn;
     EXPECT_TRUE(run(TBBase::runTransaction([&inTxn](WriterTransaction txn) -> QCoro::Task<void> {
-        inTxn = co_await TBBook(txn).findBook(QStringLiteral("b"), true);
+        const QString id = QStringLiteral("b");
+        const TBBook bound(txn);
+        QCoro::Task<std::optional<BookEntity>> read = bound.findBook(id, true);
+        inTxn = co_await read;
     })));
     ASSERT_TRUE(inTxn);
     EXPECT_EQ(inTxn->volumeList.size(), 3);

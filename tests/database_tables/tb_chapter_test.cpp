@@ -373,10 +373,13 @@ TEST_F(ChapterTable, WritesInAFailedTransactionLeaveNothing)
     const bool committed = run(TBBase::runTransaction([&c](WriterTransaction txn) -> QCoro::Task<void> {
         const TBChapter bound(txn);
         c.title = QStringLiteral("事务内改名");
-        co_await bound.updateChapter(c);
+        QCoro::Task<bool> save = bound.updateChapter(c);
+        co_await save;
         auto extra = chapter(QStringLiteral("c2"), QStringLiteral("b"));
-        co_await bound.createChapter(extra);
-        co_await bound.createChapter(extra); // the same id again: the transaction fails
+        QCoro::Task<qint64> insert = bound.createChapter(extra);
+        co_await insert;
+        QCoro::Task<qint64> again = bound.createChapter(extra); // the same id again: the transaction fails
+        co_await again;
     }));
     EXPECT_FALSE(committed);
     EXPECT_EQ(run(TBChapter().findChapter(QStringLiteral("c1")))->title, QStringLiteral("章节 c1"));

@@ -163,8 +163,13 @@ TEST_F(StatisticTable, ReusedBatchIdWithOtherValuesFailsAndWritesNothing)
 
     // Inside a caller's transaction the failure rolls back the caller's other writes too.
     const bool committed = run(TBBase::runTransaction([&](WriterTransaction txn) -> QCoro::Task<void> {
-        co_await TBStatistic(txn).saveWritingStatistic(batch(QStringLiteral("s2"), 1), {}, recordedAt);
-        co_await TBStatistic(txn).saveWritingStatistic(oneMoreWord, {}, recordedAt);
+        const TBStatistic bound(txn);
+        const StatisticEntity other = batch(QStringLiteral("s2"), 1);
+        const QList<PetWritingEventEntity> none;
+        QCoro::Task<void> first = bound.saveWritingStatistic(other, none, recordedAt);
+        co_await first;
+        QCoro::Task<void> second = bound.saveWritingStatistic(oneMoreWord, none, recordedAt);
+        co_await second;
     }));
     EXPECT_FALSE(committed);
     EXPECT_FALSE(run(TBStatistic().findStatistic(QStringLiteral("s2"))).has_value());

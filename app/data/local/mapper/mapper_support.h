@@ -4,10 +4,10 @@
 // text and parsed", turning result rows into records, and comparing two records by
 // their encoded JSON.
 
-#include "core/clock.h"
 #include "core/json/json_convert.h"
 #include "core/sqlite/sql_value.h"
 #include "data/local/tb_base.h"
+#include "utils/time_util.h"
 
 #include <QList>
 
@@ -33,7 +33,7 @@ inline qint64 firstInteger(const core::SqlRows &rows)
 
 inline qint64 nowMs()
 {
-    return core::Clock::instance().nowMs();
+    return TimeUtil::currentMilliseconds();
 }
 
 template<typename T>

@@ -144,7 +144,8 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
     addDeleted(where, options.isDeleted);
     if (options.isExpunged) where.addBool(QStringLiteral("main.expunged"), *options.isExpunged);
     const BookQuery query = bookQuery(where, options.visibility.has_value(), id);
-    auto book = mapper::firstRecord<BookEntity>(co_await self.rawQuery(query.sql, query.args));
+    const core::SqlRows rows = co_await self.rawQuery(query.sql, query.args);
+    auto book = mapper::firstRecord<BookEntity>(rows);
     if (!book || !withCatalogue) co_return book;
 
     const auto chapters = mapper::boundLike<TBChapter>(self);
@@ -195,14 +196,16 @@ QCoro::Task<QList<BookEntityPtr>> TBBook::findBookList(BookListFilter filter) co
     addDeleted(where, filter.isDeleted);
     if (filter.isExpunged) where.addBool(QStringLiteral("main.expunged"), *filter.isExpunged);
     const BookQuery query = bookQuery(where, filter.visibility.has_value(), std::nullopt);
-    co_return mapper::sharedRecords<BookEntity>(co_await self.rawQuery(query.sql, query.args));
+    const core::SqlRows rows = co_await self.rawQuery(query.sql, query.args);
+    co_return mapper::sharedRecords<BookEntity>(rows);
 }
 
 QCoro::Task<qint64> TBBook::getTotalRow() const
 {
     const TBBook self = *this;
     const QString sql = QStringLiteral("SELECT COUNT(id) FROM book WHERE dirty = 1");
-    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBBook::getBookMaxSort(QString groupId) const
@@ -210,7 +213,8 @@ QCoro::Task<qint64> TBBook::getBookMaxSort(QString groupId) const
     const TBBook self = *this;
     const QString sql = QStringLiteral("SELECT MAX(sort) FROM book WHERE groupId=?");
     const core::SqlArgs args = core::sqlArgs(groupId);
-    co_return mapper::firstInteger(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBBook::updateBookRecentChapterId(QString bookId, QString chapterId) const

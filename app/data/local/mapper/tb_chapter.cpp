@@ -124,7 +124,8 @@ QCoro::Task<std::optional<ChapterEntity>> TBChapter::findChapter(QString id) con
     const TBChapter self = *this;
     const QString sql = QStringLiteral("SELECT * FROM ") + self.tableName() + QStringLiteral(" WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(id);
-    co_return mapper::firstRecord<ChapterEntity>(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::firstRecord<ChapterEntity>(rows);
 }
 
 QCoro::Task<QList<ChapterEntityPtr>> TBChapter::findChapterList(ChapterListFilter filter) const
@@ -183,7 +184,8 @@ QCoro::Task<QList<ChapterEntityPtr>> TBChapter::_findChapterList(ChapterListFilt
     core::SqlArgs args = where.arguments;
     args.push_back(qint64(page - 1) * kPageSize);
     args.push_back(kPageSize);
-    co_return mapper::sharedRecords<ChapterEntity>(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::sharedRecords<ChapterEntity>(rows);
 }
 
 QCoro::Task<qint64> TBChapter::getChapterMaxSort(QString bookId, QString volumeId, bool isOutline) const
@@ -192,7 +194,8 @@ QCoro::Task<qint64> TBChapter::getChapterMaxSort(QString bookId, QString volumeI
     const QString sql = QStringLiteral("SELECT MAX(sort) FROM book_chapter WHERE bookId = ? AND volumeId = ? AND ")
         + (isOutline ? QStringLiteral("type > 0") : QStringLiteral("type = 0"));
     const core::SqlArgs args = core::sqlArgs(bookId, volumeId);
-    co_return mapper::firstInteger(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBChapter::getTotalRow(ChapterCountFilter filter) const
@@ -203,7 +206,8 @@ QCoro::Task<qint64> TBChapter::getTotalRow(ChapterCountFilter filter) const
     if (filter.isConflict) where.addBool(QStringLiteral("conflict"), *filter.isConflict);
     if (filter.isDirty) where.addBool(QStringLiteral("dirty"), *filter.isDirty);
     const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_chapter WHERE ") + where.joinConditions();
-    co_return mapper::firstInteger(co_await self.rawQuery(sql, where.arguments));
+    const core::SqlRows rows = co_await self.rawQuery(sql, where.arguments);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBChapter::softDeleteChapter(QString id) const

@@ -81,7 +81,8 @@ QCoro::Task<std::optional<CodeWordPlanEntity>> TBCodeWordPlan::findById(QString 
     const TBCodeWordPlan self = *this;
     const QString sql = QStringLiteral("SELECT * FROM code_word_plan WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(id);
-    co_return mapper::firstRecord<CodeWordPlanEntity>(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::firstRecord<CodeWordPlanEntity>(rows);
 }
 
 QCoro::Task<QList<CodeWordPlanEntity>> TBCodeWordPlan::findPlanList(std::optional<bool> isDirty) const
@@ -91,7 +92,8 @@ QCoro::Task<QList<CodeWordPlanEntity>> TBCodeWordPlan::findPlanList(std::optiona
     if (isDirty) where.addBool(QStringLiteral("dirty"), *isDirty);
     const QString sql = QStringLiteral("SELECT * FROM code_word_plan WHERE ") + where.joinConditions()
         + QStringLiteral(" ORDER BY effectiveDate, revision, createdAt");
-    co_return mapper::records<CodeWordPlanEntity>(co_await self.rawQuery(sql, where.arguments));
+    const core::SqlRows rows = co_await self.rawQuery(sql, where.arguments);
+    co_return mapper::records<CodeWordPlanEntity>(rows);
 }
 
 QCoro::Task<std::optional<CodeWordPlanEntity>> TBCodeWordPlan::findActivePlan() const
@@ -100,7 +102,8 @@ QCoro::Task<std::optional<CodeWordPlanEntity>> TBCodeWordPlan::findActivePlan() 
     const QString sql = QStringLiteral(
         "SELECT * FROM code_word_plan WHERE status = 1 ORDER BY effectiveDate DESC, revision DESC, updatedAt DESC "
         "LIMIT 1");
-    co_return mapper::firstRecord<CodeWordPlanEntity>(co_await self.rawQuery(sql));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
+    co_return mapper::firstRecord<CodeWordPlanEntity>(rows);
 }
 
 QCoro::Task<void> TBCodeWordPlan::repairPendingRevisions() const
@@ -137,5 +140,6 @@ QCoro::Task<qint64> TBCodeWordPlan::getTotalRow() const
 {
     const TBCodeWordPlan self = *this;
     const QString sql = QStringLiteral("SELECT COUNT(id) FROM code_word_plan WHERE dirty = 1");
-    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
+    co_return mapper::firstInteger(rows);
 }

@@ -81,7 +81,8 @@ QCoro::Task<std::optional<GroupEntity>> TBGroup::findGroup(QString id,
     addVisibility(where, visibility);
     where.add(QStringLiteral("book_group.id = ?"), core::sqlArgs(id));
     const QString sql = groupSelect(visibility) + where.joinConditions();
-    co_return mapper::firstRecord<GroupEntity>(co_await self.rawQuery(sql, where.arguments));
+    const core::SqlRows rows = co_await self.rawQuery(sql, where.arguments);
+    co_return mapper::firstRecord<GroupEntity>(rows);
 }
 
 QCoro::Task<QList<GroupEntityPtr>> TBGroup::findGroupList(GroupListFilter filter) const
@@ -92,14 +93,16 @@ QCoro::Task<QList<GroupEntityPtr>> TBGroup::findGroupList(GroupListFilter filter
     if (filter.isDirty) where.addBool(QStringLiteral("dirty"), *filter.isDirty);
     if (filter.isExpunged) where.addBool(QStringLiteral("expunged"), *filter.isExpunged);
     const QString sql = groupSelect(filter.visibility) + where.joinConditions() + QStringLiteral(" ORDER BY sort");
-    co_return mapper::sharedRecords<GroupEntity>(co_await self.rawQuery(sql, where.arguments));
+    const core::SqlRows rows = co_await self.rawQuery(sql, where.arguments);
+    co_return mapper::sharedRecords<GroupEntity>(rows);
 }
 
 QCoro::Task<qint64> TBGroup::getTotalRow() const
 {
     const TBGroup self = *this;
     const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_group WHERE dirty = 1");
-    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBGroup::getZeroGroupBookAndGroupSort() const
@@ -107,7 +110,8 @@ QCoro::Task<qint64> TBGroup::getZeroGroupBookAndGroupSort() const
     const TBGroup self = *this;
     const QString sql = QStringLiteral(
         "SELECT MAX(sort) FROM (SELECT sort FROM book_group UNION ALL SELECT sort FROM book WHERE groupId = '')");
-    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBGroup::moveBooksToTopLevel(QString groupId) const

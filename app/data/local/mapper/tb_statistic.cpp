@@ -44,14 +44,18 @@ QCoro::Task<void> TBStatistic::saveWritingStatistic(StatisticEntity batch, QList
     // A transaction of its own: the read, the insert and the pet events commit together
     // or not at all, and an error reaches the caller (unlike runTransaction).
     const WriterSession session = self.session();
-    co_await WriterDB::instance().useCurrentDatabase(
-        [&](WriterDB::Handle db) -> QCoro::Task<void> {
-            co_await db->transaction([&](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
-                co_await saveIn(WriterTransaction{std::move(txn), session}, batch, events, recordedAt);
-                session.check(); // work of an ended session commits nothing
-            });
-        },
-        session);
+    auto body = [&](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
+        const WriterTransaction bound{std::move(txn), session};
+        QCoro::Task<void> save = saveIn(bound, batch, events, recordedAt);
+        co_await save;
+        session.check(); // work of an ended session commits nothing
+    };
+    auto inDatabase = [&body](WriterDB::Handle db) -> QCoro::Task<void> {
+        QCoro::Task<void> transaction = db->transaction(body);
+        co_await transaction;
+    };
+    QCoro::Task<void> running = WriterDB::instance().useCurrentDatabase(inDatabase, session);
+    co_await running;
 }
 
 QCoro::Task<void> TBStatistic::saveIn(WriterTransaction transaction, StatisticEntity batch,
@@ -129,7 +133,8 @@ QCoro::Task<std::optional<StatisticEntity>> TBStatistic::findStatistic(QString i
     const TBStatistic self = *this;
     const QString sql = QStringLiteral("SELECT * FROM book_statistic WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(id);
-    co_return mapper::firstRecord<StatisticEntity>(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::firstRecord<StatisticEntity>(rows);
 }
 
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticList(std::optional<bool> isDirty) const
@@ -139,7 +144,8 @@ QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticList(std::optional
     if (isDirty) where.addBool(QStringLiteral("dirty"), *isDirty);
     const QString sql = QStringLiteral("SELECT * FROM book_statistic WHERE ") + where.joinConditions()
         + QStringLiteral(" ORDER BY createdAt");
-    co_return mapper::records<StatisticEntity>(co_await self.rawQuery(sql, where.arguments));
+    const core::SqlRows rows = co_await self.rawQuery(sql, where.arguments);
+    co_return mapper::records<StatisticEntity>(rows);
 }
 
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDateRange(QDateTime end, QDateTime start) const
@@ -148,14 +154,17 @@ QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDateRange(QD
     const QString sql =
         QStringLiteral("SELECT * FROM book_statistic WHERE createdAt>=? AND createdAt<? ORDER BY createdAt");
     const core::SqlArgs args = core::sqlArgs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
-    co_return mapper::records<StatisticEntity>(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::records<StatisticEntity>(rows);
 }
 
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticByDate(QDateTime moment) const
 {
     const TBStatistic self = *this;
     const QDate day = moment.toLocalTime().date();
-    co_return co_await self.findStatisticListByDateRange(localDayEnd(day), localDayStart(day));
+    const QDateTime start = localDayStart(day);
+    const QDateTime end = localDayEnd(day);
+    co_return co_await self.findStatisticListByDateRange(end, start);
 }
 
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDayGroup() const
@@ -184,5 +193,6 @@ QCoro::Task<qint64> TBStatistic::getTotalRow() const
 {
     const TBStatistic self = *this;
     const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_statistic WHERE dirty = 1");
-    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
+    co_return mapper::firstInteger(rows);
 }

@@ -89,14 +89,16 @@ QCoro::Task<qint64> TBVolume::getVolumeMaxSort(QString bookId) const
     const TBVolume self = *this;
     const QString sql = QStringLiteral("SELECT MAX(sort) FROM book_volume WHERE bookId = ?");
     const core::SqlArgs args = core::sqlArgs(bookId);
-    co_return mapper::firstInteger(co_await self.rawQuery(sql, args));
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBVolume::getTotalRow() const
 {
     const TBVolume self = *this;
     const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_volume WHERE dirty = 1");
-    co_return mapper::firstInteger(co_await self.rawQuery(sql));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
+    co_return mapper::firstInteger(rows);
 }
 
 QCoro::Task<qint64> TBVolume::softDeleteVolume(QString id) const
