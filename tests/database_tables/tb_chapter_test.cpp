@@ -82,9 +82,9 @@ TEST_F(ChapterTable, PagesContinueAcrossMissingAndTextSorts)
         QStringList expected;
         for (int i = 1; i <= c.nullSorts; ++i) expected << QStringLiteral("c%1").arg(i, 5, 10, QLatin1Char('0'));
         QList<QPair<core::SqlValue, QString>> tail;
-        for (const QString &spec : c.tail) {
-            const QString id = spec.section(QLatin1Char('='), 0, 0);
-            const QString sort = spec.section(QLatin1Char('='), 1);
+        for (const QString &entry : c.tail) {
+            const QString id = entry.section(QLatin1Char('='), 0, 0);
+            const QString sort = entry.section(QLatin1Char('='), 1);
             bool numeric = false;
             const qint64 n = sort.toLongLong(&numeric);
             exec(QStringLiteral("INSERT INTO book_chapter(id,bookId,volumeId,title,sort) VALUES(?,'b','','t',?)"),
@@ -98,7 +98,7 @@ TEST_F(ChapterTable, PagesContinueAcrossMissingAndTextSorts)
             if (na != nb) return na; // numbers before text
             return na ? ia < ib : sa < sb;
         });
-        for (const QString &spec : sortedTail) expected << spec.section(QLatin1Char('='), 0, 0);
+        for (const QString &entry : sortedTail) expected << entry.section(QLatin1Char('='), 0, 0);
 
         ChapterListFilter filter;
         filter.bookId = QStringLiteral("b");

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces the table mappers share: reading an aggregate that was "converted to
+// Small helpers the table mappers share: reading an aggregate that was "converted to
 // text and parsed", turning result rows into records, and comparing two records by
 // their encoded JSON.
 
