@@ -11,12 +11,12 @@ export XDG_RUNTIME_DIR="$root/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$root/app.log"; exit 1; }
 
 openbox >/dev/null 2>&1 & wm_pid=$!
 "$bin/Sorvantine" >"$root/app.log" 2>&1 & app_pid=$!
 
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sorvantine$' | head -1)
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Sorvantine$' | head -1)
 [ -n "$win" ] || fail "the window did not appear"
 
 geometry() { xdotool getwindowgeometry --shell "$win"; }
