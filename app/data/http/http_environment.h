@@ -1,0 +1,87 @@
+#pragma once
+
+// What the HTTP client reads of its neighbours: settings, the log sanitiser, the
+// device, package and connectivity records, the account session and the event bus.
+// Each is reached through one function here, so the client itself names none of them.
+
+#include "data/http/http_settings.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+// The device and package fields of the standard request headers, as they are now.
+struct HttpDeviceFields {
+    int platform = 0;
+    QString appVersion;
+    QString deviceUuid = QStringLiteral("unknown");
+    QString deviceVersion = QStringLiteral("unknown");
+    QString deviceName = QStringLiteral("unknown");
+    QString deviceModel = QStringLiteral("unknown");
+    QString deviceIdSource = QStringLiteral("unknown");
+    QString deviceIdQuality = QStringLiteral("unknown");
+    QString fallbackReason;
+    QString rawDeviceIdHash;
+    QString deviceNet = QStringLiteral("无网络");
+};
+
+// The account session as the client sees it.
+struct HttpAccountState {
+    std::optional<QString> token;
+    qint64 sessionGeneration = 0;
+};
+
+namespace httpenv {
+
+HttpDeviceFields deviceFields();
+// True only when the connectivity record says that the device has no connection.
+bool deviceOffline();
+HttpAccountState accountState();
+// Announces an expired login (TokenInvalidEvent with the captured generation).
+void announceTokenInvalid(qint64 sessionGeneration);
+
+// Log-safe forms: a summary of a body and the path of a URL.
+QString describeForLog(const nlohmann::ordered_json &payload);
+QString routeForLog(const QString &url);
+
+// Replaces what the functions above read, until the records they stand for exist.
+struct Overrides {
+    std::function<HttpDeviceFields()> deviceFields;
+    std::function<bool()> deviceOffline;
+    std::function<HttpAccountState()> accountState;
+    std::function<void(qint64)> announceTokenInvalid;
+    std::function<QString(const QString &key)> setting;
+};
+void setOverrides(Overrides overrides);
+
+} // namespace httpenv
+
+// The account session a piece of work belongs to. A request made with a scope is
+// abandoned (HttpSessionChangedError) when the session changed before it was sent,
+// while it waited, or when it failed; a default scope always holds.
+class HttpSessionChangedError : public std::exception {
+public:
+    const char *what() const noexcept override
+    {
+        return "WriterDatabaseSessionChangedException: 写作数据库所属账号已经变更";
+    }
+};
+
+class HttpSessionScope {
+public:
+    HttpSessionScope() = default;
+    explicit HttpSessionScope(std::function<bool()> isCurrent) : m_isCurrent(std::move(isCurrent)) {}
+
+    bool isCurrent() const { return !m_isCurrent || m_isCurrent(); }
+    void check() const
+    {
+        if (!isCurrent()) throw HttpSessionChangedError();
+    }
+
+private:
+    std::function<bool()> m_isCurrent;
+};
