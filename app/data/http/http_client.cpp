@@ -255,7 +255,10 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
         if (!validHeaderName(name) || !validHeaderText(value))
             throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("请求头无效: ") + name,
                                       HttpUnderlyingError::other, QStringLiteral("InvalidHeaderException"));
-        networkRequest.setRawHeader(name.toLatin1(), value.toUtf8());
+        // A null value would remove the header; an empty one is still sent.
+        QByteArray bytes = value.toUtf8();
+        if (bytes.isNull()) bytes = QByteArray("");
+        networkRequest.setRawHeader(name.toLatin1(), bytes);
     }
 
     const QByteArray verb = request.method.toUpper().toLatin1();

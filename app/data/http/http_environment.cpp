@@ -1,6 +1,13 @@
 #include "data/http/http_environment.h"
 
 #include "core/singletons.h"
+#include "event/event_bus.h"
+#include "event/token_invalid_event.h"
+#include "utils/device_util.h"
+#include "utils/hive_util.h"
+#include "utils/network_state_util.h"
+#include "utils/package_util.h"
+#include "utils/platform_util.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -9,43 +16,57 @@ namespace httpenv {
 
 namespace {
 
-Overrides &overrides()
+std::function<HttpAccountState()> &accountSource()
 {
-    static Overrides o;
-    return o;
+    static std::function<HttpAccountState()> source;
+    return source;
 }
 
-const bool g_resetRegistered = core::registerSingletonReset([] { overrides() = Overrides{}; });
+const bool g_resetRegistered = core::registerSingletonReset([] { accountSource() = nullptr; });
 
 } // namespace
 
-void setOverrides(Overrides o)
+void setAccountStateSource(std::function<HttpAccountState()> source)
 {
     Q_UNUSED(g_resetRegistered);
-    overrides() = std::move(o);
+    accountSource() = std::move(source);
 }
 
 HttpDeviceFields deviceFields()
 {
-    if (overrides().deviceFields) return overrides().deviceFields();
-    return HttpDeviceFields{};
+    const DeviceUtil &device = DeviceUtil::instance();
+    const PackageUtil &package = PackageUtil::instance();
+    HttpDeviceFields fields;
+    fields.platform = PlatformUtil::getPlatform();
+    fields.appVersion = package.isInitialized() ? package.version() : QString();
+    fields.deviceUuid = device.deviceUuid();
+    fields.deviceVersion = device.deviceVersion();
+    fields.deviceName = device.deviceName();
+    fields.deviceModel = device.deviceModel();
+    fields.deviceIdSource = device.deviceIdSource();
+    fields.deviceIdQuality = device.deviceIdQuality();
+    fields.fallbackReason = device.fallbackReason();
+    fields.rawDeviceIdHash = device.rawDeviceIdHash();
+    fields.deviceNet = NetworkStateUtil::instance().deviceNet();
+    return fields;
 }
 
 bool deviceOffline()
 {
-    if (overrides().deviceOffline) return overrides().deviceOffline();
-    return false;
+    // Before the first connectivity report nothing is known; only a report of no
+    // connection counts as offline.
+    return NetworkStateUtil::instance().connected() == false;
 }
 
 HttpAccountState accountState()
 {
-    if (overrides().accountState) return overrides().accountState();
+    if (accountSource()) return accountSource()();
     return HttpAccountState{};
 }
 
 void announceTokenInvalid(qint64 sessionGeneration)
 {
-    if (overrides().announceTokenInvalid) overrides().announceTokenInvalid(sessionGeneration);
+    eventBus.fire(TokenInvalidEvent(sessionGeneration));
 }
 
 QString describeForLog(const nlohmann::ordered_json &payload)
@@ -74,9 +95,12 @@ QString routeForLog(const QString &url)
 
 QString httpSetting(const QString &key, const QString &defaultValue)
 {
-    const auto &o = httpenv::overrides();
-    const QString value = o.setting ? o.setting(key) : QString();
-    return value.isEmpty() ? defaultValue : value;
+    // Requests may start before the settings store is open; the defaults hold then.
+    if (!HiveUtil::isOpen()) return defaultValue;
+    const auto value = HiveUtil().value(key);
+    if (!value || value->type() != HiveValue::Type::String) return defaultValue;
+    const QString text = std::get<QString>(value->storage());
+    return text.isEmpty() ? defaultValue : text;
 }
 
 QString HttpSettings::apiBaseUrl()

@@ -48,15 +48,9 @@ void announceTokenInvalid(qint64 sessionGeneration);
 QString describeForLog(const nlohmann::ordered_json &payload);
 QString routeForLog(const QString &url);
 
-// Replaces what the functions above read, until the records they stand for exist.
-struct Overrides {
-    std::function<HttpDeviceFields()> deviceFields;
-    std::function<bool()> deviceOffline;
-    std::function<HttpAccountState()> accountState;
-    std::function<void(qint64)> announceTokenInvalid;
-    std::function<QString(const QString &key)> setting;
-};
-void setOverrides(Overrides overrides);
+// The account session's token and generation come from here until the account
+// session exists; without a source nobody is logged in (generation 0).
+void setAccountStateSource(std::function<HttpAccountState()> source);
 
 } // namespace httpenv
 
