@@ -5,6 +5,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +19,7 @@
 #include <sys/socket.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace fake {
 
@@ -91,7 +97,24 @@ void HeldReply::release(const Reply &reply)
     if (m_send) m_send(reply);
 }
 
-Service::Service() : m_server(new QTcpServer(this))
+namespace {
+QTcpServer *makeServer(Service::Transport transport, QObject *parent)
+{
+    if (transport == Service::Transport::plain) return new QTcpServer(parent);
+    auto *server = new QSslServer(parent);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    QFile cert(QStringLiteral(SORV_FAKE_TLS_DIR "/localhost.crt"));
+    QFile key(QStringLiteral(SORV_FAKE_TLS_DIR "/localhost.key"));
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        throw std::runtime_error("fake service: the test certificate is missing");
+    config.setLocalCertificate(QSslCertificate(&cert, QSsl::Pem));
+    config.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+    server->setSslConfiguration(config);
+    return server;
+}
+} // namespace
+
+Service::Service(Transport transport) : m_transport(transport), m_server(makeServer(transport, this))
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("fake service: cannot listen on 127.0.0.1");
@@ -100,9 +123,13 @@ Service::Service() : m_server(new QTcpServer(this))
 
 Service::~Service()
 {
-    for (const auto &c : m_connections) {
+    // abort() reports the disconnection at once; the handlers must not see it.
+    const auto connections = std::exchange(m_connections, {});
+    for (const auto &c : connections) {
         c->closed = true;
-        if (c->socket) c->socket->abort();
+        if (!c->socket) continue;
+        QObject::disconnect(c->socket, nullptr, this, nullptr);
+        c->socket->abort();
     }
 }
 
@@ -113,7 +140,9 @@ quint16 Service::port() const
 
 QString Service::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_transport == Transport::tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
 }
 
 void Service::route(const QByteArray &method, const QString &path, Handler handler)

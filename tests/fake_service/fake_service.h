@@ -53,11 +53,15 @@ private:
 
 class Service : public QObject {
 public:
-    Service();
+    enum class Transport { plain, tls };
+
+    // With `tls`, the service speaks HTTPS with a self-signed certificate for
+    // 127.0.0.1 that no client trusts unless told to.
+    explicit Service(Transport transport = Transport::plain);
     ~Service() override;
 
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" ("https://…" with TLS)
     QString baseUrl() const;
 
     // Answers `method` (any case) on `path` (without query) with the handler's reply.
@@ -92,6 +96,7 @@ private:
     void send(const std::shared_ptr<Connection> &connection, const Reply &reply);
     void refuse(const std::shared_ptr<Connection> &connection, const QString &problem);
 
+    Transport m_transport;
     QTcpServer *m_server;
     QHash<QString, Handler> m_routes;
     QList<Request> m_requests;

@@ -152,6 +152,9 @@ HttpClientException networkFailure(QNetworkReply::NetworkError error, bool sawSs
         return {HttpClientErrorType::connectionTimeout, detail};
     case QNetworkReply::OperationCanceledError:
         return {HttpClientErrorType::cancel, detail};
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: // a redirect to another origin, not followed
+        return {HttpClientErrorType::unknown, detail, HttpUnderlyingError::other, name};
     case QNetworkReply::SslHandshakeFailedError:
         if (sawSslErrors) return {HttpClientErrorType::badCertificate, detail, HttpUnderlyingError::handshake, name};
         return {HttpClientErrorType::unknown, detail, HttpUnderlyingError::handshake, name};
