@@ -12,9 +12,14 @@ QtMessageHandler g_previous = nullptr;
 
 void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // The log writes JSON lines; the tests look at their messages.
+    QString text = message;
+    const auto json = nlohmann::ordered_json::parse(message.toStdString(), nullptr, false);
+    if (json.is_object() && json.contains("message") && json["message"].is_string())
+        text = QString::fromStdString(json["message"].get<std::string>());
     {
         QMutexLocker lock(&g_mutex);
-        g_lines << message;
+        g_lines << text;
     }
     // Debug lines are many; only warnings and errors reach the console.
     if (type != QtDebugMsg && g_previous) g_previous(type, context, message);

@@ -288,10 +288,8 @@ QString Http::getServerMessage(const std::optional<HttpClientResponse> &response
     return {};
 }
 
-QCoro::Task<ResponseEntity> Http::request(const API &apiArgument, HttpRequest request)
+QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
 {
-    // The descriptor may be a temporary of the caller; keep it for the whole request.
-    const API api = apiArgument;
     request.session.check();
 
     const HttpAccountState account = httpenv::accountState();

@@ -70,7 +70,7 @@ public:
     // Completes with the envelope of the outcome. Throws only HttpSessionChangedError,
     // when `request.session` no longer holds (before sending, after the wait, or on a
     // failure); then neither callback runs.
-    QCoro::Task<ResponseEntity> request(const API &api, HttpRequest request = {});
+    QCoro::Task<ResponseEntity> request(API api, HttpRequest request = {});
 
     // The header map of a request: the caller's headers without any authorization,
     // then the standard headers in their fixed order, then the signature when the

@@ -5,12 +5,11 @@
 #include "event/token_invalid_event.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
+#include "utils/log_sanitizer.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
 #include "utils/platform_util.h"
 
-#include <QStringList>
-#include <QUrl>
 
 namespace httpenv {
 
@@ -71,24 +70,12 @@ void announceTokenInvalid(qint64 sessionGeneration)
 
 QString describeForLog(const nlohmann::ordered_json &payload)
 {
-    if (payload.is_null()) return QStringLiteral("none");
-    if (payload.is_binary()) return QStringLiteral("bytes(length=%1)").arg(payload.get_binary().size());
-    if (payload.is_object()) {
-        QStringList keys;
-        for (auto it = payload.begin(); it != payload.end() && keys.size() < 12; ++it)
-            keys << QString::fromStdString(it.key());
-        return QStringLiteral("map(count=%1, keys=[%2])").arg(payload.size()).arg(keys.join(QStringLiteral(", ")));
-    }
-    if (payload.is_array()) return QStringLiteral("list(count=%1)").arg(payload.size());
-    return QString::fromLatin1(payload.type_name());
+    return LogSanitizer::describePayload(payload);
 }
 
 QString routeForLog(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid()) return QStringLiteral("[INVALID_ROUTE]");
-    const QString path = parsed.path(QUrl::FullyEncoded);
-    return path.isEmpty() ? QStringLiteral("/") : path;
+    return LogSanitizer::safeRoute(url);
 }
 
 } // namespace httpenv
