@@ -6,6 +6,7 @@
 
 #include "core/host_channel.h"
 #include "utils/platform_util.h"
+#include "test_env.h"
 #include "utils/device_util.h"
 #include "utils/gzip_util.h"
 
@@ -374,6 +375,9 @@ TEST_F(HttpTest, AHeldReplyTimesOutAfterSixtySecondsOfSilence)
     request.fail = [&](const ResponseEntity &) { ++failCalls; };
     auto pending = start(API::getSyncState(), request);
     ASSERT_TRUE(service->waitForRequests(1));
+    // Qt tells the client on its own thread that the request went out; from then on
+    // the receive time-out runs.
+    ASSERT_TRUE(testenv::waitUntil([] { return Http::instance().client().awaitingReplyCount() == 1; }));
 
     clock->advance(Http::kReceiveTimeoutMs - 1);
     EXPECT_EQ(failCalls, 0);
@@ -382,6 +386,8 @@ TEST_F(HttpTest, AHeldReplyTimesOutAfterSixtySecondsOfSilence)
     EXPECT_EQ(e, ResponseEntity(-1, QStringLiteral("请求超时，请稍后再试"), nullptr, HttpFailureKind::timeout));
     EXPECT_EQ(failCalls, 1);
     EXPECT_TRUE(log->contains(QStringLiteral("type=receiveTimeout, httpStatus=null, failureKind=HttpFailureKind.timeout")));
+
+    EXPECT_EQ(Http::instance().client().awaitingReplyCount(), 0);
 
     // Releasing the reply afterwards changes nothing.
     service->heldReplies().first()->release(fake::Reply::envelope(200));

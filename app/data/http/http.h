@@ -94,6 +94,9 @@ public:
     // The trimmed message of an error reply's envelope; empty when there is none.
     static QString getServerMessage(const std::optional<HttpClientResponse> &response);
 
+    // The underlying client (diagnostics).
+    const HttpClient &client() const { return *m_client; }
+
     ~Http();
 
 private:

@@ -26,6 +26,14 @@ struct Watch {
     bool connected = false;
     bool sent = false;
     core::TimerHandle timer;
+    std::shared_ptr<int> awaitingReply;
+    bool counted = false;
+
+    void stopCounting()
+    {
+        if (counted) --*awaitingReply;
+        counted = false;
+    }
 
     void abort(AbortReason why)
     {
@@ -57,6 +65,10 @@ void onRequestSent(const std::shared_ptr<Watch> &watch)
 {
     watch->connected = true;
     watch->sent = true;
+    if (!watch->counted && watch->reply && !watch->reply->isFinished()) {
+        watch->counted = true;
+        ++*watch->awaitingReply;
+    }
     arm(watch, watch->options.receiveTimeoutMs, AbortReason::receiveTimeout);
 }
 
@@ -277,6 +289,7 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
     auto watch = std::make_shared<Watch>();
     watch->reply = reply;
     watch->options = m_options;
+    watch->awaitingReply = m_awaitingReply;
     arm(watch, m_options.connectTimeoutMs, AbortReason::connectTimeout);
 
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [watch](const QList<QSslError> &) {
@@ -307,6 +320,7 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
     if (!reply->isFinished()) co_await done;
 
     watch->timer.cancel();
+    watch->stopCounting();
     if (auto t = token.lock()) t->removeListener(cancelListener);
 
     if (!watch->reply) throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已终止"));

@@ -132,6 +132,10 @@ public:
 
     const HttpClientOptions &options() const { return m_options; }
 
+    // Requests whose request has gone out and whose reply has not ended yet (they are
+    // in the receive phase).
+    int awaitingReplyCount() const { return *m_awaitingReply; }
+
     // Sends one request and completes with its reply; throws HttpClientException for
     // every failure. The client may be destroyed while requests run: they end as
     // cancelled.
@@ -140,4 +144,6 @@ public:
 private:
     HttpClientOptions m_options;
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    // Shared with running requests, which may outlive the client.
+    std::shared_ptr<int> m_awaitingReply = std::make_shared<int>(0);
 };
