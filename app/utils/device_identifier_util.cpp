@@ -2,21 +2,15 @@
 
 #include "core/channels/platform_device_id.h"
 #include "utils/hive_util.h"
+#include "utils/id_util.h"
 #include "utils/platform_util.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
-#include <QUuid>
 
 namespace {
 
 constexpr qsizetype kMaxRawIdLength = 128;
-
-// A new install id: a random version-4 UUID without hyphens (32 lower-case hex).
-QString newInstallId()
-{
-    return QUuid::createUuid().toString(QUuid::Id128);
-}
 
 QString storedText(const QString &key)
 {
@@ -98,7 +92,7 @@ QCoro::Task<QString> DeviceIdentifierUtil::getInstallId()
 {
     QString id = storedText(QString::fromLatin1(kInstallIdKey));
     if (id.isEmpty()) id = storedText(QString::fromLatin1(kLegacyInstallIdKey));
-    if (id.isEmpty()) id = newInstallId();
+    if (id.isEmpty()) id = IDUtil::getId();
     co_await HiveUtil().setString(QString::fromLatin1(kInstallIdKey), id);
     co_return id;
 }

@@ -26,7 +26,7 @@ TEST(ResponseEntity, FromJsonReadsStatusMessageAndDataLeniently)
         {"status as a real number text, truncated", Json::parse(R"({"status":"12.9"})"), 12, "", nullptr},
         {"status as a negative real text", Json::parse(R"({"status":"-3.5"})"), -3, "", nullptr},
         {"status text that is no number", Json::parse(R"({"status":"abc"})"), -1, "", nullptr},
-        {"status as a real number", Json::parse(R"({"status":200.0})"), -1, "", nullptr},
+        {"status as a real number", Json::parse(R"({"status":200.0})"), 200, "", nullptr},
         {"status as a flag", Json::parse(R"({"status":true})"), -1, "", nullptr},
         {"status beyond an int", Json::parse(R"({"status":4294967296})"), -1, "", nullptr},
         {"message as a number", Json::parse(R"({"status":1,"message":12})"), 1, "12", nullptr},

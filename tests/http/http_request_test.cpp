@@ -448,7 +448,7 @@ TEST_F(HttpTest, ABusiness401FiresTokenInvalidOnlyForTheCurrentLogin)
     // Same token, newer generation: stale too.
     auto sameToken = start(API::getUserInfo());
     ASSERT_TRUE(service->waitForRequests(3));
-    ++account.sessionGeneration;
+    account->raiseGeneration();
     service->heldReplies().last()->release(fake::Reply::envelope(401));
     EXPECT_EQ(await(std::move(sameToken)).message, expired);
 
@@ -490,28 +490,35 @@ TEST_F(HttpTest, ACallbackThatThrowsBecomesAProcessingError)
 
 TEST_F(HttpTest, AStaleSessionScopeAbandonsTheRequestWithoutCallbacks)
 {
-    bool current = false;
+    login(QStringLiteral("first"));
     int callbacks = 0;
     HttpRequest request;
-    request.session = HttpSessionScope([&] { return current; });
     request.success = request.fail = [&](const ResponseEntity &) { ++callbacks; };
 
     // Stale before sending: nothing goes out.
-    EXPECT_THROW(send(API::getUserInfo(), request), HttpSessionChangedError);
+    request.session = WriterSession::capture();
+    login(QStringLiteral("second"));
+    EXPECT_THROW(send(API::getUserInfo(), request), WriterDatabaseSessionChangedException);
     EXPECT_TRUE(service->requests().isEmpty());
 
     // Stale after the wait, for a reply and for a failure.
     for (const fake::Reply &late : {fake::Reply::envelope(200), fake::Reply::bytes(503, "")}) {
-        current = true;
+        request.session = WriterSession::capture();
         service->route("GET", "/app/user/info", fake::Reply::hold());
         auto pending = start(API::getUserInfo(), request);
         ASSERT_TRUE(service->waitForRequests(int(service->requests().size()) + 1));
-        current = false;
+        account->logout();
         service->heldReplies().last()->release(late);
-        EXPECT_THROW(await(std::move(pending)), HttpSessionChangedError);
+        EXPECT_THROW(await(std::move(pending)), WriterDatabaseSessionChangedException);
     }
     EXPECT_EQ(callbacks, 0);
     EXPECT_FALSE(log->contains(QStringLiteral("HTTP响应成功")));
+
+    // A scope that still holds changes nothing.
+    service->route("GET", "/app/user/info", fake::Reply::envelope(200));
+    request.session = WriterSession::capture();
+    EXPECT_EQ(send(API::getUserInfo(), request).status, 200);
+    EXPECT_EQ(callbacks, 1);
 }
 
 TEST_F(HttpTest, RequestsThatMustNotBeSent)

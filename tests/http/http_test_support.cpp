@@ -64,7 +64,7 @@ void HttpTest::SetUp()
     NetworkStateUtil::setSourceFactory([] { return std::make_unique<TestConnectivity>(); });
     NetworkStateUtil::instance();
     reportConnectivity(ConnectivityResult::wifi);
-    httpenv::setAccountStateSource([this] { return account; });
+    AccountSessionSource::install(account);
     tokenInvalidSubscription =
         eventBus.on<TokenInvalidEvent>([this](const TokenInvalidEvent &e) { tokenInvalidEvents << e.sessionGeneration; });
 }
@@ -75,6 +75,7 @@ void HttpTest::TearDown()
     service.reset();
     log.reset();
     TestConnectivity::s_listener = nullptr;
+    AccountSessionSource::install(nullptr);
 }
 
 ResponseEntity HttpTest::send(const API &api, HttpRequest request)

@@ -11,6 +11,7 @@
 #include "fake_service/fake_service.h"
 
 #include "data/http/http.h"
+#include "data/local/account_session_source.h"
 #include "event/event_bus.h"
 #include "event/token_invalid_event.h"
 #include "utils/hive_util.h"
@@ -58,14 +59,15 @@ protected:
     QCoro::Task<ResponseEntity> start(const API &api, HttpRequest request = {});
 
     void setSetting(const QString &key, const QString &value);
-    void login(const QString &token) { account.token = token; ++account.sessionGeneration; }
+    // A login of user 1 with `token`: the session generation rises.
+    void login(const QString &token) { account->login(1, token); }
     void reportConnectivity(ConnectivityResult result) { TestConnectivity::report({result}); }
     // Delivers queued bus events.
     void deliverEvents() { clock->runPending(); }
 
     std::shared_ptr<testenv::VirtualTime> clock;
     std::unique_ptr<fake::Service> service;
-    HttpAccountState account;
+    std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
     std::unique_ptr<LogCapture> log;
     QList<qint64> tokenInvalidEvents;
     EventSubscription tokenInvalidSubscription;

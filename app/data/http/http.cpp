@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/singletons.h"
 #include "data/http/network_client_factory.h"
+#include "data/local/writer_db.h"
 #include "entity/http/json_text.h"
 #include "utils/gzip_util.h"
 #include "utils/log_util.h"
@@ -290,7 +291,7 @@ QString Http::getServerMessage(const std::optional<HttpClientResponse> &response
 
 QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
 {
-    request.session.check();
+    WriterDB::checkSessionScope(request.session);
 
     const HttpAccountState account = httpenv::accountState();
     const std::optional<QString> token = request.includeAuthorization ? account.token : std::nullopt;
@@ -342,7 +343,7 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
         } catch (const HttpClientException &failure) {
             transportFailure = failure;
         }
-    } catch (const HttpSessionChangedError &) {
+    } catch (const WriterDatabaseSessionChangedException &) {
         throw;
     } catch (const nlohmann::ordered_json::parse_error &) {
         sendError = currentExceptionTypeName();
@@ -353,7 +354,7 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
     if (sendError) co_return processingError(*sendError, sendFormatError);
 
     // The wait may have crossed an account switch.
-    request.session.check();
+    WriterDB::checkSessionScope(request.session);
 
     if (transportFailure) {
         const HttpClientException &failure = *transportFailure;
@@ -410,7 +411,7 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
         LogUtil::w(QStringLiteral("HTTP业务失败 route=%1, status=%2, durationMs=%3")
                        .arg(route, QString::number(envelope.status), QString::number(stopwatch.elapsed())));
         co_return envelope;
-    } catch (const HttpSessionChangedError &) {
+    } catch (const WriterDatabaseSessionChangedException &) {
         throw;
     } catch (const nlohmann::ordered_json::parse_error &) {
         replyError = currentExceptionTypeName();

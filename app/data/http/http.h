@@ -14,6 +14,7 @@
 #include "data/http/cancel_token.h"
 #include "data/http/http_client.h"
 #include "data/http/http_environment.h"
+#include "data/local/writer_session.h"
 #include "entity/http/response_entity.h"
 
 #include <QCoro/QCoroTask>
@@ -52,8 +53,9 @@ struct HttpRequest {
     bool includeAuthorization = true;
     // Without it an expired login fires no TokenInvalidEvent.
     bool notifyTokenInvalid = true;
-    // The account session the work belongs to; unscoped by default.
-    HttpSessionScope session;
+    // The account session the work belongs to (WriterDB::inCurrentSession); a request
+    // whose session has ended is abandoned. Unscoped by default.
+    WriterSession session;
 };
 
 class Http {
@@ -67,9 +69,9 @@ public:
     static Http &instance();
     static Http &_getInstance() { return instance(); }
 
-    // Completes with the envelope of the outcome. Throws only HttpSessionChangedError,
-    // when `request.session` no longer holds (before sending, after the wait, or on a
-    // failure); then neither callback runs.
+    // Completes with the envelope of the outcome. Throws only
+    // WriterDatabaseSessionChangedException, when `request.session` no longer holds
+    // (before sending, after the wait, or on a failure); then neither callback runs.
     QCoro::Task<ResponseEntity> request(API api, HttpRequest request = {});
 
     // The header map of a request: the caller's headers without any authorization,

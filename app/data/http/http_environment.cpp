@@ -1,6 +1,6 @@
 #include "data/http/http_environment.h"
 
-#include "core/singletons.h"
+#include "data/local/account_session_source.h"
 #include "event/event_bus.h"
 #include "event/token_invalid_event.h"
 #include "utils/device_util.h"
@@ -12,24 +12,6 @@
 
 
 namespace httpenv {
-
-namespace {
-
-std::function<HttpAccountState()> &accountSource()
-{
-    static std::function<HttpAccountState()> source;
-    return source;
-}
-
-const bool g_resetRegistered = core::registerSingletonReset([] { accountSource() = nullptr; });
-
-} // namespace
-
-void setAccountStateSource(std::function<HttpAccountState()> source)
-{
-    Q_UNUSED(g_resetRegistered);
-    accountSource() = std::move(source);
-}
 
 HttpDeviceFields deviceFields()
 {
@@ -59,8 +41,8 @@ bool deviceOffline()
 
 HttpAccountState accountState()
 {
-    if (accountSource()) return accountSource()();
-    return HttpAccountState{};
+    const AccountSessionSource &account = AccountSessionSource::current();
+    return HttpAccountState{account.token(), account.sessionGeneration()};
 }
 
 void announceTokenInvalid(qint64 sessionGeneration)

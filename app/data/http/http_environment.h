@@ -10,8 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
-#include <functional>
 #include <optional>
 
 // The device and package fields of the standard request headers, as they are now.
@@ -48,34 +46,4 @@ void announceTokenInvalid(qint64 sessionGeneration);
 QString describeForLog(const nlohmann::ordered_json &payload);
 QString routeForLog(const QString &url);
 
-// The account session's token and generation come from here until the account
-// session exists; without a source nobody is logged in (generation 0).
-void setAccountStateSource(std::function<HttpAccountState()> source);
-
 } // namespace httpenv
-
-// The account session a piece of work belongs to. A request made with a scope is
-// abandoned (HttpSessionChangedError) when the session changed before it was sent,
-// while it waited, or when it failed; a default scope always holds.
-class HttpSessionChangedError : public std::exception {
-public:
-    const char *what() const noexcept override
-    {
-        return "WriterDatabaseSessionChangedException: 写作数据库所属账号已经变更";
-    }
-};
-
-class HttpSessionScope {
-public:
-    HttpSessionScope() = default;
-    explicit HttpSessionScope(std::function<bool()> isCurrent) : m_isCurrent(std::move(isCurrent)) {}
-
-    bool isCurrent() const { return !m_isCurrent || m_isCurrent(); }
-    void check() const
-    {
-        if (!isCurrent()) throw HttpSessionChangedError();
-    }
-
-private:
-    std::function<bool()> m_isCurrent;
-};

@@ -1,47 +1,23 @@
 #include "entity/http/json_text.h"
 
-#include <cmath>
+#include "core/json/json_convert.h"
+
 #include <limits>
 
 namespace jsontext {
 
-namespace {
-std::optional<int> fromInt64(qint64 v)
-{
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
-    return int(v);
-}
-} // namespace
-
 std::optional<int> toInt(const nlohmann::ordered_json &value)
 {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) {
-            const auto u = value.get<quint64>();
-            if (u > quint64(std::numeric_limits<int>::max())) return std::nullopt;
-            return int(u);
-        }
-        return fromInt64(value.get<qint64>());
-    }
-    if (!value.is_string()) return std::nullopt;
-    const QString text = fromStd(value.get_ref<const std::string &>()).trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const qint64 asInt = text.toLongLong(&ok);
-    if (ok) return fromInt64(asInt);
-    const double asReal = text.toDouble(&ok);
-    if (!ok || !std::isfinite(asReal)) return std::nullopt;
-    const double truncated = std::trunc(asReal);
-    if (truncated < double(std::numeric_limits<int>::min()) || truncated > double(std::numeric_limits<int>::max()))
+    const auto converted = core::JsonConvert::asInt(value);
+    if (!converted || *converted < std::numeric_limits<int>::min() || *converted > std::numeric_limits<int>::max())
         return std::nullopt;
-    return int(truncated);
+    return int(*converted);
 }
 
 std::optional<QString> toText(const nlohmann::ordered_json &value)
 {
     if (value.is_null()) return std::nullopt;
-    if (value.is_string()) return fromStd(value.get_ref<const std::string &>());
-    return fromStd(compact(value));
+    return core::JsonConvert::asString(value);
 }
 
 std::string compact(const nlohmann::ordered_json &value)

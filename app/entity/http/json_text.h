@@ -10,13 +10,13 @@
 
 namespace jsontext {
 
-// The value as an integer: an integer stays; a text is parsed as an integer, or else
-// as a real number and truncated; anything else (and a number outside the int range)
-// gives nothing.
+// The value as an integer by the JSON converter (an integer stays; a text is parsed
+// as an integer, or else as a real number and truncated); a value that does not
+// convert, or lies outside the int range, gives nothing.
 std::optional<int> toInt(const nlohmann::ordered_json &value);
 
-// The value as text: a text stays; null gives nothing; any other value its compact
-// JSON form (numbers in decimal, true/false).
+// The value as text by the JSON converter (a text stays, other values their text
+// form); null gives nothing.
 std::optional<QString> toText(const nlohmann::ordered_json &value);
 
 // UTF-8 std::string <-> QString.
