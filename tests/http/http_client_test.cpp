@@ -48,7 +48,8 @@ TEST_F(HttpTest, EachClientKeepsItsOwnTimeOuts)
     }
     clock->advance(24 * 3600 * 1000);
     EXPECT_EQ(patient->awaitingReplyCount(), 1) << "no time-out without one";
-    service->heldReplies().last()->release(fake::Reply::text(200, QStringLiteral("done")));
+    // The two requests may have arrived in either order; the quick one's connection is gone.
+    for (const auto &held : service->heldReplies()) held->release(fake::Reply::text(200, QStringLiteral("done")));
     const HttpClientResponse response = await(std::move(slow));
     EXPECT_FALSE(response.isJson);
     EXPECT_EQ(response.text, QStringLiteral("done"));
