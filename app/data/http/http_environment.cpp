@@ -10,7 +10,6 @@
 #include "utils/package_util.h"
 #include "utils/platform_util.h"
 
-
 namespace httpenv {
 
 HttpDeviceFields deviceFields()
