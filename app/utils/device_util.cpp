@@ -63,14 +63,15 @@ QCoro::Task<DeviceIdentifierResult> DeviceUtil::plainResolve(std::optional<QStri
 {
     const QString raw = rawId.value_or(QString()).trimmed();
     DeviceIdentifierResult result;
+    result.rawId = raw;
     if (raw.isEmpty()) {
-        result.deviceIdSource = QStringLiteral("install_id");
-        result.deviceIdQuality = QStringLiteral("fallback");
+        result.source = QStringLiteral("install_id");
+        result.quality = QStringLiteral("fallback");
         result.fallbackReason = QStringLiteral("blank");
     } else {
-        result.deviceUuid = raw;
-        result.deviceIdSource = QStringLiteral("macos_ioplatform_uuid");
-        result.deviceIdQuality = QStringLiteral("stable");
+        result.deviceId = raw;
+        result.source = QStringLiteral("macos_ioplatform_uuid");
+        result.quality = QStringLiteral("stable");
     }
     co_return result;
 }
@@ -92,10 +93,10 @@ QCoro::Task<> DeviceUtil::init()
     const IdentifierResolver resolver = hooks().resolver;
     DeviceIdentifierResult resolved;
     if (resolver) resolved = co_await resolver(rawId);
-    else resolved = co_await plainResolve(rawId);
-    m_deviceUuid = resolved.deviceUuid;
-    m_deviceIdSource = resolved.deviceIdSource;
-    m_deviceIdQuality = resolved.deviceIdQuality;
+    else resolved = co_await DeviceIdentifierUtil::resolve(rawId);
+    m_deviceUuid = resolved.deviceId;
+    m_deviceIdSource = resolved.source;
+    m_deviceIdQuality = resolved.quality;
     m_fallbackReason = resolved.fallbackReason;
     m_rawDeviceIdHash = resolved.rawDeviceIdHash;
     LogUtil::d(QStringLiteral("deviceUuid=%1, deviceIdSource=%2, deviceIdQuality=%3, fallbackReason=%4, rawDeviceIdHash=%5")

@@ -4,8 +4,10 @@
 // requests carry in their bodies.
 //
 // init() asks the host for the raw device identifier and has it resolved into the
-// identifier that is sent. Resolving belongs to the account subsystem, which installs
-// its resolver here (setIdentifierResolver); until then a plain one is used.
+// identifier that is sent, by DeviceIdentifierUtil unless another resolver is
+// installed (setIdentifierResolver).
+
+#include "utils/device_identifier_util.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -14,15 +16,6 @@
 
 #include <functional>
 #include <optional>
-
-// What resolving the raw device identifier gives.
-struct DeviceIdentifierResult {
-    QString deviceUuid;      // the identifier sent to the service
-    QString deviceIdSource;  // "macos_ioplatform_uuid" or "install_id"
-    QString deviceIdQuality; // "stable" or "fallback"
-    QString fallbackReason;  // empty, or why the raw identifier was refused
-    QString rawDeviceIdHash; // digest of the raw identifier, empty when there is none
-};
 
 // What the platform tells about the computer.
 struct DeviceInfo {
@@ -38,7 +31,7 @@ public:
 
     static DeviceUtil &instance();
 
-    // Installs the resolver of the raw device identifier (nullptr: the plain one).
+    // Installs the resolver of the raw device identifier (nullptr: DeviceIdentifierUtil).
     static void setIdentifierResolver(IdentifierResolver resolver);
     // Replaces what is read about the computer (nullptr: the platform's answer).
     static void setDeviceInfoReader(DeviceInfoReader reader);

@@ -1,0 +1,108 @@
+#pragma once
+
+// The one client through which every call to the service goes. A caller names an
+// endpoint of the catalogue and passes a body, query parameters and optional
+// callbacks; the client adds the standard headers (device, version, token, request
+// signature), compresses the bodies of the gzip endpoints, sends the request and turns
+// every outcome into one ResponseEntity. It never retries and never throws, except
+// for the one error that tells a caller its account session has gone.
+//
+// Logging: one line when a request starts and one when it ends, with the route (the
+// URL's path) and a summary of the body; tokens and bodies are never written.
+
+#include "data/http/api.h"
+#include "data/http/cancel_token.h"
+#include "data/http/http_client.h"
+#include "data/http/http_environment.h"
+#include "data/local/writer_session.h"
+#include "entity/http/response_entity.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Per-request options of the client library that the caller may set.
+struct HttpRequestOptions {
+    // Extra headers; an "Authorization" among them is dropped, and the standard
+    // headers win over the same names.
+    HttpHeaders headers;
+    // Overrides the endpoint's method.
+    std::optional<QString> method;
+    // Overrides "application/json;charset=UTF-8".
+    std::optional<QString> contentType;
+};
+
+struct HttpRequest {
+    // The body; null sends none. An object is sent as JSON (or gzip for the gzip
+    // endpoints), a text as it is, binary data as bytes.
+    nlohmann::ordered_json data;
+    // An object of query parameters; a list value repeats its key.
+    nlohmann::ordered_json queryParameters;
+    std::optional<HttpRequestOptions> options;
+    std::shared_ptr<CancelToken> cancelToken;
+    // Called synchronously with the envelope the request then completes with:
+    // `success` for business status 200 only, `fail` for every other outcome.
+    std::function<void(const ResponseEntity &)> success;
+    std::function<void(const ResponseEntity &)> fail;
+    // Without it no token is sent and a 401 never counts as this login's expiry.
+    bool includeAuthorization = true;
+    // Without it an expired login fires no TokenInvalidEvent.
+    bool notifyTokenInvalid = true;
+    // The account session the work belongs to (WriterDB::inCurrentSession); a request
+    // whose session has ended is abandoned. Unscoped by default.
+    WriterSession session;
+};
+
+class Http {
+public:
+    static constexpr qint64 kConnectTimeoutMs = 60'000;
+    static constexpr qint64 kReceiveTimeoutMs = 60'000;
+    static constexpr const char *kClientCapabilities =
+        "circle_rich_comment_v1,circle_paid_post_v1,spelling_running_kick_v1,content_visibility_v1,sync_safety_v1";
+
+    // The process-wide client, created on first use.
+    static Http &instance();
+    static Http &_getInstance() { return instance(); }
+
+    // Completes with the envelope of the outcome. Throws only
+    // WriterDatabaseSessionChangedException, when `request.session` no longer holds
+    // (before sending, after the wait, or on a failure); then neither callback runs.
+    QCoro::Task<ResponseEntity> request(API api, HttpRequest request = {});
+
+    // The header map of a request: the caller's headers without any authorization,
+    // then the standard headers in their fixed order, then the signature when the
+    // endpoint is signed. `token` is the token captured for the request.
+    static HttpHeaders buildRequestHeaders(const API &api, const std::optional<HttpRequestOptions> &options,
+                                           const nlohmann::ordered_json &data, const std::optional<QString> &token,
+                                           const HttpDeviceFields &device, const QString &signingSecret);
+
+    // X-SIGNATURE: MD5 (hex) of the MD5 (hex) of the app version, device id, encoded
+    // device name and device version headers, the body's values in key order, and the
+    // secret.
+    static QString requestSignature(const HttpHeaders &headers, const nlohmann::ordered_json &body,
+                                    const QString &signingSecret);
+
+    // URI-component encoding: everything but letters, digits and - _ . ! ~ * ' ( ).
+    static QString percentEncode(const QString &text);
+
+    // Classification of a transport failure: its kind and the user text.
+    static HttpFailureKind failureKind(const HttpClientException &failure);
+    static QString getFailureMessage(const HttpClientException &failure);
+    // The trimmed message of an error reply's envelope; empty when there is none.
+    static QString getServerMessage(const std::optional<HttpClientResponse> &response);
+
+    // The underlying client (diagnostics).
+    const HttpClient &client() const { return *m_client; }
+
+    ~Http();
+
+private:
+    Http();
+
+    std::unique_ptr<HttpClient> m_client;
+};

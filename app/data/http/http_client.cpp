@@ -1,0 +1,359 @@
+#include "data/http/http_client.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "entity/http/json_text.h"
+#include "utils/gzip_util.h"
+
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancel };
+
+// One running request: its reply, the timer of the current phase and why it was
+// aborted. Shared with the signal handlers, which may outlive the coroutine's wait.
+struct Watch {
+    QPointer<QNetworkReply> reply;
+    HttpClientOptions options;
+    AbortReason reason = AbortReason::none;
+    bool sawSslErrors = false;
+    bool connected = false;
+    bool sent = false;
+    core::TimerHandle timer;
+    std::shared_ptr<int> awaitingReply;
+    bool counted = false;
+
+    void stopCounting()
+    {
+        if (counted) --*awaitingReply;
+        counted = false;
+    }
+
+    void abort(AbortReason why)
+    {
+        if (reason != AbortReason::none || !reply || reply->isFinished()) return;
+        reason = why;
+        timer.cancel();
+        reply->abort();
+    }
+};
+
+void arm(const std::shared_ptr<Watch> &watch, std::optional<qint64> ms, AbortReason why)
+{
+    watch->timer.cancel();
+    if (!ms || *ms <= 0) return;
+    std::weak_ptr<Watch> weak = watch;
+    watch->timer = core::Scheduler::instance().after(*ms, [weak, why] {
+        if (auto w = weak.lock()) w->abort(why);
+    });
+}
+
+void onConnected(const std::shared_ptr<Watch> &watch)
+{
+    if (watch->connected) return;
+    watch->connected = true;
+    if (!watch->sent) arm(watch, watch->options.sendTimeoutMs, AbortReason::sendTimeout);
+}
+
+void onRequestSent(const std::shared_ptr<Watch> &watch)
+{
+    watch->connected = true;
+    watch->sent = true;
+    if (!watch->counted && watch->reply && !watch->reply->isFinished()) {
+        watch->counted = true;
+        ++*watch->awaitingReply;
+    }
+    arm(watch, watch->options.receiveTimeoutMs, AbortReason::receiveTimeout);
+}
+
+bool isJsonContentType(const QByteArray &contentType)
+{
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
+}
+
+bool hasGzipEncoding(const QByteArray &contentEncoding)
+{
+    for (const QByteArray &part : contentEncoding.split(','))
+        if (part.trimmed().toLower() == "gzip") return true;
+    return false;
+}
+
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(int(error));
+    return key ? QString::fromLatin1(key) : QStringLiteral("NetworkError%1").arg(int(error));
+}
+
+bool validHeaderText(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0)) return false;
+    return true;
+}
+
+bool validHeaderName(const QString &name)
+{
+    if (name.isEmpty()) return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u <= 0x20 || u >= 0x7f || QStringLiteral("()<>@,;:\\\"/[]?={}").contains(c)) return false;
+    }
+    return true;
+}
+
+QString percentEncode(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// Decodes a reply body. With `strict`, a body that cannot be decoded is a format
+// failure; otherwise (error replies, read only for their message) it stays text.
+HttpClientResponse decodeResponse(int status, QList<QPair<QByteArray, QByteArray>> headers, QByteArray raw,
+                                  bool strict)
+{
+    HttpClientResponse response;
+    response.statusCode = status;
+    response.headers = std::move(headers);
+    if (const auto encoding = response.header("content-encoding"); encoding && hasGzipEncoding(*encoding)) {
+        auto inflated = GZipUtil::gzipDecode(raw);
+        if (!inflated) {
+            if (strict)
+                throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("gzip 数据无法解压"),
+                                          HttpUnderlyingError::format, QStringLiteral("GzipFormatException"));
+            response.text = QString::fromUtf8(raw);
+            return response;
+        }
+        raw = std::move(*inflated);
+    }
+    const auto contentType = response.header("content-type");
+    if (contentType && isJsonContentType(*contentType)) {
+        if (raw.trimmed().isEmpty()) {
+            response.isJson = true;
+            return response;
+        }
+        try {
+            response.json = nlohmann::ordered_json::parse(raw.constBegin(), raw.constEnd());
+            response.isJson = true;
+        } catch (const nlohmann::ordered_json::exception &e) {
+            if (strict)
+                throw HttpClientException(HttpClientErrorType::unknown, QString::fromUtf8(e.what()),
+                                          HttpUnderlyingError::format, QStringLiteral("FormatException"));
+            response.text = QString::fromUtf8(raw);
+        }
+        return response;
+    }
+    response.text = QString::fromUtf8(raw);
+    return response;
+}
+
+HttpClientException networkFailure(QNetworkReply::NetworkError error, bool sawSslErrors, const QString &detail)
+{
+    const QString name = networkErrorName(error);
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+        return {HttpClientErrorType::connectionError, detail, HttpUnderlyingError::socket, name};
+    case QNetworkReply::TimeoutError:
+        return {HttpClientErrorType::connectionTimeout, detail};
+    case QNetworkReply::OperationCanceledError:
+        return {HttpClientErrorType::cancel, detail};
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: // a redirect to another origin, not followed
+        return {HttpClientErrorType::unknown, detail, HttpUnderlyingError::other, name};
+    case QNetworkReply::SslHandshakeFailedError:
+        if (sawSslErrors) return {HttpClientErrorType::badCertificate, detail, HttpUnderlyingError::handshake, name};
+        return {HttpClientErrorType::unknown, detail, HttpUnderlyingError::handshake, name};
+    default:
+        break;
+    }
+    if (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
+        return {HttpClientErrorType::connectionError, detail, HttpUnderlyingError::socket, name};
+    if (error < QNetworkReply::ProxyConnectionRefusedError) // the rest of the connection layer
+        return {HttpClientErrorType::unknown, detail, HttpUnderlyingError::socket, name};
+    return {HttpClientErrorType::unknown, detail, HttpUnderlyingError::other, name};
+}
+
+} // namespace
+
+QString httpClientErrorTypeName(HttpClientErrorType type)
+{
+    switch (type) {
+    case HttpClientErrorType::connectionTimeout: return QStringLiteral("connectionTimeout");
+    case HttpClientErrorType::sendTimeout: return QStringLiteral("sendTimeout");
+    case HttpClientErrorType::receiveTimeout: return QStringLiteral("receiveTimeout");
+    case HttpClientErrorType::badCertificate: return QStringLiteral("badCertificate");
+    case HttpClientErrorType::badResponse: return QStringLiteral("badResponse");
+    case HttpClientErrorType::cancel: return QStringLiteral("cancel");
+    case HttpClientErrorType::connectionError: return QStringLiteral("connectionError");
+    case HttpClientErrorType::unknown: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
+void HttpHeaders::set(const QString &name, const QString &value)
+{
+    remove(name);
+    m_entries.append({name, value});
+}
+
+void HttpHeaders::remove(const QString &name)
+{
+    m_entries.removeIf([&](const QPair<QString, QString> &e) { return e.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+bool HttpHeaders::contains(const QString &name) const
+{
+    return value(name).has_value();
+}
+
+std::optional<QString> HttpHeaders::value(const QString &name) const
+{
+    for (const auto &e : m_entries)
+        if (e.first.compare(name, Qt::CaseInsensitive) == 0) return e.second;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> HttpClientResponse::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+    return std::nullopt;
+}
+
+QString HttpClientResponse::bodyTypeName() const
+{
+    return isJson ? jsontext::typeName(json) : QStringLiteral("String");
+}
+
+HttpClientException::HttpClientException(HttpClientErrorType type, QString detail, HttpUnderlyingError underlying,
+                                         QString underlyingType, std::optional<HttpClientResponse> response)
+    : m_type(type), m_detail(std::move(detail)), m_underlying(underlying), m_underlyingType(std::move(underlyingType)),
+      m_response(std::move(response))
+{
+    m_what = (QStringLiteral("HttpClientException[%1]: %2").arg(httpClientErrorTypeName(m_type), m_detail)).toStdString();
+}
+
+HttpClient::HttpClient(HttpClientOptions options, ConnectionFactory connectionFactory)
+    : m_options(options), m_manager(connectionFactory ? connectionFactory() : std::make_unique<QNetworkAccessManager>())
+{
+}
+
+HttpClient::~HttpClient() = default;
+
+QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已取消"));
+
+    QUrl url(request.url, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("请求地址无效"),
+                                  HttpUnderlyingError::other, QStringLiteral("InvalidUrlException"));
+    if (!request.query.isEmpty()) {
+        QStringList parts;
+        if (url.hasQuery()) parts << url.query(QUrl::FullyEncoded);
+        for (const auto &[key, value] : request.query) parts << percentEncode(key) + QLatin1Char('=') + percentEncode(value);
+        url.setQuery(parts.join(QLatin1Char('&')), QUrl::StrictMode);
+    }
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto &[name, value] : request.headers.entries()) {
+        // A line break in a header would let a value write headers of its own.
+        if (!validHeaderName(name) || !validHeaderText(value))
+            throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("请求头无效: ") + name,
+                                      HttpUnderlyingError::other, QStringLiteral("InvalidHeaderException"));
+        // A null value would remove the header; an empty one is still sent.
+        QByteArray bytes = value.toUtf8();
+        if (bytes.isNull()) bytes = QByteArray("");
+        networkRequest.setRawHeader(name.toLatin1(), bytes);
+    }
+
+    const QByteArray verb = request.method.toUpper().toLatin1();
+    QNetworkReply *reply = nullptr;
+    if (request.body) {
+        reply = m_manager->sendCustomRequest(networkRequest, verb, *request.body);
+    } else if (verb == "POST" || verb == "PUT" || verb == "PATCH") {
+        reply = m_manager->sendCustomRequest(networkRequest, verb, QByteArray());
+    } else {
+        reply = m_manager->sendCustomRequest(networkRequest, verb);
+    }
+
+    auto watch = std::make_shared<Watch>();
+    watch->reply = reply;
+    watch->options = m_options;
+    watch->awaitingReply = m_awaitingReply;
+    arm(watch, m_options.connectTimeoutMs, AbortReason::connectTimeout);
+
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [watch](const QList<QSslError> &) {
+        watch->sawSslErrors = true; // not ignored: Qt fails the handshake
+    });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { onConnected(watch); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [watch](qint64 sent, qint64) {
+        if (sent <= 0) return;
+        onConnected(watch);
+        if (!watch->sent) arm(watch, watch->options.sendTimeoutMs, AbortReason::sendTimeout);
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [watch] { onRequestSent(watch); });
+    auto onReplyProgress = [watch] { onRequestSent(watch); };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onReplyProgress);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, onReplyProgress);
+
+    quint64 cancelListener = 0;
+    std::weak_ptr<CancelToken> token = request.cancelToken;
+    if (request.cancelToken)
+        cancelListener = request.cancelToken->addListener([weak = std::weak_ptr<Watch>(watch)] {
+            if (auto w = weak.lock()) w->abort(AbortReason::cancel);
+        });
+
+    core::Completer<void> done;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [done]() mutable { done.complete(); });
+    // The manager (and with it the reply) may go while the request runs.
+    QObject::connect(reply, &QObject::destroyed, [done]() mutable { done.complete(); });
+    if (!reply->isFinished()) co_await done;
+
+    watch->timer.cancel();
+    watch->stopCounting();
+    if (auto t = token.lock()) t->removeListener(cancelListener);
+
+    if (!watch->reply) throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已终止"));
+    reply->deleteLater();
+
+    switch (watch->reason) {
+    case AbortReason::connectTimeout:
+        throw HttpClientException(HttpClientErrorType::connectionTimeout, QStringLiteral("连接超时"));
+    case AbortReason::sendTimeout:
+        throw HttpClientException(HttpClientErrorType::sendTimeout, QStringLiteral("发送超时"));
+    case AbortReason::receiveTimeout:
+        throw HttpClientException(HttpClientErrorType::receiveTimeout, QStringLiteral("接收超时"));
+    case AbortReason::cancel:
+        throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已取消"));
+    case AbortReason::none:
+        break;
+    }
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A failure of the connection itself (also one that cuts a reply short) outranks
+    // the status line that may already have arrived.
+    if (error != QNetworkReply::NoError
+        && (error < QNetworkReply::ContentAccessDenied || !statusAttribute.isValid()))
+        throw networkFailure(error, watch->sawSslErrors, reply->errorString());
+
+    const int status = statusAttribute.toInt();
+    const QByteArray raw = reply->readAll();
+    if (status < 200 || status > 299) {
+        HttpClientResponse response = decodeResponse(status, reply->rawHeaderPairs(), raw, false);
+        throw HttpClientException(HttpClientErrorType::badResponse, QStringLiteral("HTTP %1").arg(status),
+                                  HttpUnderlyingError::none, QString(), std::move(response));
+    }
+    if (error != QNetworkReply::NoError) throw networkFailure(error, watch->sawSslErrors, reply->errorString());
+    co_return decodeResponse(status, reply->rawHeaderPairs(), raw, true);
+}

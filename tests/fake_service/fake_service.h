@@ -1,0 +1,110 @@
+#pragma once
+
+// The service as the tests see it: an HTTP/1.1 server on 127.0.0.1 (a free port) that
+// runs on the test's own event loop.
+//
+//   fake::Service service;
+//   service.route("POST", "/app/user/info", [](const fake::Request &r) {
+//       return fake::Reply::envelope(200, "ok", {{"id", 1}});
+//   });
+//   ... point the client at service.baseUrl() ...
+//   EXPECT_EQ(service.requests().size(), 1);
+//
+// A route answers with a Reply: the service envelope, any JSON or bytes with any HTTP
+// status, gzip-compressed or not, or a fault: a reply held until the test releases it,
+// a connection closed or reset without a reply, a reply cut short. Unknown routes get
+// HTTP 404 with an envelope. Every request is logged with its headers in the order
+// they came, its body as sent and inflated, and its query.
+
+#include "fake_service/fake_reply.h"
+#include "fake_service/fake_request.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace fake {
+
+using Handler = std::function<Reply(const Request &)>;
+
+// A reply the service holds back: the client waits until the test releases it (or
+// forever, to provoke a time-out).
+class HeldReply {
+public:
+    const Request &request() const { return m_request; }
+    bool isPending() const { return !m_done; }
+    // Sends `reply` now, if the connection is still open.
+    void release(const Reply &reply);
+
+private:
+    friend class Service;
+    Request m_request;
+    std::function<void(const Reply &)> m_send;
+    bool m_done = false;
+};
+
+class Service : public QObject {
+public:
+    enum class Transport { plain, tls };
+
+    // With `tls`, the service speaks HTTPS with a self-signed certificate for
+    // 127.0.0.1 that no client trusts unless told to.
+    explicit Service(Transport transport = Transport::plain);
+    ~Service() override;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" ("https://…" with TLS)
+    QString baseUrl() const;
+
+    // Answers `method` (any case) on `path` (without query) with the handler's reply.
+    void route(const QByteArray &method, const QString &path, Handler handler);
+    // Always the same reply.
+    void route(const QByteArray &method, const QString &path, const Reply &reply);
+
+    // Requests with an X-SIGNATURE header are checked against this secret; one that
+    // does not match is answered with the envelope status 403 "签名校验失败" instead of
+    // reaching its route. Off until a secret is set.
+    void verifySignaturesWith(const QString &secret);
+
+    const QList<Request> &requests() const { return m_requests; }
+    const Request &lastRequest() const { return m_requests.last(); }
+    // Runs the event loop until `count` requests came in (real time, at most `timeoutMs`).
+    bool waitForRequests(int count, int timeoutMs = 5000);
+
+    // Replies held back so far, oldest first.
+    const QList<std::shared_ptr<HeldReply>> &heldReplies() const { return m_held; }
+
+    // Requests the service could not read (each ended its connection).
+    const QStringList &protocolErrors() const { return m_protocolErrors; }
+
+    // Connections accepted so far.
+    int connectionCount() const { return m_connectionCount; }
+
+private:
+    struct Connection;
+    void onNewConnection();
+    void onReadyRead(const std::shared_ptr<Connection> &connection);
+    void dispatch(const std::shared_ptr<Connection> &connection, Request request);
+    void send(const std::shared_ptr<Connection> &connection, const Reply &reply);
+    void refuse(const std::shared_ptr<Connection> &connection, const QString &problem);
+
+    Transport m_transport;
+    QTcpServer *m_server;
+    QHash<QString, Handler> m_routes;
+    QList<Request> m_requests;
+    QList<std::shared_ptr<HeldReply>> m_held;
+    QList<std::shared_ptr<Connection>> m_connections;
+    QString m_signingSecret;
+    QStringList m_protocolErrors;
+    int m_connectionCount = 0;
+};
+
+} // namespace fake
