@@ -1,0 +1,232 @@
+#include "widget/dialog/single_field_dialog.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "utils/hud_util.h"
+#include "utils/theme_util.h"
+#include "widget/desktop_editable_text_context_menu.h"
+#include "widget/dialog/standard_dialog_frame.h"
+#include "widget/input_filter_validator.h"
+#include "widget/text_block.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QInputMethodEvent>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// --- business text limits --------------------------------------------------------------
+// The limits of the value's column. Until the shared limit helpers are in the tree these
+// count visible characters (grapheme clusters) only.
+
+qsizetype visibleLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0) ++count;
+    return count;
+}
+
+// The text the field keeps after an edit from `before` to `after`: an edit that breaks
+// the limits is refused; a text already over them may stay as long as it was.
+QString limitEdit(const QString &before, const QString &after, int maxLength, const QString &storageKey)
+{
+    Q_UNUSED(storageKey);
+    const qsizetype allowed = std::max<qsizetype>(maxLength, visibleLength(before));
+    return visibleLength(after) <= allowed ? after : before;
+}
+
+// The refusal message for `text`, or nothing; `original` widens the limit to its own size.
+std::optional<QString> validateLimits(const QString &text, int maxLength, const QString &label,
+                                      const QString &storageKey, const QString &original)
+{
+    Q_UNUSED(storageKey);
+    const qsizetype allowed = std::max<qsizetype>(maxLength, visibleLength(original));
+    if (visibleLength(text) > allowed) return label + QStringLiteral("最多%1个可见字符").arg(maxLength);
+    return std::nullopt;
+}
+
+// ----------------------------------------------------------------------------------------
+
+const QString kEmptyMessage = QStringLiteral("您还未输入任何内容");
+
+// A one-line field 50 high with a bottom line; the hint is drawn smaller than the text.
+class FieldEdit final : public QLineEdit {
+public:
+    explicit FieldEdit(const QString &hint) : m_hint(hint)
+    {
+        setFrame(false);
+        setFixedHeight(SingleFieldDialog::kFieldHeight);
+        setFont(ThemeUtil::uiFont(14));
+        setTextMargins(0, 0, 0, 0);
+        setAttribute(Qt::WA_MacShowFocusRect, false);
+        QPalette pal = palette();
+        for (auto g : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(g, QPalette::Text, ThemeUtil::titleColor());
+            pal.setColor(g, QPalette::Base, Qt::transparent);
+            pal.setColor(g, QPalette::Window, Qt::transparent);
+        }
+        setPalette(pal);
+    }
+    QString hint() const { return m_hint; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        QPainter p(this);
+        if (text().isEmpty() && !m_hint.isEmpty() && preeditEmpty()) {
+            const TextBlock hint(m_hint, width(), {.font = ThemeUtil::uiFont(13), .maxLines = 1, .wrap = false});
+            hint.paint(p, QRectF(2, (height() - hint.height()) / 2.0, width() - 2, hint.height()),
+                       ThemeUtil::placeholderColor());
+        }
+        p.fillRect(QRectF(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
+    }
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        m_preedit = event->preeditString();
+        QLineEdit::inputMethodEvent(event);
+    }
+
+private:
+    bool preeditEmpty() const { return m_preedit.isEmpty(); }
+    QString m_hint;
+    QString m_preedit;
+};
+
+class CounterLabel final : public QWidget {
+public:
+    explicit CounterLabel(QString text) : m_text(std::move(text)) { refreshSize(); }
+    void setText(const QString &text)
+    {
+        if (text == m_text) return;
+        m_text = text;
+        refreshSize();
+        update();
+    }
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(ThemeUtil::uiFont(12));
+        p.setPen(ThemeUtil::placeholderColor());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight, m_text);
+    }
+
+private:
+    void refreshSize()
+    {
+        setFixedSize(int(std::ceil(TextBlock::advance(ThemeUtil::uiFont(12), m_text))) + 1, SingleFieldDialog::kFieldHeight);
+    }
+    QString m_text;
+};
+
+QCoro::Task<> closeThen(std::function<void()> then)
+{
+    co_await DialogLayer::dismiss();
+    if (then) then();
+}
+
+} // namespace
+
+QList<TextInputFilter> SingleFieldDialog::inputFilters() const
+{
+    QList<TextInputFilter> filters;
+    if (forbidSpaces) filters << InputFilterValidator::removeSpaces();
+    if (maxLength != -1) {
+        filters << [max = maxLength, key = storageKey](const QString &before, const QString &after) {
+            return limitEdit(before, after, max, key);
+        };
+    }
+    if (keyboardType == TextInputType::Number) filters << InputFilterValidator::digitsOnly();
+    if (keyboardType == TextInputType::Decimal) filters << InputFilterValidator::leadingMatch(QStringLiteral("\\d*\\.?\\d*"));
+    return filters;
+}
+
+QString SingleFieldDialog::counterText(const QString &text) const
+{
+    return QStringLiteral("%1/%2").arg(visibleLength(text)).arg(maxLength);
+}
+
+std::optional<QString> SingleFieldDialog::refusal(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    if (maxLength > 0) {
+        if (auto message = validateLimits(trimmed, maxLength, QStringLiteral("内容"), storageKey, initialText))
+            return message;
+    }
+    if (!allowEmpty && trimmed.isEmpty()) return kEmptyMessage;
+    return std::nullopt;
+}
+
+DialogHandle SingleFieldDialog::show() const
+{
+    const SingleFieldDialog params = *this;
+    auto builder = [params](const DialogHandle &handle) -> QWidget * {
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        auto *edit = new FieldEdit(params.hintText);
+        edit->setObjectName(QStringLiteral("singleFieldEdit"));
+        edit->setText(params.initialText);
+        if (params.keyboardType == TextInputType::Number) edit->setInputMethodHints(Qt::ImhDigitsOnly);
+        if (params.keyboardType == TextInputType::Decimal) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        InputFilterValidator::install(edit, params.inputFilters());
+        DesktopEditableTextContextMenu::install(edit);
+        row->addWidget(edit, 1);
+        if (params.maxLength != -1) {
+            auto *counter = new CounterLabel(params.counterText(edit->text()));
+            counter->setObjectName(QStringLiteral("singleFieldCounter"));
+            QObject::connect(edit, &QLineEdit::textChanged, counter,
+                             [counter, params](const QString &t) { counter->setText(params.counterText(t)); });
+            row->addWidget(counter);
+        }
+
+        auto done = std::make_shared<bool>(false);
+        QPointer<QLineEdit> field(edit);
+        auto confirmPressed = [params, done, field] {
+            if (*done || !field) return;
+            const QString text = field->text();
+            if (auto message = params.refusal(text)) {
+                core::spawnDetached(HUDUtil::showToast(*message), QStringLiteral("SingleFieldDialog.toast"));
+                return;
+            }
+            *done = true;
+            const QString trimmed = text.trimmed();
+            core::spawnDetached(closeThen([cb = params.onConfirm, trimmed] {
+                                    if (cb) cb(trimmed);
+                                }),
+                                QStringLiteral("SingleFieldDialog"));
+        };
+        auto closeOnly = [done] {
+            if (*done) return;
+            *done = true;
+            core::spawnDetached(closeThen(nullptr), QStringLiteral("SingleFieldDialog.cancel"));
+        };
+        auto *cancel = StandardDialogButton::cancel(closeOnly);
+        auto *confirm = StandardDialogButton::confirm(confirmPressed, params.confirmText);
+        cancel->setObjectName(QStringLiteral("singleFieldCancel"));
+        confirm->setObjectName(QStringLiteral("singleFieldConfirm"));
+        auto *frame = new StandardDialogFrame({.title = params.title,
+                                               .content = content,
+                                               .cancelButton = cancel,
+                                               .confirmButton = confirm,
+                                               .onClose = closeOnly});
+        frame->setObjectName(QStringLiteral("singleFieldDialog"));
+        // The field takes the keys after the first frame.
+        core::Scheduler::instance().nextFrame([field, handle] {
+            if (field && handle.isOpen()) field->setFocus(Qt::OtherFocusReason);
+        }, edit);
+        return frame;
+    };
+    return DialogLayer::show({
+        .builder = builder,
+        .maskColor = ThemeUtil::dialogMaskColor(),
+    });
+}
