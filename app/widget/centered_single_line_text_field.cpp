@@ -75,7 +75,8 @@ void CenteredSingleLineTextField::resizeEvent(QResizeEvent *)
 {
     const int pad = m_params.horizontalPadding;
     // One line box of fontSize × lineHeight, centred in the field's height.
-    const int line = int(std::ceil(m_params.fontSize * m_params.lineHeight)) + 4;
+    int line = int(std::ceil(m_params.fontSize * m_params.lineHeight)) + 4;
+    if ((height() - line) % 2) ++line; // equal room above and below
     m_edit->setGeometry(pad, (height() - line) / 2, std::max(0, width() - pad * 2), line);
 }
 
