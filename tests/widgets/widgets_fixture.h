@@ -28,8 +28,9 @@ protected:
             QWidget *c = it->content();
             if (!c) continue;
             if (c->objectName() == name)
-                if (auto *t = qobject_cast<T *>(c); t || !std::is_base_of_v<QObject, T>) return static_cast<T *>(c);
-            if (auto *t = c->findChild<T *>(name)) return t;
+                if (auto *t = dynamic_cast<T *>(c)) return t;
+            for (QWidget *w : c->findChildren<QWidget *>(name))
+                if (auto *t = dynamic_cast<T *>(w)) return t;
         }
         return nullptr;
     }

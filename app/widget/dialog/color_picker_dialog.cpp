@@ -148,6 +148,7 @@ public:
         setObjectName(QStringLiteral("colorPickerDialog"));
         m_current = std::make_shared<QColor>(params.initialColor);
         auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
 
         // Top bar: 40 of blank, the centred title, the close icon in a 40 × 40 area.

@@ -131,6 +131,7 @@ void StandardDialogButton::paintEvent(QPaintEvent *)
 StandardDialogFrame::StandardDialogFrame(Params params, QWidget *parent) : DialogCard(kMaxWidth, parent)
 {
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     // Top bar: the close icon at the right.
