@@ -7,6 +7,7 @@
 
 #include "utils/pc_screen_util.h"
 
+#include <QKeyEvent>
 #include <QTest>
 
 namespace widgettest {
@@ -47,6 +48,18 @@ protected:
     {
         QTest::mouseMove(w, pos.value_or(w->rect().center()));
         QCoreApplication::processEvents();
+    }
+
+    // Types `text` into `w` one character at a time, as key presses carrying the text
+    // (QTest::keyClicks knows ASCII only).
+    static void type(QWidget *w, const QString &text)
+    {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
     }
 
     // Widget positions in window coordinates.

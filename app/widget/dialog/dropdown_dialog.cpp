@@ -119,6 +119,8 @@ DropdownList::DropdownList(DropdownDialog params, DialogHandle handle)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     const int count = int(m_params.items.size());
+    m_highlighted = count == 0 ? -1 : std::clamp(m_params.selectedIndex.value_or(0), 0, count - 1);
+    // Out of range: no row carries the check mark.
     if (m_params.selectedIndex && (*m_params.selectedIndex < 0 || *m_params.selectedIndex >= count))
         m_params.selectedIndex.reset();
 
@@ -158,7 +160,6 @@ DropdownList::DropdownList(DropdownDialog params, DialogHandle handle)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }").arg(thumb));
 
-    m_highlighted = count == 0 ? -1 : std::clamp(m_params.selectedIndex.value_or(0), 0, count - 1);
     m_scrollAnim.onChanged = [this] {
         const double v = m_scrollAnim.curved();
         m_scroll->verticalScrollBar()->setValue(int(std::lround(m_scrollFrom + (m_scrollTo - m_scrollFrom) * v)));

@@ -99,11 +99,16 @@ private:
 
 class CounterLabel final : public QWidget {
 public:
-    explicit CounterLabel(QString text) : m_text(std::move(text)) { refreshSize(); }
+    explicit CounterLabel(QString text) : m_text(std::move(text))
+    {
+        setAccessibleName(m_text);
+        refreshSize();
+    }
     void setText(const QString &text)
     {
         if (text == m_text) return;
         m_text = text;
+        setAccessibleName(text);
         refreshSize();
         update();
     }
