@@ -1,6 +1,7 @@
 #include "widget/dialog/select_city_dialog.h"
 
 #include "core/async.h"
+#include "utils/city_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/dropdown_dialog.h"
 #include "widget/dialog/dropdown_field.h"
@@ -19,8 +20,8 @@ QCoro::Task<> closeThen(std::function<void()> then)
 
 SelectCityDialog::CityTable SelectCityDialog::cityTable()
 {
-    // The shared province and city helper is not in the tree yet.
-    return {{}, [](const QString &) { return QStringList(); }};
+    const CityUtil &cities = CityUtil::instance();
+    return {cities.provinces(), [](const QString &province) { return CityUtil::instance().getCityList(province); }};
 }
 
 std::pair<QString, QString> SelectCityDialog::initialChoice(const QString &initialCity, const CityTable &table)

@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "utils/business_text.h"
+#include "utils/business_text_input_formatter.h"
 #include "utils/hud_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_editable_text_context_menu.h"
@@ -14,42 +16,26 @@
 #include <QPainter>
 #include <QInputMethodEvent>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 namespace {
 
-// --- business text limits --------------------------------------------------------------
-// The limits of the value's column. Until the shared limit helpers are in the tree these
-// count visible characters (grapheme clusters) only.
-
-qsizetype visibleLength(const QString &text)
+// The business text formatter of `field` for its limit and column, as one step of the
+// field's filters: the field's validator slot holds the whole chain, so the formatter's
+// own validator is consulted from inside it (the formatter keeps its other duties, such
+// as input-method compositions).
+TextInputFilter businessFormatterStep(QLineEdit *field, int maxLength, const QString &storageKey)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
+    BusinessTextInputFormatter::forController(field, maxLength, storageKey);
+    QPointer<QValidator> formatter(const_cast<QValidator *>(field->validator()));
+    return [formatter](const QString &, const QString &after) {
+        if (!formatter) return after;
+        QString text = after;
+        int pos = int(text.size());
+        formatter->validate(text, pos);
+        return text;
+    };
 }
 
-// The text the field keeps after an edit from `before` to `after`: an edit that breaks
-// the limits is refused; a text already over them may stay as long as it was.
-QString limitEdit(const QString &before, const QString &after, int maxLength, const QString &storageKey)
-{
-    Q_UNUSED(storageKey);
-    const qsizetype allowed = std::max<qsizetype>(maxLength, visibleLength(before));
-    return visibleLength(after) <= allowed ? after : before;
-}
-
-// The refusal message for `text`, or nothing; `original` widens the limit to its own size.
-std::optional<QString> validateLimits(const QString &text, int maxLength, const QString &label,
-                                      const QString &storageKey, const QString &original)
-{
-    Q_UNUSED(storageKey);
-    const qsizetype allowed = std::max<qsizetype>(maxLength, visibleLength(original));
-    if (visibleLength(text) > allowed) return label + QStringLiteral("最多%1个可见字符").arg(maxLength);
-    return std::nullopt;
-}
-
-// ----------------------------------------------------------------------------------------
 
 const QString kEmptyMessage = QStringLiteral("您还未输入任何内容");
 
@@ -139,15 +125,11 @@ QCoro::Task<> closeThen(std::function<void()> then)
 
 } // namespace
 
-QList<TextInputFilter> SingleFieldDialog::inputFilters() const
+QList<TextInputFilter> SingleFieldDialog::inputFilters(QLineEdit *field) const
 {
     QList<TextInputFilter> filters;
     if (forbidSpaces) filters << InputFilterValidator::removeSpaces();
-    if (maxLength != -1) {
-        filters << [max = maxLength, key = storageKey](const QString &before, const QString &after) {
-            return limitEdit(before, after, max, key);
-        };
-    }
+    if (maxLength != -1) filters << businessFormatterStep(field, maxLength, storageKey);
     if (keyboardType == TextInputType::Number) filters << InputFilterValidator::digitsOnly();
     if (keyboardType == TextInputType::Decimal) filters << InputFilterValidator::leadingMatch(QStringLiteral("\\d*\\.?\\d*"));
     return filters;
@@ -155,14 +137,14 @@ QList<TextInputFilter> SingleFieldDialog::inputFilters() const
 
 QString SingleFieldDialog::counterText(const QString &text) const
 {
-    return QStringLiteral("%1/%2").arg(visibleLength(text)).arg(maxLength);
+    return QStringLiteral("%1/%2").arg(BusinessText::length(text)).arg(maxLength);
 }
 
 std::optional<QString> SingleFieldDialog::refusal(const QString &text) const
 {
     const QString trimmed = text.trimmed();
     if (maxLength > 0) {
-        if (auto message = validateLimits(trimmed, maxLength, QStringLiteral("内容"), storageKey, initialText))
+        if (auto message = BusinessText::validate(trimmed, maxLength, QStringLiteral("内容"), storageKey, initialText))
             return message;
     }
     if (!allowEmpty && trimmed.isEmpty()) return kEmptyMessage;
@@ -182,7 +164,7 @@ DialogHandle SingleFieldDialog::show() const
         edit->setText(params.initialText);
         if (params.keyboardType == TextInputType::Number) edit->setInputMethodHints(Qt::ImhDigitsOnly);
         if (params.keyboardType == TextInputType::Decimal) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        InputFilterValidator::install(edit, params.inputFilters());
+        InputFilterValidator::install(edit, params.inputFilters(edit));
         DesktopEditableTextContextMenu::install(edit);
         row->addWidget(edit, 1);
         if (params.maxLength != -1) {

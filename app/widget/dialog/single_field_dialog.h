@@ -32,8 +32,9 @@ public:
 
     DialogHandle show() const;
 
-    // The filters the field applies to every edit, in order.
-    QList<TextInputFilter> inputFilters() const;
+    // The filters `field` applies to every edit, in order (installs the business text
+    // formatter on it when there is a limit).
+    QList<TextInputFilter> inputFilters(QLineEdit *field) const;
     // The counter's text for `text` ("3/40").
     QString counterText(const QString &text) const;
     // Why `text` (as typed) cannot be confirmed, or nothing.
