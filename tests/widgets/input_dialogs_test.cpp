@@ -82,6 +82,9 @@ TEST_F(InputDialogsTest, FiltersApplyInOrderToTypingAndPasting)
         {"within the limit", {.maxLength = 5}, "第一章", "第一章"},
         {"over the limit refused", {.maxLength = 2}, "第一章", ""},
         {"emoji counted as one", {.maxLength = 2}, "👍🏽好", "👍🏽好"},
+        // Within the visible limit but over the column's 30 code points.
+        {"storage limit of the column", {.maxLength = 40, .storageKey = "tb_book_character_group.name"},
+         QString(35, QChar(0x5b57)), ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
