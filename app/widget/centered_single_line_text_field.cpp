@@ -15,6 +15,9 @@ CenteredSingleLineTextField::CenteredSingleLineTextField(Params params, QWidget 
     setFixedHeight(m_params.height);
     setFocusProxy(m_edit);
     m_edit->setFrame(false);
+    // The box is drawn here; under the application style sheet only a sheet of its own
+    // keeps the field from filling itself with the palette's base colour.
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setTextMargins(0, 0, 0, 0);
     m_edit->setContentsMargins(0, 0, 0, 0);

@@ -167,7 +167,6 @@ void DesktopTextContextMenu::buildRows()
 {
     auto *body = new QWidget;
     body->setFocusPolicy(Qt::NoFocus);
-    body->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, kVerticalPadding, 0, kVerticalPadding);
     layout->setSpacing(0);
@@ -197,6 +196,8 @@ void DesktopTextContextMenu::buildRows()
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(body);
+    // The scroll area fills its widget by default; the rows lie on the card drawn here.
+    body->setAutoFillBackground(false);
 }
 
 void DesktopTextContextMenu::place()

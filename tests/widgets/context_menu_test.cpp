@@ -49,6 +49,9 @@ protected:
 
 TEST_F(ContextMenuTest, StandardRowsFollowSelectionAndClipboardWithADividerAboveSelectAll)
 {
+    // Dark: the card's colour differs from the window's.
+    settle(ThemeUtil::switchThemeMode());
+    ThemeUtil::applyTheme();
     QApplication::clipboard()->setText(QStringLiteral("剪贴板"));
     field->setText(QStringLiteral("第一章 风起"));
     field->setSelection(0, 3);
@@ -60,6 +63,9 @@ TEST_F(ContextMenuTest, StandardRowsFollowSelectionAndClipboardWithADividerAbove
     EXPECT_EQ(menu->cardGeometry().width(), 216);
     // The card opens at the pointer.
     EXPECT_EQ(menu->cardGeometry().topLeft(), field->mapTo(window.get(), QPoint(20, 15)));
+    // The rows lie on the card (nothing of the page shows through).
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(menu->cardGeometry().topLeft() + QPoint(6, 20)), ThemeUtil::containerColor());
     for (QWidget *row : menu->rowWidgets()) {
         EXPECT_EQ(row->height(), 32);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::Button);

@@ -354,3 +354,18 @@ TEST_F(DropdownTest, ListNearTheBottomMovesUpButNeverAboveTheTop)
     EXPECT_EQ(d.defaultAttachPoint({100, 600}, {300, 30}, 800), QPoint(100, 800 - 240 - 40 - 10));
     EXPECT_EQ(d.defaultAttachPoint({100, 600}, {300, 50}, 800), QPoint(100, 800 - 240 - 50 - 10));
 }
+
+TEST_F(DropdownTest, RowsLieOnTheListCard)
+{
+    // Regression: the scroll area filled (and, being translucent, cleared) the rows'
+    // background, so the page showed through the list. In the dark appearance the card
+    // differs from the window's own colour.
+    settle(ThemeUtil::switchThemeMode());
+    ThemeUtil::applyTheme();
+    auto *list = open({.items = rows(10)});
+    ASSERT_NE(list, nullptr);
+    const QImage shot = window->grab().toImage();
+    const QRect r = list->listRect().translated(inWindow(list).topLeft());
+    for (const QPoint p : {r.topLeft() + QPoint(4, 4), r.center(), r.bottomLeft() + QPoint(4, -4)})
+        EXPECT_EQ(shot.pixelColor(p), ThemeUtil::containerColor()) << p.x() << "," << p.y();
+}

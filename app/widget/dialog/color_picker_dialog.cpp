@@ -101,6 +101,8 @@ public:
     HexEdit()
     {
         setFrame(false);
+        // Drawn by this class; a sheet of its own keeps the base colour from filling it.
+        setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
         setFixedHeight(38);
         setFont(ThemeUtil::uiFont(14));
         setPlaceholderText(QStringLiteral("自定义颜色"));

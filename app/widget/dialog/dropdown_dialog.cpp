@@ -130,7 +130,6 @@ DropdownList::DropdownList(DropdownDialog params, DialogHandle handle)
     setFixedSize(w + 2 * m, h + 2 * m);
 
     auto *body = new QWidget;
-    body->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -149,6 +148,8 @@ DropdownList::DropdownList(DropdownDialog params, DialogHandle handle)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(false);
     m_scroll->setWidget(body);
+    // The scroll area fills its widget by default; the rows lie on the card drawn here.
+    body->setAutoFillBackground(false);
     body->adjustSize();
     auto *bar = m_scroll->verticalScrollBar();
     bar->setFocusPolicy(Qt::NoFocus);

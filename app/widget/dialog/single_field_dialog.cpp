@@ -45,6 +45,8 @@ public:
     explicit FieldEdit(const QString &hint) : m_hint(hint)
     {
         setFrame(false);
+        // Drawn by this class; a sheet of its own keeps the base colour from filling it.
+        setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
         setFixedHeight(SingleFieldDialog::kFieldHeight);
         setFont(ThemeUtil::uiFont(14));
         setTextMargins(0, 0, 0, 0);
