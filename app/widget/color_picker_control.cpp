@@ -46,18 +46,18 @@ ColorPickerControl::ColorPickerControl(Params params, QWidget *parent) : QWidget
 QSize ColorPickerControl::sizeHint() const
 {
     const int area = int(std::round(m_params.width * m_params.areaHeightRatio));
-    return {m_params.width, area + kGap + kSliderHeight * 2 + 4};
+    return {m_params.width + 2 * kInset, area + kGap + kSliderHeight * 2 + 4 + 2 * kInset};
 }
 
 QRect ColorPickerControl::areaRect() const
 {
-    return QRect(0, 0, m_params.width, int(std::round(m_params.width * m_params.areaHeightRatio)));
+    return QRect(kInset, kInset, m_params.width, int(std::round(m_params.width * m_params.areaHeightRatio)));
 }
 
 QRect ColorPickerControl::hueRect() const
 {
-    const int left = kIndicator + kGap;
-    return QRect(left, areaRect().bottom() + 1 + kGap, m_params.width - left, kSliderHeight);
+    const int left = kInset + kIndicator + kGap;
+    return QRect(left, areaRect().bottom() + 1 + kGap, m_params.width + kInset - left, kSliderHeight);
 }
 
 QRect ColorPickerControl::alphaRect() const
@@ -158,7 +158,7 @@ void ColorPickerControl::paintEvent(QPaintEvent *)
     paintThumb(p, QPointF(area.left() + m_sat * area.width(), area.top() + (1 - m_val) * area.height()), 7, opaque);
 
     // The colour itself, over a checkerboard for its transparency.
-    const QRectF indicator(0, hueRect().top() + (kSliderHeight * 2 + 4 - kIndicator) / 2.0, kIndicator, kIndicator);
+    const QRectF indicator(kInset, hueRect().top() + (kSliderHeight * 2 + 4 - kIndicator) / 2.0, kIndicator, kIndicator);
     QPainterPath circle;
     circle.addEllipse(indicator);
     paintChecker(p, indicator, circle);

@@ -24,6 +24,8 @@ public:
     static constexpr int kSliderHeight = 28;
     static constexpr int kIndicator = 40;
     static constexpr int kGap = 12;
+    // Room around the area and sliders for the thumbs at their ends.
+    static constexpr int kInset = 10;
 
     explicit ColorPickerControl(Params params, QWidget *parent = nullptr);
 

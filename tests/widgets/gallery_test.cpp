@@ -301,14 +301,14 @@ TEST_F(WidgetGallery, EveryControlAndDialogInBothAppearances)
         CustomAlertDialog{.title = QStringLiteral("删除书籍"),
                           .content = QStringLiteral("删除后，《长安十二时辰》的全部章节将移入回收站，30 天后自动清除。\n\n确定要删除吗？")}
             .show();
-        advance(200);
+        shoot(QStringLiteral("alert"));
         CustomAlertDialog{.title = QStringLiteral("同步失败"),
                           .content = QStringLiteral("网络连接已断开，本地内容已保存。"),
                           .confirmText = QStringLiteral("我知道了"),
                           .hideCancel = true,
                           .tag = QStringLiteral("sync-failed")}
             .show();
-        shoot(QStringLiteral("alerts"));
+        shoot(QStringLiteral("alert_nested"));
         closeAll();
 
         SingleFieldDialog{.title = QStringLiteral("新建分卷"),

@@ -295,6 +295,11 @@ TEST_F(DropdownTest, SelectedRowCarriesTheCheckMarkAndStartsTheHighlight)
     EXPECT_FALSE(AccessibleInfo::isSelected(list->row(0)));
     // The current row is shown without animation.
     EXPECT_FALSE(list->isScrollAnimating());
+    // The first arrow moves from the starting row, though its highlight was not shown yet.
+    EXPECT_FALSE(list->isHighlightVisible());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->highlightedIndex(), 5);
+    EXPECT_TRUE(list->isHighlightVisible());
     settle(DialogLayer::dismiss());
 
     // A value not in the list: no check mark, the highlight starts at row 0.

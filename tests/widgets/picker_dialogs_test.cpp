@@ -229,8 +229,7 @@ TEST_F(PickerDialogsTest, HexFieldFiltersAndDrivesThePicker)
     // The field starts with the initial colour.
     EXPECT_EQ(hex->text(), QStringLiteral("FF336699"));
     EXPECT_EQ(hex->placeholderText(), QStringLiteral("自定义颜色"));
-    EXPECT_EQ(picker->width(), 350);
-    EXPECT_EQ(picker->areaRect().height(), 175);
+    EXPECT_EQ(picker->areaRect().size(), QSize(350, 175));
 
     struct Case {
         const char *name;

@@ -50,7 +50,10 @@ protected:
         p.setClipPath(box);
         if (m_background) m_background(p, QRectF(rect()));
         const QRectF inner = QRectF(rect()).adjusted(5, 5, -5, -5);
-        const TextBlock text(ColorPickerDialog::sampleText(), inner.width(), {.font = ThemeUtil::uiFont(14)});
+        // Whole lines only: the sample goes on with "…" rather than a half-cut line.
+        const QFont font = ThemeUtil::uiFont(14);
+        const int lines = std::max(1, int(inner.height() / TextBlock(QStringLiteral("正"), 100, {.font = font}).lineSpacing()));
+        const TextBlock text(ColorPickerDialog::sampleText(), inner.width(), {.font = font, .maxLines = lines});
         text.paint(p, inner, m_colour);
     }
 
@@ -169,7 +172,7 @@ public:
 
         // The picker, reporting every change.
         auto *pickerRow = new QHBoxLayout;
-        pickerRow->setContentsMargins(0, 10, 0, 0);
+        pickerRow->setContentsMargins(0, 0, 0, 0);
         m_picker = new ColorPickerControl({.color = params.initialColor,
                                            .width = ColorPickerDialog::kPickerWidth,
                                            .onColorChanged = [this](const QColor &c) { pickerChanged(c); }});
