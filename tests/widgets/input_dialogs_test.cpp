@@ -354,7 +354,7 @@ TEST_F(DropdownTest, ListNearTheBottomMovesUpButNeverAboveTheTop)
     anchor->move(100, 150);
     const DropdownDialog d{.itemHeight = 40, .maxVisibleCount = 6, .items = rows(8)};
     EXPECT_EQ(d.defaultAttachPoint({100, 150}, {300, 50}, 200), QPoint(100, 0));
-    // The spec'd room: list, one more row (or the anchor when taller) and 10.
+    // The room needed: the list, one more row (or the anchor when taller) and 10.
     EXPECT_EQ(d.defaultAttachPoint({100, 500}, {300, 30}, 800), QPoint(100, 500));
     EXPECT_EQ(d.defaultAttachPoint({100, 600}, {300, 30}, 800), QPoint(100, 800 - 240 - 40 - 10));
     EXPECT_EQ(d.defaultAttachPoint({100, 600}, {300, 50}, 800), QPoint(100, 800 - 240 - 50 - 10));
