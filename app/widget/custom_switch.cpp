@@ -71,10 +71,9 @@ void CustomSwitch::resumePositionAnimation(bool isLinear)
 
 void CustomSwitch::emitChanged(bool next)
 {
-    // The owner may answer by destroying the switch.
-    QPointer<CustomSwitch> self(this);
-    if (m_params.onChanged) m_params.onChanged(next);
-    if (!self) return;
+    // Copied first: the owner may answer by destroying the switch.
+    const auto fn = m_params.onChanged;
+    if (fn) fn(next);
 }
 
 QRectF CustomSwitch::thumbRect() const

@@ -111,6 +111,11 @@ public:
         setPlaceholderText(QStringLiteral("自定义颜色"));
         setTextMargins(6, 0, 4, 0);
         setAttribute(Qt::WA_MacShowFocusRect, false);
+        applyColours();
+        connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { applyColours(); });
+    }
+    void applyColours()
+    {
         QPalette pal = palette();
         for (auto g : {QPalette::Active, QPalette::Inactive}) {
             pal.setColor(g, QPalette::Text, ThemeUtil::titleColor());

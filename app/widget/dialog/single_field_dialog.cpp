@@ -51,6 +51,11 @@ public:
         setFont(ThemeUtil::uiFont(14));
         setTextMargins(0, 0, 0, 0);
         setAttribute(Qt::WA_MacShowFocusRect, false);
+        applyColours();
+        connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { applyColours(); });
+    }
+    void applyColours()
+    {
         QPalette pal = palette();
         for (auto g : {QPalette::Active, QPalette::Inactive}) {
             pal.setColor(g, QPalette::Text, ThemeUtil::titleColor());
