@@ -133,7 +133,7 @@ QWidget *row(std::initializer_list<QWidget *> widgets, int spacing = 12)
 QWidget *badgeOn(QWidget *base, QWidget *badge)
 {
     badge->setParent(base);
-    badge->move(base->width() - badge->width() / 2 - 4, -2);
+    badge->move(base->width() - badge->width() - 2, 2);
     return base;
 }
 
