@@ -1,0 +1,65 @@
+#include "widget/desktop_quill_text_context_menu.h"
+
+#include "widget/desktop_editable_text_context_menu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace {
+const char *const kInstalled = "sorvQuillMenu";
+}
+
+QList<ContextMenuButtonItem> DesktopQuillTextContextMenu::standardItems(QTextEdit *editor)
+{
+    QList<ContextMenuButtonItem> items;
+    QPointer<QTextEdit> e(editor);
+    const QTextCursor cursor = editor->textCursor();
+    const bool hasSelection = cursor.hasSelection();
+    const bool readOnly = editor->isReadOnly();
+    if (!readOnly && hasSelection) items.append({ContextMenuButtonType::Cut, {}, [e] { if (e) e->cut(); }});
+    if (hasSelection) items.append({ContextMenuButtonType::Copy, {}, [e] { if (e) e->copy(); }});
+    if (!readOnly && editor->canPaste()) items.append({ContextMenuButtonType::Paste, {}, [e] { if (e) e->paste(); }});
+    const QString all = editor->document()->toPlainText();
+    const bool allSelected = hasSelection && cursor.selectionStart() == 0 && cursor.selectionEnd() >= all.size();
+    if (!all.isEmpty() && !allSelected) items.append({ContextMenuButtonType::SelectAll, {}, [e] { if (e) e->selectAll(); }});
+    return items;
+}
+
+DesktopTextContextMenu *DesktopQuillTextContextMenu::build(QTextEdit *editor, QPoint windowPosition)
+{
+    QList<ContextMenuButtonItem> items = standardItems(editor);
+    auto menuPtr = std::make_shared<QPointer<DesktopTextContextMenu>>();
+    for (auto &item : items) {
+        auto action = item.onPressed;
+        item.onPressed = [action, menuPtr] {
+            QPointer<DesktopTextContextMenu> menu = *menuPtr;
+            if (action) action();
+            if (menu) menu->requestClose();
+        };
+    }
+    auto *menu = DesktopTextContextMenu::open(
+        editor->window(), {.anchor = windowPosition,
+                           .buttonItems = items,
+                           .dividerBeforeIndexes = DesktopEditableTextContextMenu::dividersFor(items, {}),
+                           .onClose = [menuPtr] {
+                               if (*menuPtr) (*menuPtr)->dismiss();
+                           }});
+    *menuPtr = menu;
+    QObject::connect(editor, &QObject::destroyed, menu, [menuPtr] {
+        if (*menuPtr) (*menuPtr)->dismiss();
+    });
+    return menu;
+}
+
+void DesktopQuillTextContextMenu::install(QTextEdit *editor)
+{
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (editor->property(kInstalled).toBool()) return;
+    editor->setProperty(kInstalled, true);
+    QObject::connect(editor, &QWidget::customContextMenuRequested, editor, [editor](const QPoint &pos) {
+        build(editor, editor->viewport()->mapTo(editor->window(), pos));
+    });
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+// The frame that the application's centred dialogs share: a rounded card with a soft
+// shadow, a close icon at the top right, a left-aligned title, the content, and a
+// right-aligned bottom bar with the standard cancel and confirm buttons.
+
+#include "widget/mouse_hover.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// A rounded card (radius 8, container colour) with the standard card shadow (blur 8,
+// spread 2.5, container shadow colour). The widget is larger than the card by the
+// shadow's reach on every side; its contents margins keep children on the card.
+class DialogCard : public QWidget {
+public:
+    static constexpr double kRadius = 8;
+    static constexpr double kShadowBlur = 8;
+    static constexpr double kShadowSpread = 2.5;
+
+    explicit DialogCard(int maxCardWidth, QWidget *parent = nullptr);
+
+    int maxCardWidth() const { return m_maxCardWidth; }
+    // The card in this widget's coordinates.
+    QRect cardRect() const;
+    static int shadowMargin();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int m_maxCardWidth;
+};
+
+// The close icon ("assets/svgs/close.svg", 12, title colour) in a square click area
+// whose background turns the page colour under the pointer. Announced as "关闭".
+class DialogCloseButton : public MouseHover {
+public:
+    DialogCloseButton(int size, std::function<void()> onClose, double topRightRadius = 0, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void hoverChanged() override { update(); }
+
+private:
+    double m_topRightRadius;
+};
+
+// The standard cancel ("取消" on the subtitle colour) and confirm buttons (on the title
+// colour): 76 × 30 (wider only for a label that needs it), radius 5, label 12 in the
+// container colour, the hand pointer, no hover change.
+class StandardDialogButton : public QAbstractButton {
+public:
+    StandardDialogButton(const QString &label, QColor (*background)(), std::function<void()> onPressed,
+                         QWidget *parent = nullptr);
+
+    static StandardDialogButton *cancel(std::function<void()> onPressed);
+    static StandardDialogButton *confirm(std::function<void()> onPressed, const QString &label = QStringLiteral("确定"));
+
+    QColor backgroundColor() const { return m_background(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor (*m_background)();
+    std::function<void()> m_onPressed;
+};
+
+class StandardDialogFrame : public DialogCard {
+public:
+    static constexpr int kMaxWidth = 350;
+    // Card width less the content's side margins.
+    static constexpr int kContentWidth = kMaxWidth - 60;
+
+    struct Params {
+        QString title;
+        QWidget *content = nullptr;
+        // Null: only the confirm button (after the 10 pixel gap).
+        QWidget *cancelButton = nullptr;
+        QWidget *confirmButton = nullptr;
+        std::function<void()> onClose{};
+    };
+
+    explicit StandardDialogFrame(Params params, QWidget *parent = nullptr);
+
+    QWidget *titleWidget() const { return m_title; }
+    QWidget *contentWidget() const { return m_content; }
+    DialogCloseButton *closeButton() const { return m_close; }
+
+private:
+    QWidget *m_title = nullptr;
+    QWidget *m_content = nullptr;
+    DialogCloseButton *m_close = nullptr;
+};
+
+// A fixed-size text block: the message of an alert and the like.
+class ParagraphWidget : public QWidget {
+public:
+    struct Params {
+        QString text;
+        int pixelSize = 14;
+        double lineHeight = 1.5;
+        int maxLines = 0;
+        QColor (*color)() = nullptr; // theme getter; default the title colour
+    };
+    ParagraphWidget(Params params, int width, QWidget *parent = nullptr);
+    bool isTruncated() const;
+    QStringList shownLines() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Params m_params;
+};

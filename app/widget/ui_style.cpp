@@ -1,0 +1,108 @@
+#include "widget/ui_style.h"
+
+#include <QCache>
+#include <QPainterPath>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One pass of a box blur over the alpha channel, horizontally then vertically.
+void boxBlurAlpha(QImage &img, int radius)
+{
+    if (radius <= 0) return;
+    const int w = img.width(), h = img.height();
+    std::vector<int> line(std::max(w, h));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> uchar & {
+                const int x = horizontal ? i : o, y = horizontal ? o : i;
+                return reinterpret_cast<uchar *>(img.scanLine(y))[x * 4 + 3];
+            };
+            for (int i = 0; i < inner; ++i) line[i] = at(i);
+            int sum = 0;
+            const int span = radius * 2 + 1;
+            for (int i = -radius; i <= radius; ++i) sum += line[std::clamp(i, 0, inner - 1)];
+            for (int i = 0; i < inner; ++i) {
+                at(i) = uchar(sum / span);
+                sum += line[std::clamp(i + radius + 1, 0, inner - 1)];
+                sum -= line[std::clamp(i - radius, 0, inner - 1)];
+            }
+        }
+    };
+    pass(true);
+    pass(false);
+}
+
+QImage makeShadow(QSizeF cardSize, double radius, const QColor &colour, double blur, double spread)
+{
+    const int margin = int(std::ceil(blur + spread)) + 2;
+    const QSize size(int(std::ceil(cardSize.width())) + margin * 2, int(std::ceil(cardSize.height())) + margin * 2);
+    // Alpha-only work in ARGB32 (not premultiplied) keeps the colour exact.
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r(margin - spread, margin - spread, cardSize.width() + spread * 2, cardSize.height() + spread * 2);
+        path.addRoundedRect(r, radius + spread, radius + spread);
+        p.fillPath(path, QColor(0, 0, 0, 255));
+    }
+    // Three box passes approximate a Gaussian; the blur radius is about twice sigma.
+    const int box = std::max(1, int(std::lround(blur / 2.0 / 1.7)));
+    for (int i = 0; i < 3; ++i) boxBlurAlpha(img, box);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *px = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int a = qAlpha(px[x]) * colour.alpha() / 255;
+            px[x] = qRgba(colour.red(), colour.green(), colour.blue(), a);
+        }
+    }
+    return img;
+}
+
+} // namespace
+
+int UiStyle::shadowExtent(double blur, double spread, QPointF offset)
+{
+    return int(std::ceil(blur + spread + std::max(std::abs(offset.x()), std::abs(offset.y()))));
+}
+
+void UiStyle::paintShadow(QPainter &p, const QRectF &card, double radius, const QColor &shadow, double blur,
+                          double spread, QPointF offset)
+{
+    if (shadow.alpha() == 0 || card.isEmpty()) return;
+    static QCache<QString, QImage> cache(64);
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(radius)
+                            .arg(shadow.rgba())
+                            .arg(blur)
+                            .arg(spread);
+    QImage *img = cache.object(key);
+    if (!img) {
+        img = new QImage(makeShadow(card.size(), radius, shadow, blur, spread));
+        cache.insert(key, img);
+    }
+    const int margin = int(std::ceil(blur + spread)) + 2;
+    p.drawImage(card.topLeft() + offset - QPointF(margin, margin), *img);
+}
+
+void UiStyle::paintShadowedCard(QPainter &p, const QRectF &card, double radius, const QColor &fill,
+                                const QColor &shadow, double blur, double spread, QPointF offset)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShadow(p, card, radius, shadow, blur, spread, offset);
+    QPainterPath path;
+    path.addRoundedRect(card, radius, radius);
+    p.fillPath(path, fill);
+    p.restore();
+}
