@@ -124,6 +124,27 @@ bool rowUnchangedSince(const core::SqlRow &row, const T &pushed)
     }
 }
 
+// The upload acknowledgement shared by the sync parents: the row takes the service's
+// usn (only upwards) and stays dirty when it changed while the upload ran. Answers true
+// when the pushed row was an erasure and the row is unchanged, so the caller removes it.
+template<typename T>
+QCoro::Task<bool> acknowledgeSyncRow(TBBase db, QString table, T pushed, qint64 usn)
+{
+    const QString id = pushed.id.value();
+    const QString readSql = QStringLiteral("SELECT * FROM %1 WHERE id=?").arg(table);
+    const core::SqlArgs readArgs = core::sqlArgs(id);
+    const auto rows = co_await db.rawQuery(readSql, readArgs);
+    if (rows.empty()) co_return false;
+    const core::SqlRow &row = rows.front();
+    const bool unchanged = rowUnchangedSince(row, pushed);
+    if (pushed.expunged == 1 && unchanged) co_return true;
+    const core::SqlValue dirty = unchanged ? core::SqlValue(0) : row.value(QStringLiteral("dirty"));
+    const QString sql = QStringLiteral("UPDATE %1 SET usn=MAX(COALESCE(usn,0),?), dirty=? WHERE id=?").arg(table);
+    const core::SqlArgs args = core::sqlArgs(usn, dirty, id);
+    co_await db.rawUpdate(sql, args);
+    co_return false;
+}
+
 inline int flag(bool value)
 {
     return value ? 1 : 0;

@@ -362,18 +362,7 @@ QCoro::Task<void> TBBook::acknowledgeSync(BookEntity pushed, qint64 usn) const
 {
     const TBBook self = *this;
     const QString id = pushed.id.value();
-    const QString readSql = QStringLiteral("SELECT * FROM book WHERE id=?");
-    const core::SqlArgs readArgs = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(readSql, readArgs);
-    if (rows.empty()) co_return;
-    const core::SqlRow &row = rows.front();
-    const bool unchanged = mapper::rowUnchangedSince(row, pushed);
-    if (pushed.expunged == 1 && unchanged) {
-        co_await self.deleteBookFromDB(id);
-        co_return;
-    }
-    const core::SqlValue dirty = unchanged ? core::SqlValue(0) : row.value(QStringLiteral("dirty"));
-    const QString sql = QStringLiteral("UPDATE book SET usn=MAX(COALESCE(usn,0),?), dirty=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(usn, dirty, id);
-    co_await self.rawUpdate(sql, args);
+    auto acknowledge = mapper::acknowledgeSyncRow<BookEntity>(self, QStringLiteral("book"), pushed, usn);
+    const bool erase = co_await std::move(acknowledge);
+    if (erase) co_await self.deleteBookFromDB(id);
 }

@@ -173,18 +173,7 @@ QCoro::Task<void> TBGroup::acknowledgeSync(GroupEntity pushed, qint64 usn) const
 {
     const TBGroup self = *this;
     const QString id = pushed.id.value();
-    const QString readSql = QStringLiteral("SELECT * FROM book_group WHERE id=?");
-    const core::SqlArgs readArgs = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(readSql, readArgs);
-    if (rows.empty()) co_return;
-    const core::SqlRow &row = rows.front();
-    const bool unchanged = mapper::rowUnchangedSince(row, pushed);
-    if (pushed.expunged == 1 && unchanged) {
-        co_await self.deleteGroupFromDB(id);
-        co_return;
-    }
-    const core::SqlValue dirty = unchanged ? core::SqlValue(0) : row.value(QStringLiteral("dirty"));
-    const QString sql = QStringLiteral("UPDATE book_group SET usn=MAX(COALESCE(usn,0),?), dirty=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(usn, dirty, id);
-    co_await self.rawUpdate(sql, args);
+    auto acknowledge = mapper::acknowledgeSyncRow<GroupEntity>(self, QStringLiteral("book_group"), pushed, usn);
+    const bool erase = co_await std::move(acknowledge);
+    if (erase) co_await self.deleteGroupFromDB(id);
 }
