@@ -1,0 +1,32 @@
+#pragma once
+
+// Saved versions of a chapter (book_chapter_history), newest first by createdAt and
+// then id: the order that decides which versions survive trimming.
+
+#include "data/local/tb_base.h"
+#include "entity/history/history_entity.h"
+
+#include <QList>
+
+#include <optional>
+
+class TBChapterHistory : public TBBase {
+public:
+    using TBBase::TBBase;
+
+    // Stamps createdAt and updatedAt now; gives the new row id.
+    QCoro::Task<qint64> createHistory(HistoryEntity entity) const;
+    // Deletes every version of the chapter except the `reservedCount` newest; gives the
+    // rows deleted. The count is bound, never written into the statement; a negative
+    // count is refused (it would otherwise delete every version).
+    QCoro::Task<qint64> clearExcessHistory(QString chapterId, qint64 reservedCount) const;
+    // `reservedCount` must be above 0 (ArgumentError "reservedCount" otherwise).
+    QCoro::Task<void> clearAllExcessHistory(qint64 reservedCount) const;
+    QCoro::Task<std::optional<HistoryEntity>> findLatestHistoryByChapterId(QString chapterId) const;
+    QCoro::Task<bool> hasHistory(QString chapterId) const;
+    QCoro::Task<std::optional<HistoryEntity>> findHistory(QString chapterId, qint64 id) const;
+    // Without the texts (content is empty).
+    QCoro::Task<QList<HistoryEntity>> findHistoryPage(QString chapterId, qint64 limit = 40, qint64 offset = 0) const;
+    // UTF-8 bytes of all titles and texts plus 96 per version.
+    QCoro::Task<qint64> usageBytes() const;
+};

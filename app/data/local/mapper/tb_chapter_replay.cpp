@@ -1,0 +1,185 @@
+#include "data/local/mapper/tb_chapter_replay.h"
+
+#include "data/local/mapper/mapper_values.h"
+#include "entity/replay/replay_codec.h"
+#include "utils/format_error.h"
+
+#include <QHash>
+#include <QSet>
+
+QCoro::Task<bool> TBChapterReplay::exists(std::shared_ptr<core::SqliteExecutor> executor)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+    auto args = core::sqlArgs(QStringLiteral("book_chapter_replay"));
+    const auto rows = co_await executor->query(sql, std::move(args));
+    co_return !rows.empty();
+}
+
+QCoro::Task<void> TBChapterReplay::append(QList<ReplayWrite> writes) const
+{
+    const auto db = m_executor;
+    QHash<QString, bool> liveChapters;
+    QSet<QString> seenSegments;
+    for (const ReplayWrite &write : writes) {
+        auto live = liveChapters.find(write.chapterId);
+        if (live == liveChapters.end()) {
+            const QString sql = QStringLiteral("SELECT 1 FROM book_chapter WHERE id=? AND deletedAt=0 AND expunged=0");
+            auto args = core::sqlArgs(write.chapterId);
+            const auto rows = co_await db->query(sql, std::move(args));
+            live = liveChapters.insert(write.chapterId, !rows.empty());
+        }
+        if (!live.value()) continue;
+
+        if (!seenSegments.contains(write.segmentId)) {
+            seenSegments.insert(write.segmentId);
+            const QString findSql = QStringLiteral("SELECT 1 FROM book_chapter_replay WHERE id=?");
+            auto findArgs = core::sqlArgs(write.segmentId);
+            const auto found = co_await db->query(findSql, std::move(findArgs));
+            if (found.empty()) {
+                const QByteArray baseline = ReplayCodec::encodeFrame(write.baseline);
+                const QString insertSql = QStringLiteral(
+                    "INSERT INTO book_chapter_replay(id, chapterId, createdAt, updatedAt, baseline, reason, stepCount, "
+                    "wordCount, byteCount) VALUES(?, ?, ?, ?, ?, ?, 0, ?, ?)");
+                auto insertArgs = core::sqlArgs(write.segmentId, write.chapterId, write.edit.time, write.edit.time,
+                                                baseline, write.reason, write.baseline.wordCount,
+                                                qint64(baseline.size()) + kSegmentOverhead);
+                co_await db->insert(insertSql, std::move(insertArgs));
+            }
+        }
+
+        const QString payload = ReplayCodec::encodeEdit(write.edit);
+        const QString stepSql = QStringLiteral(
+            "INSERT OR IGNORE INTO book_chapter_replay_step(segmentId, sequence, createdAt, payload, byteCount) "
+            "VALUES(?, ?, ?, ?, ?)");
+        auto stepArgs = core::sqlArgs(write.segmentId, write.edit.sequence, write.edit.time, payload,
+                                      qint64(payload.toUtf8().size()) + kStepOverhead);
+        co_await db->insert(stepSql, std::move(stepArgs));
+
+        const QString updateSql = QStringLiteral(
+            "UPDATE book_chapter_replay SET updatedAt=?, wordCount=?, "
+            "stepCount=(SELECT COUNT(*) FROM book_chapter_replay_step WHERE segmentId=?), "
+            "byteCount=length(baseline)+128+(SELECT COALESCE(SUM(byteCount),0) FROM book_chapter_replay_step "
+            "WHERE segmentId=?) WHERE id=?");
+        auto updateArgs = core::sqlArgs(write.edit.time, write.edit.wordsAfter, write.segmentId, write.segmentId,
+                                        write.segmentId);
+        co_await db->update(updateSql, std::move(updateArgs));
+    }
+}
+
+QCoro::Task<void> TBChapterReplay::trim(qint64 budgetBytes) const
+{
+    const TBChapterReplay self = *this;
+    const auto db = m_executor;
+    auto total = self.usage();
+    qint64 excess = co_await std::move(total) - budgetBytes;
+    while (excess > 0) {
+        const QString sql = QStringLiteral("SELECT id,byteCount FROM book_chapter_replay ORDER BY sortId LIMIT 64");
+        const auto rows = co_await db->query(sql);
+        if (rows.empty()) co_return;
+        for (const auto &row : rows) {
+            const QString id = row.value(0).toString();
+            const QString stepSql = QStringLiteral("DELETE FROM book_chapter_replay_step WHERE segmentId=?");
+            auto stepArgs = core::sqlArgs(id);
+            co_await db->update(stepSql, std::move(stepArgs));
+            const QString segmentSql = QStringLiteral("DELETE FROM book_chapter_replay WHERE id=?");
+            auto segmentArgs = core::sqlArgs(id);
+            co_await db->update(segmentSql, std::move(segmentArgs));
+            excess -= row.value(1).toInt64();
+            if (excess < 1) co_return;
+        }
+    }
+}
+
+QCoro::Task<qint64> TBChapterReplay::usage(std::optional<QString> chapterId) const
+{
+    const auto db = m_executor;
+    if (!chapterId) {
+        const QString sql = QStringLiteral("SELECT bytes FROM book_chapter_replay_usage WHERE id=1");
+        const auto rows = co_await db->query(sql);
+        if (rows.empty()) throw std::runtime_error("回放用量记录缺失");
+        co_return rows.front().value(0).toInt64();
+    }
+    const QString sql =
+        QStringLiteral("SELECT COALESCE(SUM(byteCount),0) AS bytes FROM book_chapter_replay WHERE chapterId=?");
+    auto args = core::sqlArgs(*chapterId);
+    const auto rows = co_await db->query(sql, std::move(args));
+    co_return mapper::firstInteger(rows);
+}
+
+QCoro::Task<std::optional<ReplayDocument>> TBChapterReplay::read(QString chapterId, QString segmentId) const
+{
+    const auto db = m_executor;
+    const QString segmentSql = QStringLiteral("SELECT baseline,stepCount FROM book_chapter_replay WHERE id=? AND chapterId=?");
+    auto segmentArgs = core::sqlArgs(segmentId, chapterId);
+    const auto segments = co_await db->query(segmentSql, std::move(segmentArgs));
+    if (segments.empty()) co_return std::nullopt;
+    const QString stepSql =
+        QStringLiteral("SELECT sequence,createdAt,payload FROM book_chapter_replay_step WHERE segmentId=? ORDER BY sequence");
+    auto stepArgs = core::sqlArgs(segmentId);
+    const auto steps = co_await db->query(stepSql, std::move(stepArgs));
+    if (qint64(steps.size()) != segments.front().value(1).toInt64()) throw FormatError(QStringLiteral("回放记录不完整"));
+    for (size_t i = 1; i < steps.size(); ++i) {
+        if (steps[i].value(0).toInt64() != steps[i - 1].value(0).toInt64() + 1)
+            throw FormatError(QStringLiteral("回放记录不连续"));
+    }
+    ReplayDocument document;
+    document.baseline = ReplayCodec::decodeFrame(segments.front().value(0).toBlob());
+    for (const auto &step : steps)
+        document.edits.append(
+            ReplayCodec::decodeEdit(step.value(2).toString(), step.value(0).toInt64(), step.value(1).toInt64()));
+    document.current = document.baseline;
+    co_return document;
+}
+
+QCoro::Task<QList<ReplaySegment>> TBChapterReplay::list(QString chapterId, std::optional<qint64> beforeOrder,
+                                                        qint64 limit) const
+{
+    const auto db = m_executor;
+    QString sql = QStringLiteral(
+        "SELECT id,sortId,createdAt,updatedAt,stepCount,reason,wordCount FROM book_chapter_replay WHERE chapterId=?");
+    core::SqlArgs args = core::sqlArgs(chapterId);
+    if (beforeOrder) {
+        sql += QStringLiteral(" AND sortId<?");
+        args.push_back(*beforeOrder);
+    }
+    sql += QStringLiteral(" ORDER BY sortId DESC LIMIT ?");
+    args.push_back(limit);
+    const auto rows = co_await db->query(sql, std::move(args));
+    QList<ReplaySegment> out;
+    for (const auto &row : rows) {
+        if (row.value(5).type() != core::SqlValue::Type::Text) throw FormatError(QStringLiteral("回放记录格式错误"));
+        ReplaySegment segment;
+        segment.id = row.value(0).toString();
+        segment.sortId = row.value(1).toInt64();
+        segment.createdAt = row.value(2).toInt64();
+        segment.updatedAt = row.value(3).toInt64();
+        segment.stepCount = row.value(4).toInt64();
+        segment.wordCount = row.value(6).toInt64();
+        out.append(segment);
+    }
+    co_return out;
+}
+
+QCoro::Task<void> TBChapterReplay::clear(std::optional<QString> chapterId, std::optional<qint64> beforeTime) const
+{
+    const auto db = m_executor;
+    QStringList conditions;
+    core::SqlArgs args;
+    if (chapterId) {
+        conditions << QStringLiteral("chapterId=?");
+        args.push_back(*chapterId);
+    }
+    if (beforeTime) {
+        conditions << QStringLiteral("updatedAt<?");
+        args.push_back(*beforeTime);
+    }
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString stepSql = conditions.isEmpty()
+        ? QStringLiteral("DELETE FROM book_chapter_replay_step")
+        : QStringLiteral("DELETE FROM book_chapter_replay_step WHERE segmentId IN (SELECT id FROM book_chapter_replay")
+            + where + QLatin1Char(')');
+    core::SqlArgs stepArgs = args;
+    co_await db->update(stepSql, std::move(stepArgs));
+    const QString segmentSql = QStringLiteral("DELETE FROM book_chapter_replay") + where;
+    co_await db->update(segmentSql, std::move(args));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The replay store: segments (book_chapter_replay), their keystroke steps
+// (book_chapter_replay_step) and the running byte total (book_chapter_replay_usage,
+// kept by triggers). Runs every statement on one executor, a database handle or an
+// open transaction; errors pass on unlogged so that a caller's transaction rolls back.
+//
+// Sizes: a step is its payload's UTF-8 length + 48; a segment is its baseline's
+// length + 128 + its steps' sizes.
+
+#include "core/sqlite/sqlite_database.h"
+#include "data/local/tb_base.h"
+#include "entity/replay/replay_entities.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+class TBChapterReplay {
+public:
+    explicit TBChapterReplay(std::shared_ptr<core::SqliteExecutor> executor) : m_executor(std::move(executor)) {}
+    explicit TBChapterReplay(const WriterTransaction &txn) : m_executor(txn.transaction) {}
+
+    static constexpr qint64 kStepOverhead = 48;
+    static constexpr qint64 kSegmentOverhead = 128;
+
+    // Whether book_chapter_replay exists in that database.
+    static QCoro::Task<bool> exists(std::shared_ptr<core::SqliteExecutor> executor);
+
+    // Writes for chapters that are missing, trashed or erased are skipped.
+    QCoro::Task<void> append(QList<ReplayWrite> writes) const;
+    // Removes whole segments, oldest first, until the total is within the budget.
+    QCoro::Task<void> trim(qint64 budgetBytes) const;
+    QCoro::Task<qint64> usage(std::optional<QString> chapterId = std::nullopt) const;
+    // FormatError "回放记录不完整" / "回放记录不连续" / "不支持的回放数据版本".
+    QCoro::Task<std::optional<ReplayDocument>> read(QString chapterId, QString segmentId) const;
+    // Newest first; the next page is asked with beforeOrder = the last sortId received.
+    QCoro::Task<QList<ReplaySegment>> list(QString chapterId, std::optional<qint64> beforeOrder = std::nullopt,
+                                           qint64 limit = 40) const;
+    // Without arguments every segment and step goes.
+    QCoro::Task<void> clear(std::optional<QString> chapterId = std::nullopt,
+                            std::optional<qint64> beforeTime = std::nullopt) const;
+
+private:
+    std::shared_ptr<core::SqliteExecutor> m_executor;
+};

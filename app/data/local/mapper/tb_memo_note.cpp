@@ -1,0 +1,184 @@
+#include "data/local/mapper/tb_memo_note.h"
+
+#include "data/local/mapper/mapper_values.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("memo_note");
+const QString kIdExpression = QStringLiteral("memo_note.id");
+
+core::SqlArgs noteValues(const MemoNoteEntity &e)
+{
+    return core::sqlArgs(e.id, e.groupId, e.title, e.contentDelta, e.plainText, e.pinnedAt, e.usn, e.dirty,
+                         e.expunged, e.createdAt, e.updatedAt, e.deletedAt);
+}
+
+} // namespace
+
+QString TBMemoNote::sortColumn(MemoNoteSortField field)
+{
+    switch (field) {
+    case MemoNoteSortField::createdAt: return QStringLiteral("createdAt");
+    case MemoNoteSortField::title: return QStringLiteral("title");
+    case MemoNoteSortField::updatedAt: break;
+    }
+    return QStringLiteral("updatedAt");
+}
+
+QueryConditionBuilder TBMemoNote::conditions(const MemoNoteFilter &filter)
+{
+    QueryConditionBuilder builder;
+    if (filter.visibility) builder.add(filter.visibility->itemCondition(kTable, kIdExpression));
+    mapper::addText(builder, QStringLiteral("groupId"), filter.groupId);
+    mapper::addBool(builder, QStringLiteral("dirty"), filter.isDirty);
+    mapper::addBool(builder, QStringLiteral("expunged"), filter.isExpunged);
+    mapper::addDeleted(builder, filter.isDeleted);
+    return builder;
+}
+
+QCoro::Task<qint64> TBMemoNote::createMemoNote(MemoNoteEntity &entity, bool isMergeData, bool isSyncData) const
+{
+    const TBMemoNote self = *this;
+    mapper::stampForWrite(entity, true, isSyncData, isMergeData);
+    const QString sql = QStringLiteral(
+        "INSERT INTO memo_note(id, groupId, title, contentDelta, plainText, pinnedAt, usn, dirty, expunged, createdAt, "
+        "updatedAt, deletedAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto args = noteValues(entity);
+    co_return co_await self.rawInsert(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBMemoNote::updateMemoNote(MemoNoteEntity &entity, bool isSyncData) const
+{
+    const TBMemoNote self = *this;
+    mapper::stampForWrite(entity, false, isSyncData);
+    const QString sql = QStringLiteral(
+        "UPDATE memo_note SET groupId=?, title=?, contentDelta=?, plainText=?, pinnedAt=?, usn=?, dirty=?, expunged=?, "
+        "updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = core::sqlArgs(entity.groupId, entity.title, entity.contentDelta, entity.plainText, entity.pinnedAt,
+                              entity.usn, entity.dirty, entity.expunged, entity.updatedAt, entity.deletedAt, entity.id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<std::optional<MemoNoteEntity>> TBMemoNote::findMemoNote(QString id,
+                                                                    std::optional<ContentVisibilityScope> visibility) const
+{
+    const TBMemoNote self = *this;
+    QString sql = QStringLiteral("SELECT memo_note.*");
+    if (visibility) sql += QStringLiteral(", ") + ContentVisibilityQuery::itemFields(kTable, kIdExpression);
+    sql += QStringLiteral(" FROM memo_note WHERE id=?");
+    if (visibility) sql += QStringLiteral(" AND ") + visibility->itemCondition(kTable, kIdExpression);
+    auto args = core::sqlArgs(id);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    if (rows.empty()) co_return std::nullopt;
+    co_return MemoNoteEntity::fromJson(rows.front().toJson());
+}
+
+QCoro::Task<QList<MemoNoteEntity>> TBMemoNote::findMemoNoteList(MemoNoteFilter filter, MemoNoteSortField sortField,
+                                                                bool descending) const
+{
+    const TBMemoNote self = *this;
+    const QueryConditionBuilder builder = conditions(filter);
+    QString sql = QStringLiteral("SELECT memo_note.*");
+    if (filter.visibility) sql += QStringLiteral(", ") + ContentVisibilityQuery::itemFields(kTable, kIdExpression);
+    sql += QStringLiteral(" FROM memo_note WHERE ") + builder.joinConditions() + QStringLiteral(" ORDER BY ")
+        + sortColumn(sortField) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    auto args = builder.arguments;
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    QList<MemoNoteEntity> out;
+    for (const auto &row : rows) out.append(MemoNoteEntity::fromJson(row.toJson()));
+    co_return out;
+}
+
+QCoro::Task<qint64> TBMemoNote::getTotalRow(MemoNoteFilter filter) const
+{
+    const TBMemoNote self = *this;
+    // The count is never asked about the trash.
+    if (filter.isDeleted) filter.isDeleted = false;
+    const QueryConditionBuilder builder = conditions(filter);
+    const QString sql = QStringLiteral("SELECT COUNT(id) FROM memo_note WHERE ") + builder.joinConditions();
+    auto args = builder.arguments;
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return mapper::firstInteger(rows);
+}
+
+QCoro::Task<core::SqlRows> TBMemoNote::findSearchCandidates(std::optional<QString> cursorId,
+                                                            std::optional<qint64> cursorUpdatedAt, QString query,
+                                                            std::optional<ContentVisibilityScope> visibility) const
+{
+    const TBMemoNote self = *this;
+    QString sql = QStringLiteral(
+        "SELECT n.id, n.title, n.contentDelta, COALESCE(n.updatedAt, 0) AS updatedAt, "
+        "COALESCE(g.name, '未分组') AS groupName FROM memo_note n "
+        "LEFT JOIN memo_group g ON g.id = n.groupId AND g.expunged = 0 "
+        "WHERE n.deletedAt = 0 AND n.expunged = 0");
+    if (visibility) sql += QStringLiteral(" AND ") + visibility->itemCondition(kTable, QStringLiteral("n.id"));
+    sql += QStringLiteral(" AND (instr(n.title, ?) > 0 OR instr(n.plainText, ?) > 0)");
+    core::SqlArgs args = core::sqlArgs(query, query);
+    if (cursorId && cursorUpdatedAt) {
+        sql += QStringLiteral(" AND (COALESCE(n.updatedAt, 0) < ? OR (COALESCE(n.updatedAt, 0) = ? AND n.id > ?))");
+        args.push_back(*cursorUpdatedAt);
+        args.push_back(*cursorUpdatedAt);
+        args.push_back(*cursorId);
+    }
+    sql += QStringLiteral(" ORDER BY COALESCE(n.updatedAt, 0) DESC, n.id ASC LIMIT ?");
+    args.push_back(kSearchPageSize);
+    co_return co_await self.rawQuery(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBMemoNote::clearGroupBinding(QString groupId) const
+{
+    const TBMemoNote self = *this;
+    const QString sql = QStringLiteral("UPDATE memo_note SET groupId=?, dirty=?, updatedAt=? WHERE groupId=? AND expunged=?");
+    auto args = core::sqlArgs(QString(), 1, mapper::now(), groupId, 0);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<void> TBMemoNote::setBatchMemoNotePinned(QStringList ids, bool pinned) const
+{
+    const TBMemoNote self = *this;
+    const qint64 t = mapper::now();
+    const qint64 pinnedAt = pinned ? t : 0;
+    const QString sql = QStringLiteral("UPDATE memo_note SET pinnedAt=?, dirty=?, updatedAt=? WHERE id=?");
+    for (const QString &id : ids) {
+        auto args = core::sqlArgs(pinnedAt, 1, t, id);
+        co_await self.rawUpdate(sql, std::move(args));
+    }
+}
+
+QCoro::Task<qint64> TBMemoNote::restoreMemoNote(QString id) const
+{
+    const TBMemoNote self = *this;
+    const QString sql = QStringLiteral("UPDATE memo_note SET dirty=?, updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = core::sqlArgs(1, mapper::now(), 0, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBMemoNote::hardDeleteMemoNote(QString id, bool isFromDB) const
+{
+    const TBMemoNote self = *this;
+    if (isFromDB) {
+        auto del = self.deleteMemoNoteFromDB(id);
+        co_return co_await std::move(del);
+    }
+    const qint64 t = mapper::now();
+    const QString sql = QStringLiteral("UPDATE memo_note SET expunged=?, dirty=?, updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = core::sqlArgs(1, 1, t, t, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBMemoNote::deleteMemoNoteFromDB(QString id) const
+{
+    const TBMemoNote self = *this;
+    const QString sql = QStringLiteral("DELETE FROM memo_note WHERE id=?");
+    auto args = core::sqlArgs(id);
+    co_return co_await self.rawDelete(sql, std::move(args));
+}
+
+QCoro::Task<void> TBMemoNote::deleteBatchMemoNoteFromDB(QStringList ids) const
+{
+    const TBMemoNote self = *this;
+    for (const QString &id : ids) {
+        auto del = self.deleteMemoNoteFromDB(id);
+        co_await std::move(del);
+    }
+}

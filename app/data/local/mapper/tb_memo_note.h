@@ -1,0 +1,55 @@
+#pragma once
+
+// Memo notes (memo_note). The list's sort column is chosen from a fixed set; nothing a
+// caller passes is written into the statement.
+
+#include "data/local/content_visibility_scope.h"
+#include "data/local/query_condition_builder.h"
+#include "data/local/tb_base.h"
+#include "entity/memo/memo_note_entity.h"
+
+#include <QList>
+
+#include <optional>
+
+enum class MemoNoteSortField { updatedAt, createdAt, title };
+
+struct MemoNoteFilter {
+    std::optional<QString> groupId; // empty text: the notes without a group
+    std::optional<bool> isDeleted;
+    std::optional<bool> isDirty;
+    std::optional<bool> isExpunged;
+    std::optional<ContentVisibilityScope> visibility;
+};
+
+class TBMemoNote : public TBBase {
+public:
+    using TBBase::TBBase;
+
+    static constexpr int kSearchPageSize = 60;
+
+    QCoro::Task<qint64> createMemoNote(MemoNoteEntity &entity, bool isMergeData = false, bool isSyncData = false) const;
+    QCoro::Task<qint64> updateMemoNote(MemoNoteEntity &entity, bool isSyncData = false) const;
+    QCoro::Task<std::optional<MemoNoteEntity>> findMemoNote(QString id,
+                                                            std::optional<ContentVisibilityScope> visibility = {}) const;
+    QCoro::Task<QList<MemoNoteEntity>> findMemoNoteList(MemoNoteFilter filter = {},
+                                                        MemoNoteSortField sortField = MemoNoteSortField::updatedAt,
+                                                        bool descending = true) const;
+    // Counts live notes only (isDeleted may only be false).
+    QCoro::Task<qint64> getTotalRow(MemoNoteFilter filter = {}) const;
+    QCoro::Task<core::SqlRows> findSearchCandidates(std::optional<QString> cursorId,
+                                                    std::optional<qint64> cursorUpdatedAt, QString query,
+                                                    std::optional<ContentVisibilityScope> visibility = {}) const;
+    QCoro::Task<qint64> clearGroupBinding(QString groupId) const;
+    QCoro::Task<void> setBatchMemoNotePinned(QStringList ids, bool pinned) const;
+    QCoro::Task<qint64> restoreMemoNote(QString id) const;
+    QCoro::Task<qint64> hardDeleteMemoNote(QString id, bool isFromDB) const;
+    QCoro::Task<qint64> deleteMemoNoteFromDB(QString id) const;
+    QCoro::Task<void> deleteBatchMemoNoteFromDB(QStringList ids) const;
+
+    // The column a sort choice orders by.
+    static QString sortColumn(MemoNoteSortField field);
+
+private:
+    static QueryConditionBuilder conditions(const MemoNoteFilter &filter);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+// The stored forms of replay data. A baseline frame is the JSON array
+// [1, title, content, caret, words, time] in UTF-8, gzip-compressed (level 6); an
+// edit is the JSON text [1, start, removed, inserted, titleBefore|null,
+// titleAfter|null, caretBefore, caretAfter, wordsBefore, wordsAfter] (its sequence and
+// time live in their own columns). Data of another version fails with a FormatError
+// "不支持的回放数据版本".
+
+#include "entity/replay/replay_entities.h"
+
+#include <QByteArray>
+
+class ReplayCodec {
+public:
+    static QByteArray encodeFrame(const ReplayFrame &frame);
+    static ReplayFrame decodeFrame(const QByteArray &bytes);
+    static QString encodeEdit(const ReplayEdit &edit);
+    static ReplayEdit decodeEdit(const QString &payload, qint64 sequence, qint64 time);
+};
