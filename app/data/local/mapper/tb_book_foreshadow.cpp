@@ -1,0 +1,405 @@
+#include "data/local/mapper/tb_book_foreshadow.h"
+
+#include "data/local/mapper/mapper_values.h"
+#include "utils/mind_map_document_util.h"
+
+namespace {
+
+template<typename T>
+QList<T> records(const core::SqlRows &rows)
+{
+    QList<T> out;
+    for (const auto &row : rows) out.append(T::fromJson(row.toJson()));
+    return out;
+}
+
+template<typename T>
+std::optional<T> firstRecord(const core::SqlRows &rows)
+{
+    if (rows.empty()) return std::nullopt;
+    return T::fromJson(rows.front().toJson());
+}
+
+// Runs `body(mapper)` on the mapper's transaction, or in a transaction of its own that
+// commits when the body ends and rolls back (rethrowing) when it fails.
+template<typename R, typename F>
+QCoro::Task<R> inTransaction(TBBookMindMap mapper, F body)
+{
+    if (mapper.transaction()) {
+        QCoro::Task<R> work = body(mapper);
+        co_return co_await std::move(work);
+    }
+    const WriterSession session = mapper.session();
+    auto inDatabase = [&body, &session](WriterDB::Handle db) -> QCoro::Task<R> {
+        auto scoped = [&body, &session](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<R> {
+            const TBBookMindMap bound(WriterTransaction{std::move(txn), session});
+            QCoro::Task<R> work = body(bound);
+            co_return co_await std::move(work);
+        };
+        QCoro::Task<R> transaction = db->transaction(scoped);
+        co_return co_await std::move(transaction);
+    };
+    QCoro::Task<R> running = WriterDB::instance().useCurrentDatabase(inDatabase, session);
+    co_return co_await std::move(running);
+}
+
+} // namespace
+
+// ---- TBBookForeshadow --------------------------------------------------------------
+
+void TBBookForeshadow::_normalizeStatusDependentFields(BookForeshadowEntity &e)
+{
+    if (e.status == 0 && !e.plantChapterId.isEmpty()) {
+        e.plantChapterId.clear();
+        e.plantText.clear();
+        e.plantPrefix.clear();
+        e.plantSuffix.clear();
+        e.plantOffsetHint = -1;
+    }
+    if (e.status != 2) {
+        e.payoffChapterId.clear();
+        e.payoffText.clear();
+        e.payoffPrefix.clear();
+        e.payoffSuffix.clear();
+        e.payoffOffsetHint = -1;
+        e.completedAt = 0;
+    }
+}
+
+core::SqlArgs TBBookForeshadow::_values(const BookForeshadowEntity &e)
+{
+    return core::sqlArgs(e.id, e.bookId, e.title, e.note, e.status, e.plantChapterId, e.plantText, e.plantOffsetHint,
+                         e.plantPrefix, e.plantSuffix, e.payoffChapterId, e.payoffText, e.payoffOffsetHint,
+                         e.payoffPrefix, e.payoffSuffix, e.completedAt, e.usn, e.dirty, e.expunged, e.createdAt,
+                         e.updatedAt, e.deletedAt);
+}
+
+QCoro::Task<qint64> TBBookForeshadow::createForeshadow(BookForeshadowEntity &entity, bool isSyncData) const
+{
+    const TBBookForeshadow self = *this;
+    _normalizeStatusDependentFields(entity);
+    mapper::stampForWrite(entity, true, isSyncData);
+    const QString sql = QStringLiteral(
+        "INSERT INTO book_foreshadow(id,bookId,title,note,status,plantChapterId,plantText,plantOffsetHint,plantPrefix,"
+        "plantSuffix,payoffChapterId,payoffText,payoffOffsetHint,payoffPrefix,payoffSuffix,completedAt,usn,dirty,"
+        "expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    auto args = _values(entity);
+    co_return co_await self.rawInsert(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookForeshadow::updateForeshadow(BookForeshadowEntity &entity, bool isSyncData) const
+{
+    const TBBookForeshadow self = *this;
+    _normalizeStatusDependentFields(entity);
+    mapper::stampForWrite(entity, false, isSyncData);
+    const QString sql = QStringLiteral(
+        "UPDATE book_foreshadow SET bookId=?,title=?,note=?,status=?,plantChapterId=?,plantText=?,plantOffsetHint=?,"
+        "plantPrefix=?,plantSuffix=?,payoffChapterId=?,payoffText=?,payoffOffsetHint=?,payoffPrefix=?,payoffSuffix=?,"
+        "completedAt=?,usn=?,dirty=?,expunged=?,createdAt=?,updatedAt=?,deletedAt=? WHERE id=?");
+    auto args = _values(entity);
+    args.erase(args.begin());
+    args.push_back(entity.id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<std::optional<BookForeshadowEntity>> TBBookForeshadow::findForeshadow(QString id) const
+{
+    const TBBookForeshadow self = *this;
+    const QString sql = QStringLiteral("SELECT * FROM book_foreshadow WHERE id=? LIMIT 1");
+    auto args = core::sqlArgs(id);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return firstRecord<BookForeshadowEntity>(rows);
+}
+
+QCoro::Task<QList<BookForeshadowEntity>> TBBookForeshadow::findForeshadowList(std::optional<QString> bookId,
+                                                                              std::optional<qint64> status,
+                                                                              std::optional<bool> isDeleted,
+                                                                              std::optional<bool> isDirty,
+                                                                              std::optional<bool> isExpunged) const
+{
+    const TBBookForeshadow self = *this;
+    QueryConditionBuilder builder;
+    mapper::addText(builder, QStringLiteral("bookId"), bookId);
+    if (status) builder.add(QStringLiteral("status = ?"), core::sqlArgs(*status));
+    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
+    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
+    mapper::addDeleted(builder, isDeleted);
+    const QString sql = QStringLiteral("SELECT * FROM book_foreshadow WHERE ") + builder.joinConditions()
+        + QStringLiteral(" ORDER BY status ASC, updatedAt DESC, createdAt DESC");
+    auto args = builder.arguments;
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return records<BookForeshadowEntity>(rows);
+}
+
+QCoro::Task<qint64> TBBookForeshadow::softDeleteForeshadow(QString id) const
+{
+    const TBBookForeshadow self = *this;
+    const qint64 t = mapper::now();
+    const QString sql = QStringLiteral("UPDATE book_foreshadow SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = core::sqlArgs(t, t, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookForeshadow::restoreForeshadow(QString id) const
+{
+    const TBBookForeshadow self = *this;
+    const QString sql = QStringLiteral("UPDATE book_foreshadow SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
+    auto args = core::sqlArgs(mapper::now(), id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookForeshadow::hardDeleteForeshadow(QString id, bool isFromDB) const
+{
+    const TBBookForeshadow self = *this;
+    if (isFromDB) {
+        auto del = self.deleteForeshadowFromDB(id);
+        co_return co_await std::move(del);
+    }
+    const qint64 t = mapper::now();
+    const QString sql =
+        QStringLiteral("UPDATE book_foreshadow SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = core::sqlArgs(t, t, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookForeshadow::deleteForeshadowFromDB(QString id) const
+{
+    const TBBookForeshadow self = *this;
+    const QString sql = QStringLiteral("DELETE FROM book_foreshadow WHERE id=?");
+    auto args = core::sqlArgs(id);
+    co_return co_await self.rawDelete(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookForeshadow::deleteByBookId(QString bookId) const
+{
+    const TBBookForeshadow self = *this;
+    const QString sql = QStringLiteral("DELETE FROM book_foreshadow WHERE bookId=?");
+    auto args = core::sqlArgs(bookId);
+    co_return co_await self.rawDelete(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookForeshadow::clearChapterBindings(QString chapterId, bool isSyncData) const
+{
+    const TBBookForeshadow self = *this;
+    // Every CASE reads the row as it was before the statement.
+    const QString sql = QStringLiteral(
+        "UPDATE book_foreshadow SET "
+        "payoffChapterId=CASE WHEN plantChapterId=? OR payoffChapterId=? THEN '' ELSE payoffChapterId END, "
+        "payoffOffsetHint=CASE WHEN plantChapterId=? OR payoffChapterId=? THEN -1 ELSE payoffOffsetHint END, "
+        "payoffText=CASE WHEN plantChapterId=? THEN '' ELSE payoffText END, "
+        "payoffPrefix=CASE WHEN plantChapterId=? THEN '' ELSE payoffPrefix END, "
+        "payoffSuffix=CASE WHEN plantChapterId=? THEN '' ELSE payoffSuffix END, "
+        "plantChapterId=CASE WHEN plantChapterId=? THEN '' ELSE plantChapterId END, "
+        "plantOffsetHint=CASE WHEN plantChapterId=? THEN -1 ELSE plantOffsetHint END, "
+        "status=CASE WHEN plantChapterId=? THEN 0 ELSE status END, "
+        "completedAt=CASE WHEN plantChapterId=? THEN 0 ELSE completedAt END, "
+        "dirty=CASE WHEN ?=1 THEN dirty ELSE 1 END, updatedAt=? "
+        "WHERE plantChapterId=? OR payoffChapterId=?");
+    core::SqlArgs args;
+    for (int i = 0; i < 11; ++i) args.push_back(chapterId);
+    args.push_back(isSyncData ? 1 : 0);
+    args.push_back(mapper::now());
+    args.push_back(chapterId);
+    args.push_back(chapterId);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookForeshadow::getTotalRow() const
+{
+    const TBBookForeshadow self = *this;
+    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_foreshadow WHERE dirty = ?");
+    auto args = core::sqlArgs(1);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return mapper::firstInteger(rows);
+}
+
+// ---- TBBookMindMap -----------------------------------------------------------------
+
+core::SqlArgs TBBookMindMap::_values(const BookMindMapEntity &e)
+{
+    return core::sqlArgs(e.id, e.bookId, e.title, e.documentJson, e.sort, e.usn, e.dirty, e.expunged, e.createdAt,
+                         e.updatedAt, e.deletedAt);
+}
+
+QCoro::Task<qint64> TBBookMindMap::createMindMap(BookMindMapEntity &entity, bool isMergeData, bool isSyncData) const
+{
+    const TBBookMindMap self = *this;
+    mapper::stampForWrite(entity, true, isSyncData, isMergeData);
+    const QString sql = QStringLiteral(
+        "INSERT INTO book_mind_map(id, bookId, title, documentJson, sort, usn, dirty, expunged, createdAt, updatedAt, "
+        "deletedAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto args = _values(entity);
+    co_return co_await self.rawInsert(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookMindMap::updateMindMap(BookMindMapEntity &entity, bool isSyncData) const
+{
+    const TBBookMindMap self = *this;
+    mapper::stampForWrite(entity, false, isSyncData);
+    const QString sql = QStringLiteral(
+        "UPDATE book_mind_map SET bookId=?, title=?, documentJson=?, sort=?, usn=?, dirty=?, expunged=?, createdAt=?, "
+        "updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = _values(entity);
+    args.erase(args.begin());
+    args.push_back(entity.id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookMindMap::updateMindMapTitle(QString id, QString title) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("UPDATE book_mind_map SET title=?, dirty=1, updatedAt=? WHERE id=?");
+    auto args = core::sqlArgs(title, mapper::now(), id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<std::optional<BookMindMapEntity>> TBBookMindMap::findMindMap(QString id) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("SELECT * FROM book_mind_map WHERE id=? LIMIT 1");
+    auto args = core::sqlArgs(id);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return firstRecord<BookMindMapEntity>(rows);
+}
+
+QCoro::Task<QList<BookMindMapEntity>> TBBookMindMap::findMindMapList(std::optional<QString> bookId,
+                                                                     std::optional<bool> isDeleted,
+                                                                     std::optional<bool> isDirty,
+                                                                     std::optional<bool> isExpunged) const
+{
+    const TBBookMindMap self = *this;
+    QueryConditionBuilder builder;
+    mapper::addText(builder, QStringLiteral("bookId"), bookId);
+    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
+    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
+    mapper::addDeleted(builder, isDeleted);
+    const QString sql = QStringLiteral("SELECT * FROM book_mind_map WHERE ") + builder.joinConditions()
+        + QStringLiteral(" ORDER BY sort ASC, createdAt ASC");
+    auto args = builder.arguments;
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return records<BookMindMapEntity>(rows);
+}
+
+QCoro::Task<qint64> TBBookMindMap::nextSort(QString bookId) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("SELECT MAX(sort) AS maxSort FROM book_mind_map WHERE bookId=? AND expunged=0");
+    auto args = core::sqlArgs(bookId);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return mapper::firstInteger(rows, -1) + 1;
+}
+
+QCoro::Task<qint64> TBBookMindMap::softDeleteMindMap(QString id) const
+{
+    const TBBookMindMap self = *this;
+    const qint64 t = mapper::now();
+    const QString sql = QStringLiteral("UPDATE book_mind_map SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = core::sqlArgs(t, t, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookMindMap::restoreMindMap(QString id) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("UPDATE book_mind_map SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
+    auto args = core::sqlArgs(mapper::now(), id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookMindMap::hardDeleteMindMap(QString id, bool isFromDB) const
+{
+    const TBBookMindMap self = *this;
+    if (isFromDB) {
+        auto del = self.deleteMindMapFromDB(id);
+        co_return co_await std::move(del);
+    }
+    const qint64 t = mapper::now();
+    const QString sql =
+        QStringLiteral("UPDATE book_mind_map SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+    auto args = core::sqlArgs(t, t, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookMindMap::deleteMindMapFromDB(QString id) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("DELETE FROM book_mind_map WHERE id=?");
+    auto args = core::sqlArgs(id);
+    co_return co_await self.rawDelete(sql, std::move(args));
+}
+
+QCoro::Task<qint64> TBBookMindMap::deleteByBookId(QString bookId) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("DELETE FROM book_mind_map WHERE bookId=?");
+    auto args = core::sqlArgs(bookId);
+    co_return co_await self.rawDelete(sql, std::move(args));
+}
+
+QCoro::Task<void> TBBookMindMap::clearTargetBindings(QString targetId, bool isSyncData) const
+{
+    auto body = [targetId, isSyncData](TBBookMindMap bound) { return bound.clearTargetBindingsIn(targetId, isSyncData); };
+    QCoro::Task<void> work = inTransaction<void>(*this, body);
+    co_await std::move(work);
+}
+
+QCoro::Task<void> TBBookMindMap::clearTargetBindingsIn(QString targetId, bool isSyncData) const
+{
+    const TBBookMindMap self = *this;
+    auto listing = self.findMindMapList(std::nullopt, std::nullopt, std::nullopt, false);
+    const auto mindMaps = co_await std::move(listing);
+    const qint64 t = mapper::now();
+    for (const auto &mindMap : mindMaps) {
+        const std::optional<QString> rewritten = MindMapDocumentUtil::clearBindings(mindMap.documentJson, targetId);
+        if (!rewritten) continue;
+        const QString sql = QStringLiteral("UPDATE book_mind_map SET documentJson=?, dirty=?, updatedAt=? WHERE id=?");
+        auto args = core::sqlArgs(*rewritten, isSyncData ? mindMap.dirty : qint64(1),
+                                  isSyncData ? mindMap.updatedAt : t, mindMap.id);
+        co_await self.rawUpdate(sql, std::move(args));
+    }
+}
+
+QCoro::Task<qint64> TBBookMindMap::countMarkerReferences(QString bookId, QSet<QString> markerIds) const
+{
+    const TBBookMindMap self = *this;
+    auto listing = self.findMindMapList(bookId, std::nullopt, std::nullopt, false);
+    const auto mindMaps = co_await std::move(listing);
+    qint64 count = 0;
+    for (const auto &mindMap : mindMaps) count += MindMapDocumentUtil::countNodeMarkers(mindMap.documentJson, markerIds);
+    co_return count;
+}
+
+QCoro::Task<qint64> TBBookMindMap::clearMarkersByBookId(QString bookId, QSet<QString> markerIds) const
+{
+    if (markerIds.isEmpty()) co_return 0;
+    auto body = [bookId, markerIds](TBBookMindMap bound) { return bound.clearMarkersIn(bookId, markerIds); };
+    QCoro::Task<qint64> work = inTransaction<qint64>(*this, body);
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<qint64> TBBookMindMap::clearMarkersIn(QString bookId, QSet<QString> markerIds) const
+{
+    const TBBookMindMap self = *this;
+    const qint64 t = mapper::now();
+    auto listing = self.findMindMapList(bookId, std::nullopt, std::nullopt, false);
+    const auto mindMaps = co_await std::move(listing);
+    qint64 changed = 0;
+    for (const auto &mindMap : mindMaps) {
+        const std::optional<QString> rewritten = MindMapDocumentUtil::clearNodeMarkers(mindMap.documentJson, markerIds);
+        if (!rewritten) continue;
+        const QString sql = QStringLiteral("UPDATE book_mind_map SET documentJson=?, dirty=1, updatedAt=? WHERE id=?");
+        auto args = core::sqlArgs(*rewritten, t, mindMap.id);
+        co_await self.rawUpdate(sql, std::move(args));
+        ++changed;
+    }
+    co_return changed;
+}
+
+QCoro::Task<qint64> TBBookMindMap::getTotalRow() const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_mind_map WHERE dirty = ?");
+    auto args = core::sqlArgs(1);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return mapper::firstInteger(rows);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// Foreshadows (book_foreshadow) and book mind maps (book_mind_map).
+//
+// A stored foreshadow has a payoff anchor and completedAt only in status 2 and a plant
+// chapter only in status 1 or 2: every write normalises the record first.
+
+#include "data/local/tb_base.h"
+#include "entity/foreshadow/book_foreshadow_entity.h"
+#include "entity/mind_map/book_mind_map_entity.h"
+
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+class TBBookForeshadow : public TBBase {
+public:
+    using TBBase::TBBase;
+
+    QCoro::Task<qint64> createForeshadow(BookForeshadowEntity &entity, bool isSyncData = false) const;
+    QCoro::Task<qint64> updateForeshadow(BookForeshadowEntity &entity, bool isSyncData = false) const;
+    QCoro::Task<std::optional<BookForeshadowEntity>> findForeshadow(QString id) const;
+    QCoro::Task<QList<BookForeshadowEntity>> findForeshadowList(std::optional<QString> bookId = {},
+                                                                std::optional<qint64> status = {},
+                                                                std::optional<bool> isDeleted = {},
+                                                                std::optional<bool> isDirty = {},
+                                                                std::optional<bool> isExpunged = {}) const;
+    QCoro::Task<qint64> softDeleteForeshadow(QString id) const;
+    QCoro::Task<qint64> restoreForeshadow(QString id) const;
+    QCoro::Task<qint64> hardDeleteForeshadow(QString id, bool isFromDB) const;
+    QCoro::Task<qint64> deleteForeshadowFromDB(QString id) const;
+    QCoro::Task<qint64> deleteByBookId(QString bookId) const;
+    // One statement: anchors in the chapter are dropped (a row planted there goes back
+    // to status 0).
+    QCoro::Task<qint64> clearChapterBindings(QString chapterId, bool isSyncData = false) const;
+    QCoro::Task<qint64> getTotalRow() const;
+
+    static void _normalizeStatusDependentFields(BookForeshadowEntity &e);
+    static core::SqlArgs _values(const BookForeshadowEntity &e);
+};
+
+class TBBookMindMap : public TBBase {
+public:
+    using TBBase::TBBase;
+
+    QCoro::Task<qint64> createMindMap(BookMindMapEntity &entity, bool isMergeData = false,
+                                      bool isSyncData = false) const;
+    QCoro::Task<qint64> updateMindMap(BookMindMapEntity &entity, bool isSyncData = false) const;
+    QCoro::Task<qint64> updateMindMapTitle(QString id, QString title) const;
+    QCoro::Task<std::optional<BookMindMapEntity>> findMindMap(QString id) const;
+    QCoro::Task<QList<BookMindMapEntity>> findMindMapList(std::optional<QString> bookId = {},
+                                                          std::optional<bool> isDeleted = {},
+                                                          std::optional<bool> isDirty = {},
+                                                          std::optional<bool> isExpunged = {}) const;
+    QCoro::Task<qint64> nextSort(QString bookId) const;
+    QCoro::Task<qint64> softDeleteMindMap(QString id) const;
+    QCoro::Task<qint64> restoreMindMap(QString id) const;
+    QCoro::Task<qint64> hardDeleteMindMap(QString id, bool isFromDB) const;
+    QCoro::Task<qint64> deleteMindMapFromDB(QString id) const;
+    QCoro::Task<qint64> deleteByBookId(QString bookId) const;
+
+    // The two document rewrites read and write in one transaction (the mapper's own, or
+    // one they open), so a mind-map save can never fall between the read and the write
+    // and be overwritten by the older document.
+    QCoro::Task<void> clearTargetBindings(QString targetId, bool isSyncData = false) const;
+    QCoro::Task<qint64> countMarkerReferences(QString bookId, QSet<QString> markerIds) const;
+    QCoro::Task<qint64> clearMarkersByBookId(QString bookId, QSet<QString> markerIds) const;
+    QCoro::Task<qint64> getTotalRow() const;
+
+    static core::SqlArgs _values(const BookMindMapEntity &e);
+
+private:
+    QCoro::Task<void> clearTargetBindingsIn(QString targetId, bool isSyncData) const;
+    QCoro::Task<qint64> clearMarkersIn(QString bookId, QSet<QString> markerIds) const;
+};
