@@ -1,0 +1,59 @@
+#include "utils/trash_retention_policy.h"
+
+#include "core/singletons.h"
+#include "utils/hive_util.h"
+
+namespace {
+
+TrashRetentionPolicy::Fetcher &fetcherSlot()
+{
+    static TrashRetentionPolicy::Fetcher fetcher;
+    return fetcher;
+}
+
+const bool kReset = core::registerSingletonReset([] { fetcherSlot() = nullptr; });
+
+// The announced period when the reply is a success carrying an integer "trashPeriod".
+std::optional<qint64> announcedDays(const TrashRetentionPolicy::Reply &reply)
+{
+    if (reply.status != 200 || !reply.data.is_object()) return std::nullopt;
+    const auto period = reply.data.find("trashPeriod");
+    if (period == reply.data.end() || !period->is_number_integer()) return std::nullopt;
+    return period->get<qint64>();
+}
+
+} // namespace
+
+void TrashRetentionPolicy::setFetcher(Fetcher fetcher)
+{
+    fetcherSlot() = std::move(fetcher);
+}
+
+qint64 TrashRetentionPolicy::currentDays()
+{
+    const qint64 stored = HiveUtil().getInt(QString::fromUtf8(kNormalDaysKey));
+    return std::max(stored, TrashRetention::kMinimumDays);
+}
+
+QCoro::Task<void> TrashRetentionPolicy::refreshNormalDays()
+{
+    if (m_refreshing) co_return;
+    if (!HiveUtil().getBool(QString::fromUtf8(kAgreementKey))) co_return;
+    m_refreshing = true;
+    try {
+        const Fetcher fetcher = fetcherSlot();
+        std::optional<qint64> days;
+        if (fetcher) {
+            QCoro::Task<Reply> request = fetcher(kRequestTimeoutMs);
+            const Reply reply = co_await std::move(request);
+            days = announcedDays(reply);
+        }
+        if (days) {
+            auto store = HiveUtil().setInt(QString::fromUtf8(kNormalDaysKey), std::max(*days, TrashRetention::kMinimumDays));
+            co_await std::move(store);
+        }
+    } catch (...) {
+        // A failed, timed-out or refused request keeps the stored period.
+    }
+    m_refreshing = false;
+}

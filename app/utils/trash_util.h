@@ -1,0 +1,81 @@
+#pragma once
+
+// The trash: lists what was deleted, restores chapters, erases entries with
+// everything that depends on them, and every 600 seconds (first 5 seconds after it is
+// created) erases the entries older than the retention period.
+//
+// Every erase, restore and delete is one transaction: it gives true after a commit and
+// false when anything failed (nothing of it then remains) or the account session
+// changed. Erasing a book or a chapter also removes the chapters' history versions and
+// conflict copies, so erased text does not live on in the database.
+
+#include "core/clock.h"
+#include "data/local/writer_session.h"
+#include "entity/book/book_entity.h"
+#include "entity/book/chapter_entity.h"
+#include "entity/book/group_entity.h"
+#include "entity/book/volume_entity.h"
+#include "entity/character/book_character_entity.h"
+#include "entity/foreshadow/book_foreshadow_entity.h"
+#include "entity/memo/memo_group_entity.h"
+#include "entity/memo/memo_note_entity.h"
+#include "entity/mind_map/book_mind_map_entity.h"
+#include "utils/trash_retention_policy.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+#include <functional>
+
+class TrashUtil {
+public:
+    static constexpr qint64 kFirstCheckDelayMs = 5000;
+    static constexpr qint64 kCheckIntervalMs = 600000;
+
+    static TrashUtil &instance();
+
+    // Whether the account session and its local data are ready; the automatic clean-up
+    // runs only then. Until the account subsystem installs its check, always ready.
+    static void setReadinessCheck(std::function<bool()> check);
+
+    // One automatic clean-up, unless one is running or the account is not ready.
+    QCoro::Task<void> checkTrashData();
+    QCoro::Task<void> _cleanTrashData(WriterSession session = {});
+    bool isCleaning() const { return m_cleaning; }
+    TrashRetentionPolicy &retentionPolicy() { return m_policy; }
+
+    // Most recently deleted first; chapters without their texts.
+    QCoro::Task<QList<BookEntity>> getDeletedBooks() const;
+    QCoro::Task<QList<ChapterEntity>> getDeletedChaptersByBookId(QString bookId) const;
+    QCoro::Task<QList<ChapterEntity>> getAllDeletedChapters() const;
+    QCoro::Task<QList<MemoNoteEntity>> getAllDeletedMemos() const;
+    QCoro::Task<QList<BookCharacterEntity>> getAllDeletedCharacters() const;
+    QCoro::Task<QList<BookForeshadowEntity>> getAllDeletedForeshadows() const;
+    QCoro::Task<QList<BookMindMapEntity>> getAllDeletedMindMaps() const;
+
+    QCoro::Task<bool> hardDeleteBook(BookEntity book, WriterSession session = {});
+    QCoro::Task<bool> hardDeleteChapter(ChapterEntity chapter, WriterSession session = {});
+    QCoro::Task<bool> hardDeleteMemo(MemoNoteEntity memo, WriterSession session = {});
+    QCoro::Task<bool> hardDeleteCharacter(BookCharacterEntity character, WriterSession session = {});
+    QCoro::Task<bool> hardDeleteForeshadow(BookForeshadowEntity foreshadow, WriterSession session = {});
+    QCoro::Task<bool> hardDeleteMindMap(BookMindMapEntity mindMap, WriterSession session = {});
+    QCoro::Task<bool> restoreChapter(ChapterEntity chapter);
+    QCoro::Task<bool> deleteVolume(VolumeEntity volume);
+    QCoro::Task<bool> deleteGroup(GroupEntity group);
+    QCoro::Task<bool> deleteMemoGroup(MemoGroupEntity group);
+
+    // "已过期", "<d>天", "<h>小时" or "<m>分钟".
+    QString getRemainingTime(qint64 deletedAt) const;
+    qint64 _getRemainingDurationMillis(qint64 deletedAt) const;
+
+    TrashUtil(const TrashUtil &) = delete;
+    TrashUtil &operator=(const TrashUtil &) = delete;
+
+private:
+    TrashUtil();
+
+    TrashRetentionPolicy m_policy;
+    bool m_cleaning = false;
+    core::TimerHandle m_firstCheck;
+    core::TimerHandle m_periodicCheck;
+};
