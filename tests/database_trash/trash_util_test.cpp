@@ -1,0 +1,333 @@
+// The trash: expiry by the retention period on the virtual clock, erase cascades,
+// restore, the remaining-time texts and the retention request.
+
+#include "trash_test_support.h"
+#include "test_env.h"
+
+#include "data/local/mapper/tb_book_character.h"
+#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_chapter_history.h"
+#include "event/app_events.h"
+#include "event/event_bus.h"
+#include "utils/hive_util.h"
+#include "utils/trash_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace trashtest;
+
+namespace {
+
+constexpr qint64 kDay = 86400000;
+constexpr qint64 kHour = 3600000;
+constexpr qint64 kMinute = 60000;
+
+ChapterEntity chapterRecord(const QString &id)
+{
+    const auto rows = run(TBBase().rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE id=?"), core::sqlArgs(id)));
+    return ChapterEntity::fromJson(rows.front().toJson());
+}
+
+BookEntity bookRecord(const QString &id)
+{
+    const auto rows = run(TBBase().rawQuery(QStringLiteral("SELECT * FROM book WHERE id=?"), core::sqlArgs(id)));
+    return BookEntity::fromJson(rows.front().toJson());
+}
+
+qint64 rows(const QString &table, const QString &where = QStringLiteral("1=1"))
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where);
+}
+
+// A chapter with two history versions, a conflict copy and a character mention.
+void chapterWithTexts(const QString &id, const QString &bookId, qint64 usn, qint64 deletedAt,
+                      const QString &volumeId = QString())
+{
+    chapter(id, bookId, usn, deletedAt, volumeId);
+    for (int i = 0; i < 2; ++i) {
+        HistoryEntity h;
+        h.chapterId = id;
+        h.title = QStringLiteral("旧标题");
+        h.content = QStringLiteral("被删除的文字");
+        run(TBChapterHistory().createHistory(h));
+    }
+    exec(QStringLiteral("INSERT INTO book_chapter_conflict(id, bookId, title, content, usn) VALUES('%1', '%2', '云端', "
+                        "'云端文字', 1)")
+             .arg(id, bookId));
+}
+
+} // namespace
+
+TEST(TrashUtil, RemainingTimeTexts)
+{
+    auto time = testenv::VirtualTime::install();
+    run(HiveUtil::init());
+    auto &trash = TrashUtil::instance();
+    const qint64 now = time->nowMs();
+    // deletedAt such that `left` remains with the 7-day period.
+    auto deletedWith = [now](qint64 left) { return now + left - 7 * kDay; };
+    struct Case {
+        qint64 left;
+        const char *text;
+    };
+    const Case cases[] = {{2 * kDay + 5 * kHour, "2天"}, {3 * kHour + 20 * kMinute, "3小时"},
+                          {59 * kMinute, "59分钟"},      {30000, "0分钟"},
+                          {0, "已过期"},                 {-kDay, "已过期"}};
+    for (const Case &c : cases) EXPECT_EQ(trash.getRemainingTime(deletedWith(c.left)), QString::fromUtf8(c.text)) << c.left;
+
+    // A longer announced period shows up to that many days; a shorter one never applies.
+    run(HiveUtil().setInt(QStringLiteral("trashRetention.normalDays.v1"), 30));
+    EXPECT_EQ(trash.getRemainingTime(now), QStringLiteral("30天"));
+    run(HiveUtil().setInt(QStringLiteral("trashRetention.normalDays.v1"), 3));
+    EXPECT_EQ(TrashRetentionPolicy::currentDays(), 7);
+    EXPECT_EQ(trash.getRemainingTime(now), QStringLiteral("7天"));
+}
+
+TEST(TrashUtil, RetentionFromTheServiceIsNeverBelowSevenDays)
+{
+    run(HiveUtil::init());
+    const QString key = QStringLiteral("trashRetention.normalDays.v1");
+    TrashRetentionPolicy::Reply reply;
+    bool fail = false;
+    int requests = 0;
+    qint64 askedTimeout = 0;
+    TrashRetentionPolicy::setFetcher([&](qint64 timeoutMs) -> QCoro::Task<TrashRetentionPolicy::Reply> {
+        ++requests;
+        askedTimeout = timeoutMs;
+        if (fail) throw std::runtime_error("连接超时");
+        co_return TrashRetentionPolicy::Reply(reply);
+    });
+    TrashRetentionPolicy policy;
+
+    // Nothing is asked before the user agreement was accepted.
+    run(policy.refreshNormalDays());
+    EXPECT_EQ(requests, 0);
+    run(HiveUtil().setBool(QStringLiteral("isConfirmAgreement"), true));
+
+    struct Case {
+        int status;
+        const char *data;
+        bool fails;
+        qint64 stored;
+    };
+    const Case cases[] = {
+        {200, R"({"trashPeriod":30})", false, 30},
+        {200, R"({"trashPeriod":3})", false, 7},
+        {500, R"({"trashPeriod":60})", false, 7},   // another status: kept
+        {200, R"({"trashPeriod":"60"})", false, 7}, // not an integer: kept
+        {200, R"([60])", false, 7},                 // not a map: kept
+        {200, R"({"trashPeriod":45})", true, 7},    // a failed request: kept
+        {200, R"({"trashPeriod":45})", false, 45},
+    };
+    for (const Case &c : cases) {
+        reply.status = c.status;
+        reply.data = core::Json::parse(c.data);
+        fail = c.fails;
+        run(policy.refreshNormalDays());
+        EXPECT_EQ(HiveUtil().getInt(key), c.stored) << c.data;
+        EXPECT_FALSE(policy.isRefreshing());
+    }
+    EXPECT_EQ(askedTimeout, 8000);
+    EXPECT_EQ(TrashRetentionPolicy::currentDays(), 45);
+}
+
+TEST(TrashUtil, ExpiredEntriesAreErasedWithCascadesAndOthersKept)
+{
+    auto time = testenv::VirtualTime::install();
+    run(HiveUtil::init());
+    const qint64 now = time->nowMs();
+    const qint64 sevenDays = now - 7 * kDay;
+    const qint64 almost = now - 7 * kDay + kHour; // 6 days 23 hours ago
+
+    book(QStringLiteral("b1"));
+    chapterWithTexts(QStringLiteral("old"), QStringLiteral("b1"), 0, sevenDays);
+    chapterWithTexts(QStringLiteral("young"), QStringLiteral("b1"), 0, almost);
+    chapterWithTexts(QStringLiteral("synced"), QStringLiteral("b1"), 12, sevenDays - kMinute);
+    exec(QStringLiteral("INSERT INTO memo_note(id, groupId, title, usn, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                        "VALUES('m1', '', '备忘', 0, 1, 0, 1, 1, %1)").arg(sevenDays));
+    exec(QStringLiteral("INSERT INTO memo_asset(id, noteId, status, usn, dirty, expunged) VALUES('a1', 'm1', 0, 0, 0, 0)"));
+    BookForeshadowEntity foreshadow;
+    foreshadow.id = QStringLiteral("f1");
+    foreshadow.bookId = QStringLiteral("b1");
+    foreshadow.status = 2;
+    foreshadow.plantChapterId = QStringLiteral("old");
+    foreshadow.payoffChapterId = QStringLiteral("young");
+    run(TBBookForeshadow().createForeshadow(foreshadow));
+
+    int chapterEvents = 0, memoEvents = 0, foreshadowEvents = 0;
+    auto s1 = eventBus.on<AutoCleanChapterTrashEvent>([&](const auto &) { ++chapterEvents; });
+    auto s2 = eventBus.on<AutoCleanMemoTrashEvent>([&](const auto &) { ++memoEvents; });
+    auto s3 = eventBus.on<ForeshadowDataChangedEvent>([&](const ForeshadowDataChangedEvent &e) {
+        EXPECT_EQ(e.bookId, QStringLiteral("b1"));
+        ++foreshadowEvents;
+    });
+
+    run(TrashUtil::instance().checkTrashData());
+    time->runPending();
+
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='old'")), 0);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='young' AND expunged=0")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='synced' AND expunged=1 AND dirty=1")), 1);
+    // Erased text does not survive: history versions and conflict copies are gone.
+    for (const char *id : {"old", "synced"}) {
+        EXPECT_EQ(rows(QStringLiteral("book_chapter_history"), QStringLiteral("chapterId='%1'").arg(id)), 0) << id;
+        EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict"), QStringLiteral("id='%1'").arg(id)), 0) << id;
+    }
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_history"), QStringLiteral("chapterId='young'")), 2);
+    EXPECT_EQ(rows(QStringLiteral("memo_note")), 0);
+    EXPECT_EQ(rows(QStringLiteral("memo_asset"), QStringLiteral("status=2 AND expunged=1")), 1);
+    // The foreshadow planted in the erased chapter lost its anchors.
+    const auto f = run(TBBookForeshadow().findForeshadow(QStringLiteral("f1")));
+    EXPECT_EQ(f->status, 0);
+    EXPECT_TRUE(f->plantChapterId.isEmpty());
+    EXPECT_TRUE(f->payoffChapterId.isEmpty());
+    EXPECT_EQ(chapterEvents, 1);
+    EXPECT_EQ(memoEvents, 1);
+    EXPECT_EQ(foreshadowEvents, 2);
+
+    // An hour later the other one has expired as well.
+    // (the timed check falls due on the way and runs; an explicit one meanwhile does nothing)
+    time->advance(kHour);
+    run(TrashUtil::instance().checkTrashData());
+    testenv::waitUntil([] { return !TrashUtil::instance().isCleaning(); });
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='young'")), 0);
+}
+
+TEST(TrashUtil, TimedChecksStartAfterFiveSecondsRepeatAndNeverOverlap)
+{
+    auto time = testenv::VirtualTime::install();
+    run(HiveUtil::init());
+    int checks = 0;
+    TrashUtil::setReadinessCheck([&] {
+        ++checks;
+        return true;
+    });
+    auto &trash = TrashUtil::instance();
+    time->advance(4999);
+    EXPECT_EQ(checks, 0);
+    time->advance(1);
+    EXPECT_EQ(checks, 1);
+    // The first run waits on the database: a second check meanwhile does nothing.
+    EXPECT_TRUE(trash.isCleaning());
+    run(trash.checkTrashData());
+    EXPECT_EQ(checks, 1);
+    testenv::waitUntil([&] { return !trash.isCleaning(); });
+    EXPECT_FALSE(trash.isCleaning());
+    time->advance(600000);
+    EXPECT_EQ(checks, 2);
+    testenv::waitUntil([&] { return !trash.isCleaning(); });
+    time->advance(600000);
+    EXPECT_EQ(checks, 3);
+    testenv::waitUntil([&] { return !trash.isCleaning(); });
+
+    // Not ready: nothing runs.
+    TrashUtil::setReadinessCheck([] { return false; });
+    run(trash.checkTrashData());
+    EXPECT_FALSE(trash.isCleaning());
+}
+
+TEST(TrashUtil, ErasingABookRemovesEverythingOfItInOneTransaction)
+{
+    book(QStringLiteral("b1"), 0, 100);
+    book(QStringLiteral("b2"));
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), 5);
+    chapterWithTexts(QStringLiteral("c1"), QStringLiteral("b1"), 0, 0, QStringLiteral("v1"));
+    chapterWithTexts(QStringLiteral("c2"), QStringLiteral("b1"), 9, 0, QStringLiteral("v1"));
+    chapterWithTexts(QStringLiteral("c3"), QStringLiteral("b2"), 0, 0);
+    for (const char *table : {"book_character", "book_character_group", "book_character_relation", "book_foreshadow",
+                              "book_mind_map"})
+        exec(QStringLiteral("INSERT INTO %1(id, bookId, usn) VALUES('x', 'b1', 3)").arg(QString::fromUtf8(table)));
+    exec(QStringLiteral("INSERT INTO book_character_mention(bookId, chapterId, characterId, generation) "
+                         "VALUES('b1', 'c1', 'x', 1)"));
+    run(TBCharacterScanMeta().markStale(QStringLiteral("b1")));
+
+    // A failure at the last step rolls the whole erase back.
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON book BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_FALSE(run(TrashUtil::instance().hardDeleteBook(bookRecord(QStringLiteral("b1")))));
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("bookId='b1' AND expunged=0")), 2);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_history")), 6);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict")), 3);
+    EXPECT_EQ(rows(QStringLiteral("book_character")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("CAST(expunged AS INTEGER)=0")), 1);
+    exec(QStringLiteral("DROP TRIGGER refuse"));
+
+    EXPECT_TRUE(run(TrashUtil::instance().hardDeleteBook(bookRecord(QStringLiteral("b1")))));
+    EXPECT_EQ(rows(QStringLiteral("book"), QStringLiteral("id='b1'")), 0);
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v1' AND CAST(expunged AS INTEGER)=1")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c1'")), 0);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c2' AND expunged=1")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_history"), QStringLiteral("chapterId IN ('c1','c2')")), 0);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict"), QStringLiteral("bookId='b1'")), 0);
+    for (const char *table : {"book_character", "book_character_group", "book_character_relation", "book_foreshadow",
+                              "book_mind_map", "book_character_mention", "character_scan_meta"})
+        EXPECT_EQ(rows(QString::fromUtf8(table)), 0) << table;
+    // The other book keeps everything.
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_history"), QStringLiteral("chapterId='c3'")), 2);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict"), QStringLiteral("id='c3'")), 1);
+}
+
+TEST(TrashUtil, ChapterEraseAndRestoreFollowTheirVolume)
+{
+    book(QStringLiteral("b1"));
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), 0, 100);
+    volume(QStringLiteral("v2"), QStringLiteral("b1"), 0, 100);
+    chapter(QStringLiteral("last"), QStringLiteral("b1"), 0, 100, QStringLiteral("v1"));
+    chapter(QStringLiteral("synced"), QStringLiteral("b1"), 4, 100, QStringLiteral("v2"));
+    auto &trash = TrashUtil::instance();
+
+    // The last never-synced chapter takes its trashed volume with it.
+    EXPECT_TRUE(run(trash.hardDeleteChapter(chapterRecord(QStringLiteral("last")))));
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v1'")), 0);
+    // A synced chapter keeps its row, which still names the volume.
+    EXPECT_TRUE(run(trash.hardDeleteChapter(chapterRecord(QStringLiteral("synced")))));
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v2' AND deletedAt>0")), 1);
+
+    chapter(QStringLiteral("back"), QStringLiteral("b1"), 0, 100, QStringLiteral("v2"));
+    chapter(QStringLiteral("loose"), QStringLiteral("b1"), 0, 100);
+    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("back")))));
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v2' AND deletedAt=0")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='back' AND deletedAt=0 AND dirty=1")), 1);
+    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("loose")))));
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='loose' AND deletedAt=0")), 1);
+
+    const auto listed = run(trash.getAllDeletedChapters());
+    EXPECT_TRUE(listed.isEmpty());
+}
+
+TEST(TrashUtil, VolumesAndGroups)
+{
+    book(QStringLiteral("b1"));
+    exec(QStringLiteral("UPDATE book SET recentChapterId='c1' WHERE id='b1'"));
+    volume(QStringLiteral("empty"), QStringLiteral("b1"));
+    volume(QStringLiteral("full"), QStringLiteral("b1"), 3);
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"), 0, 0, QStringLiteral("full"));
+    auto &trash = TrashUtil::instance();
+
+    VolumeEntity empty;
+    empty.id = QStringLiteral("empty");
+    empty.bookId = QStringLiteral("b1");
+    empty.title = QStringLiteral("卷");
+    EXPECT_TRUE(run(trash.deleteVolume(empty)));
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='empty'")), 0);
+
+    VolumeEntity full = empty;
+    full.id = QStringLiteral("full");
+    full.usn = 3;
+    full.chapterList = {std::make_shared<ChapterEntity>(chapterRecord(QStringLiteral("c1")))};
+    EXPECT_TRUE(run(trash.deleteVolume(full)));
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='full' AND deletedAt>0")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c1' AND deletedAt>0")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT recentChapterId FROM book WHERE id='b1'")), QString());
+
+    // A memo group already erased: nothing changes, still true.
+    exec(QStringLiteral("INSERT INTO memo_group(id, name, usn, expunged) VALUES('g1', '组', 5, 1)"));
+    exec(QStringLiteral("INSERT INTO memo_note(id, groupId, expunged, deletedAt) VALUES('n1', 'g1', 0, 0)"));
+    MemoGroupEntity group;
+    group.id = QStringLiteral("g1");
+    EXPECT_TRUE(run(trash.deleteMemoGroup(group)));
+    EXPECT_EQ(text(QStringLiteral("SELECT groupId FROM memo_note WHERE id='n1'")), QStringLiteral("g1"));
+    exec(QStringLiteral("UPDATE memo_group SET expunged=0"));
+    EXPECT_TRUE(run(trash.deleteMemoGroup(group)));
+    EXPECT_EQ(text(QStringLiteral("SELECT groupId FROM memo_note WHERE id='n1'")), QString());
+    EXPECT_EQ(rows(QStringLiteral("memo_group"), QStringLiteral("id='g1' AND expunged=1 AND dirty=1")), 1);
+}
