@@ -38,9 +38,9 @@ qint64 TrashRetentionPolicy::currentDays()
 QCoro::Task<void> TrashRetentionPolicy::refreshNormalDays()
 {
     if (m_refreshing) co_return;
-    if (!HiveUtil().getBool(QString::fromUtf8(kAgreementKey))) co_return;
     m_refreshing = true;
     try {
+        if (!HiveUtil().getBool(QString::fromUtf8(kAgreementKey))) throw std::runtime_error("未同意用户协议");
         const Fetcher fetcher = fetcherSlot();
         std::optional<qint64> days;
         if (fetcher) {
@@ -53,7 +53,8 @@ QCoro::Task<void> TrashRetentionPolicy::refreshNormalDays()
             co_await std::move(store);
         }
     } catch (...) {
-        // A failed, timed-out or refused request keeps the stored period.
+        // No agreement yet, unreadable settings, or a failed, timed-out or refused
+        // request: the stored period stays.
     }
     m_refreshing = false;
 }
