@@ -1,6 +1,8 @@
 #include "utils/trash_retention_policy.h"
 
+#include "core/clock.h"
 #include "core/singletons.h"
+#include "data/http/http.h"
 #include "utils/hive_util.h"
 
 namespace {
@@ -22,6 +24,25 @@ std::optional<qint64> announcedDays(const TrashRetentionPolicy::Reply &reply)
     return period->get<qint64>();
 }
 
+// GET "/app/vip/normal-trash-retention" without the authorization header, given up
+// after `timeoutMs`.
+QCoro::Task<TrashRetentionPolicy::Reply> requestFromService(qint64 timeoutMs)
+{
+    auto cancel = CancelToken::create();
+    const core::TimerHandle deadline =
+        core::Scheduler::instance().after(timeoutMs, [cancel] { cancel->cancel(QStringLiteral("timeout")); });
+    HttpRequest request;
+    request.includeAuthorization = false;
+    request.notifyTokenInvalid = false;
+    request.cancelToken = cancel;
+    auto sending = Http::instance().request(API::getNormalTrashRetention(), std::move(request));
+    const ResponseEntity response = co_await std::move(sending);
+    TrashRetentionPolicy::Reply reply;
+    reply.status = response.status;
+    reply.data = response.data;
+    co_return reply;
+}
+
 } // namespace
 
 void TrashRetentionPolicy::setFetcher(Fetcher fetcher)
@@ -41,13 +62,10 @@ QCoro::Task<void> TrashRetentionPolicy::refreshNormalDays()
     m_refreshing = true;
     try {
         if (!HiveUtil().getBool(QString::fromUtf8(kAgreementKey))) throw std::runtime_error("未同意用户协议");
-        const Fetcher fetcher = fetcherSlot();
-        std::optional<qint64> days;
-        if (fetcher) {
-            QCoro::Task<Reply> request = fetcher(kRequestTimeoutMs);
-            const Reply reply = co_await std::move(request);
-            days = announcedDays(reply);
-        }
+        const Fetcher fetcher = fetcherSlot() ? fetcherSlot() : Fetcher(requestFromService);
+        QCoro::Task<Reply> request = fetcher(kRequestTimeoutMs);
+        const Reply reply = co_await std::move(request);
+        const std::optional<qint64> days = announcedDays(reply);
         if (days) {
             auto store = HiveUtil().setInt(QString::fromUtf8(kNormalDaysKey), std::max(*days, TrashRetention::kMinimumDays));
             co_await std::move(store);

@@ -32,8 +32,7 @@ public:
         core::Json data;
     };
     // Sends the request (without the authorization header, at most `timeoutMs`); it
-    // may fail in any way. Until the HTTP client is wired in, the default fetcher
-    // answers nothing (status 0) and the stored period stays.
+    // may fail in any way. The default sends it through Http; tests may replace it.
     using Fetcher = std::function<QCoro::Task<Reply>(qint64 timeoutMs)>;
     static void setFetcher(Fetcher fetcher);
 
