@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/singletons.h"
-#include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/mapper_support.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/mapper/tb_chapter_history.h"
@@ -62,17 +62,8 @@ QList<T> newestDeletedFirst(QList<T> list)
 // deleted, any other stays with expunged 1 so that the deletion is uploaded.
 QCoro::Task<void> eraseRow(TBBase db, QString table, QString id, bool neverSynced)
 {
-    if (neverSynced) {
-        const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id=?");
-        auto args = core::sqlArgs(id);
-        co_await db.rawDelete(sql, std::move(args));
-        co_return;
-    }
-    const qint64 t = mapper::now();
-    const QString sql =
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_await db.rawUpdate(sql, std::move(args));
+    auto run = neverSynced ? mapper::deleteRow(db, table, id) : mapper::expungeRow(db, table, id);
+    co_await std::move(run);
 }
 
 // Erased text must not survive: a chapter's history versions and its conflict copy go

@@ -6,6 +6,7 @@
 
 #include "core/json/json_convert.h"
 #include "core/sqlite/sql_value.h"
+#include "data/local/mapper/mapper_values.h"
 #include "data/local/tb_base.h"
 #include "utils/time_util.h"
 
@@ -15,26 +16,6 @@
 #include <optional>
 
 namespace mapper {
-
-// The value's text parsed as an integer; 0 when it is null or does not parse.
-inline qint64 parsedInteger(const core::SqlValue &value)
-{
-    bool ok = false;
-    const qint64 v = value.toString().trimmed().toLongLong(&ok);
-    return ok ? v : 0;
-}
-
-// The first column of the first row, parsed; 0 when there is no row.
-inline qint64 firstInteger(const core::SqlRows &rows)
-{
-    if (rows.empty()) return 0;
-    return parsedInteger(rows.front().value(0));
-}
-
-inline qint64 nowMs()
-{
-    return TimeUtil::currentMilliseconds();
-}
 
 template<typename T>
 T record(const core::SqlRow &row)
@@ -143,6 +124,40 @@ QCoro::Task<bool> acknowledgeSyncRow(TBBase db, QString table, T pushed, qint64 
     const core::SqlArgs args = core::sqlArgs(usn, dirty, id);
     co_await db.rawUpdate(sql, args);
     co_return false;
+}
+
+// The life-cycle statements every synced table shares. `table` is always one of the
+// schema's constant table names, never outside input.
+inline QCoro::Task<qint64> softDeleteRow(TBBase db, QString table, QString id)
+{
+    const qint64 t = now();
+    const QString sql = QStringLiteral("UPDATE %1 SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?").arg(table);
+    const core::SqlArgs args = core::sqlArgs(t, t, id);
+    co_return co_await db.rawUpdate(sql, args);
+}
+
+inline QCoro::Task<qint64> restoreRow(TBBase db, QString table, QString id)
+{
+    const QString sql = QStringLiteral("UPDATE %1 SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?").arg(table);
+    const core::SqlArgs args = core::sqlArgs(now(), id);
+    co_return co_await db.rawUpdate(sql, args);
+}
+
+// Marks a synced row erased; it stays until the erasure has been uploaded.
+inline QCoro::Task<qint64> expungeRow(TBBase db, QString table, QString id)
+{
+    const qint64 t = now();
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?").arg(table);
+    const core::SqlArgs args = core::sqlArgs(t, t, id);
+    co_return co_await db.rawUpdate(sql, args);
+}
+
+inline QCoro::Task<qint64> deleteRow(TBBase db, QString table, QString id)
+{
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table);
+    const core::SqlArgs args = core::sqlArgs(id);
+    co_return co_await db.rawDelete(sql, args);
 }
 
 inline int flag(bool value)

@@ -10,7 +10,6 @@
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
 
-using mapper::nowMs;
 
 namespace {
 
@@ -92,7 +91,7 @@ QCoro::Task<qint64> TBBook::createBook(BookEntity &book, bool isSyncData) const
         book.dirty = 0;
     } else {
         book.dirty = 1;
-        const qint64 now = nowMs();
+        const qint64 now = mapper::now();
         book.createdAt = now;
         book.updatedAt = now;
     }
@@ -123,7 +122,7 @@ QCoro::Task<qint64> TBBook::updateBook(BookEntity &book, bool isSyncData) const
         book.dirty = 0;
     } else {
         book.dirty = 1;
-        book.updatedAt = nowMs();
+        book.updatedAt = mapper::now();
     }
     const QString sql = QStringLiteral(
         "UPDATE book SET groupId=?,recentChapterId=?,cover=?,coverPreset=?,mindMapMarkerJson=?,name=?,author=?,"
@@ -221,7 +220,7 @@ QCoro::Task<qint64> TBBook::updateBookRecentChapterId(QString bookId, QString ch
 {
     const TBBook self = *this;
     const QString sql = QStringLiteral("UPDATE book SET recentChapterId=?, dirty=1, updatedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(chapterId, nowMs(), bookId);
+    const core::SqlArgs args = core::sqlArgs(chapterId, mapper::now(), bookId);
     co_return co_await self.rawUpdate(sql, args);
 }
 
@@ -229,7 +228,7 @@ QCoro::Task<qint64> TBBook::updateBookQuickInputList(QString bookId, QStringList
 {
     const TBBook self = *this;
     const QString sql = QStringLiteral("UPDATE book SET quickInput=?, dirty=1, updatedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(phrases.join(QLatin1Char(';')), nowMs(), bookId);
+    const core::SqlArgs args = core::sqlArgs(phrases.join(QLatin1Char(';')), mapper::now(), bookId);
     co_return co_await self.rawUpdate(sql, args);
 }
 
@@ -249,14 +248,14 @@ QCoro::Task<qint64> TBBook::updateMindMapMarkerJson(QString bookId, QString json
 {
     const TBBook self = *this;
     const QString sql = QStringLiteral("UPDATE book SET mindMapMarkerJson=?, dirty=1, updatedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(json, nowMs(), bookId);
+    const core::SqlArgs args = core::sqlArgs(json, mapper::now(), bookId);
     co_return co_await self.rawUpdate(sql, args);
 }
 
 QCoro::Task<qint64> TBBook::softDeleteBook(QString id) const
 {
     const TBBook self = *this;
-    const qint64 now = nowMs();
+    const qint64 now = mapper::now();
     const QString sql = QStringLiteral("UPDATE book SET groupId='', dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(now, now, id);
     co_return co_await self.rawUpdate(sql, args);
@@ -266,7 +265,7 @@ QCoro::Task<qint64> TBBook::restoreBook(QString id) const
 {
     const TBBook self = *this;
     const QString sql = QStringLiteral("UPDATE book SET groupId='', dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(nowMs(), id);
+    const core::SqlArgs args = core::sqlArgs(mapper::now(), id);
     co_return co_await self.rawUpdate(sql, args);
 }
 
@@ -274,18 +273,15 @@ QCoro::Task<qint64> TBBook::hardDeleteBook(QString id, bool isFromDB) const
 {
     const TBBook self = *this;
     if (isFromDB) co_return co_await self.deleteBookFromDB(id);
-    const qint64 now = nowMs();
-    const QString sql = QStringLiteral("UPDATE book SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(now, now, id);
-    co_return co_await self.rawUpdate(sql, args);
+    auto run = mapper::expungeRow(self, QStringLiteral("book"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBook::deleteBookFromDB(QString id) const
 {
     const TBBook self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, args);
+    auto run = mapper::deleteRow(self, QStringLiteral("book"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<void> TBBook::deleteBatchBookFromDB(QStringList ids) const
@@ -300,7 +296,7 @@ QCoro::Task<qint64> TBBook::repairOrphanedGroupBindings() const
     const QString sql = QStringLiteral(
         "UPDATE book SET groupId='', dirty=1, updatedAt=? WHERE expunged = 0 AND (groupId IS NULL OR groupId <> '') "
         "AND NOT EXISTS (SELECT 1 FROM book_group g WHERE g.id = book.groupId AND g.expunged = 0)");
-    const core::SqlArgs args = core::sqlArgs(nowMs());
+    const core::SqlArgs args = core::sqlArgs(mapper::now());
     co_return co_await self.rawUpdate(sql, args);
 }
 

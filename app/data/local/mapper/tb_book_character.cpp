@@ -1,6 +1,6 @@
 #include "data/local/mapper/tb_book_character.h"
 
-#include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/mapper_support.h"
 
 namespace {
 
@@ -114,18 +114,15 @@ QCoro::Task<qint64> TBBookCharacter::getMaxSort(QString bookId) const
 QCoro::Task<qint64> TBBookCharacter::softDeleteCharacter(QString id) const
 {
     const TBBookCharacter self = *this;
-    const qint64 t = mapper::now();
-    const QString sql = QStringLiteral("UPDATE book_character SET dirty=1,updatedAt=?,deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::softDeleteRow(self, QStringLiteral("book_character"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookCharacter::restoreCharacter(QString id) const
 {
     const TBBookCharacter self = *this;
-    const QString sql = QStringLiteral("UPDATE book_character SET dirty=1,updatedAt=?,deletedAt=0 WHERE id=?");
-    auto args = core::sqlArgs(mapper::now(), id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::restoreRow(self, QStringLiteral("book_character"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookCharacter::hardDeleteCharacter(QString id, bool isFromDB) const
@@ -135,18 +132,15 @@ QCoro::Task<qint64> TBBookCharacter::hardDeleteCharacter(QString id, bool isFrom
         auto del = self.deleteCharacterFromDB(id);
         co_return co_await std::move(del);
     }
-    const qint64 t = mapper::now();
-    const QString sql = QStringLiteral("UPDATE book_character SET expunged=1,dirty=1,updatedAt=?,deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::expungeRow(self, QStringLiteral("book_character"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookCharacter::deleteCharacterFromDB(QString id) const
 {
     const TBBookCharacter self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_character WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("book_character"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookCharacter::clearGroupBinding(QString groupId) const
@@ -257,19 +251,15 @@ QCoro::Task<qint64> TBBookCharacterGroup::hardDeleteGroup(QString id, bool isFro
         auto del = self.deleteGroupFromDB(id);
         co_return co_await std::move(del);
     }
-    const qint64 t = mapper::now();
-    const QString sql =
-        QStringLiteral("UPDATE book_character_group SET expunged=1,dirty=1,updatedAt=?,deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::expungeRow(self, QStringLiteral("book_character_group"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::deleteGroupFromDB(QString id) const
 {
     const TBBookCharacterGroup self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_character_group WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("book_character_group"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::deleteByBookId(QString bookId) const
@@ -363,11 +353,8 @@ QCoro::Task<qint64> TBBookCharacterRelation::hardDeleteRelation(QString id, bool
         auto del = self.deleteRelationFromDB(id);
         co_return co_await std::move(del);
     }
-    const qint64 t = mapper::now();
-    const QString sql =
-        QStringLiteral("UPDATE book_character_relation SET expunged=1,dirty=1,updatedAt=?,deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::expungeRow(self, QStringLiteral("book_character_relation"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<void> TBBookCharacterRelation::hardDeleteByCharacter(QString characterId) const
@@ -392,9 +379,8 @@ QCoro::Task<qint64> TBBookCharacterRelation::deleteByCharacter(QString character
 QCoro::Task<qint64> TBBookCharacterRelation::deleteRelationFromDB(QString id) const
 {
     const TBBookCharacterRelation self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_character_relation WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("book_character_relation"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookCharacterRelation::deleteByBookId(QString bookId) const

@@ -1,6 +1,6 @@
 #include "data/local/mapper/tb_book_foreshadow.h"
 
-#include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/mapper_support.h"
 #include "utils/mind_map_document_util.h"
 
 namespace {
@@ -134,18 +134,15 @@ QCoro::Task<QList<BookForeshadowEntity>> TBBookForeshadow::findForeshadowList(st
 QCoro::Task<qint64> TBBookForeshadow::softDeleteForeshadow(QString id) const
 {
     const TBBookForeshadow self = *this;
-    const qint64 t = mapper::now();
-    const QString sql = QStringLiteral("UPDATE book_foreshadow SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::softDeleteRow(self, QStringLiteral("book_foreshadow"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookForeshadow::restoreForeshadow(QString id) const
 {
     const TBBookForeshadow self = *this;
-    const QString sql = QStringLiteral("UPDATE book_foreshadow SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
-    auto args = core::sqlArgs(mapper::now(), id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::restoreRow(self, QStringLiteral("book_foreshadow"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookForeshadow::hardDeleteForeshadow(QString id, bool isFromDB) const
@@ -155,19 +152,15 @@ QCoro::Task<qint64> TBBookForeshadow::hardDeleteForeshadow(QString id, bool isFr
         auto del = self.deleteForeshadowFromDB(id);
         co_return co_await std::move(del);
     }
-    const qint64 t = mapper::now();
-    const QString sql =
-        QStringLiteral("UPDATE book_foreshadow SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::expungeRow(self, QStringLiteral("book_foreshadow"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookForeshadow::deleteForeshadowFromDB(QString id) const
 {
     const TBBookForeshadow self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_foreshadow WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("book_foreshadow"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookForeshadow::deleteByBookId(QString bookId) const
@@ -292,18 +285,15 @@ QCoro::Task<qint64> TBBookMindMap::nextSort(QString bookId) const
 QCoro::Task<qint64> TBBookMindMap::softDeleteMindMap(QString id) const
 {
     const TBBookMindMap self = *this;
-    const qint64 t = mapper::now();
-    const QString sql = QStringLiteral("UPDATE book_mind_map SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::softDeleteRow(self, QStringLiteral("book_mind_map"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookMindMap::restoreMindMap(QString id) const
 {
     const TBBookMindMap self = *this;
-    const QString sql = QStringLiteral("UPDATE book_mind_map SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
-    auto args = core::sqlArgs(mapper::now(), id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::restoreRow(self, QStringLiteral("book_mind_map"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookMindMap::hardDeleteMindMap(QString id, bool isFromDB) const
@@ -313,19 +303,15 @@ QCoro::Task<qint64> TBBookMindMap::hardDeleteMindMap(QString id, bool isFromDB) 
         auto del = self.deleteMindMapFromDB(id);
         co_return co_await std::move(del);
     }
-    const qint64 t = mapper::now();
-    const QString sql =
-        QStringLiteral("UPDATE book_mind_map SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    auto run = mapper::expungeRow(self, QStringLiteral("book_mind_map"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookMindMap::deleteMindMapFromDB(QString id) const
 {
     const TBBookMindMap self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_mind_map WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("book_mind_map"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBBookMindMap::deleteByBookId(QString bookId) const

@@ -7,7 +7,6 @@
 // keep an initializer list alive across a suspension inside one expression.
 
 using mapper::flag;
-using mapper::nowMs;
 
 namespace {
 
@@ -48,7 +47,7 @@ QCoro::Task<qint64> TBChapter::createChapter(ChapterEntity &chapter, bool isSync
         chapter.dirty = 0;
     } else {
         chapter.dirty = 1;
-        const qint64 now = nowMs();
+        const qint64 now = mapper::now();
         chapter.createdAt = now;
         chapter.updatedAt = now;
     }
@@ -81,7 +80,7 @@ QCoro::Task<bool> TBChapter::updateChapter(ChapterEntity &chapter, ChapterUpdate
         stamped.dirty = 0;
     } else {
         stamped.dirty = 1;
-        stamped.updatedAt = nowMs();
+        stamped.updatedAt = mapper::now();
     }
     core::SqlArgs args;
     args.reserve(14);
@@ -213,29 +212,23 @@ QCoro::Task<qint64> TBChapter::getTotalRow(ChapterCountFilter filter) const
 QCoro::Task<qint64> TBChapter::softDeleteChapter(QString id) const
 {
     const TBChapter self = *this;
-    const qint64 now = nowMs();
-    const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(now, now, id);
-    co_return co_await self.rawUpdate(sql, args);
+    auto run = mapper::softDeleteRow(self, QStringLiteral("book_chapter"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBChapter::restoreChapter(QString id) const
 {
     const TBChapter self = *this;
-    const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(nowMs(), id);
-    co_return co_await self.rawUpdate(sql, args);
+    auto run = mapper::restoreRow(self, QStringLiteral("book_chapter"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBChapter::hardDeleteChapter(QString id, bool isFromDB) const
 {
     const TBChapter self = *this;
     if (isFromDB) co_return co_await self.deleteChapterFromDB(id);
-    const qint64 now = nowMs();
-    const QString sql =
-        QStringLiteral("UPDATE book_chapter SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(now, now, id);
-    co_return co_await self.rawUpdate(sql, args);
+    auto run = mapper::expungeRow(self, QStringLiteral("book_chapter"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBChapter::deleteChapterFromDB(QString id) const

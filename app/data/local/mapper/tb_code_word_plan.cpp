@@ -12,7 +12,6 @@
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
 
-using mapper::nowMs;
 
 core::SqlArgs TBCodeWordPlan::_values(const CodeWordPlanEntity &plan)
 {
@@ -29,7 +28,7 @@ QCoro::Task<qint64> TBCodeWordPlan::createPlan(CodeWordPlanEntity &plan, PlanCre
     } else {
         plan.dirty = 1;
         if (!options.isMergeData) {
-            const qint64 now = nowMs();
+            const qint64 now = mapper::now();
             plan.createdAt = now;
             plan.updatedAt = now;
         }
@@ -48,7 +47,7 @@ QCoro::Task<qint64> TBCodeWordPlan::updatePlan(CodeWordPlanEntity &plan, bool is
         plan.dirty = 0;
     } else {
         plan.dirty = 1;
-        plan.updatedAt = nowMs();
+        plan.updatedAt = mapper::now();
     }
     const QString sql = QStringLiteral(
         "UPDATE code_word_plan SET userId=?,seriesId=?,revision=?,cycleType=?,dailyTarget=?,cycleTargetMode=?,"

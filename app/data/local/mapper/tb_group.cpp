@@ -6,7 +6,6 @@
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
 
-using mapper::nowMs;
 
 namespace {
 
@@ -36,7 +35,7 @@ QCoro::Task<qint64> TBGroup::createGroup(GroupEntity &group, bool isSyncData) co
         group.dirty = 0;
     } else {
         group.dirty = 1;
-        const qint64 now = nowMs();
+        const qint64 now = mapper::now();
         group.createdAt = now;
         group.updatedAt = now;
     }
@@ -64,7 +63,7 @@ QCoro::Task<qint64> TBGroup::updateGroup(GroupEntity &group, bool isSyncData) co
         group.dirty = 0;
     } else {
         group.dirty = 1;
-        group.updatedAt = nowMs();
+        group.updatedAt = mapper::now();
     }
     const QString sql =
         QStringLiteral("UPDATE book_group SET name=?,sort=?,usn=?,dirty=?,expunged=?,updatedAt=? WHERE id=?");
@@ -119,7 +118,7 @@ QCoro::Task<qint64> TBGroup::moveBooksToTopLevel(QString groupId) const
     const TBGroup self = *this;
     const QString sql =
         QStringLiteral("UPDATE book SET groupId='', dirty=1, updatedAt=? WHERE groupId=? AND expunged=0");
-    const core::SqlArgs args = core::sqlArgs(nowMs(), groupId);
+    const core::SqlArgs args = core::sqlArgs(mapper::now(), groupId);
     co_return co_await self.rawUpdate(sql, args);
 }
 
@@ -129,7 +128,7 @@ QCoro::Task<qint64> TBGroup::hardDeleteGroup(QString id, bool isFromDB) const
     if (isFromDB) co_return co_await self.deleteGroupFromDB(id);
     co_await self.moveBooksToTopLevel(id);
     const QString sql = QStringLiteral("UPDATE book_group SET expunged=1, dirty=1, updatedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(nowMs(), id);
+    const core::SqlArgs args = core::sqlArgs(mapper::now(), id);
     co_return co_await self.rawUpdate(sql, args);
 }
 
@@ -137,9 +136,8 @@ QCoro::Task<qint64> TBGroup::deleteGroupFromDB(QString id) const
 {
     const TBGroup self = *this;
     co_await self.moveBooksToTopLevel(id);
-    const QString sql = QStringLiteral("DELETE FROM book_group WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, args);
+    auto run = mapper::deleteRow(self, QStringLiteral("book_group"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<void> TBGroup::deleteBatchGroupFromDB(QStringList ids) const

@@ -1,6 +1,6 @@
 #include "data/local/mapper/tb_memo_asset.h"
 
-#include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/mapper_support.h"
 
 QCoro::Task<qint64> TBMemoAsset::createMemoAsset(MemoAssetEntity &entity, bool isMergeData, bool isSyncData) const
 {
@@ -102,9 +102,8 @@ QCoro::Task<qint64> TBMemoAsset::hardDeleteMemoAssetsByNoteId(QString noteId) co
 QCoro::Task<qint64> TBMemoAsset::deleteMemoAssetFromDB(QString id) const
 {
     const TBMemoAsset self = *this;
-    const QString sql = QStringLiteral("DELETE FROM memo_asset WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("memo_asset"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<void> TBMemoAsset::deleteBatchMemoAssetFromDB(QStringList ids) const

@@ -1,6 +1,6 @@
 #include "data/local/mapper/tb_memo_group.h"
 
-#include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/mapper_support.h"
 
 QCoro::Task<qint64> TBMemoGroup::createMemoGroup(MemoGroupEntity &entity, bool isSyncData) const
 {
@@ -67,9 +67,8 @@ QCoro::Task<qint64> TBMemoGroup::hardDeleteMemoGroup(QString id, bool isFromDB) 
 QCoro::Task<qint64> TBMemoGroup::deleteMemoGroupFromDB(QString id) const
 {
     const TBMemoGroup self = *this;
-    const QString sql = QStringLiteral("DELETE FROM memo_group WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("memo_group"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBMemoGroup::getTotalRow() const

@@ -1,6 +1,6 @@
 #include "data/local/mapper/tb_memo_note.h"
 
-#include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/mapper_support.h"
 
 namespace {
 
@@ -169,9 +169,8 @@ QCoro::Task<qint64> TBMemoNote::hardDeleteMemoNote(QString id, bool isFromDB) co
 QCoro::Task<qint64> TBMemoNote::deleteMemoNoteFromDB(QString id) const
 {
     const TBMemoNote self = *this;
-    const QString sql = QStringLiteral("DELETE FROM memo_note WHERE id=?");
-    auto args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    auto run = mapper::deleteRow(self, QStringLiteral("memo_note"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<void> TBMemoNote::deleteBatchMemoNoteFromDB(QStringList ids) const

@@ -12,7 +12,6 @@
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
 
-using mapper::nowMs;
 
 namespace {
 
@@ -91,7 +90,7 @@ QCoro::Task<qint64> TBStatistic::createStatistic(StatisticEntity &statistic, Sta
             throw std::invalid_argument("本地写作统计缺少记录时间");
         statistic.dirty = 1;
         statistic.createdAt = options.recordedAt->toMSecsSinceEpoch();
-        statistic.updatedAt = nowMs();
+        statistic.updatedAt = mapper::now();
     }
     const QString sql = QStringLiteral(
         "INSERT INTO book_statistic(id,inputSeconds,timingVersion,sessionSeconds,idleSeconds,inputWordCount,"

@@ -7,7 +7,6 @@
 // keep an initializer list alive across a suspension inside one expression.
 
 using mapper::flag;
-using mapper::nowMs;
 
 QCoro::Task<qint64> TBVolume::createVolume(VolumeEntity &volume, bool isSyncData) const
 {
@@ -16,7 +15,7 @@ QCoro::Task<qint64> TBVolume::createVolume(VolumeEntity &volume, bool isSyncData
         volume.dirty = 0;
     } else {
         volume.dirty = 1;
-        const qint64 now = nowMs();
+        const qint64 now = mapper::now();
         volume.createdAt = now;
         volume.updatedAt = now;
     }
@@ -46,7 +45,7 @@ QCoro::Task<qint64> TBVolume::updateVolume(VolumeEntity &volume, bool isSyncData
         volume.dirty = 0;
     } else {
         volume.dirty = 1;
-        volume.updatedAt = nowMs();
+        volume.updatedAt = mapper::now();
     }
     const QString sql = QStringLiteral(
         "UPDATE book_volume SET title=?,sort=?,usn=?,dirty=?,expunged=?,updatedAt=?,deletedAt=? WHERE id=?");
@@ -104,37 +103,30 @@ QCoro::Task<qint64> TBVolume::getTotalRow() const
 QCoro::Task<qint64> TBVolume::softDeleteVolume(QString id) const
 {
     const TBVolume self = *this;
-    const qint64 now = nowMs();
-    const QString sql = QStringLiteral("UPDATE book_volume SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(now, now, id);
-    co_return co_await self.rawUpdate(sql, args);
+    auto run = mapper::softDeleteRow(self, QStringLiteral("book_volume"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBVolume::restoreVolume(QString id) const
 {
     const TBVolume self = *this;
-    const QString sql = QStringLiteral("UPDATE book_volume SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(nowMs(), id);
-    co_return co_await self.rawUpdate(sql, args);
+    auto run = mapper::restoreRow(self, QStringLiteral("book_volume"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBVolume::hardDeleteVolume(QString id, bool isFromDB) const
 {
     const TBVolume self = *this;
     if (isFromDB) co_return co_await self.deleteVolumeFromDB(id);
-    const qint64 now = nowMs();
-    const QString sql =
-        QStringLiteral("UPDATE book_volume SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(now, now, id);
-    co_return co_await self.rawUpdate(sql, args);
+    auto run = mapper::expungeRow(self, QStringLiteral("book_volume"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> TBVolume::deleteVolumeFromDB(QString id) const
 {
     const TBVolume self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_volume WHERE id=?");
-    const core::SqlArgs args = core::sqlArgs(id);
-    co_return co_await self.rawDelete(sql, args);
+    auto run = mapper::deleteRow(self, QStringLiteral("book_volume"), id);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<void> TBVolume::deleteBatchVolumeFromDB(QStringList ids) const
