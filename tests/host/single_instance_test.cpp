@@ -97,7 +97,9 @@ TEST(SingleInstance, SecondCopyWakesTheFirstAndExitsAtOnce)
     clock.start();
     startHost(second);
     ASSERT_TRUE(testenv::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 5000));
-    EXPECT_LT(clock.elapsed(), 1000) << "the second copy must end within a second";
+    // The one-second bound is checked by the desktop test, which runs alone; here other
+    // test programs share the machine, so only a hang is caught.
+    EXPECT_LT(clock.elapsed(), 3000) << "the second copy must end at once";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(host::kAlreadyRunningText));
