@@ -19,12 +19,6 @@
 
 namespace {
 
-QCoro::Task<> closeThen(QString tag, std::function<void()> then)
-{
-    co_await DialogLayer::dismiss(tag);
-    if (then) then();
-}
-
 // The colour's sample text on the optional background, in a box of radius 5.
 class DefaultPreview final : public QWidget {
 public:
@@ -153,7 +147,7 @@ protected:
 
 class ColorPickerView final : public DialogCard {
 public:
-    ColorPickerView(const ColorPickerDialog &params) : DialogCard(ColorPickerDialog::kMaxWidth), m_params(params)
+    ColorPickerView(const ColorPickerDialog &params) : DialogCard(ColorPickerDialog::kMaxWidth), m_params(params), m_close(closeOnceThen(params.tag, QStringLiteral("ColorPickerDialog")))
     {
         setObjectName(QStringLiteral("colorPickerDialog"));
         m_current = std::make_shared<QColor>(params.initialColor);
@@ -291,12 +285,7 @@ private:
         m_preview->setColour(c);
     }
 
-    void finish(std::function<void()> then)
-    {
-        if (m_done) return;
-        m_done = true;
-        core::spawnDetached(closeThen(m_params.tag, std::move(then)), QStringLiteral("ColorPickerDialog"));
-    }
+    void finish(std::function<void()> then) { m_close(std::move(then)); }
 
     ColorPickerDialog m_params;
     std::shared_ptr<QColor> m_current;
@@ -307,7 +296,7 @@ private:
     QLineEdit *m_hex = nullptr;
     PreviewHolder *m_preview = nullptr;
     bool m_syncing = false;
-    bool m_done = false;
+    DialogCloser m_close;
 };
 
 } // namespace

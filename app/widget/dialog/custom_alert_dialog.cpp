@@ -6,29 +6,11 @@
 
 #include <memory>
 
-namespace {
-
-// Closes the alert (by tag, else the topmost dialog), waits, then runs the callback.
-QCoro::Task<> closeThen(QString tag, std::function<void()> then)
-{
-    co_await DialogLayer::dismiss(tag);
-    if (then) then();
-}
-
-} // namespace
-
 DialogHandle CustomAlertDialog::show() const
 {
     const CustomAlertDialog params = *this;
     auto builder = [params](const DialogHandle &) -> QWidget * {
-        // Only the first press counts: a second one while the alert fades out would close
-        // whatever dialog is then on top and run the callback twice.
-        auto pressed = std::make_shared<bool>(false);
-        auto press = [params, pressed](std::function<void()> then) {
-            if (*pressed) return;
-            *pressed = true;
-            core::spawnDetached(closeThen(params.tag, std::move(then)), QStringLiteral("CustomAlertDialog"));
-        };
+        const DialogCloser press = closeOnceThen(params.tag, QStringLiteral("CustomAlertDialog"));
         auto *message = new ParagraphWidget({.text = params.content,
                                              .pixelSize = 14,
                                              .lineHeight = kLineHeight,

@@ -10,14 +10,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-namespace {
-QCoro::Task<> closeThen(std::function<void()> then)
-{
-    co_await DialogLayer::dismiss();
-    if (then) then();
-}
-} // namespace
-
 SelectCityDialog::CityTable SelectCityDialog::cityTable()
 {
     const CityUtil &cities = CityUtil::instance();
@@ -42,7 +34,6 @@ DialogHandle SelectCityDialog::show() const
     auto builder = [params](const DialogHandle &) -> QWidget * {
         const CityTable table = cityTable();
         auto choice = std::make_shared<std::pair<QString, QString>>(initialChoice(params.initialCity, table));
-        auto done = std::make_shared<bool>(false);
 
         auto *row = new QWidget;
         row->setFixedHeight(DropdownField::kHeight);
@@ -85,11 +76,7 @@ DialogHandle SelectCityDialog::show() const
         }
         refresh();
 
-        auto finish = [done](std::function<void()> then) {
-            if (*done) return;
-            *done = true;
-            core::spawnDetached(closeThen(std::move(then)), QStringLiteral("SelectCityDialog"));
-        };
+        const DialogCloser finish = closeOnceThen(QString(), QStringLiteral("SelectCityDialog"));
         auto *cancel = StandardDialogButton::cancel([finish] { finish(nullptr); });
         auto *confirm = StandardDialogButton::confirm([finish, choice, cb = params.onSelected] {
             const QString value = choice->first + QLatin1Char('-') + choice->second;

@@ -11,12 +11,6 @@
 #include <QPointer>
 
 namespace {
-QCoro::Task<> closeThen(std::function<void()> then)
-{
-    co_await DialogLayer::dismiss();
-    if (then) then();
-}
-
 QStringList numbers(int from, int to)
 {
     QStringList out;
@@ -70,7 +64,6 @@ DialogHandle SelectDateDialog::show() const
     auto builder = [params](const DialogHandle &) -> QWidget * {
         const QDate initial = params.initialDate.date();
         auto state = std::make_shared<DateFieldsState>(DateFieldsState{initial.year(), initial.month(), initial.day()});
-        auto done = std::make_shared<bool>(false);
 
         auto *row = new QWidget;
         row->setFixedHeight(DropdownField::kHeight);
@@ -126,11 +119,7 @@ DialogHandle SelectDateDialog::show() const
         }
         refresh();
 
-        auto finish = [done](std::function<void()> then) {
-            if (*done) return;
-            *done = true;
-            core::spawnDetached(closeThen(std::move(then)), QStringLiteral("SelectDateDialog"));
-        };
+        const DialogCloser finish = closeOnceThen(QString(), QStringLiteral("SelectDateDialog"));
         auto *cancel = StandardDialogButton::cancel([finish] { finish(nullptr); });
         auto *confirm = StandardDialogButton::confirm([finish, state, cb = params.onSelected] {
             const QDateTime chosen(QDate(state->year, state->month, state->day), QTime(0, 0));

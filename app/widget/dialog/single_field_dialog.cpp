@@ -124,12 +124,6 @@ private:
     QString m_text;
 };
 
-QCoro::Task<> closeThen(std::function<void()> then)
-{
-    co_await DialogLayer::dismiss();
-    if (then) then();
-}
-
 } // namespace
 
 QList<TextInputFilter> SingleFieldDialog::inputFilters(QLineEdit *field) const
@@ -182,27 +176,21 @@ DialogHandle SingleFieldDialog::show() const
             row->addWidget(counter);
         }
 
-        auto done = std::make_shared<bool>(false);
+        const DialogCloser finish = closeOnceThen(QString(), QStringLiteral("SingleFieldDialog"));
         QPointer<QLineEdit> field(edit);
-        auto confirmPressed = [params, done, field] {
-            if (*done || !field) return;
+        auto confirmPressed = [params, finish, field] {
+            if (isClosing(finish) || !field) return;
             const QString text = field->text();
             if (auto message = params.refusal(text)) {
                 core::spawnDetached(HUDUtil::showToast(*message), QStringLiteral("SingleFieldDialog.toast"));
                 return;
             }
-            *done = true;
             const QString trimmed = text.trimmed();
-            core::spawnDetached(closeThen([cb = params.onConfirm, trimmed] {
-                                    if (cb) cb(trimmed);
-                                }),
-                                QStringLiteral("SingleFieldDialog"));
+            finish([cb = params.onConfirm, trimmed] {
+                if (cb) cb(trimmed);
+            });
         };
-        auto closeOnly = [done] {
-            if (*done) return;
-            *done = true;
-            core::spawnDetached(closeThen(nullptr), QStringLiteral("SingleFieldDialog.cancel"));
-        };
+        auto closeOnly = [finish] { finish(nullptr); };
         auto *cancel = StandardDialogButton::cancel(closeOnly);
         auto *confirm = StandardDialogButton::confirm(confirmPressed, params.confirmText);
         cancel->setObjectName(QStringLiteral("singleFieldCancel"));

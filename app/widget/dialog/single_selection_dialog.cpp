@@ -8,25 +8,12 @@
 
 #include <QPointer>
 
-namespace {
-QCoro::Task<> closeThen(QString tag, std::function<void()> then)
-{
-    co_await DialogLayer::dismiss(tag);
-    if (then) then();
-}
-} // namespace
-
 DialogHandle SingleSelectionDialog::show() const
 {
     const SingleSelectionDialog params = *this;
     auto builder = [params](const DialogHandle &) -> QWidget * {
         auto current = std::make_shared<int>(params.selectedIndex);
-        auto done = std::make_shared<bool>(false);
-        auto finish = [params, done](std::function<void()> then) {
-            if (*done) return;
-            *done = true;
-            core::spawnDetached(closeThen(params.tag, std::move(then)), QStringLiteral("SingleSelectionDialog"));
-        };
+        const DialogCloser finish = closeOnceThen(params.tag, QStringLiteral("SingleSelectionDialog"));
         auto *field = new DropdownField(params.items.value(params.selectedIndex), [params, current](DropdownField *f) {
             QPointer<DropdownField> guard(f);
             DropdownDialog{

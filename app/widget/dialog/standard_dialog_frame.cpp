@@ -1,6 +1,8 @@
 #include "widget/dialog/standard_dialog_frame.h"
 
+#include "core/async.h"
 #include "utils/theme_util.h"
+#include "widget/dialog_layer/dialog_layer.h"
 #include "widget/accessible_info.h"
 #include "widget/overflow_tooltip_text.h"
 #include "widget/svg_asset_widget.h"
@@ -12,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <memory>
 
 // --- DialogCard ----------------------------------------------------------------------
 
@@ -204,4 +208,38 @@ void ParagraphWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     paragraph(this, m_params).paint(p, rect(), m_params.color ? m_params.color() : ThemeUtil::titleColor());
+}
+
+namespace {
+
+QCoro::Task<> dismissThen(QString tag, std::function<void()> then)
+{
+    auto closing = DialogLayer::dismiss(tag);
+    co_await std::move(closing);
+    if (then) then();
+}
+
+struct CloseOnce {
+    QString tag;
+    QString where;
+    std::shared_ptr<bool> used = std::make_shared<bool>(false);
+    void operator()(std::function<void()> then) const
+    {
+        if (*used) return;
+        *used = true;
+        core::spawnDetached(dismissThen(tag, std::move(then)), where);
+    }
+};
+
+} // namespace
+
+DialogCloser closeOnceThen(const QString &tag, const QString &where)
+{
+    return CloseOnce{tag, where};
+}
+
+bool isClosing(const DialogCloser &closer)
+{
+    const CloseOnce *once = closer.target<CloseOnce>();
+    return once && *once->used;
 }

@@ -12,6 +12,15 @@
 
 #include <functional>
 
+// Closes a dialog (by tag, else the topmost one) on the first call only, then runs the
+// callback once it is closed. A second press while the dialog fades out would otherwise
+// close whatever dialog is then on top and run its callback twice. Every copy of the
+// returned function shares the one "already closing" flag.
+using DialogCloser = std::function<void(std::function<void()> then)>;
+DialogCloser closeOnceThen(const QString &tag, const QString &where);
+// Whether a closer made by closeOnceThen has already been used.
+bool isClosing(const DialogCloser &closer);
+
 // A rounded card (radius 8, container colour) with the standard card shadow (blur 8,
 // spread 2.5, container shadow colour). The widget is larger than the card by the
 // shadow's reach on every side; its contents margins keep children on the card.
