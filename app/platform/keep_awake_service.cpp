@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -35,7 +36,9 @@ std::atomic<int> g_connectionSerial{0};
 } // namespace
 
 struct KeepAwakeService::Private {
-    QDBusConnection bus{QString()};
+    QString busAddress;
+    // Opened on the first request, so a switch that stays off never touches the bus.
+    std::optional<QDBusConnection> bus;
     QString privateConnection; // set for a bus we opened ourselves
     bool wanted = false;
     bool pending = false;
@@ -56,9 +59,22 @@ struct KeepAwakeService::Private {
                          });
     }
 
+    QDBusConnection &connection()
+    {
+        if (!bus) {
+            if (busAddress.isEmpty()) {
+                bus = QDBusConnection::sessionBus();
+            } else {
+                privateConnection = QStringLiteral("sorv-keep-awake-%1").arg(++g_connectionSerial);
+                bus = QDBusConnection::connectToBus(busAddress, privateConnection);
+            }
+        }
+        return *bus;
+    }
+
     void request()
     {
-        if (!bus.isConnected()) {
+        if (!connection().isConnected()) {
             if (!loggedNoBus) {
                 loggedNoBus = true;
                 LogUtil::w(QStringLiteral("屏幕常亮不可用：未连接到会话总线，显示器按系统设置休眠"));
@@ -71,7 +87,7 @@ struct KeepAwakeService::Private {
         QVariantMap options;
         options.insert(QStringLiteral("reason"), KeepAwakeService::reason());
         call << QString() << kInhibitIdle << options;
-        watch(bus.asyncCall(call, kCallTimeoutMs), [this](const QDBusPendingCallWatcher &w) {
+        watch(bus->asyncCall(call, kCallTimeoutMs), [this](const QDBusPendingCallWatcher &w) {
             QDBusPendingReply<QDBusObjectPath> reply = w;
             if (reply.isError() || reply.value().path().isEmpty()) {
                 requestScreenSaver(reply.isError() ? reply.error().name() : QStringLiteral("empty handle"));
@@ -87,7 +103,7 @@ struct KeepAwakeService::Private {
         QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath,
                                                            kScreenSaverInterface, QStringLiteral("Inhibit"));
         call << QStringLiteral("Sorvantine") << KeepAwakeService::reason();
-        watch(bus.asyncCall(call, kCallTimeoutMs), [this, portalError](const QDBusPendingCallWatcher &w) {
+        watch(bus->asyncCall(call, kCallTimeoutMs), [this, portalError](const QDBusPendingCallWatcher &w) {
             QDBusPendingReply<quint32> reply = w;
             if (reply.isError()) {
                 pending = false;
@@ -126,7 +142,7 @@ struct KeepAwakeService::Private {
         portalHandle.clear();
         cookie = 0;
         // Nobody waits for the answer: a desktop that lost the inhibition already is fine.
-        bus.send(call);
+        bus->send(call);
         LogUtil::d(QStringLiteral("屏幕常亮已关闭"));
     }
 };
@@ -142,12 +158,7 @@ KeepAwakeService &KeepAwakeService::instance()
 
 KeepAwakeService::KeepAwakeService(const QString &busAddress) : d(std::make_shared<Private>())
 {
-    if (busAddress.isEmpty()) {
-        d->bus = QDBusConnection::sessionBus();
-    } else {
-        d->privateConnection = QStringLiteral("sorv-keep-awake-%1").arg(++g_connectionSerial);
-        d->bus = QDBusConnection::connectToBus(busAddress, d->privateConnection);
-    }
+    d->busAddress = busAddress;
 }
 
 KeepAwakeService::~KeepAwakeService()
@@ -156,7 +167,7 @@ KeepAwakeService::~KeepAwakeService()
     d->release();
     d->context.reset();
     if (!d->privateConnection.isEmpty()) {
-        d->bus = QDBusConnection(QString());
+        d->bus.reset();
         QDBusConnection::disconnectFromBus(d->privateConnection);
     }
 }
