@@ -264,6 +264,18 @@ TEST_F(EditorConfigSetters, TheTextColourFollowsPresetOwnColourAndTheme)
     ThemeUtil::setAppearanceStore({}, {});
 }
 
+TEST_F(EditorConfigSetters, ADamagedDarkModeSettingDrawsTheLightColourAndWarnsOnce)
+{
+    start({{QStringLiteral("isDarkMode"), HiveValue(QStringLiteral("dark"))}});
+    // As the application wires the appearance to the store.
+    ThemeUtil::setAppearanceStore([] { return HiveUtil().getBool(QStringLiteral("isDarkMode")); }, {});
+    LogLines logs;
+    EXPECT_EQ(logic->currentFontColor().rgba(), 0xFF252a38u);
+    EXPECT_EQ(logic->currentFontColor().rgba(), 0xFF252a38u);
+    EXPECT_EQ(logs.matching(QStringLiteral("warn"), QStringLiteral("读取深色模式失败")).size(), 1);
+    ThemeUtil::setAppearanceStore({}, {});
+}
+
 TEST_F(EditorConfigSetters, OwnColoursAreStoredInTheirTextFormAndRemovedOnlyInRange)
 {
     start();

@@ -6,6 +6,7 @@
 
 #include "core/json/json_fields.h"
 #include "core/singletons.h"
+#include "data/local/account_session_source.h"
 
 #include <QSignalSpy>
 
@@ -357,6 +358,37 @@ TEST(SensitiveWordRecords, ReadTolerantlyAndWriteInTheirKeyOrder)
               R"({"enabled":true,"limit":9,"items":[{"id":1,"word":"甲","updatedAt":"t"}]})");
     // The records are registered with the converter under their type names.
     EXPECT_EQ(core::JsonConvert::convert<Item>(Json::parse(R"({"id":2})")), std::optional<Item>(item(2, "", "")));
+}
+
+TEST(EditorConfigProductionNeighbours, ASessionIsReadyOnceItsReadyEventIsPublished)
+{
+    auto time = testenv::VirtualTime::install();
+    auto account = std::make_shared<SimpleAccountSessionSource>();
+    AccountSessionSource::install(account);
+    const auto neighbours = EditorConfigNeighbours::production();
+    EXPECT_EQ(neighbours->keyboardSoundSetNames().size(), 12);
+    EXPECT_EQ(neighbours->keyboardSoundSetNames().value(0), QStringLiteral("钢琴"));
+
+    account->login(7, QStringLiteral("token-a"));
+    EXPECT_TRUE(neighbours->isLogin());
+    EXPECT_EQ(neighbours->userId(), std::optional<qint64>(7));
+    EXPECT_FALSE(neighbours->isSessionReady());
+    eventBus.fire(AccountSessionReadyEvent(account->sessionGeneration()));
+    time->runPending();
+    EXPECT_TRUE(neighbours->isSessionReady());
+
+    // A ready event of an older session says nothing about the new one.
+    const qint64 old = account->sessionGeneration();
+    account->login(8, QStringLiteral("token-b"));
+    EXPECT_FALSE(neighbours->isSessionReady());
+    eventBus.fire(AccountSessionReadyEvent(old));
+    time->runPending();
+    EXPECT_FALSE(neighbours->isSessionReady());
+
+    account->logout();
+    EXPECT_FALSE(neighbours->isLogin());
+    EXPECT_FALSE(neighbours->isSessionReady());
+    AccountSessionSource::install(nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "utils/theme_util.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -123,20 +124,6 @@ double sanitizeVolume(double value)
     return std::isnan(value) ? 1.0 : std::clamp(value, 0.0, 1.0);
 }
 
-bool isDarkTheme()
-{
-    try {
-        return ThemeUtil::isDarkMode();
-    } catch (const std::exception &error) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
-            LogUtil::w(QStringLiteral("读取深色模式失败，按浅色处理：") + QString::fromUtf8(error.what()));
-        }
-        return false;
-    }
-}
-
 QCoro::Task<> settleWrite(QCoro::Task<> write, QString key)
 {
     try {
@@ -153,6 +140,14 @@ std::map<EditorConfigLogic::ConfigGroup, EditorConfigLogic::GroupHooks> &groupRe
 {
     static std::map<EditorConfigLogic::ConfigGroup, EditorConfigLogic::GroupHooks> groups;
     return groups;
+}
+
+QStringList latin1List(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    out.reserve(qsizetype(texts.size()));
+    for (const char *text : texts) out.append(QString::fromLatin1(text));
+    return out;
 }
 
 const EditorConfigLogic::WordList &emptyWordList()
@@ -244,21 +239,21 @@ const QStringList &EditorConfigLogic::enterChapterLocationList()
 
 const QStringList &EditorConfigLogic::fontColorList()
 {
-    static const QStringList list = {
-        KEY("0xFF252a38"), KEY("0xFF93b0ce"), KEY("0xFF4a8e98"), KEY("0xFF71afb8"), KEY("0xFF5379b4"),
-        KEY("0xFF746450"), KEY("0xFF4f767c"), KEY("0xFF6376ab"), KEY("0xFFae5a57"), KEY("0xFF95bc92"),
-        KEY("0xFF4d473e"), KEY("0xFFa54e76"), KEY("0xFF636e7b"), KEY("0xFFd6b884"),
-    };
+    static const QStringList list = latin1List({
+        "0xFF252a38", "0xFF93b0ce", "0xFF4a8e98", "0xFF71afb8", "0xFF5379b4",
+        "0xFF746450", "0xFF4f767c", "0xFF6376ab", "0xFFae5a57", "0xFF95bc92",
+        "0xFF4d473e", "0xFFa54e76", "0xFF636e7b", "0xFFd6b884",
+    });
     return list;
 }
 
 const QStringList &EditorConfigLogic::bgColorList()
 {
-    static const QStringList list = {
-        KEY("0xFFffffff"), KEY("0xFFf0f1f3"), KEY("0xFFeef6f7"), KEY("0xFFcdddee"), KEY("0xFFeee0ce"),
-        KEY("0xFFcadec9"), KEY("0xFFe2d5c3"), KEY("0xFFdddeed"), KEY("0xFFf2e9ed"), KEY("0xFFe2f3ef"),
-        KEY("0xFFefdede"), KEY("0xFFcae0e3"), KEY("0xFFf3eee4"), KEY("0xFFf1f4f9"),
-    };
+    static const QStringList list = latin1List({
+        "0xFFffffff", "0xFFf0f1f3", "0xFFeef6f7", "0xFFcdddee", "0xFFeee0ce",
+        "0xFFcadec9", "0xFFe2d5c3", "0xFFdddeed", "0xFFf2e9ed", "0xFFe2f3ef",
+        "0xFFefdede", "0xFFcae0e3", "0xFFf3eee4", "0xFFf1f4f9",
+    });
     return list;
 }
 
@@ -274,10 +269,10 @@ const QStringList &EditorConfigLogic::bgImageList()
 
 const QStringList &EditorConfigLogic::bgImageColorList()
 {
-    static const QStringList list = {
-        KEY("0xFFf3f3f3"), KEY("0xFFecece3"), KEY("0xFFb0d2f9"), KEY("0xFFe3fae8"),
-        KEY("0xFFf7e5e4"), KEY("0xFFeddbcd"), KEY("0xFFdec392"), KEY("0xFFd9c7a4"),
-    };
+    static const QStringList list = latin1List({
+        "0xFFf3f3f3", "0xFFecece3", "0xFFb0d2f9", "0xFFe3fae8",
+        "0xFFf7e5e4", "0xFFeddbcd", "0xFFdec392", "0xFFd9c7a4",
+    });
     return list;
 }
 
@@ -739,6 +734,20 @@ QColor EditorConfigLogic::currentFontColor() const
     const int index = m_isFontUseDIYColor ? 0 : clampIndex(m_fontColorIndex, fontColorList().size());
     if (index == 0 && isDarkTheme()) return QColor::fromRgba(0xCCE9E9E9u);
     return *colorFromText(fontColorList().at(index));
+}
+
+bool EditorConfigLogic::isDarkTheme() const
+{
+    try {
+        return ThemeUtil::isDarkMode();
+    } catch (const std::exception &error) {
+        // A damaged appearance setting must not stop the editor from drawing its text.
+        if (!m_warnedDarkMode) {
+            m_warnedDarkMode = true;
+            LogUtil::w(QStringLiteral("读取深色模式失败，按浅色处理：") + QString::fromUtf8(error.what()));
+        }
+        return false;
+    }
 }
 
 // ---- sensitive words --------------------------------------------------------------------------

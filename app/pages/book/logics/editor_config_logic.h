@@ -308,10 +308,12 @@ private:
     void setLayout(int &member, int value, const char *key);
     void saveCloudSensitiveList();
     void refreshCloudSensitiveWords();
+    bool isDarkTheme() const;
 
     std::shared_ptr<EditorConfigNeighbours> m_neighbours;
     bool m_loaded = false;
     bool m_closed = false;
+    mutable bool m_warnedDarkMode = false;
     std::vector<EventSubscription> m_subscriptions;
 
     bool m_isScreenAlwaysOn = false;
