@@ -157,6 +157,20 @@ QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDateRange(QD
     co_return mapper::records<StatisticEntity>(rows);
 }
 
+QCoro::Task<qint64> TBStatistic::sumInputWordCountByDateRange(QDateTime end, QDateTime start) const
+{
+    const TBStatistic self = *this;
+    // The same values a record would read: integers as they are, reals cut toward zero,
+    // texts and nulls (which never convert) as 0.
+    const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(CASE typeof(inputWordCount) WHEN 'integer' THEN inputWordCount "
+        "WHEN 'real' THEN CAST(inputWordCount AS INTEGER) ELSE 0 END),0) FROM book_statistic "
+        "WHERE createdAt>=? AND createdAt<?");
+    const core::SqlArgs args = core::sqlArgs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    co_return rows.empty() ? 0 : rows.front().value(0).toInt64();
+}
+
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticByDate(QDateTime moment) const
 {
     const TBStatistic self = *this;
