@@ -321,6 +321,21 @@ TEST_F(PlanRepository, Snapshots)
     EXPECT_EQ(none.cycleProgress(), 0);
 }
 
+TEST_F(PlanRepository, StatisticSumsOverSeveralRangesInOneRead)
+{
+    useZone("Asia/Shanghai");
+    const TBStatistic statistics(WriterSession::capture());
+    EXPECT_TRUE(run(statistics.sumInputWordCountByDateRanges({})).isEmpty());
+    for (int day = 1; day <= 5; ++day) statisticAt(local(2024, 3, day, 0, 0), day * 10);
+    const auto at = [](int day) { return local(2024, 3, day, 0, 0); };
+    // Each range is start-inclusive and end-exclusive; ranges may overlap, nest, be
+    // empty or hold no rows, and come in any order.
+    const QList<TBStatistic::DateRange> ranges = {
+        {at(2), at(4)}, {at(1), at(6)}, {at(3), at(3)}, {at(5), at(2)}, {at(6), at(9)}, {at(5), at(6)},
+    };
+    EXPECT_EQ(run(statistics.sumInputWordCountByDateRanges(ranges)), (QList<qint64>{50, 150, 0, 0, 0, 50}));
+}
+
 TEST_F(PlanRepository, FailedTransactionsChangeNothingAndFireNothing)
 {
     useZone("Asia/Shanghai");

@@ -37,16 +37,17 @@ QCoro::Task<CodeWordPlanSnapshot> loadSnapshotIn(WriterSession session)
     const std::optional<CodeWordPlanEntity> plan = co_await finding;
     if (!plan) co_return CodeWordPlanSnapshot::empty();
 
-    const TBStatistic statistics(session);
+    // Today lies inside its cycle, so both sums come from one pass over the cycle's rows.
     const QDate today = now.date();
-    const QDateTime todayStart = TBStatistic::localDayStart(today);
-    const QDateTime todayEnd = TBStatistic::localDayEnd(today);
-    QCoro::Task<qint64> todaySum = statistics.sumInputWordCountByDateRange(todayEnd, todayStart);
-    const qint64 todayWords = co_await todaySum;
-    const QDateTime cycleStart = CodeWordPlanUtil::cycleStart(now, plan->cycleType);
-    const QDateTime cycleEnd = CodeWordPlanUtil::cycleEndExclusive(now, plan->cycleType);
-    QCoro::Task<qint64> cycleSum = statistics.sumInputWordCountByDateRange(cycleEnd, cycleStart);
-    const qint64 cycleWords = co_await cycleSum;
+    QList<TBStatistic::DateRange> ranges;
+    ranges << TBStatistic::DateRange{TBStatistic::localDayStart(today), TBStatistic::localDayEnd(today)};
+    ranges << TBStatistic::DateRange{CodeWordPlanUtil::cycleStart(now, plan->cycleType),
+                                     CodeWordPlanUtil::cycleEndExclusive(now, plan->cycleType)};
+    const TBStatistic statistics(session);
+    QCoro::Task<QList<qint64>> summing = statistics.sumInputWordCountByDateRanges(ranges);
+    const QList<qint64> sums = co_await summing;
+    const qint64 todayWords = sums.value(0);
+    const qint64 cycleWords = sums.value(1);
     const qint64 cycleTarget = CodeWordPlanUtil::resolvedCycleTarget(*plan, now);
     co_return CodeWordPlanSnapshot(*plan, todayWords, cycleWords, cycleTarget);
 }
