@@ -73,22 +73,14 @@ protected:
         EXPECT_TRUE(saved.isActive());
     }
 
-    static void expectFailure(QCoro::Task<void> &&task, const char *message)
+    template<typename T>
+    static void expectFailure(QCoro::Task<T> &&task, const char *message)
     {
         try {
             run(std::move(task));
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error &e) {
             EXPECT_STREQ(e.what(), message);
-        }
-    }
-    static void expectSaveFailure(QCoro::Task<CodeWordPlanEntity> &&task)
-    {
-        try {
-            run(std::move(task));
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error &e) {
-            EXPECT_STREQ(e.what(), "保存码字计划失败");
         }
     }
 };
@@ -372,7 +364,7 @@ TEST_F(PlanRepository, FailedTransactionsChangeNothingAndFireNothing)
         setNow(c.at);
         dbtest::LogCapture log;
         if (c.isEnd) expectFailure(CodeWordPlanRepository().end(), "结束码字计划失败");
-        else expectSaveFailure(CodeWordPlanRepository().save(1, 1, 1, 3000));
+        else expectFailure(CodeWordPlanRepository().save(1, 1, 1, 3000), "保存码字计划失败");
         EXPECT_EQ(planTableText(), before);
         EXPECT_EQ(events(), 1);
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged)));
@@ -404,7 +396,7 @@ TEST_F(PlanRepository, AccountSwitchDuringAWriteWritesIntoNeitherDatabase)
             QCoreApplication::instance(), [account] { account->login(2, QStringLiteral("token-2")); },
             Qt::QueuedConnection);
         if (isEnd) expectFailure(CodeWordPlanRepository().end(), "结束码字计划失败");
-        else expectSaveFailure(CodeWordPlanRepository().save(1, 1, 1, 3000));
+        else expectFailure(CodeWordPlanRepository().save(1, 1, 1, 3000), "保存码字计划失败");
         EXPECT_EQ(events(), eventsBefore);
 
         EXPECT_TRUE(plansInTable().isEmpty()); // the second account's database
@@ -426,7 +418,7 @@ TEST_F(PlanRepository, WorkOfAnEndedSessionIsRefused)
     // Reads of the old session fail with the session error; writes with their message.
     EXPECT_THROW(run(CodeWordPlanRepository().findActive(old)), WriterDatabaseSessionChangedException);
     EXPECT_THROW(run(CodeWordPlanRepository().loadSnapshot(old)), WriterDatabaseSessionChangedException);
-    expectSaveFailure(CodeWordPlanRepository().save(1, 1, 1, 3000, old));
+    expectFailure(CodeWordPlanRepository().save(1, 1, 1, 3000, old), "保存码字计划失败");
     expectFailure(CodeWordPlanRepository().end(old), "结束码字计划失败");
     EXPECT_TRUE(plansInTable().isEmpty());
     // The current session's own work goes on.
