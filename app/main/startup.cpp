@@ -5,7 +5,7 @@
 #include "main/root_app.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "utils/log_util.h"
