@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "main/root_app.h"
+#include "main/startup_failure_notice.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
@@ -178,6 +179,7 @@ QCoro::Task<bool> Startup::run()
         }
         core::reportUncaughtError(failure, QStringLiteral("startup:") + s.name);
         co_await LogUtil::flush();
+        showStartupFailure(s.name, failure);
         exitHandler()(1);
         co_return false;
     }
