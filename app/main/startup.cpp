@@ -3,10 +3,11 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "main/root_app.h"
+#include "main/startup_failure_notice.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "utils/log_util.h"
@@ -179,6 +180,7 @@ QCoro::Task<bool> Startup::run()
         }
         core::reportUncaughtError(failure, QStringLiteral("startup:") + s.name);
         co_await LogUtil::flush();
+        showStartupFailure(s.name, failure);
         exitHandler()(1);
         co_return false;
     }

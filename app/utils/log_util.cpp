@@ -5,7 +5,7 @@
 #include "utils/local_log_writer.h"
 #include "utils/log_sanitizer.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
