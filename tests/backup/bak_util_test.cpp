@@ -10,6 +10,7 @@
 #include "utils/time_util.h"
 
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace backuptest;
 
@@ -332,4 +333,26 @@ TEST(BackupFileName, FitsTheFileSystemAndKeepsTheFormatWord)
         EXPECT_EQ(name, c.expected);
         EXPECT_LE(name.toUtf8().size(), 255);
     }
+}
+
+TEST_F(DailyBackup, AProcessKilledMidWriteLeavesNoFileUnderItsFinalName)
+{
+    insertBook(QStringLiteral("small"), QStringLiteral("短篇"));
+    exec(QStringLiteral("UPDATE book SET sort=1 WHERE id='small'"));
+    insertChapter(QStringLiteral("s1"), QStringLiteral("small"), QStringLiteral("第一章"), QStringLiteral("短"));
+    insertBook(QStringLiteral("big"), QStringLiteral("长篇"));
+    exec(QStringLiteral("UPDATE book SET sort=2 WHERE id='big'"));
+    insertChapter(QStringLiteral("b1"), QStringLiteral("big"), QStringLiteral("第一章"), QString(3'000'000, QChar(0x5B57)));
+    run(BakUtil::modifyBakFormat(false));
+    run(HiveUtil::flush());
+
+    QProcess probe;
+    probe.start(QStringLiteral(SORV_BIN_DIR "/backup_probe"), {QStringLiteral("1048576")});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << probe.readAllStandardError().toStdString();
+
+    const QString folder = onlyRunFolder();
+    EXPECT_EQ(filesIn(folder), QStringList{"短篇-small-通用格式.txt"});
+    EXPECT_EQ(readUtf8(folder + QStringLiteral("/短篇-small-通用格式.txt")),
+              QStringLiteral("《短篇》\n作者：某人\n\n第一章\n短\n"));
 }
