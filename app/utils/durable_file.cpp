@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringView>
 
 #include <cerrno>
 #include <cstring>
@@ -24,36 +23,52 @@ QString durableOsError(int error)
     return error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
-void writeAll(QSaveFile &file, const char *data, qint64 size)
+} // namespace
+
+DurableFile::DurableFile(const QString &path) : m_file(std::make_unique<QSaveFile>(path))
+{
+    // Never write through to the target: a crash must not leave a partial file there.
+    m_file->setDirectWriteFallback(false);
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw FileSystemError(QStringLiteral("文件写入失败"), path, m_file->errorString());
+}
+
+DurableFile::~DurableFile() = default; // QSaveFile discards what was not committed
+
+void DurableFile::write(const char *data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const qint64 n = file.write(data + done, size - done);
-        if (n <= 0) throw FileSystemError(QStringLiteral("文件写入失败"), file.fileName(), file.errorString());
+        const qint64 n = m_file->write(data + done, size - done);
+        if (n <= 0) throw FileSystemError(QStringLiteral("文件写入失败"), m_file->fileName(), m_file->errorString());
         done += n;
     }
 }
 
-void openForReplacement(QSaveFile &file)
+void DurableFile::writeUtf8(QStringView text)
 {
-    // Never write through to the target: a crash must not leave a partial file there.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(QStringLiteral("文件写入失败"), file.fileName(), file.errorString());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype n = qMin(kDurableChunkUnits, text.size() - pos);
+        // A surrogate pair stays in one piece, or both halves would turn into "?".
+        if (pos + n < text.size() && n > 1 && text.at(pos + n - 1).isHighSurrogate()) --n;
+        const QByteArray bytes = text.mid(pos, n).toUtf8();
+        write(bytes.constData(), bytes.size());
+        pos += n;
+    }
 }
 
-// The data reaches the disk before the rename makes it visible under its name, and the
-// rename itself is flushed with the folder.
-void commitDurably(QSaveFile &file)
+void DurableFile::commit()
 {
-    if (!file.flush()) throw FileSystemError(QStringLiteral("文件写入失败"), file.fileName(), file.errorString());
-    if (::fsync(file.handle()) != 0) {
-        const int error = errno;
-        file.cancelWriting();
-        throw FileSystemError(QStringLiteral("文件写入失败"), file.fileName(), durableOsError(error));
-    }
-    if (!file.commit()) throw FileSystemError(QStringLiteral("文件写入失败"), file.fileName(), file.errorString());
-    const QByteArray folder = QFile::encodeName(QFileInfo(file.fileName()).absolutePath());
+    // The data reaches the disk before the rename makes it visible under its name, and
+    // the rename itself is flushed with the folder.
+    if (!m_file->flush())
+        throw FileSystemError(QStringLiteral("文件写入失败"), m_file->fileName(), m_file->errorString());
+    if (::fsync(m_file->handle()) != 0)
+        throw FileSystemError(QStringLiteral("文件写入失败"), m_file->fileName(), durableOsError(errno));
+    if (!m_file->commit())
+        throw FileSystemError(QStringLiteral("文件写入失败"), m_file->fileName(), m_file->errorString());
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_file->fileName()).absolutePath());
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         // The file is complete under its name already; a folder that cannot be flushed
@@ -63,23 +78,11 @@ void commitDurably(QSaveFile &file)
     }
 }
 
-} // namespace
-
 void DurableFile::writeUtf8(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    openForReplacement(file);
-    const QStringView view(text);
-    qsizetype pos = 0;
-    while (pos < view.size()) {
-        qsizetype n = qMin(kDurableChunkUnits, view.size() - pos);
-        // A surrogate pair stays in one piece, or both halves would turn into "?".
-        if (pos + n < view.size() && n > 1 && view.at(pos + n - 1).isHighSurrogate()) --n;
-        const QByteArray bytes = view.mid(pos, n).toUtf8();
-        writeAll(file, bytes.constData(), bytes.size());
-        pos += n;
-    }
-    commitDurably(file);
+    DurableFile file(path);
+    file.writeUtf8(QStringView(text));
+    file.commit();
 }
 
 void DurableFile::copy(const QString &source, const QString &path)
@@ -87,14 +90,13 @@ void DurableFile::copy(const QString &source, const QString &path)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("文件读取失败"), source, in.errorString());
-    QSaveFile file(path);
-    openForReplacement(file);
+    DurableFile file(path);
     QByteArray buffer(kDurableCopyBytes, Qt::Uninitialized);
     while (true) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) throw FileSystemError(QStringLiteral("文件读取失败"), source, in.errorString());
         if (n == 0) break;
-        writeAll(file, buffer.constData(), n);
+        file.write(buffer.constData(), n);
     }
-    commitDurably(file);
+    file.commit();
 }

@@ -1,5 +1,9 @@
 // Safe file names and the general text form of a book.
 
+#include "await.h"
+
+#include "data/book_io/book_archive_exporter.h"
+#include "data/book_io/book_ie_util.h"
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/book_io/common_book_text_codec.h"
 
@@ -90,4 +94,18 @@ TEST(CommonBookTextCodec, EncodeWritesHeaderOutlinesAndBodyByScope)
     bare.name = QStringLiteral("空");
     EXPECT_EQ(CommonBookTextCodec::encode(bare), QStringLiteral("《空》\n作者：\n\n"));
     EXPECT_FALSE(CommonBookTextCodec::hasContent(bare, BookExportScope::all));
+}
+
+TEST(BookIEUtil, ExportContentInTheTextFormAndWithoutTheArchiveWriter)
+{
+    BookEntity book;
+    book.id = QStringLiteral("b");
+    book.name = QStringLiteral("书");
+    book.chapterList << textChapter(QStringLiteral("第一章"), QStringLiteral("甲"));
+    book.outlineList << textChapter(QStringLiteral("人物"), QStringLiteral("丙"), 1);
+    const WriterSession session = WriterSession::capture();
+    EXPECT_EQ(testenv::await(BookIEUtil::generateExportBookContent(book, false, session, BookExportScope::body)),
+              QStringLiteral("《书》\n作者：\n\n第一章\n甲\n"));
+    EXPECT_THROW(testenv::await(BookIEUtil::generateExportBookContent(book, true, session)),
+                 BookArchiveUnavailableError);
 }

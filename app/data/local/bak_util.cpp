@@ -8,6 +8,7 @@
 #include "data/local/mapper/tb_book.h"
 #include "data/local/writer_db.h"
 #include "utils/book_io/book_file_name_util.h"
+#include "utils/book_io/common_book_text_codec.h"
 #include "utils/durable_file.h"
 #include "utils/file_util.h"
 #include "utils/format_error.h"
@@ -18,6 +19,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -27,6 +30,8 @@ namespace {
 constexpr qsizetype kBackupFileNameBytes = 255;
 // How many names of books written in the text form the message lists.
 constexpr int kNamedTextFormBooks = 3;
+// Chapters whose texts one statement reads.
+constexpr qsizetype kTextBatchChapters = 64;
 
 QString bakKey(const char *key)
 {
@@ -73,39 +78,89 @@ QString freeBackupPath(const QString &folder, const QString &fileName)
     return path;
 }
 
+// Every chapter and outline of a book read with its catalogue.
+QList<ChapterEntityPtr> chaptersOf(const BookEntity &book)
+{
+    QList<ChapterEntityPtr> all = book.outlineList + book.chapterList;
+    for (const VolumeEntityPtr &volume : book.volumeList) all += volume->chapterList;
+    return all;
+}
+
+// Fills in the texts of a book read with its catalogue but without them, a batch of
+// chapters per statement. The texts arrive as plain values and are taken over as they
+// are: a book of millions of characters never holds the UI thread for long, and its
+// text is in memory once. A chapter whose row went away meanwhile leaves the book.
+QCoro::Task<BookEntity> withChapterTexts(BookEntity book, WriterSession session)
+{
+    const QList<ChapterEntityPtr> chapters = chaptersOf(book);
+    QSet<QString> found;
+    const TBBase db(session);
+    for (qsizetype start = 0; start < chapters.size(); start += kTextBatchChapters) {
+        const QList<ChapterEntityPtr> batch = chapters.mid(start, kTextBatchChapters);
+        QHash<QString, ChapterEntityPtr> byId;
+        QStringList marks;
+        core::SqlArgs args;
+        for (const ChapterEntityPtr &c : batch) {
+            byId.insert(c->id.value(), c);
+            marks << QStringLiteral("?");
+            args.push_back(core::SqlValue(c->id.value()));
+        }
+        const QString sql =
+            QStringLiteral("SELECT id, content FROM book_chapter WHERE id IN (%1)").arg(marks.join(QLatin1Char(',')));
+        QCoro::Task<core::SqlRows> reading = db.rawQuery(sql, args);
+        const core::SqlRows rows = co_await reading;
+        for (const core::SqlRow &row : rows) {
+            const QString id = row.value(0).toString();
+            if (const ChapterEntityPtr c = byId.value(id)) {
+                c->content = row.value(1).toString();
+                found.insert(id);
+            }
+        }
+    }
+    const auto gone = [&found](const ChapterEntityPtr &c) { return !found.contains(c->id.value()); };
+    book.outlineList.removeIf(gone);
+    book.chapterList.removeIf(gone);
+    for (const VolumeEntityPtr &volume : book.volumeList) volume->chapterList.removeIf(gone);
+    co_return book;
+}
+
 // Writes one book; gives true when a book meant for the archive format went into the
 // text form because it is too large for the archive.
 QCoro::Task<bool> backupBook(BookEntity book, QString folder, bool dedicated, WriterSession session)
 {
     const QString id = book.id.value();
     const QString name = book.name.optional().value_or(QString());
-    bool textForm = !dedicated;
-    QString content;
     if (dedicated) {
         bool tooLarge = false;
+        QString archive;
         try {
             QCoro::Task<QString> encoding = BookIEUtil::generateExportBookContent(book, true, session);
-            content = co_await encoding;
+            archive = co_await encoding;
         } catch (const FormatError &e) {
             // The archive caps its payload (some ten million characters of text); such a
             // book is still backed up, completely, in the text form.
             if (!e.message().contains(QStringLiteral("过大"))) throw;
             tooLarge = true;
         }
-        if (tooLarge) {
-            LogUtil::w(QStringLiteral("书籍超出专用格式大小上限，改用通用格式备份: ") + id);
-            textForm = true;
+        if (!tooLarge) {
+            const QString path = freeBackupPath(folder, BakUtil::backupFileName(name, id, true));
+            auto write = [&path, &archive]() { DurableFile::writeUtf8(path, archive); };
+            QCoro::Task<void> writing = core::runInWorker(std::move(write));
+            co_await writing;
+            co_return false;
         }
+        LogUtil::w(QStringLiteral("书籍超出专用格式大小上限，改用通用格式备份: ") + id);
     }
-    if (textForm) {
-        QCoro::Task<QString> encoding = BookIEUtil::generateExportBookContent(std::move(book), false, session);
-        content = co_await encoding;
-    }
-    const QString path = freeBackupPath(folder, BakUtil::backupFileName(name, id, !textForm));
-    auto write = [&path, &content]() { DurableFile::writeUtf8(path, content); };
+    // The text form goes to the file as it is made, never whole in memory.
+    const QString path = freeBackupPath(folder, BakUtil::backupFileName(name, id, false));
+    auto write = [&path, &book]() {
+        DurableFile file(path);
+        CommonBookTextCodec::encodeTo(book, BookExportScope::all, [&file](QStringView piece) { file.writeUtf8(piece); });
+        file.commit();
+    };
     QCoro::Task<void> writing = core::runInWorker(std::move(write));
     co_await writing;
-    co_return textForm && dedicated;
+    co_return dedicated;
 }
 
 QCoro::Task<BookBackupResult> runBackupInSession(bool automatic)
@@ -265,19 +320,20 @@ QCoro::Task<BookBackupResult> BakUtil::_performBackup(bool automatic, WriterSess
         QString failure;
         try {
             BookFindOptions options;
-            options.containsContent = true;
             options.isDeleted = false;
             options.isExpunged = false;
-            // One full book in memory at a time.
+            // One full book in memory at a time: its catalogue, then its texts.
             QCoro::Task<std::optional<BookEntity>> reading = TBBook(session).findBook(id, true, options);
-            std::optional<BookEntity> book = co_await reading;
-            if (!book) {
+            std::optional<BookEntity> catalogue = co_await reading;
+            if (!catalogue) {
                 LogUtil::w(QStringLiteral("备份书籍失败，书籍已不存在: ") + id);
                 ++result.failed;
                 continue;
             }
-            const QString name = book->name.optional().value_or(QString());
-            QCoro::Task<bool> writing = backupBook(std::move(*book), runFolder, dedicated, session);
+            QCoro::Task<BookEntity> texts = withChapterTexts(std::move(*catalogue), session);
+            BookEntity book = co_await texts;
+            const QString name = book.name.optional().value_or(QString());
+            QCoro::Task<bool> writing = backupBook(std::move(book), runFolder, dedicated, session);
             const bool textForm = co_await writing;
             ++result.succeeded;
             if (textForm) result.textFormBooks << name;

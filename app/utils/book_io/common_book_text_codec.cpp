@@ -1,14 +1,5 @@
 #include "utils/book_io/common_book_text_codec.h"
 
-namespace {
-
-qsizetype chapterTextSize(const ChapterEntity &chapter)
-{
-    return chapter.title.optional().value_or(QString()).size() + chapter.content.size() + 2;
-}
-
-} // namespace
-
 QString bookExportScopeLabel(BookExportScope scope)
 {
     switch (scope) {
@@ -22,52 +13,39 @@ QString bookExportScopeLabel(BookExportScope scope)
     return {};
 }
 
-QString CommonBookTextCodec::encode(const BookEntity &book, BookExportScope scope)
+void CommonBookTextCodec::encodeTo(const BookEntity &book, BookExportScope scope,
+                                   const std::function<void(QStringView)> &append)
 {
     const QString lf = QStringLiteral("\n");
-    const QList<BookCatalogueItem> items = book.itemList();
-
-    // One allocation for the whole text: a long book is tens of megabytes.
-    qsizetype size = book.name.optional().value_or(QString()).size() + book.author.size() + 16;
+    append(QStringView(QStringLiteral("《") + book.name.value() + QStringLiteral("》\n")));
+    append(QStringView(QStringLiteral("作者：") + book.author + QStringLiteral("\n\n")));
+    const auto chapter = [&append, &lf](const ChapterEntity &c, const QString &suffix) {
+        append(QStringView(c.title.value() + suffix + lf));
+        append(QStringView(c.content));
+        append(QStringView(lf));
+    };
     if (includesOutlines(scope)) {
-        for (const ChapterEntityPtr &outline : book.outlineList) size += chapterTextSize(*outline);
+        for (const ChapterEntityPtr &outline : book.outlineList) chapter(*outline, QString());
     }
-    if (includesBody(scope)) {
-        for (const BookCatalogueItem &item : items) {
-            if (const auto *volume = std::get_if<VolumeEntityPtr>(&item)) {
-                for (const ChapterEntityPtr &chapter : (*volume)->chapterList)
-                    size += chapterTextSize(*chapter) + (*volume)->title.optional().value_or(QString()).size() + 3;
-            } else {
-                size += chapterTextSize(*std::get<ChapterEntityPtr>(item));
-            }
+    if (!includesBody(scope)) return;
+    for (const BookCatalogueItem &item : book.itemList()) {
+        if (const auto *volume = std::get_if<VolumeEntityPtr>(&item)) {
+            const QString suffix = QStringLiteral(" | ") + (*volume)->title.value();
+            for (const ChapterEntityPtr &c : (*volume)->chapterList) chapter(*c, suffix);
+        } else {
+            chapter(*std::get<ChapterEntityPtr>(item), QString());
         }
     }
+}
 
+QString CommonBookTextCodec::encode(const BookEntity &book, BookExportScope scope)
+{
+    // Measured first, then written into one allocation: a long book is tens of megabytes.
+    qsizetype size = 0;
+    encodeTo(book, scope, [&size](QStringView piece) { size += piece.size(); });
     QString text;
     text.reserve(size);
-    text += QStringLiteral("《") + book.name.value() + QStringLiteral("》") + lf;
-    text += QStringLiteral("作者：") + book.author + lf + lf;
-    if (includesOutlines(scope)) {
-        for (const ChapterEntityPtr &outline : book.outlineList) {
-            text += outline->title.value() + lf;
-            text += outline->content + lf;
-        }
-    }
-    if (includesBody(scope)) {
-        for (const BookCatalogueItem &item : items) {
-            if (const auto *volume = std::get_if<VolumeEntityPtr>(&item)) {
-                const QString suffix = QStringLiteral(" | ") + (*volume)->title.value();
-                for (const ChapterEntityPtr &chapter : (*volume)->chapterList) {
-                    text += chapter->title.value() + suffix + lf;
-                    text += chapter->content + lf;
-                }
-            } else {
-                const ChapterEntityPtr &chapter = std::get<ChapterEntityPtr>(item);
-                text += chapter->title.value() + lf;
-                text += chapter->content + lf;
-            }
-        }
-    }
+    encodeTo(book, scope, [&text](QStringView piece) { text.append(piece); });
     return text;
 }
 

@@ -6,6 +6,9 @@
 #include "entity/book/book_entity.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 // What a book export holds.
 enum class BookExportScope { all, body, outline };
@@ -31,6 +34,9 @@ public:
     //   outside volumes (title, content) when it has the body.
     // Throws JsonRequiredFieldError for a record without its title (a damaged row).
     static QString encode(const BookEntity &book, BookExportScope scope = BookExportScope::all);
+    // The same text handed to `append` piece by piece (a line end, a title, one
+    // chapter's content ...), for writing a long book without holding its text twice.
+    static void encodeTo(const BookEntity &book, BookExportScope scope, const std::function<void(QStringView)> &append);
 
     // Whether the scope would export at least one outline or chapter.
     static bool hasContent(const BookEntity &book, BookExportScope scope);
