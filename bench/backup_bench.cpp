@@ -49,8 +49,34 @@ qint64 resetPeakKiB()
     return statusKiB("VmRSS:");
 }
 
+struct Stalls {
+    qint64 max = 0;
+    int over16ms = 0;
+};
+
+// The same heartbeat on an idle event loop: on a shared, loaded machine the thread is
+// sometimes not scheduled for a while, whatever it runs.
+Stalls idleStalls(qint64 ms)
+{
+    Stalls stalls;
+    QElapsedTimer tick;
+    tick.start();
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 gap = tick.restart();
+        stalls.max = std::max(stalls.max, gap);
+        if (gap > 16) ++stalls.over16ms;
+    });
+    heartbeat.start();
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return stalls;
+}
+
 template<typename T>
-T drive(QCoro::Task<T> task, qint64 &maxStall)
+T drive(QCoro::Task<T> task, qint64 &maxStall, int *over16ms = nullptr)
 {
     std::optional<T> value;
     bool done = false;
@@ -63,7 +89,11 @@ T drive(QCoro::Task<T> task, qint64 &maxStall)
     QTimer heartbeat;
     heartbeat.setInterval(1);
     maxStall = 0;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { maxStall = std::max(maxStall, tick.restart()); });
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 gap = tick.restart();
+        maxStall = std::max(maxStall, gap);
+        if (over16ms && gap > 16) ++*over16ms;
+    });
     heartbeat.start();
     auto running = body();
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -151,11 +181,16 @@ void BM_DiagnosticsPackOfOneGigabyte(benchmark::State &state)
         QElapsedTimer wall;
         wall.start();
         qint64 maxStall = 0;
+        int over16ms = 0;
         const auto pkg = drive(DatabaseDiagnosticExport::create(AccountSessionSource::current().sessionGeneration(), 0),
-                               maxStall);
+                               maxStall, &over16ms);
         state.counters["seconds"] = wall.elapsed() / 1000.0;
         state.counters["peak_mib"] = (statusKiB("VmHWM:") - baseKiB) / 1024.0;
         state.counters["max_ui_stall_ms"] = double(maxStall);
+        state.counters["stalls_over_16ms"] = over16ms;
+        const Stalls idle = idleStalls(5000);
+        state.counters["idle_max_stall_ms"] = double(idle.max);
+        state.counters["idle_stalls_over_16ms"] = idle.over16ms;
         state.counters["zip_mib"] = QFileInfo(pkg->zipFile()).size() / 1048576.0;
         pkg->release();
     }

@@ -46,21 +46,21 @@ const QString &guestMigrationsFolderName()
     return name;
 }
 
-bool lstatOf(const QString &path, struct stat &info)
+bool snapshotLstat(const QString &path, struct stat &info)
 {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-bool isRegularFile(const QString &path)
+bool isRegularSnapshotFile(const QString &path)
 {
     struct stat info {};
-    return lstatOf(path, info) && S_ISREG(info.st_mode);
+    return snapshotLstat(path, info) && S_ISREG(info.st_mode);
 }
 
-bool isRealDirectory(const QString &path)
+bool isRealSnapshotFolder(const QString &path)
 {
     struct stat info {};
-    return lstatOf(path, info) && S_ISDIR(info.st_mode);
+    return snapshotLstat(path, info) && S_ISDIR(info.st_mode);
 }
 
 // A copy with the source's bytes, permissions and modification time (the package keeps
@@ -68,7 +68,7 @@ bool isRealDirectory(const QString &path)
 void copyDatabaseFile(const QString &source, const QString &target)
 {
     struct stat info {};
-    if (!lstatOf(source, info)) throw FileSystemError(QStringLiteral("读取数据库文件失败"), source, std::strerror(errno));
+    if (!snapshotLstat(source, info)) throw FileSystemError(QStringLiteral("读取数据库文件失败"), source, std::strerror(errno));
     QFile::remove(target);
     QFile in(source);
     if (!in.copy(target)) throw FileSystemError(QStringLiteral("复制数据库文件失败"), source, in.errorString());
@@ -85,7 +85,7 @@ void copyMatchingFiles(const QString &source, const QString &target, bool (*acce
     bool made = false;
     for (const QString &name : names) {
         const QString path = QDir(source).filePath(name);
-        if (!accept(name) || !isRegularFile(path)) continue;
+        if (!accept(name) || !isRegularSnapshotFile(path)) continue;
         if (!made) {
             ensureStorageDirectory(target);
             made = true;
@@ -107,7 +107,7 @@ QList<PackedFile> filesToPack(const QString &dbFolder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (!isRegularFile(path)) continue;
+        if (!isRegularSnapshotFile(path)) continue;
         files.append({path, QStringLiteral("db/") + root.relativeFilePath(path)});
     }
     std::sort(files.begin(), files.end(),
@@ -177,11 +177,11 @@ bool DatabaseDiagnosticExport::isGuestCopyFileName(const QString &name)
 
 void DatabaseDiagnosticExport::copyFiles(const QString &source, const QString &target)
 {
-    if (!isRealDirectory(source)) throw FileSystemError(QStringLiteral("本机数据库目录不可用"), source);
+    if (!isRealSnapshotFolder(source)) throw FileSystemError(QStringLiteral("本机数据库目录不可用"), source);
     ensureStorageDirectory(target);
     copyMatchingFiles(source, target, &DatabaseDiagnosticExport::isDatabaseFileName);
     const QString guestCopies = QDir(source).filePath(guestMigrationsFolderName());
-    if (isRealDirectory(guestCopies)) {
+    if (isRealSnapshotFolder(guestCopies)) {
         copyMatchingFiles(guestCopies, QDir(target).filePath(guestMigrationsFolderName()),
                           &DatabaseDiagnosticExport::isGuestCopyFileName);
     }
@@ -241,7 +241,7 @@ void DatabaseDiagnosticExport::_removeStaleWorkFolders(const QString &folder, qi
         const QString path = QDir(folder).filePath(name);
         struct stat info {};
         // lstat: a link named like a work folder is never followed, whatever it points at.
-        if (!lstatOf(path, info) || !S_ISDIR(info.st_mode) || info.st_uid != me) continue;
+        if (!snapshotLstat(path, info) || !S_ISDIR(info.st_mode) || info.st_uid != me) continue;
         const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
         if (nowMs - modifiedMs <= kStaleWorkFolderMs) continue;
         // Links inside are removed, not followed; what cannot be removed stays.
