@@ -48,6 +48,13 @@ core::SharedOperation<BookBackupResult> &runningBackupSlot()
     return *operation;
 }
 
+BookBackupResult fixedBackupResult(const QString &message)
+{
+    BookBackupResult r;
+    r.customMessage = message;
+    return r;
+}
+
 QString describeBackupError(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
@@ -212,23 +219,17 @@ QString BookBackupResult::message() const
 
 BookBackupResult BookBackupResult::busy()
 {
-    BookBackupResult r;
-    r.customMessage = QStringLiteral("本机数据正在处理，请稍后备份");
-    return r;
+    return fixedBackupResult(QStringLiteral("本机数据正在处理，请稍后备份"));
 }
 
 BookBackupResult BookBackupResult::switched()
 {
-    BookBackupResult r;
-    r.customMessage = QStringLiteral("账号已切换，请重新备份");
-    return r;
+    return fixedBackupResult(QStringLiteral("账号已切换，请重新备份"));
 }
 
 BookBackupResult BookBackupResult::folderFailure()
 {
-    BookBackupResult r;
-    r.customMessage = QStringLiteral("备份失败，请检查备份目录后重试");
-    return r;
+    return fixedBackupResult(QStringLiteral("备份失败，请检查备份目录后重试"));
 }
 
 BookBackupResult BookBackupResult::noBooks()

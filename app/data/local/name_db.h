@@ -82,18 +82,10 @@ auto NameDB::useDatabaseImpl(F action) -> QCoro::Task<typename std::invoke_resul
         QCoro::Task<Handle> opening = _openedHandle();
         Handle db = co_await opening;
         QCoro::Task<R> work = action(db);
-        if constexpr (std::is_void_v<R>) {
-            co_await work;
-        } else {
-            co_return co_await work;
-        }
+        co_return co_await work; // also for void: co_return of a void expression
     };
     QCoro::Task<R> running = m_gate.exclusive(section);
-    if constexpr (std::is_void_v<R>) {
-        co_await running;
-    } else {
-        co_return co_await running;
-    }
+    co_return co_await running;
 }
 
 template<typename F>
@@ -104,16 +96,8 @@ auto NameDB::withClosedDatabaseImpl(F action) -> QCoro::Task<typename std::invok
         QCoro::Task<void> closing = _closeHandle();
         co_await closing;
         QCoro::Task<R> work = action();
-        if constexpr (std::is_void_v<R>) {
-            co_await work;
-        } else {
-            co_return co_await work;
-        }
+        co_return co_await work;
     };
     QCoro::Task<R> running = m_gate.exclusive(section);
-    if constexpr (std::is_void_v<R>) {
-        co_await running;
-    } else {
-        co_return co_await running;
-    }
+    co_return co_await running;
 }
