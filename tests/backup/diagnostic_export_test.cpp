@@ -235,8 +235,7 @@ TEST_F(DiagnosticExport, TheSnapshotWaitsForRunningWorkAndShutsOutNewWork)
         co_await db.rawInsert(QStringLiteral("INSERT INTO book(id, name, deletedAt, expunged) VALUES('g2', '第二本', 0, 0)"));
         co_await mayCommit;
     };
-    TBTransactionOptions options;
-    options.session = WriterSession::capture();
+    const TBTransactionOptions options{false, WriterSession::capture()};
     QCoro::Task<bool> transaction = TBBase::runTransaction(body, options);
     ASSERT_TRUE(dbtest::spinUntil([] { return WriterDB::instance().offlineGate().activeOperations() == 1; }));
 
