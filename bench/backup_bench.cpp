@@ -3,9 +3,13 @@
 // memory while the operation runs ("peak_mib", from VmHWM after resetting it), and the
 // longest stall of the UI thread's event loop ("max_ui_stall_ms", a 1 ms heartbeat).
 // Targets: the 5,000,000-character book in under 10 s with a peak under three times its
-// text; the gigabyte packed in under 64 MiB with no stall over 16 ms.
+// text; the gigabyte packed in under 64 MiB with no stall over 16 ms. On a shared,
+// loaded machine the UI thread is sometimes not scheduled whatever it runs: the package
+// benchmark also measures the same heartbeat idle and beside a worker that only
+// compresses memory, for comparison.
 
 #include "core/sqlite/sqlite_connection.h"
+#include "core/worker_task.h"
 #include "data/local/account_session_source.h"
 #include "data/local/bak_util.h"
 #include "data/local/database_diagnostic_export.h"
@@ -27,6 +31,8 @@
 #include <malloc.h>
 
 #include <random>
+
+#include <zlib.h>
 
 namespace {
 
@@ -69,9 +75,9 @@ Stalls idleStalls(qint64 ms)
         if (gap > 16) ++stalls.over16ms;
     });
     heartbeat.start();
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return stalls;
 }
 
@@ -99,6 +105,25 @@ T drive(QCoro::Task<T> task, qint64 &maxStall, int *over16ms = nullptr)
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     heartbeat.stop();
     return std::move(*value);
+}
+
+QCoro::Task<int> burnDeflate(qint64 ms)
+{
+    auto work = [ms]() {
+        std::mt19937 random(3);
+        QByteArray in(1 << 20, Qt::Uninitialized);
+        for (char &c : in) c = char(0xE4 + random() % 3);
+        QByteArray out(int(compressBound(uLong(in.size()))), Qt::Uninitialized);
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < ms) {
+            uLongf n = uLongf(out.size());
+            compress2(reinterpret_cast<Bytef *>(out.data()), &n, reinterpret_cast<const Bytef *>(in.constData()),
+                      uLong(in.size()), Z_BEST_SPEED);
+        }
+    };
+    co_await core::runInWorker(work);
+    co_return 0;
 }
 
 template<typename T>
@@ -191,6 +216,13 @@ void BM_DiagnosticsPackOfOneGigabyte(benchmark::State &state)
         const Stalls idle = idleStalls(5000);
         state.counters["idle_max_stall_ms"] = double(idle.max);
         state.counters["idle_stalls_over_16ms"] = idle.over16ms;
+        // Control: a worker that only deflates a buffer in memory for 10 s (no files,
+        // no database). Stalls here come from the machine, not from the packing.
+        qint64 controlStall = 0;
+        int controlOver = 0;
+        drive(burnDeflate(10000), controlStall, &controlOver);
+        state.counters["control_max_stall_ms"] = double(controlStall);
+        state.counters["control_stalls_over_16ms"] = controlOver;
         state.counters["zip_mib"] = QFileInfo(pkg->zipFile()).size() / 1048576.0;
         pkg->release();
     }
