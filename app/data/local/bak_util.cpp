@@ -60,6 +60,14 @@ QString describeBackupError(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// A failure of the run as a whole (not of one book): logged, and the folder-failure
+// result.
+BookBackupResult failedRun(const QString &error)
+{
+    LogUtil::e(QStringLiteral("执行书籍备份失败: ") + error);
+    return BookBackupResult::folderFailure();
+}
+
 // A folder of its own for this run, named by its local start time.
 QString createRunFolder(const QString &base, qint64 startMs)
 {
@@ -186,8 +194,7 @@ QCoro::Task<BookBackupResult> runBackupInSession(bool automatic)
     }
     // Whatever else went wrong (the settings store, for one) is reported, never thrown
     // at the automatic caller, which does not look at the result.
-    LogUtil::e(QStringLiteral("执行书籍备份失败: ") + failure);
-    co_return BookBackupResult::folderFailure();
+    co_return failedRun(failure);
 }
 
 } // namespace
@@ -310,10 +317,7 @@ QCoro::Task<BookBackupResult> BakUtil::_performBackup(bool automatic, WriterSess
     } catch (const std::exception &e) {
         setupFailure = describeBackupError(e);
     }
-    if (!setupFailure.isEmpty()) {
-        LogUtil::e(QStringLiteral("执行书籍备份失败: ") + setupFailure);
-        co_return BookBackupResult::folderFailure();
-    }
+    if (!setupFailure.isEmpty()) co_return failedRun(setupFailure);
 
     BookBackupResult result;
     for (const BookEntityPtr &listed : books) {
@@ -362,10 +366,7 @@ QCoro::Task<BookBackupResult> BakUtil::_performBackup(bool automatic, WriterSess
         } catch (const std::exception &e) {
             storeFailure = describeBackupError(e);
         }
-        if (!storeFailure.isEmpty()) {
-            LogUtil::e(QStringLiteral("执行书籍备份失败: ") + storeFailure);
-            co_return BookBackupResult::folderFailure();
-        }
+        if (!storeFailure.isEmpty()) co_return failedRun(storeFailure);
     }
     co_return result;
 }
