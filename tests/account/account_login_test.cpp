@@ -10,17 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 namespace accounttest {
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return int(st.st_mode & 0777);
-}
 
 // Run once with the secret service answering and once with it silent (the token then
 // goes to the owner-only file).
@@ -64,8 +56,8 @@ TEST_P(AccountLoginTest, StoresTheTokenChangesTheSessionThenLoadsTheUserAndMerge
             EXPECT_EQ(setting(TokenStoreChoice::kChoiceKey), QStringLiteral("keychain"));
         } else {
             EXPECT_EQ(testenv::await(tokenFile->read()), token);
-            EXPECT_EQ(modeOf(tokenFile->filePath()), 0600);
-            EXPECT_EQ(modeOf(tokenFile->folderPath()), 0700);
+            EXPECT_EQ(fileModeOf(tokenFile->filePath()), 0600);
+            EXPECT_EQ(fileModeOf(tokenFile->folderPath()), 0700);
             EXPECT_EQ(setting(TokenStoreChoice::kChoiceKey), QStringLiteral("file"));
         }
 

@@ -6,7 +6,18 @@
 #include "utils/hive_util.h"
 #include "utils/network_state_util.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace accounttest {
+
+int fileModeOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+}
 
 namespace {
 // Connectivity that never reports: requests go out as on a machine that is online.

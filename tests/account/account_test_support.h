@@ -26,6 +26,10 @@
 
 namespace accounttest {
 
+// The permission bits of a file or folder (of a link itself, not its target); -1 when
+// it does not exist.
+int fileModeOf(const QString &path);
+
 // The desktop secret service as the tests see it: a value in memory, or no answer.
 class FakeKeychain final : public TokenStore {
 public:

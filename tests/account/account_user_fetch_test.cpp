@@ -15,6 +15,26 @@ void awaitRequests(fake::Service &service, int count)
     ASSERT_TRUE(service.waitForRequests(count)) << "the request did not arrive";
 }
 
+// User 7 logged in; the service holds the user requests from here on.
+class HeldUserInfoTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        addUser(7, QStringLiteral("青山"), 10);
+        login(7);
+        sentBefore = service->requests().size();
+        accounts->options.holdUserInfo = true;
+    }
+    // Releases the newest held request with what the service would answer now.
+    void releaseHeld()
+    {
+        auto held = service->heldReplies().last();
+        held->release(accounts->userInfoReply(held->request()));
+    }
+    qsizetype sentBefore = 0;
+};
+
 TEST_F(AccountTest, ALoginWhoseUserCannotBeFetchedIsUndone)
 {
     struct Case {
@@ -68,12 +88,9 @@ TEST_F(AccountTest, UpdatesOutsideALoggedInReadySessionAreRefused)
     EXPECT_TRUE(service->requests().isEmpty());
 }
 
-TEST_F(AccountTest, ALocalBalanceUpdateDuringAHeldRequestSurvivesItsReply)
+TEST_F(HeldUserInfoTest, ALocalBalanceUpdateDuringTheRequestSurvivesItsReply)
 {
-    addUser(7, QStringLiteral("青山"), 10);
-    login(7);
-    const qsizetype sent = service->requests().size();
-    accounts->options.holdUserInfo = true;
+    const qsizetype sent = sentBefore;
     accounts->setUserField(7, "gold", 5);
     accounts->setUserField(7, "nick", "新名字");
     QCoro::Task<std::optional<QString>> updating = account->updateUserInfo();
@@ -81,9 +98,8 @@ TEST_F(AccountTest, ALocalBalanceUpdateDuringAHeldRequestSurvivesItsReply)
 
     const qint64 revision = account->userRevision();
     testenv::await(account->updateLocalGold(999, revision));
-    testenv::await(account->updateLocalGold(1, revision)) ; // read before the last update: ignored
-    auto held = service->heldReplies().last();
-    held->release(accounts->userInfoReply(held->request()));
+    testenv::await(account->updateLocalGold(1, revision)); // read before the last update: ignored
+    releaseHeld();
     EXPECT_EQ(testenv::await(std::move(updating)), std::nullopt);
 
     EXPECT_EQ(account->user()->gold, 999);
@@ -92,35 +108,27 @@ TEST_F(AccountTest, ALocalBalanceUpdateDuringAHeldRequestSurvivesItsReply)
     EXPECT_EQ(stored.gold, 999);
 }
 
-TEST_F(AccountTest, RequestsOfOneSessionRunOneAfterAnother)
+TEST_F(HeldUserInfoTest, RequestsOfOneSessionRunOneAfterAnother)
 {
-    addUser(7, QStringLiteral("青山"));
-    login(7);
-    const qsizetype sent = service->requests().size();
-    accounts->options.holdUserInfo = true;
+    const qsizetype sent = sentBefore;
     QCoro::Task<std::optional<QString>> first = account->updateUserInfo();
     QCoro::Task<std::optional<QString>> second = account->updateUserInfo();
     awaitRequests(*service, int(sent) + 1);
     EXPECT_EQ(service->requests().size(), sent + 1) << "the second waits for the first";
     accounts->options.holdUserInfo = false;
-    auto held = service->heldReplies().last();
-    held->release(accounts->userInfoReply(held->request()));
+    releaseHeld();
     EXPECT_EQ(testenv::await(std::move(first)), std::nullopt);
     EXPECT_EQ(testenv::await(std::move(second)), std::nullopt);
     EXPECT_EQ(service->requests().size(), sent + 2);
 }
 
-TEST_F(AccountTest, AReplyForAnEndedSessionIsDropped)
+TEST_F(HeldUserInfoTest, AReplyForAnEndedSessionIsDropped)
 {
-    addUser(7, QStringLiteral("青山"));
-    login(7);
-    const qsizetype sent = service->requests().size();
-    accounts->options.holdUserInfo = true;
+    const qsizetype sent = sentBefore;
     QCoro::Task<std::optional<QString>> updating = account->updateUserInfo();
     awaitRequests(*service, int(sent) + 1);
     testenv::await(account->clear());
-    auto held = service->heldReplies().last();
-    held->release(accounts->userInfoReply(held->request()));
+    releaseHeld();
 
     EXPECT_EQ(testenv::await(std::move(updating)), QStringLiteral("登录状态已变更"));
     EXPECT_FALSE(account->user().has_value());
@@ -129,12 +137,9 @@ TEST_F(AccountTest, AReplyForAnEndedSessionIsDropped)
     EXPECT_FALSE(hooks.calls.mid(hooks.calls.lastIndexOf(QStringLiteral("appLock"))).contains(QStringLiteral("connectSocket")));
 }
 
-TEST_F(AccountTest, ARefreshGivesUpAfterEightSecondsAndChangesNothing)
+TEST_F(HeldUserInfoTest, ARefreshGivesUpAfterEightSecondsAndChangesNothing)
 {
-    addUser(7, QStringLiteral("青山"));
-    login(7);
-    const qsizetype sent = service->requests().size();
-    accounts->options.holdUserInfo = true;
+    const qsizetype sent = sentBefore;
     bool refreshed = false;
     QCoro::Task<> refreshing = [](Account &a, bool *done) -> QCoro::Task<> {
         QCoro::Task<> inner = a.refreshUserInfo();
@@ -152,9 +157,8 @@ TEST_F(AccountTest, ARefreshGivesUpAfterEightSecondsAndChangesNothing)
 
     // A refresh while that request runs joins it instead of sending another.
     QCoro::Task<> joining = account->refreshUserInfo();
-    auto held = service->heldReplies().last();
     accounts->setUserField(7, "nick", "晚到的名字");
-    held->release(accounts->userInfoReply(held->request()));
+    releaseHeld();
     testenv::await(std::move(joining));
     EXPECT_EQ(service->requests().size(), sent + 1);
     EXPECT_EQ(account->user()->nick, QStringLiteral("晚到的名字"));

@@ -15,13 +15,6 @@
 namespace accounttest {
 namespace {
 
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return int(st.st_mode & 0777);
-}
-
 TEST_F(AccountTest, TheTokenFileIsOwnerOnlyReplacedWholeAndRemovedWhenEmpty)
 {
     FileTokenStore store;
@@ -29,8 +22,8 @@ TEST_F(AccountTest, TheTokenFileIsOwnerOnlyReplacedWholeAndRemovedWhenEmpty)
     testenv::await(store.write(QStringLiteral("first-token")));
     testenv::await(store.write(QStringLiteral("second-token")));
     EXPECT_EQ(testenv::await(store.read()), QStringLiteral("second-token"));
-    EXPECT_EQ(modeOf(store.filePath()), 0600);
-    EXPECT_EQ(modeOf(store.folderPath()), 0700);
+    EXPECT_EQ(fileModeOf(store.filePath()), 0600);
+    EXPECT_EQ(fileModeOf(store.folderPath()), 0700);
     EXPECT_EQ(QDir(store.folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("token")})
         << "no temporary file is left";
 
@@ -38,9 +31,9 @@ TEST_F(AccountTest, TheTokenFileIsOwnerOnlyReplacedWholeAndRemovedWhenEmpty)
     ASSERT_EQ(::chmod(QFile::encodeName(store.filePath()).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(store.folderPath()).constData(), 0755), 0);
     EXPECT_EQ(testenv::await(store.read()), QStringLiteral("second-token"));
-    EXPECT_EQ(modeOf(store.filePath()), 0600);
+    EXPECT_EQ(fileModeOf(store.filePath()), 0600);
     testenv::await(store.write(QStringLiteral("third-token")));
-    EXPECT_EQ(modeOf(store.folderPath()), 0700);
+    EXPECT_EQ(fileModeOf(store.folderPath()), 0700);
 
     testenv::await(store.write(QString()));
     EXPECT_FALSE(QFileInfo::exists(store.filePath()));
