@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/account/account.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -103,7 +104,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
         step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
         step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
-        step(QStringLiteral("cachedAccount"), pendingSubsystem),
+        step(QStringLiteral("cachedAccount"), [] { return Account::instance().loadCache(); }),
         step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
                      pendingSubsystem),
