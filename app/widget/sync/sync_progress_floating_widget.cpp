@@ -54,10 +54,7 @@ void SyncProgressFloatingWidget::applyTexts()
         return;
     }
     m_title->setText(m_progress->title);
-    QString detail = m_progress->detail;
-    if (m_progress->total > 0)
-        detail += QStringLiteral("（%1/%2）").arg(m_progress->completed).arg(m_progress->total);
-    m_detail->setText(detail);
+    m_detail->setText(m_progress->detail);
 }
 
 void SyncProgressFloatingWidget::applyColours()
