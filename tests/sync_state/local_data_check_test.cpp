@@ -15,6 +15,13 @@ namespace {
 
 class LocalDataCheck : public SyncStateTest {
 protected:
+    // In the current database: a book waiting for upload, with a chapter in conflict.
+    void seedUnsyncedBookWithConflict()
+    {
+        exec(QStringLiteral("INSERT INTO book(id, name, dirty) VALUES('b1', '书', 1)"));
+        exec(QStringLiteral("INSERT INTO book_chapter(id, bookId, title, conflict) VALUES('c1', 'b1', '章', 1)"));
+    }
+
     void createBook(const QString &name)
     {
         BookEntity book;
@@ -160,8 +167,7 @@ TEST_F(LocalDataCheck, ConflictFollowsTheChapterTableAndFiresOncePerChange)
 TEST_F(LocalDataCheck, ALoginBringsTheAccountsFlagsWithinATickAndALogoutClearsThem)
 {
     login(1);
-    exec(QStringLiteral("INSERT INTO book(id, name, dirty) VALUES('b1', '书', 1)"));
-    exec(QStringLiteral("INSERT INTO book_chapter(id, bookId, title, conflict) VALUES('c1', 'b1', '章', 1)"));
+    seedUnsyncedBookWithConflict();
     logout();
     EventCounter<DirtyDataUpdateEvent> dirtyEvents;
     EventCounter<ConflictDataUpdateEvent> conflictEvents;
@@ -188,8 +194,7 @@ TEST_F(LocalDataCheck, AUserChangeWhileTheCheckWaitsStoresNothing)
 {
     // User 1 has unsynced and conflicted data; user 2 has none.
     login(1);
-    exec(QStringLiteral("INSERT INTO book(id, name, dirty) VALUES('b1', '书', 1)"));
-    exec(QStringLiteral("INSERT INTO book_chapter(id, bookId, title, conflict) VALUES('c1', 'b1', '章', 1)"));
+    seedUnsyncedBookWithConflict();
     EventCounter<DirtyDataUpdateEvent> dirtyEvents;
     engine();
 

@@ -9,10 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QMutex>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 namespace synctest {
 
@@ -31,48 +28,7 @@ public:
     void start(Listener listener) override { listener({ConnectivityResult::wifi}); }
 };
 
-QMutex g_logMutex;
-QStringList g_logLines;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    // Lines are JSON objects; the tests look at their messages.
-    QString text = message;
-    const auto json = nlohmann::ordered_json::parse(message.toStdString(), nullptr, false);
-    if (json.is_object() && json.contains("message") && json["message"].is_string())
-        text = QString::fromStdString(json["message"].get<std::string>());
-    {
-        QMutexLocker lock(&g_logMutex);
-        g_logLines << text;
-    }
-    if (type != QtDebugMsg && type != QtInfoMsg && g_previousHandler) g_previousHandler(type, context, message);
-}
-
 } // namespace
-
-LogLines::LogLines()
-{
-    QMutexLocker lock(&g_logMutex);
-    g_logLines.clear();
-    g_previousHandler = qInstallMessageHandler(collect);
-}
-
-LogLines::~LogLines()
-{
-    qInstallMessageHandler(g_previousHandler);
-    QMutexLocker lock(&g_logMutex);
-    g_logLines.clear();
-}
-
-QStringList LogLines::matching(const QString &part) const
-{
-    QMutexLocker lock(&g_logMutex);
-    QStringList found;
-    for (const QString &line : std::as_const(g_logLines))
-        if (line.contains(part)) found << line;
-    return found;
-}
 
 void SyncStateTest::SetUp()
 {

@@ -6,6 +6,7 @@
 // neighbours as doubles that count what they are asked.
 
 #include "await.h"
+#include "log_lines.h"
 #include "virtual_time.h"
 
 #include "fake_service/fake_service.h"
@@ -24,6 +25,8 @@
 #include <memory>
 
 namespace synctest {
+
+using testenv::LogLines;
 
 class TestNeighbours final : public SyncEngineNeighbours {
 public:
@@ -60,14 +63,6 @@ public:
 private:
     int m_count = 0;
     EventSubscription m_subscription;
-};
-
-// Collects the messages of the log lines written while it lives.
-class LogLines {
-public:
-    LogLines();
-    ~LogLines();
-    QStringList matching(const QString &part) const;
 };
 
 class SyncStateTest : public ::testing::Test {
