@@ -114,7 +114,7 @@ QCoro::Task<CodeWordPlanEntity> saveIn(PlanTargets targets, WriterSession sessio
         QCoro::Task<CodeWordPlanEntity> saving = saveInTransaction(std::move(txn), targets);
         saved = co_await saving;
     };
-    const TBTransactionOptions options{.session = session};
+    TBTransactionOptions options{false, session};
     QCoro::Task<bool> running = TBBase::runTransaction(body, options);
     const bool committed = co_await running;
     if (!committed || !saved) throw std::runtime_error(CodeWordPlanRepository::kSaveFailed);
@@ -141,7 +141,7 @@ QCoro::Task<void> endIn(WriterSession session)
         QCoro::Task<void> ending = endInTransaction(std::move(txn));
         co_await ending;
     };
-    const TBTransactionOptions options{.session = session};
+    TBTransactionOptions options{false, session};
     QCoro::Task<bool> running = TBBase::runTransaction(body, options);
     const bool committed = co_await running;
     if (!committed) throw std::runtime_error(CodeWordPlanRepository::kEndFailed);
