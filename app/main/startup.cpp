@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/account/account.h"
+#include "data/sync/sync_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -14,6 +15,7 @@
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
+#include "widget/sync/sync_feedback_actions.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -112,7 +114,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             NetworkStateUtil::instance();
             co_return;
         }),
-        step(QStringLiteral("syncEngine"), pendingSubsystem),
+        step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
+            SyncFeedbackActions::install();
+            SyncUtil::instance();
+            co_return;
+        }),
         step(QStringLiteral("trashUtil"), pendingSubsystem),
         step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
             HUDUtil::init();
