@@ -6,7 +6,7 @@
 // neighbours as doubles that count what they are asked.
 
 #include "await.h"
-#include "log_lines.h"
+#include "log_capture.h"
 #include "virtual_time.h"
 
 #include "fake_service/fake_service.h"
@@ -26,7 +26,7 @@
 
 namespace synctest {
 
-using testenv::LogLines;
+using LogLines = testenv::LogCapture;
 
 class TestNeighbours final : public SyncEngineNeighbours {
 public:

@@ -3,22 +3,22 @@
 #include "core/singletons.h"
 
 namespace {
-LocalDataProgress::Ptr &slot()
+LocalDataProgress::Ptr &localDataProgressSlot()
 {
     static LocalDataProgress::Ptr progress;
     return progress;
 }
-const bool kReset = core::registerSingletonReset([] { slot().reset(); });
+const bool kLocalDataProgressReset = core::registerSingletonReset([] { localDataProgressSlot().reset(); });
 } // namespace
 
 LocalDataProgress::Ptr LocalDataProgress::current()
 {
-    return slot();
+    return localDataProgressSlot();
 }
 
 void LocalDataProgress::setCurrent(Ptr progress)
 {
-    if (slot() == progress) return;
-    slot() = progress;
+    if (localDataProgressSlot() == progress) return;
+    localDataProgressSlot() = progress;
     eventBus.fire(LocalDataProgressChangedEvent(std::move(progress)));
 }

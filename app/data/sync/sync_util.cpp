@@ -29,7 +29,7 @@ EngineSlots &engineSlots()
     return held;
 }
 
-const bool kReset = core::registerSingletonReset([] {
+const bool kSyncUtilReset = core::registerSingletonReset([] {
     auto &held = engineSlots();
     if (held.engine) held.engine->_close();
     held.engine.reset();

@@ -6,7 +6,7 @@
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/sync/sync_storage_dialog.h"
 
@@ -17,7 +17,7 @@ SyncFeedbackActions::LoginDialogOpener &openerSlot()
     static SyncFeedbackActions::LoginDialogOpener opener;
     return opener;
 }
-const bool kReset = core::registerSingletonReset([] { openerSlot() = {}; });
+const bool kSyncFeedbackActionsReset = core::registerSingletonReset([] { openerSlot() = {}; });
 
 void openLoginDialog(const QString &tag)
 {
