@@ -1,7 +1,9 @@
 #include "data/sync/sync_engine_neighbours.h"
 
+#include "core/async.h"
 #include "data/account/account.h"
 #include "data/local/local_data_progress.h"
+#include "data/sync/content_visibility_sync.h"
 
 bool SyncEngineNeighbours::canOpenLocalContent() const
 {
@@ -38,7 +40,10 @@ public:
         co_await flushing;
     }
 
-    void startContentVisibilitySync() override {}
+    void startContentVisibilitySync() override
+    {
+        core::spawnDetached(ContentVisibilitySync::run(false), QStringLiteral("SyncUtil.contentVisibilitySync"));
+    }
 };
 
 } // namespace

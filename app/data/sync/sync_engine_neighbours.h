@@ -39,7 +39,7 @@ public:
     // Starts one content-visibility sync (pull only) without waiting for it.
     virtual void startContentVisibilitySync() = 0;
 
-    // The account session (Account) and its pending-save flush; no content-visibility
-    // sync yet.
+    // The account session (Account), its pending-save flush, and the
+    // content-visibility sync.
     static std::shared_ptr<SyncEngineNeighbours> production();
 };
