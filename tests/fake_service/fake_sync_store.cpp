@@ -164,9 +164,9 @@ Reply SyncStore::pushVisibilityReply(const Request &request)
         case PushFault::fewerEntries: data.erase(data.end() - 1); break;
         case PushFault::moreEntries: data.push_back(data.back()); break;
         case PushFault::wrongTarget:
-            data[0]["state"]["targetId"] = data[0]["state"]["targetId"].get<std::string>() + "-other";
+            data.back()["state"]["targetId"] = data.back()["state"]["targetId"].get<std::string>() + "-other";
             break;
-        case PushFault::unknownStatus: data[0]["status"] = "accepted"; break;
+        case PushFault::unknownStatus: data.back()["status"] = "accepted"; break;
         }
     }
     return Reply::envelope(200, QStringLiteral("ok"), data);

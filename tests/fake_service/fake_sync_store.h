@@ -61,8 +61,8 @@ public:
         none,
         fewerEntries,  // the last entry left out
         moreEntries,   // the last entry twice
-        wrongTarget,   // the first entry's state names another target
-        unknownStatus, // the first entry's status is "accepted"
+        wrongTarget,   // the last entry's state names another target
+        unknownStatus, // the last entry's status is "accepted"
     };
     enum class PullFault {
         none,
