@@ -184,24 +184,26 @@ QCoro::Task<bool> VisibilitySyncRun::upload()
         if (qsizetype(reply.data.size()) != page.size())
             throw VisibilitySyncFailure(ContentVisibilitySync::kReceiptIncomplete);
 
-        auto acknowledging = [&page, &reply](TBContentVisibility mapper) -> QCoro::Task<void> {
-            for (qsizetype i = 0; i < page.size(); ++i) {
-                const core::Json &entry = reply.data[size_t(i)];
-                QString status;
-                ContentVisibilityEntity state;
-                if (entry.is_object()) {
-                    const auto word = entry.find("status");
-                    if (word != entry.end() && word->is_string()) status = QString::fromStdString(word->get<std::string>());
-                    const auto found = entry.find("state");
-                    if (found != entry.end()) state = ContentVisibilityEntity::fromJson(*found);
-                }
-                const ContentVisibilityEntity &sent = page[i];
-                if (state.targetType != sent.targetType || state.targetId != sent.targetId
-                    || !visibilityAckStatuses().contains(status))
-                    throw VisibilitySyncFailure(ContentVisibilitySync::kReceiptMismatch);
-                QCoro::Task<void> acknowledged = mapper.acknowledge(sent, state, status);
-                co_await acknowledged;
+        // Every answer must belong to its item before any of them is written.
+        QList<ContentVisibilityReceipt> receipts;
+        receipts.reserve(page.size());
+        for (qsizetype i = 0; i < page.size(); ++i) {
+            const core::Json &entry = reply.data[size_t(i)];
+            ContentVisibilityReceipt receipt{page[i], {}, {}};
+            if (entry.is_object()) {
+                const auto word = entry.find("status");
+                if (word != entry.end() && word->is_string()) receipt.status = QString::fromStdString(word->get<std::string>());
+                const auto found = entry.find("state");
+                if (found != entry.end()) receipt.state = ContentVisibilityEntity::fromJson(*found);
             }
+            if (receipt.state.targetType != receipt.sent.targetType || receipt.state.targetId != receipt.sent.targetId
+                || !visibilityAckStatuses().contains(receipt.status))
+                throw VisibilitySyncFailure(ContentVisibilitySync::kReceiptMismatch);
+            receipts.append(std::move(receipt));
+        }
+        auto acknowledging = [&receipts](TBContentVisibility mapper) -> QCoro::Task<void> {
+            QCoro::Task<void> acknowledged = mapper.acknowledgePage(receipts);
+            co_await acknowledged;
             QCoro::Task<void> advanced = mapper.advanceContentSyncUsn();
             co_await advanced;
         };
@@ -258,10 +260,8 @@ QCoro::Task<bool> VisibilitySyncRun::download()
 
         const qint64 reached = *nextUsn;
         auto applying = [&items, reached, hasMore](TBContentVisibility mapper) -> QCoro::Task<void> {
-            for (const ContentVisibilityEntity &item : items) {
-                QCoro::Task<void> applied = mapper.applyCloud(item);
-                co_await applied;
-            }
+            QCoro::Task<void> applied = mapper.applyCloudPage(items);
+            co_await applied;
             QCoro::Task<void> saved = mapper.saveCursor(reached, !hasMore);
             co_await saved;
             QCoro::Task<void> advanced = mapper.advanceContentSyncUsn();

@@ -16,6 +16,73 @@ TBSync visibilitySyncMapper(const TBContentVisibility &mapper)
     return TBSync(mapper.session());
 }
 
+// The sync's row rules, run on the database thread: a page of them is one job there
+// instead of a round trip per statement.
+
+std::optional<ContentVisibilityEntity> visibilityRowOn(core::SqliteConnection &db, const QString &targetType,
+                                                       const QString &targetId)
+{
+    const core::SqlRows rows = db.query(
+        QStringLiteral("SELECT * FROM content_visibility WHERE targetType=? AND targetId=?"),
+        core::sqlArgs(targetType, targetId));
+    return mapper::firstRecord<ContentVisibilityEntity>(rows);
+}
+
+void visibilitySaveCloudOn(core::SqliteConnection &db, const ContentVisibilityEntity &state)
+{
+    db.update(
+        QStringLiteral("INSERT INTO content_visibility(targetType,targetId,hidden,usn,updatedAt,expunged) VALUES(?,?,?,?,?,?)\n"
+                       "ON CONFLICT(targetType,targetId) DO UPDATE SET hidden=excluded.hidden,usn=excluded.usn,updatedAt=excluded.updatedAt,\n"
+                       "expunged=excluded.expunged,dirty=0,syncError=''"),
+        core::sqlArgs(state.targetType, state.targetId, state.hidden, state.usn, state.updatedAt, state.expunged));
+}
+
+void visibilityAcknowledgeOn(core::SqliteConnection &db, const ContentVisibilityReceipt &receipt)
+{
+    const ContentVisibilityEntity &sent = receipt.sent;
+    const std::optional<ContentVisibilityEntity> local = visibilityRowOn(db, sent.targetType, sent.targetId);
+    if (!local) return;
+    if (receipt.state.expunged == 1 || receipt.status == QLatin1String("deleted")) {
+        ContentVisibilityEntity gone = receipt.state;
+        gone.expunged = 1;
+        visibilitySaveCloudOn(db, gone);
+        return;
+    }
+    if (local->localRevision == sent.localRevision) {
+        const bool accepted = receipt.status == QLatin1String("ok");
+        db.update(QStringLiteral("UPDATE content_visibility SET usn=MAX(usn,?),dirty=?,syncError=? "
+                                 "WHERE targetType=? AND targetId=?"),
+                  core::sqlArgs(receipt.state.usn, accepted ? 0 : 2, accepted ? QString() : receipt.status,
+                                sent.targetType, sent.targetId));
+        return;
+    }
+    // Changed while it was being uploaded: the newer value goes up next time.
+    db.update(QStringLiteral("UPDATE content_visibility SET usn=MAX(usn,?) WHERE targetType=? AND targetId=?"),
+              core::sqlArgs(receipt.state.usn, sent.targetType, sent.targetId));
+}
+
+void visibilityApplyCloudOn(core::SqliteConnection &db, const ContentVisibilityEntity &state)
+{
+    const std::optional<ContentVisibilityEntity> local = visibilityRowOn(db, state.targetType, state.targetId);
+    if (local && state.usn < local->usn) return;
+    if (state.expunged == 1 || !local || local->dirty == 0) {
+        visibilitySaveCloudOn(db, state);
+        return;
+    }
+    // A local change is pending or blocked.
+    const QString sql =
+        QStringLiteral("UPDATE content_visibility SET usn=?,dirty=?,syncError=? WHERE targetType=? AND targetId=?");
+    if (state.hidden == local->hidden) {
+        db.update(sql, core::sqlArgs(state.usn, 0, QString(), state.targetType, state.targetId));
+        return;
+    }
+    if (local->usn >= state.usn) return;
+    // Another value, newer than what the local change was based on: the local value
+    // stays, blocked, until the author decides.
+    db.update(sql, core::sqlArgs(state.usn, 2, QString::fromUtf8(TBContentVisibility::kConflict), state.targetType,
+                                 state.targetId));
+}
+
 } // namespace
 
 bool TBContentVisibility::isTargetType(const QString &targetType)
@@ -91,31 +158,23 @@ QCoro::Task<void> TBContentVisibility::discardDeletedLocalTargets() const
     }
 }
 
+QCoro::Task<void> TBContentVisibility::onConnection(std::function<void(core::SqliteConnection &)> job) const
+{
+    return _withDatabase([job = std::move(job)](core::SqliteExecutor &db) { return db.withConnection(job); });
+}
+
 QCoro::Task<void> TBContentVisibility::acknowledge(ContentVisibilityEntity sent, ContentVisibilityEntity state,
                                                    QString status) const
 {
-    const TBContentVisibility self = *this;
-    const std::optional<ContentVisibilityEntity> local = co_await self.find(sent.targetType, sent.targetId);
-    if (!local) co_return;
-    if (state.expunged == 1 || status == QLatin1String("deleted")) {
-        state.expunged = 1;
-        co_await self._saveCloud(state);
-        co_return;
-    }
-    if (local->localRevision == sent.localRevision) {
-        const bool accepted = status == QLatin1String("ok");
-        const QString sql = QStringLiteral(
-            "UPDATE content_visibility SET usn=MAX(usn,?),dirty=?,syncError=? WHERE targetType=? AND targetId=?");
-        const core::SqlArgs args =
-            core::sqlArgs(state.usn, accepted ? 0 : 2, accepted ? QString() : status, sent.targetType, sent.targetId);
-        co_await self.rawUpdate(sql, args);
-        co_return;
-    }
-    // Changed while it was being uploaded: the newer value goes up next time.
-    const QString sql =
-        QStringLiteral("UPDATE content_visibility SET usn=MAX(usn,?) WHERE targetType=? AND targetId=?");
-    const core::SqlArgs args = core::sqlArgs(state.usn, sent.targetType, sent.targetId);
-    co_await self.rawUpdate(sql, args);
+    ContentVisibilityReceipt receipt{std::move(sent), std::move(state), std::move(status)};
+    return onConnection([receipt = std::move(receipt)](core::SqliteConnection &db) { visibilityAcknowledgeOn(db, receipt); });
+}
+
+QCoro::Task<void> TBContentVisibility::acknowledgePage(QList<ContentVisibilityReceipt> receipts) const
+{
+    return onConnection([receipts = std::move(receipts)](core::SqliteConnection &db) {
+        for (const ContentVisibilityReceipt &receipt : receipts) visibilityAcknowledgeOn(db, receipt);
+    });
 }
 
 QCoro::Task<qint64> TBContentVisibility::cursor() const
@@ -129,39 +188,19 @@ QCoro::Task<qint64> TBContentVisibility::cursor() const
 
 QCoro::Task<void> TBContentVisibility::applyCloud(ContentVisibilityEntity state) const
 {
-    const TBContentVisibility self = *this;
-    const std::optional<ContentVisibilityEntity> local = co_await self.find(state.targetType, state.targetId);
-    if (local && state.usn < local->usn) co_return;
-    if (state.expunged == 1 || !local || local->dirty == 0) {
-        co_await self._saveCloud(state);
-        co_return;
-    }
-    // A local change is pending or blocked.
-    const QString sql =
-        QStringLiteral("UPDATE content_visibility SET usn=?,dirty=?,syncError=? WHERE targetType=? AND targetId=?");
-    if (state.hidden == local->hidden) {
-        const core::SqlArgs args = core::sqlArgs(state.usn, 0, QString(), state.targetType, state.targetId);
-        co_await self.rawUpdate(sql, args);
-        co_return;
-    }
-    if (local->usn >= state.usn) co_return;
-    // Another value, newer than what the local change was based on: the local value
-    // stays, blocked, until the author decides.
-    const core::SqlArgs args =
-        core::sqlArgs(state.usn, 2, QString::fromUtf8(kConflict), state.targetType, state.targetId);
-    co_await self.rawUpdate(sql, args);
+    return onConnection([state = std::move(state)](core::SqliteConnection &db) { visibilityApplyCloudOn(db, state); });
+}
+
+QCoro::Task<void> TBContentVisibility::applyCloudPage(QList<ContentVisibilityEntity> states) const
+{
+    return onConnection([states = std::move(states)](core::SqliteConnection &db) {
+        for (const ContentVisibilityEntity &state : states) visibilityApplyCloudOn(db, state);
+    });
 }
 
 QCoro::Task<void> TBContentVisibility::_saveCloud(ContentVisibilityEntity state) const
 {
-    const TBContentVisibility self = *this;
-    const QString sql =
-        QStringLiteral("INSERT INTO content_visibility(targetType,targetId,hidden,usn,updatedAt,expunged) VALUES(?,?,?,?,?,?)\n"
-                       "ON CONFLICT(targetType,targetId) DO UPDATE SET hidden=excluded.hidden,usn=excluded.usn,updatedAt=excluded.updatedAt,\n"
-                       "expunged=excluded.expunged,dirty=0,syncError=''");
-    const core::SqlArgs args = core::sqlArgs(state.targetType, state.targetId, state.hidden, state.usn,
-                                             state.updatedAt, state.expunged);
-    co_await self.rawUpdate(sql, args);
+    return onConnection([state = std::move(state)](core::SqliteConnection &db) { visibilitySaveCloudOn(db, state); });
 }
 
 QCoro::Task<void> TBContentVisibility::saveCursor(qint64 lastUsn, bool initialized) const

@@ -19,7 +19,20 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
+
+namespace core {
+class SqliteConnection;
+}
+
+// One answer of the service to an uploaded setting: the row as it was sent, the
+// cloud's setting and the status word.
+struct ContentVisibilityReceipt {
+    ContentVisibilityEntity sent;
+    ContentVisibilityEntity state;
+    QString status;
+};
 
 class TBContentVisibility : public TBBase {
 public:
@@ -58,11 +71,15 @@ public:
     // before the upload). A row changed during the upload only takes the higher usn
     // and stays pending.
     QCoro::Task<void> acknowledge(ContentVisibilityEntity sent, ContentVisibilityEntity state, QString status) const;
+    // The answers of one uploaded page, in order, as one step of the database thread.
+    QCoro::Task<void> acknowledgePage(QList<ContentVisibilityReceipt> receipts) const;
     // The pull cursor; 0 before the first pull.
     QCoro::Task<qint64> cursor() const;
     // A downloaded setting: older than the local row, ignored; a local pending change
     // with the same value becomes clean, with another, newer value blocked "conflict".
     QCoro::Task<void> applyCloud(ContentVisibilityEntity state) const;
+    // A downloaded page, in order, as one step of the database thread.
+    QCoro::Task<void> applyCloudPage(QList<ContentVisibilityEntity> states) const;
     // Stores the cloud's setting as it is, clean; localRevision stays.
     QCoro::Task<void> _saveCloud(ContentVisibilityEntity state) const;
     // The cursor never moves back and the initialised mark is never lost.
@@ -70,4 +87,8 @@ public:
     // Moves the content sync's last usn over the run of consecutive usns of visibility
     // settings directly after it; a gap stops it.
     QCoro::Task<void> advanceContentSyncUsn() const;
+
+private:
+    // Runs `job` on the database thread (inside the mapper's transaction, if any).
+    QCoro::Task<void> onConnection(std::function<void(core::SqliteConnection &)> job) const;
 };
