@@ -50,6 +50,10 @@ QByteArray gzip(const QByteArray &raw)
     return out;
 }
 
+// A baseline is one chapter's title and text as JSON; nothing an author writes comes
+// near this. The bound keeps a damaged or hostile blob from inflating without end.
+constexpr qsizetype kMaxFrameBytes = 128 * 1024 * 1024;
+
 QByteArray gunzip(const QByteArray &packed)
 {
     z_stream zs{};
@@ -64,7 +68,12 @@ QByteArray gunzip(const QByteArray &packed)
         zs.avail_out = sizeof buffer;
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.append(buffer, int(sizeof buffer - zs.avail_out));
+        const qsizetype produced = qsizetype(sizeof buffer - zs.avail_out);
+        if (out.size() + produced > kMaxFrameBytes) {
+            inflateEnd(&zs);
+            throw FormatError(QStringLiteral("回放数据过大，无法读取"));
+        }
+        out.append(buffer, produced);
     }
     inflateEnd(&zs);
     if (rc != Z_STREAM_END) unsupported();
