@@ -85,6 +85,7 @@ public:
     bool ownsAccount() const;
     bool isDisposed() const { return m_disposed; }
     bool isPaused() const { return m_paused; }
+    bool isFlushing() const { return m_flushing.has_value(); }
     qsizetype queuedWrites() const { return m_queue.size(); }
     qint64 queuedBytes() const { return m_queuedBytes; }
     const ReplayCapture &capture() const { return m_capture; }
