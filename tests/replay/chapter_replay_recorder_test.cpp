@@ -117,12 +117,15 @@ TEST_F(RecorderTest, AFailingWriteShowsOneToastRetriesEvery5SecondsAndRecovers)
     settleWrites();
     EXPECT_EQ(recorder->queuedWrites(), 3);
 
+    const QString failed = QStringLiteral("本机写作回放写入失败：");
+    EXPECT_EQ(errorLines(failed).size(), 1);
     for (int retry = 1; retry <= 4; ++retry) {
         toasts += advanceCountingToasts(4800, kFailureToast);
-        EXPECT_FALSE(recorder->isFlushing()) << retry;
-        toasts += advanceCountingToasts(200, kFailureToast);
-        EXPECT_TRUE(recorder->isFlushing()) << retry;
         settleWrites();
+        EXPECT_EQ(errorLines(failed).size(), retry) << "no attempt before 5 s";
+        toasts += advanceCountingToasts(200, kFailureToast);
+        settleWrites();
+        EXPECT_EQ(errorLines(failed).size(), retry + 1) << "an attempt at 5 s";
     }
     toasts += advanceCountingToasts(3000, kFailureToast);
     EXPECT_EQ(toasts, 1);
@@ -134,7 +137,7 @@ TEST_F(RecorderTest, AFailingWriteShowsOneToastRetriesEvery5SecondsAndRecovers)
 
     // One line per attempt (the timer, four retries and the pane's flush), each naming
     // only the error's type: no text of the chapter reaches the log.
-    const QStringList failures = errorLines(QStringLiteral("本机写作回放写入失败："));
+    const QStringList failures = errorLines(failed);
     EXPECT_EQ(failures.size(), 6);
     for (const QString &line : failures) EXPECT_EQ(line, QStringLiteral("本机写作回放写入失败：core::SqliteException"));
     for (const QString &line : logtest::ConsoleCapture::messages()) EXPECT_FALSE(line.contains(QStringLiteral("机密")));
