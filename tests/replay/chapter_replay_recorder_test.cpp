@@ -152,9 +152,10 @@ TEST_F(RecorderTest, AFailingWriteShowsOneToastRetriesEvery5SecondsAndRecovers)
 
     setReadOnly(true);
     type(1);
-    advanceCountingToasts(300, kFailureToast);
+    int again = advanceCountingToasts(300, kFailureToast);
     settleWrites();
-    EXPECT_EQ(advanceCountingToasts(1000, kFailureToast), 1);
+    again += advanceCountingToasts(1000, kFailureToast);
+    EXPECT_EQ(again, 1);
     saveShot(QStringLiteral("replay_failure_toast.png"));
     setReadOnly(false);
 }
