@@ -187,11 +187,30 @@ TEST_F(BackupTest, AfterAFailureFirstVersionsRestFor5SecondsButTheTimerStillSave
     EXPECT_EQ(versions(QStringLiteral("c2")).size(), 1);
 }
 
-// The pane closes, the author switches accounts, or another chapter is shown while
-// the save runs, at each of its steps: a save that has not passed its last check
-// rolls back and leaves no version, and nothing is logged.
+// The pane closes, the author switches accounts, another chapter is shown or the pane
+// is reset while the save runs, at each of its steps: a save that has not passed its
+// last check rolls back and leaves no version, and nothing is logged.
 TEST_F(BackupTest, ASaveWhosePaneMovedOnLeavesNoVersion)
 {
+    // The save asks the chapter source at each of its steps; a clean save shows how
+    // often. The first call is the request's, the one before last is the save's last
+    // check, and the last one comes after the commit.
+    auto freshBackup = [this] {
+        backup = ChapterHistoryBackup::create([this]() -> std::optional<ChapterEntity> {
+            ++sourceCalls;
+            if (onSourceCall) onSourceCall(sourceCalls);
+            return shown;
+        });
+        sourceCalls = 0;
+    };
+    show(QStringLiteral("k0"), QStringLiteral("章"), QStringLiteral("正文"));
+    freshBackup();
+    backup->saveIfChanged();
+    settle();
+    const int calls = sourceCalls;
+    ASSERT_GE(calls, 5);
+    ASSERT_EQ(versions(QStringLiteral("k0")).size(), 1);
+
     struct Case {
         const char *name;
         std::function<void()> act;
@@ -205,20 +224,14 @@ TEST_F(BackupTest, ASaveWhosePaneMovedOnLeavesNoVersion)
     logtest::ConsoleCapture console;
     int chapter = 0;
     for (const Case &c : cases) {
-        // The source is asked when the request comes (1), then by each step of the
-        // save: its first check (2), the check after reading the newest version (3),
-        // the chapter to write (4), the check after writing it (5), the last check (6),
-        // and once more after the commit (7), when only the result can be dropped.
-        for (int atCall : {2, 3, 4, 5, 7}) {
+        QList<int> moments;
+        for (int call = 2; call <= calls - 2; ++call) moments << call;
+        moments << calls; // after the commit: the version stays, only the result is dropped
+        for (int atCall : moments) {
             SCOPED_TRACE(QStringLiteral("%1 at call %2").arg(QString::fromUtf8(c.name)).arg(atCall).toStdString());
             const QString id = QStringLiteral("k%1").arg(++chapter);
             show(id, QStringLiteral("章"), QStringLiteral("正文"));
-            backup = ChapterHistoryBackup::create([this]() -> std::optional<ChapterEntity> {
-                ++sourceCalls;
-                if (onSourceCall) onSourceCall(sourceCalls);
-                return shown;
-            });
-            sourceCalls = 0;
+            freshBackup();
             onSourceCall = [&, atCall](int call) {
                 if (call == atCall) c.act();
             };
@@ -226,8 +239,8 @@ TEST_F(BackupTest, ASaveWhosePaneMovedOnLeavesNoVersion)
             settle();
             onSourceCall = nullptr;
             EXPECT_GE(sourceCalls, atCall);
-            EXPECT_EQ(versions(id).size(), atCall == 7 ? 1 : 0);
-            if (atCall < 7) EXPECT_FALSE(backup->hasBackup());
+            EXPECT_EQ(versions(id).size(), atCall == calls ? 1 : 0);
+            if (atCall < calls) EXPECT_FALSE(backup->hasBackup());
         }
     }
     for (const QString &line : logtest::ConsoleCapture::messages())

@@ -180,23 +180,30 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
 {
     const TBChapterHistory history(transaction);
     self->checkpoint(transaction, identity, generation);
-    std::optional<HistoryEntity> newest;
+    std::optional<Snapshot> compared;
+    std::optional<bool> sameAsNewest;
     if (initialOnly) {
         QCoro::Task<bool> asking = history.hasHistory(identity.chapterId);
         const bool has = co_await asking;
         self->checkpoint(transaction, identity, generation);
         if (has) co_return true;
     } else {
-        QCoro::Task<std::optional<HistoryEntity>> reading = history.findLatestHistoryByChapterId(identity.chapterId);
-        newest = co_await reading;
+        // The newest version is compared where it is stored: reading a long chapter's
+        // text back would hold the UI thread.
+        compared = snapshotOf(self->m_chapterSource());
+        if (!compared) throw Cancelled();
+        QCoro::Task<std::optional<bool>> comparing =
+            history.isLatestHistoryEqual(identity.chapterId, compared->title, compared->content, compared->wordCount);
+        sameAsNewest = co_await comparing;
         self->checkpoint(transaction, identity, generation);
     }
 
     const std::optional<Snapshot> chapter = snapshotOf(self->m_chapterSource());
     if (!chapter) throw Cancelled();
     if (chapter->wordCount == 0) co_return false;
-    if (newest && newest->title == chapter->title && newest->content == chapter->content
-        && newest->wordCount == chapter->wordCount)
+    // Equal to the newest version, unless the author typed while it was compared.
+    if (sameAsNewest.value_or(false) && chapter->title == compared->title && chapter->content == compared->content
+        && chapter->wordCount == compared->wordCount)
         co_return true;
 
     HistoryEntity version;
