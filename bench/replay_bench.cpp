@@ -4,16 +4,14 @@
 // Targets: `record` p99 under 1 ms on the UI thread; a drain of 100 steps under 20 ms;
 // `saveIfChanged` under 40 ms of database time.
 
+#include "bench_support.h"
 #include "data/chapter_history/chapter_history_backup.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
-#include "data/local/account_session_source.h"
 #include "data/local/tb_base.h"
 #include "entity/book/chapter_entity.h"
 #include "utils/business_text_input_formatter.h"
 #include "utils/hive_util.h"
 #include "utils/string_util.h"
-
-#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 
@@ -28,34 +26,7 @@ namespace {
 constexpr qsizetype kLargeChapterUnits = 1000000;
 constexpr qsizetype kTypicalChapterUnits = 5000;
 
-// Runs a task to its end in an event loop of this thread, which carries the results
-// back from the database thread (as the UI thread's loop does in the application).
-template<typename T>
-T runTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool finished = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, int, T>> value;
-    std::exception_ptr error;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                value.emplace(0);
-            } else {
-                value.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-        loop.quit();
-    };
-    auto wrapper = body();
-    if (!finished) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*value);
-}
+using benchsupport::runTask;
 
 QString chapterText(qsizetype units)
 {
