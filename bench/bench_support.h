@@ -1,18 +1,19 @@
 #pragma once
 
-// Helpers shared by the benchmark programs.
+// Running a task to its end in an event loop of the benchmark's thread, which carries
+// the results back from the database thread (as the UI thread's loop does in the
+// application). Its value is returned, its error rethrown.
+
+#include <QEventLoop>
 
 #include <QCoro/QCoroTask>
-#include <QEventLoop>
 
 #include <exception>
 #include <optional>
 #include <type_traits>
 
-namespace benchsupport {
+namespace bench {
 
-// Runs a task to its end in an event loop of this thread, which carries the results
-// back from the database thread (as the UI thread's loop does in the application).
 template<typename T>
 T runTask(QCoro::Task<T> task)
 {
@@ -40,4 +41,4 @@ T runTask(QCoro::Task<T> task)
     if constexpr (!std::is_void_v<T>) return std::move(*value);
 }
 
-} // namespace benchsupport
+} // namespace bench

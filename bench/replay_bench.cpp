@@ -26,7 +26,7 @@ namespace {
 constexpr qsizetype kLargeChapterUnits = 1000000;
 constexpr qsizetype kTypicalChapterUnits = 5000;
 
-using benchsupport::runTask;
+using bench::runTask;
 
 QString chapterText(qsizetype units)
 {

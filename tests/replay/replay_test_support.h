@@ -60,7 +60,8 @@ inline void insertChapter(const QString &id, const QString &content = QStringLit
 inline void setReadOnly(bool readOnly)
 {
     const QString sql = readOnly ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0");
-    run(WriterDB::instance().useCurrentDatabase([sql](WriterDB::Handle db) { return db->execute(sql); }));
+    run(WriterDB::instance().useCurrentDatabase([sql](WriterDB::Handle db) { return db->execute(sql); },
+                                                WriterSession::capture()));
 }
 
 // Counts the transactions committed on the current database from now on.
@@ -79,13 +80,13 @@ public:
                     },
                     nullptr);
             });
-        }));
+        }, WriterSession::capture()));
     }
     ~CommitCounter()
     {
         run(WriterDB::instance().useCurrentDatabase([](WriterDB::Handle db) {
             return db->withConnection([](core::SqliteConnection &c) { sqlite3_commit_hook(c.handle(), nullptr, nullptr); });
-        }));
+        }, WriterSession::capture()));
     }
     int commits() const { return count(); }
 
