@@ -186,7 +186,7 @@ void BM_CommitOfOneSmallChange(benchmark::State &state)
             QCoro::Task<qint64> touching =
                 db.rawUpdate(QStringLiteral("UPDATE book_chapter SET sort=sort+1 WHERE id='typical'"));
             co_await touching;
-        }));
+        }, {.session = WriterSession::capture()}));
         if (!ok) state.SkipWithError("transaction failed");
     }
 }

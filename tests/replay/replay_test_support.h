@@ -116,11 +116,6 @@ protected:
         AccountSessionSource::install(account);
     }
 
-    void TearDown() override
-    {
-        UiFixture::TearDown();
-    }
-
     // Lets the database thread answer: the writes under test run there, in real time.
     static void waitFor(const std::function<bool()> &done)
     {
