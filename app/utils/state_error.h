@@ -1,7 +1,7 @@
 #pragma once
 
-// An operation cannot go on in the state the program is in; the message is Chinese and
-// meant for the user.
+// An operation refused in the state things are in now (the account changed, a sync
+// runs ...). The message is Chinese and is shown to the user as it is.
 
 #include <QString>
 
@@ -10,7 +10,6 @@
 class StateError : public std::runtime_error {
 public:
     explicit StateError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-
     const QString &message() const { return m_message; }
 
 private:

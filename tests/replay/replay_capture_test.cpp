@@ -11,7 +11,7 @@ namespace {
 // 2026-01-05 09:00:00 in milliseconds: the start of a clock minute.
 constexpr qint64 kMinuteStart = 1767574800000;
 
-TextEditingValue body(const QString &text, int caret = -2, int composingStart = -1, int composingEnd = -1)
+TextEditingValue bodyValue(const QString &text, int caret = -2, int composingStart = -1, int composingEnd = -1)
 {
     TextEditingValue value;
     value.text = text;
@@ -32,7 +32,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             now += stepMs;
             text += QChar(u'字');
-            if (auto w = capture.capture(title, body(text), true, false)) out << *w;
+            if (auto w = capture.capture(title, bodyValue(text), true, false)) out << *w;
         }
         return out;
     }
@@ -87,7 +87,7 @@ TEST_F(ReplayCaptureTest, SegmentsBreakAtTheClockMinuteAndAfterManyChangedBytes)
     // A paste of 65536 units changes 131072 bytes: the segment takes no further step.
     now += 10;
     text += QString(65536, QChar(u'贴'));
-    const auto paste = capture.capture(QStringLiteral("第一章"), body(text), true, false);
+    const auto paste = capture.capture(QStringLiteral("第一章"), bodyValue(text), true, false);
     ASSERT_TRUE(paste);
     EXPECT_EQ(paste->segmentId, afterMinute[0].segmentId);
     const QList<ReplayWrite> next = type(1, 10);
@@ -99,18 +99,18 @@ TEST_F(ReplayCaptureTest, CompositionRecordsNothingUntilItsCommitMakesOneStep)
     type(2);
     const QString base = text;
     const TextEditingValue composing[] = {
-        body(base + QStringLiteral("z"), -2, 2, 3),
-        body(base + QStringLiteral("zh"), -2, 2, 4),
-        body(base + QStringLiteral("zhong"), -2, 2, 7),
-        body(base + QStringLiteral("中"), -2, 2, 3),
+        bodyValue(base + QStringLiteral("z"), -2, 2, 3),
+        bodyValue(base + QStringLiteral("zh"), -2, 2, 4),
+        bodyValue(base + QStringLiteral("zhong"), -2, 2, 7),
+        bodyValue(base + QStringLiteral("中"), -2, 2, 3),
     };
     for (const TextEditingValue &value : composing)
         EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), value, true, false));
     // A title under composition records nothing either.
-    EXPECT_FALSE(capture.capture(QStringLiteral("第一章x"), body(base), true, true));
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章x"), bodyValue(base), true, true));
 
     now += 100;
-    const auto committed = capture.capture(QStringLiteral("第一章"), body(base + QStringLiteral("中文")), true, false);
+    const auto committed = capture.capture(QStringLiteral("第一章"), bodyValue(base + QStringLiteral("中文")), true, false);
     ASSERT_TRUE(committed);
     EXPECT_EQ(committed->edit.start, 2);
     EXPECT_TRUE(committed->edit.removed.isEmpty());
@@ -124,16 +124,16 @@ TEST_F(ReplayCaptureTest, ACaretMoveMakesNoStepButTheNextStepStartsFromIt)
     type(5);
     const qint64 before = capture.frame()->time;
     now += 500;
-    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), body(text, 1), true, false));
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), bodyValue(text, 1), true, false));
     EXPECT_EQ(capture.frame()->caretOffset, 1);
     EXPECT_EQ(capture.frame()->time, before);
     // Without a caret the moved one stays.
-    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), body(text, -1), true, false));
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), bodyValue(text, -1), true, false));
     EXPECT_EQ(capture.frame()->caretOffset, 1);
 
     now += 100;
     text.insert(1, QChar(u'插'));
-    const auto step = capture.capture(QStringLiteral("第一章"), body(text, 2), true, false);
+    const auto step = capture.capture(QStringLiteral("第一章"), bodyValue(text, 2), true, false);
     ASSERT_TRUE(step);
     EXPECT_EQ(step->edit.caretBefore, 1);
     EXPECT_EQ(step->edit.caretAfter, 2);
@@ -145,7 +145,7 @@ TEST_F(ReplayCaptureTest, AHeldCaptureFollowsTheTextAndTheNextStepOpensASegment)
 {
     const QList<ReplayWrite> first = type(3);
     text += QStringLiteral("不记");
-    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), body(text), false, false));
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), bodyValue(text), false, false));
     EXPECT_EQ(capture.reason(), QStringLiteral("重新开启记录"));
     EXPECT_EQ(capture.frame()->content, text);
     EXPECT_FALSE(capture.segmentId());

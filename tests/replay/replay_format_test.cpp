@@ -14,13 +14,13 @@
 
 namespace {
 
-ReplayFrame frame(const QString &text, qint64 caret = -1, const QString &title = QStringLiteral("第一章"),
+ReplayFrame replayFrame(const QString &text, qint64 caret = -1, const QString &title = QStringLiteral("第一章"),
                   qint64 time = 1000)
 {
     return ReplayFrame{title, text, caret, qint64(StringUtil::getTextContentCount(text)), time};
 }
 
-QString formatMessage(const std::function<void()> &fn)
+QString formatErrorOf(const std::function<void()> &fn)
 {
     try {
         fn();
@@ -53,15 +53,15 @@ TEST(ReplayEdit, BetweenFindsTheChangedRangeAndAppliesBothWays)
         qint64 wordsAfter;
     };
     const Case cases[] = {
-        {"typing after ab", frame("ab", 2), frame("abc", 3), 2, "", "c", 3, 3},
-        {"deleting it again", frame("abc", 3), frame("ab", 2), 2, "c", "", 2, 2},
-        {"emoji by emoji, same high surrogate", frame("x" + grin + "y", 3), frame("x" + smile + "y", 3), 1, grin,
+        {"typing after ab", replayFrame("ab", 2), replayFrame("abc", 3), 2, "", "c", 3, 3},
+        {"deleting it again", replayFrame("abc", 3), replayFrame("ab", 2), 2, "c", "", 2, 2},
+        {"emoji by emoji, same high surrogate", replayFrame("x" + grin + "y", 3), replayFrame("x" + smile + "y", 3), 1, grin,
          smile, 3, 4},
-        {"emoji by emoji, same low surrogate", frame("x" + square + "y"), frame("x" + grin + "y"), 1, square, grin,
+        {"emoji by emoji, same low surrogate", replayFrame("x" + square + "y"), replayFrame("x" + grin + "y"), 1, square, grin,
          3, 4},
-        {"emoji appended after the same emoji", frame(grin), frame(grin + grin), 2, "", grin, 4, 4},
-        {"spaces and line feeds do not count", frame("甲乙"), frame("甲 \n\u3000乙"), 1, "", " \n\u3000", 4, 2},
-        {"a paste over a selection", frame("春眠不觉晓", 1), frame("春风不觉晓", 2), 1, "眠", "风", 2, 5},
+        {"emoji appended after the same emoji", replayFrame(grin), replayFrame(grin + grin), 2, "", grin, 4, 4},
+        {"spaces and line feeds do not count", replayFrame("甲乙"), replayFrame("甲 \n\u3000乙"), 1, "", " \n\u3000", 4, 2},
+        {"a paste over a selection", replayFrame("春眠不觉晓", 1), replayFrame("春风不觉晓", 2), 1, "眠", "风", 2, 5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +93,8 @@ TEST(ReplayEdit, BetweenFindsTheChangedRangeAndAppliesBothWays)
 
 TEST(ReplayEdit, ATitleOnlyStepCarriesBothTitlesAndRestoresTheOldOne)
 {
-    const ReplayFrame before = frame("正文", 1, QStringLiteral("旧标题"));
-    const ReplayFrame after = frame("正文", 1, QStringLiteral("新标题"), 2000);
+    const ReplayFrame before = replayFrame("正文", 1, QStringLiteral("旧标题"));
+    const ReplayFrame after = replayFrame("正文", 1, QStringLiteral("新标题"), 2000);
     const ReplayEdit edit = ReplayEdit::between(before, after, 1);
     EXPECT_TRUE(edit.removed.isEmpty());
     EXPECT_TRUE(edit.inserted.isEmpty());
@@ -111,7 +111,7 @@ TEST(ReplayEdit, ATitleOnlyStepCarriesBothTitlesAndRestoresTheOldOne)
 
 TEST(ReplayEdit, ApplyRefusesAFrameThatDoesNotMatchTheStep)
 {
-    const ReplayEdit edit = ReplayEdit::between(frame("ab"), frame("abc"), 1);
+    const ReplayEdit edit = ReplayEdit::between(replayFrame("ab"), replayFrame("abc"), 1);
     const QString incomplete = QStringLiteral("这段回放数据不完整，无法还原正文");
     struct Case {
         const char *name;
@@ -119,22 +119,22 @@ TEST(ReplayEdit, ApplyRefusesAFrameThatDoesNotMatchTheStep)
         bool backwards;
         QString message;
     };
-    ReplayEdit titled = ReplayEdit::between(frame("ab", 0, "甲"), frame("ab", 0, "乙"), 1);
+    ReplayEdit titled = ReplayEdit::between(replayFrame("ab", 0, "甲"), replayFrame("ab", 0, "乙"), 1);
     const Case cases[] = {
-        {"start beyond the text", frame("a"), false, incomplete},
-        {"backwards, the inserted text is missing", frame("abd"), true, incomplete},
-        {"backwards on a text too short", frame("ab"), true, incomplete},
+        {"start beyond the text", replayFrame("a"), false, incomplete},
+        {"backwards, the inserted text is missing", replayFrame("abd"), true, incomplete},
+        {"backwards on a text too short", replayFrame("ab"), true, incomplete},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(formatMessage([&] { edit.apply(c.frame, c.backwards); }), c.message) << c.name;
+        EXPECT_EQ(formatErrorOf([&] { edit.apply(c.frame, c.backwards); }), c.message) << c.name;
 
     ReplayEdit changed = edit;
     changed.removed = QStringLiteral("x"); // the text at the start differs from the expected one
-    EXPECT_EQ(formatMessage([&] { changed.apply(frame("abc")); }), incomplete);
+    EXPECT_EQ(formatErrorOf([&] { changed.apply(replayFrame("abc")); }), incomplete);
     changed.start = -1;
-    EXPECT_EQ(formatMessage([&] { changed.apply(frame("abc")); }), incomplete);
-    EXPECT_EQ(formatMessage([&] { titled.apply(frame("ab", 0, "丙")); }), QStringLiteral("回放标题记录不连续"));
-    EXPECT_EQ(formatMessage([&] { titled.apply(frame("ab", 0, "甲"), true); }), QStringLiteral("回放标题记录不连续"));
+    EXPECT_EQ(formatErrorOf([&] { changed.apply(replayFrame("abc")); }), incomplete);
+    EXPECT_EQ(formatErrorOf([&] { titled.apply(replayFrame("ab", 0, "丙")); }), QStringLiteral("回放标题记录不连续"));
+    EXPECT_EQ(formatErrorOf([&] { titled.apply(replayFrame("ab", 0, "甲"), true); }), QStringLiteral("回放标题记录不连续"));
 }
 
 // Random edit scripts over text with CJK characters, emoji, spaces and line feeds: every
@@ -156,7 +156,7 @@ TEST(ReplayDocument, SeekingThroughRandomEditScriptsGivesEveryFrameBack)
         QStringList units;
         for (int i = pick(8); i > 0; --i) units << pieces.at(pick(pieces.size()));
         const QString first = units.join(QString());
-        QList<ReplayFrame> frames = {frame(first, std::min<qint64>(pick(3), first.size()), QStringLiteral("标题"), 5000)};
+        QList<ReplayFrame> frames = {replayFrame(first, std::min<qint64>(pick(3), first.size()), QStringLiteral("标题"), 5000)};
         QList<ReplayEdit> edits;
         for (int step = 1; step <= 40; ++step) {
             const int at = pick(units.size() + 1);
@@ -200,10 +200,10 @@ TEST(ReplayDocument, SeekingThroughRandomEditScriptsGivesEveryFrameBack)
 TEST(ReplayDocument, SeekOutsideTheStepsIsARangeErrorAndABrokenStepKeepsThePosition)
 {
     ReplayDocument document;
-    document.baseline = frame("ab", 2);
+    document.baseline = replayFrame("ab", 2);
     document.current = document.baseline;
-    document.edits = {ReplayEdit::between(frame("ab"), frame("abc", -1, "第一章", 2000), 1),
-                      ReplayEdit::between(frame("abc"), frame("abcd", -1, "第一章", 3000), 2)};
+    document.edits = {ReplayEdit::between(replayFrame("ab"), replayFrame("abc", -1, "第一章", 2000), 1),
+                      ReplayEdit::between(replayFrame("abc"), replayFrame("abcd", -1, "第一章", 3000), 2)};
     EXPECT_THROW(document.seek(-1), std::out_of_range);
     EXPECT_THROW(document.seek(3), std::out_of_range);
     EXPECT_EQ(document.position, 0);
@@ -214,7 +214,7 @@ TEST(ReplayDocument, SeekOutsideTheStepsIsARangeErrorAndABrokenStepKeepsThePosit
     EXPECT_EQ(document.seek(0).time, 1000);
 
     document.edits[1].removed = QStringLiteral("zz");
-    EXPECT_EQ(formatMessage([&] { document.seek(2); }), QStringLiteral("这段回放数据不完整，无法还原正文"));
+    EXPECT_EQ(formatErrorOf([&] { document.seek(2); }), QStringLiteral("这段回放数据不完整，无法还原正文"));
     EXPECT_EQ(document.position, 1);
     EXPECT_EQ(document.current.content, QStringLiteral("abc"));
 }
@@ -222,11 +222,11 @@ TEST(ReplayDocument, SeekOutsideTheStepsIsARangeErrorAndABrokenStepKeepsThePosit
 TEST(ReplayCodec, StoredFormsOfAnotherVersionOrBeyondTheBoundAreRefused)
 {
     const QString unsupported = QStringLiteral("不支持的回放数据版本");
-    EXPECT_EQ(formatMessage([] { ReplayCodec::decodeEdit(QStringLiteral("[1,0,\"\",\"\",null,null,0,0,0]"), 1, 0); }),
+    EXPECT_EQ(formatErrorOf([] { ReplayCodec::decodeEdit(QStringLiteral("[1,0,\"\",\"\",null,null,0,0,0]"), 1, 0); }),
               unsupported);
-    EXPECT_EQ(formatMessage([] { ReplayCodec::decodeEdit(QStringLiteral("[2,0,\"\",\"\",null,null,0,0,0,0]"), 1, 0); }),
+    EXPECT_EQ(formatErrorOf([] { ReplayCodec::decodeEdit(QStringLiteral("[2,0,\"\",\"\",null,null,0,0,0,0]"), 1, 0); }),
               unsupported);
-    EXPECT_EQ(formatMessage([] { ReplayCodec::decodeFrame(QByteArray("not gzip")); }), unsupported);
+    EXPECT_EQ(formatErrorOf([] { ReplayCodec::decodeFrame(QByteArray("not gzip")); }), unsupported);
 
     // A small gzip stream that inflates far beyond any chapter (128 MiB of zeros and
     // more) is refused while it is inflated, not after.
@@ -248,8 +248,8 @@ TEST(ReplayCodec, StoredFormsOfAnotherVersionOrBeyondTheBoundAreRefused)
     }
     deflateEnd(&zs);
     ASSERT_LT(packed.size(), 1 << 20);
-    EXPECT_EQ(formatMessage([&] { ReplayCodec::decodeFrame(packed); }), QStringLiteral("回放数据过大，无法读取"));
+    EXPECT_EQ(formatErrorOf([&] { ReplayCodec::decodeFrame(packed); }), QStringLiteral("回放数据过大，无法读取"));
 
-    const ReplayFrame big = frame(QString(200000, QChar(u'字')), 5);
+    const ReplayFrame big = replayFrame(QString(200000, QChar(u'字')), 5);
     EXPECT_EQ(ReplayCodec::decodeFrame(ReplayCodec::encodeFrame(big)), big);
 }

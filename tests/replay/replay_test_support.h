@@ -7,6 +7,7 @@
 #include "uikit/ui_fixture.h"
 
 #include "await.h"
+#include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/account_session_source.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
@@ -114,6 +115,10 @@ protected:
         run(HiveUtil::init());
         account = std::make_shared<SimpleAccountSessionSource>();
         AccountSessionSource::install(account);
+        // As start-up does: background failures toast through the dialog layer.
+        ChapterReplayRecorder::setToastPresenter([](const QString &message) {
+            core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("test toast"));
+        });
     }
 
     // Lets the database thread answer: the writes under test run there, in real time.

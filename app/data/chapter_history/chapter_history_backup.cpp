@@ -17,29 +17,29 @@ public:
 
 namespace {
 
-qint64 sessionGeneration()
+qint64 backupSessionGeneration()
 {
     return AccountSessionSource::current().sessionGeneration();
 }
 
-qint64 nowMs()
+qint64 backupClockNow()
 {
     return core::Clock::instance().nowMs();
 }
 
 // The pane's chapter with its fields read without raising; a chapter without an id
 // cannot be backed up.
-struct Snapshot {
+struct BackupChapterSnapshot {
     QString id;
     QString title;
     QString content;
     qint64 wordCount = 0;
 };
 
-std::optional<Snapshot> snapshotOf(const std::optional<ChapterEntity> &chapter)
+std::optional<BackupChapterSnapshot> backupSnapshotOf(const std::optional<ChapterEntity> &chapter)
 {
     if (!chapter || !chapter->id.isSet()) return std::nullopt;
-    return Snapshot{chapter->id.value(), chapter->title.optional().value_or(QString()), chapter->content,
+    return BackupChapterSnapshot{chapter->id.value(), chapter->title.optional().value_or(QString()), chapter->content,
                     chapter->wordCount};
 }
 
@@ -84,16 +84,16 @@ void ChapterHistoryBackup::dispose()
 void ChapterHistoryBackup::request(bool changed)
 {
     if (m_disposed) return;
-    const std::optional<Snapshot> chapter = snapshotOf(m_chapterSource());
+    const std::optional<BackupChapterSnapshot> chapter = backupSnapshotOf(m_chapterSource());
     if (!chapter || chapter->wordCount == 0) return;
-    Identity key{sessionGeneration(), chapter->id};
+    Identity key{backupSessionGeneration(), chapter->id};
     if (m_identity != key) {
         reset();
         m_identity = std::move(key);
     }
     if (!changed) {
         if (m_hasBackup) return;
-        if (m_retryAfter && *m_retryAfter > nowMs()) return;
+        if (m_retryAfter && *m_retryAfter > backupClockNow()) return;
     }
     m_pending = true;
     if (changed) m_changeRequested = true;
@@ -169,7 +169,7 @@ QCoro::Task<> ChapterHistoryBackup::drain(std::shared_ptr<ChapterHistoryBackup> 
         if (self->m_identity == identity && self->m_generation == generation) {
             self->m_pending = false;
             self->m_changeRequested = false;
-            self->m_retryAfter = nowMs() + kRetryAfterFailureMs;
+            self->m_retryAfter = backupClockNow() + kRetryAfterFailureMs;
         }
         LogUtil::e(QStringLiteral("保存章节备份失败：") + failure, QString(), false);
     }
@@ -180,7 +180,7 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
 {
     const TBChapterHistory history(transaction);
     self->checkpoint(transaction, identity, generation);
-    std::optional<Snapshot> compared;
+    std::optional<BackupChapterSnapshot> compared;
     std::optional<bool> sameAsNewest;
     if (initialOnly) {
         QCoro::Task<bool> asking = history.hasHistory(identity.chapterId);
@@ -190,7 +190,7 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
     } else {
         // The newest version is compared where it is stored: reading a long chapter's
         // text back would hold the UI thread.
-        compared = snapshotOf(self->m_chapterSource());
+        compared = backupSnapshotOf(self->m_chapterSource());
         if (!compared) throw Cancelled();
         QCoro::Task<std::optional<bool>> comparing =
             history.isLatestHistoryEqual(identity.chapterId, compared->title, compared->content, compared->wordCount);
@@ -198,7 +198,7 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
         self->checkpoint(transaction, identity, generation);
     }
 
-    const std::optional<Snapshot> chapter = snapshotOf(self->m_chapterSource());
+    const std::optional<BackupChapterSnapshot> chapter = backupSnapshotOf(self->m_chapterSource());
     if (!chapter) throw Cancelled();
     if (chapter->wordCount == 0) co_return false;
     // Equal to the newest version, unless the author typed while it was compared.
@@ -231,8 +231,8 @@ void ChapterHistoryBackup::checkpoint(const WriterTransaction &transaction, cons
 bool ChapterHistoryBackup::isCurrent(const Identity &identity, qint64 generation) const
 {
     if (m_disposed || m_identity != identity || m_generation != generation) return false;
-    if (sessionGeneration() != identity.sessionGeneration) return false;
-    const std::optional<Snapshot> chapter = snapshotOf(m_chapterSource());
+    if (backupSessionGeneration() != identity.sessionGeneration) return false;
+    const std::optional<BackupChapterSnapshot> chapter = backupSnapshotOf(m_chapterSource());
     return chapter && chapter->id == identity.chapterId;
 }
 

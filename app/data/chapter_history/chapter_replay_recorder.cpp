@@ -6,7 +6,6 @@
 #include "data/local/mapper/tb_chapter_replay.h"
 #include "data/local/writer_db.h"
 #include "utils/business_text_input_formatter.h"
-#include "utils/hud_util.h"
 #include "utils/log_util.h"
 #include "utils/state_error.h"
 
@@ -16,39 +15,41 @@
 
 namespace {
 
-struct Registry {
+struct ReplayRecorderRegistry {
     // The live recorders in the order they were made.
     std::vector<std::weak_ptr<ChapterReplayRecorder>> recorders;
     bool changingSettings = false;
+    ChapterReplayRecorder::ToastPresenter toast;
 };
 
-Registry &registry()
+ReplayRecorderRegistry &replayRecorderRegistry()
 {
-    static Registry r;
-    static const bool registered = core::registerSingletonReset([] { registry() = Registry(); });
+    static ReplayRecorderRegistry r;
+    static const bool registered =
+        core::registerSingletonReset([] { replayRecorderRegistry() = ReplayRecorderRegistry(); });
     Q_UNUSED(registered);
     return r;
 }
 
-std::vector<std::shared_ptr<ChapterReplayRecorder>> liveRecorders()
+std::vector<std::shared_ptr<ChapterReplayRecorder>> liveReplayRecorders()
 {
     std::vector<std::shared_ptr<ChapterReplayRecorder>> out;
-    for (const auto &weak : registry().recorders) {
+    for (const auto &weak : replayRecorderRegistry().recorders) {
         if (auto r = weak.lock()) out.push_back(std::move(r));
     }
     return out;
 }
 
-void unregister(const ChapterReplayRecorder *recorder)
+void unregisterReplayRecorder(const ChapterReplayRecorder *recorder)
 {
-    auto &list = registry().recorders;
+    auto &list = replayRecorderRegistry().recorders;
     std::erase_if(list, [recorder](const std::weak_ptr<ChapterReplayRecorder> &weak) {
         const auto r = weak.lock();
         return !r || r.get() == recorder;
     });
 }
 
-bool isSessionChange(std::exception_ptr error)
+bool isWriterSessionChange(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -64,7 +65,7 @@ bool isSessionChange(std::exception_ptr error)
 std::shared_ptr<ChapterReplayRecorder> ChapterReplayRecorder::create(ReplayCapture::Clock clock)
 {
     auto recorder = std::make_shared<ChapterReplayRecorder>(Private{}, std::move(clock));
-    registry().recorders.push_back(recorder);
+    replayRecorderRegistry().recorders.push_back(recorder);
     if (qGuiApp) {
         std::weak_ptr<ChapterReplayRecorder> weak = recorder;
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, recorder->m_lifecycle.get(),
@@ -82,7 +83,7 @@ ChapterReplayRecorder::ChapterReplayRecorder(Private, ReplayCapture::Clock clock
 
 ChapterReplayRecorder::~ChapterReplayRecorder()
 {
-    unregister(this);
+    unregisterReplayRecorder(this);
 }
 
 bool ChapterReplayRecorder::ownsAccount() const
@@ -90,9 +91,14 @@ bool ChapterReplayRecorder::ownsAccount() const
     return m_owner == currentDatabaseOwner();
 }
 
+void ChapterReplayRecorder::setToastPresenter(ToastPresenter presenter)
+{
+    replayRecorderRegistry().toast = std::move(presenter);
+}
+
 bool ChapterReplayRecorder::isChangingSettings()
 {
-    return registry().changingSettings;
+    return replayRecorderRegistry().changingSettings;
 }
 
 qint64 ChapterReplayRecorder::sizeOf(const ReplayWrite &write)
@@ -110,7 +116,7 @@ void ChapterReplayRecorder::reset(std::optional<QString> chapterId, const QStrin
 void ChapterReplayRecorder::record(const QString &title, const TextEditingValue &value, bool titleComposing)
 {
     if (m_disposed || !ownsAccount()) return;
-    const bool allowed = ReplayPreferences::enabled() && !registry().changingSettings && !m_paused;
+    const bool allowed = ReplayPreferences::enabled() && !replayRecorderRegistry().changingSettings && !m_paused;
     std::optional<ReplayWrite> write = m_capture.capture(title, value, allowed, titleComposing);
     if (!write) return;
     m_queuedBytes += sizeOf(*write);
@@ -228,7 +234,7 @@ QCoro::Task<> ChapterReplayRecorder::flushForEditor()
     }
     if (!error) co_return;
     // Another owner's session: the steps wait for their owner, nothing is wrong here.
-    if (isSessionChange(error)) co_return;
+    if (isWriterSessionChange(error)) co_return;
     self->report(error);
     if (!self->m_disposed && self->ownsAccount() && !self->m_flushTimer.isActive())
         self->scheduleFlush(kRetryDelayMs);
@@ -239,8 +245,8 @@ void ChapterReplayRecorder::report(std::exception_ptr error)
     LogUtil::e(QStringLiteral("本机写作回放写入失败：") + core::exceptionTypeName(error), QString(), false);
     if (m_failureReported) return;
     m_failureReported = true;
-    QCoro::Task<> toast = HUDUtil::showToast(QStringLiteral("写作回放暂未保存，请检查本机存储空间；正文仍按原规则保存"));
-    core::spawnDetached(std::move(toast), QStringLiteral("ChapterReplayRecorder.toast"));
+    if (const auto &toast = replayRecorderRegistry().toast)
+        toast(QStringLiteral("写作回放暂未保存，请检查本机存储空间；正文仍按原规则保存"));
 }
 
 void ChapterReplayRecorder::replaceIdentities(const QHash<QString, QString> &replacements)
@@ -257,7 +263,7 @@ void ChapterReplayRecorder::dispose()
 {
     if (m_disposed) return;
     m_disposed = true;
-    unregister(this);
+    unregisterReplayRecorder(this);
     m_lifecycle.reset();
     flushQuietly();
 }
@@ -270,7 +276,7 @@ void ChapterReplayRecorder::didChangeAppLifecycleState(Qt::ApplicationState stat
 QCoro::Task<> ChapterReplayRecorder::flushAll()
 {
     const qint64 owner = currentDatabaseOwner();
-    const auto recorders = liveRecorders();
+    const auto recorders = liveReplayRecorders();
     for (const auto &recorder : recorders) {
         if (recorder->m_owner != owner) continue;
         QCoro::Task<> flushing = recorder->flush();
@@ -280,8 +286,8 @@ QCoro::Task<> ChapterReplayRecorder::flushAll()
 
 QCoro::Task<> ChapterReplayRecorder::changeSettings(std::function<QCoro::Task<>()> action)
 {
-    if (registry().changingSettings) co_return;
-    registry().changingSettings = true;
+    if (replayRecorderRegistry().changingSettings) co_return;
+    replayRecorderRegistry().changingSettings = true;
     const qint64 owner = currentDatabaseOwner();
     std::exception_ptr error;
     try {
@@ -293,8 +299,8 @@ QCoro::Task<> ChapterReplayRecorder::changeSettings(std::function<QCoro::Task<>(
     } catch (...) {
         error = std::current_exception();
     }
-    const auto recorders = liveRecorders();
+    const auto recorders = liveReplayRecorders();
     for (const auto &recorder : recorders) recorder->m_capture.breakSegment(ReplayReason::kSettingsChanged);
-    registry().changingSettings = false;
+    replayRecorderRegistry().changingSettings = false;
     if (error) std::rethrow_exception(error);
 }

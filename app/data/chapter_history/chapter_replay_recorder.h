@@ -81,6 +81,11 @@ public:
     static QCoro::Task<> changeSettings(std::function<QCoro::Task<>()> action);
     static bool isChangingSettings();
 
+    // Shows the failure toast; start-up installs the dialog layer's toast here. Without
+    // one a failure is only logged.
+    using ToastPresenter = std::function<void(const QString &message)>;
+    static void setToastPresenter(ToastPresenter presenter);
+
     qint64 owner() const { return m_owner; }
     bool ownsAccount() const;
     bool isDisposed() const { return m_disposed; }

@@ -2,9 +2,11 @@
 
 #include "utils/format_error.h"
 
-#include <nlohmann/json.hpp>
-#include <algorithm>
+#include "core/json/json.h"
+
 #include <zlib.h>
+
+#include <algorithm>
 
 namespace {
 

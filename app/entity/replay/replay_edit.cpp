@@ -8,14 +8,14 @@
 
 namespace {
 
-bool isLowSurrogate(char16_t unit)
+bool isLowSurrogateUnit(char16_t unit)
 {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // The number of equal leading code units. Runs on every keystroke over the whole
 // chapter, so equal blocks are compared with memcmp before the last block is walked.
-qsizetype commonPrefix(const char16_t *a, const char16_t *b, qsizetype length)
+qsizetype replayCommonPrefix(const char16_t *a, const char16_t *b, qsizetype length)
 {
     constexpr qsizetype kBlock = 64;
     qsizetype i = 0;
@@ -25,7 +25,7 @@ qsizetype commonPrefix(const char16_t *a, const char16_t *b, qsizetype length)
 }
 
 // The number of equal trailing code units of a[0, aEnd) and b[0, bEnd), at most `limit`.
-qsizetype commonSuffix(const char16_t *a, qsizetype aEnd, const char16_t *b, qsizetype bEnd, qsizetype limit)
+qsizetype replayCommonSuffix(const char16_t *a, qsizetype aEnd, const char16_t *b, qsizetype bEnd, qsizetype limit)
 {
     constexpr qsizetype kBlock = 64;
     qsizetype n = 0;
@@ -47,13 +47,13 @@ ReplayEdit ReplayEdit::between(const ReplayFrame &before, const ReplayFrame &aft
     const qsizetype oldLength = oldText.size();
     const qsizetype newLength = newText.size();
 
-    qsizetype start = commonPrefix(a, b, std::min(oldLength, newLength));
-    if (start > 0 && start < oldLength && isLowSurrogate(a[start])) --start;
+    qsizetype start = replayCommonPrefix(a, b, std::min(oldLength, newLength));
+    if (start > 0 && start < oldLength && isLowSurrogateUnit(a[start])) --start;
 
-    const qsizetype shared = commonSuffix(a, oldLength, b, newLength, std::min(oldLength, newLength) - start);
+    const qsizetype shared = replayCommonSuffix(a, oldLength, b, newLength, std::min(oldLength, newLength) - start);
     qsizetype endBefore = oldLength - shared;
     qsizetype endAfter = newLength - shared;
-    if (endBefore < oldLength && endBefore > start && isLowSurrogate(a[endBefore])) {
+    if (endBefore < oldLength && endBefore > start && isLowSurrogateUnit(a[endBefore])) {
         ++endBefore;
         ++endAfter;
     }
