@@ -1,0 +1,37 @@
+#include "pages/book/utils/editor_text_diff.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace EditorTextDiff {
+
+namespace {
+constexpr qsizetype kBlock = 256;
+}
+
+qsizetype commonPrefix(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *pa = a.data();
+    const QChar *pb = b.data();
+    if (pa == pb) return n;
+    qsizetype i = 0;
+    while (i + kBlock <= n && std::memcmp(pa + i, pb + i, kBlock * sizeof(QChar)) == 0) i += kBlock;
+    while (i < n && pa[i] == pb[i]) ++i;
+    return i;
+}
+
+qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor)
+{
+    const qsizetype limit = std::max<qsizetype>(0, std::min(a.size(), b.size()) - std::max<qsizetype>(0, floor));
+    const QChar *ea = a.data() + a.size();
+    const QChar *eb = b.data() + b.size();
+    if (ea == eb) return limit;
+    qsizetype k = 0;
+    while (k + kBlock <= limit && std::memcmp(ea - k - kBlock, eb - k - kBlock, kBlock * sizeof(QChar)) == 0)
+        k += kBlock;
+    while (k < limit && ea[-k - 1] == eb[-k - 1]) ++k;
+    return k;
+}
+
+} // namespace EditorTextDiff
