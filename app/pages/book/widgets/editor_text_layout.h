@@ -55,6 +55,11 @@ public:
     // [start, newEnd) of the new one.
     void applyEdit(const QString &newText, int start, int oldEnd, int newEnd);
     const QString &text() const { return m_text; }
+    // Takes an equal text's data, so later comparisons with it are O(1).
+    void shareText(const QString &equalText)
+    {
+        if (equalText == m_text) m_text = equalText;
+    }
 
     void setFont(const QFont &font, qreal lineHeight);
     void setWidth(qreal width);
