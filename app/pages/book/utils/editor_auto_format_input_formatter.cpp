@@ -25,8 +25,7 @@ TextEditingValue replaceInsertedText(const TextEditingValue &value, const Editor
 {
     if (replacement == edit.insertedText) return value;
     TextEditingValue result;
-    result.text = value.text;
-    result.text.replace(edit.start, edit.newEnd - edit.start, replacement);
+    result.text = EditorTextDiff::spliced(value.text, edit.start, edit.newEnd, replacement);
     const int length = int(result.text.size());
     const int newEnd = edit.start + int(replacement.size());
     if (isInvalidSelection(value)) {

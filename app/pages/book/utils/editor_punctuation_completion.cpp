@@ -1,5 +1,7 @@
 #include "pages/book/utils/editor_punctuation_completion.h"
 
+#include "pages/book/utils/editor_text_diff.h"
+
 namespace {
 
 constexpr QChar kOpenDouble(0x201C);
@@ -69,8 +71,7 @@ TextEditingValue EditorPunctuationCompletion::replace(const TextEditingValue &va
     const EditorTextEdit edit{start, end, start + int(insert.size()), insert};
     mapPairs(edit);
     TextEditingValue result;
-    result.text = value.text;
-    result.text.replace(start, end - start, insert);
+    result.text = EditorTextDiff::spliced(value.text, start, end, insert);
     result.selectionBase = result.selectionExtent = caret;
     return result;
 }

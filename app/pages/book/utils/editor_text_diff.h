@@ -18,6 +18,12 @@ qsizetype commonPrefix(QStringView a, QStringView b);
 // `floor` units of either text (the suffix is at most min(a, b) - floor long).
 qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor = 0);
 
+// `text` with [from, to) replaced by `insert`, in one new buffer. Its capacity is rounded
+// up to 64K units: every keystroke makes a new chapter string (the old one is still
+// shared), and buffers of one size let the allocator reuse the block just freed instead
+// of growing the heap by a chapter per key.
+QString spliced(const QString &text, qsizetype from, qsizetype to, QStringView insert);
+
 // True when both are the same text; shared data compares in O(1).
 inline bool sameText(const QString &a, const QString &b)
 {

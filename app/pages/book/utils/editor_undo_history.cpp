@@ -17,16 +17,12 @@ TextEditingValue valueOf(const QString &text, EditorTextSelection selection)
 
 QString EditorUndoHistory::Step::forward(const QString &text) const
 {
-    QString result = text;
-    result.replace(offset, removed.size(), inserted);
-    return result;
+    return EditorTextDiff::spliced(text, offset, offset + removed.size(), inserted);
 }
 
 QString EditorUndoHistory::Step::backward(const QString &text) const
 {
-    QString result = text;
-    result.replace(offset, inserted.size(), removed);
-    return result;
+    return EditorTextDiff::spliced(text, offset, offset + inserted.size(), removed);
 }
 
 EditorUndoHistory::Step EditorUndoHistory::Step::between(const QString &a, const QString &b,

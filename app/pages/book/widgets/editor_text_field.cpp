@@ -453,8 +453,7 @@ void EditorTextField::replaceRange(int from, int to, const QString &text)
     to = std::clamp(to, from, length);
     if (from == to && text.isEmpty()) return;
     TextEditingValue next;
-    next.text = old.text;
-    next.text.replace(from, to - from, text);
+    next.text = EditorTextDiff::spliced(old.text, from, to, text);
     next.selectionBase = next.selectionExtent = from + int(text.size());
     m_upstream = false;
     m_goalX.reset();
@@ -929,8 +928,7 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
             if (to < selectionEnd()) to = selectionEnd();
         }
         TextEditingValue committed;
-        committed.text = current.text;
-        committed.text.replace(from, to - from, normalizeLineBreaks(commit));
+        committed.text = EditorTextDiff::spliced(current.text, from, to, normalizeLineBreaks(commit));
         committed.selectionBase = committed.selectionExtent = from + int(commit.size());
         const TextEditingValue old = m_composingValue.value_or(current);
         m_composingValue.reset();
@@ -970,8 +968,7 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
         // What the formatter sees: the composing text in place, marked as composing; the
         // field never sets it on the controller.
         TextEditingValue composing;
-        composing.text = current.text;
-        composing.text.replace(at, selectionEnd() - at, preedit);
+        composing.text = EditorTextDiff::spliced(current.text, at, selectionEnd(), preedit);
         composing.selectionBase = composing.selectionExtent = at + std::clamp(cursor, 0, int(preedit.size()));
         composing.composingStart = at;
         composing.composingEnd = at + int(preedit.size());
