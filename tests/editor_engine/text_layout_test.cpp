@@ -134,6 +134,27 @@ TEST(EditorTextLayoutTest, TypingInALongParagraphRelaysOnlyNearby)
     EXPECT_EQ(allLines(layout), allLines(fresh));
 }
 
+TEST(EditorTextLayoutTest, DistantLayoutsAreReleasedWithTheirHeightsKept)
+{
+    QRandomGenerator rng(11);
+    const QString text = sampleText(rng, 60000);
+    EditorTextLayout layout(256);
+    configure(layout, text);
+    const auto lines = allLines(layout);
+    const qreal height = layout.textHeight();
+    const int last = layout.paragraphCount() - 1;
+    const qreal lastTop = layout.paragraphTop(last);
+    ASSERT_GT(layout.laidOutUnits(), 20000);
+
+    layout.releaseDistantLayouts({{0, 3}, {last, last}}, 20000);
+    EXPECT_LE(layout.laidOutUnits(), 10000 + 4 * 256);
+    EXPECT_EQ(layout.textHeight(), height);
+    EXPECT_EQ(layout.paragraphTop(last), lastTop);
+    QString why;
+    EXPECT_TRUE(layout.verify(&why)) << why.toStdString();
+    EXPECT_EQ(allLines(layout), lines) << "laid out again, the lines are the same";
+}
+
 TEST(EditorTextLayoutTest, LinesAndPositions)
 {
     EditorTextLayout layout(64);

@@ -1369,16 +1369,25 @@ void EditorTextField::paintEvent(QPaintEvent *event)
     const int from = selectionStart(), to = selectionEnd();
     const qreal offsetY = top - sy;
 
+    int firstParagraph = -1, lastParagraph = -1;
     if (sy + clip.bottom() >= top) {
         auto line = m_layout.lineAtY(std::max<qreal>(0, sy + clip.top() - top));
+        firstParagraph = line.paragraph;
         while (line.isValid()) {
             const qreal lineTop = offsetY + line.top;
             if (lineTop > clip.bottom() || lineTop > height) break;
             paintLine(painter, line, offsetY, x0, base, from, to);
+            lastParagraph = line.paragraph;
             line = m_layout.nextLine(line);
         }
     }
     paintCaret(painter);
+    if (firstParagraph >= 0) {
+        // Keep the paragraphs around the view and the caret laid out; let go of the rest.
+        const int caretParagraph = m_layout.paragraphOf(std::max(0, m_controller->value().selectionExtent));
+        m_layout.releaseDistantLayouts({{firstParagraph, std::max(firstParagraph, lastParagraph)},
+                                        {caretParagraph, caretParagraph}});
+    }
 }
 
 void EditorTextField::paintLine(QPainter &painter, const EditorTextLayout::Line &line, qreal offsetY, qreal x0,

@@ -352,6 +352,7 @@ std::unique_ptr<EditorTextLayout::Piece> EditorTextLayout::layoutPiece(int parag
         }
         layout.endLayout();
         ++m_piecesLaidOut;
+        m_laidSinceRelease += text.size();
         if (final || count < 2) {
             piece->end = final ? len : windowEnd;
             piece->lines = std::max(count, 1);
@@ -715,6 +716,37 @@ bool EditorTextLayout::verify(QString *why) const
             return fail(QStringLiteral("paragraph %1 is complete but its pieces stop early").arg(i));
     }
     return true;
+}
+
+void EditorTextLayout::releaseDistantLayouts(const QList<QPair<int, int>> &keep, qint64 budgetUnits)
+{
+    if (m_laidSinceRelease < budgetUnits / 4) return;
+    m_laidSinceRelease = 0;
+    qint64 total = laidOutUnits();
+    if (total <= budgetUnits) return;
+    constexpr int kMargin = 64;
+    const int n = int(m_paras.size());
+    std::vector<std::pair<int, int>> candidates; // (distance, paragraph)
+    for (int i = 0; i < n; ++i) {
+        const Paragraph &para = *m_paras[i];
+        if (!para.complete || para.pieces.empty()) continue;
+        int distance = std::numeric_limits<int>::max();
+        for (const auto &[from, to] : keep) distance = std::min(distance, i < from ? from - i : (i > to ? i - to : 0));
+        if (distance > kMargin) candidates.push_back({distance, i});
+    }
+    std::sort(candidates.begin(), candidates.end(), std::greater<>());
+    for (const auto &[distance, i] : candidates) {
+        if (total <= budgetUnits / 2) break;
+        Paragraph &para = *m_paras[i];
+        const qreal height = paragraphHeight(i);
+        for (const auto &piece : para.pieces)
+            if (piece->layout) total -= piece->layout->text().size();
+        para.pieces.clear();
+        para.valid = 0;
+        para.complete = false;
+        para.knownHeight = height;
+        para.height = height;
+    }
 }
 
 qint64 EditorTextLayout::laidOutUnits() const

@@ -124,6 +124,12 @@ public:
     qint64 piecesLaidOut() const { return m_piecesLaidOut; }
     // Drops every layout (heights of complete paragraphs are kept).
     void clearLayouts();
+    // Keeps memory bounded while the author scrolls through a long chapter: once more
+    // than `budgetUnits` are laid out, the layouts of complete paragraphs outside
+    // the ranges in `keep` (each widened by a margin) are dropped, farthest first and
+    // their heights kept, until half the budget is left.
+    void releaseDistantLayouts(const QList<QPair<int, int>> &keep, qint64 budgetUnits = kDefaultLayoutBudget);
+    static constexpr qint64 kDefaultLayoutBudget = 400'000;
 
 private:
     struct Piece;
@@ -167,5 +173,6 @@ private:
     int m_preeditCursor = -1;
 
     double m_unitsPerLine = 0; // running estimate
+    qint64 m_laidSinceRelease = 0;
     qint64 m_piecesLaidOut = 0;
 };
