@@ -285,10 +285,10 @@ TEST_F(TabLogicTest, CharacterHighlightsLoadLiveCharactersOfTheBook)
     auto gone = character(QStringLiteral("g"), QStringLiteral("王五"), QStringLiteral("#000000"));
     auto other = character(QStringLiteral("o"), QStringLiteral("张三"), QStringLiteral("#000000"));
     other.bookId = QStringLiteral("b2");
-    testenv::await(TBBookCharacter().createCharacter(hero));
-    testenv::await(TBBookCharacter().createCharacter(gone));
-    testenv::await(TBBookCharacter().createCharacter(other));
-    testenv::await(TBBookCharacter().softDeleteCharacter(QStringLiteral("g")));
+    testenv::await(TBBookCharacter(WriterSession::capture()).createCharacter(hero));
+    testenv::await(TBBookCharacter(WriterSession::capture()).createCharacter(gone));
+    testenv::await(TBBookCharacter(WriterSession::capture()).createCharacter(other));
+    testenv::await(TBBookCharacter(WriterSession::capture()).softDeleteCharacter(QStringLiteral("g")));
 
     tab->bodyController().setText(u"李四遇见王五和张三，李四笑了。"_qs);
     testenv::await(tab->refreshCharacterHighlights());
@@ -324,7 +324,7 @@ TEST_F(TabLogicTest, ForeshadowHighlightsOnlyWaitingForTheirPayoff)
         f.status = status;
         f.plantChapterId = QStringLiteral("c1");
         f.plantText = QStringLiteral("玉佩");
-        testenv::await(TBBookForeshadow().createForeshadow(f));
+        testenv::await(TBBookForeshadow(WriterSession::capture()).createForeshadow(f));
     }
     testenv::await(tab->refreshForeshadowHighlights());
     ASSERT_TRUE(foreshadows);
