@@ -232,26 +232,24 @@ EditorForeshadowHighlighter *EditorBodyTabLogic::foreshadowHighlights()
     return m_foreshadowHighlights.get();
 }
 
+QCoro::Task<> EditorBodyTabLogic::refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
+                                               std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload)
+{
+    if (!highlighter || self->m_closed) co_return;
+    auto task = highlighter->refresh(reload);
+    co_await std::move(task);
+}
+
 QCoro::Task<> EditorBodyTabLogic::refreshCharacterHighlights(bool reloadCharacters)
 {
-    auto self = shared_from_this();
-    if (m_closed) co_return;
     characterHighlights();
-    std::shared_ptr<EditorCharacterHighlighter> highlighter = m_characterHighlights;
-    if (!highlighter) co_return;
-    auto task = highlighter->refresh(reloadCharacters);
-    co_await std::move(task);
+    return refreshLayer(shared_from_this(), m_characterHighlights, reloadCharacters);
 }
 
 QCoro::Task<> EditorBodyTabLogic::refreshForeshadowHighlights(bool reloadForeshadows)
 {
-    auto self = shared_from_this();
-    if (m_closed) co_return;
     foreshadowHighlights();
-    std::shared_ptr<EditorForeshadowHighlighter> highlighter = m_foreshadowHighlights;
-    if (!highlighter) co_return;
-    auto task = highlighter->refresh(reloadForeshadows);
-    co_await std::move(task);
+    return refreshLayer(shared_from_this(), m_foreshadowHighlights, reloadForeshadows);
 }
 
 void EditorBodyTabLogic::detectAllSensitive()

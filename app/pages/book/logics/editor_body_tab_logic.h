@@ -88,6 +88,8 @@ public:
     bool hasForeshadowHighlighter() const { return bool(m_foreshadowHighlights); }
 
 private:
+    static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
+                                      std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);
     EditorCharacterHighlighter *characterHighlights();
     EditorForeshadowHighlighter *foreshadowHighlights();
     void onBodyTextChanged();

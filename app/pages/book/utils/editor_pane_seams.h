@@ -48,7 +48,17 @@ struct EditorHighlightScope {
     bool operator==(const EditorHighlightScope &) const = default;
 };
 
-class EditorCharacterHighlighter {
+// What the pane does with either highlighter.
+class EditorLayerHighlighter {
+public:
+    virtual ~EditorLayerHighlighter() = default;
+    // Brings the layer up to date; `reload` reads the records again first.
+    virtual QCoro::Task<> refresh(bool reload) = 0;
+    virtual void reset() = 0;
+    virtual void dispose() = 0;
+};
+
+class EditorCharacterHighlighter : public EditorLayerHighlighter {
 public:
     struct Params {
         RichTextEditingController *controller = nullptr;
@@ -59,15 +69,11 @@ public:
     };
     using Factory = std::function<std::shared_ptr<EditorCharacterHighlighter>(Params)>;
 
-    virtual ~EditorCharacterHighlighter() = default;
-    virtual QCoro::Task<> refresh(bool reload) = 0;
-    virtual void reset() = 0;
-    virtual void dispose() = 0;
     virtual void replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters,
                                    const EditorIdMap &characters, const EditorIdMap &groups) = 0;
 };
 
-class EditorForeshadowHighlighter {
+class EditorForeshadowHighlighter : public EditorLayerHighlighter {
 public:
     struct Params {
         RichTextEditingController *controller = nullptr;
@@ -77,10 +83,6 @@ public:
     };
     using Factory = std::function<std::shared_ptr<EditorForeshadowHighlighter>(Params)>;
 
-    virtual ~EditorForeshadowHighlighter() = default;
-    virtual QCoro::Task<> refresh(bool reload) = 0;
-    virtual void reset() = 0;
-    virtual void dispose() = 0;
     virtual void replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters,
                                    const EditorIdMap &foreshadows) = 0;
 };

@@ -80,29 +80,27 @@ void EditorUndoHistory::alignCurrent(const TextEditingValue &value)
 
 std::optional<TextEditingValue> EditorUndoHistory::undo(const TextEditingValue &current)
 {
-    if (m_undo.empty()) return std::nullopt;
-    alignCurrent(current);
-    Step s = std::move(m_undo.back());
-    m_undo.pop_back();
-    s.selectionAfter = EditorTextSelection::of(current);
-    const QString text = s.backward(*m_currentText);
-    const EditorTextSelection selection = s.selectionBefore;
-    m_redo.push_back(std::move(s));
-    m_currentText = text;
-    trim();
-    return valueOf(text, selection);
+    return travel(m_undo, m_redo, current, false);
 }
 
 std::optional<TextEditingValue> EditorUndoHistory::redo(const TextEditingValue &current)
 {
-    if (m_redo.empty()) return std::nullopt;
+    return travel(m_redo, m_undo, current, true);
+}
+
+std::optional<TextEditingValue> EditorUndoHistory::travel(std::deque<Step> &from, std::deque<Step> &to,
+                                                          const TextEditingValue &current, bool forward)
+{
+    if (from.empty()) return std::nullopt;
     alignCurrent(current);
-    Step r = std::move(m_redo.back());
-    m_redo.pop_back();
-    r.selectionBefore = EditorTextSelection::of(current);
-    const QString text = r.forward(*m_currentText);
-    const EditorTextSelection selection = r.selectionAfter;
-    m_undo.push_back(std::move(r));
+    Step step = std::move(from.back());
+    from.pop_back();
+    // The selection the author had when they pressed the key comes back when the step
+    // is travelled the other way.
+    (forward ? step.selectionBefore : step.selectionAfter) = EditorTextSelection::of(current);
+    const QString text = forward ? step.forward(*m_currentText) : step.backward(*m_currentText);
+    const EditorTextSelection selection = forward ? step.selectionAfter : step.selectionBefore;
+    to.push_back(std::move(step));
     m_currentText = text;
     trim();
     return valueOf(text, selection);

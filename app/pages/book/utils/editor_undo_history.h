@@ -67,6 +67,8 @@ public:
     const std::deque<Step> &redoSteps() const { return m_redo; }
 
 private:
+    std::optional<TextEditingValue> travel(std::deque<Step> &from, std::deque<Step> &to, const TextEditingValue &current,
+                                           bool forward);
     void alignCurrent(const TextEditingValue &value);
     void trim();
 

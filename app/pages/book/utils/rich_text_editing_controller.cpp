@@ -125,32 +125,31 @@ void RichTextEditingController::changeForeshadowAnnotations(const QList<RichText
     changeSimpleLayer(Foreshadow, annotations, enabled);
 }
 
+void RichTextEditingController::changeNumberedLayer(Layer layer, bool enabled,
+                                                    const QList<RichTextAnnotation> &annotations, int index,
+                                                    int &currentIndex)
+{
+    if (m_disposed) return;
+    LayerState &state = m_layers[layer];
+    const bool listDiffers = !(state.annotations == annotations);
+    const bool rangesChanged = state.enabled != enabled || listDiffers;
+    if (!rangesChanged && index == currentIndex) return;
+    state.enabled = enabled;
+    if (listDiffers) state.annotations = annotations;
+    currentIndex = index;
+    notifyAnnotationsChanged(rangesChanged);
+}
+
 void RichTextEditingController::changeCorrectionAnnotations(int index, const QList<RichTextAnnotation> &annotations,
                                                             bool enabled)
 {
-    if (m_disposed) return;
-    LayerState &state = m_layers[Correction];
-    const bool listDiffers = !(state.annotations == annotations);
-    const bool rangesChanged = state.enabled != enabled || listDiffers;
-    if (!rangesChanged && index == m_correctionIndex) return;
-    state.enabled = enabled;
-    if (listDiffers) state.annotations = annotations;
-    m_correctionIndex = index;
-    notifyAnnotationsChanged(rangesChanged);
+    changeNumberedLayer(Correction, enabled, annotations, index, m_correctionIndex);
 }
 
 void RichTextEditingController::changeSearchAnnotations(bool enabled, const QList<RichTextAnnotation> &annotations,
                                                         int searchAnnotationIndex)
 {
-    if (m_disposed) return;
-    LayerState &state = m_layers[Search];
-    const bool listDiffers = !(state.annotations == annotations);
-    const bool rangesChanged = state.enabled != enabled || listDiffers;
-    if (!rangesChanged && searchAnnotationIndex == m_searchIndex) return;
-    state.enabled = enabled;
-    if (listDiffers) state.annotations = annotations;
-    m_searchIndex = searchAnnotationIndex;
-    notifyAnnotationsChanged(rangesChanged);
+    changeNumberedLayer(Search, enabled, annotations, searchAnnotationIndex, m_searchIndex);
 }
 
 void RichTextEditingController::changeSensitiveAnnotations(std::optional<bool> isEnableSensitive,

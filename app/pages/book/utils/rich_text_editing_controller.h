@@ -163,6 +163,9 @@ private:
     };
 
     void changeSimpleLayer(Layer layer, const QList<RichTextAnnotation> &annotations, bool enabled);
+    // The correction and search layers: ranges, switch and the current index.
+    void changeNumberedLayer(Layer layer, bool enabled, const QList<RichTextAnnotation> &annotations, int index,
+                             int &currentIndex);
     void notifyAnnotationsChanged(bool rangesChanged);
     const SortedLayers &sortedLayers();
     const PreparedLayers &prepared();

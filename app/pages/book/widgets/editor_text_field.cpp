@@ -669,19 +669,82 @@ std::pair<int, int> EditorTextField::wordAt(int position) const
 
 // ---- keys ---------------------------------------------------------------------------------
 
+// The editing commands of standard keys: the field owns these keys, so application
+// shortcuts never take them.
+const QList<EditorTextField::KeyCommand> &EditorTextField::keyCommands()
+{
+    if (!m_keyCommands.isEmpty()) return m_keyCommands;
+    using K = QKeySequence;
+    auto caretTo = [this](std::function<int(int extent)> target) {
+        return [this, target](bool extend) {
+            moveCaret(target(std::max(0, m_controller->value().selectionExtent)), extend);
+            m_goalX.reset();
+        };
+    };
+    auto plain = [](std::function<void()> action) { return [action](bool) { action(); }; };
+    m_keyCommands = {
+        {K::Undo, K::UnknownKey, plain([this] {
+             commitPreedit();
+             if (m_undo) m_undo();
+         })},
+        {K::Redo, K::UnknownKey, plain([this] {
+             commitPreedit();
+             if (m_redo) m_redo();
+         })},
+        {K::Copy, K::UnknownKey, plain([this] { copy(); })},
+        {K::Cut, K::UnknownKey, plain([this] { cut(); })},
+        {K::Paste, K::UnknownKey, plain([this] { paste(); })},
+        {K::SelectAll, K::UnknownKey, plain([this] { selectAll(); })},
+        {K::DeleteStartOfWord, K::UnknownKey, plain([this] { deleteBackward(true); })},
+        {K::DeleteEndOfWord, K::UnknownKey, plain([this] { deleteForward(true); })},
+        {K::Delete, K::UnknownKey, plain([this] { deleteForward(false); })},
+        // Left and right collapse a selection to its end before they move.
+        {K::MoveToNextChar, K::SelectNextChar,
+         [this](bool extend) {
+             const bool collapsed = selectionStart() == selectionEnd();
+             moveCaret(!extend && !collapsed ? selectionEnd() : nextGrapheme(std::max(0, m_controller->value().selectionExtent)), extend);
+             m_goalX.reset();
+         }},
+        {K::MoveToPreviousChar, K::SelectPreviousChar,
+         [this](bool extend) {
+             const bool collapsed = selectionStart() == selectionEnd();
+             moveCaret(!extend && !collapsed ? selectionStart() : previousGrapheme(std::max(0, m_controller->value().selectionExtent)), extend);
+             m_goalX.reset();
+         }},
+        {K::MoveToNextWord, K::SelectNextWord, caretTo([this](int extent) { return nextWordEnd(extent); })},
+        {K::MoveToPreviousWord, K::SelectPreviousWord, caretTo([this](int extent) { return previousWordStart(extent); })},
+        {K::MoveToNextLine, K::SelectNextLine, [this](bool extend) { moveVertical(1, extend); }},
+        {K::MoveToPreviousLine, K::SelectPreviousLine, [this](bool extend) { moveVertical(-1, extend); }},
+        {K::MoveToNextPage, K::SelectNextPage, [this](bool extend) { movePage(1, extend); }},
+        {K::MoveToPreviousPage, K::SelectPreviousPage, [this](bool extend) { movePage(-1, extend); }},
+        {K::MoveToStartOfLine, K::SelectStartOfLine, caretTo([this](int extent) { return caretLine(extent, m_upstream).start; })},
+        {K::MoveToStartOfBlock, K::SelectStartOfBlock, caretTo([this](int extent) { return caretLine(extent, m_upstream).start; })},
+        {K::MoveToEndOfLine, K::SelectEndOfLine, [this](bool extend) { moveToLineEnd(extend); }},
+        {K::MoveToEndOfBlock, K::SelectEndOfBlock, [this](bool extend) { moveToLineEnd(extend); }},
+        {K::MoveToStartOfDocument, K::SelectStartOfDocument, caretTo([](int) { return 0; })},
+        {K::MoveToEndOfDocument, K::SelectEndOfDocument,
+         caretTo([this](int) { return int(m_controller->text().size()); })},
+    };
+    return m_keyCommands;
+}
+
+void EditorTextField::moveToLineEnd(bool extend)
+{
+    // A wrapped line's end shows at this line's end, not at the next line's start.
+    const auto line = caretLine(std::max(0, m_controller->value().selectionExtent), m_upstream);
+    const bool wrapped = line.end != m_layout.paragraphEnd(line.paragraph);
+    moveCaret(line.end, extend, wrapped);
+    m_goalX.reset();
+}
+
 bool EditorTextField::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Editing keys belong to the field, not to application shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && m_controller) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
-            || key == QKeySequence::SelectAll || key == QKeySequence::Undo || key == QKeySequence::Redo
-            || key == QKeySequence::DeleteStartOfWord || key == QKeySequence::DeleteEndOfWord
-            || key == QKeySequence::MoveToNextWord || key == QKeySequence::MoveToPreviousWord
-            || key == QKeySequence::SelectNextWord || key == QKeySequence::SelectPreviousWord
-            || key == QKeySequence::MoveToStartOfDocument || key == QKeySequence::MoveToEndOfDocument
-            || key == QKeySequence::SelectStartOfDocument || key == QKeySequence::SelectEndOfDocument
-            || isTypedText(key)) {
+        bool owned = isTypedText(key);
+        for (const KeyCommand &command : keyCommands())
+            owned = owned || key == command.key || (command.selectKey != QKeySequence::UnknownKey && key == command.selectKey);
+        if (owned) {
             event->accept();
             return true;
         }
@@ -700,129 +763,16 @@ void EditorTextField::keyPressEvent(QKeyEvent *event)
 
 bool EditorTextField::handleKey(QKeyEvent *event)
 {
-    const auto &v = m_controller->value();
-    const int extent = std::max(0, v.selectionExtent);
-    const bool collapsed = v.selectionBase == v.selectionExtent;
-    const int length = int(m_controller->text().size());
-
-    if (event == QKeySequence::Undo) {
-        commitPreedit();
-        if (m_undo) m_undo();
-        return true;
-    }
-    if (event == QKeySequence::Redo) {
-        commitPreedit();
-        if (m_redo) m_redo();
-        return true;
-    }
-    if (event == QKeySequence::Copy) {
-        copy();
-        return true;
-    }
-    if (event == QKeySequence::Cut) {
-        cut();
-        return true;
-    }
-    if (event == QKeySequence::Paste) {
-        paste();
-        return true;
-    }
-    if (event == QKeySequence::SelectAll) {
-        selectAll();
-        return true;
-    }
-    if (event == QKeySequence::DeleteStartOfWord) {
-        deleteBackward(true);
-        return true;
-    }
-    if (event == QKeySequence::DeleteEndOfWord) {
-        deleteForward(true);
-        return true;
-    }
-    if (event == QKeySequence::Delete) {
-        deleteForward(false);
-        return true;
-    }
-
-    struct Move {
-        QKeySequence::StandardKey move, select;
-    };
-    auto matches = [event](QKeySequence::StandardKey move, QKeySequence::StandardKey select, bool &extend) {
-        if (event == move) {
-            extend = false;
+    for (const KeyCommand &command : keyCommands()) {
+        if (event == command.key) {
+            command.run(false);
             return true;
         }
-        if (event == select) {
-            extend = true;
+        if (command.selectKey != QKeySequence::UnknownKey && event == command.selectKey) {
+            command.run(true);
             return true;
         }
-        return false;
-    };
-    bool extend = false;
-    if (matches(QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, extend)) {
-        if (!extend && !collapsed) moveCaret(selectionEnd(), false);
-        else moveCaret(nextGrapheme(extent), extend);
-        m_goalX.reset();
-        return true;
     }
-    if (matches(QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, extend)) {
-        if (!extend && !collapsed) moveCaret(selectionStart(), false);
-        else moveCaret(previousGrapheme(extent), extend);
-        m_goalX.reset();
-        return true;
-    }
-    if (matches(QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, extend)) {
-        moveCaret(nextWordEnd(extent), extend);
-        m_goalX.reset();
-        return true;
-    }
-    if (matches(QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, extend)) {
-        moveCaret(previousWordStart(extent), extend);
-        m_goalX.reset();
-        return true;
-    }
-    if (matches(QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, extend)) {
-        moveVertical(1, extend);
-        return true;
-    }
-    if (matches(QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, extend)) {
-        moveVertical(-1, extend);
-        return true;
-    }
-    if (matches(QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, extend)) {
-        movePage(1, extend);
-        return true;
-    }
-    if (matches(QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, extend)) {
-        movePage(-1, extend);
-        return true;
-    }
-    if (matches(QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, extend)
-        || matches(QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, extend)) {
-        const auto line = caretLine(extent, m_upstream);
-        moveCaret(line.start, extend);
-        m_goalX.reset();
-        return true;
-    }
-    if (matches(QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, extend)
-        || matches(QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock, extend)) {
-        const auto line = caretLine(extent, m_upstream);
-        const bool wrapped = line.end != m_layout.paragraphEnd(line.paragraph);
-        moveCaret(line.end, extend, wrapped);
-        m_goalX.reset();
-        return true;
-    }
-    if (matches(QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, extend)) {
-        moveCaret(0, extend);
-        m_goalX.reset();
-        return true;
-    }
-    if (matches(QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, extend)) {
-        moveCaret(length, extend);
-        m_goalX.reset();
-        return true;
-    }
-
     switch (event->key()) {
     case Qt::Key_Backspace:
         deleteBackward(event->modifiers() & Qt::ControlModifier);

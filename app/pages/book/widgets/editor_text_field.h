@@ -27,6 +27,7 @@
 #include "pages/book/widgets/editor_text_layout.h"
 
 #include <QAbstractScrollArea>
+#include <QKeySequence>
 #include <QPointer>
 
 #include <functional>
@@ -142,6 +143,13 @@ protected:
 
 private:
     enum class SelectUnit { character, word, paragraph };
+    struct KeyCommand {
+        QKeySequence::StandardKey key;
+        QKeySequence::StandardKey selectKey; // the same command extending the selection
+        std::function<void(bool extend)> run;
+    };
+    const QList<KeyCommand> &keyCommands();
+    void moveToLineEnd(bool extend);
 
     void onControllerChanged();
     void syncLayoutText();
@@ -223,4 +231,5 @@ private:
     QPointF m_lastDoubleClickPoint;
     core::TimerHandle m_autoScrollTimer;
     int m_dropPosition = -1;
+    QList<KeyCommand> m_keyCommands;
 };
