@@ -100,6 +100,35 @@ TEST_F(EditorFieldTest, CancelledCompositionChangesNothing)
     EXPECT_EQ(body(), u"甲《|》"_qs);
 }
 
+TEST_F(EditorFieldTest, CommitThatReplacesTextBeforeTheCaret)
+{
+    // Some input methods correct what was committed: the commit replaces text before
+    // the caret in the same edit.
+    load(u"我们是|"_qs);
+    commit(u"事"_qs, -1, 1);
+    EXPECT_EQ(body(), u"我们事|"_qs);
+    EXPECT_EQ(tab->undoHistory().undoCount(), 1);
+    // A replacement reaching outside the text is cut to it.
+    commit(u"好"_qs, -10, 2);
+    EXPECT_EQ(body(), u"好|事"_qs);
+}
+
+TEST_F(EditorFieldTest, ChangeUnderACompositionDropsIt)
+{
+    load(u"|"_qs);
+    type(u"甲"_qs);
+    compose(u"yi"_qs);
+    // Undo from the top bar while composing: the text changes under the composition.
+    tab->undo();
+    EXPECT_FALSE(field->isComposing());
+    EXPECT_EQ(body(), u"|"_qs);
+    // A commit arriving afterwards is an ordinary edit of the text as it is now.
+    commit(u"一"_qs);
+    EXPECT_EQ(body(), u"一|"_qs);
+    tab->undo();
+    EXPECT_EQ(body(), u"|"_qs);
+}
+
 TEST_F(EditorFieldTest, PasteIsStoredWithLineFeedsAndWithoutPetCredit)
 {
     setSettings([](EditorTextSettings &s) {

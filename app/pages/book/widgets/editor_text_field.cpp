@@ -108,6 +108,8 @@ void EditorTextField::setUndoHandlers(std::function<void()> undo, std::function<
 
 void EditorTextField::bindTab(const std::shared_ptr<EditorBodyTabLogic> &tab)
 {
+    // The pane's controllers live in the pane controller: keep it alive as long as the
+    // field may paint or edit through them.
     m_tab = tab;
     if (!tab) {
         setController(nullptr);
@@ -686,10 +688,12 @@ const QList<EditorTextField::KeyCommand> &EditorTextField::keyCommands()
         {K::Undo, K::UnknownKey, plain([this] {
              commitPreedit();
              if (m_undo) m_undo();
+             ensureCaretVisible();
          })},
         {K::Redo, K::UnknownKey, plain([this] {
              commitPreedit();
              if (m_redo) m_redo();
+             ensureCaretVisible();
          })},
         {K::Copy, K::UnknownKey, plain([this] { copy(); })},
         {K::Cut, K::UnknownKey, plain([this] { cut(); })},
@@ -867,19 +871,18 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
         // One edit from the value before the composition (the composition never entered
         // the value, so that is the controller's value now).
         const TextEditingValue current = m_controller->value();
-        const int length = int(current.text.size());
-        int from = selectionStart();
-        int to = selectionEnd();
-        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-            const int anchor = from;
-            from = std::clamp(anchor + event->replacementStart(), 0, length);
-            to = std::clamp(from + event->replacementLength(), from, length);
-            if (from > selectionStart()) from = selectionStart();
-            if (to < selectionEnd()) to = selectionEnd();
-        }
+        // As Qt applies it: the selection goes, then the replacement range (relative to
+        // where the selection began, cut to the text) takes the committed text.
+        const QString text = selectionStart() == selectionEnd()
+                                 ? current.text
+                                 : EditorTextDiff::spliced(current.text, selectionStart(), selectionEnd(), QString());
+        const int length = int(text.size());
+        const int from = std::clamp(selectionStart() + event->replacementStart(), 0, length);
+        const int to = std::clamp(from + event->replacementLength(), from, length);
+        const QString inserted = normalizeLineBreaks(commit);
         TextEditingValue committed;
-        committed.text = EditorTextDiff::spliced(current.text, from, to, normalizeLineBreaks(commit));
-        committed.selectionBase = committed.selectionExtent = from + int(commit.size());
+        committed.text = EditorTextDiff::spliced(text, from, to, inserted);
+        committed.selectionBase = committed.selectionExtent = from + int(inserted.size());
         const TextEditingValue old = m_composingValue.value_or(current);
         m_composingValue.reset();
         m_preedit.clear();

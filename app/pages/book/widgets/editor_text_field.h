@@ -192,7 +192,7 @@ private:
     std::function<void()> m_undo;
     std::function<void()> m_redo;
     std::optional<EditorWritingOrigin> m_origin;
-    std::weak_ptr<EditorBodyTabLogic> m_tab;
+    std::shared_ptr<EditorBodyTabLogic> m_tab;
 
     EditorTextSettings m_settings;
     EditorTextLayout m_layout;
