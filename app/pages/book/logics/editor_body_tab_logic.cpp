@@ -65,10 +65,8 @@ void EditorBodyTabLogic::onBodyTextChanged()
         return;
     }
     const QString &oldText = *change->oldText;
-    const qsizetype prefix = EditorTextDiff::commonPrefix(oldText, newText);
-    const qsizetype suffix = EditorTextDiff::commonSuffix(oldText, newText, prefix);
-    m_bodyWordCount += StringUtil::getTextContentCountInRange(newText, prefix, newText.size() - suffix)
-                       - StringUtil::getTextContentCountInRange(oldText, prefix, oldText.size() - suffix);
+    m_bodyWordCount += StringUtil::getTextContentCountInRange(newText, change->start, change->newEnd)
+                       - StringUtil::getTextContentCountInRange(oldText, change->start, change->oldEnd);
 }
 
 void EditorBodyTabLogic::recordInput(const QString &fragment, bool petEligible)

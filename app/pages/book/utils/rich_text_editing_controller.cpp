@@ -65,7 +65,17 @@ void RichTextEditingController::setValue(const TextEditingValue &value)
         m_cachedSpan.reset();
         m_spanKey.reset();
         ++m_textRevision;
-        m_lastTextChange = TextChange{m_lastText, value.text};
+        TextChange change{m_lastText, value.text};
+        if (m_lastText) {
+            const qsizetype prefix = EditorTextDiff::commonPrefix(*m_lastText, value.text);
+            const qsizetype suffix = EditorTextDiff::commonSuffix(*m_lastText, value.text, prefix);
+            change.start = int(prefix);
+            change.oldEnd = int(m_lastText->size() - suffix);
+            change.newEnd = int(value.text.size() - suffix);
+        } else {
+            change.newEnd = int(value.text.size());
+        }
+        m_lastTextChange = std::move(change);
         m_lastText = value.text;
         m_textChanges.notify();
     } else {

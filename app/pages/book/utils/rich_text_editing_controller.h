@@ -27,10 +27,14 @@
 #include <optional>
 
 // One (old text, new text) pair published by the value setter; the old text is none for
-// the first change.
+// the first change. With an old text, [start, oldEnd) of it became [start, newEnd) of the
+// new text (the common prefix and suffix left out), worked out once for every listener.
 struct TextChange {
     std::optional<QString> oldText;
     QString newText;
+    int start = 0;
+    int oldEnd = 0;
+    int newEnd = 0;
 };
 
 // A run of text [start, end) in one style.

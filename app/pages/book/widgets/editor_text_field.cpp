@@ -213,12 +213,22 @@ void EditorTextField::syncLayoutText()
         m_composingValue.reset();
         if (QInputMethod *im = QGuiApplication::inputMethod()) im->reset();
     }
-    // One minimal replacement.
-    const qsizetype prefix = EditorTextDiff::commonPrefix(old, text);
-    const qsizetype suffix = EditorTextDiff::commonSuffix(old, text, prefix);
-    const int start = int(prefix);
-    const int oldEnd = int(old.size() - suffix);
-    const int newEnd = int(text.size() - suffix);
+    // One minimal replacement: the one the controller worked out, when the field saw
+    // the text it was made from.
+    int start, oldEnd, newEnd;
+    const auto &change = m_controller->lastTextChange();
+    if (change && change->oldText && change->oldText->constData() == old.constData()
+        && change->oldText->size() == old.size() && change->newText.constData() == text.constData()) {
+        start = change->start;
+        oldEnd = change->oldEnd;
+        newEnd = change->newEnd;
+    } else {
+        const qsizetype prefix = EditorTextDiff::commonPrefix(old, text);
+        const qsizetype suffix = EditorTextDiff::commonSuffix(old, text, prefix);
+        start = int(prefix);
+        oldEnd = int(old.size() - suffix);
+        newEnd = int(text.size() - suffix);
+    }
     // The scroll anchor follows the text it points at.
     if (m_anchor >= oldEnd) m_anchor += newEnd - oldEnd;
     else if (m_anchor > start) m_anchor = start;
@@ -1368,51 +1378,58 @@ void EditorTextField::paintLine(QPainter &painter, const EditorTextLayout::Line 
         if (b > a) painter.fillRect(QRectF(x0 + a, lineTop, b - a, lineHeight), m_settings.selectionColor);
     }
 
-    // The glyphs, once per colour: each pass draws the line clipped to the spans of its
-    // colour, so no glyph is drawn twice and nothing is laid out again.
+    // The glyphs. A line in one colour is drawn whole; otherwise each run draws only
+    // its own glyphs, so no glyph is drawn twice and nothing is laid out again. A line
+    // showing the composing text is drawn whole, clipped per colour, so the composing
+    // text keeps the input method's formats.
     const QPointF origin(x0, offsetY);
     const QColor baseColor = base.color.value_or(Qt::black);
     const int baseWeight = base.fontWeight.value_or(400);
-    struct Group {
-        QColor color;
-        bool bold = false;
-        QRegion region;
-    };
-    QList<Group> groups;
-    auto groupFor = [&](const QColor &color, bool bold) -> Group & {
-        for (Group &g : groups)
-            if (g.color == color && g.bold == bold) return g;
-        groups.append({color, bold, {}});
-        return groups.last();
-    };
-    const int top = int(std::floor(lineTop));
-    const int bottom = int(std::ceil(lineTop + lineHeight));
-    for (const EditorStyledRun &run : runs) {
-        const auto [a, b] = m_layout.spanX(line, run.start, run.end);
-        const int left = int(std::lround(x0 + a));
-        const int right = int(std::lround(x0 + b));
-        if (right <= left) continue;
-        const bool bold = run.style.fontWeight.value_or(baseWeight) > baseWeight;
-        groupFor(run.style.color.value_or(baseColor), bold).region += QRect(left, top, right - left, bottom - top);
-    }
-    if (const auto span = m_layout.preeditSpan(line)) {
-        const int left = int(std::lround(x0 + span->first));
-        const int right = int(std::lround(x0 + span->second));
-        groupFor(baseColor, false).region += QRect(left, top, std::max(1, right - left), bottom - top);
-    }
-    const bool oneGroup = groups.size() == 1 && !groups[0].bold && !m_layout.preeditSpan(line);
-    if (groups.isEmpty() || oneGroup) {
-        painter.setPen(groups.isEmpty() ? baseColor : groups[0].color);
+    auto isBold = [&](const EditorStyledRun &run) { return run.style.fontWeight.value_or(baseWeight) > baseWeight; };
+    bool oneColour = true;
+    for (const EditorStyledRun &run : runs)
+        oneColour = oneColour && run.style.color.value_or(baseColor) == runs[0].style.color.value_or(baseColor) && !isBold(run);
+    const auto preedit = m_layout.preeditSpan(line);
+    if (oneColour && !preedit) {
+        painter.setPen(runs.isEmpty() ? baseColor : runs[0].style.color.value_or(baseColor));
         m_layout.drawLine(painter, line, origin);
+    } else if (!preedit) {
+        for (const EditorStyledRun &run : runs) {
+            painter.setPen(run.style.color.value_or(baseColor));
+            m_layout.drawSpan(painter, line, origin, run.start, run.end);
+            // Semi-bold names are drawn twice, a fraction apart: the line keeps its
+            // layout, so a bolder face cannot be used.
+            if (isBold(run)) m_layout.drawSpan(painter, line, origin + QPointF(0.6, 0), run.start, run.end);
+        }
     } else {
+        struct Group {
+            QColor color;
+            QRegion region;
+        };
+        QList<Group> groups;
+        auto groupFor = [&](const QColor &color) -> Group & {
+            for (Group &g : groups)
+                if (g.color == color) return g;
+            groups.append({color, {}});
+            return groups.last();
+        };
+        const int top = int(std::floor(lineTop));
+        const int bottom = int(std::ceil(lineTop + lineHeight));
+        auto add = [&](const QColor &color, qreal a, qreal b) {
+            const int left = int(std::lround(x0 + a));
+            const int right = int(std::lround(x0 + b));
+            if (right > left) groupFor(color).region += QRect(left, top, right - left, bottom - top);
+        };
+        for (const EditorStyledRun &run : runs) {
+            const auto [a, b] = m_layout.spanX(line, run.start, run.end);
+            add(run.style.color.value_or(baseColor), a, b);
+        }
+        add(baseColor, preedit->first, preedit->second);
         for (const Group &g : std::as_const(groups)) {
             painter.save();
             painter.setClipRegion(g.region, Qt::IntersectClip);
             painter.setPen(g.color);
             m_layout.drawLine(painter, line, origin);
-            // Semi-bold names are drawn twice, a fraction apart: the line keeps its
-            // layout, so a bolder face cannot be used.
-            if (g.bold) m_layout.drawLine(painter, line, origin + QPointF(0.6, 0));
             painter.restore();
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QTextLine>
 
 #include <algorithm>
@@ -668,6 +669,21 @@ void EditorTextLayout::drawLine(QPainter &painter, const Line &line, QPointF off
 {
     const qreal top = paragraphTop(line.paragraph) + piece(line).top;
     qline(line).draw(&painter, offset + QPointF(0, top));
+}
+
+void EditorTextLayout::drawSpan(QPainter &painter, const Line &line, QPointF offset, int from, int to)
+{
+    Piece &p = piece(line);
+    const int paraStart = m_starts[line.paragraph];
+    from = std::clamp(from, line.start, line.end);
+    to = std::clamp(to, line.start, line.end);
+    if (from >= to) return;
+    int a = toLayout(p, from - paraStart);
+    if (p.withPreedit && from - paraStart == p.preeditRel) a += p.preeditLength;
+    const int b = toLayout(p, to - paraStart);
+    const QPointF origin = offset + QPointF(0, paragraphTop(line.paragraph) + p.top);
+    const QList<QGlyphRun> runs = qline(line).glyphRuns(a, b - a);
+    for (const QGlyphRun &run : runs) painter.drawGlyphRun(origin, run);
 }
 
 std::optional<QPair<qreal, qreal>> EditorTextLayout::preeditSpan(const Line &line)

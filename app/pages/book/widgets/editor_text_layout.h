@@ -110,6 +110,8 @@ public:
     qreal lineWidth(const Line &line);
     // Draws the line's glyphs with the painter's pen at the line's position + offset.
     void drawLine(QPainter &painter, const Line &line, QPointF offset);
+    // Draws only the glyphs of the text [from, to) of the line with the painter's pen.
+    void drawSpan(QPainter &painter, const Line &line, QPointF offset, int from, int to);
     // The composing text's range in the line's layout coordinates, when on this line:
     // (x0, x1), else an empty pair.
     std::optional<QPair<qreal, qreal>> preeditSpan(const Line &line);
