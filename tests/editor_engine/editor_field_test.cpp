@@ -2,6 +2,8 @@
 
 #include "editor_field_fixture.h"
 
+#include "widget/desktop_text_context_menu.h"
+
 #include <QClipboard>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -307,6 +309,27 @@ TEST_F(EditorFieldTest, InputMethodQueriesDescribeTheCaret)
     EXPECT_TRUE(field->inputMethodQuery(Qt::ImEnabled).toBool());
     const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     EXPECT_TRUE(field->rect().contains(caret.center()));
+}
+
+TEST_F(EditorFieldTest, ContextMenuOffersWhatTheSelectionAllows)
+{
+    load(u"甲[乙丙]丁"_qs);
+    QGuiApplication::clipboard()->setText(u"贴"_qs);
+    const QPoint at = field->caretRectFor(2).center().toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(field->viewport(), &event);
+    auto *menu = DesktopTextContextMenu::current(window.get());
+    ASSERT_NE(menu, nullptr);
+    QList<ContextMenuButtonType> types;
+    for (const auto &item : menu->params().buttonItems) types.append(item.type);
+    EXPECT_EQ(types, (QList<ContextMenuButtonType>{ContextMenuButtonType::Cut, ContextMenuButtonType::Copy,
+                                                    ContextMenuButtonType::Paste, ContextMenuButtonType::SelectAll}));
+    // The menu's paste goes through the paste origin like the shortcut.
+    menu->params().buttonItems[2].onPressed();
+    vt->runPending();
+    EXPECT_EQ(body(), u"甲贴|丁"_qs);
+    ASSERT_FALSE(recorder->fragments().isEmpty());
+    EXPECT_FALSE(recorder->fragments().last().petEligible);
 }
 
 TEST_F(EditorFieldTest, ReadOnlyAndNoInteractiveSelectionRefuseEdits)
