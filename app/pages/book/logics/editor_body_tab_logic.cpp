@@ -10,13 +10,13 @@
 
 namespace {
 
-qint64 currentDatabaseOwner()
+qint64 paneDatabaseOwnerNow()
 {
     const AccountSessionSource &session = AccountSessionSource::current();
     return session.isLogin() ? session.userId().value_or(0) : 0;
 }
 
-QColor withAlpha(QColor color, qreal alpha)
+QColor highlightColorAt(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
@@ -25,7 +25,7 @@ QColor withAlpha(QColor color, qreal alpha)
 } // namespace
 
 EditorBodyTabLogic::EditorBodyTabLogic(QString paneId, EditorPaneServices services)
-    : m_paneId(std::move(paneId)), m_services(std::move(services)), m_owner(currentDatabaseOwner())
+    : m_paneId(std::move(paneId)), m_services(std::move(services)), m_owner(paneDatabaseOwnerNow())
 {
     m_bodyTextSubscription = m_body.textChanges().listen([this] { onBodyTextChanged(); });
 }
@@ -51,7 +51,7 @@ void EditorBodyTabLogic::onClose()
 
 bool EditorBodyTabLogic::ownsCurrentDatabase() const
 {
-    return currentDatabaseOwner() == m_owner;
+    return paneDatabaseOwnerNow() == m_owner;
 }
 
 void EditorBodyTabLogic::onBodyTextChanged()
@@ -157,7 +157,7 @@ EditorTextStyle EditorBodyTabLogic::characterStyle(const BookCharacterEntity &ch
     const QColor color = parseCharacterColor(character.highlightColor);
     EditorTextStyle style;
     if (mode == 2) {
-        style.backgroundColor = withAlpha(color, 0.2);
+        style.backgroundColor = highlightColorAt(color, 0.2);
     } else if (mode == 3) {
         style.decoration = EditorTextStyle::Decoration::underline;
         style.decorationColor = color;
@@ -172,10 +172,10 @@ EditorTextStyle EditorBodyTabLogic::characterStyle(const BookCharacterEntity &ch
 EditorTextStyle EditorBodyTabLogic::foreshadowStyle() const
 {
     EditorTextStyle style;
-    style.backgroundColor = withAlpha(m_settings.chromeBrandTextColor, 0.1);
+    style.backgroundColor = highlightColorAt(m_settings.chromeBrandTextColor, 0.1);
     style.decoration = EditorTextStyle::Decoration::underline;
     style.decorationStyle = EditorTextStyle::DecorationStyle::dotted;
-    style.decorationColor = withAlpha(m_settings.chromeBrandTextColor, 0.78);
+    style.decorationColor = highlightColorAt(m_settings.chromeBrandTextColor, 0.78);
     style.decorationThickness = 1.2;
     return style;
 }

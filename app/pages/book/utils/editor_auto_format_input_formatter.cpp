@@ -6,12 +6,12 @@
 
 namespace {
 
-bool isInvalidSelection(const TextEditingValue &value)
+bool hasNoSelection(const TextEditingValue &value)
 {
     return value.selectionBase < 0 || value.selectionExtent < 0;
 }
 
-int mapOffset(int offset, int start, int end, int newEnd)
+int mapThroughReplacement(int offset, int start, int end, int newEnd)
 {
     if (offset <= start) return offset;
     if (offset < end) return newEnd;
@@ -20,7 +20,7 @@ int mapOffset(int offset, int start, int end, int newEnd)
 
 // The inserted range of `value` (per `edit`) replaced by `replacement`, the selection
 // carried across and clamped, the composing range cleared.
-TextEditingValue replaceInsertedText(const TextEditingValue &value, const EditorTextEdit &edit,
+TextEditingValue replaceInsertedFragment(const TextEditingValue &value, const EditorTextEdit &edit,
                                      const QString &replacement)
 {
     if (replacement == edit.insertedText) return value;
@@ -28,12 +28,12 @@ TextEditingValue replaceInsertedText(const TextEditingValue &value, const Editor
     result.text = EditorTextDiff::spliced(value.text, edit.start, edit.newEnd, replacement);
     const int length = int(result.text.size());
     const int newEnd = edit.start + int(replacement.size());
-    if (isInvalidSelection(value)) {
+    if (hasNoSelection(value)) {
         result.selectionBase = result.selectionExtent = std::clamp(newEnd, 0, length);
     } else {
-        result.selectionBase = std::clamp(mapOffset(value.selectionBase, edit.start, edit.newEnd, newEnd), 0, length);
+        result.selectionBase = std::clamp(mapThroughReplacement(value.selectionBase, edit.start, edit.newEnd, newEnd), 0, length);
         result.selectionExtent =
-            std::clamp(mapOffset(value.selectionExtent, edit.start, edit.newEnd, newEnd), 0, length);
+            std::clamp(mapThroughReplacement(value.selectionExtent, edit.start, edit.newEnd, newEnd), 0, length);
     }
     return result;
 }
@@ -71,7 +71,7 @@ void EditorAutoFormatInputFormatter::synchronize(const TextEditingValue &value)
         const bool textDiffers = !EditorTextDiff::sameText(last.text, value.text);
         const bool composingDiffers =
             last.composingStart != value.composingStart || last.composingEnd != value.composingEnd;
-        const bool selectionLost = isInvalidSelection(value) && (value.selectionBase != last.selectionBase
+        const bool selectionLost = hasNoSelection(value) && (value.selectionBase != last.selectionBase
                                                                   || value.selectionExtent != last.selectionExtent);
         if (textDiffers || composingDiffers || selectionLost) reset();
     }
@@ -153,7 +153,7 @@ TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEdit
     if (edit.insertedText.contains(QLatin1Char('\n')) || edit.insertedText.contains(QLatin1Char('\r'))) {
         const QString formatted =
             formatInsertedNewLines(edit.insertedText, QStringView(newValue.text).mid(edit.newEnd));
-        result = replaceInsertedText(newValue, edit, formatted);
+        result = replaceInsertedFragment(newValue, edit, formatted);
         edit = EditorTextEdit::between(base, result);
     }
 

@@ -5,7 +5,7 @@
 namespace {
 
 // The length of the sentence boundary starting at `i`, or 0 when none starts there.
-int boundaryAt(const QString &text, int i)
+int sentenceBoundaryAt(const QString &text, int i)
 {
     const QChar c = text.at(i);
     if (c == QChar(0x2026) && i + 1 < text.size() && text.at(i + 1) == QChar(0x2026)) return 2;
@@ -24,7 +24,7 @@ int boundaryAt(const QString &text, int i)
     }
 }
 
-bool isClosingQuote(QChar c)
+bool isSentenceClosingQuote(QChar c)
 {
     switch (c.unicode()) {
     case 0x201D:
@@ -63,7 +63,7 @@ TextRange EditorFocusRangeResolver::sentence(const QString &text, int offset)
     int end = p.end;
     const int length = int(text.size());
     for (int i = p.start; i < length;) {
-        const int n = boundaryAt(text, i);
+        const int n = sentenceBoundaryAt(text, i);
         if (n == 0) {
             ++i;
             continue;
@@ -75,6 +75,6 @@ TextRange EditorFocusRangeResolver::sentence(const QString &text, int offset)
         start = i + n;
         i += n;
     }
-    while (end < p.end && isClosingQuote(text.at(end))) ++end;
+    while (end < p.end && isSentenceClosingQuote(text.at(end))) ++end;
     return {start, end};
 }

@@ -4,17 +4,17 @@
 
 namespace {
 
-constexpr QChar kOpenDouble(0x201C);
-constexpr QChar kCloseDouble(0x201D);
+constexpr QChar kOpenDoubleQuote(0x201C);
+constexpr QChar kCloseDoubleQuote(0x201D);
 
-std::optional<QChar> closingOf(QChar opening)
+std::optional<QChar> pairedClosingOf(QChar opening)
 {
     for (const auto &pair : EditorPunctuationCompletion::pairTable())
         if (pair.first == opening) return pair.second;
     return std::nullopt;
 }
 
-bool isClosingMark(QChar c)
+bool isPairedClosingMark(QChar c)
 {
     for (const auto &pair : EditorPunctuationCompletion::pairTable())
         if (pair.second == c) return true;
@@ -120,7 +120,7 @@ TextEditingValue EditorPunctuationCompletion::format(const TextEditingValue &old
     if (emptied) {
         // The closing mark now sits at the edit's start; a text that no longer holds a
         // closing mark there was changed behind our back and is left alone.
-        if (edit.start < newValue.text.size() && isClosingMark(newValue.text.at(edit.start)))
+        if (edit.start < newValue.text.size() && isPairedClosingMark(newValue.text.at(edit.start)))
             return replace(newValue, edit.start, edit.start + 1, QString(), edit.start);
         return newValue;
     }
@@ -142,10 +142,10 @@ TextEditingValue EditorPunctuationCompletion::format(const TextEditingValue &old
 
     // 4.
     int q = -1;
-    if (quoteRules && (ch == kOpenDouble || ch == kCloseDouble)) q = findUnclosedOpening(text, pos, kOpenDouble, kCloseDouble);
+    if (quoteRules && (ch == kOpenDoubleQuote || ch == kCloseDoubleQuote)) q = findUnclosedOpening(text, pos, kOpenDoubleQuote, kCloseDoubleQuote);
 
     // 5. Step over a closing double quote that closes an earlier open quote.
-    if (next == kCloseDouble && q >= 0 && q < edit.start) return overtype(newValue, pos);
+    if (next == kCloseDoubleQuote && q >= 0 && q < edit.start) return overtype(newValue, pos);
 
     // 6. Step over other closing marks.
     for (const auto &[opening, closing] : pairTable()) {
@@ -157,15 +157,15 @@ TextEditingValue EditorPunctuationCompletion::format(const TextEditingValue &old
 
     // 7. Orient a typed closing double quote.
     bool oriented = false;
-    if (quoteRules && ch == kCloseDouble) {
+    if (quoteRules && ch == kCloseDoubleQuote) {
         if (q >= edit.start) return newValue;
         if (isClosingDoubleQuote(text, pos, q)) return newValue;
-        ch = kOpenDouble;
+        ch = kOpenDoubleQuote;
         oriented = true;
     }
 
     // 8.
-    const std::optional<QChar> closing = closingOf(ch);
+    const std::optional<QChar> closing = pairedClosingOf(ch);
     if (!closing) return newValue;
 
     // 9. Insert the closing mark, unless the one after the caret already answers this
@@ -179,5 +179,5 @@ TextEditingValue EditorPunctuationCompletion::format(const TextEditingValue &old
 
     // 10.
     if (!oriented) return newValue;
-    return replace(newValue, pos, pos + 1, QString(kOpenDouble), edit.newEnd);
+    return replace(newValue, pos, pos + 1, QString(kOpenDoubleQuote), edit.newEnd);
 }

@@ -6,7 +6,7 @@
 namespace EditorTextDiff {
 
 namespace {
-constexpr qsizetype kBlock = 256;
+constexpr qsizetype kCompareBlockUnits = 256;
 }
 
 qsizetype commonPrefix(QStringView a, QStringView b)
@@ -16,7 +16,7 @@ qsizetype commonPrefix(QStringView a, QStringView b)
     const QChar *pb = b.data();
     if (pa == pb) return n;
     qsizetype i = 0;
-    while (i + kBlock <= n && std::memcmp(pa + i, pb + i, kBlock * sizeof(QChar)) == 0) i += kBlock;
+    while (i + kCompareBlockUnits <= n && std::memcmp(pa + i, pb + i, kCompareBlockUnits * sizeof(QChar)) == 0) i += kCompareBlockUnits;
     while (i < n && pa[i] == pb[i]) ++i;
     return i;
 }
@@ -28,8 +28,8 @@ qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor)
     const QChar *eb = b.data() + b.size();
     if (ea == eb) return limit;
     qsizetype k = 0;
-    while (k + kBlock <= limit && std::memcmp(ea - k - kBlock, eb - k - kBlock, kBlock * sizeof(QChar)) == 0)
-        k += kBlock;
+    while (k + kCompareBlockUnits <= limit && std::memcmp(ea - k - kCompareBlockUnits, eb - k - kCompareBlockUnits, kCompareBlockUnits * sizeof(QChar)) == 0)
+        k += kCompareBlockUnits;
     while (k < limit && ea[-k - 1] == eb[-k - 1]) ++k;
     return k;
 }

@@ -18,7 +18,7 @@ bool EditorTextSelectionMapper::isFormattingWhitespace(QChar c)
 
 namespace {
 
-int whitespaceRunEnd(const QString &text, int from)
+int formattingRunEnd(const QString &text, int from)
 {
     int i = from;
     while (i < text.size() && EditorTextSelectionMapper::isFormattingWhitespace(text.at(i))) ++i;
@@ -54,8 +54,8 @@ int EditorTextSelectionMapper::mapOffset(const QString &oldText, const QString &
         n = i + 1;
     }
     if (o == b) return n;
-    const int c = whitespaceRunEnd(oldText, b);
-    const int r = whitespaceRunEnd(newText, n);
+    const int c = formattingRunEnd(oldText, b);
+    const int r = formattingRunEnd(newText, n);
     if (o >= c) return r;
     return std::clamp(n + (o - b), n, r);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-TextEditingValue valueOf(const QString &text, EditorTextSelection selection)
+TextEditingValue undoValueOf(const QString &text, EditorTextSelection selection)
 {
     TextEditingValue value;
     value.text = text;
@@ -103,7 +103,7 @@ std::optional<TextEditingValue> EditorUndoHistory::travel(std::deque<Step> &from
     to.push_back(std::move(step));
     m_currentText = text;
     trim();
-    return valueOf(text, selection);
+    return undoValueOf(text, selection);
 }
 
 void EditorUndoHistory::trim()

@@ -4,7 +4,7 @@
 
 namespace {
 
-QCoro::Task<> runExternal(std::shared_ptr<int> depth, std::function<QCoro::Task<>()> operation)
+QCoro::Task<> runWithRaisedDepth(std::shared_ptr<int> depth, std::function<QCoro::Task<>()> operation)
 {
     ++*depth;
     try {
@@ -17,7 +17,7 @@ QCoro::Task<> runExternal(std::shared_ptr<int> depth, std::function<QCoro::Task<
     --*depth;
 }
 
-QCoro::Task<> runPaste(QCoro::Task<> external)
+QCoro::Task<> runReportedPaste(QCoro::Task<> external)
 {
     try {
         co_await std::move(external);
@@ -30,14 +30,14 @@ QCoro::Task<> runPaste(QCoro::Task<> external)
 
 QCoro::Task<> EditorWritingOrigin::external(std::function<QCoro::Task<>()> operation) const
 {
-    return runExternal(m_depth, std::move(operation));
+    return runWithRaisedDepth(m_depth, std::move(operation));
 }
 
 QCoro::Task<> EditorWritingOrigin::paste(std::function<QCoro::Task<>()> fieldPaste, EditorPasteCause cause) const
 {
     Q_UNUSED(cause);
     auto task = external(std::move(fieldPaste));
-    return runPaste(std::move(task));
+    return runReportedPaste(std::move(task));
 }
 
 void EditorWritingPasteAction::invoke()

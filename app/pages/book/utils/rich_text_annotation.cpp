@@ -4,7 +4,7 @@
 
 namespace {
 
-QString colorText(const QColor &color)
+QString styleColorText(const QColor &color)
 {
     return QStringLiteral("0x%1").arg(color.rgba(), 8, 16, QLatin1Char('0'));
 }
@@ -38,12 +38,12 @@ bool EditorTextStyle::isEmpty() const
 QString EditorTextStyle::toString() const
 {
     QStringList parts;
-    if (color) parts << QStringLiteral("color: ") + colorText(*color);
-    if (backgroundColor) parts << QStringLiteral("backgroundColor: ") + colorText(*backgroundColor);
+    if (color) parts << QStringLiteral("color: ") + styleColorText(*color);
+    if (backgroundColor) parts << QStringLiteral("backgroundColor: ") + styleColorText(*backgroundColor);
     if (decoration)
         parts << QStringLiteral("decoration: ")
                      + (*decoration == Decoration::underline ? QStringLiteral("underline") : QStringLiteral("none"));
-    if (decorationColor) parts << QStringLiteral("decorationColor: ") + colorText(*decorationColor);
+    if (decorationColor) parts << QStringLiteral("decorationColor: ") + styleColorText(*decorationColor);
     if (decorationStyle) {
         static const char *names[] = {"solid", "dotted", "dashed"};
         parts << QStringLiteral("decorationStyle: ") + QLatin1String(names[int(*decorationStyle)]);

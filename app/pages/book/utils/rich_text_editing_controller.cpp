@@ -6,14 +6,14 @@
 
 namespace {
 
-QColor withAlpha(QRgb rgb, qreal alpha)
+QColor annotationColorAt(QRgb rgb, qreal alpha)
 {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(float(alpha));
     return color;
 }
 
-void dim(std::optional<QColor> &color, qreal factor)
+void dimOutsideFocus(std::optional<QColor> &color, qreal factor)
 {
     if (!color) return;
     color->setAlphaF(float(color->alphaF() * factor));
@@ -357,10 +357,10 @@ QList<EditorStyledRun> RichTextEditingController::runsInRange(int from, int to, 
         if (!layers.layers[l].sorted.isEmpty())
             cursors[l].emplace(layers.layers[l].sorted, layers.layers[l].prefixMaxEnd, from);
 
-    const QColor correctionMark = withAlpha(kCurrentCorrectionColor, kCurrentMarkAlpha);
-    const QColor sensitiveMark = withAlpha(kCurrentSensitiveColor, kCurrentMarkAlpha);
-    const QColor searchMark = withAlpha(kAccentBlue, kCurrentMarkAlpha);
-    const QColor speechMark = withAlpha(kAccentBlue, kSpeechAlpha);
+    const QColor correctionMark = annotationColorAt(kCurrentCorrectionColor, kCurrentMarkAlpha);
+    const QColor sensitiveMark = annotationColorAt(kCurrentSensitiveColor, kCurrentMarkAlpha);
+    const QColor searchMark = annotationColorAt(kAccentBlue, kCurrentMarkAlpha);
+    const QColor speechMark = annotationColorAt(kAccentBlue, kSpeechAlpha);
 
     std::optional<EditorStyledRun> pending;
     for (qsizetype i = 0; i + 1 < points.size(); ++i) {
@@ -376,9 +376,9 @@ QList<EditorStyledRun> RichTextEditingController::runsInRange(int from, int to, 
         for (int l : {Dialogue, Character, Foreshadow})
             if (found[l] && found[l]->style) s = s.merge(*found[l]->style);
         if (focusActive && (x < focus.start || x >= focus.end)) {
-            dim(s.color, kFocusOpacity);
-            dim(s.backgroundColor, kFocusOpacity);
-            dim(s.decorationColor, kFocusOpacity);
+            dimOutsideFocus(s.color, kFocusOpacity);
+            dimOutsideFocus(s.backgroundColor, kFocusOpacity);
+            dimOutsideFocus(s.decorationColor, kFocusOpacity);
         }
         for (int l : {Correction, Sensitive, Search})
             if (found[l] && found[l]->style) s = s.merge(*found[l]->style);

@@ -25,16 +25,16 @@
 
 namespace {
 
-bool g_consistencyChecks =
+bool g_editorFieldChecks =
 #ifdef QT_NO_DEBUG
     false;
 #else
     true;
 #endif
-int g_consistencyFailures = 0;
+int g_editorFieldCheckFailures = 0;
 
 // Pasted and dropped text: plain, with every kind of line break as "\n".
-QString normalizeLineBreaks(QString text)
+QString lineBreaksToFeeds(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -44,7 +44,7 @@ QString normalizeLineBreaks(QString text)
 }
 
 // Text a key press types: printable characters only, no shortcut modifiers.
-bool isTypedText(const QKeyEvent *event)
+bool keyTypesText(const QKeyEvent *event)
 {
     const QString text = event->text();
     if (text.isEmpty()) return false;
@@ -58,9 +58,9 @@ bool isTypedText(const QKeyEvent *event)
 }
 
 // Surrounding text handed to input methods is cut to this many units each side.
-constexpr int kSurroundingWindow = 512;
+constexpr int kImeSurroundingUnits = 512;
 // Grapheme and word boundaries are searched in a window this wide around a position.
-constexpr int kBoundaryWindow = 256;
+constexpr int kCaretBoundaryUnits = 256;
 
 } // namespace
 
@@ -234,7 +234,7 @@ void EditorTextField::syncLayoutText()
     else if (m_anchor > start) m_anchor = start;
     m_layout.applyEdit(text, start, oldEnd, newEnd);
 
-    if (g_consistencyChecks && text.size() <= 200000) {
+    if (g_editorFieldChecks && text.size() <= 200000) {
         QString why;
         if (!checkConsistency(&why)) qCritical("EditorTextField: layout and text diverged: %s", qPrintable(why));
     }
@@ -243,7 +243,7 @@ void EditorTextField::syncLayoutText()
 bool EditorTextField::checkConsistency(QString *why)
 {
     auto fail = [&](const QString &message) {
-        ++g_consistencyFailures;
+        ++g_editorFieldCheckFailures;
         if (why) *why = message;
         return false;
     };
@@ -261,12 +261,12 @@ bool EditorTextField::checkConsistency(QString *why)
 
 void EditorTextField::setConsistencyChecks(bool enabled)
 {
-    g_consistencyChecks = enabled;
+    g_editorFieldChecks = enabled;
 }
 
 int EditorTextField::consistencyFailures()
 {
-    return g_consistencyFailures;
+    return g_editorFieldCheckFailures;
 }
 
 // ---- scrolling ----------------------------------------------------------------------------
@@ -562,7 +562,7 @@ QCoro::Task<> EditorTextField::pasteClipboard(EditorPasteCause cause)
 bool EditorTextField::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText() || m_readOnly) return false;
-    const QString text = normalizeLineBreaks(source->text());
+    const QString text = lineBreaksToFeeds(source->text());
     if (text.isEmpty()) return false;
     insertText(text);
     return true;
@@ -599,7 +599,7 @@ int EditorTextField::previousGrapheme(int position) const
     const QString &text = m_controller->text();
     if (position <= 0) return 0;
     if (text.at(position - 1) == QLatin1Char('\n')) return position - 1;
-    const int from = std::max(0, position - kBoundaryWindow);
+    const int from = std::max(0, position - kCaretBoundaryUnits);
     const QString window = text.mid(from, position - from);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
     finder.setPosition(int(window.size()));
@@ -613,7 +613,7 @@ int EditorTextField::nextGrapheme(int position) const
     const int length = int(text.size());
     if (position >= length) return length;
     if (text.at(position) == QLatin1Char('\n')) return position + 1;
-    const QString window = text.mid(position, kBoundaryWindow);
+    const QString window = text.mid(position, kCaretBoundaryUnits);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
     finder.setPosition(0);
     const qsizetype next = finder.toNextBoundary();
@@ -626,7 +626,7 @@ int EditorTextField::previousWordStart(int position) const
     if (position <= 0) return 0;
     const int paraStart = int(text.lastIndexOf(QLatin1Char('\n'), position - 1)) + 1;
     if (paraStart == position) return position - 1; // the line feed before
-    const int from = std::max(paraStart, position - kBoundaryWindow);
+    const int from = std::max(paraStart, position - kCaretBoundaryUnits);
     const QString window = text.mid(from, position - from);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
     finder.setPosition(int(window.size()));
@@ -646,7 +646,7 @@ int EditorTextField::nextWordEnd(int position) const
     qsizetype feed = text.indexOf(QLatin1Char('\n'), position);
     const int paraEnd = feed < 0 ? length : int(feed);
     if (paraEnd == position) return position + 1;
-    const QString window = text.mid(position, std::min(kBoundaryWindow, paraEnd - position));
+    const QString window = text.mid(position, std::min(kCaretBoundaryUnits, paraEnd - position));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
     finder.setPosition(0);
     qsizetype p = 0;
@@ -662,8 +662,8 @@ std::pair<int, int> EditorTextField::wordAt(int position) const
     const int length = int(text.size());
     if (length == 0) return {0, 0};
     position = std::clamp(position, 0, length);
-    const int from = std::max(0, position - kBoundaryWindow);
-    const int to = std::min(length, position + kBoundaryWindow);
+    const int from = std::max(0, position - kCaretBoundaryUnits);
+    const int to = std::min(length, position + kCaretBoundaryUnits);
     const QString window = text.mid(from, to - from);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
     const int rel = position - from;
@@ -755,7 +755,7 @@ bool EditorTextField::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride && m_controller) {
         auto *key = static_cast<QKeyEvent *>(event);
-        bool owned = isTypedText(key);
+        bool owned = keyTypesText(key);
         for (const KeyCommand &command : keyCommands())
             owned = owned || key == command.key || (command.selectKey != QKeySequence::UnknownKey && key == command.selectKey);
         if (owned) {
@@ -803,7 +803,7 @@ bool EditorTextField::handleKey(QKeyEvent *event)
     default:
         break;
     }
-    if (isTypedText(event) && !m_readOnly) {
+    if (keyTypesText(event) && !m_readOnly) {
         insertText(event->text());
         return true;
     }
@@ -889,7 +889,7 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
         const int length = int(text.size());
         const int from = std::clamp(selectionStart() + event->replacementStart(), 0, length);
         const int to = std::clamp(from + event->replacementLength(), from, length);
-        const QString inserted = normalizeLineBreaks(commit);
+        const QString inserted = lineBreaksToFeeds(commit);
         TextEditingValue committed;
         committed.text = EditorTextDiff::spliced(text, from, to, inserted);
         committed.selectionBase = committed.selectionExtent = from + int(inserted.size());
@@ -961,10 +961,10 @@ QVariant EditorTextField::inputMethodQuery(Qt::InputMethodQuery query) const
     // The surrounding text: the caret's paragraph, cut to a window around the caret.
     const int paraStart = int(text.lastIndexOf(QLatin1Char('\n'), std::max(0, extent - 1))) + (extent > 0 ? 1 : 0);
     const int from = std::max(extent > 0 && text.at(extent - 1) == QLatin1Char('\n') ? extent : paraStart,
-                              extent - kSurroundingWindow);
+                              extent - kImeSurroundingUnits);
     qsizetype feed = text.indexOf(QLatin1Char('\n'), extent);
     const int paraEnd = feed < 0 ? int(text.size()) : int(feed);
-    const int to = std::min(paraEnd, extent + kSurroundingWindow);
+    const int to = std::min(paraEnd, extent + kImeSurroundingUnits);
     const QPointF offset = viewport()->geometry().topLeft();
     switch (query) {
     case Qt::ImEnabled:
@@ -1192,7 +1192,7 @@ void EditorTextField::dropEvent(QDropEvent *event)
         return;
     }
     commitPreedit();
-    const QString text = normalizeLineBreaks(event->mimeData()->text());
+    const QString text = lineBreaksToFeeds(event->mimeData()->text());
     const int at = positionAt(event->position());
     const bool inside = event->source() == this || event->source() == viewport();
     if (inside && event->dropAction() == Qt::MoveAction) {
