@@ -570,17 +570,15 @@ bool EditorTextField::insertFromMimeData(const QMimeData *source)
 
 void EditorTextField::deleteBackward(bool word)
 {
-    if (!m_controller || m_readOnly) return;
-    const int a = selectionStart(), b = selectionEnd();
-    if (a != b) {
-        replaceRange(a, b, QString());
-        return;
-    }
-    const int from = word ? previousWordStart(a) : previousGrapheme(a);
-    if (from < a) replaceRange(from, a, QString());
+    deleteAtCaret(false, word);
 }
 
 void EditorTextField::deleteForward(bool word)
+{
+    deleteAtCaret(true, word);
+}
+
+void EditorTextField::deleteAtCaret(bool forward, bool word)
 {
     if (!m_controller || m_readOnly) return;
     const int a = selectionStart(), b = selectionEnd();
@@ -588,8 +586,9 @@ void EditorTextField::deleteForward(bool word)
         replaceRange(a, b, QString());
         return;
     }
-    const int to = word ? nextWordEnd(b) : nextGrapheme(b);
-    if (to > b) replaceRange(b, to, QString());
+    // Whole characters (grapheme clusters) or words, never half of either.
+    const int other = forward ? (word ? nextWordEnd(b) : nextGrapheme(b)) : (word ? previousWordStart(a) : previousGrapheme(a));
+    if (other != a) replaceRange(std::min(a, other), std::max(a, other), QString());
 }
 
 // ---- boundaries ---------------------------------------------------------------------------

@@ -150,6 +150,7 @@ private:
     };
     const QList<KeyCommand> &keyCommands();
     void moveToLineEnd(bool extend);
+    void deleteAtCaret(bool forward, bool word);
 
     void onControllerChanged();
     void syncLayoutText();
