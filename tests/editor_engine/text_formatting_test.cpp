@@ -6,6 +6,8 @@
 #include "pages/book/utils/editor_punctuation_completion.h"
 #include "pages/book/utils/editor_text_edit.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -278,6 +280,34 @@ TEST(EditorPunctuationTest, FindUnclosedOpeningCountsDepth)
     EXPECT_EQ(EditorPunctuationCompletion::findUnclosedOpening(text, int(text.size()), QChar(0x300A), QChar(0x300B)), 0);
     EXPECT_EQ(EditorPunctuationCompletion::findUnclosedOpening(text, 3, QChar(0x300A), QChar(0x300B)), 2);
     EXPECT_EQ(EditorPunctuationCompletion::findUnclosedOpening(u"《》"_qs, 2, QChar(0x300A), QChar(0x300B)), -1);
+}
+
+// The scan runs eight units at a time; it must agree with the plain backward walk at
+// every offset, block edges included.
+TEST(EditorPunctuationTest, FindUnclosedOpeningAgreesWithAPlainWalk)
+{
+    auto plain = [](const QString &text, int from, QChar opening, QChar closing) {
+        int depth = 0;
+        for (int i = from - 1; i >= 0; --i) {
+            if (text.at(i) == closing) ++depth;
+            else if (text.at(i) == opening && depth-- == 0) return i;
+        }
+        return -1;
+    };
+    QRandomGenerator rng(77);
+    const QString alphabet = u"《》甲 《》“”"_qs;
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int length = rng.bounded(0, 70);
+        for (int i = 0; i < length; ++i) text += alphabet.at(rng.bounded(int(alphabet.size())));
+        for (int from = 0; from <= length; ++from) {
+            ASSERT_EQ(EditorPunctuationCompletion::findUnclosedOpening(text, from, QChar(0x300A), QChar(0x300B)),
+                      plain(text, from, QChar(0x300A), QChar(0x300B)))
+                << text.toStdString() << " from " << from;
+            ASSERT_EQ(EditorPunctuationCompletion::findUnclosedOpening(text, from, QChar(0x201C), QChar(0x201D)),
+                      plain(text, from, QChar(0x201C), QChar(0x201D)));
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "pages/book/utils/editor_text_diff.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr QChar kOpenDoubleQuote(0x201C);
@@ -34,15 +38,42 @@ const QList<QPair<QChar, QChar>> &EditorPunctuationCompletion::pairTable()
     return table;
 }
 
+namespace {
+
+// The last index below `end` holding `a` or `b`, or -1. A typed mark scans back over the
+// whole chapter, so the scan runs eight units at a time.
+qsizetype lastOfEitherMark(const char16_t *text, qsizetype end, char16_t a, char16_t b)
+{
+    qsizetype i = end;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    while (i >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i - 8));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb)));
+        if (mask) return i - 8 + (31 - __builtin_clz(unsigned(mask))) / 2;
+        i -= 8;
+    }
+#endif
+    while (i > 0) {
+        --i;
+        if (text[i] == a || text[i] == b) return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 int EditorPunctuationCompletion::findUnclosedOpening(QStringView text, int from, QChar opening, QChar closing)
 {
+    const char16_t *data = text.utf16();
     int depth = 0;
-    for (int i = std::min<int>(from, int(text.size())) - 1; i >= 0; --i) {
-        const QChar c = text[i];
-        if (c == closing) {
+    qsizetype i = std::min<qsizetype>(from, text.size());
+    while ((i = lastOfEitherMark(data, i, opening.unicode(), closing.unicode())) >= 0) {
+        if (data[i] == closing.unicode()) {
             ++depth;
-        } else if (c == opening) {
-            if (depth == 0) return i;
+        } else {
+            if (depth == 0) return int(i);
             --depth;
         }
     }
