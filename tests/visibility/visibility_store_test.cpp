@@ -19,11 +19,9 @@ using visibilitytest::VisibilityTest;
 
 namespace {
 
-using Entity = ContentVisibilityEntity;
-
-Entity visibilityState(const char *type, const char *id, qint64 hidden, qint64 usn, qint64 expunged = 0)
+ContentVisibilityEntity visibilityState(const char *type, const char *id, qint64 hidden, qint64 usn, qint64 expunged = 0)
 {
-    Entity e;
+    ContentVisibilityEntity e;
     e.targetType = QString::fromUtf8(type);
     e.targetId = QString::fromUtf8(id);
     e.hidden = hidden;
@@ -59,10 +57,10 @@ protected:
                                               core::sqlArgs(type, id)));
         return rows.empty() ? QStringLiteral("<none>") : rows.front().value(0).toString();
     }
-    static QStringList keys(const QList<Entity> &rows)
+    static QStringList keys(const QList<ContentVisibilityEntity> &rows)
     {
         QStringList out;
-        for (const Entity &e : rows) out << e.targetType + QLatin1Char(':') + e.targetId;
+        for (const ContentVisibilityEntity &e : rows) out << e.targetType + QLatin1Char(':') + e.targetId;
         return out;
     }
 };
@@ -71,7 +69,7 @@ TEST_F(VisibilityStore, ALocalChangeIsPendingWithARaisedRevisionAndClearsARefusa
 {
     const qint64 now = vt->nowMs();
     setHidden(QStringLiteral("book"), QStringLiteral("b1"), true);
-    Entity e = rowOf(QStringLiteral("book"), QStringLiteral("b1"));
+    ContentVisibilityEntity e = rowOf(QStringLiteral("book"), QStringLiteral("b1"));
     EXPECT_EQ(e.hidden, 1);
     EXPECT_EQ(e.dirty, 1);
     EXPECT_EQ(e.localRevision, 1);
@@ -139,7 +137,7 @@ TEST_F(VisibilityStore, ARekeyedTargetTakesItsRowAlongAsAFreshPendingChange)
     await(mapper().replaceIdentity(QStringLiteral("book"), QStringLiteral("old"), QStringLiteral("new")));
 
     EXPECT_FALSE(row(QStringLiteral("book"), QStringLiteral("old")).has_value());
-    const Entity moved = rowOf(QStringLiteral("book"), QStringLiteral("new"));
+    const ContentVisibilityEntity moved = rowOf(QStringLiteral("book"), QStringLiteral("new"));
     EXPECT_EQ(moved.hidden, 1);
     EXPECT_EQ(moved.usn, 0);
     EXPECT_EQ(moved.expunged, 0);
@@ -174,7 +172,7 @@ TEST_F(VisibilityStore, PendingSettingsOfTargetsGoneLocallyAreVoidedAndClean)
     await(mapper().discardDeletedLocalTargets());
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.type) + ":" + c.id);
-        const Entity e = rowOf(QString::fromUtf8(c.type), QString::fromUtf8(c.id));
+        const ContentVisibilityEntity e = rowOf(QString::fromUtf8(c.type), QString::fromUtf8(c.id));
         EXPECT_EQ(e.expunged, c.voided ? 1 : 0);
         EXPECT_EQ(e.dirty, c.voided ? 0 : c.dirty);
         EXPECT_EQ(e.hidden, 1);
@@ -188,7 +186,7 @@ TEST_F(VisibilityStore, AnAcknowledgementSettlesOnlyARowThatDidNotChangeMeanwhil
         const char *name;
         qint64 localRevision; // the row's now; it was sent at revision 1
         qint64 localUsn;
-        Entity state;
+        ContentVisibilityEntity state;
         const char *status;
         // expected
         qint64 usn;
@@ -210,10 +208,10 @@ TEST_F(VisibilityStore, AnAcknowledgementSettlesOnlyARowThatDidNotChangeMeanwhil
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         putRow(QStringLiteral("book"), QStringLiteral("b"), 1, c.localUsn, 1, c.localRevision);
-        Entity sent = rowOf(QStringLiteral("book"), QStringLiteral("b"));
+        ContentVisibilityEntity sent = rowOf(QStringLiteral("book"), QStringLiteral("b"));
         sent.localRevision = 1;
         await(mapper().acknowledge(sent, c.state, QString::fromUtf8(c.status)));
-        const Entity e = rowOf(QStringLiteral("book"), QStringLiteral("b"));
+        const ContentVisibilityEntity e = rowOf(QStringLiteral("book"), QStringLiteral("b"));
         EXPECT_EQ(e.usn, c.usn);
         EXPECT_EQ(e.dirty, c.dirty);
         EXPECT_EQ(syncErrorOf(QStringLiteral("book"), QStringLiteral("b")), QString::fromUtf8(c.syncError));
@@ -233,7 +231,7 @@ TEST_F(VisibilityStore, ACloudValueNeverOverwritesNewerOrPendingLocalState)
     const struct {
         const char *name;
         std::optional<std::tuple<qint64, qint64, qint64>> local; // hidden, usn, dirty
-        Entity state;
+        ContentVisibilityEntity state;
         // expected
         qint64 hidden;
         qint64 usn;
@@ -260,7 +258,7 @@ TEST_F(VisibilityStore, ACloudValueNeverOverwritesNewerOrPendingLocalState)
                    dirty == 2 ? QStringLiteral("conflict") : QString());
         }
         await(mapper().applyCloud(c.state));
-        const Entity e = rowOf(QStringLiteral("book"), QStringLiteral("b"));
+        const ContentVisibilityEntity e = rowOf(QStringLiteral("book"), QStringLiteral("b"));
         EXPECT_EQ(e.hidden, c.hidden);
         EXPECT_EQ(e.usn, c.usn);
         EXPECT_EQ(e.dirty, c.dirty);

@@ -5,6 +5,8 @@
 
 #include "visibility_test_support.h"
 
+#include "test_env.h"
+
 #include "data/local/local_data_progress.h"
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/content_visibility_sync_scheduler.h"
@@ -23,7 +25,7 @@ using Faults = fake::SyncStore;
 
 namespace {
 
-const QString kBook = QStringLiteral("book");
+const QString kSyncTestBook = QStringLiteral("book");
 
 class VisibilitySync : public VisibilityTest {
 protected:
@@ -62,7 +64,7 @@ protected:
 
 TEST_F(VisibilitySync, WithoutASessionThatMaySyncNothingIsAskedAndTheAnswerIsTrue)
 {
-    setHidden(kBook, QStringLiteral("b1"), true);
+    setHidden(kSyncTestBook, QStringLiteral("b1"), true);
     LocalDataProgress::setCurrent(LocalDataProgress::make(QStringLiteral("正在整理本机数据"), QString()));
     EXPECT_TRUE(sync(true));
     LocalDataProgress::clear();
@@ -77,7 +79,7 @@ TEST_F(VisibilitySync, WithoutASessionThatMaySyncNothingIsAskedAndTheAnswerIsTru
 TEST_F(VisibilitySync, AHiddenBookGoesUpComesBackCleanAndMovesTheCursors)
 {
     addBook(QStringLiteral("b1"));
-    setHidden(kBook, QStringLiteral("b1"), true);
+    setHidden(kSyncTestBook, QStringLiteral("b1"), true);
     exec(QStringLiteral("INSERT INTO book_sync(lastSyncUsn) VALUES(%1)").arg(store->nextUsn(kUser)));
 
     EXPECT_TRUE(sync(true));
@@ -88,11 +90,11 @@ TEST_F(VisibilitySync, AHiddenBookGoesUpComesBackCleanAndMovesTheCursors)
     ASSERT_EQ(pulls.size(), 1);
     EXPECT_EQ(queryOf(pulls[0]), QStringLiteral("afterUsn=0&count=100"));
 
-    const ContentVisibilityEntity e = rowOf(kBook, QStringLiteral("b1"));
+    const ContentVisibilityEntity e = rowOf(kSyncTestBook, QStringLiteral("b1"));
     EXPECT_EQ(e.dirty, 0);
     EXPECT_EQ(e.hidden, 1);
     EXPECT_EQ(e.usn, 2);
-    EXPECT_EQ(store->visibility(kUser, kBook, QStringLiteral("b1"))->hidden, 1);
+    EXPECT_EQ(store->visibility(kUser, kSyncTestBook, QStringLiteral("b1"))->hidden, 1);
     EXPECT_EQ(cursor(), 2);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT initialized FROM feature_sync_state WHERE feature='contentVisibility'")), 1);
     EXPECT_EQ(contentSyncUsn(), 2) << "the content cursor steps over the visibility usn right after it";
@@ -105,16 +107,16 @@ TEST_F(VisibilitySync, AHiddenBookGoesUpComesBackCleanAndMovesTheCursors)
 TEST_F(VisibilitySync, AChangeMadeWhileItsUploadIsOutStaysPendingWithTheHigherUsn)
 {
     addBook(QStringLiteral("b1"));
-    setHidden(kBook, QStringLiteral("b1"), true);
+    setHidden(kSyncTestBook, QStringLiteral("b1"), true);
     store->options.holdPush = true;
     QCoro::Task<bool> running = ContentVisibilitySync::run(true);
     waitForRequests(1);
-    setHidden(kBook, QStringLiteral("b1"), false);
+    setHidden(kSyncTestBook, QStringLiteral("b1"), false);
     store->options.holdPush = false;
     releaseHeld(0);
     EXPECT_TRUE(await(std::move(running)));
 
-    ContentVisibilityEntity e = rowOf(kBook, QStringLiteral("b1"));
+    ContentVisibilityEntity e = rowOf(kSyncTestBook, QStringLiteral("b1"));
     EXPECT_EQ(e.dirty, 1);
     EXPECT_EQ(e.hidden, 0);
     EXPECT_EQ(e.usn, 1);
@@ -124,10 +126,10 @@ TEST_F(VisibilitySync, AChangeMadeWhileItsUploadIsOutStaysPendingWithTheHigherUs
     EXPECT_TRUE(sync(true));
     EXPECT_EQ(requestsTo(QStringLiteral("push")).last().json().dump(),
               R"([{"targetType":"book","targetId":"b1","hidden":0,"baseUsn":1}])");
-    e = rowOf(kBook, QStringLiteral("b1"));
+    e = rowOf(kSyncTestBook, QStringLiteral("b1"));
     EXPECT_EQ(e.dirty, 0);
     EXPECT_EQ(e.usn, 2);
-    EXPECT_EQ(store->visibility(kUser, kBook, QStringLiteral("b1"))->hidden, 0);
+    EXPECT_EQ(store->visibility(kUser, kSyncTestBook, QStringLiteral("b1"))->hidden, 0);
 }
 
 TEST_F(VisibilitySync, PagesOf100AndAShortReceiptStopTheUploadAfterTheAcknowledgedPage)
@@ -169,13 +171,13 @@ TEST_F(VisibilitySync, ASettingOfABookDeletedHereIsVoidedAndNeverSent)
 {
     addBook(QStringLiteral("kept"));
     addBook(QStringLiteral("erased"), QString(), true);
-    setHidden(kBook, QStringLiteral("kept"), true);
-    setHidden(kBook, QStringLiteral("erased"), true);
-    setHidden(kBook, QStringLiteral("neverHere"), true);
+    setHidden(kSyncTestBook, QStringLiteral("kept"), true);
+    setHidden(kSyncTestBook, QStringLiteral("erased"), true);
+    setHidden(kSyncTestBook, QStringLiteral("neverHere"), true);
     EXPECT_TRUE(sync(true));
     EXPECT_EQ(pushedIds(), (QList<QStringList>{{QStringLiteral("kept")}}));
     for (const char *id : {"erased", "neverHere"}) {
-        const ContentVisibilityEntity e = rowOf(kBook, QString::fromUtf8(id));
+        const ContentVisibilityEntity e = rowOf(kSyncTestBook, QString::fromUtf8(id));
         EXPECT_EQ(e.expunged, 1) << id;
         EXPECT_EQ(e.dirty, 0) << id;
     }
@@ -185,12 +187,12 @@ TEST_F(VisibilitySync, RefusedChangesStayBlockedAndAreReportedForThisSessionOnly
 {
     for (const char *id : {"forbidden", "missing", "deleted", "conflict", "ok"}) {
         addBook(QString::fromUtf8(id));
-        setHidden(kBook, QString::fromUtf8(id), true);
+        setHidden(kSyncTestBook, QString::fromUtf8(id), true);
     }
-    store->setTarget(kUser, kBook, QStringLiteral("forbidden"), Faults::Target::forbidden);
-    store->setTarget(kUser, kBook, QStringLiteral("missing"), Faults::Target::missing);
-    store->setTarget(kUser, kBook, QStringLiteral("deleted"), Faults::Target::deleted);
-    store->putVisibility(kUser, kBook, QStringLiteral("conflict"), false);
+    store->setTarget(kUser, kSyncTestBook, QStringLiteral("forbidden"), Faults::Target::forbidden);
+    store->setTarget(kUser, kSyncTestBook, QStringLiteral("missing"), Faults::Target::missing);
+    store->setTarget(kUser, kSyncTestBook, QStringLiteral("deleted"), Faults::Target::deleted);
+    store->putVisibility(kUser, kSyncTestBook, QStringLiteral("conflict"), false);
 
     EXPECT_FALSE(sync(true));
     const struct {
@@ -204,7 +206,7 @@ TEST_F(VisibilitySync, RefusedChangesStayBlockedAndAreReportedForThisSessionOnly
     };
     for (const auto &c : expected) {
         SCOPED_TRACE(c.id);
-        const ContentVisibilityEntity e = rowOf(kBook, QString::fromUtf8(c.id));
+        const ContentVisibilityEntity e = rowOf(kSyncTestBook, QString::fromUtf8(c.id));
         EXPECT_EQ(e.dirty, c.dirty);
         EXPECT_EQ(e.expunged, c.expunged);
         EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM content_visibility WHERE targetId='%1' AND syncError='%2'")
@@ -212,7 +214,7 @@ TEST_F(VisibilitySync, RefusedChangesStayBlockedAndAreReportedForThisSessionOnly
                   1);
     }
     // The local value of the conflict stays until the author decides.
-    EXPECT_EQ(rowOf(kBook, QStringLiteral("conflict")).hidden, 1);
+    EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("conflict")).hidden, 1);
     EXPECT_EQ(ContentVisibilitySync::error(), QStringLiteral("部分显隐设置待处理，可在更多操作中重试"));
     EXPECT_TRUE(ContentVisibilitySync::hasBlockedChanges());
     EXPECT_TRUE(failureLines().isEmpty()) << "blocked rows are no failure";
@@ -225,13 +227,13 @@ TEST_F(VisibilitySync, RefusedChangesStayBlockedAndAreReportedForThisSessionOnly
 
 TEST_F(VisibilitySync, ADownloadPagesUpToTheUsnItsFirstPageNamed)
 {
-    for (int i = 0; i < 230; ++i) store->putVisibility(kUser, kBook, QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), true);
+    for (int i = 0; i < 230; ++i) store->putVisibility(kUser, kSyncTestBook, QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), true);
     store->options.holdPull = true;
     QCoro::Task<bool> running = ContentVisibilitySync::run(false);
     waitForRequests(1);
     releaseHeld(0);
     // Written on another device while the download runs: left for the next one.
-    store->putVisibility(kUser, kBook, QStringLiteral("late"), true);
+    store->putVisibility(kUser, kSyncTestBook, QStringLiteral("late"), true);
     waitForRequests(2);
     releaseHeld(1);
     waitForRequests(3);
@@ -246,13 +248,13 @@ TEST_F(VisibilitySync, ADownloadPagesUpToTheUsnItsFirstPageNamed)
     EXPECT_EQ(queryOf(pulls[2]), QStringLiteral("afterUsn=200&count=100&untilUsn=230"));
     EXPECT_EQ(cursor(), 230);
     EXPECT_EQ(rowsWhere(QStringLiteral("hidden=1 AND dirty=0")), 230);
-    EXPECT_FALSE(row(kBook, QStringLiteral("late")).has_value());
+    EXPECT_FALSE(row(kSyncTestBook, QStringLiteral("late")).has_value());
     EXPECT_EQ(visibilityEvents, (QList<bool>{true}));
 
     store->options.holdPull = false;
     EXPECT_TRUE(sync());
     EXPECT_EQ(queryOf(requestsTo(QStringLiteral("pull")).last()), QStringLiteral("afterUsn=230&count=100"));
-    EXPECT_EQ(rowOf(kBook, QStringLiteral("late")).usn, 231);
+    EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("late")).usn, 231);
 }
 
 TEST_F(VisibilitySync, InconsistentCursorsAndInvalidItemsFailThePageAndKeepWhatCameBefore)
@@ -268,7 +270,7 @@ TEST_F(VisibilitySync, InconsistentCursorsAndInvalidItemsFailThePageAndKeepWhatC
         {Faults::PullFault::badType, "显隐同步数据不正确"},
         {Faults::PullFault::badHidden, "显隐同步数据不正确"},
     };
-    for (int i = 0; i < 150; ++i) store->putVisibility(kUser, kBook, QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), true);
+    for (int i = 0; i < 150; ++i) store->putVisibility(kUser, kSyncTestBook, QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), true);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.logged);
         exec(QStringLiteral("DELETE FROM content_visibility"));
@@ -300,7 +302,7 @@ TEST_F(VisibilitySync, DownloadedValuesThatWouldReadAsShownByDefaultAreRefused)
         R"({"targetType":"book","targetId":"","hidden":1,"usn":1,"updatedAt":1,"expunged":0})",
         R"(["book","b1",1,1,1,0])",
     };
-    setHidden(kBook, QStringLiteral("b1"), true);
+    setHidden(kSyncTestBook, QStringLiteral("b1"), true);
     exec(QStringLiteral("UPDATE content_visibility SET dirty=0,usn=0"));
     for (const char *item : items) {
         SCOPED_TRACE(item);
@@ -312,7 +314,7 @@ TEST_F(VisibilitySync, DownloadedValuesThatWouldReadAsShownByDefaultAreRefused)
         service->route("GET", QStringLiteral("/app/sync/pull/contentVisibility"),
                        fake::Reply::envelope(200, QStringLiteral("ok"), data));
         EXPECT_FALSE(sync());
-        EXPECT_EQ(rowOf(kBook, QStringLiteral("b1")).hidden, 1);
+        EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("b1")).hidden, 1);
         EXPECT_EQ(cursor(), 0);
     }
     // Numbers sent as text are still numbers.
@@ -324,7 +326,7 @@ TEST_F(VisibilitySync, DownloadedValuesThatWouldReadAsShownByDefaultAreRefused)
     data["hasMore"] = false;
     service->route("GET", QStringLiteral("/app/sync/pull/contentVisibility"), fake::Reply::envelope(200, QStringLiteral("ok"), data));
     EXPECT_TRUE(sync());
-    EXPECT_EQ(rowOf(kBook, QStringLiteral("b1")).hidden, 0);
+    EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("b1")).hidden, 0);
 }
 
 TEST_F(VisibilitySync, RefusedRequestsAndDamagedReceiptsHaveTheirOwnLogText)
@@ -373,8 +375,8 @@ TEST_F(VisibilitySync, RefusedRequestsAndDamagedReceiptsHaveTheirOwnLogText)
         store = std::make_unique<fake::SyncStore>(*service, *accounts);
         exec(QStringLiteral("DELETE FROM content_visibility"));
         exec(QStringLiteral("DELETE FROM feature_sync_state"));
-        setHidden(kBook, QStringLiteral("b1"), true);
-        setHidden(kBook, QStringLiteral("b2"), true);
+        setHidden(kSyncTestBook, QStringLiteral("b1"), true);
+        setHidden(kSyncTestBook, QStringLiteral("b2"), true);
         c.arrange(*service, *store);
         const int lines = int(failureLines().size());
         EXPECT_FALSE(sync(true));
@@ -399,17 +401,17 @@ TEST_F(VisibilitySync, EditorSavesLandBeforeCloudValuesAndAFailedSaveStopsThePag
     EXPECT_EQ(flushes, 0) << "nothing came down";
     EXPECT_EQ(visibilityEvents, (QList<bool>{false}));
 
-    store->putVisibility(kUser, kBook, QStringLiteral("b1"), true);
+    store->putVisibility(kUser, kSyncTestBook, QStringLiteral("b1"), true);
     failFlush = true;
     EXPECT_FALSE(sync());
     EXPECT_EQ(flushes, 1);
-    EXPECT_FALSE(row(kBook, QStringLiteral("b1")).has_value());
+    EXPECT_FALSE(row(kSyncTestBook, QStringLiteral("b1")).has_value());
     EXPECT_EQ(failureLines(), (QStringList{QStringLiteral("内容显隐同步失败：磁盘已满")}));
 
     failFlush = false;
     EXPECT_TRUE(sync());
     EXPECT_EQ(flushes, 2);
-    EXPECT_EQ(rowOf(kBook, QStringLiteral("b1")).hidden, 1);
+    EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("b1")).hidden, 1);
     EXPECT_EQ(visibilityEvents, (QList<bool>{false, false, true}));
 }
 
@@ -427,7 +429,7 @@ TEST_F(VisibilitySync, CallsOfOneSessionShareARunAndAnUploadIsNeverSwallowed)
     EXPECT_FALSE(scheduler->runningIncludesPush());
 
     // An upload asked for meanwhile runs after it, with the upload.
-    setHidden(kBook, QStringLiteral("b1"), true);
+    setHidden(kSyncTestBook, QStringLiteral("b1"), true);
     QCoro::Task<bool> upload = ContentVisibilitySync::run(true);
     QCoro::Task<bool> uploadToo = ContentVisibilitySync::run(true);
     store->options.holdPull = false;
@@ -439,11 +441,11 @@ TEST_F(VisibilitySync, CallsOfOneSessionShareARunAndAnUploadIsNeverSwallowed)
     QStringList order;
     for (const auto &r : service->requests()) order << r.path.section(QLatin1Char('/'), 3, 3);
     EXPECT_EQ(order, (QStringList{"pull", "push", "pull"}));
-    EXPECT_EQ(rowOf(kBook, QStringLiteral("b1")).dirty, 0);
+    EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("b1")).dirty, 0);
     EXPECT_FALSE(scheduler->isRunning());
 
     // A download-only call during an upload run joins it.
-    setHidden(kBook, QStringLiteral("b1"), false);
+    setHidden(kSyncTestBook, QStringLiteral("b1"), false);
     store->options.holdPush = true;
     QCoro::Task<bool> pushing = ContentVisibilitySync::run(true);
     waitForRequests(4);
@@ -465,7 +467,7 @@ TEST_F(VisibilitySync, AnAccountSwitchEndsARunWithARequestOutSilently)
         const bool push = next == 9;
         if (push) {
             addBook(QStringLiteral("b1"));
-            setHidden(kBook, QStringLiteral("b1"), true);
+            setHidden(kSyncTestBook, QStringLiteral("b1"), true);
         }
         store->options.holdPull = !push;
         store->options.holdPush = push;
@@ -487,19 +489,28 @@ TEST_F(VisibilitySync, AnAccountSwitchEndsARunWithARequestOutSilently)
     store->options.holdPush = false;
     store->options.holdPull = false;
     switchTo(8);
-    EXPECT_EQ(rowOf(kBook, QStringLiteral("b1")).dirty, 1);
+    EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("b1")).dirty, 1);
     EXPECT_TRUE(sync(true));
-    EXPECT_EQ(rowOf(kBook, QStringLiteral("b1")).dirty, 0);
-    EXPECT_EQ(store->visibility(8, kBook, QStringLiteral("b1"))->hidden, 1);
+    EXPECT_EQ(rowOf(kSyncTestBook, QStringLiteral("b1")).dirty, 0);
+    EXPECT_EQ(store->visibility(8, kSyncTestBook, QStringLiteral("b1"))->hidden, 1);
 }
 
 TEST_F(VisibilitySync, TheEngineTheNetworkAndTheForegroundStartDownloadOnlyRuns)
 {
+    // Each caller's run goes to its end (over the loopback socket) before the next.
+    const auto settled = [this](qsizetype pulls) {
+        const auto scheduler = ContentVisibilitySyncScheduler::instance();
+        EXPECT_TRUE(testenv::waitUntil([&] {
+            return requestsTo(QStringLiteral("pull")).size() >= pulls && !scheduler->isRunning();
+        }));
+        deliver();
+        EXPECT_EQ(requestsTo(QStringLiteral("pull")).size(), pulls);
+    };
+
     // The sync engine, made with the production neighbours, starts one at once.
     SyncUtil::instance();
     deliver();
-    ASSERT_TRUE(service->waitForRequests(1));
-    await(ContentVisibilitySync::run(false)); // let the run end before the next caller
+    settled(1);
 
     // The start-up wires the network's return and the foreground to it.
     QWidget window;
@@ -508,19 +519,17 @@ TEST_F(VisibilitySync, TheEngineTheNetworkAndTheForegroundStartDownloadOnlyRuns)
         if (step.name == QStringLiteral("networkState")) await(step.run());
     DrivenConnectivity::report({ConnectivityResult::none});
     DrivenConnectivity::report({ConnectivityResult::ethernet});
-    ASSERT_TRUE(service->waitForRequests(2));
-    await(ContentVisibilitySync::run(false));
+    settled(2);
     DrivenConnectivity::report({ConnectivityResult::wifi});
+    settled(2);
 
     for (auto &step : startup.steps())
         if (step.name == QStringLiteral("screenTree")) await(step.run());
     LifeCycleWidget lifeCycle(new QWidget);
     lifeCycle.didChangeAppLifecycleState(Qt::ApplicationActive);
-    ASSERT_TRUE(service->waitForRequests(3));
-    await(ContentVisibilitySync::run(false));
+    settled(3);
     lifeCycle.didChangeAppLifecycleState(Qt::ApplicationInactive);
-    deliver();
-    EXPECT_EQ(requestsTo(QStringLiteral("pull")).size(), 3);
+    settled(3);
     EXPECT_TRUE(requestsTo(QStringLiteral("push")).isEmpty());
 }
 

@@ -17,7 +17,7 @@ ConnectivitySource::Listener &drivenConnectivityListener()
     return listener;
 }
 
-nlohmann::ordered_json userRecord(qint64 userId)
+nlohmann::ordered_json visibilityUserRecord(qint64 userId)
 {
     nlohmann::ordered_json user;
     user["id"] = userId;
@@ -50,7 +50,7 @@ void VisibilityTest::SetUp()
     testenv::await(HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), service->baseUrl()));
     NetworkStateUtil::setSourceFactory([] { return std::make_unique<DrivenConnectivity>(); });
     NetworkStateUtil::instance();
-    accounts->addAccount(QStringLiteral("13900000007"), QStringLiteral("pw-7"), userRecord(kUser));
+    accounts->addAccount(QStringLiteral("13900000007"), QStringLiteral("pw-7"), visibilityUserRecord(kUser));
     account = testenv::restoreAccount(kUser, accounts->issueToken(kUser));
     // A later login merges no guest data (this build has no merge of its own).
     account->hooks().migrateGuestData = [](bool, qint64) -> QCoro::Task<GuestMigrationResult> {
@@ -168,7 +168,7 @@ void VisibilityTest::waitForRequests(int count)
 void VisibilityTest::switchTo(qint64 userId)
 {
     accounts->addAccount(QStringLiteral("1390000%1").arg(userId, 4, 10, QLatin1Char('0')), QStringLiteral("pw"),
-                         userRecord(userId));
+                         visibilityUserRecord(userId));
     const QString token = accounts->issueToken(userId);
     const auto generation = testenv::await(account->saveToken(token, account->beginLoginAttempt()));
     ASSERT_TRUE(generation.has_value());
