@@ -106,7 +106,7 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
         }
     }
 
-    const QString message = reply.isSuccess() ? QString::fromUtf8(SyncPushKind::kMalformedReply) : reply.message;
+    const QString message = reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
     LogUtil::e(kind.pushFailurePrefix() + message);
     engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
     co_return PushKindOutcome::failed;

@@ -35,8 +35,6 @@ struct SyncPushKind {
     // Pulls (and fresh pushes) a content-version conflict may cost one push.
     static constexpr int kContentVersionRetries = 2;
     static constexpr const char *kAckFailed = "事务操作失败";
-    // The failure text of a push answered with status 200 but no map of ids.
-    static constexpr const char *kMalformedReply = "服务器响应格式异常";
 
     SyncDataCategory category;
     QString dataType; // "volume", as the service and the id repair name it

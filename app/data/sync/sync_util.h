@@ -158,6 +158,8 @@ public:
     using PullShouldApply = std::function<QCoro::Task<bool>(WriterTransaction transaction)>;
     QCoro::Task<bool> _runPullTransaction(PullApply apply, SyncDeletedIds deletedIds, PullShouldApply shouldApply,
                                           WriterSession session);
+    // The failure text of a reply accepted with status 200 whose data is unusable.
+    static constexpr const char *kMalformedSyncReply = "服务器响应格式异常";
     static constexpr const char *kPullFlushFailed = "本机内容保存失败，已停止应用云端变更，请重试";
     static constexpr const char *kPreservedCopyToast = "云端已删除的内容含有未上传修改，已保留为“本机保留”副本";
 

@@ -217,7 +217,9 @@ QCoro::Task<void> SyncUtil::_performSync(WriterSession session)
     const ResponseEntity state = co_await reading;
     const std::optional<qint64> serverUsn = state.isSuccess() ? syncRunIntegerData(state.data) : std::nullopt;
     if (!serverUsn) {
-        self->_fireEvent(syncRunError(state.message), session);
+        // An accepted request without a number is a broken reply, not a success text.
+        const QString message = state.isSuccess() ? QString::fromUtf8(kMalformedSyncReply) : state.message;
+        self->_fireEvent(syncRunError(message), session);
         co_return;
     }
 
