@@ -86,6 +86,10 @@ QCoro::Task<bool> RunSteps::doPull(std::shared_ptr<SyncUtil> engine, qint64 afte
     // The real pull reads the service's usn first.
     QCoro::Task<ResponseEntity> reading = engine->_requestSync(API::getSyncState(), SyncRequest{}, session);
     co_await reading;
+    if (onPull) {
+        QCoro::Task<bool> pages = onPull(engine, session);
+        co_return co_await pages;
+    }
     if (!pullOk) engine->_fireEvent(SyncStateUpdateEvent(QStringLiteral("下载章节失败"), SyncStatus::error), session);
     co_return pullOk;
 }
@@ -109,7 +113,9 @@ QCoro::Task<SyncIdentityRepairResult> RunSteps::preserveDeletions(WriterTransact
 {
     Q_UNUSED(transaction);
     preserverCalls << deletedIds;
-    co_return preserved;
+    // A copy: a co_return of the member itself would move it away.
+    SyncIdentityRepairResult result = preserved;
+    co_return result;
 }
 
 // ---- events -------------------------------------------------------------------------------

@@ -89,6 +89,8 @@ public:
     bool bootstrapOk = true;
     bool bootstrapThrows = false;
     bool pullOk = true;
+    // Runs inside every pull when set (pages the test applies); its result is the pull's.
+    std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, WriterSession session)> onPull;
     // What the preserver reports for the next pull pages.
     SyncIdentityRepairResult preserved;
     QList<SyncDeletedIds> preserverCalls;
