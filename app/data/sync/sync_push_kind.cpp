@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class PushKindOutcome { ok, failed, contentConflict, identityRepaired };
+using PushKindOutcome = SyncUtil::PushPassOutcome;
 
 // Shared by every request of one push of a kind.
 struct PushKindState {
@@ -69,13 +69,12 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
         more.syncDataCategory = kind.category;
         more.syncDataIdList = ids;
         engine->_fireEvent(SyncStateUpdateEvent(reply.message, SyncStatus::syncing, more), session);
-        co_return PushKindOutcome::ok;
+        co_return PushKindOutcome::succeeded;
     }
 
     if (kind.contentVersionDataType && kind.pullAfterContentConflict &&
-        contentRetries < SyncPushKind::kContentVersionRetries &&
-        SyncUtil::_isContentVersionConflict(reply, *kind.contentVersionDataType))
-        co_return PushKindOutcome::contentConflict;
+        SyncUtil::_mayRetryContentVersionConflict(reply, *kind.contentVersionDataType, contentRetries))
+        co_return PushKindOutcome::contentVersionConflict;
 
     const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
     QCoro::Task<_IdentityRepairStatus> repairing =
@@ -91,7 +90,7 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
                        QStringLiteral(", status=") + QString::number(reply.status) + QStringLiteral(", message=") +
                        reply.message);
             pushKindSkip(engine, *state, ids.front());
-            co_return PushKindOutcome::ok;
+            co_return PushKindOutcome::succeeded;
         }
         if (state->isolationBudget >= 2) {
             state->isolationBudget -= 2;
@@ -99,7 +98,7 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
             QCoro::Task<PushKindOutcome> first =
                 pushKindSend(kind, engine, payloads.mid(0, half), session, state, contentRetries);
             const PushKindOutcome firstOutcome = co_await first;
-            if (firstOutcome != PushKindOutcome::ok) co_return firstOutcome;
+            if (firstOutcome != PushKindOutcome::succeeded) co_return firstOutcome;
             QCoro::Task<PushKindOutcome> second =
                 pushKindSend(kind, engine, payloads.mid(half), session, state, contentRetries);
             co_return co_await second;
@@ -168,10 +167,9 @@ bool SyncPushKind::isRowRefusal(const ResponseEntity &reply)
 QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
     const auto state = std::make_shared<PushKindState>();
-    const qint64 userId = session.userId().value_or(0);
-    const QString select = QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY rowid").arg(kind.table);
-    int contentRetries = 0;
-    for (;;) {
+    auto pass = [kind, engine, session, state](int contentRetries) -> QCoro::Task<PushKindOutcome> {
+        const qint64 userId = session.userId().value_or(0);
+        const QString select = QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY rowid").arg(kind.table);
         const TBBase mapper(session);
         QCoro::Task<core::SqlRows> reading = mapper.rawQuery(select);
         const core::SqlRows rows = co_await reading;
@@ -192,27 +190,16 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
                 pushKindSkip(engine, *state, id);
             }
         }
-        if (payloads.isEmpty()) co_return true;
+        if (payloads.isEmpty()) co_return PushKindOutcome::succeeded;
 
         LogUtil::d(QStringLiteral("需要上传") + QString::number(payloads.size()) + kind.countSuffix());
         QCoro::Task<PushKindOutcome> sending = pushKindSend(kind, engine, payloads, session, state, contentRetries);
-        const PushKindOutcome outcome = co_await sending;
-        switch (outcome) {
-        case PushKindOutcome::ok: co_return true;
-        case PushKindOutcome::failed: co_return false;
-        case PushKindOutcome::identityRepaired:
-            // The repair counts its rounds per data type and gives up after three.
-            contentRetries = 0;
-            continue;
-        case PushKindOutcome::contentConflict: {
-            // The service holds a newer text: take it (as a conflict copy where the
-            // author changed it too), then send what is still dirty.
-            QCoro::Task<bool> pulling = kind.pullAfterContentConflict(engine, session);
-            const bool pulled = co_await pulling;
-            if (!pulled) co_return false;
-            ++contentRetries;
-            continue;
-        }
-        }
-    }
+        co_return co_await sending;
+    };
+    auto pull = [kind, engine, session]() -> QCoro::Task<bool> {
+        QCoro::Task<bool> pulling = kind.pullAfterContentConflict(engine, session);
+        co_return co_await pulling;
+    };
+    QCoro::Task<bool> pushing = SyncUtil::_pushWithContentVersionRetries(pass, pull);
+    co_return co_await pushing;
 }

@@ -32,8 +32,6 @@ enum class SyncDataCategory;
 struct SyncPushKind {
     // Extra requests one push may spend on finding the rows a refusal is about.
     static constexpr int kRefusalIsolationBudget = 32;
-    // Pulls (and fresh pushes) a content-version conflict may cost one push.
-    static constexpr int kContentVersionRetries = 2;
     static constexpr const char *kAckFailed = "事务操作失败";
 
     SyncDataCategory category;

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Ids per statement when the sent rows are read back.
-constexpr qsizetype kUploadAckReadSlice = 400;
+// Rows per statement when the sent rows are read back and written.
+constexpr qsizetype kUploadAckReadSlice = 300;
 
 QString uploadAckPayloadId(const core::Json &payload)
 {
@@ -103,9 +103,14 @@ QCoro::Task<bool> SyncUploadAck::apply(ToPayload toPayload, QList<core::Json> pa
             }
         }
 
-        const QString update = QStringLiteral("UPDATE %1 SET usn=MAX(COALESCE(CAST(usn AS INTEGER),0),?), dirty=? WHERE id=?")
-                                   .arg(table);
-        const QString remove = QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table);
+        // Decide every row first; then write them in a few statements.
+        struct Written {
+            QString id;
+            qint64 usn;
+            int dirty;
+        };
+        std::vector<Written> updates;
+        QStringList deletions;
         for (const core::Json &payload : payloads) {
             const QString id = uploadAckPayloadId(payload);
             const bool deletion = uploadAckIsDeletion(payload);
@@ -117,18 +122,50 @@ QCoro::Task<bool> SyncUploadAck::apply(ToPayload toPayload, QList<core::Json> pa
             const bool unchanged =
                 uploadAckUnchanged(payload, toPayload(row.value()), deletion, options.deletedPayloadFields);
             if (unchanged && deletion) {
-                if (options.beforeDelete) {
-                    QCoro::Task<void> preparing = options.beforeDelete(transaction, id);
-                    co_await preparing;
-                }
-                QCoro::Task<qint64> deleting = mapper.rawDelete(remove, core::sqlArgs(id));
-                co_await deleting;
+                deletions << id;
                 stored.remove(id);
                 continue;
             }
-            const qint64 usn = *uploadAckUsn(usnById, id);
-            QCoro::Task<qint64> writing = mapper.rawUpdate(update, core::sqlArgs(usn, unchanged ? 0 : 1, id));
+            updates.push_back({id, *uploadAckUsn(usnById, id), unchanged ? 0 : 1});
+        }
+
+        // usn = the larger of the stored and the replied one: a row's usn never goes down.
+        for (std::size_t start = 0; start < updates.size(); start += std::size_t(kUploadAckReadSlice)) {
+            const std::size_t end = std::min(updates.size(), start + std::size_t(kUploadAckReadSlice));
+            QStringList rows;
+            core::SqlArgs args;
+            for (std::size_t i = start; i < end; ++i) {
+                rows << QStringLiteral("(?,?,?)");
+                args.emplace_back(updates[i].id);
+                args.emplace_back(updates[i].usn);
+                args.emplace_back(updates[i].dirty);
+            }
+            const QString sql = QStringLiteral("UPDATE %1 SET usn=MAX(COALESCE(CAST(%1.usn AS INTEGER),0),ack.column2), "
+                                               "dirty=ack.column3 FROM (VALUES %2) AS ack WHERE %1.id=ack.column1")
+                                    .arg(table, rows.join(QLatin1Char(',')));
+            QCoro::Task<qint64> writing = mapper.rawUpdate(sql, std::move(args));
             co_await writing;
+        }
+
+        if (options.beforeDelete) {
+            // Each row's hook runs just before that row goes, in upload order.
+            const QString remove = QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table);
+            for (const QString &id : deletions) {
+                QCoro::Task<void> preparing = options.beforeDelete(transaction, id);
+                co_await preparing;
+                QCoro::Task<qint64> deleting = mapper.rawDelete(remove, core::sqlArgs(id));
+                co_await deleting;
+            }
+            co_return;
+        }
+        for (qsizetype start = 0; start < deletions.size(); start += kUploadAckReadSlice) {
+            const QStringList slice = deletions.mid(start, kUploadAckReadSlice);
+            core::SqlArgs args;
+            for (const QString &id : slice) args.emplace_back(id);
+            const QString sql = QStringLiteral("DELETE FROM %1 WHERE id IN (%2)")
+                                    .arg(table, QStringList(slice.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+            QCoro::Task<qint64> deleting = mapper.rawDelete(sql, std::move(args));
+            co_await deleting;
         }
     };
     QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = std::move(session)});

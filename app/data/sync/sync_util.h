@@ -166,6 +166,24 @@ public:
     // Status 409 with {"conflictType": "content_version", "dataType": dataType}.
     static bool _isContentVersionConflict(const ResponseEntity &reply, const QString &dataType);
 
+    // The one retry rule of content-version conflicts, for every kind that can meet
+    // them (chapters, memo notes). A push pass reports such a conflict only while
+    // `contentRetries` is below kContentVersionRetries (afterwards it fails like any
+    // refusal); the rule then pulls the kind and runs a fresh pass, which re-reads its
+    // dirty rows, with the count raised. A pass whose ids were repaired runs again
+    // with the count back at 0. At most two pulls and three passes per conflict chain.
+    static constexpr int kContentVersionRetries = 2;
+    enum class PushPassOutcome { succeeded, failed, contentVersionConflict, identityRepaired };
+    using PushPass = std::function<QCoro::Task<PushPassOutcome>(int contentRetries)>;
+    using ContentVersionPull = std::function<QCoro::Task<bool>()>;
+    static QCoro::Task<bool> _pushWithContentVersionRetries(PushPass pass, ContentVersionPull pull);
+    // The conflict may still be answered by a pull and a fresh pass.
+    static bool _mayRetryContentVersionConflict(const ResponseEntity &reply, const QString &dataType,
+                                                int contentRetries)
+    {
+        return contentRetries < kContentVersionRetries && _isContentVersionConflict(reply, dataType);
+    }
+
     // The run's state, as the run and its kind handlers share it.
     SyncTriggerSource activeTrigger() const { return m_activeTrigger; }
     HttpFailureKind lastHttpFailureKind() const { return m_lastHttpFailureKind; }

@@ -127,3 +127,30 @@ bool SyncUtil::_isContentVersionConflict(const ResponseEntity &reply, const QStr
     if (!type->is_string() || !kind->is_string()) return false;
     return type->get<std::string>() == "content_version" && QString::fromStdString(kind->get<std::string>()) == dataType;
 }
+
+QCoro::Task<bool> SyncUtil::_pushWithContentVersionRetries(PushPass pass, ContentVersionPull pull)
+{
+    int contentRetries = 0;
+    for (;;) {
+        QCoro::Task<PushPassOutcome> passing = pass(contentRetries);
+        const PushPassOutcome outcome = co_await passing;
+        switch (outcome) {
+        case PushPassOutcome::succeeded: co_return true;
+        case PushPassOutcome::failed: co_return false;
+        case PushPassOutcome::identityRepaired:
+            // The id repair counts its own rounds per data type and gives up after three.
+            contentRetries = 0;
+            continue;
+        case PushPassOutcome::contentVersionConflict: {
+            // The service holds a newer text: take it (as a conflict copy where the
+            // author changed it too), then send what is still dirty.
+            QCoro::Task<bool> pulling = pull();
+            const bool pulled = co_await pulling;
+            if (!pulled) co_return false;
+            ++contentRetries;
+            continue;
+        }
+        }
+        co_return false;
+    }
+}
