@@ -6,7 +6,8 @@
 // thread only awaits it; the comparison's JSON work runs on it and is counted here too.
 //
 // The second run acknowledges deletions (tombstones sent with their text emptied): the
-// rows are compared without their text and removed.
+// rows are compared without their text and removed. The control commits a transaction
+// that changes one row of the same batch: what the disk's commit costs by itself.
 
 #include "bench_support.h"
 #include "data/local/tb_base.h"
@@ -100,6 +101,27 @@ void runAcknowledgements(benchmark::State &state, bool deletions)
         if (!ok) state.SkipWithError("the acknowledgement did not commit");
     }
 }
+
+void BM_CommitControl(benchmark::State &state)
+{
+    seedChapters();
+    qint64 usn = 900000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareBatch(false);
+        state.ResumeTiming();
+        const bool ok = runTask(TBBase::runTransaction(
+            [&usn](WriterTransaction txn) -> QCoro::Task<void> {
+                const TBBase db(txn);
+                QCoro::Task<qint64> writing = db.rawUpdate(
+                    QStringLiteral("UPDATE book_chapter SET usn=?, dirty=0 WHERE id='chap00000'"), core::sqlArgs(++usn));
+                co_await writing;
+            },
+            {.session = WriterSession::capture()}));
+        if (!ok) state.SkipWithError("the control did not commit");
+    }
+}
+BENCHMARK(BM_CommitControl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AckChapterBatch(benchmark::State &state)
 {
