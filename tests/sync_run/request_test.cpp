@@ -16,8 +16,8 @@ using runtest::SyncRunTest;
 
 namespace {
 
-constexpr qint64 kReceiveTimeoutMs = 60'000;
-const QString kRetryLine = QStringLiteral("云同步请求准备重试");
+constexpr qint64 kSyncRequestReceiveTimeoutMs = 60'000;
+const QString kSyncRequestRetryLine = QStringLiteral("云同步请求准备重试");
 
 class SyncRequests : public SyncRunTest {
 protected:
@@ -47,7 +47,7 @@ protected:
         int pauses = 0;
         while (!running.done()) {
             const bool moved = testenv::waitUntil(
-                [&] { return running.done() || log.matching(kRetryLine).size() > pauses; }, 20000);
+                [&] { return running.done() || log.matching(kSyncRequestRetryLine).size() > pauses; }, 20000);
             if (!moved) {
                 ADD_FAILURE() << "the request neither ended nor paused";
                 return -1;
@@ -77,16 +77,16 @@ TEST_F(SyncRequests, AReadThatTimesOutTwiceIsTriedAThirdTimeAfter350And1000Ms)
     Running<ResponseEntity> &running = *start(API::getSyncState());
 
     ASSERT_TRUE(service->waitForRequests(1));
-    vt->advance(kReceiveTimeoutMs);
-    ASSERT_TRUE(testenv::waitUntil([&] { return log.contains(kRetryLine); }));
+    vt->advance(kSyncRequestReceiveTimeoutMs);
+    ASSERT_TRUE(testenv::waitUntil([&] { return log.contains(kSyncRequestRetryLine); }));
     vt->advance(349);
     settle();
     EXPECT_EQ(service->requests().size(), 1) << "not before 350 ms";
     vt->advance(1);
     ASSERT_TRUE(service->waitForRequests(2));
 
-    vt->advance(kReceiveTimeoutMs);
-    ASSERT_TRUE(testenv::waitUntil([&] { return log.matching(kRetryLine).size() == 2; }));
+    vt->advance(kSyncRequestReceiveTimeoutMs);
+    ASSERT_TRUE(testenv::waitUntil([&] { return log.matching(kSyncRequestRetryLine).size() == 2; }));
     service->route("GET", QStringLiteral("/app/sync/state"), fake::Reply::envelope(200, QStringLiteral("ok"), 42));
     vt->advance(999);
     settle();
@@ -98,7 +98,7 @@ TEST_F(SyncRequests, AReadThatTimesOutTwiceIsTriedAThirdTimeAfter350And1000Ms)
     EXPECT_EQ(running.value().status, 200);
     EXPECT_EQ(running.value().data, 42);
     EXPECT_EQ(service->requests().size(), 3);
-    const QStringList lines = log.matching(kRetryLine);
+    const QStringList lines = log.matching(kSyncRequestRetryLine);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("trigger=manual, url=")));
     EXPECT_TRUE(lines[0].contains(QStringLiteral("method=get, nextAttempt=2/3, delayMs=350, failureKind=timeout")));
@@ -149,12 +149,12 @@ TEST_F(SyncRequests, NoNetworkIsNotTriedAgain)
     testenv::LogCapture log;
     Running<ResponseEntity> &running = *start(API::getSyncState());
     ASSERT_TRUE(service->waitForRequests(1));
-    vt->advance(kReceiveTimeoutMs);
+    vt->advance(kSyncRequestReceiveTimeoutMs);
     ASSERT_TRUE(running.waitDone());
     ASSERT_FALSE(running.failed());
     EXPECT_EQ(running.value().failureKind, HttpFailureKind::noNetwork);
     EXPECT_EQ(running.value().status, 600);
-    EXPECT_FALSE(log.contains(kRetryLine));
+    EXPECT_FALSE(log.contains(kSyncRequestRetryLine));
     EXPECT_EQ(service->requests().size(), 1);
 }
 
@@ -164,13 +164,13 @@ TEST_F(SyncRequests, AnAccountSwitchEndsTheRequestBeforeOrAfterAnyAttempt)
     {
         testenv::LogCapture log;
         Running<ResponseEntity> &running = *start(refused("get"));
-        ASSERT_TRUE(testenv::waitUntil([&] { return log.contains(kRetryLine); }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return log.contains(kSyncRequestRetryLine); }));
         login(kUser + 1);
         vt->advance(350);
         ASSERT_TRUE(running.waitDone());
         EXPECT_TRUE(running.failed());
         EXPECT_THROW(std::rethrow_exception(running.error()), WriterDatabaseSessionChangedException);
-        EXPECT_EQ(log.matching(kRetryLine).size(), 1);
+        EXPECT_EQ(log.matching(kSyncRequestRetryLine).size(), 1);
     }
     // While a reply is awaited: the reply is not used, and nothing is tried again.
     {
@@ -208,6 +208,6 @@ TEST_F(SyncRequests, ARunCancelsItsRequestsWhenTheAccountChanges)
     EXPECT_TRUE(token->isCancelled());
     EXPECT_EQ(token->reason(), QString::fromUtf8(SyncUtil::kSessionChangedReason));
     ASSERT_TRUE(run.waitDone());
-    EXPECT_FALSE(log.contains(kRetryLine)) << "a cancelled request is never tried again";
+    EXPECT_FALSE(log.contains(kSyncRequestRetryLine)) << "a cancelled request is never tried again";
     EXPECT_TRUE(log.contains(QStringLiteral("账号会话已变更，已停止旧会话云同步")));
 }

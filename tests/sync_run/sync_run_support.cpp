@@ -16,10 +16,10 @@ namespace runtest {
 
 namespace {
 
-constexpr const char *kVisibilityPath = "/app/sync/pull/contentVisibility";
+constexpr const char *kRunTestVisibilityPath = "/app/sync/pull/contentVisibility";
 
 // The connectivity the test reports; the source of the current test.
-class SwitchedConnectivity final : public ConnectivitySource {
+class RunTestConnectivity final : public ConnectivitySource {
 public:
     void start(Listener listener) override
     {
@@ -35,9 +35,9 @@ private:
     Listener m_listener;
 };
 
-SwitchedConnectivity *&runTestConnectivity()
+RunTestConnectivity *&runTestConnectivity()
 {
-    static SwitchedConnectivity *current = nullptr;
+    static RunTestConnectivity *current = nullptr;
     return current;
 }
 
@@ -154,12 +154,12 @@ void SyncRunTest::SetUp()
     service = std::make_unique<fake::Service>();
     records = std::make_unique<fake::SyncRecords>(*service, usn);
     service->route("POST", QStringLiteral("/app/device/check"), fake::Reply::envelope(200, QStringLiteral("ok")));
-    service->route("GET", QString::fromLatin1(kVisibilityPath),
+    service->route("GET", QString::fromLatin1(kRunTestVisibilityPath),
                    fake::Reply::envelope(200, QStringLiteral("ok"), nlohmann::ordered_json::array()));
     testenv::await(HiveUtil::init());
     testenv::await(HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), service->baseUrl()));
     NetworkStateUtil::setSourceFactory([] {
-        auto source = std::make_unique<SwitchedConnectivity>();
+        auto source = std::make_unique<RunTestConnectivity>();
         runTestConnectivity() = source.get();
         return source;
     });
@@ -252,7 +252,7 @@ QStringList SyncRunTest::serviceJournal() const
 {
     QStringList out;
     for (const fake::Request &request : service->requests()) {
-        if (request.path == QLatin1String(kVisibilityPath)) {
+        if (request.path == QLatin1String(kRunTestVisibilityPath)) {
             out << QStringLiteral("visibility");
             continue;
         }
