@@ -302,6 +302,9 @@ private:
     // The end of a run that moved everything it could: finished, or the failure text of
     // the rows it had to leave behind.
     void finishRun(bool visibilityOk, const QString &visibilityError, const WriterSession &session);
+    // Saves what the editors hold for a step of a run; gives the failure's description,
+    // none when everything was saved. A session change passes on.
+    QCoro::Task<std::optional<QString>> flushEditorsForSync(WriterSession session);
     // _fireEvent; `mentionSkippedRows` adds the count of rows left behind to an error.
     void publishEvent(const SyncStateUpdateEvent &event, const WriterSession &session, bool mentionSkippedRows);
 

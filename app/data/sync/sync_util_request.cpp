@@ -61,27 +61,33 @@ QCoro::Task<ResponseEntity> SyncUtil::_requestSync(API api, SyncRequest request,
     }
 }
 
-QCoro::Task<bool> SyncUtil::_runPullTransaction(PullApply apply, SyncDeletedIds deletedIds, PullShouldApply shouldApply,
-                                                WriterSession session)
+QCoro::Task<std::optional<QString>> SyncUtil::flushEditorsForSync(WriterSession session)
 {
     auto self = shared_from_this();
-
-    // Nothing typed may be overwritten by what the cloud sends.
-    bool flushed = true;
-    QString flushFailure;
+    std::optional<QString> failure;
     try {
         QCoro::Task<void> flushing = self->_flushCurrentEditorData();
         co_await flushing;
     } catch (const WriterDatabaseSessionChangedException &) {
         throw;
     } catch (...) {
-        flushed = false;
-        flushFailure = core::describeException(std::current_exception());
+        failure = core::describeException(std::current_exception());
     }
     session.check();
-    if (!flushed) {
+    co_return failure;
+}
+
+QCoro::Task<bool> SyncUtil::_runPullTransaction(PullApply apply, SyncDeletedIds deletedIds, PullShouldApply shouldApply,
+                                                WriterSession session)
+{
+    auto self = shared_from_this();
+
+    // Nothing typed may be overwritten by what the cloud sends.
+    QCoro::Task<std::optional<QString>> flushing = self->flushEditorsForSync(session);
+    const std::optional<QString> flushFailure = co_await flushing;
+    if (flushFailure) {
         self->m_localDataSaved = false;
-        LogUtil::e(QStringLiteral("应用云端变更前保存本机内容失败: ") + flushFailure, flushFailure);
+        LogUtil::e(QStringLiteral("应用云端变更前保存本机内容失败: ") + *flushFailure, *flushFailure);
         self->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(kPullFlushFailed), SyncStatus::error), session);
         co_return false;
     }

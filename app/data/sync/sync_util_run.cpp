@@ -174,20 +174,10 @@ QCoro::Task<void> SyncUtil::_performSync(WriterSession session)
                      session);
 
     // 2. What the editors hold goes to the database first, or nothing is sent.
-    bool flushed = true;
-    QString flushFailure;
-    try {
-        QCoro::Task<void> flushing = self->_flushCurrentEditorData();
-        co_await flushing;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        throw;
-    } catch (...) {
-        flushed = false;
-        flushFailure = core::describeException(std::current_exception());
-    }
-    session.check();
-    if (!flushed) {
-        LogUtil::e(QStringLiteral("云同步前保存本地数据失败: ") + flushFailure);
+    QCoro::Task<std::optional<QString>> flushing = self->flushEditorsForSync(session);
+    const std::optional<QString> flushFailure = co_await flushing;
+    if (flushFailure) {
+        LogUtil::e(QStringLiteral("云同步前保存本地数据失败: ") + *flushFailure);
         self->_fireEvent(syncRunError(QStringLiteral("本地数据保存失败，请稍后重试")), session);
         co_return;
     }
