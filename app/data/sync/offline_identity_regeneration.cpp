@@ -14,6 +14,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace {
 
 // Tables whose deleted rows are dropped before renumbering (statistics and writing
@@ -42,36 +44,42 @@ QSet<QString> regenerationNonEmptyValues(const core::SqlRows &rows)
     return values;
 }
 
+// The non-empty values of `column` in the account's `table`; none when the table is
+// missing. Both names are fixed names of this file.
+QCoro::Task<std::optional<QSet<QString>>> regenerationReadValues(std::shared_ptr<core::SqliteDatabase> account,
+                                                                 QString table, QString column)
+{
+    const std::shared_ptr<core::SqliteExecutor> executor = account;
+    QCoro::Task<bool> probing = SyncIdentityRepairUtil::_tableExists(executor, table);
+    const bool exists = co_await probing;
+    if (!exists) co_return std::nullopt;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(column, table);
+    QCoro::Task<core::SqlRows> reading = account->query(sql);
+    const core::SqlRows rows = co_await reading;
+    co_return regenerationNonEmptyValues(rows);
+}
+
 QCoro::Task<RegenerationForbidden> regenerationReadForbidden(std::shared_ptr<core::SqliteDatabase> account)
 {
     RegenerationForbidden forbidden;
-    const std::shared_ptr<core::SqliteExecutor> executor = account;
+    const QString idColumn = QStringLiteral("id");
     for (const QString &kind : SyncIdentityRepairUtil::kinds()) {
         // The table name is one of the fixed fourteen.
         const QString table = SyncIdentityRepairUtil::tableOf(kind);
-        QCoro::Task<bool> probing = SyncIdentityRepairUtil::_tableExists(executor, table);
-        if (!co_await probing) continue;
-        const QString sql = QStringLiteral("SELECT id FROM ") + table;
-        QCoro::Task<core::SqlRows> reading = account->query(sql);
-        const core::SqlRows rows = co_await reading;
-        forbidden.idsByTable.insert(table, regenerationNonEmptyValues(rows));
+        QCoro::Task<std::optional<QSet<QString>>> reading = regenerationReadValues(account, table, idColumn);
+        const std::optional<QSet<QString>> ids = co_await reading;
+        if (ids) forbidden.idsByTable.insert(table, *ids);
     }
+    // A conflict copy carries its chapter's id, so those ids are taken for chapters too.
     const QString conflictTable = QStringLiteral("book_chapter_conflict");
-    QCoro::Task<bool> conflictProbe = SyncIdentityRepairUtil::_tableExists(executor, conflictTable);
-    if (co_await conflictProbe) {
-        const QString sql = QStringLiteral("SELECT id FROM book_chapter_conflict");
-        QCoro::Task<core::SqlRows> reading = account->query(sql);
-        const core::SqlRows rows = co_await reading;
-        forbidden.idsByTable[QStringLiteral("book_chapter")].unite(regenerationNonEmptyValues(rows));
-    }
+    QCoro::Task<std::optional<QSet<QString>>> conflicts = regenerationReadValues(account, conflictTable, idColumn);
+    const std::optional<QSet<QString>> conflictIds = co_await conflicts;
+    if (conflictIds) forbidden.idsByTable[QStringLiteral("book_chapter")].unite(*conflictIds);
     const QString planTable = QStringLiteral("code_word_plan");
-    QCoro::Task<bool> planProbe = SyncIdentityRepairUtil::_tableExists(executor, planTable);
-    if (co_await planProbe) {
-        const QString sql = QStringLiteral("SELECT seriesId FROM code_word_plan");
-        QCoro::Task<core::SqlRows> reading = account->query(sql);
-        const core::SqlRows rows = co_await reading;
-        forbidden.series = regenerationNonEmptyValues(rows);
-    }
+    const QString seriesColumn = QStringLiteral("seriesId");
+    QCoro::Task<std::optional<QSet<QString>>> plans = regenerationReadValues(account, planTable, seriesColumn);
+    const std::optional<QSet<QString>> series = co_await plans;
+    if (series) forbidden.series = *series;
     co_return forbidden;
 }
 
