@@ -16,8 +16,54 @@ namespace {
 // of thousands of frames is damaged or hostile, not a picture.
 constexpr int kMaxFrames = 10000;
 
+// Qt's GIF decoder shows a cut-off animation as far as it got, without an error. The
+// block structure is walked here to its trailer so that a GIF that ends early fails
+// like any other incomplete picture.
+bool gifIsComplete(const QByteArray &data)
+{
+    const auto *d = reinterpret_cast<const uchar *>(data.constData());
+    const qint64 n = data.size();
+    auto colourTable = [](uchar flags) -> qint64 { return (flags & 0x80) ? 3 * (qint64(1) << ((flags & 0x07) + 1)) : 0; };
+    auto skipSubBlocks = [&](qint64 i) -> qint64 {
+        while (i < n) {
+            const qint64 length = d[i];
+            if (length == 0) return i + 1;
+            i += 1 + length;
+        }
+        return -1;
+    };
+    if (n < 13) return false;
+    qint64 i = 13 + colourTable(d[10]);
+    while (i >= 0 && i < n) {
+        switch (d[i]) {
+        case 0x3B:
+            return true;
+        case 0x21:
+            if (i + 2 > n) return false;
+            i = skipSubBlocks(i + 2);
+            break;
+        case 0x2C:
+            if (i + 10 > n) return false;
+            i += 10 + colourTable(d[i + 9]);
+            if (i >= n) return false;
+            i = skipSubBlocks(i + 1); // after the LZW code size
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 std::optional<ImageValidationResult> validateDevice(QIODevice *device)
 {
+    if (device->peek(4) == QByteArrayLiteral("GIF8")) {
+        const qint64 at = device->pos();
+        const QByteArray all = device->readAll();
+        device->seek(at);
+        if (!gifIsComplete(all)) return std::nullopt;
+    }
+
     QImageReader reader(device);
     reader.setAutoTransform(true);
     QSize size = reader.size();

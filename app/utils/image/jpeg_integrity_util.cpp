@@ -6,6 +6,7 @@
 #include "utils/image/image_decode.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -85,10 +86,8 @@ RepairOutcome repairFileInWorker(const QString &path)
         if (size < 2) return outcome;
         const QByteArray head = readAt(file, 0, 2);
         if (!JpegIntegrityUtil::isJpeg(head)) return outcome;
-        if (size >= 4 || size == 2) {
-            const QByteArray tail = size == 2 ? head : readAt(file, size - 2, 2);
-            if (JpegIntegrityUtil::endsWithEoi(tail)) return outcome;
-        }
+        const QByteArray tail = size == 2 ? head : readAt(file, size - 2, 2);
+        if (JpegIntegrityUtil::endsWithEoi(tail)) return outcome;
         whole = readAt(file, 0, size);
         if (whole.size() != size) {
             outcome.fileChanged = true;
@@ -131,7 +130,7 @@ QHash<QString, core::Completer<bool>> &pendingRepairs()
 
 QString repairKey(const QString &path)
 {
-    return QFileInfo(path).absoluteFilePath();
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QCoro::Task<> driveRepair(QString key, QString path, core::Completer<bool> completer)
