@@ -3,6 +3,7 @@
 #include "utils/hive_util.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 #include <cmath>
@@ -73,6 +74,41 @@ QImage decodeFirstFrame(const QByteArray &bytes, std::optional<QSize> scaledTo)
 bool decodesFirstFrame(const QByteArray &bytes)
 {
     return !decodeFirstFrame(bytes, QSize(1, 1)).isNull();
+}
+
+QSize decodeTarget(QSize original, const DecodeSize &size)
+{
+    if (original.isEmpty()) return original;
+    const int w = size.width.value_or(0);
+    const int h = size.height.value_or(0);
+    if (w <= 0 && h <= 0) return original;
+    if (size.fit) return fitWithin(original, QSize(w > 0 ? w : INT_MAX, h > 0 ? h : INT_MAX));
+    QSize target;
+    if (w > 0 && h > 0) {
+        target = QSize(w, h);
+    } else if (w > 0) {
+        target = QSize(w, std::max(1, int(std::lround(double(original.height()) * w / original.width()))));
+    } else {
+        target = QSize(std::max(1, int(std::lround(double(original.width()) * h / original.height()))), h);
+    }
+    // Never larger than the picture: a larger request keeps the picture's own size.
+    if (target.width() > original.width() || target.height() > original.height()) return original;
+    return target;
+}
+
+QImage decodeFile(const QString &path, const DecodeSize &size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QSize original = orientedSize(bytes);
+    if (!original.isValid()) return decodeFirstFrame(bytes);
+    const QSize target = decodeTarget(original, size);
+    QImage image = decodeFirstFrame(bytes, target == original ? std::nullopt : std::optional<QSize>(target));
+    if (!image.isNull() && image.size() != target && target != original)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 QSize fitWithin(QSize size, QSize box)

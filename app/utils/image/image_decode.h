@@ -36,6 +36,21 @@ QImage decodeFirstFrame(const QByteArray &bytes, std::optional<QSize> scaledTo =
 // Whether the first frame decodes at 1 × 1 pixel (no picture is ever enlarged).
 bool decodesFirstFrame(const QByteArray &bytes);
 
+// How a decode size applies: `exact` takes both sides as given (one side given: the
+// other follows the aspect ratio), `fit` shrinks the picture into the box keeping its
+// aspect ratio. Pictures are never enlarged.
+struct DecodeSize {
+    std::optional<int> width;
+    std::optional<int> height;
+    bool fit = false;
+    bool operator==(const DecodeSize &) const = default;
+};
+// The size to decode a picture of `original` pixels at; `original` itself when no
+// side is given.
+QSize decodeTarget(QSize original, const DecodeSize &size);
+// Reads the file and decodes its first frame at `size` (on the calling thread).
+QImage decodeFile(const QString &path, const DecodeSize &size);
+
 // `size` shrunk to fit inside `box` keeping its aspect ratio, never enlarged; each
 // side at least 1.
 QSize fitWithin(QSize size, QSize box);
