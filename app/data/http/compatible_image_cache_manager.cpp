@@ -388,6 +388,9 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
             const auto listeners = download->progress;
             for (const auto &[id, listener] : listeners) listener(received, total);
         };
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [fetch, weakSelf, receiveMs] {
+            if (auto s = weakSelf.lock()) s->arm(fetch, receiveMs, StopReason::receiveTimeout);
+        });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [fetch, onProgress] {
             const QVariant status = fetch->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (status.isValid()) fetch->status = status.toInt();
