@@ -256,6 +256,7 @@ void CachedImage::setState(State state)
     if ((state == State::error || state == State::accessDenied) && m_params.errorPlaceholder)
         showCustom(m_params.errorPlaceholder);
     update();
+    if (m_params.onChanged) m_params.onChanged(this);
 }
 
 void CachedImage::showCustom(const std::function<QWidget *()> &builder)

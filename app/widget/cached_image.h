@@ -76,6 +76,8 @@ public:
         // built-in placeholder.
         std::function<QWidget *()> placeholder{};
         std::function<QWidget *()> errorPlaceholder{};
+        // Called after every change of state (a picture arrived, a failure …).
+        std::function<void(CachedImage *)> onChanged{};
     };
 
     explicit CachedImage(Params params, QWidget *parent = nullptr);

@@ -59,7 +59,7 @@ struct ImageFileResponse {
 
 struct ImageCacheConfig {
     // Empty: "image_cache" in the temporary directory.
-    QString directory;
+    QString directory{};
     int maxEntries = 200;
     qint64 stalePeriodMs = 30LL * 24 * 3600 * 1000;
     qint64 connectTimeoutMs = 30000;
