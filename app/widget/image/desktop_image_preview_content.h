@@ -99,6 +99,23 @@ private:
     QStringList m_chips;
 };
 
+// The toolbar's ground: a dark rounded bar, so that its white icons stay readable over
+// any picture.
+class PreviewToolbarBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(path, QColor(0, 0, 0, 160));
+    }
+};
+
 class DesktopImagePreviewContent final : public QWidget {
 public:
     DesktopImagePreviewContent(QList<DesktopImagePreviewItem> items, int startIndex, QString prefix)
@@ -149,7 +166,7 @@ public:
         m_next->setObjectName(QStringLiteral("previewNext"));
         m_next->setOnClick([this] { goTo(m_state.nextIndex()); });
 
-        m_toolbar = new QWidget(this);
+        m_toolbar = new PreviewToolbarBar(this);
         m_toolbar->setObjectName(QStringLiteral("previewToolbar"));
         m_toolbar->setAttribute(Qt::WA_TranslucentBackground);
         auto add = [this](const char *name, const QString &icon, const QString &label, std::function<void()> action) {
@@ -483,7 +500,6 @@ private:
         }
         m_toolbar->setFixedSize(x - 4 + 6, h + 12);
         m_toolbar->move((width() - m_toolbar->width()) / 2, height() - 20 - m_toolbar->height());
-        m_toolbar->setStyleSheet(QString());
         m_toolbar->update();
     }
 
