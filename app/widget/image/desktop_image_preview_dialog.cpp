@@ -99,7 +99,8 @@ QCoro::Task<> saveCurrentImage(QPointer<DesktopImagePreviewContent> content, Des
     const QList<FileTypeGroup> groups{FileTypeGroup{bare.toUpper(), {bare}}};
     std::optional<QString> chosen;
     try {
-        chosen = co_await FileDialogService::instance().getSaveLocation(suggested, groups);
+        QCoro::Task<std::optional<QString>> choosing = FileDialogService::instance().getSaveLocation(suggested, groups);
+        chosen = co_await std::move(choosing);
     } catch (...) {
         LogUtil::w(QStringLiteral("打开保存对话框失败：") + core::describeException(std::current_exception()));
     }
@@ -108,7 +109,8 @@ QCoro::Task<> saveCurrentImage(QPointer<DesktopImagePreviewContent> content, Des
     if (content) content->setSaving(true);
     bool saved = false;
     try {
-        co_await HUDUtil::showLoading(QStringLiteral("保存中"));
+        QCoro::Task<> loading = HUDUtil::showLoading(QStringLiteral("保存中"));
+        co_await std::move(loading);
         QByteArray bytes;
         if (item.file) {
             bytes = co_await readLocalFile(*item.file);
