@@ -162,6 +162,13 @@ TEST_F(ImageCacheTest, RefusalsAndFailuresKeepNothing)
         {QStringLiteral("  "), QStringLiteral("图片地址不能为空 (url:   )")},
     };
     for (const auto &c : cases) EXPECT_EQ(failureText(ImageCacheUtil::getFile(c.address)), c.text) << c.address.toStdString();
+
+    // Certificates are verified: a server whose certificate nobody vouches for gets
+    // nothing stored.
+    fake::Service tls(fake::Service::Transport::tls);
+    tls.route("GET", "/x.jpg", fake::Reply::bytes(200, jpeg(8, 8), "image/jpeg"));
+    EXPECT_TRUE(failureText(ImageCacheUtil::getFile(tls.baseUrl() + QStringLiteral("/x.jpg")))
+                    .startsWith(QStringLiteral("图片下载失败：")));
     EXPECT_EQ(ImageCacheUtil::cacheManager().entryCount(), 0);
     QStringList files = QDir(ImageCacheUtil::cacheManager().directory()).entryList(QDir::Files | QDir::Hidden);
     files.removeAll(QStringLiteral("index.json"));
