@@ -1,5 +1,5 @@
 set(CMAKE_AUTOMOC ON)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets Concurrent Test Multimedia WebSockets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets Concurrent Test Multimedia WebSockets DBus)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "main/root_app.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "utils/hud_util.h"
@@ -120,7 +121,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
-        step(QStringLiteral("globalLogic"), pendingSubsystem),
+        step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> { EditorConfigLogic::registerGlobal(); co_return; }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
             ThemeUtil::applyTheme();
             RootApp::install(window);

@@ -54,9 +54,9 @@ protected:
     void TearDown() override;
 
     // Sends one request and waits for its envelope (rethrows what the request throws).
-    ResponseEntity send(const API &api, HttpRequest request = {});
+    ResponseEntity send(const API &api, HttpRequest request = HttpRequest{WriterSession::unscoped()});
     // Starts a request without waiting (the task runs at once).
-    QCoro::Task<ResponseEntity> start(const API &api, HttpRequest request = {});
+    QCoro::Task<ResponseEntity> start(const API &api, HttpRequest request = HttpRequest{WriterSession::unscoped()});
 
     void setSetting(const QString &key, const QString &value);
     // A login of user 1 with `token`: the session generation rises.

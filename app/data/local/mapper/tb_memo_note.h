@@ -3,7 +3,7 @@
 // Memo notes (memo_note). The list's sort column is chosen from a fixed set; nothing a
 // caller passes is written into the statement.
 
-#include "data/local/content_visibility_scope.h"
+#include "data/local/content_visibility_query.h"
 #include "data/local/query_condition_builder.h"
 #include "data/local/tb_base.h"
 #include "entity/memo/memo_note_entity.h"
