@@ -1,0 +1,21 @@
+#include "utils/image/image_util.h"
+
+#include "utils/image/image_decode.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+QCoro::Task<QImage> ImageUtil::bytesToImage(QByteArray bytes, std::optional<QSize> scaledTo)
+{
+    if (bytes.isEmpty()) co_return QImage();
+    imagedecode::applyAllocationLimit();
+    auto work = [bytes, scaledTo]() { return imagedecode::decodeFirstFrame(bytes, scaledTo); };
+    QFuture<QImage> future = QtConcurrent::run(std::move(work));
+    QImage image = co_await future;
+    co_return image;
+}
+
+QString ImageUtil::path(const QString &name)
+{
+    return QStringLiteral("assets/images/") + name + QStringLiteral(".png");
+}
