@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "data/http/image_cache_util.h"
 #include "platform/file_dialog_service.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/image/image_decode.h"
 #include "utils/image/image_state_error.h"
 #include "utils/log_util.h"

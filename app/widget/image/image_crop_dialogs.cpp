@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/image/image_compress_util.h"
 #include "utils/image/image_decode.h"
 #include "utils/log_util.h"
