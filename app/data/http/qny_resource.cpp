@@ -120,9 +120,11 @@ QString QnyResource::noKeyText(QnyUploadFlow flow)
 
 QString QnyResource::extensionForMimeType(const QString &mimeType)
 {
-    if (mimeType == QLatin1String("image/png")) return QStringLiteral("png");
-    if (mimeType == QLatin1String("image/webp")) return QStringLiteral("webp");
-    if (mimeType == QLatin1String("image/gif")) return QStringLiteral("gif");
+    // Media types compare without letter case.
+    const QString lower = mimeType.trimmed().toLower();
+    if (lower == QLatin1String("image/png")) return QStringLiteral("png");
+    if (lower == QLatin1String("image/webp")) return QStringLiteral("webp");
+    if (lower == QLatin1String("image/gif")) return QStringLiteral("gif");
     return QString::fromLatin1(kJpegExtension);
 }
 
@@ -135,9 +137,10 @@ QString QnyResource::extensionForImageFormat(const QString &format)
 
 QString QnyResource::mimeTypeForUploadExtension(const QString &ext)
 {
-    if (ext == QLatin1String("png")) return QStringLiteral("image/png");
-    if (ext == QLatin1String("webp")) return QStringLiteral("image/webp");
-    if (ext == QLatin1String("gif")) return QStringLiteral("image/gif");
+    const QString lower = ext.toLower();
+    if (lower == QLatin1String("png")) return QStringLiteral("image/png");
+    if (lower == QLatin1String("webp")) return QStringLiteral("image/webp");
+    if (lower == QLatin1String("gif")) return QStringLiteral("image/gif");
     return QString::fromLatin1(kJpegMimeType);
 }
 

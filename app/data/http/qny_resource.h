@@ -146,13 +146,13 @@ public:
     static QString noKeyText(QnyUploadFlow flow);
 
     // Memo images: "image/png" gives "png", "image/webp" "webp", "image/gif" "gif",
-    // anything else "jpg".
+    // anything else "jpg" (media types in any letter case).
     static QString extensionForMimeType(const QString &mimeType);
     // Post and comment images by the picture's format ("png", "gif", "webp"; every
     // other format "jpg"); any letter case.
     static QString extensionForImageFormat(const QString &format);
-    // Post images: "png", "webp" and "gif" give their image types, anything else
-    // "image/jpeg".
+    // Post images: "png", "webp" and "gif" (any letter case) give their image types,
+    // anything else "image/jpeg".
     static QString mimeTypeForUploadExtension(const QString &ext);
 
     // --- The exchanges ---
