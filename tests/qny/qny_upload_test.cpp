@@ -193,6 +193,12 @@ TEST_F(QnyTest, NoMoreThanThreePartsAreInFlightAndEachWaitsForAFreeLane)
         QCoro::Task<std::optional<QString>> uploading =
             QnyUtil::upload(path, storage->issueToken(key), key, progress.attach());
 
+        if (c.parts <= 3) {
+            // Every byte went out before the storage answered any part: the progress
+            // tells so while the parts are still held.
+            ASSERT_TRUE(waitFor([&] { return storage->heldPartCount() == c.parts; }));
+            EXPECT_TRUE(waitFor([&] { return !progress.sent.isEmpty() && progress.sent.last() == c.size; }));
+        }
         int released = 0;
         while (released < c.parts) {
             const int expectedHeld = std::min(3, c.parts - released);

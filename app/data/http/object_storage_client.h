@@ -25,7 +25,8 @@
 class CancelToken;
 class HttpClient;
 
-// Progress and cancellation of one put, shared by the caller and the client.
+// Progress and cancellation of one put, shared by the caller and the client. One
+// controller serves one put: a retry takes a new one.
 class ObjectStoragePutController {
 public:
     // Bytes of the file that have gone out, and the file's size.
