@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QnyUploadRequest uploadOf(QnyResourceType type, const QString &path, const QString &mimeType = QStringLiteral("image/png"))
+QnyUploadRequest qnyUploadOf(QnyResourceType type, const QString &path, const QString &mimeType = QStringLiteral("image/png"))
 {
     QnyUploadRequest request{WriterSession::capture()};
     request.resourceType = type;
@@ -33,7 +33,7 @@ QnyUploadRequest uploadOf(QnyResourceType type, const QString &path, const QStri
 }
 
 // Runs the chain and gives the exception it ended with (none when it succeeded).
-std::optional<QnyUploadException> failureOf(QnyUploadRequest request)
+std::optional<QnyUploadException> qnyFailureOf(QnyUploadRequest request)
 {
     try {
         await(QnyResource::upload(std::move(request)));
@@ -43,7 +43,7 @@ std::optional<QnyUploadException> failureOf(QnyUploadRequest request)
     return std::nullopt;
 }
 
-QStringList queryKeys(const QList<QPair<QString, QString>> &query)
+QStringList qnyQueryKeys(const QList<QPair<QString, QString>> &query)
 {
     QStringList keys;
     for (const auto &pair : query) keys << pair.first;
@@ -73,10 +73,10 @@ TEST_F(QnyTest, EachResourceTypeAsksForItsTokenWithTheQueryOfTheTable)
         EXPECT_EQ(QnyResource::typeName(c.type), QLatin1String(c.name));
         EXPECT_EQ(QnyResource::typeFromName(QLatin1String(c.name)), c.type);
 
-        const QnyUploadOutcome outcome = await(QnyResource::upload(uploadOf(c.type, path)));
+        const QnyUploadOutcome outcome = await(QnyResource::upload(qnyUploadOf(c.type, path)));
 
         const auto &query = qny->tokenQueries().last();
-        EXPECT_EQ(queryKeys(query), c.withOwner ? (QStringList{"resourceType", "businessId", "resourceId", "ext"})
+        EXPECT_EQ(qnyQueryKeys(query), c.withOwner ? (QStringList{"resourceType", "businessId", "resourceId", "ext"})
                                                 : (QStringList{"resourceType", "resourceId", "ext"}));
         EXPECT_EQ(query.first().second, QLatin1String(c.name));
         const Json &confirmation = qny->confirmations().last();
@@ -92,7 +92,7 @@ TEST_F(QnyTest, AKeylessTokenUploadsKeylessAndTheStoragesKeyIsConfirmed)
     qny->options.keyInReply = false;
     const QString path = writePicture(QStringLiteral("avatar.jpg"), "jpg");
     const QByteArray bytes = readBytes(path);
-    QnyUploadRequest request = uploadOf(QnyResourceType::avatar, path, QStringLiteral("image/jpeg"));
+    QnyUploadRequest request = qnyUploadOf(QnyResourceType::avatar, path, QStringLiteral("image/jpeg"));
     request.ext = QStringLiteral("jpg");
 
     const QnyUploadOutcome outcome = await(QnyResource::upload(request));
@@ -135,7 +135,7 @@ TEST_F(QnyTest, ARefusedConfirmationDeletesTheStoredObjectOnlyForPostImagesAndEv
         SCOPED_TRACE(QnyResource::typeName(c.type).toStdString());
         const qsizetype deletionsBefore = qny->deletions().size();
 
-        const auto failure = failureOf(uploadOf(c.type, path));
+        const auto failure = qnyFailureOf(qnyUploadOf(c.type, path));
 
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->stage(), QnyUploadException::Stage::confirm);
@@ -180,7 +180,7 @@ TEST_F(QnyTest, AnUploadWithoutAKeyEndsWithTheTextOfItsFlowAndConfirmsNothing)
         EXPECT_EQ(QnyResource::flowOf(c.type), c.flow);
         EXPECT_EQ(QnyResource::noKeyText(c.flow), QString::fromUtf8(c.text));
 
-        const auto failure = failureOf(uploadOf(c.type, path));
+        const auto failure = qnyFailureOf(qnyUploadOf(c.type, path));
 
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->stage(), QnyUploadException::Stage::upload);
@@ -190,12 +190,12 @@ TEST_F(QnyTest, AnUploadWithoutAKeyEndsWithTheTextOfItsFlowAndConfirmsNothing)
     EXPECT_TRUE(qny->confirmations().isEmpty());
 
     // An upload step that answers an empty key is a keyless one too.
-    QnyUploadRequest request = uploadOf(QnyResourceType::circleImage, path);
+    QnyUploadRequest request = qnyUploadOf(QnyResourceType::circleImage, path);
     request.uploadStep = [](QString, QString, std::optional<QString>,
                             std::shared_ptr<ObjectStoragePutController>) -> QCoro::Task<std::optional<QString>> {
         co_return QString();
     };
-    const auto failure = failureOf(request);
+    const auto failure = qnyFailureOf(request);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->message(), QStringLiteral("图片上传失败，请稍后重试"));
     EXPECT_TRUE(qny->confirmations().isEmpty());
@@ -219,7 +219,7 @@ TEST_F(QnyTest, ATokenReplyWithoutATokenTextEndsTheFlowWithTheRepliesMessage)
         qny->options = {};
         c.set(qny->options);
 
-        const auto failure = failureOf(uploadOf(QnyResourceType::memoImage, path));
+        const auto failure = qnyFailureOf(qnyUploadOf(QnyResourceType::memoImage, path));
 
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->stage(), QnyUploadException::Stage::token);
@@ -263,7 +263,7 @@ TEST_F(QnyTest, ACommentImageTakesTheResourceIdsTheServiceAssigns)
 {
     qny->options.assignedResourceId = QStringLiteral("srv-attach-5");
     const QString path = writePicture(QStringLiteral("c.webp"), "webp");
-    QnyUploadRequest request = uploadOf(QnyResourceType::circleCommentImage, path, QString());
+    QnyUploadRequest request = qnyUploadOf(QnyResourceType::circleCommentImage, path, QString());
     request.ext = QnyResource::extensionForImageFormat(QStringLiteral("WebP"));
 
     const QnyUploadOutcome first = await(QnyResource::upload(request));
@@ -304,7 +304,7 @@ TEST_F(QnyTest, AMemoImageIsConfirmedWithItsStoredDigestAndAWrongOneIsRefused)
 {
     const QString path = writePicture(QStringLiteral("m.webp"), "webp");
     const QByteArray bytes = readBytes(path);
-    QnyUploadRequest request = uploadOf(QnyResourceType::memoImage, path, QStringLiteral("image/webp"));
+    QnyUploadRequest request = qnyUploadOf(QnyResourceType::memoImage, path, QStringLiteral("image/webp"));
     request.ext = QnyResource::extensionForMimeType(request.mimeType);
     request.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     request.sizeBytes = bytes.size();
@@ -314,7 +314,7 @@ TEST_F(QnyTest, AMemoImageIsConfirmedWithItsStoredDigestAndAWrongOneIsRefused)
     EXPECT_EQ(qny->tokenQueries().last().last().second, QStringLiteral("webp"));
 
     request.sha256 = QString(64, QLatin1Char('0'));
-    const auto failure = failureOf(request);
+    const auto failure = qnyFailureOf(request);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->stage(), QnyUploadException::Stage::confirm);
     EXPECT_EQ(failure->message(), QStringLiteral("文件摘要不符"));
@@ -326,22 +326,22 @@ TEST_F(QnyTest, PictureAndStorageFailuresBecomeTheFlowsFailuresBeforeAnyConfirma
     const QString good = writePicture(QStringLiteral("g.png"), "png");
     const QString bad = writeBytes(QStringLiteral("bad.png"), QByteArray("not a picture"));
 
-    auto invalid = failureOf(uploadOf(QnyResourceType::circleReportEvidence, bad));
+    auto invalid = qnyFailureOf(qnyUploadOf(QnyResourceType::circleReportEvidence, bad));
     ASSERT_TRUE(invalid.has_value());
     EXPECT_EQ(invalid->stage(), QnyUploadException::Stage::invalidImage);
     EXPECT_EQ(invalid->message(), ImageValidationException::text());
 
     storage->options.failStatus = 503;
-    auto refused = failureOf(uploadOf(QnyResourceType::circleReportEvidence, good));
+    auto refused = qnyFailureOf(qnyUploadOf(QnyResourceType::circleReportEvidence, good));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->stage(), QnyUploadException::Stage::upload);
     EXPECT_EQ(refused->message(), QStringLiteral("证据图上传失败，请稍后重试"));
 
     storage->options.failStatus = 0;
-    QnyUploadRequest request = uploadOf(QnyResourceType::circleCommentImage, good);
+    QnyUploadRequest request = qnyUploadOf(QnyResourceType::circleCommentImage, good);
     request.putController = ObjectStoragePutController::create();
     request.putController->cancel();
-    auto cancelled = failureOf(request);
+    auto cancelled = qnyFailureOf(request);
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_EQ(cancelled->stage(), QnyUploadException::Stage::cancelled);
 
@@ -353,7 +353,7 @@ TEST_F(QnyTest, PictureAndStorageFailuresBecomeTheFlowsFailuresBeforeAnyConfirma
 TEST_F(QnyTest, AnAccountSwitchDuringTheUploadAbandonsTheChainWithoutConfirming)
 {
     const QString path = writePicture(QStringLiteral("s.png"), "png");
-    QnyUploadRequest request = uploadOf(QnyResourceType::avatar, path);
+    QnyUploadRequest request = qnyUploadOf(QnyResourceType::avatar, path);
     auto upload = QnyUtil::upload;
     request.uploadStep = [this, upload](QString file, QString token, std::optional<QString> key,
                                         std::shared_ptr<ObjectStoragePutController> controller)
@@ -372,13 +372,13 @@ TEST_F(QnyTest, TheStepsCanTakeTheCallersOwnRoad)
 {
     const QString path = writePicture(QStringLiteral("r.png"), "png");
     QStringList routes;
-    QnyUploadRequest request = uploadOf(QnyResourceType::circleImage, path);
+    QnyUploadRequest request = qnyUploadOf(QnyResourceType::circleImage, path);
     request.request = [&routes](API api, HttpRequest httpRequest) {
         routes << QUrl(api.url).path();
         return Http::instance().request(std::move(api), std::move(httpRequest));
     };
     qny->options.confirmFailure = QStringLiteral("确认失败");
-    EXPECT_TRUE(failureOf(request).has_value());
+    EXPECT_TRUE(qnyFailureOf(request).has_value());
     EXPECT_EQ(routes, (QStringList{"/app/qny/resourceToken", "/app/qny/resource/confirm", "/app/qny/resource/delete"}));
 }
 
@@ -386,16 +386,16 @@ TEST_F(QnyTest, NoLogLineHoldsAnUploadTokenOrTheLogin)
 {
     const QString small = writePicture(QStringLiteral("l.png"), "png");
     const QString large = writePictureOfSize(QStringLiteral("l.bmp"), 9 * qnytest::kMiB);
-    await(QnyResource::upload(uploadOf(QnyResourceType::circleImage, small)));
-    await(QnyResource::upload(uploadOf(QnyResourceType::bookCover, large, QStringLiteral("image/bmp"))));
+    await(QnyResource::upload(qnyUploadOf(QnyResourceType::circleImage, small)));
+    await(QnyResource::upload(qnyUploadOf(QnyResourceType::bookCover, large, QStringLiteral("image/bmp"))));
     storage->options.failPart = 3;
-    EXPECT_TRUE(failureOf(uploadOf(QnyResourceType::memoImage, large, QStringLiteral("image/bmp"))).has_value());
+    EXPECT_TRUE(qnyFailureOf(qnyUploadOf(QnyResourceType::memoImage, large, QStringLiteral("image/bmp"))).has_value());
     storage->options.failPart = 0;
     storage->options.failStatus = 401;
-    EXPECT_TRUE(failureOf(uploadOf(QnyResourceType::avatar, small)).has_value());
+    EXPECT_TRUE(qnyFailureOf(qnyUploadOf(QnyResourceType::avatar, small)).has_value());
     qny->options.confirmFailure = QStringLiteral("确认失败");
     storage->options.failStatus = 0;
-    EXPECT_TRUE(failureOf(uploadOf(QnyResourceType::circleReportEvidence, small)).has_value());
+    EXPECT_TRUE(qnyFailureOf(qnyUploadOf(QnyResourceType::circleReportEvidence, small)).has_value());
 
     ASSERT_EQ(qny->issuedTokens().size(), 5);
     const QStringList lines = log->rawLines();

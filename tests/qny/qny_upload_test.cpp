@@ -19,7 +19,7 @@ using testenv::await;
 
 namespace {
 
-QByteArray pngChunk(const char *type, const QByteArray &data)
+QByteArray qnyPngChunk(const char *type, const QByteArray &data)
 {
     QByteArray chunk(4, '\0');
     qToBigEndian(quint32(data.size()), chunk.data());
@@ -30,7 +30,7 @@ QByteArray pngChunk(const char *type, const QByteArray &data)
 }
 
 // A PNG whose header says it is 0 pixels wide, well formed otherwise.
-QByteArray zeroWidthPng()
+QByteArray qnyZeroWidthPng()
 {
     QByteArray header(13, '\0');
     qToBigEndian(quint32(0), header.data());
@@ -38,11 +38,11 @@ QByteArray zeroWidthPng()
     header[8] = 8; // bit depth
     header[9] = 2; // truecolour
     const QByteArray rows(16, '\0'); // one filter byte per empty row
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", qCompress(rows).mid(4))
-           + pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + qnyPngChunk("IHDR", header) + qnyPngChunk("IDAT", qCompress(rows).mid(4))
+           + qnyPngChunk("IEND", {});
 }
 
-struct ProgressLog {
+struct QnyProgressLog {
     QList<qint64> sent;
     qint64 total = 0;
 
@@ -64,7 +64,7 @@ struct ProgressLog {
 };
 
 // A storage client that only records what it was asked to do.
-class RecordingStorageClient final : public ObjectStorageClient {
+class QnyRecordingStorageClient final : public ObjectStorageClient {
 public:
     static inline QList<ObjectStoragePutOptions> puts;
     static inline QStringList tokens;
@@ -86,7 +86,7 @@ TEST_F(QnyTest, PicturesThatDoNotDecodeAreRefusedBeforeAnyRequest)
         QByteArray bytes;
     } cases[] = {
         {"text named .png", QByteArray("这不是图片，只是一段文字。\n")},
-        {"zero-width png", zeroWidthPng()},
+        {"zero-width png", qnyZeroWidthPng()},
         {"truncated png", wholePng.left(wholePng.size() / 2)},
         {"empty file", QByteArray()},
     };
@@ -103,9 +103,9 @@ TEST_F(QnyTest, PicturesThatDoNotDecodeAreRefusedBeforeAnyRequest)
 
 TEST_F(QnyTest, TheUploadStepPutsWithTheFixedOptions)
 {
-    ObjectStorageClient::setFactory([] { return std::make_unique<RecordingStorageClient>(); });
-    RecordingStorageClient::puts.clear();
-    RecordingStorageClient::tokens.clear();
+    ObjectStorageClient::setFactory([] { return std::make_unique<QnyRecordingStorageClient>(); });
+    QnyRecordingStorageClient::puts.clear();
+    QnyRecordingStorageClient::tokens.clear();
     const QString path = writePicture(QStringLiteral("a.jpg"), "jpg");
     const auto controller = ObjectStoragePutController::create();
 
@@ -113,17 +113,17 @@ TEST_F(QnyTest, TheUploadStepPutsWithTheFixedOptions)
     EXPECT_EQ(await(step(path, QStringLiteral("tok"), QStringLiteral("k/1.jpg"), controller)), QStringLiteral("recorded/key"));
     EXPECT_EQ(await(QnyUtil::upload(path, QStringLiteral("tok2"))), QStringLiteral("recorded/key"));
 
-    ASSERT_EQ(RecordingStorageClient::puts.size(), 2);
-    const ObjectStoragePutOptions &first = RecordingStorageClient::puts[0];
+    ASSERT_EQ(QnyRecordingStorageClient::puts.size(), 2);
+    const ObjectStoragePutOptions &first = QnyRecordingStorageClient::puts[0];
     EXPECT_EQ(first.key, QStringLiteral("k/1.jpg"));
     EXPECT_FALSE(first.forceBySingle);
     EXPECT_EQ(first.partSizeMiB, 4);
     EXPECT_EQ(first.maxPartsInFlight, 3);
     EXPECT_FALSE(first.accelerateUploading);
     EXPECT_EQ(first.controller, controller);
-    EXPECT_EQ(RecordingStorageClient::puts[1].key, std::nullopt);
-    EXPECT_EQ(RecordingStorageClient::puts[1].controller, nullptr);
-    EXPECT_EQ(RecordingStorageClient::tokens, (QStringList{QStringLiteral("tok"), QStringLiteral("tok2")}));
+    EXPECT_EQ(QnyRecordingStorageClient::puts[1].key, std::nullopt);
+    EXPECT_EQ(QnyRecordingStorageClient::puts[1].controller, nullptr);
+    EXPECT_EQ(QnyRecordingStorageClient::tokens, (QStringList{QStringLiteral("tok"), QStringLiteral("tok2")}));
 }
 
 TEST_F(QnyTest, FilesBelowOnePartGoInOneFormRequestAndLargerOnesInFourMiBParts)
@@ -152,7 +152,7 @@ TEST_F(QnyTest, FilesBelowOnePartGoInOneFormRequestAndLargerOnesInFourMiBParts)
         const QString token = storage->issueToken(given);
         const qsizetype requestsBefore = storageRequestCount();
         const qsizetype partsBefore = storage->partSizes().size();
-        ProgressLog progress;
+        QnyProgressLog progress;
 
         const std::optional<QString> stored = await(QnyUtil::upload(path, token, given, progress.attach()));
 
@@ -189,7 +189,7 @@ TEST_F(QnyTest, NoMoreThanThreePartsAreInFlightAndEachWaitsForAFreeLane)
         const QString path = writePictureOfSize(QStringLiteral("large.bmp"), c.size);
         const QString key = QStringLiteral("sorv/large/%1.bmp").arg(c.parts);
         const qsizetype partsBefore = storage->partSizes().size();
-        ProgressLog progress;
+        QnyProgressLog progress;
         QCoro::Task<std::optional<QString>> uploading =
             QnyUtil::upload(path, storage->issueToken(key), key, progress.attach());
 
