@@ -469,6 +469,7 @@ TEST_F(ImageUiTest, CropAndPlaceholderScreens)
         advance(16);
         shoot(QStringLiteral("images_placeholders") + suffix);
         delete board;
-        testenv::waitUntil([] { return false; }, 100); // the evictions end
+        ASSERT_TRUE(testenv::waitUntil(
+            [] { return !CachedImage::isEvictionRunning(QStringLiteral("https://cdn.example.com/x.jpg")); }));
     }
 }

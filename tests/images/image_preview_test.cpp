@@ -273,6 +273,9 @@ TEST_F(ImageUiTest, LongPicturesOpenFittedAndFollowTheWindow)
     EXPECT_TRUE(content->state().itemState(0).matrix.isIdentity());
     EXPECT_EQ(content->statusRow()->chips(), QStringList({QStringLiteral("2 / 4")}));
     EXPECT_EQ(content->size(), QSize(980, 664)); // not long: at most 720, here 760 less 96
+    // Still centred in the window after its height changed.
+    const QRect placed(content->mapTo(window.get(), QPoint(0, 0)), content->size());
+    EXPECT_EQ(placed.center(), QRect(QPoint(0, 0), window->size()).center());
     // Previous twice wraps to the last.
     QTest::mouseClick(child(content, QStringLiteral("previewPrevious")), Qt::LeftButton);
     advance(200);
@@ -411,20 +414,16 @@ TEST_F(ImageUiTest, PreviewScreens)
         advance(300);
         auto *content = topContent<DesktopImagePreviewContent>();
         ASSERT_NE(content, nullptr);
-        ASSERT_TRUE(testenv::waitUntil([&] {
-            QCoreApplication::processEvents();
-            return content->pictureRect(0).width() > 0;
-        }));
-        testenv::waitUntil([] { return false; }, 200); // the local pictures decode in workers
+        // The local pictures decode in workers.
+        ASSERT_TRUE(testenv::waitUntil([&] { return content->isPictureSettled(0) && content->isPictureSettled(1); }));
         advance(16);
         shoot(dark ? QStringLiteral("images_preview_dark") : QStringLiteral("images_preview_light"));
         content->goTo(1);
         advance(300);
-        testenv::waitUntil([] { return false; }, 200);
-        advance(16);
         shoot(dark ? QStringLiteral("images_preview_long_dark") : QStringLiteral("images_preview_long_light"));
         content->goTo(2);
         advance(300);
+        ASSERT_TRUE(testenv::waitUntil([&] { return content->isPictureSettled(2); }));
         shoot(dark ? QStringLiteral("images_preview_error_dark") : QStringLiteral("images_preview_error_light"));
         settle(DialogLayer::dismiss());
     }
