@@ -8,3 +8,5 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 qcoro_enable_coroutines()
 find_package(QuaZip-Qt6 REQUIRED)
+# The desktop secret service (through libsecret or KWallet) that keeps the login token.
+find_package(Qt6Keychain REQUIRED)

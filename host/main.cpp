@@ -3,6 +3,7 @@
 
 #include "channel/app_entry_abi.h"
 #include "channel/method_channel.h"
+#include "channel/startup_failure_notice.h"
 #include "host_log.h"
 #include "main_window.h"
 #include "plugins.h"
@@ -52,12 +53,16 @@ int main(int argc, char *argv[])
     auto entry = reinterpret_cast<SorvantineAppEntry>(library.resolve(SORVANTINE_APP_ENTRY_SYMBOL));
     if (!entry) {
         host::systemLog(QStringLiteral("无法加载应用库：") + library.errorString());
+        channel::showStartupFailure({QStringLiteral("无法加载应用库：") + library.errorString(),
+                                     QCoreApplication::applicationDirPath()});
         return 1;
     }
     SorvantineHostContext context{SORVANTINE_APP_ABI_VERSION, &registry, &window};
     const int started = entry(&context);
     if (started != 0) {
         host::systemLog(QStringLiteral("应用启动失败：%1").arg(started));
+        channel::showStartupFailure({QStringLiteral("应用库拒绝启动（代码 %1）").arg(started),
+                                     QCoreApplication::applicationDirPath()});
         return started;
     }
     return app.exec();

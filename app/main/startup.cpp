@@ -2,16 +2,21 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/account/account.h"
+#include "data/chapter_history/chapter_replay_recorder.h"
+#include "data/sync/sync_util.h"
 #include "main/root_app.h"
+#include "main/startup_failure_notice.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
+#include "widget/sync/sync_feedback_actions.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -102,7 +107,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
         step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
         step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
-        step(QStringLiteral("cachedAccount"), pendingSubsystem),
+        step(QStringLiteral("cachedAccount"), [] { return Account::instance().loadCache(); }),
         step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
                      pendingSubsystem),
@@ -110,10 +115,17 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             NetworkStateUtil::instance();
             co_return;
         }),
-        step(QStringLiteral("syncEngine"), pendingSubsystem),
+        step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
+            SyncFeedbackActions::install();
+            SyncUtil::instance();
+            co_return;
+        }),
         step(QStringLiteral("trashUtil"), pendingSubsystem),
         step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
             HUDUtil::init();
+            ChapterReplayRecorder::setToastPresenter([](const QString &message) {
+                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("ChapterReplayRecorder.toast"));
+            });
             co_return;
         }),
         step(QStringLiteral("fontLists"), [] { return ThemeUtil::refreshAllFontList(); }),
@@ -179,6 +191,7 @@ QCoro::Task<bool> Startup::run()
         }
         core::reportUncaughtError(failure, QStringLiteral("startup:") + s.name);
         co_await LogUtil::flush();
+        showStartupFailure(s.name, failure);
         exitHandler()(1);
         co_return false;
     }

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QtEndian>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 #include <sqlite3.h>
 
 #include <atomic>

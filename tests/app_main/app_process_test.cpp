@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <gtest/gtest.h>
 

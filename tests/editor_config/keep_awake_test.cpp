@@ -7,6 +7,8 @@
 
 #include "platform/keep_awake_service.h"
 
+#include "private_bus.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,50 +27,7 @@ namespace {
 const char *const kHandle = "/org/freedesktop/portal/desktop/request/1_7/sorv";
 constexpr quint32 kCookie = 4242;
 
-// A session bus that lives as long as the object.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        const QString config = testenv::testRoot() + QStringLiteral("/bus.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                       .arg(QDir::tempPath())
-                       .toUtf8());
-        file.close();
-        m_process.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                 QStringLiteral("--print-address=1")});
-        // The daemon prints its address once it listens.
-        if (!m_process.waitForStarted(10000)) return;
-        testenv::waitUntil([this] { return m_process.canReadLine(); }, 10000);
-        address = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    QString address;
-
-private:
-    QProcess m_process;
-};
+using testenv::PrivateBus;
 
 // The desktop's side: the portal's Inhibit and Request objects and the screen saver.
 class FakeDesktop final : public QDBusVirtualObject {
