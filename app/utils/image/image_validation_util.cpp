@@ -14,7 +14,7 @@ namespace {
 
 // Frames beyond this many are not decoded one by one any more: an animation of tens
 // of thousands of frames is damaged or hostile, not a picture.
-constexpr int kMaxFrames = 10000;
+constexpr int kMaxValidatedFrames = 10000;
 
 // Qt's GIF decoder shows a cut-off animation as far as it got, without an error. The
 // block structure is walked here to its trailer so that a GIF that ends early fails
@@ -55,7 +55,7 @@ bool gifIsComplete(const QByteArray &data)
     return false;
 }
 
-std::optional<ImageValidationResult> validateDevice(QIODevice *device)
+std::optional<ImageValidationResult> validateImageDevice(QIODevice *device)
 {
     if (device->peek(4) == QByteArrayLiteral("GIF8")) {
         const qint64 at = device->pos();
@@ -82,7 +82,7 @@ std::optional<ImageValidationResult> validateDevice(QIODevice *device)
     const int count = reader.imageCount();
     // Decoders of single pictures may answer 0 before the first read.
     const int frames = count < 1 ? 1 : count;
-    if (frames > kMaxFrames) return std::nullopt;
+    if (frames > kMaxValidatedFrames) return std::nullopt;
     for (int k = 0; k < frames; ++k) {
         reader.setScaledSize(QSize(1, 1));
         QImage frame;
@@ -91,11 +91,11 @@ std::optional<ImageValidationResult> validateDevice(QIODevice *device)
     return ImageValidationResult{frames, size.height(), size.width()};
 }
 
-std::optional<ImageValidationResult> validateFileNow(const QString &path)
+std::optional<ImageValidationResult> validateImageFileNow(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return validateDevice(&file);
+    return validateImageDevice(&file);
 }
 
 } // namespace
@@ -106,13 +106,13 @@ std::optional<ImageValidationResult> ImageValidationUtil::validateNow(const QByt
     QByteArray data = bytes;
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    return validateDevice(&buffer);
+    return validateImageDevice(&buffer);
 }
 
 QCoro::Task<ImageValidationResult> ImageValidationUtil::validateFile(QString path)
 {
     imagedecode::applyAllocationLimit();
-    auto work = [path]() { return validateFileNow(path); };
+    auto work = [path]() { return validateImageFileNow(path); };
     QFuture<std::optional<ImageValidationResult>> future = QtConcurrent::run(std::move(work));
     const std::optional<ImageValidationResult> result = co_await future;
     if (!result) throw ImageValidationException();

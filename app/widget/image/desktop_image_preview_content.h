@@ -5,7 +5,7 @@
 // ImagePreviewState; every input goes there and the children are re-applied from it.
 
 #include "core/async.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "data/http/image_cache_util.h"
 #include "platform/file_dialog_service.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/image/image_decode.h"
 #include "utils/image/image_state_error.h"
 #include "utils/log_util.h"
@@ -34,19 +34,17 @@
 
 namespace {
 
-const QColor kMaskColor(0, 0, 0, 166);
+const QColor kPreviewMaskColor(0, 0, 0, 166);
 
-QString toastNoPictures()
+QString previewNoPicturesText()
 {
     return QStringLiteral("暂无可预览图片");
 }
 
-QString toastNotDisplayable()
+QString previewNotDisplayableText()
 {
     return QStringLiteral("图片不可显示");
 }
-
-using image_preview_detail::toast;
 
 } // namespace
 
@@ -61,7 +59,7 @@ QCoro::Task<> loadLocalImage(QPointer<DesktopImagePreviewContent> content, int i
     if (content) content->setLocalImage(index, image);
 }
 
-QCoro::Task<QByteArray> readLocalFile(QString path)
+QCoro::Task<QByteArray> readPreviewLocalFile(QString path)
 {
     auto work = [path]() {
         QFile file(path);
@@ -74,7 +72,7 @@ QCoro::Task<QByteArray> readLocalFile(QString path)
     co_return bytes;
 }
 
-QCoro::Task<bool> writeFile(QString path, QByteArray bytes)
+QCoro::Task<bool> writePreviewFile(QString path, QByteArray bytes)
 {
     auto work = [path, bytes]() {
         QSaveFile out(path);
@@ -113,11 +111,11 @@ QCoro::Task<> saveCurrentImage(QPointer<DesktopImagePreviewContent> content, Des
         co_await std::move(loading);
         QByteArray bytes;
         if (item.file) {
-            bytes = co_await readLocalFile(*item.file);
+            bytes = co_await readPreviewLocalFile(*item.file);
         } else {
             bytes = co_await ImageCacheUtil::getBytes(item.key);
         }
-        const bool written = co_await writeFile(*chosen, bytes);
+        const bool written = co_await writePreviewFile(*chosen, bytes);
         if (!written) throw ImageStateError(QStringLiteral("图片写入失败"));
         saved = true;
     } catch (...) {
@@ -169,12 +167,12 @@ DialogHandle DesktopImagePreviewDialog::show() const
     for (const DesktopImagePreviewItem &item : items)
         if (item.hasSource()) kept << item;
     if (kept.isEmpty()) {
-        toast(toastNoPictures());
+        image_preview_detail::toast(previewNoPicturesText());
         return {};
     }
     const int chosen = std::clamp(initialIndex, 0, int(kept.size()) - 1);
     if (!kept[chosen].canDisplay) {
-        toast(toastNotDisplayable());
+        image_preview_detail::toast(previewNotDisplayableText());
         return {};
     }
     QList<DesktopImagePreviewItem> displayable;
@@ -190,7 +188,7 @@ DialogHandle DesktopImagePreviewDialog::show() const
         .builder = [displayable, start, prefix](const DialogHandle &) -> QWidget * {
             return new DesktopImagePreviewContent(displayable, start, prefix);
         },
-        .maskColor = kMaskColor,
+        .maskColor = kPreviewMaskColor,
         .tag = QString::fromLatin1(kTag),
         .clickMaskDismiss = true,
         .backDismiss = true,
