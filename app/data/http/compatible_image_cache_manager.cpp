@@ -303,23 +303,29 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         const QStringList removed = trim(entry.key);
         saveIndex();
         if (!removed.isEmpty()) co_await deleteFiles(removed);
-
-        bool damaged = false;
-        QString damage;
-        try {
-            co_await JpegIntegrityUtil::repairFile(target);
-        } catch (const FormatError &e) {
-            damaged = true;
-            damage = e.message();
-        }
-        if (damaged) co_await dropDamaged(entry.key, damage);
+        co_await repairOrDrop(entry.key, target);
         const auto it = entries.constFind(entry.key);
         if (it == entries.constEnd()) throw ImageDownloadError(QStringLiteral("图片缓存已被移除"));
         co_return infoOf(*it, false);
     }
 
-    // A stored JPEG that cannot be repaired would fail on every later read: it goes, so
-    // that the next request downloads it again.
+    // Repairs the stored file of `key`. A stored JPEG that cannot be repaired would fail
+    // on every later read: it goes, so that the next request downloads it again, and
+    // its failure passes on.
+    QCoro::Task<> repairOrDrop(QString key, QString path)
+    {
+        auto self = shared_from_this();
+        bool damaged = false;
+        QString damage;
+        try {
+            co_await JpegIntegrityUtil::repairFile(path);
+        } catch (const FormatError &e) {
+            damaged = true;
+            damage = e.message();
+        }
+        if (damaged) co_await dropDamaged(key, damage);
+    }
+
     QCoro::Task<> dropDamaged(QString key, QString damage)
     {
         auto self = shared_from_this();
@@ -463,15 +469,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
             co_return std::nullopt;
         }
         touch(key);
-        bool damaged = false;
-        QString damage;
-        try {
-            co_await JpegIntegrityUtil::repairFile(path);
-        } catch (const FormatError &e) {
-            damaged = true;
-            damage = e.message();
-        }
-        if (damaged) co_await dropDamaged(key, damage);
+        co_await repairOrDrop(key, path);
         const auto now = entries.constFind(key);
         if (now == entries.constEnd()) co_return std::nullopt;
         co_return infoOf(*now, true);

@@ -4,7 +4,8 @@
 #include "core/singletons.h"
 #include "data/http/http_settings.h"
 #include "utils/argument_error.h"
-#include "utils/image/image_state_error.h"
+#include "utils/image/image_util.h"
+#include "utils/state_error.h"
 
 #include <QCache>
 #include <QCoro/QCoroFuture>
@@ -94,7 +95,7 @@ QCoro::Task<> decodeCachedImageAndDeliver(std::shared_ptr<NetworkImageLoad::Stat
     if (state->cancelled) co_return;
     if (image.isNull()) {
         if (auto onError = std::exchange(state->onError, nullptr))
-            onError(std::make_exception_ptr(ImageStateError(QStringLiteral("图片解码失败"))));
+            onError(std::make_exception_ptr(StateError(QStringLiteral("图片解码失败"))));
         state->onImage = nullptr;
         co_return;
     }
@@ -184,14 +185,8 @@ QCoro::Task<QString> ImageCacheUtil::getFile(QString address)
 QCoro::Task<QByteArray> ImageCacheUtil::getBytes(QString address)
 {
     const QString path = co_await getFile(address);
-    auto work = [path]() {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-        return file.readAll();
-    };
-    QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
-    const QByteArray bytes = co_await future;
-    if (bytes.isEmpty()) throw ImageStateError(QStringLiteral("图片缓存文件为空"));
+    const QByteArray bytes = co_await ImageUtil::readFileBytes(path);
+    if (bytes.isEmpty()) throw StateError(QStringLiteral("图片缓存文件为空"));
     co_return bytes;
 }
 

@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
+
 #include <optional>
 
 namespace {
@@ -109,22 +111,26 @@ std::optional<ImageValidationResult> ImageValidationUtil::validateNow(const QByt
     return validateImageDevice(&buffer);
 }
 
-QCoro::Task<ImageValidationResult> ImageValidationUtil::validateFile(QString path)
+namespace {
+
+// Runs one validation in a background worker under the decode allocation cap.
+QCoro::Task<ImageValidationResult> validateInWorker(std::function<std::optional<ImageValidationResult>()> work)
 {
     imagedecode::applyAllocationLimit();
-    auto work = [path]() { return validateImageFileNow(path); };
     QFuture<std::optional<ImageValidationResult>> future = QtConcurrent::run(std::move(work));
     const std::optional<ImageValidationResult> result = co_await future;
     if (!result) throw ImageValidationException();
     co_return *result;
 }
 
+} // namespace
+
+QCoro::Task<ImageValidationResult> ImageValidationUtil::validateFile(QString path)
+{
+    return validateInWorker([path]() { return validateImageFileNow(path); });
+}
+
 QCoro::Task<ImageValidationResult> ImageValidationUtil::validateBytes(QByteArray bytes)
 {
-    imagedecode::applyAllocationLimit();
-    auto work = [bytes]() { return validateNow(bytes); };
-    QFuture<std::optional<ImageValidationResult>> future = QtConcurrent::run(std::move(work));
-    const std::optional<ImageValidationResult> result = co_await future;
-    if (!result) throw ImageValidationException();
-    co_return *result;
+    return validateInWorker([bytes]() { return validateNow(bytes); });
 }

@@ -8,7 +8,8 @@
 #include "platform/file_dialog_service.h"
 #include "widget/hud_util.h"
 #include "utils/image/image_decode.h"
-#include "utils/image/image_state_error.h"
+#include "utils/image/image_util.h"
+#include "utils/state_error.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
@@ -61,14 +62,8 @@ QCoro::Task<> loadLocalImage(QPointer<DesktopImagePreviewContent> content, int i
 
 QCoro::Task<QByteArray> readPreviewLocalFile(QString path)
 {
-    auto work = [path]() {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-        return file.readAll();
-    };
-    QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
-    const QByteArray bytes = co_await future;
-    if (bytes.isEmpty()) throw ImageStateError(QStringLiteral("图片文件为空"));
+    const QByteArray bytes = co_await ImageUtil::readFileBytes(path);
+    if (bytes.isEmpty()) throw StateError(QStringLiteral("图片文件为空"));
     co_return bytes;
 }
 
@@ -116,7 +111,7 @@ QCoro::Task<> saveCurrentImage(QPointer<DesktopImagePreviewContent> content, Des
             bytes = co_await ImageCacheUtil::getBytes(item.key);
         }
         const bool written = co_await writePreviewFile(*chosen, bytes);
-        if (!written) throw ImageStateError(QStringLiteral("图片写入失败"));
+        if (!written) throw StateError(QStringLiteral("图片写入失败"));
         saved = true;
     } catch (...) {
         LogUtil::w(QStringLiteral("图片保存失败：") + core::describeException(std::current_exception()));

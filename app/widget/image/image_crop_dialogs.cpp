@@ -189,6 +189,29 @@ QCoro::Task<> runScaleCrop(QPointer<ImageCropScaleView> view)
     if (view) view->finish(result);
 }
 
+// Both crop dialogs: centred over the dark mask, which does not close them.
+template<typename View, typename Params>
+DialogHandle showCropDialog(const Params &params)
+{
+    return DialogLayer::show({
+        .builder = [params](const DialogHandle &) -> QWidget * { return new View(params); },
+        .maskColor = ThemeUtil::dialogMaskColor(),
+        .tag = params.tag,
+        .clickMaskDismiss = false,
+        .backDismiss = true,
+    });
+}
+
+// Closes the dialog once; the result (when there is one) reaches the callback after it
+// has closed.
+void closeCropDialog(const DialogCloser &close, const std::function<void(const QByteArray &)> &callback,
+                     std::optional<QByteArray> result)
+{
+    close([callback, result] {
+        if (callback && result) callback(*result);
+    });
+}
+
 int freeCropPanelHeight()
 {
     const double max = PcScreenUtil::instance().dialogMaxHeight();
@@ -417,22 +440,12 @@ void ImageFreeCropView::cropFailed()
 
 void ImageFreeCropView::finish(std::optional<QByteArray> result)
 {
-    auto callback = m_params.onResult;
-    m_close([callback, result] {
-        if (callback && result) callback(*result);
-    });
+    closeCropDialog(m_close, m_params.onResult, std::move(result));
 }
 
 DialogHandle ImageFreeCropDialog::show() const
 {
-    const ImageFreeCropDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new ImageFreeCropView(params); },
-        .maskColor = ThemeUtil::dialogMaskColor(),
-        .tag = tag,
-        .clickMaskDismiss = false,
-        .backDismiss = true,
-    });
+    return showCropDialog<ImageFreeCropView>(*this);
 }
 
 // --- Scale crop -----------------------------------------------------------------------
@@ -561,20 +574,10 @@ void ImageCropScaleView::crop()
 
 void ImageCropScaleView::finish(std::optional<QByteArray> result)
 {
-    auto callback = m_params.onResult;
-    m_close([callback, result] {
-        if (callback && result) callback(*result);
-    });
+    closeCropDialog(m_close, m_params.onResult, std::move(result));
 }
 
 DialogHandle ImageCropScaleDialog::show() const
 {
-    const ImageCropScaleDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new ImageCropScaleView(params); },
-        .maskColor = ThemeUtil::dialogMaskColor(),
-        .tag = tag,
-        .clickMaskDismiss = false,
-        .backDismiss = true,
-    });
+    return showCropDialog<ImageCropScaleView>(*this);
 }

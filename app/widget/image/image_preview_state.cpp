@@ -204,15 +204,10 @@ void ImagePreviewState::doubleClick()
 void ImagePreviewState::rotate(int turns)
 {
     if (m_items.isEmpty()) return;
-    m_doubleTapPosition.reset();
+    // A turn starts the picture afresh, as a page change does.
+    resetZoom(m_index);
     ItemState &s = m_states[m_index];
-    s.matrix = QTransform();
-    s.fitWidthMode = false;
-    s.autoFitDisabled = false;
-    s.fitWidthViewport.reset();
     s.rotationTurns = ((s.rotationTurns + turns) % 4 + 4) % 4;
-    m_isZoomed = false;
-    m_isInteracting = false;
 }
 
 void ImagePreviewState::resetZoom(int i)
