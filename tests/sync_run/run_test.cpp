@@ -462,12 +462,14 @@ TEST_F(SyncRun, StepsThatAreNotBuiltMakeTheRunUnavailableNotSuccessful)
     EXPECT_TRUE(log.contains(QStringLiteral("云同步步骤尚未接入 step=_bootstrapNewSyncFeatures")));
 }
 
-TEST_F(SyncRun, ProductionNeighboursReportContentVisibilityAsUnavailable)
+TEST_F(SyncRun, ProductionNeighboursRunTheContentVisibilitySync)
 {
+    // Logged out there is nothing of the account to sync: the visibility step succeeds
+    // without a request, and the run reports no visibility error.
     const auto production = SyncEngineNeighbours::production();
     const ContentVisibilityRunOutcome outcome = testenv::await(production->runContentVisibilitySync(true));
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, QString::fromUtf8(SyncEngineNeighbours::kContentVisibilityUnavailable));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.error.isEmpty());
     EXPECT_FALSE(production->isGuestMergeRunning());
     EXPECT_FALSE(production->guestMigrationError().has_value());
 }
