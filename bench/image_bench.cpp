@@ -65,22 +65,14 @@ QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-// Peak resident size in kB (VmHWM); resetting it makes the next reading the peak since.
-long peakRssKb()
+// A size field of /proc/self/status in kB: "VmRSS:" now, "VmHWM:" the peak (resetting
+// it makes the next reading the peak since).
+long statusKb(const std::string &field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
-long currentRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return 0;
 }
 
@@ -116,11 +108,11 @@ void BM_Validate24MegapixelJpeg(benchmark::State &state)
     const QByteArray bytes = jpeg(photo(6000, 4000));
     double extraMb = 0;
     for (auto _ : state) {
-        const long before = currentRssKb();
+        const long before = statusKb("VmRSS:");
         resetPeakRss();
         auto result = run(ImageValidationUtil::validateBytes(bytes));
         benchmark::DoNotOptimize(result);
-        extraMb = std::max(extraMb, double(peakRssKb() - before) / 1024.0);
+        extraMb = std::max(extraMb, double(statusKb("VmHWM:") - before) / 1024.0);
     }
     state.counters["extra_rss_mb"] = extraMb;
 }

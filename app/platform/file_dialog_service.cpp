@@ -11,13 +11,13 @@
 
 namespace {
 
-std::shared_ptr<FileDialogService> &slot()
+std::shared_ptr<FileDialogService> &fileDialogServiceSlot()
 {
     static std::shared_ptr<FileDialogService> service;
     return service;
 }
 
-const bool g_resetRegistered = core::registerSingletonReset([] { slot().reset(); });
+const bool g_fileDialogServiceResetRegistered = core::registerSingletonReset([] { fileDialogServiceSlot().reset(); });
 
 class QtFileDialogService final : public FileDialogService {
 public:
@@ -81,14 +81,14 @@ private:
 
 FileDialogService &FileDialogService::instance()
 {
-    auto &service = slot();
+    auto &service = fileDialogServiceSlot();
     if (!service) service = makeQtFileDialogService();
     return *service;
 }
 
 void FileDialogService::setInstance(std::shared_ptr<FileDialogService> service)
 {
-    slot() = std::move(service);
+    fileDialogServiceSlot() = std::move(service);
 }
 
 QStringList FileDialogService::nameFilters(const QList<FileTypeGroup> &groups)

@@ -15,25 +15,25 @@
 
 namespace {
 
-QSet<QString> &runningEvictions()
+QSet<QString> &runningImageEvictions()
 {
     static QSet<QString> set;
     return set;
 }
 
-const bool g_resetRegistered = core::registerSingletonReset([] { runningEvictions().clear(); });
+const bool g_cachedImageResetRegistered = core::registerSingletonReset([] { runningImageEvictions().clear(); });
 
-QCoro::Task<> runEviction(QString url, QString address)
+QCoro::Task<> runImageEviction(QString url, QString address)
 {
     try {
         co_await ImageCacheUtil::evict(address);
     } catch (...) {
         LogUtil::w(QStringLiteral("移除不可显示图片的缓存失败：") + core::describeException(std::current_exception()));
     }
-    runningEvictions().remove(url);
+    runningImageEvictions().remove(url);
 }
 
-double alignedOffset(double free, Qt::Alignment alignment, Qt::Orientation orientation)
+double imageAlignedOffset(double free, Qt::Alignment alignment, Qt::Orientation orientation)
 {
     if (orientation == Qt::Horizontal) {
         if (alignment & Qt::AlignLeft) return 0;
@@ -45,10 +45,10 @@ double alignedOffset(double free, Qt::Alignment alignment, Qt::Orientation orien
     return free / 2;
 }
 
-QPointF aligned(QSizeF inner, QSizeF outer, Qt::Alignment alignment)
+QPointF imageAlignedPoint(QSizeF inner, QSizeF outer, Qt::Alignment alignment)
 {
-    return {alignedOffset(outer.width() - inner.width(), alignment, Qt::Horizontal),
-            alignedOffset(outer.height() - inner.height(), alignment, Qt::Vertical)};
+    return {imageAlignedOffset(outer.width() - inner.width(), alignment, Qt::Horizontal),
+            imageAlignedOffset(outer.height() - inner.height(), alignment, Qt::Vertical)};
 }
 
 } // namespace
@@ -92,8 +92,8 @@ ImagePlacement placeImage(QSizeF input, const QRectF &box, ImageFit fit, Qt::Ali
             destination = input.scaled(output, Qt::KeepAspectRatio);
         break;
     }
-    return {QRectF(aligned(source, input, alignment), source),
-            QRectF(box.topLeft() + aligned(destination, output, alignment), destination)};
+    return {QRectF(imageAlignedPoint(source, input, alignment), source),
+            QRectF(box.topLeft() + imageAlignedPoint(destination, output, alignment), destination)};
 }
 
 ImageStatePlaceholder::Metrics ImageStatePlaceholder::metrics(std::optional<double> width, std::optional<double> height,
@@ -165,16 +165,16 @@ void CachedImage::setParams(Params params)
 
 bool CachedImage::isEvictionRunning(const QString &address)
 {
-    return runningEvictions().contains(ImageCacheUtil::resolveImageUrl(address));
+    return runningImageEvictions().contains(ImageCacheUtil::resolveImageUrl(address));
 }
 
 void CachedImage::startEviction(const QString &address)
 {
     const QString url = ImageCacheUtil::resolveImageUrl(address);
     if (url.isEmpty()) return;
-    if (runningEvictions().contains(url)) return;
-    runningEvictions().insert(url);
-    core::spawnDetached(runEviction(url, address), QStringLiteral("CachedImage.evict"));
+    if (runningImageEvictions().contains(url)) return;
+    runningImageEvictions().insert(url);
+    core::spawnDetached(runImageEviction(url, address), QStringLiteral("CachedImage.evict"));
 }
 
 void CachedImage::build(bool addressChanged)

@@ -13,7 +13,7 @@
 
 namespace {
 
-QFileDialog *openDialog()
+QFileDialog *visibleFileDialog()
 {
     QFileDialog *found = nullptr;
     testenv::waitUntil([&] {
@@ -45,7 +45,7 @@ TEST(FileDialogService, SaveAndOpenDialogsAnswerWithThePathOrNothing)
         out->emplace(co_await std::move(asking));
     };
     auto saving = save(&service, folder, &saved);
-    QFileDialog *dialog = openDialog();
+    QFileDialog *dialog = visibleFileDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("PNG (*.png)")}));
@@ -64,7 +64,7 @@ TEST(FileDialogService, SaveAndOpenDialogsAnswerWithThePathOrNothing)
         out->emplace(co_await std::move(asking));
     };
     auto opening = open(&service, &opened);
-    dialog = openDialog();
+    dialog = visibleFileDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
     dialog->reject();

@@ -15,7 +15,7 @@
 #include "utils/argument_error.h"
 #include "utils/format_error.h"
 #include "utils/hive_util.h"
-#include "utils/image/image_state_error.h"
+#include "utils/state_error.h"
 #include "widget/cached_image.h"
 
 #include <QDir>

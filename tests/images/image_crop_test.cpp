@@ -22,7 +22,7 @@ using imagetest::ImageUiTest;
 
 namespace {
 
-std::array<double, 4> through(const ColorMatrix &m, double r, double g, double b)
+std::array<double, 4> throughMatrix(const ColorMatrix &m, double r, double g, double b)
 {
     return ColorFilterGenerator::apply(m, {r, g, b, 255});
 }
@@ -40,7 +40,7 @@ void dragSlider(ValueSlider *slider, double value)
 }
 
 // Four flat quarters: quick to encode at any size.
-QByteArray quarters(int w, int h)
+QByteArray quartersJpeg(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(220, 90, 60));
@@ -52,7 +52,7 @@ QByteArray quarters(int w, int h)
     return encode(image, "jpeg", 90);
 }
 
-void drag(QWidget *w, QPoint from, QPoint to)
+void dragWidget(QWidget *w, QPoint from, QPoint to)
 {
     QTest::mousePress(w, Qt::LeftButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
@@ -66,15 +66,15 @@ void drag(QWidget *w, QPoint from, QPoint to)
 TEST(CropColors, MatricesOfTheEffects)
 {
     // Brightness: +100·v above 0, +255·v below.
-    EXPECT_EQ(through(ColorFilterGenerator::brightness(0.5), 100, 100, 100), (std::array<double, 4>{150, 150, 150, 255}));
-    EXPECT_EQ(through(ColorFilterGenerator::brightness(-0.5), 200, 200, 200),
+    EXPECT_EQ(throughMatrix(ColorFilterGenerator::brightness(0.5), 100, 100, 100), (std::array<double, 4>{150, 150, 150, 255}));
+    EXPECT_EQ(throughMatrix(ColorFilterGenerator::brightness(-0.5), 200, 200, 200),
               (std::array<double, 4>{72.5, 72.5, 72.5, 255}));
-    EXPECT_EQ(through(ColorFilterGenerator::brightness(1), 250, 0, 10), (std::array<double, 4>{255, 100, 110, 255}));
+    EXPECT_EQ(throughMatrix(ColorFilterGenerator::brightness(1), 250, 0, 10), (std::array<double, 4>{255, 100, 110, 255}));
     // Saturation: f = 4 at 1, f = 0 (grey) at −1, and below −1 as at −1.
     EXPECT_DOUBLE_EQ(ColorFilterGenerator::saturationFactor(1), 4);
     EXPECT_DOUBLE_EQ(ColorFilterGenerator::saturationFactor(-1), 0);
     EXPECT_DOUBLE_EQ(ColorFilterGenerator::saturationFactor(-3), 0);
-    const auto grey = through(ColorFilterGenerator::saturation(-1), 200, 40, 90);
+    const auto grey = throughMatrix(ColorFilterGenerator::saturation(-1), 200, 40, 90);
     EXPECT_NEAR(grey[0], grey[1], 1e-9);
     EXPECT_NEAR(grey[1], grey[2], 1e-9);
     EXPECT_NEAR(grey[0], 0.3086 * 200 + 0.6094 * 40 + 0.082 * 90, 1e-9);
@@ -265,7 +265,7 @@ TEST(CropRender, ResultsAreRenderedAtTheCaptureScale)
 
 TEST_F(ImageUiTest, FreeCropDialog)
 {
-    const QByteArray picture = quarters(4000, 3000);
+    const QByteArray picture = quartersJpeg(4000, 3000);
     std::optional<QByteArray> result;
     int calls = 0;
     ImageFreeCropDialog{.bytes = picture, .onResult = [&](const QByteArray &b) {
@@ -310,11 +310,11 @@ TEST_F(ImageUiTest, FreeCropDialog)
     // A drag outside the rectangle does nothing; a corner goes inwards to 50 × 50.
     auto *area = view->area();
     view->state().setCrop(QRectF(100, 100, 100, 100));
-    drag(area, QPoint(20, 20), QPoint(60, 60));
+    dragWidget(area, QPoint(20, 20), QPoint(60, 60));
     EXPECT_EQ(view->state().crop(), QRectF(100, 100, 100, 100));
-    drag(area, QPoint(150, 150), QPoint(160, 150));
+    dragWidget(area, QPoint(150, 150), QPoint(160, 150));
     EXPECT_EQ(view->state().crop(), QRectF(110, 100, 100, 100));
-    drag(area, QPoint(210, 200), QPoint(100, 100));
+    dragWidget(area, QPoint(210, 200), QPoint(100, 100));
     EXPECT_EQ(view->state().crop(), QRectF(110, 100, 50, 50));
     view->state().setCrop(view->state().picture());
 
@@ -385,9 +385,9 @@ TEST_F(ImageUiTest, ScaleCropDialog)
         dragSlider(view->zoomSlider(), 6);
         EXPECT_DOUBLE_EQ(view->state().scale(), 6);
         // Dragging the picture, clamped to cover the area.
-        drag(view->area(), QPoint(150, 150), QPoint(1000, 1000));
+        dragWidget(view->area(), QPoint(150, 150), QPoint(1000, 1000));
         EXPECT_EQ(view->state().offset(), QPointF(0, 0));
-        drag(view->area(), QPoint(150, 150), QPoint(100, 120));
+        dragWidget(view->area(), QPoint(150, 150), QPoint(100, 120));
         EXPECT_EQ(view->state().offset(), QPointF(-50, -30));
 
         QTest::mouseClick(view->confirmButton(), Qt::LeftButton);
@@ -469,6 +469,7 @@ TEST_F(ImageUiTest, CropAndPlaceholderScreens)
         advance(16);
         shoot(QStringLiteral("images_placeholders") + suffix);
         delete board;
-        testenv::waitUntil([] { return false; }, 100); // the evictions end
+        ASSERT_TRUE(testenv::waitUntil(
+            [] { return !CachedImage::isEvictionRunning(QStringLiteral("https://cdn.example.com/x.jpg")); }));
     }
 }

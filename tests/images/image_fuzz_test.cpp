@@ -19,22 +19,22 @@ using namespace imagefixtures;
 namespace {
 
 // Decoders complain loudly about damaged data; the complaints are the point here.
-class QuietDecoders {
+class QuietImageDecoders {
 public:
-    QuietDecoders() { m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); }
-    ~QuietDecoders() { qInstallMessageHandler(m_previous); }
+    QuietImageDecoders() { m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); }
+    ~QuietImageDecoders() { qInstallMessageHandler(m_previous); }
 
 private:
     QtMessageHandler m_previous;
 };
 
-struct Counts {
+struct FuzzCounts {
     int inputs = 0;
     int repaired = 0;
     int valid = 0;
 };
 
-void runAll(const QByteArray &bytes, Counts &counts)
+void fuzzAllReaders(const QByteArray &bytes, FuzzCounts &counts)
 {
     ++counts.inputs;
     if (const auto m = ImageCompressUtil::readImageMetadata(bytes)) {
@@ -103,7 +103,7 @@ QList<qsizetype> pngLengthFields(const QByteArray &png)
     return at;
 }
 
-QList<QPair<const char *, QByteArray>> bases()
+QList<QPair<const char *, QByteArray>> fuzzBases()
 {
     const QByteArray exifJpeg =
         withSegmentsAfterSoi(jpeg(24, 16, 90, 5), {segment(0xE1, exifPayload({.orientation = 6}))});
@@ -121,22 +121,22 @@ QList<QPair<const char *, QByteArray>> bases()
 
 TEST(ImageFuzz, TruncationAtEveryLength)
 {
-    QuietDecoders quiet;
-    for (const auto &[name, base] : bases()) {
+    QuietImageDecoders quiet;
+    for (const auto &[name, base] : fuzzBases()) {
         SCOPED_TRACE(name);
-        Counts counts;
-        for (qsizetype n = 0; n <= base.size(); ++n) runAll(base.left(n), counts);
+        FuzzCounts counts;
+        for (qsizetype n = 0; n <= base.size(); ++n) fuzzAllReaders(base.left(n), counts);
         EXPECT_GE(counts.valid, 1); // the whole file at least
     }
 }
 
 TEST(ImageFuzz, SeededBitFlips)
 {
-    QuietDecoders quiet;
+    QuietImageDecoders quiet;
     QRandomGenerator random(20260105);
-    for (const auto &[name, base] : bases()) {
+    for (const auto &[name, base] : fuzzBases()) {
         SCOPED_TRACE(name);
-        Counts counts;
+        FuzzCounts counts;
         for (int round = 0; round < 400; ++round) {
             QByteArray bytes = base;
             const int flips = 1 + int(random.bounded(4));
@@ -144,9 +144,9 @@ TEST(ImageFuzz, SeededBitFlips)
                 const qsizetype at = qsizetype(random.bounded(quint32(bytes.size())));
                 bytes[at] = char(uchar(bytes[at]) ^ (1u << random.bounded(8)));
             }
-            runAll(bytes, counts);
+            fuzzAllReaders(bytes, counts);
             // The same damage, cut short at a random length.
-            runAll(bytes.left(qsizetype(random.bounded(quint32(bytes.size())))), counts);
+            fuzzAllReaders(bytes.left(qsizetype(random.bounded(quint32(bytes.size())))), counts);
         }
         EXPECT_EQ(counts.inputs, 800);
     }
@@ -154,8 +154,8 @@ TEST(ImageFuzz, SeededBitFlips)
 
 TEST(ImageFuzz, LengthsCountsAndOffsets)
 {
-    QuietDecoders quiet;
-    Counts counts;
+    QuietImageDecoders quiet;
+    FuzzCounts counts;
     const QList<quint32> lengths = {0, 1, 0xFFFF};
 
     const QByteArray jpegBase =
@@ -164,8 +164,8 @@ TEST(ImageFuzz, LengthsCountsAndOffsets)
         for (const quint32 v : lengths) {
             QByteArray bytes = jpegBase;
             setBe16(bytes, at, v);
-            runAll(bytes, counts);
-            runAll(bytes.left(bytes.size() / 2), counts);
+            fuzzAllReaders(bytes, counts);
+            fuzzAllReaders(bytes.left(bytes.size() / 2), counts);
         }
     }
 
@@ -174,7 +174,7 @@ TEST(ImageFuzz, LengthsCountsAndOffsets)
         for (const quint32 v : {0u, 1u, 0xFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
             QByteArray bytes = pngBase;
             setBe32(bytes, at, v);
-            runAll(bytes, counts);
+            fuzzAllReaders(bytes, counts);
         }
     }
 
@@ -183,7 +183,7 @@ TEST(ImageFuzz, LengthsCountsAndOffsets)
             for (const quint32 v : {0u, 1u, 0xFFFFu, 0xFFFFFFFFu}) {
                 QByteArray bytes = webpBase;
                 setLe32(bytes, at, v);
-                runAll(bytes, counts);
+                fuzzAllReaders(bytes, counts);
             }
         }
     }
@@ -193,7 +193,7 @@ TEST(ImageFuzz, LengthsCountsAndOffsets)
         for (const quint32 v : {0u, 1u, 0xFFu}) {
             QByteArray bytes = gifBase;
             bytes[at] = char(v);
-            runAll(bytes, counts);
+            fuzzAllReaders(bytes, counts);
         }
     }
 
@@ -216,7 +216,7 @@ TEST(ImageFuzz, LengthsCountsAndOffsets)
                     for (qsizetype cut = 4; cut < app1.size(); cut += 3) {
                         QByteArray shortApp = app1.left(cut);
                         setBe16(shortApp, 2, quint32(cut - 2));
-                        runAll(withSegmentsAfterSoi(jpeg(16, 8), {shortApp}), counts);
+                        fuzzAllReaders(withSegmentsAfterSoi(jpeg(16, 8), {shortApp}), counts);
                     }
                 }
             }
@@ -227,9 +227,9 @@ TEST(ImageFuzz, LengthsCountsAndOffsets)
     QList<QByteArray> chain;
     for (int k = 0; k < 18; ++k) chain << segment(0xE0 + (k % 16), QByteArray(65533, char(0xFF)));
     const QByteArray chained = withSegmentsAfterSoi(jpeg(16, 8), chain);
-    runAll(chained, counts);
-    runAll(chained.left(ImageCompressUtil::kHeaderReadLimit), counts);
+    fuzzAllReaders(chained, counts);
+    fuzzAllReaders(chained.left(ImageCompressUtil::kHeaderReadLimit), counts);
     QRandomGenerator random(7);
-    for (int k = 0; k < 20; ++k) runAll(chained.left(qsizetype(random.bounded(quint32(chained.size())))), counts);
+    for (int k = 0; k < 20; ++k) fuzzAllReaders(chained.left(qsizetype(random.bounded(quint32(chained.size())))), counts);
     EXPECT_GT(counts.inputs, 1000);
 }

@@ -13,18 +13,18 @@ using namespace imagefixtures;
 
 namespace {
 
-struct HeaderCase {
+struct ImageHeaderCase {
     const char *name;
     QByteArray bytes;
     std::optional<ImageFileMetadata> expected;
 };
 
-ImageFileMetadata meta(ImageFileFormat f, qint64 w, qint64 h, int orientation = 1)
+ImageFileMetadata headerMeta(ImageFileFormat f, qint64 w, qint64 h, int orientation = 1)
 {
     return {.format = f, .storedWidth = w, .storedHeight = h, .orientation = orientation};
 }
 
-QByteArray exifJpeg(int width, int height, const ExifParams &exif)
+QByteArray exifHeaderJpeg(int width, int height, const ExifParams &exif)
 {
     return jpegHeader({segment(0xE1, exifPayload(exif)), segment(0xC0, sofPayload(width, height))});
 }
@@ -51,31 +51,31 @@ TEST(ImageHeader, ReadsEveryFormatAndItsPitfalls)
     // A frame header beyond a start of scan is never reached.
     const QByteArray afterScan = jpegHeader({segment(0xDA, QByteArray(6, 0)), segment(0xC0, sofPayload(5, 5))});
 
-    const QList<HeaderCase> cases = {
-        {"jpeg", jpeg(64, 48), meta(ImageFileFormat::jpeg, 64, 48)},
-        {"exif 6 turns 4000x3000", exifJpeg(4000, 3000, {.orientation = 6}), meta(ImageFileFormat::jpeg, 4000, 3000, 6)},
-        {"exif 3 big-endian", exifJpeg(400, 300, {.orientation = 3, .littleEndian = false}),
-         meta(ImageFileFormat::jpeg, 400, 300, 3)},
-        {"exif orientation 0 ignored", exifJpeg(400, 300, {.orientation = 0}), meta(ImageFileFormat::jpeg, 400, 300)},
-        {"exif orientation 9 ignored", exifJpeg(400, 300, {.orientation = 9}), meta(ImageFileFormat::jpeg, 400, 300)},
-        {"exif directory past the end", exifJpeg(400, 300, {.orientation = 6, .directoryOffset = 0xFFFFFFF0}),
-         meta(ImageFileFormat::jpeg, 400, 300)},
-        {"exif huge entry count", exifJpeg(400, 300, {.orientation = 8, .entryCount = 0xFFFF}),
-         meta(ImageFileFormat::jpeg, 400, 300, 8)},
-        {"exif wrong type", exifJpeg(400, 300, {.orientation = 6, .type = 4}), meta(ImageFileFormat::jpeg, 400, 300)},
-        {"exif zero count", exifJpeg(400, 300, {.orientation = 6, .count = 0}), meta(ImageFileFormat::jpeg, 400, 300)},
-        {"two frame headers", twoFrames, meta(ImageFileFormat::jpeg, 640, 480)},
-        {"fill bytes", filled, meta(ImageFileFormat::jpeg, 12, 34)},
+    const QList<ImageHeaderCase> cases = {
+        {"jpeg", jpeg(64, 48), headerMeta(ImageFileFormat::jpeg, 64, 48)},
+        {"exif 6 turns 4000x3000", exifHeaderJpeg(4000, 3000, {.orientation = 6}), headerMeta(ImageFileFormat::jpeg, 4000, 3000, 6)},
+        {"exif 3 big-endian", exifHeaderJpeg(400, 300, {.orientation = 3, .littleEndian = false}),
+         headerMeta(ImageFileFormat::jpeg, 400, 300, 3)},
+        {"exif orientation 0 ignored", exifHeaderJpeg(400, 300, {.orientation = 0}), headerMeta(ImageFileFormat::jpeg, 400, 300)},
+        {"exif orientation 9 ignored", exifHeaderJpeg(400, 300, {.orientation = 9}), headerMeta(ImageFileFormat::jpeg, 400, 300)},
+        {"exif directory past the end", exifHeaderJpeg(400, 300, {.orientation = 6, .directoryOffset = 0xFFFFFFF0}),
+         headerMeta(ImageFileFormat::jpeg, 400, 300)},
+        {"exif huge entry count", exifHeaderJpeg(400, 300, {.orientation = 8, .entryCount = 0xFFFF}),
+         headerMeta(ImageFileFormat::jpeg, 400, 300, 8)},
+        {"exif wrong type", exifHeaderJpeg(400, 300, {.orientation = 6, .type = 4}), headerMeta(ImageFileFormat::jpeg, 400, 300)},
+        {"exif zero count", exifHeaderJpeg(400, 300, {.orientation = 6, .count = 0}), headerMeta(ImageFileFormat::jpeg, 400, 300)},
+        {"two frame headers", twoFrames, headerMeta(ImageFileFormat::jpeg, 640, 480)},
+        {"fill bytes", filled, headerMeta(ImageFileFormat::jpeg, 12, 34)},
         {"no frame header", dhtOnly, std::nullopt},
         {"frame after scan", afterScan, std::nullopt},
-        {"png", png(1000, 30), meta(ImageFileFormat::png, 1000, 30)},
-        {"gif", gif(7, 5), meta(ImageFileFormat::gif, 7, 5)},
-        {"webp lossy", webp(40, 30), meta(ImageFileFormat::webp, 40, 30)},
-        {"webp lossless", webp(40, 30, true), meta(ImageFileFormat::webp, 40, 30)},
-        {"webp extended", encode(picture(33, 17, 1, true), "webp", 50), meta(ImageFileFormat::webp, 33, 17)},
-        {"webp unknown chunk", unknownChunk, meta(ImageFileFormat::webp, 0, 0)},
-        {"webp vp8 without start code", vp8NoStartCode, meta(ImageFileFormat::webp, 0, 0)},
-        {"webp vp8l bad signature", vp8lBadSignature, meta(ImageFileFormat::webp, 0, 0)},
+        {"png", png(1000, 30), headerMeta(ImageFileFormat::png, 1000, 30)},
+        {"gif", gif(7, 5), headerMeta(ImageFileFormat::gif, 7, 5)},
+        {"webp lossy", webp(40, 30), headerMeta(ImageFileFormat::webp, 40, 30)},
+        {"webp lossless", webp(40, 30, true), headerMeta(ImageFileFormat::webp, 40, 30)},
+        {"webp extended", encode(picture(33, 17, 1, true), "webp", 50), headerMeta(ImageFileFormat::webp, 33, 17)},
+        {"webp unknown chunk", unknownChunk, headerMeta(ImageFileFormat::webp, 0, 0)},
+        {"webp vp8 without start code", vp8NoStartCode, headerMeta(ImageFileFormat::webp, 0, 0)},
+        {"webp vp8l bad signature", vp8lBadSignature, headerMeta(ImageFileFormat::webp, 0, 0)},
         {"bmp", bmp(10, 10), std::nullopt},
         {"empty", QByteArray(), std::nullopt},
         {"png too short", png(10, 10).left(23), std::nullopt},
@@ -90,7 +90,7 @@ TEST(ImageHeader, ReadsEveryFormatAndItsPitfalls)
             EXPECT_EQ(*got, *c.expected);
         }
     }
-    const auto turned = ImageCompressUtil::readImageMetadata(exifJpeg(4000, 3000, {.orientation = 6}));
+    const auto turned = ImageCompressUtil::readImageMetadata(exifHeaderJpeg(4000, 3000, {.orientation = 6}));
     EXPECT_EQ(turned->size(), (ImagePixelSize{3000, 4000}));
 }
 
@@ -103,11 +103,11 @@ TEST(ImageHeader, DerivedValuesAndNames)
         bool isLong;
     };
     const QList<Case> cases = {
-        {meta(ImageFileFormat::jpeg, 500, 2000), 500, 2000, true},   // exactly 4.0
-        {meta(ImageFileFormat::png, 1000, 3000), 1000, 3000, false}, // 3.0
-        {meta(ImageFileFormat::jpeg, 2000, 500, 5), 500, 2000, true},
-        {meta(ImageFileFormat::jpeg, 2000, 500, 4), 2000, 500, false},
-        {meta(ImageFileFormat::webp, 0, 0), 0, 0, false},
+        {headerMeta(ImageFileFormat::jpeg, 500, 2000), 500, 2000, true},   // exactly 4.0
+        {headerMeta(ImageFileFormat::png, 1000, 3000), 1000, 3000, false}, // 3.0
+        {headerMeta(ImageFileFormat::jpeg, 2000, 500, 5), 500, 2000, true},
+        {headerMeta(ImageFileFormat::jpeg, 2000, 500, 4), 2000, 500, false},
+        {headerMeta(ImageFileFormat::webp, 0, 0), 0, 0, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.m.width(), c.width);
@@ -187,7 +187,7 @@ TEST(ImageHeader, FileMetadataReadsTheFirstMebibyteOnly)
     const QString far = writeFile(dir + QStringLiteral("/far.jpg"), pushed);
     EXPECT_FALSE(testenv::await(ImageCompressUtil::readImageFileMetadata(far)).has_value());
     const QString near = writeFile(dir + QStringLiteral("/near.jpg"), small);
-    EXPECT_EQ(testenv::await(ImageCompressUtil::readImageFileMetadata(near)), meta(ImageFileFormat::jpeg, 64, 48));
+    EXPECT_EQ(testenv::await(ImageCompressUtil::readImageFileMetadata(near)), headerMeta(ImageFileFormat::jpeg, 64, 48));
     const QString empty = writeFile(dir + QStringLiteral("/empty.jpg"), QByteArray());
     for (const QString &path : {QString(), dir + QStringLiteral("/missing.jpg"), empty, dir})
         EXPECT_FALSE(testenv::await(ImageCompressUtil::readImageFileMetadata(path)).has_value()) << path.toStdString();

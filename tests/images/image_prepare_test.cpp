@@ -22,12 +22,12 @@ using namespace imagefixtures;
 
 namespace {
 
-QString source(const QString &name, const QByteArray &bytes)
+QString pickedSource(const QString &name, const QByteArray &bytes)
 {
     return writeFile(testenv::testRoot() + QStringLiteral("/picked/") + name, bytes);
 }
 
-QString outcomeOf(const QString &path, PreparedImageFile *prepared = nullptr)
+QString preparationOutcome(const QString &path, PreparedImageFile *prepared = nullptr)
 {
     try {
         PreparedImageFile p = testenv::await(
@@ -39,7 +39,7 @@ QString outcomeOf(const QString &path, PreparedImageFile *prepared = nullptr)
     }
 }
 
-QStringList leftInTemporary()
+QStringList leftInPreparedFolder()
 {
     const QString dir = FileUtil::absolutePathFromSandBox(QStringLiteral("circle_images"), DirectoryType::temporary);
     return QDir(dir).entryList(QDir::Files);
@@ -66,21 +66,21 @@ TEST(ImagePreparation, KeepsReencodesOrRefuses)
         ImagePixelSize size;
     };
     const QList<Case> cases = {
-        {"plain jpeg re-encoded", source("a.jpg", jpeg(640, 480, 100)), "ok", "jpg", false, false, {640, 480}},
-        {"png kept", source("b.png", png(1000, 3000)), "ok", "png", false, true, {1000, 3000}},
-        {"long jpeg kept", source("c.jpg", jpeg(500, 2000)), "ok", "jpg", false, true, {500, 2000}},
-        {"gif kept", source("d.gif", gif(16, 12, 3)), "ok", "gif", false, true, {16, 12}},
-        {"webp kept", source("e.webp", webp(64, 48)), "ok", "webp", false, true, {64, 48}},
-        {"bmp re-encoded", source("f.bmp", bmp(50, 40)), "ok", "jpg", false, false, {50, 40}},
-        {"frame header past 1 MiB re-encoded", source("g.jpg", farHeader), "ok", "jpg", false, false, {120, 80}},
-        {"not a picture", source("h.bmp", QByteArray(500, 'x')), ImageCompressUtil::unrecognisedText(), "", false, false, {}},
-        {"webp of unknown chunk kept but damaged", source("i.webp", unknownWebp), ImageCompressUtil::damagedText(), "", false, false, {}},
-        {"empty", source("j.jpg", QByteArray()), ImageCompressUtil::readFailedText(), "", false, false, {}},
+        {"plain jpeg re-encoded", pickedSource("a.jpg", jpeg(640, 480, 100)), "ok", "jpg", false, false, {640, 480}},
+        {"png kept", pickedSource("b.png", png(1000, 3000)), "ok", "png", false, true, {1000, 3000}},
+        {"long jpeg kept", pickedSource("c.jpg", jpeg(500, 2000)), "ok", "jpg", false, true, {500, 2000}},
+        {"gif kept", pickedSource("d.gif", gif(16, 12, 3)), "ok", "gif", false, true, {16, 12}},
+        {"webp kept", pickedSource("e.webp", webp(64, 48)), "ok", "webp", false, true, {64, 48}},
+        {"bmp re-encoded", pickedSource("f.bmp", bmp(50, 40)), "ok", "jpg", false, false, {50, 40}},
+        {"frame header past 1 MiB re-encoded", pickedSource("g.jpg", farHeader), "ok", "jpg", false, false, {120, 80}},
+        {"not a picture", pickedSource("h.bmp", QByteArray(500, 'x')), ImageCompressUtil::unrecognisedText(), "", false, false, {}},
+        {"webp of unknown chunk kept but damaged", pickedSource("i.webp", unknownWebp), ImageCompressUtil::damagedText(), "", false, false, {}},
+        {"empty", pickedSource("j.jpg", QByteArray()), ImageCompressUtil::readFailedText(), "", false, false, {}},
         {"missing", testenv::testRoot() + QStringLiteral("/picked/none.jpg"), ImageCompressUtil::readFailedText(), "", false, false, {}},
         {"no path", QString(), ImageCompressUtil::readFailedText(), "", false, false, {}},
-        {"31000 wide", source("k.jpg", jpegHeader({segment(0xC0, sofPayload(31000, 1000))})),
+        {"31000 wide", pickedSource("k.jpg", jpegHeader({segment(0xC0, sofPayload(31000, 1000))})),
          ImageCompressUtil::tooLargeText(), "", false, false, {}},
-        {"png 31000 high", source("l.png", [] {
+        {"png 31000 high", pickedSource("l.png", [] {
              QByteArray b = png(10, 10);
              b[20] = 0; b[21] = 0; b[22] = char(0x79); b[23] = char(0x18); // 31000
              return b;
@@ -90,7 +90,7 @@ TEST(ImagePreparation, KeepsReencodesOrRefuses)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PreparedImageFile prepared;
-        ASSERT_EQ(outcomeOf(c.file, &prepared), c.outcome);
+        ASSERT_EQ(preparationOutcome(c.file, &prepared), c.outcome);
         if (c.outcome != QStringLiteral("ok")) continue;
         const QFileInfo info(prepared.file);
         EXPECT_TRUE(info.isFile());
@@ -107,7 +107,7 @@ TEST(ImagePreparation, KeepsReencodesOrRefuses)
         QFile::remove(prepared.file);
     }
     // Failed attempts leave nothing behind.
-    EXPECT_EQ(leftInTemporary(), QStringList());
+    EXPECT_EQ(leftInPreparedFolder(), QStringList());
     const QString dir = FileUtil::absolutePathFromSandBox(QString(), DirectoryType::temporary);
     EXPECT_EQ(QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
 }
@@ -117,9 +117,9 @@ TEST(ImagePreparation, BeyondTheCompressionBudgetTheSourceIsKept)
     // 20000 × 1000 (grey, to stay small): within 30000 but beyond 16384 a side.
     QImage wide(20000, 1000, QImage::Format_Grayscale8);
     wide.fill(120);
-    const QString path = source("wide.jpg", encode(wide, "jpeg", 50));
+    const QString path = pickedSource("wide.jpg", encode(wide, "jpeg", 50));
     PreparedImageFile prepared;
-    ASSERT_EQ(outcomeOf(path, &prepared), QStringLiteral("ok"));
+    ASSERT_EQ(preparationOutcome(path, &prepared), QStringLiteral("ok"));
     EXPECT_TRUE(prepared.isUncompressedFallback);
     EXPECT_EQ(QFileInfo(prepared.file).suffix(), QStringLiteral("jpg"));
     EXPECT_EQ(readFile(prepared.file), readFile(path));
@@ -131,9 +131,9 @@ TEST(ImagePreparation, CutJpegIsRepairedInTheCopy)
     // A long JPEG (kept as it is) that was cut inside its picture data.
     const QByteArray whole = jpeg(200, 900, 95, 3);
     const QByteArray cut = whole.left(whole.size() * 3 / 4);
-    const QString path = source("cut.jpg", cut);
+    const QString path = pickedSource("cut.jpg", cut);
     PreparedImageFile prepared;
-    ASSERT_EQ(outcomeOf(path, &prepared), QStringLiteral("ok"));
+    ASSERT_EQ(preparationOutcome(path, &prepared), QStringLiteral("ok"));
     const QByteArray copy = readFile(prepared.file);
     EXPECT_TRUE(copy.endsWith(QByteArray::fromHex("FFD9")));
     EXPECT_EQ(copy.left(cut.size()), cut);

@@ -26,7 +26,7 @@ DesktopImagePreviewItem item(int w, int h, const QString &key = QStringLiteral("
     return {.key = key, .width = w, .height = h};
 }
 
-constexpr double kEps = 1e-6;
+constexpr double kPreviewEps = 1e-6;
 
 // A local picture announced as `w` × `h`, stored ten times smaller (same aspect ratio
 // where the sides divide by ten).
@@ -70,7 +70,7 @@ TEST(ImagePreviewGeometry, DialogSizeAndDisplaySize)
     EXPECT_EQ(ImagePreviewState::displaySize(item(10, 20), 1), QSizeF(20, 10));
 
     // Fit-to-width: the whole picture fitted first (enlarged when small), then widened.
-    EXPECT_NEAR(ImagePreviewState::fitWidthScale(QSizeF(1000, 5000), QSizeF(980, 804)), 980 / (804 * 0.2), kEps);
+    EXPECT_NEAR(ImagePreviewState::fitWidthScale(QSizeF(1000, 5000), QSizeF(980, 804)), 980 / (804 * 0.2), kPreviewEps);
     EXPECT_DOUBLE_EQ(ImagePreviewState::fitWidthScale(QSizeF(2000, 1000), QSizeF(980, 720)), 1.0);
     EXPECT_DOUBLE_EQ(ImagePreviewState::fitWidthScale(std::nullopt, QSizeF(980, 720)), 1.0);
     EXPECT_DOUBLE_EQ(ImagePreviewState::fitWidthScale(QSizeF(1, 1000), QSizeF(980, 720)), 80.0);
@@ -108,9 +108,9 @@ TEST(ImagePreviewState, ZoomFitAndDoubleClick)
     ImagePreviewState state({item(800, 600), item(1000, 5000), item(1361, 1200)}, 0);
     state.setViewport(QSizeF(980, 720));
     state.zoomCurrentBy(ImagePreviewState::kZoomInFactor);
-    EXPECT_NEAR(state.currentScale(), 1.18, kEps);
+    EXPECT_NEAR(state.currentScale(), 1.18, kPreviewEps);
     state.zoomCurrentBy(ImagePreviewState::kZoomInFactor);
-    EXPECT_NEAR(state.currentScale(), 1.3924, kEps);
+    EXPECT_NEAR(state.currentScale(), 1.3924, kPreviewEps);
     EXPECT_TRUE(state.isZoomed());
     // The viewport's centre stays put.
     EXPECT_EQ(state.currentState().matrix.map(QPointF(490, 360)), QPointF(490, 360));
@@ -122,7 +122,7 @@ TEST(ImagePreviewState, ZoomFitAndDoubleClick)
 
     // Wheel: a turn away from the user zooms in around the pointer, which stays put.
     state.zoomWithScroll(-120, QPointF(100, 200));
-    EXPECT_NEAR(state.currentScale(), 1.12, kEps);
+    EXPECT_NEAR(state.currentScale(), 1.12, kPreviewEps);
     EXPECT_EQ(state.currentState().matrix.map(QPointF(100, 200)), QPointF(100, 200));
     state.zoomWithScroll(0, QPointF(100, 200)); // 0.9856: clamped to 1, the identity
     EXPECT_TRUE(state.currentState().matrix.isIdentity());
@@ -136,7 +136,7 @@ TEST(ImagePreviewState, ZoomFitAndDoubleClick)
     EXPECT_NEAR(state.fitWidthScale(2), 1.2, 1e-3);
     state.doubleTapDown(QPointF(300, 400));
     state.doubleClick();
-    EXPECT_NEAR(state.currentScale(), 1.8, kEps);
+    EXPECT_NEAR(state.currentScale(), 1.8, kPreviewEps);
     EXPECT_EQ(state.currentState().matrix.map(QPointF(300, 400)), QPointF(300, 400));
     state.doubleClick();
     EXPECT_TRUE(state.currentState().matrix.isIdentity());
@@ -147,7 +147,7 @@ TEST(ImagePreviewState, ZoomFitAndDoubleClick)
     state.setViewport(QSizeF(980, 804));
     ASSERT_TRUE(state.autoFitIfDue());
     const double fit = 980 / (804 * 0.2);
-    EXPECT_NEAR(state.currentScale(), fit, kEps);
+    EXPECT_NEAR(state.currentScale(), fit, kPreviewEps);
     EXPECT_TRUE(state.currentState().fitWidthMode);
     const QRectF pictureInPage((980 - 160.8) / 2, 0, 160.8, 804);
     const QRectF shown = state.currentState().matrix.mapRect(pictureInPage);
@@ -157,10 +157,10 @@ TEST(ImagePreviewState, ZoomFitAndDoubleClick)
     EXPECT_FALSE(state.autoFitIfDue()); // already fitted for this viewport
     EXPECT_EQ(state.fitTooltip(), QStringLiteral("还原"));
     state.doubleClick();
-    EXPECT_NEAR(state.currentScale(), fit * 1.8, kEps);
+    EXPECT_NEAR(state.currentScale(), fit * 1.8, kPreviewEps);
     EXPECT_TRUE(state.currentState().autoFitDisabled);
     state.doubleClick();
-    EXPECT_NEAR(state.currentScale(), fit, kEps);
+    EXPECT_NEAR(state.currentScale(), fit, kPreviewEps);
     EXPECT_FALSE(state.currentState().autoFitDisabled);
     // The fit button in fit mode restores the identity and stops the automatic fit.
     state.toggleFitWidth();
@@ -168,7 +168,7 @@ TEST(ImagePreviewState, ZoomFitAndDoubleClick)
     EXPECT_FALSE(state.autoFitIfDue());
     EXPECT_EQ(state.fitTooltip(), QStringLiteral("自适应"));
     state.toggleFitWidth();
-    EXPECT_NEAR(state.currentScale(), fit, kEps);
+    EXPECT_NEAR(state.currentScale(), fit, kPreviewEps);
 
     // Turning resets the matrix and re-enables the automatic fit; the turned long
     // picture is a panorama now.
@@ -273,6 +273,9 @@ TEST_F(ImageUiTest, LongPicturesOpenFittedAndFollowTheWindow)
     EXPECT_TRUE(content->state().itemState(0).matrix.isIdentity());
     EXPECT_EQ(content->statusRow()->chips(), QStringList({QStringLiteral("2 / 4")}));
     EXPECT_EQ(content->size(), QSize(980, 664)); // not long: at most 720, here 760 less 96
+    // Still centred in the window after its height changed.
+    const QRect placed(content->mapTo(window.get(), QPoint(0, 0)), content->size());
+    EXPECT_EQ(placed.center(), QRect(QPoint(0, 0), window->size()).center());
     // Previous twice wraps to the last.
     QTest::mouseClick(child(content, QStringLiteral("previewPrevious")), Qt::LeftButton);
     advance(200);
@@ -411,20 +414,16 @@ TEST_F(ImageUiTest, PreviewScreens)
         advance(300);
         auto *content = topContent<DesktopImagePreviewContent>();
         ASSERT_NE(content, nullptr);
-        ASSERT_TRUE(testenv::waitUntil([&] {
-            QCoreApplication::processEvents();
-            return content->pictureRect(0).width() > 0;
-        }));
-        testenv::waitUntil([] { return false; }, 200); // the local pictures decode in workers
+        // The local pictures decode in workers.
+        ASSERT_TRUE(testenv::waitUntil([&] { return content->isPictureSettled(0) && content->isPictureSettled(1); }));
         advance(16);
         shoot(dark ? QStringLiteral("images_preview_dark") : QStringLiteral("images_preview_light"));
         content->goTo(1);
         advance(300);
-        testenv::waitUntil([] { return false; }, 200);
-        advance(16);
         shoot(dark ? QStringLiteral("images_preview_long_dark") : QStringLiteral("images_preview_long_light"));
         content->goTo(2);
         advance(300);
+        ASSERT_TRUE(testenv::waitUntil([&] { return content->isPictureSettled(2); }));
         shoot(dark ? QStringLiteral("images_preview_error_dark") : QStringLiteral("images_preview_error_light"));
         settle(DialogLayer::dismiss());
     }

@@ -17,14 +17,14 @@ using namespace imagefixtures;
 namespace {
 
 // A noisy JPEG whose scan data holds stuffed FF 00 pairs.
-QByteArray noisyJpeg()
+QByteArray noisyScanJpeg()
 {
     return jpeg(96, 64, 95, 7);
 }
 
 // Cut `jpeg` in its scan data right after an FF byte (when `afterFf`) or after a
 // byte that is not FF.
-QByteArray cutInScan(const QByteArray &jpeg, bool afterFf)
+QByteArray cutInsideScan(const QByteArray &jpeg, bool afterFf)
 {
     const qsizetype start = scanDataStart(jpeg);
     for (qsizetype i = start + jpeg.size() / 4; i < jpeg.size() - 4; ++i) {
@@ -34,7 +34,7 @@ QByteArray cutInScan(const QByteArray &jpeg, bool afterFf)
     return {};
 }
 
-QString failureOf(const QByteArray &bytes)
+QString repairFailureOf(const QByteArray &bytes)
 {
     try {
         JpegIntegrityUtil::repairBytesNow(bytes);
@@ -48,16 +48,16 @@ QString failureOf(const QByteArray &bytes)
 
 TEST(JpegIntegrity, RepairsCutDataAndRefusesBrokenStructure)
 {
-    const QByteArray sound = noisyJpeg();
+    const QByteArray sound = noisyScanJpeg();
     ASSERT_TRUE(JpegIntegrityUtil::endsWithEoi(sound));
 
-    const QByteArray cut = cutInScan(sound, false);
+    const QByteArray cut = cutInsideScan(sound, false);
     ASSERT_FALSE(cut.isEmpty());
     const QByteArray repaired = JpegIntegrityUtil::repairBytesNow(cut);
     EXPECT_EQ(repaired, cut + QByteArray::fromHex("FFD9"));
     EXPECT_TRUE(ImageValidationUtil::validateNow(repaired).has_value());
 
-    const QByteArray cutAfterFf = cutInScan(sound, true);
+    const QByteArray cutAfterFf = cutInsideScan(sound, true);
     ASSERT_EQ(uchar(cutAfterFf.back()), 0xFF);
     EXPECT_EQ(JpegIntegrityUtil::repairBytesNow(cutAfterFf), cutAfterFf + QByteArray::fromHex("D9"));
 
@@ -95,7 +95,7 @@ TEST(JpegIntegrity, RepairsCutDataAndRefusesBrokenStructure)
         {"ends on fill bytes", jpegHeader({}, false) + QByteArray::fromHex("FFFFFF"), QStringLiteral("JPEG标记不完整")},
         {"garbage instead of a marker", jpegHeader({}, false) + QByteArray("xyz"), QStringLiteral("JPEG标记损坏")},
     };
-    for (const auto &b : broken) EXPECT_EQ(failureOf(b.bytes), b.message) << b.name;
+    for (const auto &b : broken) EXPECT_EQ(repairFailureOf(b.bytes), b.message) << b.name;
 
     // The end marker inside the data (not at the end) means there is nothing to repair.
     const QByteArray trailing = sound + QByteArray("trailing");
@@ -105,9 +105,9 @@ TEST(JpegIntegrity, RepairsCutDataAndRefusesBrokenStructure)
 
 TEST(JpegIntegrity, AsyncRepairOfBytes)
 {
-    const QByteArray sound = noisyJpeg();
+    const QByteArray sound = noisyScanJpeg();
     EXPECT_TRUE(testenv::await(JpegIntegrityUtil::repairBytes(sound)).isSharedWith(sound));
-    const QByteArray cut = cutInScan(sound, false);
+    const QByteArray cut = cutInsideScan(sound, false);
     EXPECT_EQ(testenv::await(JpegIntegrityUtil::repairBytes(cut)), cut + QByteArray::fromHex("FFD9"));
     QByteArray stray = cut;
     stray.insert(2, QByteArray::fromHex("FFD8"));
@@ -117,8 +117,8 @@ TEST(JpegIntegrity, AsyncRepairOfBytes)
 TEST(JpegIntegrity, FileRepairAppendsOnceAndReadsLittle)
 {
     const QString dir = testenv::testRoot() + QStringLiteral("/files");
-    const QByteArray sound = noisyJpeg();
-    const QByteArray cut = cutInScan(sound, false);
+    const QByteArray sound = noisyScanJpeg();
+    const QByteArray cut = cutInsideScan(sound, false);
 
     // Sound, foreign and tiny files: no repair, at most 4 bytes read.
     const QList<QPair<QString, QByteArray>> untouched = {

@@ -32,18 +32,18 @@
 
 namespace {
 
-const QString kIndexName = QStringLiteral("index.json");
-constexpr int kIndexVersion = 1;
+const QString kImageCacheIndexName = QStringLiteral("index.json");
+constexpr int kImageCacheIndexVersion = 1;
 // Writes of the last-use times wait this long, so that scrolling through pictures does
 // not rewrite the index for every one of them.
-constexpr qint64 kTouchSaveDelayMs = 2000;
+constexpr qint64 kImageCacheTouchSaveDelayMs = 2000;
 
-QString invalidUrlText()
+QString invalidImageUrlText()
 {
     return QStringLiteral("图片地址无效");
 }
 
-qint64 settingMaxDownloadBytes()
+qint64 imageDownloadCapSetting()
 {
     if (!HiveUtil::isOpen()) return CompatibleImageCacheManager::kDefaultMaxDownloadBytes;
     const auto value = HiveUtil().value(QString::fromLatin1(CompatibleImageCacheManager::kMaxDownloadBytesKey));
@@ -53,7 +53,7 @@ qint64 settingMaxDownloadBytes()
 }
 
 // Resumes on a later turn of the event loop (never inside the caller).
-QCoro::Task<> nextTurn()
+QCoro::Task<> nextEventLoopTurn()
 {
     core::Completer<void> turn;
     QMetaObject::invokeMethod(
@@ -61,7 +61,7 @@ QCoro::Task<> nextTurn()
     co_await turn;
 }
 
-struct Entry {
+struct ImageCacheEntry {
     QString key;
     QString url;
     QString fileName;
@@ -72,18 +72,18 @@ struct Entry {
 
 // A file name of the cache: 40 hexadecimal digits, so an index entry can never name a
 // file outside the folder.
-bool isCacheFileName(const QString &name)
+bool isImageCacheFileName(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{40}$"));
     return pattern.match(name).hasMatch();
 }
 
-QString fileNameFor(const QString &key)
+QString imageCacheFileNameFor(const QString &key)
 {
     return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-struct Download {
+struct ImageDownload {
     QString key;
     QString url;
     core::Completer<CachedImageFile> done;
@@ -95,13 +95,13 @@ struct Download {
     std::map<quint64, std::function<void(qint64, qint64)>> progress;
 };
 
-enum class StopReason { none, connectTimeout, receiveTimeout, tooLarge, writeFailed, cancelled };
+enum class ImageFetchStop { none, connectTimeout, receiveTimeout, tooLarge, writeFailed, cancelled };
 
 // One network fetch streamed into a temporary file of the cache folder.
-struct Fetch {
+struct ImageFetch {
     QPointer<QNetworkReply> reply;
     std::unique_ptr<QSaveFile> out;
-    StopReason reason = StopReason::none;
+    ImageFetchStop reason = ImageFetchStop::none;
     qint64 received = 0;
     qint64 total = -1;
     qint64 cap = 0;
@@ -109,9 +109,9 @@ struct Fetch {
     bool started = false;
     core::TimerHandle timer;
 
-    void stop(StopReason why)
+    void stop(ImageFetchStop why)
     {
-        if (reason != StopReason::none || !reply || reply->isFinished()) return;
+        if (reason != ImageFetchStop::none || !reply || reply->isFinished()) return;
         reason = why;
         timer.cancel();
         reply->abort();
@@ -124,8 +124,8 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
     ImageCacheConfig config;
     QString dir;
     bool loaded = false;
-    QHash<QString, Entry> entries;
-    QHash<QString, std::shared_ptr<Download>> downloads;
+    QHash<QString, ImageCacheEntry> entries;
+    QHash<QString, std::shared_ptr<ImageDownload>> downloads;
     std::unique_ptr<QNetworkAccessManager> network;
     core::TimerHandle saveTimer;
     int downloadsStarted = 0;
@@ -141,7 +141,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         return dir;
     }
 
-    QString pathOf(const Entry &e) { return folder() + QLatin1Char('/') + e.fileName; }
+    QString pathOf(const ImageCacheEntry &e) { return folder() + QLatin1Char('/') + e.fileName; }
 
     qint64 now() const { return core::Clock::instance().nowMs(); }
 
@@ -153,33 +153,33 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         loaded = true;
         const QString base = folder();
         QDir().mkpath(base);
-        QFile index(base + QLatin1Char('/') + kIndexName);
+        QFile index(base + QLatin1Char('/') + kImageCacheIndexName);
         if (index.open(QIODevice::ReadOnly)) {
             const QJsonDocument doc = QJsonDocument::fromJson(index.readAll());
-            if (doc.object().value(QStringLiteral("version")).toInt() == kIndexVersion) {
+            if (doc.object().value(QStringLiteral("version")).toInt() == kImageCacheIndexVersion) {
                 for (const QJsonValue &v : doc.object().value(QStringLiteral("entries")).toArray()) {
                     const QJsonObject o = v.toObject();
-                    Entry e{o.value(QStringLiteral("key")).toString(), o.value(QStringLiteral("url")).toString(),
+                    ImageCacheEntry e{o.value(QStringLiteral("key")).toString(), o.value(QStringLiteral("url")).toString(),
                             o.value(QStringLiteral("file")).toString(),
                             qint64(o.value(QStringLiteral("storedAt")).toDouble()),
                             qint64(o.value(QStringLiteral("validTill")).toDouble()),
                             qint64(o.value(QStringLiteral("touched")).toDouble())};
-                    if (e.key.isEmpty() || !isCacheFileName(e.fileName) || !QFileInfo(pathOf(e)).isFile()) continue;
+                    if (e.key.isEmpty() || !isImageCacheFileName(e.fileName) || !QFileInfo(pathOf(e)).isFile()) continue;
                     entries.insert(e.key, e);
                 }
             }
         }
         QSet<QString> known;
-        for (const Entry &e : std::as_const(entries)) known.insert(e.fileName);
+        for (const ImageCacheEntry &e : std::as_const(entries)) known.insert(e.fileName);
         for (const QString &name : QDir(base).entryList(QDir::Files | QDir::Hidden))
-            if (name != kIndexName && !known.contains(name)) QFile::remove(base + QLatin1Char('/') + name);
+            if (name != kImageCacheIndexName && !known.contains(name)) QFile::remove(base + QLatin1Char('/') + name);
     }
 
     void saveIndex()
     {
         saveTimer.cancel();
         QJsonArray list;
-        for (const Entry &e : std::as_const(entries)) {
+        for (const ImageCacheEntry &e : std::as_const(entries)) {
             list.append(QJsonObject{{QStringLiteral("key"), e.key},
                                     {QStringLiteral("url"), e.url},
                                     {QStringLiteral("file"), e.fileName},
@@ -187,10 +187,10 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
                                     {QStringLiteral("validTill"), double(e.validTill)},
                                     {QStringLiteral("touched"), double(e.touched)}});
         }
-        const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("version"), kIndexVersion},
+        const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("version"), kImageCacheIndexVersion},
                                                           {QStringLiteral("entries"), list}})
                                     .toJson(QJsonDocument::Compact);
-        QSaveFile file(folder() + QLatin1Char('/') + kIndexName);
+        QSaveFile file(folder() + QLatin1Char('/') + kImageCacheIndexName);
         if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
             LogUtil::w(QStringLiteral("图片缓存索引写入失败：") + file.errorString());
     }
@@ -199,7 +199,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
     {
         if (saveTimer.isActive()) return;
         std::weak_ptr<Impl> weak = shared_from_this();
-        saveTimer = core::Scheduler::instance().after(kTouchSaveDelayMs, [weak] {
+        saveTimer = core::Scheduler::instance().after(kImageCacheTouchSaveDelayMs, [weak] {
             if (auto self = weak.lock()) self->saveIndex();
         });
     }
@@ -249,12 +249,12 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         return removed;
     }
 
-    CachedImageFile infoOf(const Entry &e, bool fromCache) { return {pathOf(e), e.url, e.validTill, fromCache}; }
+    CachedImageFile infoOf(const ImageCacheEntry &e, bool fromCache) { return {pathOf(e), e.url, e.validTill, fromCache}; }
 
-    std::shared_ptr<Download> join(const QString &key, const QString &url)
+    std::shared_ptr<ImageDownload> join(const QString &key, const QString &url)
     {
         if (auto it = downloads.constFind(key); it != downloads.constEnd()) return *it;
-        auto download = std::make_shared<Download>();
+        auto download = std::make_shared<ImageDownload>();
         download->key = key;
         download->url = url;
         downloads.insert(key, download);
@@ -265,7 +265,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
 
     // Nobody waits for the download any more: stop it, and let the next request start
     // a fresh one.
-    void release(const std::shared_ptr<Download> &download)
+    void release(const std::shared_ptr<ImageDownload> &download)
     {
         if (--download->interest > 0 || download->finished) return;
         download->abandoned = true;
@@ -273,7 +273,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         if (download->abort) download->abort();
     }
 
-    static QCoro::Task<> drive(std::shared_ptr<Impl> self, std::shared_ptr<Download> download)
+    static QCoro::Task<> drive(std::shared_ptr<Impl> self, std::shared_ptr<ImageDownload> download)
     {
         try {
             CachedImageFile file = co_await self->fetchAndStore(download);
@@ -287,39 +287,45 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    QCoro::Task<CachedImageFile> fetchAndStore(std::shared_ptr<Download> download)
+    QCoro::Task<CachedImageFile> fetchAndStore(std::shared_ptr<ImageDownload> download)
     {
         auto self = shared_from_this();
         ensureLoaded();
-        const QString fileName = fileNameFor(download->key);
+        const QString fileName = imageCacheFileNameFor(download->key);
         const QString target = folder() + QLatin1Char('/') + fileName;
-        const qint64 cap = config.maxDownloadBytes.value_or(settingMaxDownloadBytes());
+        const qint64 cap = config.maxDownloadBytes.value_or(imageDownloadCapSetting());
         co_await fetch(download, target, cap);
         if (download->abandoned) throw ImageDownloadError(QStringLiteral("图片下载已取消"));
 
         const qint64 stored = now();
-        Entry entry{download->key, download->url, fileName, stored, stored + config.stalePeriodMs, stored};
+        ImageCacheEntry entry{download->key, download->url, fileName, stored, stored + config.stalePeriodMs, stored};
         entries.insert(entry.key, entry);
         const QStringList removed = trim(entry.key);
         saveIndex();
         if (!removed.isEmpty()) co_await deleteFiles(removed);
-
-        bool damaged = false;
-        QString damage;
-        try {
-            co_await JpegIntegrityUtil::repairFile(target);
-        } catch (const FormatError &e) {
-            damaged = true;
-            damage = e.message();
-        }
-        if (damaged) co_await dropDamaged(entry.key, damage);
+        co_await repairOrDrop(entry.key, target);
         const auto it = entries.constFind(entry.key);
         if (it == entries.constEnd()) throw ImageDownloadError(QStringLiteral("图片缓存已被移除"));
         co_return infoOf(*it, false);
     }
 
-    // A stored JPEG that cannot be repaired would fail on every later read: it goes, so
-    // that the next request downloads it again.
+    // Repairs the stored file of `key`. A stored JPEG that cannot be repaired would fail
+    // on every later read: it goes, so that the next request downloads it again, and
+    // its failure passes on.
+    QCoro::Task<> repairOrDrop(QString key, QString path)
+    {
+        auto self = shared_from_this();
+        bool damaged = false;
+        QString damage;
+        try {
+            co_await JpegIntegrityUtil::repairFile(path);
+        } catch (const FormatError &e) {
+            damaged = true;
+            damage = e.message();
+        }
+        if (damaged) co_await dropDamaged(key, damage);
+    }
+
     QCoro::Task<> dropDamaged(QString key, QString damage)
     {
         auto self = shared_from_this();
@@ -352,20 +358,20 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         return *network;
     }
 
-    void arm(const std::shared_ptr<Fetch> &fetch, qint64 ms, StopReason why)
+    void arm(const std::shared_ptr<ImageFetch> &fetch, qint64 ms, ImageFetchStop why)
     {
         fetch->timer.cancel();
         if (ms <= 0) return;
-        std::weak_ptr<Fetch> weak = fetch;
+        std::weak_ptr<ImageFetch> weak = fetch;
         fetch->timer = core::Scheduler::instance().after(ms, [weak, why] {
             if (auto f = weak.lock()) f->stop(why);
         });
     }
 
-    QCoro::Task<> fetch(std::shared_ptr<Download> download, QString target, qint64 cap)
+    QCoro::Task<> fetch(std::shared_ptr<ImageDownload> download, QString target, qint64 cap)
     {
         auto self = shared_from_this();
-        auto fetch = std::make_shared<Fetch>();
+        auto fetch = std::make_shared<ImageFetch>();
         fetch->cap = cap;
         fetch->out = std::make_unique<QSaveFile>(target);
         if (!fetch->out->open(QIODevice::WriteOnly)) throw ImageDownloadError(QStringLiteral("图片缓存写入失败"));
@@ -374,29 +380,29 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         request.setRawHeader("Accept", "image/*,*/*;q=0.8");
         QNetworkReply *reply = networkManager().get(request);
         fetch->reply = reply;
-        arm(fetch, config.connectTimeoutMs, StopReason::connectTimeout);
-        download->abort = [weak = std::weak_ptr<Fetch>(fetch)] {
-            if (auto f = weak.lock()) f->stop(StopReason::cancelled);
+        arm(fetch, config.connectTimeoutMs, ImageFetchStop::connectTimeout);
+        download->abort = [weak = std::weak_ptr<ImageFetch>(fetch)] {
+            if (auto f = weak.lock()) f->stop(ImageFetchStop::cancelled);
         };
 
         const qint64 receiveMs = config.receiveTimeoutMs;
         std::weak_ptr<Impl> weakSelf = self;
         auto onProgress = [fetch, download, weakSelf, receiveMs] {
-            if (auto s = weakSelf.lock()) s->arm(fetch, receiveMs, StopReason::receiveTimeout);
+            if (auto s = weakSelf.lock()) s->arm(fetch, receiveMs, ImageFetchStop::receiveTimeout);
             const qint64 received = fetch->received;
             const qint64 total = fetch->total;
             const auto listeners = download->progress;
             for (const auto &[id, listener] : listeners) listener(received, total);
         };
         QObject::connect(reply, &QNetworkReply::requestSent, reply, [fetch, weakSelf, receiveMs] {
-            if (auto s = weakSelf.lock()) s->arm(fetch, receiveMs, StopReason::receiveTimeout);
+            if (auto s = weakSelf.lock()) s->arm(fetch, receiveMs, ImageFetchStop::receiveTimeout);
         });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [fetch, onProgress] {
             const QVariant status = fetch->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (status.isValid()) fetch->status = status.toInt();
             const QVariant length = fetch->reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid()) fetch->total = length.toLongLong();
-            if (fetch->total > fetch->cap) fetch->stop(StopReason::tooLarge);
+            if (fetch->total > fetch->cap) fetch->stop(ImageFetchStop::tooLarge);
             else onProgress();
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [fetch, onProgress] {
@@ -404,11 +410,11 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
             if (fetch->status < 200 || fetch->status > 299) return; // an error page is not stored
             fetch->received += chunk.size();
             if (fetch->received > fetch->cap) {
-                fetch->stop(StopReason::tooLarge);
+                fetch->stop(ImageFetchStop::tooLarge);
                 return;
             }
             if (fetch->out->write(chunk) != chunk.size()) {
-                fetch->stop(StopReason::writeFailed);
+                fetch->stop(ImageFetchStop::writeFailed);
                 return;
             }
             onProgress();
@@ -429,16 +435,16 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
         const QNetworkReply::NetworkError error = reply->error();
-        if (fetch->reason != StopReason::none || error != QNetworkReply::NoError || status < 200 || status > 299)
+        if (fetch->reason != ImageFetchStop::none || error != QNetworkReply::NoError || status < 200 || status > 299)
             fetch->out->cancelWriting();
 
         switch (fetch->reason) {
-        case StopReason::connectTimeout: throw ImageDownloadError(QStringLiteral("图片下载超时：连接超时"));
-        case StopReason::receiveTimeout: throw ImageDownloadError(QStringLiteral("图片下载超时：接收超时"));
-        case StopReason::tooLarge: throw ImageDownloadError(QStringLiteral("图片文件过大"));
-        case StopReason::writeFailed: throw ImageDownloadError(QStringLiteral("图片缓存写入失败"));
-        case StopReason::cancelled: throw ImageDownloadError(QStringLiteral("图片下载已取消"));
-        case StopReason::none: break;
+        case ImageFetchStop::connectTimeout: throw ImageDownloadError(QStringLiteral("图片下载超时：连接超时"));
+        case ImageFetchStop::receiveTimeout: throw ImageDownloadError(QStringLiteral("图片下载超时：接收超时"));
+        case ImageFetchStop::tooLarge: throw ImageDownloadError(QStringLiteral("图片文件过大"));
+        case ImageFetchStop::writeFailed: throw ImageDownloadError(QStringLiteral("图片缓存写入失败"));
+        case ImageFetchStop::cancelled: throw ImageDownloadError(QStringLiteral("图片下载已取消"));
+        case ImageFetchStop::none: break;
         }
         if (status != 0 && (status < 200 || status > 299))
             throw ImageDownloadError(QStringLiteral("图片下载失败：HTTP %1").arg(status), status);
@@ -463,15 +469,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
             co_return std::nullopt;
         }
         touch(key);
-        bool damaged = false;
-        QString damage;
-        try {
-            co_await JpegIntegrityUtil::repairFile(path);
-        } catch (const FormatError &e) {
-            damaged = true;
-            damage = e.message();
-        }
-        if (damaged) co_await dropDamaged(key, damage);
+        co_await repairOrDrop(key, path);
         const auto now = entries.constFind(key);
         if (now == entries.constEnd()) co_return std::nullopt;
         co_return infoOf(*now, true);
@@ -480,7 +478,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
     struct StreamState {
         bool cancelled = false;
         StreamListener listener;
-        std::shared_ptr<Download> download;
+        std::shared_ptr<ImageDownload> download;
         quint64 progressId = 0;
 
         void deliver(const ImageFileResponse &response)
@@ -514,11 +512,11 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
 
     static QCoro::Task<> runStream(std::shared_ptr<Impl> impl, std::shared_ptr<StreamState> state, QString url)
     {
-        co_await nextTurn();
+        co_await nextEventLoopTurn();
         if (state->cancelled) co_return;
         bool delivered = false;
         try {
-            if (!isFetchableUrl(url)) throw ImageDownloadError(invalidUrlText());
+            if (!isFetchableUrl(url)) throw ImageDownloadError(invalidImageUrlText());
             const std::optional<CachedImageFile> cached = co_await impl->lookup(url);
             if (state->cancelled) co_return;
             if (cached) {
@@ -530,7 +528,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
                 if (cached->validTillMs >= impl->now() || state->cancelled) co_return;
             }
 
-            std::shared_ptr<Download> download = impl->join(url, url);
+            std::shared_ptr<ImageDownload> download = impl->join(url, url);
             ++download->interest;
             state->download = download;
             state->progressId = ++download->nextListener;
@@ -597,14 +595,14 @@ bool CompatibleImageCacheManager::isFetchableUrl(const QString &url)
 QCoro::Task<CachedImageFile> CompatibleImageCacheManager::downloadFile(QString url, QString key)
 {
     auto self = d;
-    if (!isFetchableUrl(url)) throw ImageDownloadError(invalidUrlText());
+    if (!isFetchableUrl(url)) throw ImageDownloadError(invalidImageUrlText());
     if (key.isEmpty()) key = url;
     self->ensureLoaded();
-    std::shared_ptr<Download> download = self->join(key, url);
+    std::shared_ptr<ImageDownload> download = self->join(key, url);
     ++download->interest;
     struct Release {
         std::shared_ptr<Impl> impl;
-        std::shared_ptr<Download> download;
+        std::shared_ptr<ImageDownload> download;
         ~Release() { impl->release(download); }
     } release{self, download};
     CachedImageFile file = co_await download->done;
@@ -621,7 +619,7 @@ QCoro::Task<std::optional<CachedImageFile>> CompatibleImageCacheManager::getFile
 QCoro::Task<CachedImageFile> CompatibleImageCacheManager::getSingleFile(QString url)
 {
     auto self = d;
-    if (!isFetchableUrl(url)) throw ImageDownloadError(invalidUrlText());
+    if (!isFetchableUrl(url)) throw ImageDownloadError(invalidImageUrlText());
     const std::optional<CachedImageFile> cached = co_await getFileFromCache(url);
     if (cached && cached->validTillMs >= self->now()) co_return *cached;
     CachedImageFile downloaded = co_await downloadFile(url);

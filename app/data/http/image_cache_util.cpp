@@ -4,7 +4,8 @@
 #include "core/singletons.h"
 #include "data/http/http_settings.h"
 #include "utils/argument_error.h"
-#include "utils/image/image_state_error.h"
+#include "utils/image/image_util.h"
+#include "utils/state_error.h"
 
 #include <QCache>
 #include <QCoro/QCoroFuture>
@@ -14,25 +15,25 @@
 
 namespace {
 
-std::unique_ptr<CompatibleImageCacheManager> &managerSlot()
+std::unique_ptr<CompatibleImageCacheManager> &imageCacheManagerSlot()
 {
     static std::unique_ptr<CompatibleImageCacheManager> slot;
     return slot;
 }
 
 // Decoded pictures by URL and decode size, at most 96 MiB of pixels.
-QCache<QString, QImage> &memoryCache()
+QCache<QString, QImage> &decodedImageMemoryCache()
 {
     static QCache<QString, QImage> cache(96 * 1024);
     return cache;
 }
 
-const bool g_resetRegistered = core::registerSingletonReset([] {
-    managerSlot().reset();
-    memoryCache().clear();
+const bool g_imageCacheUtilResetRegistered = core::registerSingletonReset([] {
+    imageCacheManagerSlot().reset();
+    decodedImageMemoryCache().clear();
 });
 
-QString memoryKey(const QString &url, const imagedecode::DecodeSize &size)
+QString decodedImageKey(const QString &url, const imagedecode::DecodeSize &size)
 {
     return url + QStringLiteral("\n%1x%2%3")
                      .arg(size.width.value_or(0))
@@ -40,21 +41,21 @@ QString memoryKey(const QString &url, const imagedecode::DecodeSize &size)
                      .arg(size.fit ? QStringLiteral("f") : QStringLiteral("e"));
 }
 
-void remember(const QString &key, const QImage &image)
+void rememberDecodedImage(const QString &key, const QImage &image)
 {
     const int cost = int(std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-    memoryCache().insert(key, new QImage(image), cost);
+    decodedImageMemoryCache().insert(key, new QImage(image), cost);
 }
 
-QString emptyAddressText()
+QString emptyImageAddressText()
 {
     return QStringLiteral("图片地址不能为空");
 }
 
 // The URL of a non-empty address, or a failure for one that resolves to nothing usable.
-QString requireUrl(const QString &address)
+QString requireImageUrl(const QString &address)
 {
-    if (address.trimmed().isEmpty()) throw ArgumentError(QStringLiteral("url"), emptyAddressText(), address);
+    if (address.trimmed().isEmpty()) throw ArgumentError(QStringLiteral("url"), emptyImageAddressText(), address);
     const QString url = ImageCacheUtil::resolveImageUrl(address);
     if (url.isEmpty()) throw ImageDownloadError(QStringLiteral("图片地址无效"));
     return url;
@@ -83,7 +84,7 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-QCoro::Task<> decodeAndDeliver(std::shared_ptr<NetworkImageLoad::State> state, QString key, QString path,
+QCoro::Task<> decodeCachedImageAndDeliver(std::shared_ptr<NetworkImageLoad::State> state, QString key, QString path,
                                imagedecode::DecodeSize size)
 {
     imagedecode::applyAllocationLimit();
@@ -94,11 +95,11 @@ QCoro::Task<> decodeAndDeliver(std::shared_ptr<NetworkImageLoad::State> state, Q
     if (state->cancelled) co_return;
     if (image.isNull()) {
         if (auto onError = std::exchange(state->onError, nullptr))
-            onError(std::make_exception_ptr(ImageStateError(QStringLiteral("图片解码失败"))));
+            onError(std::make_exception_ptr(StateError(QStringLiteral("图片解码失败"))));
         state->onImage = nullptr;
         co_return;
     }
-    remember(key, image);
+    rememberDecodedImage(key, image);
     state->onError = nullptr;
     if (auto onImage = std::exchange(state->onImage, nullptr)) onImage(image);
 }
@@ -107,7 +108,7 @@ QCoro::Task<> decodeAndDeliver(std::shared_ptr<NetworkImageLoad::State> state, Q
 
 std::optional<QImage> NetworkImageSource::cached(imagedecode::DecodeSize size) const
 {
-    if (const QImage *image = memoryCache().object(memoryKey(url, size))) return *image;
+    if (const QImage *image = decodedImageMemoryCache().object(decodedImageKey(url, size))) return *image;
     return std::nullopt;
 }
 
@@ -121,7 +122,7 @@ std::unique_ptr<ImageLoad> NetworkImageSource::load(imagedecode::DecodeSize size
     auto state = std::make_shared<NetworkImageLoad::State>();
     state->onImage = std::move(onImage);
     state->onError = std::move(onError);
-    const QString key = memoryKey(url, size);
+    const QString key = decodedImageKey(url, size);
     std::weak_ptr<NetworkImageLoad::State> weak = state;
     state->stream = ImageCacheUtil::cacheManager().getFileStream(url, [weak, key, size](const ImageFileResponse &response) {
         auto s = weak.lock();
@@ -133,7 +134,7 @@ std::unique_ptr<ImageLoad> NetworkImageSource::load(imagedecode::DecodeSize size
         }
         if (response.kind != ImageFileResponse::Kind::file || s->decoding) return;
         s->decoding = true;
-        core::spawnDetached(decodeAndDeliver(s, key, response.file.path, size), QStringLiteral("NetworkImageSource.load"));
+        core::spawnDetached(decodeCachedImageAndDeliver(s, key, response.file.path, size), QStringLiteral("NetworkImageSource.load"));
     });
     return std::make_unique<NetworkImageLoad>(state);
 }
@@ -169,14 +170,14 @@ QString ImageCacheUtil::resolveImageUrl(const QString &address)
 
 CompatibleImageCacheManager &ImageCacheUtil::cacheManager()
 {
-    auto &slot = managerSlot();
+    auto &slot = imageCacheManagerSlot();
     if (!slot) slot = std::make_unique<CompatibleImageCacheManager>();
     return *slot;
 }
 
 QCoro::Task<QString> ImageCacheUtil::getFile(QString address)
 {
-    const QString url = requireUrl(address);
+    const QString url = requireImageUrl(address);
     const CachedImageFile file = co_await cacheManager().getSingleFile(url);
     co_return file.path;
 }
@@ -184,20 +185,14 @@ QCoro::Task<QString> ImageCacheUtil::getFile(QString address)
 QCoro::Task<QByteArray> ImageCacheUtil::getBytes(QString address)
 {
     const QString path = co_await getFile(address);
-    auto work = [path]() {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-        return file.readAll();
-    };
-    QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
-    const QByteArray bytes = co_await future;
-    if (bytes.isEmpty()) throw ImageStateError(QStringLiteral("图片缓存文件为空"));
+    const QByteArray bytes = co_await ImageUtil::readFileBytes(path);
+    if (bytes.isEmpty()) throw StateError(QStringLiteral("图片缓存文件为空"));
     co_return bytes;
 }
 
 NetworkImageSource ImageCacheUtil::imageProvider(const QString &address, double scale)
 {
-    return {requireUrl(address), scale};
+    return {requireImageUrl(address), scale};
 }
 
 QCoro::Task<> ImageCacheUtil::evict(QString address)
@@ -205,8 +200,8 @@ QCoro::Task<> ImageCacheUtil::evict(QString address)
     const QString url = resolveImageUrl(address);
     if (url.isEmpty()) co_return;
     const QString prefix = url + QLatin1Char('\n');
-    for (const QString &key : memoryCache().keys())
-        if (key.startsWith(prefix)) memoryCache().remove(key);
+    for (const QString &key : decodedImageMemoryCache().keys())
+        if (key.startsWith(prefix)) decodedImageMemoryCache().remove(key);
     co_await cacheManager().removeFile(url);
 }
 
@@ -229,5 +224,5 @@ bool ImageCacheUtil::isAccessRefusal(std::exception_ptr error)
 
 int ImageCacheUtil::memoryCacheCount()
 {
-    return int(memoryCache().count());
+    return int(decodedImageMemoryCache().count());
 }

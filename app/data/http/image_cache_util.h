@@ -63,7 +63,7 @@ public:
     // with ArgumentError "图片地址不能为空"; one that is not http(s) with
     // ImageDownloadError "图片地址无效".
     static QCoro::Task<QString> getFile(QString address);
-    // The file's bytes; an empty file fails with ImageStateError "图片缓存文件为空".
+    // The file's bytes; an empty file fails with StateError "图片缓存文件为空".
     static QCoro::Task<QByteArray> getBytes(QString address);
     // A picture source for the address (fails like getFile for an empty address).
     static NetworkImageSource imageProvider(const QString &address, double scale = 1.0);

@@ -25,19 +25,19 @@
 
 namespace {
 
-QString sizeText(const std::optional<ImageFileMetadata> &m)
+QString preparedSizeText(const std::optional<ImageFileMetadata> &m)
 {
     return QStringLiteral("%1x%2").arg(m ? m->width() : 0).arg(m ? m->height() : 0);
 }
 
-QString formatName(const std::optional<ImageFileMetadata> &m)
+QString preparedFormatName(const std::optional<ImageFileMetadata> &m)
 {
     return m ? imageFileFormatExtension(m->format) : QStringLiteral("unknown");
 }
 
 // JPEG has no transparency: transparent parts are laid on white, as the picture looks
 // on a page, rather than on whatever colour hides under zero alpha.
-QImage opaqueForJpeg(const QImage &image)
+QImage flattenForJpeg(const QImage &image)
 {
     if (!image.hasAlphaChannel()) return image;
     QImage flat(image.size(), QImage::Format_RGB32);
@@ -49,29 +49,29 @@ QImage opaqueForJpeg(const QImage &image)
     return flat;
 }
 
-std::optional<QByteArray> encodeJpeg(const QImage &image, int quality)
+std::optional<QByteArray> encodeJpegBytes(const QImage &image, int quality)
 {
     QByteArray out;
     QBuffer buffer(&out);
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(std::clamp(quality, 0, 100));
-    if (!writer.write(opaqueForJpeg(image))) return std::nullopt;
+    if (!writer.write(flattenForJpeg(image))) return std::nullopt;
     if (out.isEmpty()) return std::nullopt;
     return out;
 }
 
-QString describeCurrent()
+QString describeCompressFailure()
 {
     return core::describeException(std::current_exception());
 }
 
-struct TemporaryTarget {
+struct PreparedTarget {
     QString path;
     QString relativePath;
 };
 
-TemporaryTarget temporaryTarget(const QString &namePrefix, const QString &relativeDirectory, const QString &extension)
+PreparedTarget preparedTarget(const QString &namePrefix, const QString &relativeDirectory, const QString &extension)
 {
     const QString fileName = namePrefix + QLatin1Char('_') + IDUtil::getId() + QLatin1Char('.') + extension;
     if (namePrefix.isEmpty() || QFileInfo(fileName).fileName() != fileName || fileName.contains(QLatin1Char('\\')))
@@ -81,19 +81,19 @@ TemporaryTarget temporaryTarget(const QString &namePrefix, const QString &relati
     return {directory + QLatin1Char('/') + fileName, relativeDirectory + QLatin1Char('/') + fileName};
 }
 
-void removeQuietly(const QString &path)
+void removePreparedFile(const QString &path)
 {
     if (!path.isEmpty() && QFileInfo::exists(path)) QFile::remove(path);
 }
 
 // A copy of the source in its own format, proved to decode.
-QCoro::Task<PreparedImageFile> copyToTemporaryFile(QString source, ImageFileMetadata metadata, QString namePrefix,
+QCoro::Task<PreparedImageFile> copyPickedToTemporaryFile(QString source, ImageFileMetadata metadata, QString namePrefix,
                                                    QString relativeDirectory)
 {
-    const TemporaryTarget target =
-        temporaryTarget(namePrefix, relativeDirectory, imageFileFormatExtension(metadata.format));
+    const PreparedTarget target =
+        preparedTarget(namePrefix, relativeDirectory, imageFileFormatExtension(metadata.format));
     if (!QFile::copy(source, target.path)) {
-        removeQuietly(target.path);
+        removePreparedFile(target.path);
         throw ImagePreparationError(ImageCompressUtil::storageFailedText());
     }
     bool sound = true;
@@ -101,11 +101,11 @@ QCoro::Task<PreparedImageFile> copyToTemporaryFile(QString source, ImageFileMeta
         co_await JpegIntegrityUtil::repairFile(target.path);
         co_await ImageValidationUtil::validateFile(target.path);
     } catch (...) {
-        LogUtil::w(QStringLiteral("图片副本校验失败：") + describeCurrent());
+        LogUtil::w(QStringLiteral("图片副本校验失败：") + describeCompressFailure());
         sound = false;
     }
     if (!sound) {
-        removeQuietly(target.path);
+        removePreparedFile(target.path);
         throw ImagePreparationError(ImageCompressUtil::damagedText());
     }
     co_return PreparedImageFile{target.path, target.relativePath, metadata, false};
@@ -198,7 +198,7 @@ std::optional<QByteArray> ImageCompressUtil::compressBytesNow(const QByteArray &
     }
     if (scaled && image.size() != *scaled)
         image = image.scaled(*scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return encodeJpeg(image, quality);
+    return encodeJpegBytes(image, quality);
 }
 
 bool ImageCompressUtil::compressFileNow(const QString &source, const QString &target, std::optional<ImagePixelSize> size)
@@ -240,7 +240,7 @@ QCoro::Task<std::optional<QByteArray>> ImageCompressUtil::tryCompressJpgInQueue(
         QFuture<std::optional<QByteArray>> future = QtConcurrent::run(std::move(work));
         result = co_await future;
     } catch (...) {
-        LogUtil::w(QStringLiteral("图片压缩失败：") + describeCurrent() + QLatin1Char('\n'));
+        LogUtil::w(QStringLiteral("图片压缩失败：") + describeCompressFailure() + QLatin1Char('\n'));
         result.reset();
     }
     co_return result;
@@ -253,8 +253,8 @@ QCoro::Task<PreparedImageFile> ImageCompressUtil::preparePickedImageForUpload(QS
     if (sourcePath.isEmpty() || !info.isFile() || info.size() <= 0) throw ImagePreparationError(readFailedText());
 
     const std::optional<ImageFileMetadata> metadata = co_await readImageFileMetadata(sourcePath);
-    LogUtil::d(QStringLiteral("图片上传预处理 format=") + formatName(metadata) + QStringLiteral(", size=")
-               + sizeText(metadata) + QStringLiteral(", bytes=") + QString::number(info.size())
+    LogUtil::d(QStringLiteral("图片上传预处理 format=") + preparedFormatName(metadata) + QStringLiteral(", size=")
+               + preparedSizeText(metadata) + QStringLiteral(", bytes=") + QString::number(info.size())
                + QStringLiteral(", name=") + info.fileName());
 
     std::optional<ImagePixelSize> size;
@@ -267,9 +267,9 @@ QCoro::Task<PreparedImageFile> ImageCompressUtil::preparePickedImageForUpload(QS
     if (keepFormat) {
         if (overLimit) throw ImagePreparationError(tooLargeText());
         if (metadata->format == ImageFileFormat::unknown) throw ImagePreparationError(unrecognisedText());
-        PreparedImageFile kept = co_await copyToTemporaryFile(sourcePath, *metadata, namePrefix, relativeDirectory);
-        LogUtil::d(QStringLiteral("图片保留原格式上传 format=") + formatName(metadata) + QStringLiteral(", size=")
-                   + sizeText(metadata) + QStringLiteral(", name=") + info.fileName());
+        PreparedImageFile kept = co_await copyPickedToTemporaryFile(sourcePath, *metadata, namePrefix, relativeDirectory);
+        LogUtil::d(QStringLiteral("图片保留原格式上传 format=") + preparedFormatName(metadata) + QStringLiteral(", size=")
+                   + preparedSizeText(metadata) + QStringLiteral(", name=") + info.fileName());
         co_return kept;
     }
 
@@ -278,7 +278,7 @@ QCoro::Task<PreparedImageFile> ImageCompressUtil::preparePickedImageForUpload(QS
         bool passOn = false;
         QString passOnText;
         try {
-            const TemporaryTarget target = temporaryTarget(namePrefix, relativeDirectory, QStringLiteral("jpg"));
+            const PreparedTarget target = preparedTarget(namePrefix, relativeDirectory, QStringLiteral("jpg"));
             temporaryPath = target.path;
             const qint64 started = core::Clock::instance().monotonicMs();
             imagedecode::applyAllocationLimit();
@@ -291,13 +291,13 @@ QCoro::Task<PreparedImageFile> ImageCompressUtil::preparePickedImageForUpload(QS
                 const std::optional<ImageFileMetadata> resultMetadata = co_await readImageFileMetadata(target.path);
                 if (!resultMetadata) throw ImagePreparationError(resultUnrecognisedText());
                 if (resultMetadata->width() > kUploadMaxSide || resultMetadata->height() > kUploadMaxSide) {
-                    removeQuietly(target.path);
+                    removePreparedFile(target.path);
                     throw ImagePreparationError(tooLargeText());
                 }
                 co_await ImageValidationUtil::validateFile(target.path);
                 LogUtil::d(QStringLiteral("图片压缩完成 耗时=%1ms, 原图=%2, 结果=%3x%4")
                                .arg(core::Clock::instance().monotonicMs() - started)
-                               .arg(sizeText(metadata))
+                               .arg(preparedSizeText(metadata))
                                .arg(resultMetadata->width())
                                .arg(resultMetadata->height()));
                 co_return PreparedImageFile{target.path, target.relativePath, *resultMetadata, false};
@@ -311,9 +311,9 @@ QCoro::Task<PreparedImageFile> ImageCompressUtil::preparePickedImageForUpload(QS
         } catch (const ArgumentError &) {
             throw;
         } catch (...) {
-            LogUtil::w(QStringLiteral("图片压缩上传失败：") + describeCurrent() + QLatin1Char('\n'));
+            LogUtil::w(QStringLiteral("图片压缩上传失败：") + describeCompressFailure() + QLatin1Char('\n'));
         }
-        removeQuietly(temporaryPath);
+        removePreparedFile(temporaryPath);
         if (passOn) throw ImagePreparationError(passOnText);
         if (overLimit) throw ImagePreparationError(tooLargeText());
         if (!metadata || metadata->format == ImageFileFormat::unknown) throw ImagePreparationError(unrecognisedText());
@@ -321,7 +321,7 @@ QCoro::Task<PreparedImageFile> ImageCompressUtil::preparePickedImageForUpload(QS
         throw ImagePreparationError(tooLargeText());
     }
 
-    PreparedImageFile copied = co_await copyToTemporaryFile(sourcePath, *metadata, namePrefix, relativeDirectory);
+    PreparedImageFile copied = co_await copyPickedToTemporaryFile(sourcePath, *metadata, namePrefix, relativeDirectory);
     copied.isUncompressedFallback = true;
     co_return copied;
 }

@@ -6,9 +6,9 @@ namespace {
 
 // Bounds-checked reads: each answers nothing when the field does not lie wholly inside
 // the data.
-class Bytes {
+class HeaderBytes {
 public:
-    explicit Bytes(const QByteArray &data) : m_data(reinterpret_cast<const uchar *>(data.constData())), m_size(data.size()) {}
+    explicit HeaderBytes(const QByteArray &data) : m_data(reinterpret_cast<const uchar *>(data.constData())), m_size(data.size()) {}
 
     qint64 size() const { return m_size; }
     bool has(qint64 offset, qint64 length) const
@@ -62,12 +62,12 @@ private:
     qint64 m_size;
 };
 
-ImageFileMetadata metadata(ImageFileFormat format, qint64 width, qint64 height, int orientation = 1)
+ImageFileMetadata headerMetadata(ImageFileFormat format, qint64 width, qint64 height, int orientation = 1)
 {
     return {.format = format, .storedWidth = width, .storedHeight = height, .orientation = orientation};
 }
 
-bool isStartOfFrame(quint32 marker)
+bool isHeaderFrameMarker(quint32 marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
@@ -76,38 +76,38 @@ bool isStartOfFrame(quint32 marker)
 
 std::optional<ImageFileMetadata> readPng(const QByteArray &data)
 {
-    const Bytes b(data);
+    const HeaderBytes b(data);
     static const char kSignature[] = {char(137), 80, 78, 71, 13, 10, 26, 10};
     if (b.size() < 24 || !b.startsWith(0, kSignature, 8)) return std::nullopt;
-    return metadata(ImageFileFormat::png, *b.be32(16), *b.be32(20));
+    return headerMetadata(ImageFileFormat::png, *b.be32(16), *b.be32(20));
 }
 
 std::optional<ImageFileMetadata> readGif(const QByteArray &data)
 {
-    const Bytes b(data);
+    const HeaderBytes b(data);
     if (b.size() < 10 || !(b.startsWith(0, "GIF87a", 6) || b.startsWith(0, "GIF89a", 6))) return std::nullopt;
-    return metadata(ImageFileFormat::gif, *b.le16(6), *b.le16(8));
+    return headerMetadata(ImageFileFormat::gif, *b.le16(6), *b.le16(8));
 }
 
 std::optional<ImageFileMetadata> readWebp(const QByteArray &data)
 {
-    const Bytes b(data);
+    const HeaderBytes b(data);
     if (b.size() < 30 || !b.startsWith(0, "RIFF", 4) || !b.startsWith(8, "WEBP", 4)) return std::nullopt;
     if (b.startsWith(12, "VP8X", 4))
-        return metadata(ImageFileFormat::webp, qint64(*b.le24(24)) + 1, qint64(*b.le24(27)) + 1);
+        return headerMetadata(ImageFileFormat::webp, qint64(*b.le24(24)) + 1, qint64(*b.le24(27)) + 1);
     if (b.startsWith(12, "VP8 ", 4) && *b.u8(23) == 0x9D && *b.u8(24) == 0x01 && *b.u8(25) == 0x2A)
-        return metadata(ImageFileFormat::webp, *b.le16(26) & 0x3FFF, *b.le16(28) & 0x3FFF);
+        return headerMetadata(ImageFileFormat::webp, *b.le16(26) & 0x3FFF, *b.le16(28) & 0x3FFF);
     if (b.startsWith(12, "VP8L", 4) && b.size() >= 25 && *b.u8(20) == 0x2F) {
         const quint32 v = *b.le32(21);
-        return metadata(ImageFileFormat::webp, qint64(v & 0x3FFF) + 1, qint64((v >> 14) & 0x3FFF) + 1);
+        return headerMetadata(ImageFileFormat::webp, qint64(v & 0x3FFF) + 1, qint64((v >> 14) & 0x3FFF) + 1);
     }
     // A WebP whose size this reader cannot tell is still a WebP.
-    return metadata(ImageFileFormat::webp, 0, 0);
+    return headerMetadata(ImageFileFormat::webp, 0, 0);
 }
 
 std::optional<int> readExifOrientation(const QByteArray &data, qint64 p, qint64 m)
 {
-    const Bytes b(data);
+    const HeaderBytes b(data);
     const qint64 n = b.size();
     if (m < 14 || p < 0 || p > n || m > n - p) return std::nullopt;
     if (!b.startsWith(p, "Exif", 4) || n < p + 14) return std::nullopt;
@@ -136,7 +136,7 @@ std::optional<int> readExifOrientation(const QByteArray &data, qint64 p, qint64 
 
 std::optional<ImageFileMetadata> readJpeg(const QByteArray &data)
 {
-    const Bytes b(data);
+    const HeaderBytes b(data);
     const qint64 n = b.size();
     if (n < 4 || *b.u8(0) != 0xFF || *b.u8(1) != 0xD8) return std::nullopt;
     qint64 i = 2;
@@ -160,14 +160,14 @@ std::optional<ImageFileMetadata> readJpeg(const QByteArray &data)
         if (marker == 0xE1) {
             if (const auto found = readExifOrientation(data, j + 2, length - 2)) orientation = *found;
         }
-        if (isStartOfFrame(marker) && length >= 7) {
+        if (isHeaderFrameMarker(marker) && length >= 7) {
             height = *b.be16(j + 3);
             width = *b.be16(j + 5);
         }
         i = j + length;
     }
     if (width <= 0 || height <= 0) return std::nullopt;
-    return metadata(ImageFileFormat::jpeg, width, height, orientation);
+    return headerMetadata(ImageFileFormat::jpeg, width, height, orientation);
 }
 
 std::optional<ImageFileMetadata> read(const QByteArray &bytes)

@@ -3,6 +3,7 @@
 #include "utils/image/image_decode.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 QCoro::Task<QImage> ImageUtil::bytesToImage(QByteArray bytes, std::optional<QSize> scaledTo)
@@ -13,6 +14,18 @@ QCoro::Task<QImage> ImageUtil::bytesToImage(QByteArray bytes, std::optional<QSiz
     QFuture<QImage> future = QtConcurrent::run(std::move(work));
     QImage image = co_await future;
     co_return image;
+}
+
+QCoro::Task<QByteArray> ImageUtil::readFileBytes(QString path)
+{
+    auto work = [path]() {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+        return file.readAll();
+    };
+    QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
+    QByteArray bytes = co_await future;
+    co_return bytes;
 }
 
 QString ImageUtil::path(const QString &name)

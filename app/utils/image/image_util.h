@@ -17,6 +17,9 @@ public:
     // nothing decodes.
     static QCoro::Task<QImage> bytesToImage(QByteArray bytes, std::optional<QSize> scaledTo = std::nullopt);
 
+    // The file's bytes, read in a background worker; empty when it cannot be read.
+    static QCoro::Task<QByteArray> readFileBytes(QString path);
+
     // The asset path "assets/images/<name>.png".
     static QString path(const QString &name);
 };

@@ -8,13 +8,15 @@
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
+
 #include <optional>
 
 namespace {
 
 // Frames beyond this many are not decoded one by one any more: an animation of tens
 // of thousands of frames is damaged or hostile, not a picture.
-constexpr int kMaxFrames = 10000;
+constexpr int kMaxValidatedFrames = 10000;
 
 // Qt's GIF decoder shows a cut-off animation as far as it got, without an error. The
 // block structure is walked here to its trailer so that a GIF that ends early fails
@@ -55,7 +57,7 @@ bool gifIsComplete(const QByteArray &data)
     return false;
 }
 
-std::optional<ImageValidationResult> validateDevice(QIODevice *device)
+std::optional<ImageValidationResult> validateImageDevice(QIODevice *device)
 {
     if (device->peek(4) == QByteArrayLiteral("GIF8")) {
         const qint64 at = device->pos();
@@ -82,7 +84,7 @@ std::optional<ImageValidationResult> validateDevice(QIODevice *device)
     const int count = reader.imageCount();
     // Decoders of single pictures may answer 0 before the first read.
     const int frames = count < 1 ? 1 : count;
-    if (frames > kMaxFrames) return std::nullopt;
+    if (frames > kMaxValidatedFrames) return std::nullopt;
     for (int k = 0; k < frames; ++k) {
         reader.setScaledSize(QSize(1, 1));
         QImage frame;
@@ -91,11 +93,11 @@ std::optional<ImageValidationResult> validateDevice(QIODevice *device)
     return ImageValidationResult{frames, size.height(), size.width()};
 }
 
-std::optional<ImageValidationResult> validateFileNow(const QString &path)
+std::optional<ImageValidationResult> validateImageFileNow(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return validateDevice(&file);
+    return validateImageDevice(&file);
 }
 
 } // namespace
@@ -106,25 +108,29 @@ std::optional<ImageValidationResult> ImageValidationUtil::validateNow(const QByt
     QByteArray data = bytes;
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    return validateDevice(&buffer);
+    return validateImageDevice(&buffer);
 }
 
-QCoro::Task<ImageValidationResult> ImageValidationUtil::validateFile(QString path)
+namespace {
+
+// Runs one validation in a background worker under the decode allocation cap.
+QCoro::Task<ImageValidationResult> validateInWorker(std::function<std::optional<ImageValidationResult>()> work)
 {
     imagedecode::applyAllocationLimit();
-    auto work = [path]() { return validateFileNow(path); };
     QFuture<std::optional<ImageValidationResult>> future = QtConcurrent::run(std::move(work));
     const std::optional<ImageValidationResult> result = co_await future;
     if (!result) throw ImageValidationException();
     co_return *result;
+}
+
+} // namespace
+
+QCoro::Task<ImageValidationResult> ImageValidationUtil::validateFile(QString path)
+{
+    return validateInWorker([path]() { return validateImageFileNow(path); });
 }
 
 QCoro::Task<ImageValidationResult> ImageValidationUtil::validateBytes(QByteArray bytes)
 {
-    imagedecode::applyAllocationLimit();
-    auto work = [bytes]() { return validateNow(bytes); };
-    QFuture<std::optional<ImageValidationResult>> future = QtConcurrent::run(std::move(work));
-    const std::optional<ImageValidationResult> result = co_await future;
-    if (!result) throw ImageValidationException();
-    co_return *result;
+    return validateInWorker([bytes]() { return validateNow(bytes); });
 }

@@ -17,22 +17,22 @@
 
 namespace {
 
-const QString kBrokenMarker = QStringLiteral("JPEG标记损坏");
-const QString kIncompleteMarker = QStringLiteral("JPEG标记不完整");
-const QString kIncompleteSegment = QStringLiteral("JPEG数据段不完整");
-const QString kNoImageData = QStringLiteral("JPEG缺少图像数据");
-const QString kDamaged = QStringLiteral("图片文件不完整或已损坏，请重新选择");
-const QString kChanged = QStringLiteral("图片文件已更新，请重试");
+const QString kJpegBrokenMarkerText = QStringLiteral("JPEG标记损坏");
+const QString kJpegIncompleteMarkerText = QStringLiteral("JPEG标记不完整");
+const QString kJpegIncompleteSegmentText = QStringLiteral("JPEG数据段不完整");
+const QString kJpegNoImageDataText = QStringLiteral("JPEG缺少图像数据");
+const QString kJpegDamagedText = QStringLiteral("图片文件不完整或已损坏，请重新选择");
+const QString kJpegChangedText = QStringLiteral("图片文件已更新，请重试");
 
-std::atomic<quint64> g_bytesRead{0};
+std::atomic<quint64> g_jpegRepairBytesRead{0};
 
-bool isStartOfFrame(uchar marker)
+bool isJpegFrameMarker(uchar marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 // What a worker hands back: plain values only, the error as its text.
-struct RepairOutcome {
+struct JpegRepairOutcome {
     QByteArray bytes;
     bool repaired = false;
     bool formatError = false;
@@ -41,9 +41,9 @@ struct RepairOutcome {
     QString path;
 };
 
-RepairOutcome repairInWorker(const QByteArray &bytes)
+JpegRepairOutcome repairJpegBytesInWorker(const QByteArray &bytes)
 {
-    RepairOutcome outcome;
+    JpegRepairOutcome outcome;
     try {
         outcome.bytes = JpegIntegrityUtil::repairBytesNow(bytes);
         outcome.repaired = !outcome.bytes.isSharedWith(bytes);
@@ -54,26 +54,26 @@ RepairOutcome repairInWorker(const QByteArray &bytes)
     return outcome;
 }
 
-void rethrow(const RepairOutcome &outcome)
+void rethrowJpegRepairFailure(const JpegRepairOutcome &outcome)
 {
     if (outcome.formatError) throw FormatError(outcome.error);
-    if (outcome.fileChanged) throw FileSystemError(kChanged, outcome.path);
+    if (outcome.fileChanged) throw FileSystemError(kJpegChangedText, outcome.path);
     if (!outcome.error.isEmpty()) throw FileSystemError(outcome.error, outcome.path);
 }
 
 // Reads exactly `length` bytes at `offset` (the file is opened unbuffered, so nothing
 // more is read from the disk).
-QByteArray readAt(QFile &file, qint64 offset, qint64 length)
+QByteArray readJpegFileAt(QFile &file, qint64 offset, qint64 length)
 {
     if (!file.seek(offset)) return {};
     QByteArray bytes = file.read(length);
-    g_bytesRead += quint64(bytes.size());
+    g_jpegRepairBytesRead += quint64(bytes.size());
     return bytes;
 }
 
-RepairOutcome repairFileInWorker(const QString &path)
+JpegRepairOutcome repairJpegFileInWorker(const QString &path)
 {
-    RepairOutcome outcome;
+    JpegRepairOutcome outcome;
     outcome.path = path;
     QByteArray whole;
     {
@@ -84,17 +84,17 @@ RepairOutcome repairFileInWorker(const QString &path)
         }
         const qint64 size = file.size();
         if (size < 2) return outcome;
-        const QByteArray head = readAt(file, 0, 2);
+        const QByteArray head = readJpegFileAt(file, 0, 2);
         if (!JpegIntegrityUtil::isJpeg(head)) return outcome;
-        const QByteArray tail = size == 2 ? head : readAt(file, size - 2, 2);
+        const QByteArray tail = size == 2 ? head : readJpegFileAt(file, size - 2, 2);
         if (JpegIntegrityUtil::endsWithEoi(tail)) return outcome;
-        whole = readAt(file, 0, size);
+        whole = readJpegFileAt(file, 0, size);
         if (whole.size() != size) {
             outcome.fileChanged = true;
             return outcome;
         }
     }
-    RepairOutcome repaired = repairInWorker(whole);
+    JpegRepairOutcome repaired = repairJpegBytesInWorker(whole);
     if (repaired.formatError || !repaired.repaired) {
         repaired.path = path;
         repaired.bytes.clear();
@@ -108,7 +108,7 @@ RepairOutcome repairFileInWorker(const QString &path)
         return outcome;
     }
     const qint64 oldLength = whole.size();
-    if (file.size() != oldLength || readAt(file, 0, oldLength) != whole) {
+    if (file.size() != oldLength || readJpegFileAt(file, 0, oldLength) != whole) {
         outcome.fileChanged = true;
         return outcome;
     }
@@ -122,25 +122,25 @@ RepairOutcome repairFileInWorker(const QString &path)
 }
 
 // One running repair per absolute path.
-QHash<QString, core::Completer<bool>> &pendingRepairs()
+QHash<QString, core::Completer<bool>> &pendingJpegRepairs()
 {
     static QHash<QString, core::Completer<bool>> pending;
     return pending;
 }
 
-QString repairKey(const QString &path)
+QString jpegRepairKey(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QCoro::Task<> driveRepair(QString key, QString path, core::Completer<bool> completer)
+QCoro::Task<> driveJpegRepair(QString key, QString path, core::Completer<bool> completer)
 {
-    auto work = [path]() { return repairFileInWorker(path); };
-    QFuture<RepairOutcome> future = QtConcurrent::run(std::move(work));
-    const RepairOutcome outcome = co_await future;
-    pendingRepairs().remove(key);
+    auto work = [path]() { return repairJpegFileInWorker(path); };
+    QFuture<JpegRepairOutcome> future = QtConcurrent::run(std::move(work));
+    const JpegRepairOutcome outcome = co_await future;
+    pendingJpegRepairs().remove(key);
     try {
-        rethrow(outcome);
+        rethrowJpegRepairFailure(outcome);
         completer.complete(outcome.repaired);
     } catch (...) {
         completer.fail(std::current_exception());
@@ -170,18 +170,18 @@ bool JpegIntegrityUtil::hasEndMarker(const QByteArray &bytes)
     for (;;) {
         if (i >= n) {
             if (inScan) return false;
-            throw FormatError(kNoImageData);
+            throw FormatError(kJpegNoImageDataText);
         }
         if (inScan) {
             const void *next = memchr(d + i, 0xFF, size_t(n - i));
             if (!next) return false;
             i = static_cast<const uchar *>(next) - d;
         }
-        if (d[i] != 0xFF) throw FormatError(kBrokenMarker);
+        if (d[i] != 0xFF) throw FormatError(kJpegBrokenMarkerText);
         while (i < n && d[i] == 0xFF) ++i;
         if (i >= n) {
             if (inScan) return false;
-            throw FormatError(kIncompleteMarker);
+            throw FormatError(kJpegIncompleteMarkerText);
         }
         const uchar marker = d[i];
         if (inScan && (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7))) {
@@ -193,13 +193,13 @@ bool JpegIntegrityUtil::hasEndMarker(const QByteArray &bytes)
             ++i;
             continue;
         }
-        if (marker == 0xD8 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) throw FormatError(kBrokenMarker);
-        if (i + 3 > n) throw FormatError(kIncompleteSegment);
+        if (marker == 0xD8 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) throw FormatError(kJpegBrokenMarkerText);
+        if (i + 3 > n) throw FormatError(kJpegIncompleteSegmentText);
         const qint64 length = (qint64(d[i + 1]) << 8) | d[i + 2];
-        if (length < 2 || i + 1 + length > n) throw FormatError(kIncompleteSegment);
-        if (isStartOfFrame(marker)) frameSeen = true;
+        if (length < 2 || i + 1 + length > n) throw FormatError(kJpegIncompleteSegmentText);
+        if (isJpegFrameMarker(marker)) frameSeen = true;
         if (marker == 0xDA) {
-            if (!frameSeen || length < 6) throw FormatError(kNoImageData);
+            if (!frameSeen || length < 6) throw FormatError(kJpegNoImageDataText);
             inScan = true;
         } else {
             inScan = false;
@@ -214,7 +214,7 @@ QByteArray JpegIntegrityUtil::repairBytesNow(const QByteArray &bytes)
     QByteArray repaired = bytes;
     if (uchar(bytes.back()) != 0xFF) repaired.append(char(0xFF));
     repaired.append(char(0xD9));
-    if (!imagedecode::decodesFirstFrame(repaired)) throw FormatError(kDamaged);
+    if (!imagedecode::decodesFirstFrame(repaired)) throw FormatError(kJpegDamagedText);
     return repaired;
 }
 
@@ -222,24 +222,24 @@ QCoro::Task<QByteArray> JpegIntegrityUtil::repairBytes(QByteArray bytes)
 {
     // Sound data is answered here, without a worker, as the very same buffer.
     if (!isJpeg(bytes) || endsWithEoi(bytes)) co_return bytes;
-    auto work = [bytes]() { return repairInWorker(bytes); };
-    QFuture<RepairOutcome> future = QtConcurrent::run(std::move(work));
-    const RepairOutcome outcome = co_await future;
-    rethrow(outcome);
+    auto work = [bytes]() { return repairJpegBytesInWorker(bytes); };
+    QFuture<JpegRepairOutcome> future = QtConcurrent::run(std::move(work));
+    const JpegRepairOutcome outcome = co_await future;
+    rethrowJpegRepairFailure(outcome);
     if (!outcome.repaired) co_return bytes;
     co_return outcome.bytes;
 }
 
 QCoro::Task<bool> JpegIntegrityUtil::repairFile(QString path)
 {
-    const QString key = repairKey(path);
-    auto &pending = pendingRepairs();
+    const QString key = jpegRepairKey(path);
+    auto &pending = pendingJpegRepairs();
     core::Completer<bool> completer;
     if (const auto it = pending.constFind(key); it != pending.constEnd()) {
         completer = *it;
     } else {
         pending.insert(key, completer);
-        core::spawnDetached(driveRepair(key, path, completer), QStringLiteral("JpegIntegrityUtil.repairFile"));
+        core::spawnDetached(driveJpegRepair(key, path, completer), QStringLiteral("JpegIntegrityUtil.repairFile"));
     }
     const bool repaired = co_await completer;
     co_return repaired;
@@ -247,10 +247,10 @@ QCoro::Task<bool> JpegIntegrityUtil::repairFile(QString path)
 
 bool JpegIntegrityUtil::isRepairRunning(const QString &path)
 {
-    return pendingRepairs().contains(repairKey(path));
+    return pendingJpegRepairs().contains(jpegRepairKey(path));
 }
 
 quint64 JpegIntegrityUtil::bytesReadFromDisk()
 {
-    return g_bytesRead.load();
+    return g_jpegRepairBytesRead.load();
 }

@@ -59,7 +59,7 @@ std::array<double, 4> ColorFilterGenerator::apply(const ColorMatrix &m, std::arr
 namespace {
 
 // The stages in their order, the identity ones left out.
-std::vector<ColorMatrix> stages(const ChangeColors &e)
+std::vector<ColorMatrix> colorEffectStages(const ChangeColors &e)
 {
     std::vector<ColorMatrix> list;
     if (e.hue != 0) list.push_back(ColorFilterGenerator::hue(e.hue));
@@ -68,7 +68,7 @@ std::vector<ColorMatrix> stages(const ChangeColors &e)
     return list;
 }
 
-std::array<double, 4> through(const std::vector<ColorMatrix> &list, double opacity, std::array<double, 4> c)
+std::array<double, 4> throughColorStages(const std::vector<ColorMatrix> &list, double opacity, std::array<double, 4> c)
 {
     // Opacity first: a destination-in blend with white at that opacity scales alpha.
     if (opacity < 1) c[3] = std::clamp(c[3] * opacity, 0.0, 255.0);
@@ -80,7 +80,7 @@ std::array<double, 4> through(const std::vector<ColorMatrix> &list, double opaci
 
 QColor ChangeColors::apply(const QColor &color) const
 {
-    const auto out = through(stages(*this), opacity, {double(color.red()), double(color.green()), double(color.blue()),
+    const auto out = throughColorStages(colorEffectStages(*this), opacity, {double(color.red()), double(color.green()), double(color.blue()),
                                                       double(color.alpha())});
     return QColor(int(std::lround(out[0])), int(std::lround(out[1])), int(std::lround(out[2])),
                   int(std::lround(out[3])));
@@ -90,12 +90,12 @@ QImage ChangeColors::apply(const QImage &image) const
 {
     if (isIdentity() || image.isNull()) return image;
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    const auto list = stages(*this);
+    const auto list = colorEffectStages(*this);
     for (int y = 0; y < out.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const QRgb px = line[x];
-            const auto c = through(list, opacity, {double(qRed(px)), double(qGreen(px)), double(qBlue(px)), double(qAlpha(px))});
+            const auto c = throughColorStages(list, opacity, {double(qRed(px)), double(qGreen(px)), double(qBlue(px)), double(qAlpha(px))});
             line[x] = qRgba(int(c[0] + 0.5), int(c[1] + 0.5), int(c[2] + 0.5), int(c[3] + 0.5));
         }
     }
@@ -105,7 +105,7 @@ QImage ChangeColors::apply(const QImage &image) const
 namespace {
 
 // Box sizes whose three passes approximate a Gaussian of `sigma`.
-std::array<int, 3> boxesForGauss(double sigma)
+std::array<int, 3> gaussBoxSizes(double sigma)
 {
     const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
     int wl = int(std::floor(ideal));
@@ -119,7 +119,7 @@ std::array<int, 3> boxesForGauss(double sigma)
 }
 
 // One box pass along rows (horizontal) of a channel plane, edges clamped.
-void boxPass(std::vector<float> &src, std::vector<float> &dst, int w, int h, int radius, bool horizontal)
+void gaussBoxPass(std::vector<float> &src, std::vector<float> &dst, int w, int h, int radius, bool horizontal)
 {
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
@@ -146,7 +146,7 @@ void gaussianBlur(QImage &image, double sigma)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
     const int h = image.height();
-    const auto boxes = boxesForGauss(sigma);
+    const auto boxes = gaussBoxSizes(sigma);
     std::vector<float> plane(size_t(w) * h);
     std::vector<float> scratch(size_t(w) * h);
     for (int channel = 0; channel < 4; ++channel) {
@@ -158,8 +158,8 @@ void gaussianBlur(QImage &image, double sigma)
         for (const int box : boxes) {
             const int radius = (box - 1) / 2;
             if (radius <= 0) continue;
-            boxPass(plane, scratch, w, h, radius, true);
-            boxPass(scratch, plane, w, h, radius, false);
+            gaussBoxPass(plane, scratch, w, h, radius, true);
+            gaussBoxPass(scratch, plane, w, h, radius, false);
         }
         for (int y = 0; y < h; ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));

@@ -228,6 +228,15 @@ public:
         return m_state.itemState(i).matrix.mapRect(inPage);
     }
 
+    // Whether page `i` shows its picture or its final placeholder (nothing loads any more).
+    bool isPictureSettled(int i) const
+    {
+        if (i < 0 || i >= m_slots.size() || !m_slots[i].started) return false;
+        const PreviewPictureSlot &slot = m_slots[i];
+        if (!slot.image.isNull() || slot.failed) return true;
+        return slot.loader && slot.loader->state() != CachedImage::State::loading;
+    }
+
     void setSaving(bool saving)
     {
         m_state.setSaving(saving);

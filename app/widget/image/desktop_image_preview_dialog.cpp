@@ -8,7 +8,8 @@
 #include "platform/file_dialog_service.h"
 #include "widget/hud_util.h"
 #include "utils/image/image_decode.h"
-#include "utils/image/image_state_error.h"
+#include "utils/image/image_util.h"
+#include "utils/state_error.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
@@ -34,19 +35,17 @@
 
 namespace {
 
-const QColor kMaskColor(0, 0, 0, 166);
+const QColor kPreviewMaskColor(0, 0, 0, 166);
 
-QString toastNoPictures()
+QString previewNoPicturesText()
 {
     return QStringLiteral("暂无可预览图片");
 }
 
-QString toastNotDisplayable()
+QString previewNotDisplayableText()
 {
     return QStringLiteral("图片不可显示");
 }
-
-using image_preview_detail::toast;
 
 } // namespace
 
@@ -61,20 +60,14 @@ QCoro::Task<> loadLocalImage(QPointer<DesktopImagePreviewContent> content, int i
     if (content) content->setLocalImage(index, image);
 }
 
-QCoro::Task<QByteArray> readLocalFile(QString path)
+QCoro::Task<QByteArray> readPreviewLocalFile(QString path)
 {
-    auto work = [path]() {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-        return file.readAll();
-    };
-    QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
-    const QByteArray bytes = co_await future;
-    if (bytes.isEmpty()) throw ImageStateError(QStringLiteral("图片文件为空"));
+    const QByteArray bytes = co_await ImageUtil::readFileBytes(path);
+    if (bytes.isEmpty()) throw StateError(QStringLiteral("图片文件为空"));
     co_return bytes;
 }
 
-QCoro::Task<bool> writeFile(QString path, QByteArray bytes)
+QCoro::Task<bool> writePreviewFile(QString path, QByteArray bytes)
 {
     auto work = [path, bytes]() {
         QSaveFile out(path);
@@ -113,12 +106,12 @@ QCoro::Task<> saveCurrentImage(QPointer<DesktopImagePreviewContent> content, Des
         co_await std::move(loading);
         QByteArray bytes;
         if (item.file) {
-            bytes = co_await readLocalFile(*item.file);
+            bytes = co_await readPreviewLocalFile(*item.file);
         } else {
             bytes = co_await ImageCacheUtil::getBytes(item.key);
         }
-        const bool written = co_await writeFile(*chosen, bytes);
-        if (!written) throw ImageStateError(QStringLiteral("图片写入失败"));
+        const bool written = co_await writePreviewFile(*chosen, bytes);
+        if (!written) throw StateError(QStringLiteral("图片写入失败"));
         saved = true;
     } catch (...) {
         LogUtil::w(QStringLiteral("图片保存失败：") + core::describeException(std::current_exception()));
@@ -169,12 +162,12 @@ DialogHandle DesktopImagePreviewDialog::show() const
     for (const DesktopImagePreviewItem &item : items)
         if (item.hasSource()) kept << item;
     if (kept.isEmpty()) {
-        toast(toastNoPictures());
+        image_preview_detail::toast(previewNoPicturesText());
         return {};
     }
     const int chosen = std::clamp(initialIndex, 0, int(kept.size()) - 1);
     if (!kept[chosen].canDisplay) {
-        toast(toastNotDisplayable());
+        image_preview_detail::toast(previewNotDisplayableText());
         return {};
     }
     QList<DesktopImagePreviewItem> displayable;
@@ -190,7 +183,7 @@ DialogHandle DesktopImagePreviewDialog::show() const
         .builder = [displayable, start, prefix](const DialogHandle &) -> QWidget * {
             return new DesktopImagePreviewContent(displayable, start, prefix);
         },
-        .maskColor = kMaskColor,
+        .maskColor = kPreviewMaskColor,
         .tag = QString::fromLatin1(kTag),
         .clickMaskDismiss = true,
         .backDismiss = true,

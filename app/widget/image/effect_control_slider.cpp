@@ -8,8 +8,8 @@
 #include <QPainter>
 
 namespace {
-constexpr double kThumbRadius = 8;
-constexpr double kTrackHeight = 4;
+constexpr double kSliderThumbRadius = 8;
+constexpr double kSliderTrackHeight = 4;
 } // namespace
 
 ValueSlider::ValueSlider(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
@@ -29,13 +29,13 @@ QPointF ValueSlider::thumbCentre(double value) const
 {
     const double span = m_params.maximum - m_params.minimum;
     const double t = span > 0 ? (std::clamp(value, m_params.minimum, m_params.maximum) - m_params.minimum) / span : 0;
-    return {kThumbRadius + t * (width() - 2 * kThumbRadius), height() / 2.0};
+    return {kSliderThumbRadius + t * (width() - 2 * kSliderThumbRadius), height() / 2.0};
 }
 
 double ValueSlider::valueAt(double x) const
 {
-    const double track = std::max(1.0, width() - 2 * kThumbRadius);
-    const double t = std::clamp((x - kThumbRadius) / track, 0.0, 1.0);
+    const double track = std::max(1.0, width() - 2 * kSliderThumbRadius);
+    const double t = std::clamp((x - kSliderThumbRadius) / track, 0.0, 1.0);
     return m_params.minimum + t * (m_params.maximum - m_params.minimum);
 }
 
@@ -73,24 +73,24 @@ void ValueSlider::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double cy = height() / 2.0;
-    const QRectF track(kThumbRadius, cy - kTrackHeight / 2, width() - 2 * kThumbRadius, kTrackHeight);
+    const QRectF track(kSliderThumbRadius, cy - kSliderTrackHeight / 2, width() - 2 * kSliderThumbRadius, kSliderTrackHeight);
     p.setPen(Qt::NoPen);
     p.setBrush(ThemeUtil::containerSeparatorColor());
-    p.drawRoundedRect(track, kTrackHeight / 2, kTrackHeight / 2);
+    p.drawRoundedRect(track, kSliderTrackHeight / 2, kSliderTrackHeight / 2);
     const QPointF thumb = thumbCentre(m_value);
     p.setBrush(UiStyle::accentColor());
-    p.drawRoundedRect(QRectF(track.left(), track.top(), thumb.x() - track.left(), kTrackHeight), kTrackHeight / 2,
-                      kTrackHeight / 2);
+    p.drawRoundedRect(QRectF(track.left(), track.top(), thumb.x() - track.left(), kSliderTrackHeight), kSliderTrackHeight / 2,
+                      kSliderTrackHeight / 2);
     p.setBrush(Qt::white);
     p.setPen(QPen(UiStyle::accentColor(), 2));
-    p.drawEllipse(thumb, kThumbRadius - 1, kThumbRadius - 1);
+    p.drawEllipse(thumb, kSliderThumbRadius - 1, kSliderThumbRadius - 1);
 }
 
 namespace {
 
-class SliderLabel final : public QWidget {
+class EffectSliderLabel final : public QWidget {
 public:
-    explicit SliderLabel(QString text) : m_text(std::move(text)) { setFixedSize(52, 24); }
+    explicit EffectSliderLabel(QString text) : m_text(std::move(text)) { setFixedSize(52, 24); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -112,7 +112,7 @@ EffectControlSlider::EffectControlSlider(Params params, QWidget *parent) : QWidg
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new SliderLabel(m_params.label));
+    row->addWidget(new EffectSliderLabel(m_params.label));
     m_slider = new ValueSlider({.value = m_params.initialValue,
                                 .minimum = m_params.minimum,
                                 .maximum = m_params.maximum,

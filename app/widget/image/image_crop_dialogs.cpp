@@ -25,13 +25,13 @@
 
 namespace {
 
-QString cropFailedText()
+QString freeCropFailedText()
 {
     return QStringLiteral("图片裁剪失败");
 }
 
 // The title at the left and the close icon at the right.
-QWidget *titleRow(const QString &title, std::function<void()> onClose)
+QWidget *cropTitleRow(const QString &title, std::function<void()> onClose)
 {
     auto *row = new QWidget;
     row->setFixedHeight(48);
@@ -86,7 +86,7 @@ private:
     QString m_icon;
 };
 
-QWidget *buttonRow(const QList<QWidget *> &buttons)
+QWidget *cropButtonRow(const QList<QWidget *> &buttons)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -97,7 +97,7 @@ QWidget *buttonRow(const QList<QWidget *> &buttons)
     return row;
 }
 
-struct DecodedPicture {
+struct CropDecodedPicture {
     QSize pixels;
     QImage image;
 };
@@ -105,9 +105,9 @@ struct DecodedPicture {
 // Decodes at the size the dialog needs (never the whole picture when less will do),
 // under the decode allocation cap.
 template<typename State>
-DecodedPicture decodeFor(const QByteArray &bytes)
+CropDecodedPicture decodeForCrop(const QByteArray &bytes)
 {
-    DecodedPicture out;
+    CropDecodedPicture out;
     out.pixels = imagedecode::orientedSize(bytes);
     std::optional<QSize> target;
     if (out.pixels.isValid() && !out.pixels.isEmpty()) {
@@ -121,12 +121,12 @@ DecodedPicture decodeFor(const QByteArray &bytes)
 }
 
 template<typename State, typename View>
-QCoro::Task<> decodeInto(QPointer<View> view, QByteArray bytes)
+QCoro::Task<> decodeIntoCropView(QPointer<View> view, QByteArray bytes)
 {
     imagedecode::applyAllocationLimit();
-    auto work = [bytes]() { return decodeFor<State>(bytes); };
-    QFuture<DecodedPicture> future = QtConcurrent::run(std::move(work));
-    const DecodedPicture decoded = co_await future;
+    auto work = [bytes]() { return decodeForCrop<State>(bytes); };
+    QFuture<CropDecodedPicture> future = QtConcurrent::run(std::move(work));
+    const CropDecodedPicture decoded = co_await future;
     if (!view) co_return;
     if (decoded.image.isNull()) LogUtil::w(QStringLiteral("裁剪图片解码失败"));
     view->setDecoded(decoded.pixels, decoded.image);
@@ -187,6 +187,29 @@ QCoro::Task<> runScaleCrop(QPointer<ImageCropScaleView> view)
     }
     const QByteArray result = co_await compressCropResult(png);
     if (view) view->finish(result);
+}
+
+// Both crop dialogs: centred over the dark mask, which does not close them.
+template<typename View, typename Params>
+DialogHandle showCropDialog(const Params &params)
+{
+    return DialogLayer::show({
+        .builder = [params](const DialogHandle &) -> QWidget * { return new View(params); },
+        .maskColor = ThemeUtil::dialogMaskColor(),
+        .tag = params.tag,
+        .clickMaskDismiss = false,
+        .backDismiss = true,
+    });
+}
+
+// Closes the dialog once; the result (when there is one) reaches the callback after it
+// has closed.
+void closeCropDialog(const DialogCloser &close, const std::function<void(const QByteArray &)> &callback,
+                     std::optional<QByteArray> result)
+{
+    close([callback, result] {
+        if (callback && result) callback(*result);
+    });
 }
 
 int freeCropPanelHeight()
@@ -309,7 +332,7 @@ ImageFreeCropView::ImageFreeCropView(ImageFreeCropDialog params)
     layout->setContentsMargins(contentsMargins());
     setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(titleRow(QStringLiteral("图片处理"), [this] { finish(std::nullopt); }));
+    layout->addWidget(cropTitleRow(QStringLiteral("图片处理"), [this] { finish(std::nullopt); }));
 
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
@@ -364,9 +387,9 @@ ImageFreeCropView::ImageFreeCropView(ImageFreeCropDialog params)
     m_cancel = cancel;
     m_reset = reset;
     m_confirm = confirm;
-    layout->addWidget(buttonRow({cancel, reset, confirm}));
+    layout->addWidget(cropButtonRow({cancel, reset, confirm}));
 
-    core::spawnDetached(decodeInto<FreeCropState>(QPointer<ImageFreeCropView>(this), m_params.bytes),
+    core::spawnDetached(decodeIntoCropView<FreeCropState>(QPointer<ImageFreeCropView>(this), m_params.bytes),
                         QStringLiteral("ImageFreeCropDialog.decode"));
 }
 
@@ -412,27 +435,17 @@ void ImageFreeCropView::crop()
 void ImageFreeCropView::cropFailed()
 {
     m_cropping = false;
-    core::spawnDetached(HUDUtil::showToast(cropFailedText()), QStringLiteral("ImageFreeCropDialog.toast"));
+    core::spawnDetached(HUDUtil::showToast(freeCropFailedText()), QStringLiteral("ImageFreeCropDialog.toast"));
 }
 
 void ImageFreeCropView::finish(std::optional<QByteArray> result)
 {
-    auto callback = m_params.onResult;
-    m_close([callback, result] {
-        if (callback && result) callback(*result);
-    });
+    closeCropDialog(m_close, m_params.onResult, std::move(result));
 }
 
 DialogHandle ImageFreeCropDialog::show() const
 {
-    const ImageFreeCropDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new ImageFreeCropView(params); },
-        .maskColor = ThemeUtil::dialogMaskColor(),
-        .tag = tag,
-        .clickMaskDismiss = false,
-        .backDismiss = true,
-    });
+    return showCropDialog<ImageFreeCropView>(*this);
 }
 
 // --- Scale crop -----------------------------------------------------------------------
@@ -491,7 +504,7 @@ ImageCropScaleView::ImageCropScaleView(ImageCropScaleDialog params)
     layout->setContentsMargins(contentsMargins());
     setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(titleRow(QStringLiteral("移动和缩放"), [this] { finish(std::nullopt); }));
+    layout->addWidget(cropTitleRow(QStringLiteral("移动和缩放"), [this] { finish(std::nullopt); }));
     m_area = new ScaleCropArea(this);
     layout->addWidget(m_area, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
@@ -523,7 +536,7 @@ ImageCropScaleView::ImageCropScaleView(ImageCropScaleDialog params)
     auto *confirm = StandardDialogButton::confirm([this] { crop(); });
     confirm->setObjectName(QStringLiteral("cropConfirm"));
     m_confirm = confirm;
-    layout->addWidget(buttonRow({cancel, confirm}));
+    layout->addWidget(cropButtonRow({cancel, confirm}));
 
     // After the first frame: the dialog is on screen before the picture is decoded.
     QPointer<ImageCropScaleView> self = this;
@@ -531,7 +544,7 @@ ImageCropScaleView::ImageCropScaleView(ImageCropScaleDialog params)
     core::Scheduler::instance().nextFrame(
         [self, bytes] {
             if (self)
-                core::spawnDetached(decodeInto<ScaleCropState>(self, bytes), QStringLiteral("ImageCropScaleDialog.decode"));
+                core::spawnDetached(decodeIntoCropView<ScaleCropState>(self, bytes), QStringLiteral("ImageCropScaleDialog.decode"));
         },
         this);
 }
@@ -561,20 +574,10 @@ void ImageCropScaleView::crop()
 
 void ImageCropScaleView::finish(std::optional<QByteArray> result)
 {
-    auto callback = m_params.onResult;
-    m_close([callback, result] {
-        if (callback && result) callback(*result);
-    });
+    closeCropDialog(m_close, m_params.onResult, std::move(result));
 }
 
 DialogHandle ImageCropScaleDialog::show() const
 {
-    const ImageCropScaleDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new ImageCropScaleView(params); },
-        .maskColor = ThemeUtil::dialogMaskColor(),
-        .tag = tag,
-        .clickMaskDismiss = false,
-        .backDismiss = true,
-    });
+    return showCropDialog<ImageCropScaleView>(*this);
 }

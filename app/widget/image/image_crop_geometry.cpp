@@ -10,12 +10,12 @@ namespace {
 
 // Sides computed in floating point land a hair below whole numbers (222.00000000000003
 // or 2249.9999999); truncation must not lose a pixel to that.
-int truncated(double v)
+int truncatedCropSide(double v)
 {
     return int(std::floor(v + 1e-6));
 }
 
-const QRectF kArea(0, 0, kCropArea, kCropArea);
+const QRectF kCropAreaRect(0, 0, kCropArea, kCropArea);
 
 } // namespace
 
@@ -57,7 +57,7 @@ double FreeCropState::captureScale() const
 QSize FreeCropState::resultSize() const
 {
     const double k = captureScale();
-    return QSize(truncated(m_crop.width() * k), truncated(m_crop.height() * k));
+    return QSize(truncatedCropSide(m_crop.width() * k), truncatedCropSide(m_crop.height() * k));
 }
 
 QSize FreeCropState::decodeSize() const
@@ -131,7 +131,7 @@ void FreeCropState::resizeBy(Corner corner, double dx, double dy)
 ScaleCropState::ScaleCropState(double ratio) : m_ratio(ratio > 0 ? ratio : 1)
 {
     if (m_ratio == 1) {
-        m_frame = kArea;
+        m_frame = kCropAreaRect;
     } else if (m_ratio > 1) {
         const double h = kCropArea / m_ratio;
         m_frame = QRectF(0, (kCropArea - h) / 2, kCropArea, h);
@@ -174,7 +174,7 @@ QSize ScaleCropState::decodeSize() const
 QSize ScaleCropState::resultSize() const
 {
     if (m_ratio == 1) return QSize(int(kCropArea), int(kCropArea));
-    return QSize(truncated(m_frame.width()), truncated(m_frame.height()));
+    return QSize(truncatedCropSide(m_frame.width()), truncatedCropSide(m_frame.height()));
 }
 
 QPointF ScaleCropState::clamped(QPointF offset) const
@@ -231,7 +231,7 @@ QImage renderRegion(const QImage &decoded, const FreeCropState &state, const QCo
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(k, k);
         p.translate(-region.topLeft());
-        p.setClipRect(kArea);
+        p.setClipRect(kCropAreaRect);
         p.drawImage(state.picture(), state.colors.apply(decoded));
     }
     gaussianBlur(canvas, state.blur * k);
@@ -249,7 +249,7 @@ QImage freeCrop(const QImage &decoded, const FreeCropState &state, const QColor 
     // The blur reaches about three sigmas: the part around the rectangle is drawn too,
     // so that the edges blur as they do on the screen.
     const double pad = state.blur > 0 ? std::ceil(3 * state.blur) + 1 : 0;
-    const QRectF region = state.crop().adjusted(-pad, -pad, pad, pad).intersected(kArea);
+    const QRectF region = state.crop().adjusted(-pad, -pad, pad, pad).intersected(kCropAreaRect);
     const QImage canvas = renderRegion(decoded, state, background, region, k);
     const QPoint from(int(std::lround((state.crop().x() - region.x()) * k)),
                       int(std::lround((state.crop().y() - region.y()) * k)));
@@ -259,7 +259,7 @@ QImage freeCrop(const QImage &decoded, const FreeCropState &state, const QColor 
 QImage freeCropArea(const QImage &decoded, const FreeCropState &state, const QColor &background, double pixelRatio)
 {
     if (decoded.isNull() || !state.hasPicture()) return {};
-    QImage area = renderRegion(decoded, state, background, kArea, pixelRatio);
+    QImage area = renderRegion(decoded, state, background, kCropAreaRect, pixelRatio);
     area.setDevicePixelRatio(pixelRatio);
     return area;
 }

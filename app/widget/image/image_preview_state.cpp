@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr double kZoomedAbove = 1.01;
-constexpr double kTolerance = 0.05;
+constexpr double kPreviewZoomedAbove = 1.01;
+constexpr double kPreviewFitTolerance = 0.05;
 
 } // namespace
 
@@ -61,7 +61,7 @@ void ImagePreviewState::setPage(int i)
 
 void ImagePreviewState::zoomCurrentTo(double scale, QPointF focal)
 {
-    if (scale > kZoomedAbove) {
+    if (scale > kPreviewZoomedAbove) {
         const QPointF scene = currentState().matrix.inverted().map(focal);
         setMatrix(m_index, QTransform(scale, 0, 0, scale, focal.x() - scene.x() * scale, focal.y() - scene.y() * scale));
     } else {
@@ -96,7 +96,7 @@ void ImagePreviewState::zoomWithScroll(double scrollDeltaY, QPointF pointer)
 bool ImagePreviewState::applyFitWidth(int i)
 {
     const double s = fitWidthScale(i);
-    if (s <= kZoomedAbove) return false;
+    if (s <= kPreviewZoomedAbove) return false;
     const QSizeF v = m_viewport;
     const QSizeF d = fittedSize(*displaySize(m_items[i], m_states[i].rotationTurns), v);
     const double ty = d.height() * s >= v.height() ? 0.0 : (v.height() - d.height() * s) / 2;
@@ -127,7 +127,7 @@ bool ImagePreviewState::syncZoomState()
 {
     if (m_items.isEmpty()) return false;
     const bool was = m_isZoomed;
-    m_isZoomed = currentScale() > kZoomedAbove;
+    m_isZoomed = currentScale() > kPreviewZoomedAbove;
     if (!m_isZoomed) m_states[m_index].fitWidthMode = false;
     return was != m_isZoomed;
 }
@@ -136,8 +136,8 @@ QString ImagePreviewState::fitTooltip() const
 {
     if (m_viewport.width() <= 0 || m_viewport.height() <= 0 || m_items.isEmpty()) return QStringLiteral("自适应");
     const double fit = fitWidthScale(m_index);
-    if (currentScale() > fit + kTolerance || currentState().fitWidthMode) return QStringLiteral("还原");
-    if (fit <= kZoomedAbove) return QStringLiteral("已适应");
+    if (currentScale() > fit + kPreviewFitTolerance || currentState().fitWidthMode) return QStringLiteral("还原");
+    if (fit <= kPreviewZoomedAbove) return QStringLiteral("已适应");
     return QStringLiteral("自适应");
 }
 
@@ -145,13 +145,13 @@ void ImagePreviewState::toggleFitWidth()
 {
     if (m_items.isEmpty()) return;
     const double fit = fitWidthScale(m_index);
-    const bool fittable = fit > kZoomedAbove;
+    const bool fittable = fit > kPreviewZoomedAbove;
     auto restore = [this] {
         setMatrix(m_index, QTransform());
         markManualTransform(m_index);
         syncZoomState();
     };
-    if (currentScale() > fit + kTolerance) {
+    if (currentScale() > fit + kPreviewFitTolerance) {
         if (fittable) {
             m_states[m_index].autoFitDisabled = false;
             applyFitWidth(m_index);
@@ -179,7 +179,7 @@ void ImagePreviewState::doubleClick()
     const double fit = fitWidthScale(m_index);
     const double base = isLongItem ? fit : 1.0;
     const double scale = currentScale();
-    if (scale > base + kTolerance) {
+    if (scale > base + kPreviewFitTolerance) {
         if (isLongItem) {
             m_states[m_index].autoFitDisabled = false;
             applyFitWidth(m_index);
@@ -190,7 +190,7 @@ void ImagePreviewState::doubleClick()
         }
         return;
     }
-    if (isLongItem && scale < base - kTolerance) {
+    if (isLongItem && scale < base - kPreviewFitTolerance) {
         m_states[m_index].autoFitDisabled = false;
         applyFitWidth(m_index);
         return;
@@ -204,15 +204,10 @@ void ImagePreviewState::doubleClick()
 void ImagePreviewState::rotate(int turns)
 {
     if (m_items.isEmpty()) return;
-    m_doubleTapPosition.reset();
+    // A turn starts the picture afresh, as a page change does.
+    resetZoom(m_index);
     ItemState &s = m_states[m_index];
-    s.matrix = QTransform();
-    s.fitWidthMode = false;
-    s.autoFitDisabled = false;
-    s.fitWidthViewport.reset();
     s.rotationTurns = ((s.rotationTurns + turns) % 4 + 4) % 4;
-    m_isZoomed = false;
-    m_isInteracting = false;
 }
 
 void ImagePreviewState::resetZoom(int i)
