@@ -43,6 +43,11 @@ std::optional<QnyUploadException> qnyFailureOf(QnyUploadRequest request)
     return std::nullopt;
 }
 
+QCoro::Task<ResponseEntity> qnyAcceptedEnvelope()
+{
+    co_return ResponseEntity(200, QStringLiteral("ok"));
+}
+
 QStringList qnyQueryKeys(const QList<QPair<QString, QString>> &query)
 {
     QStringList keys;
@@ -352,20 +357,48 @@ TEST_F(QnyTest, PictureAndStorageFailuresBecomeTheFlowsFailuresBeforeAnyConfirma
 
 TEST_F(QnyTest, AnAccountSwitchDuringTheUploadAbandonsTheChainWithoutConfirming)
 {
-    const QString path = writePicture(QStringLiteral("s.png"), "png");
-    QnyUploadRequest request = qnyUploadOf(QnyResourceType::avatar, path);
-    auto upload = QnyUtil::upload;
-    request.uploadStep = [this, upload](QString file, QString token, std::optional<QString> key,
-                                        std::shared_ptr<ObjectStoragePutController> controller)
-        -> QCoro::Task<std::optional<QString>> {
-        QCoro::Task<std::optional<QString>> uploading = upload(file, token, key, controller);
-        std::optional<QString> stored = co_await std::move(uploading);
-        account->login(8, QStringLiteral("another-login"));
-        co_return stored;
+    // The service's own road checks the session on every request; a caller's road (the
+    // sync wrapper) may not, so the chain must check it between its steps itself.
+    struct RoadCase {
+        const char *name;
+        bool callersRoad;
     };
-    EXPECT_THROW(await(QnyResource::upload(request)), WriterDatabaseSessionChangedException);
-    EXPECT_EQ(storageRequestCount(), 1);
-    EXPECT_TRUE(qny->confirmations().isEmpty());
+    const RoadCase cases[] = {{"service road", false}, {"caller's road without a session check", true}};
+    const QString path = writePicture(QStringLiteral("s.png"), "png");
+    int loginId = 8;
+    for (const RoadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        account->login(7, loginToken);
+        const qsizetype storageBefore = storageRequestCount();
+        QnyUploadRequest request = qnyUploadOf(QnyResourceType::avatar, path);
+        auto upload = QnyUtil::upload;
+        const int switchTo = loginId++;
+        request.uploadStep = [this, upload, switchTo](QString file, QString token, std::optional<QString> key,
+                                                      std::shared_ptr<ObjectStoragePutController> controller)
+            -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<std::optional<QString>> uploading = upload(file, token, key, controller);
+            std::optional<QString> stored = co_await std::move(uploading);
+            account->login(switchTo, QStringLiteral("another-login"));
+            co_return stored;
+        };
+        QStringList confirmsOnCallersRoad;
+        if (c.callersRoad) {
+            request.request = [&confirmsOnCallersRoad](API api, HttpRequest httpRequest) -> QCoro::Task<ResponseEntity> {
+                if (api.url.endsWith(QLatin1String("/app/qny/resourceToken"))) {
+                    // Only the token goes to the service; afterwards the road stops
+                    // checking, as a wrapper that answers from its own state would.
+                    httpRequest.session = WriterSession::unscoped();
+                    return Http::instance().request(std::move(api), std::move(httpRequest));
+                }
+                confirmsOnCallersRoad << api.url;
+                return qnyAcceptedEnvelope();
+            };
+        }
+        EXPECT_THROW(await(QnyResource::upload(request)), WriterDatabaseSessionChangedException);
+        EXPECT_EQ(storageRequestCount() - storageBefore, 1);
+        EXPECT_TRUE(qny->confirmations().isEmpty());
+        EXPECT_TRUE(confirmsOnCallersRoad.isEmpty());
+    }
 }
 
 TEST_F(QnyTest, TheStepsCanTakeTheCallersOwnRoad)

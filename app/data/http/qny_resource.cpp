@@ -235,6 +235,8 @@ QCoro::Task<QnyUploadOutcome> QnyResource::upload(QnyUploadRequest request)
     QCoro::Task<QnyTokenReply> asking =
         requestToken(request.session, type, request.businessId, request.resourceId, request.ext, road);
     const QnyTokenReply tokenReply = co_await std::move(asking);
+    // A caller's own road may not check the session itself.
+    request.session.check();
     if (!tokenReply.isSuccess()) {
         qnyLogOutcome(type, sizeBytes, QStringLiteral("tokenFailed"), true);
         const QString message = tokenReply.failureMessage.isEmpty() ? flowText : tokenReply.failureMessage;
@@ -257,6 +259,9 @@ QCoro::Task<QnyUploadOutcome> QnyResource::upload(QnyUploadRequest request)
         else
             uploadFailure.emplace(QnyUploadException::Stage::upload, flowText);
     }
+    // The upload can take minutes: the account may have changed meanwhile, and the
+    // object must not be confirmed into another user's items.
+    request.session.check();
     if (uploadFailure) {
         const bool cancelled = uploadFailure->stage() == QnyUploadException::Stage::cancelled;
         qnyLogOutcome(type, sizeBytes,
