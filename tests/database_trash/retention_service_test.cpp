@@ -9,7 +9,7 @@
 #include "data/http/http_settings.h"
 #include "utils/hive_util.h"
 #include "utils/network_state_util.h"
-#include "utils/trash_retention_policy.h"
+#include "data/trash_retention_policy.h"
 
 #include <gtest/gtest.h>
 

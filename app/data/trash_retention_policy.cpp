@@ -1,4 +1,4 @@
-#include "utils/trash_retention_policy.h"
+#include "data/trash_retention_policy.h"
 
 #include "core/clock.h"
 #include "core/singletons.h"
