@@ -10,7 +10,32 @@ UncaughtErrorHook &hookSlot()
     static UncaughtErrorHook hook;
     return hook;
 }
+
+FrameworkErrorHook &frameworkHookSlot()
+{
+    static FrameworkErrorHook hook;
+    return hook;
+}
 } // namespace
+
+void setFrameworkErrorHook(FrameworkErrorHook hook)
+{
+    frameworkHookSlot() = std::move(hook);
+}
+
+void reportFrameworkError(std::exception_ptr error, const QString &where)
+{
+    const auto &hook = frameworkHookSlot();
+    if (hook) {
+        try {
+            hook(error, where);
+            return;
+        } catch (...) {
+            // A failing hook must not take the process down; fall through to the warning.
+        }
+    }
+    qWarning().noquote() << "framework error in" << where << ":" << describeException(error);
+}
 
 void setUncaughtErrorHook(UncaughtErrorHook hook)
 {

@@ -14,18 +14,19 @@
 
 namespace appmain {
 
-namespace {
-
-// The error zone: whatever escapes detached work is logged (and, once client error
-// reports exist, recorded) without a second report.
 void installErrorZone()
 {
     core::setUncaughtErrorHook([](std::exception_ptr error, const QString &where) {
         LogUtil::e(QStringLiteral("未捕获异步异常: ") + core::describeException(error), where, false);
     });
+    // Errors contained by the event dispatch (the host's application object) and by
+    // the scheduler: the toolkit's name, "框架异常: " and the error, written at once
+    // so that it survives whatever comes next.
+    core::setFrameworkErrorHook([](std::exception_ptr error, const QString &where) {
+        LogUtil::e(QStringLiteral("Qt框架异常: ") + core::describeException(error), where, false);
+        core::spawnDetached(LogUtil::flush(), QStringLiteral("LogUtil.flush"));
+    });
 }
-
-} // namespace
 
 int runApp(QWidget *mainWindow)
 {

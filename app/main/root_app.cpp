@@ -1,5 +1,6 @@
 #include "main/root_app.h"
 
+#include "core/route_observer.h"
 #include "core/router.h"
 #include "core/async.h"
 #include "core/singletons.h"
@@ -97,6 +98,8 @@ void RootApp::install(QWidget *mainWindow)
     auto *scale = new MaxScaleTextWidget(1.0, dialogHost);
     auto *lifeCycle = new LifeCycleWidget(scale, mainWindow);
     layout->addWidget(lifeCycle);
+    // The route observer sees the first route too.
+    core::appRouteObserver().attach(router);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;
 

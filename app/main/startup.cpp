@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/trash_util.h"
 #include "main/root_app.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -79,6 +80,15 @@ void setupWindowSize(QWidget *window)
     LogUtil::d(QStringLiteral("窗口初始尺寸 ") + normalWindowSizeText(size));
 }
 
+void putGlobalLogic()
+{
+    // The app-wide controllers, each registered by its type in this order (registering
+    // runs its initialisation at once): the editor configuration, the writing room and
+    // the room invitations (EditorConfigLogic, SpellingLogic, RoomInvitationLogic).
+    // Their subsystems are not built yet; each owner adds its Get::put here, and until
+    // then the README lists the slot as empty.
+}
+
 Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
 {
     QWidget *window = m_window;
@@ -110,7 +120,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             co_return;
         }),
         step(QStringLiteral("syncEngine"), pendingSubsystem),
-        step(QStringLiteral("trashUtil"), pendingSubsystem),
+        step(QStringLiteral("trashUtil"), []() -> QCoro::Task<> {
+            // Schedules the retention checks: the first 5 s from now, then every 600 s.
+            TrashUtil::instance();
+            co_return;
+        }),
         step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
             HUDUtil::init();
             co_return;
@@ -120,7 +134,10 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
-        step(QStringLiteral("globalLogic"), pendingSubsystem),
+        step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
+            putGlobalLogic();
+            co_return;
+        }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
             ThemeUtil::applyTheme();
             RootApp::install(window);
