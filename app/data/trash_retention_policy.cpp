@@ -53,7 +53,7 @@ void TrashRetentionPolicy::setFetcher(Fetcher fetcher)
 
 qint64 TrashRetentionPolicy::currentDays()
 {
-    const qint64 stored = HiveUtil().getInt(QString::fromUtf8(kNormalDaysKey));
+    const qint64 stored = HiveUtil().preferenceInt(QString::fromUtf8(kNormalDaysKey));
     return std::max(stored, TrashRetention::kMinimumDays);
 }
 
@@ -62,7 +62,7 @@ QCoro::Task<void> TrashRetentionPolicy::refreshNormalDays()
     if (m_refreshing) co_return;
     m_refreshing = true;
     try {
-        if (!HiveUtil().getBool(QString::fromUtf8(kAgreementKey))) throw std::runtime_error("未同意用户协议");
+        if (!HiveUtil().preferenceBool(QString::fromUtf8(kAgreementKey))) throw std::runtime_error("未同意用户协议");
         const Fetcher fetcher = fetcherSlot() ? fetcherSlot() : Fetcher(requestFromService);
         QCoro::Task<Reply> request = fetcher(kRequestTimeoutMs);
         const Reply reply = co_await std::move(request);

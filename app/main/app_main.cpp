@@ -34,7 +34,7 @@ int runApp(QWidget *mainWindow)
     mainWindow->setWindowTitle(QStringLiteral("Sorvantine"));
 
     // The appearance lives in the settings store; it is first read once the store is open.
-    ThemeUtil::setAppearanceStore([] { return HiveUtil().getBool(QStringLiteral("isDarkMode")); },
+    ThemeUtil::setAppearanceStore([] { return HiveUtil().preferenceBool(QStringLiteral("isDarkMode")); },
                                   [](bool dark) { return HiveUtil().setBool(QStringLiteral("isDarkMode"), dark); });
 
     auto startup = std::make_shared<Startup>(mainWindow);

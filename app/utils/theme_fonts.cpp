@@ -94,7 +94,7 @@ int ThemeUtil::fontListRevision()
 
 QString ThemeUtil::customFontFamily()
 {
-    return HiveUtil().getString(kCustomFontFamilyKey);
+    return HiveUtil().preferenceString(kCustomFontFamilyKey);
 }
 
 bool ThemeUtil::isCustomFontAvailable()
@@ -120,7 +120,7 @@ QCoro::Task<> ThemeUtil::refreshAllFontList()
     QList<DynamicFontEntity> all{makeEntry(QStringLiteral("默认字体"), QString()),
                                  makeEntry(QStringLiteral("霞鹜文楷"), kShippedFamily)};
     QList<DynamicFontEntity> imported;
-    const QStringList stored = HiveUtil().getStringList(kImportFontListKey);
+    const QStringList stored = HiveUtil().preferenceStringList(kImportFontListKey);
     for (const QString &text : stored) {
         if (auto e = decodeImported(text)) imported.append(*e);
         else LogUtil::w(QStringLiteral("导入字体记录无法读取，已跳过"));

@@ -1,6 +1,10 @@
 // The real program, started as a user would: the log it writes and how it ends.
 
+#include "await.h"
 #include "test_env.h"
+
+#include "core/singletons.h"
+#include "utils/hive_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,4 +128,30 @@ TEST(AppProcess, AFirstStartUnderAnOpenUmaskKeepsTheManuscriptsPrivate)
     const QStringList files = db.entryList(QDir::Files);
     EXPECT_FALSE(files.isEmpty());
     for (const QString &name : files) EXPECT_EQ(modeOf(db.filePath(name)), 0600) << name.toStdString();
+}
+
+TEST(AppProcess, AMistypedPreferenceDoesNotStopStartUp)
+{
+    // "isDarkMode" as text, as a hand edit or another release may leave it.
+    testenv::await(HiveUtil::init());
+    testenv::await(HiveUtil().setString(QStringLiteral("isDarkMode"), QStringLiteral("true")));
+    testenv::await(HiveUtil::flush());
+    core::resetSingletons(); // closes the store before the program opens it
+
+    QProcess app;
+    app.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    app.start(QStringLiteral(SORV_BIN_DIR "/Sorvantine"), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    const bool shown = testenv::waitUntil([] {
+        const auto lines = logLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const QString &l) { return messageOf(l) == QStringLiteral("主窗口已显示"); });
+    }, 20000);
+    app.terminate();
+    app.waitForFinished(5000);
+    ASSERT_TRUE(shown) << app.readAllStandardError().toStdString();
+    const QStringList lines = logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+        return messageOf(l).contains(QStringLiteral("key=isDarkMode")) && messageOf(l).contains(QStringLiteral("已按默认值处理"));
+    }));
 }
