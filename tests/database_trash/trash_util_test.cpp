@@ -110,13 +110,17 @@ TEST(TrashUtil, RetentionFromTheServiceIsNeverBelowSevenDays)
         bool fails;
         qint64 stored;
     };
+    // The replies that must store nothing start from a stored 30, which is neither the
+    // minimum nor what they offer: keeping, resetting and taking them all differ.
     const Case cases[] = {
-        {200, R"({"trashPeriod":30})", false, 30},
         {200, R"({"trashPeriod":3})", false, 7},
-        {500, R"({"trashPeriod":60})", false, 7},   // another status: kept
-        {200, R"({"trashPeriod":"60"})", false, 7}, // not an integer: kept
-        {200, R"([60])", false, 7},                 // not a map: kept
-        {200, R"({"trashPeriod":45})", true, 7},    // a failed request: kept
+        {200, R"({"trashPeriod":30})", false, 30},
+        {500, R"({"trashPeriod":60})", false, 30},   // another status: kept
+        {200, R"({"trashPeriod":"60"})", false, 30}, // not an integer: kept
+        {200, R"({"trashPeriod":60.5})", false, 30}, // not an integer either: kept
+        {200, R"([60])", false, 30},                 // not a map: kept
+        {200, R"({"period":60})", false, 30},        // no trashPeriod: kept
+        {200, R"({"trashPeriod":45})", true, 30},    // a failed request: kept
         {200, R"({"trashPeriod":45})", false, 45},
     };
     for (const Case &c : cases) {
@@ -417,4 +421,38 @@ TEST(TrashUtil, AFailedBatchStaysWholeInTheTrashWhileOtherBatchesAreErasedWithTh
     run(TrashUtil::instance()._cleanTrashData(WriterSession::capture()));
     EXPECT_EQ(rows(QStringLiteral("book_chapter")), 0);
     EXPECT_EQ(rows(QStringLiteral("book_chapter_history")), 0);
+}
+
+TEST(TrashUtil, TrashedBooksAreListedWithTheirRealCountsNewestFirst)
+{
+    run(HiveUtil::init());
+    book(QStringLiteral("older"), 0, 1000);
+    book(QStringLiteral("newer"), 3, 2000);
+    book(QStringLiteral("kept"));
+    volume(QStringLiteral("v1"), QStringLiteral("newer"));
+    volume(QStringLiteral("v2"), QStringLiteral("newer"), 0, 1500); // in the trash itself
+    chapter(QStringLiteral("c1"), QStringLiteral("newer"), 0, 0, QStringLiteral("v1"));
+    chapter(QStringLiteral("c2"), QStringLiteral("newer"), 0, 0, QStringLiteral("v1"));
+    chapter(QStringLiteral("c3"), QStringLiteral("newer"), 0, 1500); // trashed: not counted
+    exec(QStringLiteral("INSERT INTO book_chapter(id, bookId, volumeId, title, content, wordCount, type, deletedAt) "
+                        "VALUES('o1', 'newer', '', '大纲', '大纲正文', 5, 1, 0)"));
+
+    const QList<BookEntity> books = run(TrashUtil::instance().getDeletedBooks(WriterSession::capture()));
+    ASSERT_EQ(books.size(), 2);
+    struct Case {
+        QString id;
+        qint64 volumes, chapters, outlines, chapterWords, outlineWords;
+    };
+    const Case expected[] = {{QStringLiteral("newer"), 1, 2, 1, 6, 5}, {QStringLiteral("older"), 0, 0, 0, 0, 0}};
+    for (int i = 0; i < 2; ++i) {
+        const BookEntity &b = books[i];
+        const Case &c = expected[i];
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(b.id, c.id);
+        EXPECT_EQ(b.volumeCount, c.volumes);
+        EXPECT_EQ(b.chapterCount, c.chapters);
+        EXPECT_EQ(b.outlineCount, c.outlines);
+        EXPECT_EQ(b.chapterWordCount, c.chapterWords);
+        EXPECT_EQ(b.outlineWordCount, c.outlineWords);
+    }
 }
