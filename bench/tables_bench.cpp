@@ -4,12 +4,12 @@
 // Targets: the bookshelf list with its five counts under 50 ms; the whole chapter list
 // (without texts) of the 10,001-chapter book under 200 ms.
 
+#include "bench_support.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/tb_base.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 
@@ -23,29 +23,7 @@ constexpr int kChapters = 20000;
 constexpr int kLargeBookChapters = 10001;
 constexpr int kChapterChars = 3000; // a typical chapter of a web serial
 
-// Runs a task to its end in an event loop of this thread, which carries the results
-// back from the database thread (as the UI thread's loop does in the application).
-template<typename T>
-T runTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool finished = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-        loop.quit();
-    };
-    auto wrapper = body();
-    if (!finished) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-}
+using bench::runTask;
 
 // Seeds the guest database once per process (it lives in the benchmark's own HOME).
 void seed()

@@ -2,6 +2,7 @@
 
 #include "channel/app_entry_abi.h"
 #include "channel/method_channel.h"
+#include "channel/startup_failure_notice.h"
 #include "host_log.h"
 #include "main_window.h"
 #include "plugins.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
+#include <cstring>
 #include <exception>
 
 namespace host {
@@ -40,6 +42,21 @@ void handle(const QByteArray &description, const QByteArray &where)
               + QString::fromUtf8(where) + QLatin1Char(')'));
 }
 
+// The notice of a start that failed before the application library ran: standard
+// error, and a message box where a display is named (an application object is made
+// for it; without a display Qt could not make one).
+void showFailure(int &argc, char **argv, const channel::StartupFailure &failure)
+{
+    const bool display = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+                         || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (!display) {
+        channel::showStartupFailure(failure);
+        return;
+    }
+    QApplication app(argc, argv);
+    channel::showStartupFailure(failure);
+}
+
 } // namespace
 
 HostApplication::HostApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -65,10 +82,17 @@ int runHost(int argc, char **argv, const HostHooks &hooks)
 {
     // The lock comes first, so a second copy ends before any window or application
     // code exists.
-    const QString folder = dataFolder();
-    const LockOutcome lock = acquireSingleInstanceLock(folder);
+    const QString folder = dataFolderPath();
+    QString unusable;
+    LockOutcome lock;
+    if (preparePrivateDataFolder(folder, &unusable)) {
+        lock = acquireSingleInstanceLock(folder);
+        if (lock.kind == LockOutcome::Kind::Failed)
+            unusable = QStringLiteral("无法创建单实例锁（%1）").arg(QString::fromLocal8Bit(std::strerror(lock.error)));
+    }
     if (lock.kind == LockOutcome::Kind::Failed) {
         systemLog(kLockFailedText);
+        showFailure(argc, argv, {kDataFolderUnusableText + unusable, folder});
         return 1;
     }
     if (lock.kind == LockOutcome::Kind::AlreadyRunning) {
@@ -97,6 +121,8 @@ int runHost(int argc, char **argv, const HostHooks &hooks)
     auto entry = reinterpret_cast<SorvantineAppEntry>(library.resolve(SORVANTINE_APP_ENTRY_SYMBOL));
     if (!entry) {
         systemLog(QStringLiteral("无法加载应用库：") + library.errorString());
+        channel::showStartupFailure({QStringLiteral("无法加载应用库：") + library.errorString(),
+                                     QCoreApplication::applicationDirPath()});
         return 1;
     }
     // From here on the library's log takes the errors raised in event handlers.
@@ -105,6 +131,8 @@ int runHost(int argc, char **argv, const HostHooks &hooks)
     const int started = entry(&context);
     if (started != 0) {
         systemLog(QStringLiteral("应用启动失败：%1").arg(started));
+        channel::showStartupFailure({QStringLiteral("应用库拒绝启动（代码 %1）").arg(started),
+                                     QCoreApplication::applicationDirPath()});
         return started;
     }
     if (hooks.started) hooks.started(&window);

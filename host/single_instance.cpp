@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,18 +31,26 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A folder of this user's that nobody else may enter: made 0700 when missing,
-// tightened to 0700 when looser. `mayFollowLink` allows the folder to be a link to
-// such a folder (the data folder may be moved elsewhere by its owner); a socket
-// folder in a shared place must be the folder itself.
-bool ensurePrivateFolder(const QString &path, bool mayFollowLink)
+// A folder of this user's that nobody else may enter: made 0700 when missing; when it
+// exists, the group's and others' access is taken away (the owner's is left as it
+// is). `mayFollowLink` allows the folder to be a link to such a folder (the data folder
+// may be moved elsewhere by its owner); a socket folder in a shared place must be the
+// folder itself.
+bool ensurePrivateFolder(const QString &path, bool mayFollowLink, QString *reason = nullptr)
 {
+    auto fail = [reason](const QString &why) {
+        if (reason) *reason = why;
+        return false;
+    };
     const QByteArray p = native(path);
-    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QStringLiteral("无法创建（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st {};
     const int found = mayFollowLink ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st);
-    if (found != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    if ((st.st_mode & 0777) != 0700 && ::chmod(p.constData(), 0700) != 0) return false;
+    if (found != 0 || !S_ISDIR(st.st_mode)) return fail(QStringLiteral("不是文件夹"));
+    if (st.st_uid != ::getuid()) return fail(QStringLiteral("不属于当前用户"));
+    if ((st.st_mode & 0077) != 0 && ::chmod(p.constData(), st.st_mode & 0700) != 0)
+        return fail(QStringLiteral("无法收紧权限（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
     return true;
 }
 
@@ -109,15 +118,32 @@ bool deliver(const QString &socketPath, int timeoutMs)
 
 } // namespace
 
-QString dataFolder()
+QString dataFolderPath()
 {
     // As the application library resolves its application support folder (Qt's
     // application data location for "Sorvantine").
     QString base = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
     if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = QDir::cleanPath(base + QStringLiteral("/Sorvantine"));
-    if (!QDir().mkpath(QFileInfo(folder).absolutePath())) return {};
-    return ensurePrivateFolder(folder, true) ? folder : QString();
+    return QDir::cleanPath(base + QStringLiteral("/Sorvantine"));
+}
+
+bool preparePrivateDataFolder(const QString &path, QString *reason)
+{
+    if (path.isEmpty()) {
+        if (reason) *reason = QStringLiteral("没有路径");
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (reason) *reason = QStringLiteral("无法创建上级文件夹");
+        return false;
+    }
+    return ensurePrivateFolder(path, true, reason);
+}
+
+QString dataFolder()
+{
+    const QString path = dataFolderPath();
+    return preparePrivateDataFolder(path) ? path : QString();
 }
 
 LockOutcome acquireSingleInstanceLock(const QString &dataFolder)
@@ -126,7 +152,10 @@ LockOutcome acquireSingleInstanceLock(const QString &dataFolder)
     if (dataFolder.isEmpty()) return outcome;
     const QByteArray path = native(dataFolder + QLatin1Char('/') + QLatin1String(kLockFileName));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return outcome;
+    if (fd < 0) {
+        outcome.error = errno;
+        return outcome;
+    }
     ::fchmod(fd, 0600); // a lock file of an older release may be looser
     if (::lockf(fd, F_TLOCK, 0) == 0) {
         outcome.kind = LockOutcome::Kind::Acquired;
@@ -134,6 +163,7 @@ LockOutcome acquireSingleInstanceLock(const QString &dataFolder)
         return outcome;
     }
     const int err = errno;
+    outcome.error = err;
     ::close(fd);
     outcome.kind = (err == EACCES || err == EAGAIN) ? LockOutcome::Kind::AlreadyRunning
                                                     : LockOutcome::Kind::Failed;

@@ -26,15 +26,23 @@ inline const QString kAlreadyRunningText = QStringLiteral("Sorvantine已在运�
 inline const QString kLockFailedText = QStringLiteral("无法创建Sorvantine单实例锁，应用已停止启动。");
 inline const QString kWakeFailedText = QStringLiteral("Sorvantine已在运行，但无法唤醒现有窗口。");
 
+inline const QString kDataFolderUnusableText = QStringLiteral("数据文件夹不可用：");
+
 // The application's data folder (what the application library finds as its
-// application support folder), created owner-only (0700) and tightened to 0700 when
-// it exists. Empty when it cannot be made or is not a folder of this user's.
+// application support folder); nothing is made.
+QString dataFolderPath();
+// Makes `path` the private data folder: created owner-only (0700), or, when it exists,
+// with the group's and others' access taken away (the owner's is never widened).
+// False, with the reason, when it cannot be made or is not a folder of this user's.
+bool preparePrivateDataFolder(const QString &path, QString *reason = nullptr);
+// Both: the path of the prepared folder, empty when it cannot be prepared.
 QString dataFolder();
 
 struct LockOutcome {
     enum class Kind { Acquired, AlreadyRunning, Failed };
     Kind kind = Kind::Failed;
     int fd = -1;
+    int error = 0; // errno of a failure
 };
 
 // Opens (creating, 0600) the lock file in `dataFolder` and takes an exclusive lockf

@@ -9,13 +9,13 @@ namespace core {
 
 namespace {
 
-std::unique_ptr<RouteObserver> &appSlot()
+std::unique_ptr<RouteObserver> &routeObserverSlot()
 {
     static std::unique_ptr<RouteObserver> observer;
     return observer;
 }
 
-const bool kReset = registerSingletonReset([] { appSlot().reset(); });
+const bool kRouteObserverReset = registerSingletonReset([] { routeObserverSlot().reset(); });
 
 } // namespace
 
@@ -26,8 +26,8 @@ RouteObserver::~RouteObserver()
 
 RouteObserver &RouteObserver::app()
 {
-    Q_UNUSED(kReset);
-    auto &slot = appSlot();
+    Q_UNUSED(kRouteObserverReset);
+    auto &slot = routeObserverSlot();
     if (!slot) slot = std::make_unique<RouteObserver>();
     return *slot;
 }

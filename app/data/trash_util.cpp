@@ -21,21 +21,21 @@
 
 namespace {
 
-std::unique_ptr<TrashUtil> &slot()
+std::unique_ptr<TrashUtil> &trashSlot()
 {
     static std::unique_ptr<TrashUtil> util;
     return util;
 }
 
-std::function<bool()> &readinessSlot()
+std::function<bool()> &trashReadinessSlot()
 {
     static std::function<bool()> check;
     return check;
 }
 
-const bool kReset = core::registerSingletonReset([] {
-    slot().reset();
-    readinessSlot() = nullptr;
+const bool kTrashReset = core::registerSingletonReset([] {
+    trashSlot().reset();
+    trashReadinessSlot() = nullptr;
 });
 
 // The chapter columns without the text.
@@ -44,7 +44,7 @@ const QString kChapterColumns = QStringLiteral(
     "createdAt, updatedAt, deletedAt");
 
 template<typename T>
-QList<T> newestDeletedFirst(const core::SqlRows &rows)
+QList<T> newestTrashedFirst(const core::SqlRows &rows)
 {
     QList<T> out;
     for (const auto &row : rows) out.append(T::fromJson(row.toJson()));
@@ -53,7 +53,7 @@ QList<T> newestDeletedFirst(const core::SqlRows &rows)
 }
 
 template<typename T>
-QList<T> newestDeletedFirst(QList<T> list)
+QList<T> newestTrashedFirst(QList<T> list)
 {
     std::stable_sort(list.begin(), list.end(), [](const T &a, const T &b) { return a.deletedAt > b.deletedAt; });
     return list;
@@ -61,7 +61,7 @@ QList<T> newestDeletedFirst(QList<T> list)
 
 // Erases one row by the synced-row rule: a row that never reached the service is
 // deleted, any other stays with expunged 1 so that the deletion is uploaded.
-QCoro::Task<void> eraseRow(TBBase db, QString table, QString id, bool neverSynced)
+QCoro::Task<void> eraseTrashRow(TBBase db, QString table, QString id, bool neverSynced)
 {
     auto run = neverSynced ? mapper::deleteRow(db, table, id) : mapper::expungeRow(db, table, id);
     co_await std::move(run);
@@ -88,7 +88,7 @@ QCoro::Task<qint64> chaptersNamingVolume(TBBase db, QString volumeId)
     co_return mapper::firstInteger(rows);
 }
 
-TBTransactionOptions inSession(WriterSession session)
+TBTransactionOptions trashTransaction(WriterSession session)
 {
     return TBTransactionOptions{.rollbackOnFalse = false, .session = std::move(session)};
 }
@@ -102,7 +102,7 @@ QCoro::Task<void> eraseBookIn(WriterTransaction txn, QString bookId, bool neverS
     auto volumeArgs = core::sqlArgs(bookId);
     const auto volumes = co_await db.rawQuery(volumesSql, std::move(volumeArgs));
     for (const auto &volume : volumes) {
-        auto erase = eraseRow(db, QStringLiteral("book_volume"), volume.value(0).toString(), volume.value(1).toInt64() == 0);
+        auto erase = eraseTrashRow(db, QStringLiteral("book_volume"), volume.value(0).toString(), volume.value(1).toInt64() == 0);
         co_await std::move(erase);
     }
 
@@ -122,7 +122,7 @@ QCoro::Task<void> eraseBookIn(WriterTransaction txn, QString bookId, bool neverS
     const auto chapters = co_await db.rawQuery(chaptersSql, std::move(chapterArgs));
     for (const auto &chapter : chapters) {
         // Replay rows go with the chapter rows through the triggers.
-        auto erase = eraseRow(db, QStringLiteral("book_chapter"), chapter.value(0).toString(), chapter.value(1).toInt64() == 0);
+        auto erase = eraseTrashRow(db, QStringLiteral("book_chapter"), chapter.value(0).toString(), chapter.value(1).toInt64() == 0);
         co_await std::move(erase);
     }
 
@@ -141,7 +141,7 @@ QCoro::Task<void> eraseBookIn(WriterTransaction txn, QString bookId, bool neverS
     const TBBookMindMap mindMaps(txn);
     co_await mindMaps.deleteByBookId(bookId);
 
-    auto erase = eraseRow(db, QStringLiteral("book"), bookId, neverSynced);
+    auto erase = eraseTrashRow(db, QStringLiteral("book"), bookId, neverSynced);
     co_await std::move(erase);
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<void> eraseChaptersIn(WriterTransaction txn, QList<ChapterToErase> c
         // A synced chapter erased above keeps its row and so still names the volume.
         auto counting = chaptersNamingVolume(db, volumeId);
         if (co_await std::move(counting) > 0) continue;
-        auto eraseVolume = eraseRow(db, QStringLiteral("book_volume"), volumeId, *volumeUsn == 0);
+        auto eraseVolume = eraseTrashRow(db, QStringLiteral("book_volume"), volumeId, *volumeUsn == 0);
         co_await std::move(eraseVolume);
     }
 
@@ -259,7 +259,7 @@ void fireChapterErased(const QString &bookId)
 
 TrashUtil &TrashUtil::instance()
 {
-    auto &util = slot();
+    auto &util = trashSlot();
     if (!util) util.reset(new TrashUtil());
     return *util;
 }
@@ -276,13 +276,13 @@ TrashUtil::TrashUtil()
 
 void TrashUtil::setReadinessCheck(std::function<bool()> check)
 {
-    readinessSlot() = std::move(check);
+    trashReadinessSlot() = std::move(check);
 }
 
 QCoro::Task<void> TrashUtil::checkTrashData()
 {
     if (m_cleaning) co_return;
-    const auto &ready = readinessSlot();
+    const auto &ready = trashReadinessSlot();
     if (ready && !ready()) co_return;
     core::spawnDetached(m_policy.refreshNormalDays(), QStringLiteral("TrashRetentionPolicy.refreshNormalDays"));
     m_cleaning = true;
@@ -310,15 +310,15 @@ struct TrashUtil::Expired {
 
 namespace {
 
-struct KindText {
+struct TrashKindText {
     const char *table;
     const char *erasedLine;   // + id, for each entry
     const char *summaryLine;  // "清理了" + count + this
 };
 
-KindText kindText(int kind)
+TrashKindText trashKindText(int kind)
 {
-    static const KindText texts[] = {
+    static const TrashKindText texts[] = {
         {"book", "清理过期书籍，id=", "条过期书籍数据"},
         {"book_chapter", "清理过期章节，id=", "条过期章节数据"},
         {"memo_note", "清理过期备忘录，id=", "条过期备忘录数据"},
@@ -330,7 +330,7 @@ KindText kindText(int kind)
 }
 
 // Where the previous page of a kind ended, newest deleted first.
-struct PageCursor {
+struct TrashPageCursor {
     qint64 deletedAt = 0;
     QString id;
 };
@@ -349,7 +349,7 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
     auto summary = [&erased](Kind kind) {
         const qint64 count = erased.value(int(kind));
         if (count > 0)
-            LogUtil::i(QStringLiteral("清理了") + QString::number(count) + QString::fromUtf8(kindText(int(kind)).summaryLine));
+            LogUtil::i(QStringLiteral("清理了") + QString::number(count) + QString::fromUtf8(trashKindText(int(kind)).summaryLine));
     };
     if (erased.value(int(Kind::book)) > 0) eventBus.fire(AutoCleanBookTrashEvent());
     summary(Kind::book);
@@ -364,11 +364,11 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
 
 QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
 {
-    const QString table = QString::fromUtf8(kindText(int(kind)).table);
+    const QString table = QString::fromUtf8(trashKindText(int(kind)).table);
     const bool chapters = kind == Kind::chapter;
     // The page is chosen inside the transaction that erases it: an entry restored
     // after an earlier page was read is no longer in the trash and stays.
-    auto selectPage = [table, chapters](TBBase db, std::optional<PageCursor> after,
+    auto selectPage = [table, chapters](TBBase db, std::optional<TrashPageCursor> after,
                                                 std::optional<QString> onlyId) -> QCoro::Task<QList<Expired>> {
         // Expired: deletedAt + the retention period is not after now.
         const qint64 cutoff =
@@ -426,7 +426,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
     };
 
     qint64 count = 0;
-    const std::optional<PageCursor> fromStart;
+    const std::optional<TrashPageCursor> fromStart;
     const QSet<QString> skipNone;
 
     // Entries of a batch that failed before: one transaction each.
@@ -442,7 +442,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
             QCoro::Task<void> erasing = eraseAll(txn, found, skipNone);
             co_await std::move(erasing);
         };
-        QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+        QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
         const bool committed = co_await std::move(running);
         session.check();
         if (!committed) continue;
@@ -452,7 +452,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
 
     // Then page by page, one transaction per page.
     const std::optional<QString> anyId;
-    std::optional<PageCursor> cursor;
+    std::optional<TrashPageCursor> cursor;
     for (;;) {
         session.check();
         QList<Expired> page;
@@ -464,11 +464,11 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
             QCoro::Task<void> erasing = eraseAll(txn, page, skipped);
             co_await std::move(erasing);
         };
-        QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+        QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
         const bool committed = co_await std::move(running);
         session.check();
         if (page.isEmpty()) break;
-        cursor = PageCursor{page.last().deletedAt, page.last().id};
+        cursor = TrashPageCursor{page.last().deletedAt, page.last().id};
         QList<Expired> done;
         for (const Expired &e : page) {
             if (skipped.contains(e.id)) continue;
@@ -483,7 +483,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
 
 void TrashUtil::noteErased(Kind kind, const QList<Expired> &entries, qint64 &count) const
 {
-    const QString line = QString::fromUtf8(kindText(int(kind)).erasedLine);
+    const QString line = QString::fromUtf8(trashKindText(int(kind)).erasedLine);
     for (const Expired &e : entries) {
         ++count;
         LogUtil::i(line + e.id);
@@ -505,7 +505,7 @@ QCoro::Task<QList<BookEntity>> TrashUtil::getDeletedBooks(WriterSession session)
     books.reserve(found.size());
     for (const auto &book : found)
         if (book) books.append(*book);
-    co_return newestDeletedFirst(std::move(books));
+    co_return newestTrashedFirst(std::move(books));
 }
 
 QCoro::Task<QList<ChapterEntity>> TrashUtil::getDeletedChaptersByBookId(QString bookId, WriterSession session) const
@@ -515,7 +515,7 @@ QCoro::Task<QList<ChapterEntity>> TrashUtil::getDeletedChaptersByBookId(QString 
         + QStringLiteral(" FROM book_chapter WHERE bookId = ? AND deletedAt > ? AND expunged = ?");
     auto args = core::sqlArgs(bookId, 0, 0);
     const auto rows = co_await db.rawQuery(sql, std::move(args));
-    co_return newestDeletedFirst<ChapterEntity>(rows);
+    co_return newestTrashedFirst<ChapterEntity>(rows);
 }
 
 QCoro::Task<QList<ChapterEntity>> TrashUtil::getAllDeletedChapters(WriterSession session) const
@@ -525,7 +525,7 @@ QCoro::Task<QList<ChapterEntity>> TrashUtil::getAllDeletedChapters(WriterSession
         QStringLiteral("SELECT ") + kChapterColumns + QStringLiteral(" FROM book_chapter WHERE deletedAt > ? AND expunged = ?");
     auto args = core::sqlArgs(0, 0);
     const auto rows = co_await db.rawQuery(sql, std::move(args));
-    co_return newestDeletedFirst<ChapterEntity>(rows);
+    co_return newestTrashedFirst<ChapterEntity>(rows);
 }
 
 QCoro::Task<QList<MemoNoteEntity>> TrashUtil::getAllDeletedMemos(WriterSession session) const
@@ -535,28 +535,28 @@ QCoro::Task<QList<MemoNoteEntity>> TrashUtil::getAllDeletedMemos(WriterSession s
     filter.isExpunged = false;
     auto listing = TBMemoNote(session).findMemoNoteList(filter);
     auto found = co_await std::move(listing);
-    co_return newestDeletedFirst(std::move(found));
+    co_return newestTrashedFirst(std::move(found));
 }
 
 QCoro::Task<QList<BookCharacterEntity>> TrashUtil::getAllDeletedCharacters(WriterSession session) const
 {
     auto listing = TBBookCharacter(session).findCharacterList(std::nullopt, true, std::nullopt, false);
     auto found = co_await std::move(listing);
-    co_return newestDeletedFirst(std::move(found));
+    co_return newestTrashedFirst(std::move(found));
 }
 
 QCoro::Task<QList<BookForeshadowEntity>> TrashUtil::getAllDeletedForeshadows(WriterSession session) const
 {
     auto listing = TBBookForeshadow(session).findForeshadowList(std::nullopt, std::nullopt, true, std::nullopt, false);
     auto found = co_await std::move(listing);
-    co_return newestDeletedFirst(std::move(found));
+    co_return newestTrashedFirst(std::move(found));
 }
 
 QCoro::Task<QList<BookMindMapEntity>> TrashUtil::getAllDeletedMindMaps(WriterSession session) const
 {
     auto listing = TBBookMindMap(session).findMindMapList(std::nullopt, true, std::nullopt, false);
     auto found = co_await std::move(listing);
-    co_return newestDeletedFirst(std::move(found));
+    co_return newestTrashedFirst(std::move(found));
 }
 
 // ---- erasing -----------------------------------------------------------------------
@@ -566,7 +566,7 @@ QCoro::Task<bool> TrashUtil::hardDeleteBook(BookEntity book, WriterSession sessi
     const QString bookId = book.id;
     const bool neverSynced = !book.isSynced();
     auto body = [bookId, neverSynced](WriterTransaction txn) { return eraseBookIn(txn, bookId, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -578,7 +578,7 @@ QCoro::Task<bool> TrashUtil::hardDeleteChapter(ChapterEntity chapter, WriterSess
     const bool neverSynced = !chapter.isSynced();
     const QList<ChapterToErase> chapters{ChapterToErase{chapterId, volumeId, neverSynced}};
     auto body = [chapters](WriterTransaction txn) { return eraseChaptersIn(txn, chapters); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     const bool committed = co_await std::move(running);
     if (committed) fireChapterErased(bookId);
     co_return committed;
@@ -589,7 +589,7 @@ QCoro::Task<bool> TrashUtil::hardDeleteMemo(MemoNoteEntity memo, WriterSession s
     const QString id = memo.id;
     const bool neverSynced = !memo.isSynced();
     auto body = [id, neverSynced](WriterTransaction txn) { return eraseMemoIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -598,7 +598,7 @@ QCoro::Task<bool> TrashUtil::hardDeleteCharacter(BookCharacterEntity character, 
     const QString id = character.id;
     const bool neverSynced = !character.isSynced();
     auto body = [id, neverSynced](WriterTransaction txn) { return eraseCharacterIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -607,7 +607,7 @@ QCoro::Task<bool> TrashUtil::hardDeleteForeshadow(BookForeshadowEntity foreshado
     const QString id = foreshadow.id;
     const bool neverSynced = !foreshadow.isSynced();
     auto body = [id, neverSynced](WriterTransaction txn) { return eraseForeshadowIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -616,7 +616,7 @@ QCoro::Task<bool> TrashUtil::hardDeleteMindMap(BookMindMapEntity mindMap, Writer
     const QString id = mindMap.id;
     const bool neverSynced = !mindMap.isSynced();
     auto body = [id, neverSynced](WriterTransaction txn) { return eraseMindMapIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -639,7 +639,7 @@ QCoro::Task<bool> TrashUtil::restoreChapter(ChapterEntity chapter, WriterSession
         auto args = core::sqlArgs(t, chapterId);
         co_await db.rawUpdate(sql, std::move(args));
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -665,7 +665,7 @@ QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession ses
             auto args = core::sqlArgs(t, t, volumeId);
             co_await db.rawUpdate(sql, std::move(args));
         } else {
-            auto erase = eraseRow(db, QStringLiteral("book_volume"), volumeId, volumeNeverSynced);
+            auto erase = eraseTrashRow(db, QStringLiteral("book_volume"), volumeId, volumeNeverSynced);
             co_await std::move(erase);
         }
         const QString bookSql = QStringLiteral("SELECT recentChapterId FROM book WHERE id=?");
@@ -677,7 +677,7 @@ QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession ses
             co_await db.rawUpdate(sql, std::move(args));
         }
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -703,7 +703,7 @@ QCoro::Task<bool> TrashUtil::deleteGroup(GroupEntity group, WriterSession sessio
             co_await db.rawUpdate(sql, std::move(args));
         }
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 
@@ -719,7 +719,7 @@ QCoro::Task<bool> TrashUtil::deleteMemoGroup(MemoGroupEntity group, WriterSessio
         co_await notes.clearGroupBinding(groupId);
         co_await groups.hardDeleteMemoGroup(groupId, stored->usn == 0);
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
     co_return co_await std::move(running);
 }
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <memory>
 #include <optional>

@@ -2,16 +2,21 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/account/account.h"
+#include "data/sync/sync_util.h"
 #include "data/trash_util.h"
 #include "main/root_app.h"
+#include "main/startup_failure_notice.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
+#include "widget/sync/sync_feedback_actions.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -83,10 +88,11 @@ void setupWindowSize(QWidget *window)
 void putGlobalLogic()
 {
     // The app-wide controllers, each registered by its type in this order (registering
-    // runs its initialisation at once): the editor configuration, the writing room and
-    // the room invitations (EditorConfigLogic, SpellingLogic, RoomInvitationLogic).
-    // Their subsystems are not built yet; each owner adds its Get::put here, and until
-    // then the README lists the slot as empty.
+    // runs its initialisation at once): the editor configuration, then the writing room
+    // (SpellingLogic) and the room invitations (RoomInvitationLogic), whose subsystems
+    // are not built yet: their owners add them here, and until then the README lists
+    // them as missing.
+    EditorConfigLogic::registerGlobal();
 }
 
 Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
@@ -111,7 +117,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
         step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
         step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
-        step(QStringLiteral("cachedAccount"), pendingSubsystem),
+        step(QStringLiteral("cachedAccount"), [] { return Account::instance().loadCache(); }),
         step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
                      pendingSubsystem),
@@ -119,7 +125,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             NetworkStateUtil::instance();
             co_return;
         }),
-        step(QStringLiteral("syncEngine"), pendingSubsystem),
+        step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
+            SyncFeedbackActions::install();
+            SyncUtil::instance();
+            co_return;
+        }),
         step(QStringLiteral("trashUtil"), []() -> QCoro::Task<> {
             // Schedules the retention checks: the first 5 s from now, then every 600 s.
             TrashUtil::instance();
@@ -195,6 +205,7 @@ QCoro::Task<bool> Startup::run()
         }
         core::reportUncaughtError(failure, QStringLiteral("startup:") + s.name);
         co_await LogUtil::flush();
+        showStartupFailure(s.name, failure);
         exitHandler()(1);
         co_return false;
     }

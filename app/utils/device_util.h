@@ -12,7 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <functional>
 #include <optional>

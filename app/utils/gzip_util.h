@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <optional>
 

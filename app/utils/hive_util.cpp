@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QtEndian>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 #include <sqlite3.h>
 
 #include <atomic>
@@ -525,7 +525,7 @@ QSet<QString> &warnedPreferences()
 
 // The stored preference, or the default (warned once per key) when it has another type.
 template<typename T>
-T preference(const QString &key, HiveValue::Type expected, const T &defaultValue)
+T hivePreference(const QString &key, HiveValue::Type expected, const T &defaultValue)
 {
     try {
         const T *v = lookup<T>(key, expected);
@@ -645,22 +645,22 @@ QList<qint64> HiveUtil::getIntList(const QString &key) const
 
 bool HiveUtil::preferenceBool(const QString &key, bool defaultValue) const
 {
-    return preference<bool>(key, HiveValue::Type::Bool, defaultValue);
+    return hivePreference<bool>(key, HiveValue::Type::Bool, defaultValue);
 }
 
 qint64 HiveUtil::preferenceInt(const QString &key, qint64 defaultValue) const
 {
-    return preference<qint64>(key, HiveValue::Type::Int, defaultValue);
+    return hivePreference<qint64>(key, HiveValue::Type::Int, defaultValue);
 }
 
 QString HiveUtil::preferenceString(const QString &key, const QString &defaultValue) const
 {
-    return preference<QString>(key, HiveValue::Type::String, defaultValue);
+    return hivePreference<QString>(key, HiveValue::Type::String, defaultValue);
 }
 
 QStringList HiveUtil::preferenceStringList(const QString &key) const
 {
-    return preference<QStringList>(key, HiveValue::Type::StringList, QStringList());
+    return hivePreference<QStringList>(key, HiveValue::Type::StringList, QStringList());
 }
 
 std::optional<HiveValue> HiveUtil::value(const QString &key) const

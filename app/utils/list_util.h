@@ -13,7 +13,7 @@
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <concepts>
 #include <type_traits>

@@ -7,7 +7,7 @@
 // keys. All functions are static, free of side effects and safe to call from any
 // thread (every thread compiles its own copy of the patterns on first use).
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <optional>
 

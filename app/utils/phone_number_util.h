@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <optional>
 

@@ -12,10 +12,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "core/json/json.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
-
-#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 

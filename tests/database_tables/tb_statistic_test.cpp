@@ -4,36 +4,15 @@
 
 #include "data/local/mapper/tb_code_word_plan.h"
 #include "data/local/mapper/tb_statistic.h"
+#include "scoped_time_zone.h"
 
 #include <QTimeZone>
-
-#include <cstdlib>
-#include <ctime>
 
 using namespace tables;
 
 namespace {
 
-// Sets the process's local time zone for one test and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone)
-    {
-        const char *old = std::getenv("TZ");
-        if (old) m_old = QByteArray(old);
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old) qputenv("TZ", *m_old);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<QByteArray> m_old;
-};
+using testenv::ScopedTimeZone;
 
 QDateTime local(int y, int m, int d, int h, int min, int s = 0, int ms = 0)
 {

@@ -5,6 +5,7 @@
 // state the test sets, and a capture of the log lines.
 
 #include "await.h"
+#include "log_capture.h"
 #include "virtual_time.h"
 
 #include "fake_service/fake_checks.h"
@@ -37,16 +38,7 @@ public:
     static inline Listener s_listener;
 };
 
-// Collects every line the process logs while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    // The lines that contain `part`.
-    QStringList matching(const QString &part) const;
-    bool contains(const QString &part) const { return !matching(part).isEmpty(); }
-};
+using LogCapture = testenv::LogCapture;
 
 class HttpTest : public ::testing::Test {
 protected:

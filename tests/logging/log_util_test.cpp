@@ -10,7 +10,7 @@
 #include "utils/local_log_writer.h"
 #include "utils/log_util.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "ui_fixture.h"
-#include "utils/app_jump_util.h"
+#include "widget/app_jump_util.h"
 #include "widget/dialog_layer/app_hud.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 // virtual time.
 
 #include "await.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/theme_util.h"
 #include "virtual_time.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -5,12 +5,12 @@
 // asks for and never throws: whatever does not convert gives none, and the field
 // keeps its default.
 
+#include "core/json/json.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <nlohmann/json.hpp>
 
 #include <any>
 #include <functional>
@@ -20,8 +20,6 @@
 #include <vector>
 
 namespace core {
-
-using Json = nlohmann::ordered_json;
 
 // A record's field that has no default: reading it before it was assigned is an error.
 class JsonRequiredFieldError : public std::logic_error {

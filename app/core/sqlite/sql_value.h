@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <cstdint>
 #include <memory>

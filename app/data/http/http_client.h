@@ -24,7 +24,7 @@
 #include <QPair>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <exception>
 #include <functional>

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::shared_ptr<WriterDB> &slot()
+std::shared_ptr<WriterDB> &writerDbSlot()
 {
     static std::shared_ptr<WriterDB> db;
     return db;
@@ -24,7 +24,7 @@ std::shared_ptr<WriterDB> &slot()
 
 // Tests start every case with fresh singletons: drop the handles (their threads
 // finish and close the files) together with the object.
-const bool kReset = core::registerSingletonReset([] { slot().reset(); });
+const bool kWriterDbReset = core::registerSingletonReset([] { writerDbSlot().reset(); });
 
 QString fileNameOf(qint64 userId)
 {
@@ -36,13 +36,14 @@ bool belongsTo(const WriterDB::Handle &db, qint64 userId)
     return db->path().endsWith(fileNameOf(userId));
 }
 
-// Owner-only: `mode` when the path is ours and looser than that. A path that is not
-// there is left alone.
-void tighten(const QByteArray &path, mode_t mode)
+// Takes away what `mode` does not grant (the group's and others' access) from a path
+// of ours; what the owner may do is never widened. A path that is not there is left
+// alone.
+void tightenPrivatePath(const QByteArray &path, mode_t mode)
 {
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != ::getuid()) return;
-    if ((st.st_mode & 0777 & ~mode) != 0 && ::chmod(path.constData(), mode) != 0)
+    if ((st.st_mode & 0777 & ~mode) != 0 && ::chmod(path.constData(), st.st_mode & mode) != 0)
         LogUtil::w(QStringLiteral("无法收紧数据库文件权限: ") + QFile::decodeName(path));
 }
 
@@ -50,7 +51,7 @@ void tighten(const QByteArray &path, mode_t mode)
 
 WriterDB &WriterDB::instance()
 {
-    auto &s = slot();
+    auto &s = writerDbSlot();
     if (!s) s = std::shared_ptr<WriterDB>(new WriterDB());
     return *s;
 }
@@ -77,14 +78,14 @@ void WriterDB::makeDatabaseFilesPrivate(const QString &path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return; // the opening reports it
-    tighten(folder, 0700);
+    tightenPrivatePath(folder, 0700);
     const QByteArray file = QFile::encodeName(path);
     // SQLite gives the -journal, -wal and -shm files it creates the mode of the
     // database file, so the file exists with 0600 before SQLite first opens it.
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
-    tighten(file, 0600);
-    for (const char *companion : {"-journal", "-wal", "-shm"}) tighten(file + companion, 0600);
+    tightenPrivatePath(file, 0600);
+    for (const char *companion : {"-journal", "-wal", "-shm"}) tightenPrivatePath(file + companion, 0600);
 }
 
 QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)

@@ -57,6 +57,13 @@ public:
     // Closes the account database once its operations have finished.
     QCoro::Task<void> closeOnlineDB();
 
+    // Copies every local database file (the guest's, every account's, the random
+    // names', the sealed guest copies) into `targetFolder` while no database operation
+    // runs and each file is closed: the guest gate, then the account gate, then the
+    // random-name database, each held alone for the whole copy. Gives the "vrek_db"
+    // folder. The handles reopen on their next use. (database_diagnostic_export.cpp)
+    QCoro::Task<QString> snapshotDiagnosticFiles(QString targetFolder);
+
     static void checkSessionScope(const WriterSession &session) { session.check(); }
     static bool isSessionScopeCurrent(const WriterSession &session) { return session.isCurrent(); }
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <stdexcept>
 

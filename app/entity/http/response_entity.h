@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 class ResponseEntity {
 public:

@@ -2,7 +2,7 @@
 
 #include "utils/format_error.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 #include <zlib.h>
 
 namespace {

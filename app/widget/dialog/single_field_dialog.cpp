@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "utils/business_text.h"
 #include "utils/business_text_input_formatter.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_editable_text_context_menu.h"
 #include "widget/dialog/standard_dialog_frame.h"

@@ -1,7 +1,7 @@
-#include "utils/app_jump_util.h"
+#include "widget/app_jump_util.h"
 
 #include "core/singletons.h"
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "utils/hud_util.h"
+#include "widget/hud_util.h"
 
 #include "core/async.h"
 #include "core/clock.h"

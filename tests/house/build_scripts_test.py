@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The build scripts on small made-up inputs: scripts/build-cost on ninja logs and
+scripts/check-layering on little source trees."""
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD_COST = os.path.join(ROOT, "scripts", "build-cost")
+CHECK_LAYERING = os.path.join(ROOT, "scripts", "check-layering")
+
+
+def run(*args):
+    return subprocess.run([sys.executable, *args], capture_output=True, text=True)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+class BuildCost(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.build = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def log(self, lines, header="# ninja log v5"):
+        write(os.path.join(self.build, ".ninja_log"), "\n".join([header, *lines]) + "\n")
+
+    def test_totals_count_the_latest_compile_of_each_source_and_only_compiles(self):
+        self.log([
+            "0\t4000\t0\tapp/CMakeFiles/App.dir/core/async.cpp.o\th1",
+            "0\t1500\t0\tapp/CMakeFiles/App.dir/utils/a.cpp.o\th2",
+            # an incremental rebuild of async.cpp replaces the first entry
+            "5000\t7500\t0\tapp/CMakeFiles/App.dir/core/async.cpp.o\th3",
+            "0\t9000\t0\tbin/libApp.so\th4",
+            "0\t500\t0\tapp/App_autogen/timestamp\th5",
+            "0\t3000\t0\ttests/CMakeFiles/tests_x.dir/x/x_test.cpp.o\th6",
+        ])
+        r = run(BUILD_COST, self.build, "--top", "2", "--all")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("compile CPU-seconds: 7.0", r.stdout)
+        self.assertIn("sources compiled:    3", r.stdout)
+        self.assertIn("other jobs:          9.5 s", r.stdout)
+        slowest = r.stdout.split("slowest 2:\n")[1].splitlines()
+        self.assertEqual([line.split()[-1] for line in slowest], ["tests/x/x_test.cpp", "app/core/async.cpp"])
+
+    def test_measured_cpu_times_are_shown_beside_the_wall_times(self):
+        self.log(["0\t4000\t0\tapp/CMakeFiles/App.dir/core/a.cpp.o\th1",
+                  "0\t2000\t0\tapp/CMakeFiles/App.dir/core/b.cpp.o\th2"])
+        write(os.path.join(self.build, "compile_times.log"),
+              "3.000\tapp/CMakeFiles/App.dir/core/a.cpp.o\n"
+              "1.250\tapp/CMakeFiles/App.dir/core/a.cpp.o\n"
+              "garbage line\n"
+              "1.500\tapp/CMakeFiles/App.dir/core/b.cpp.o\n")
+        r = run(BUILD_COST, self.build)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("measured CPU (user+sys) of those: 2.8 s", r.stdout)
+        self.assertIn("(cpu    1.2)", r.stdout)
+
+    def test_unusable_folders_give_a_clear_error(self):
+        cases = {
+            "no log": None,
+            "not a ninja log": ("# something else", ["0\t1\t0\ta.o\th"]),
+            "malformed times": ("# ninja log v5", ["zero\t1\t0\ta.o\th"]),
+        }
+        for name, content in cases.items():
+            with self.subTest(name):
+                if content:
+                    self.log(content[1], header=content[0])
+                else:
+                    os.makedirs(os.path.join(self.build, "empty"), exist_ok=True)
+                r = run(BUILD_COST, os.path.join(self.build, "empty") if content is None else self.build)
+                self.assertEqual(r.returncode, 2)
+                self.assertTrue(r.stderr.startswith("build-cost: "), r.stderr)
+                self.assertEqual(r.stdout, "")
+
+
+class CheckLayering(unittest.TestCase):
+    # (including file, include line, expected complaint or None)
+    CASES = [
+        ("app/utils/a_util.h", '#include "core/async.h"', None),
+        ("app/utils/a_util.h", '#include "entity/book/book.h"', None),
+        ("app/utils/a_util.h", '#include "data/local/db.h"', "utils/ includes only core/, entity/, utils/"),
+        ("app/utils/a_util.cpp", '#include "event/bus.h"', "utils/ includes only"),
+        ("app/utils/a_util.cpp", '#include "widget/hud.h"', "utils/ includes only"),
+        ("app/core/async.cpp", '#include "utils/a_util.h"', "core/ includes only core/"),
+        ("app/core/async.cpp", '#include "channel/method_channel.h"', None),
+        ("app/data/local/db.cpp", '#include "utils/a_util.h"', None),
+        ("app/data/local/db.cpp", '#include "widget/hud.h"', "includes the higher layer widget"),
+        ("app/entity/book/book.h", '#include "pages/shelf/shelf_page.h"', "includes the higher layer pages"),
+        ("app/widget/hud.cpp", '#include "data/local/db.h"', None),
+        ("app/widget/hud.cpp", '#include "pages/shelf/logics/shelf_logic.h"', "includes the higher layer logics"),
+        ("app/pages/shelf/logics/shelf_logic.cpp", '#include "pages/shelf/shelf_page.h"', "higher layer pages"),
+        ("app/pages/shelf/logics/shelf_logic.cpp", '#include "pages/shelf/widgets/row.h"', "higher layer pages"),
+        ("app/pages/shelf/logics/shelf_logic.cpp", '#include "pages/shelf/shelf_state.h"', None),
+        ("app/pages/shelf/shelf_logic.cpp", '#include "pages/shelf/shelf_dialog.h"', "higher layer pages"),
+        ("app/pages/shelf/shelf_page.cpp", '#include "pages/shelf/logics/shelf_logic.h"', None),
+        ("app/pages/shelf/shelf_page.cpp", '#include "main/startup.h"', "higher layer main"),
+        ("app/main/startup.cpp", '#include "pages/shelf/shelf_page.h"', None),
+        # the include is found next to the including file as well as from app/
+        ("app/utils/a_util.cpp", '#include "../data/local/db.h"', "utils/ includes only"),
+        # a file outside app/ and a system header are none of the check's business
+        ("app/utils/a_util.cpp", '#include <QString>', None),
+    ]
+    TARGETS = ["app/core/async.h", "app/entity/book/book.h", "app/data/local/db.h", "app/event/bus.h",
+               "app/widget/hud.h", "app/utils/a_util.h", "app/pages/shelf/shelf_page.h",
+               "app/pages/shelf/widgets/row.h", "app/pages/shelf/shelf_state.h", "app/pages/shelf/shelf_dialog.h",
+               "app/pages/shelf/logics/shelf_logic.h", "app/main/startup.h", "channel/method_channel.h"]
+
+    def tree(self, root, including, line):
+        for target in self.TARGETS:
+            write(os.path.join(root, target), "#pragma once\n")
+        write(os.path.join(root, including), line + "\n")
+
+    def test_each_include_direction(self):
+        for including, line, complaint in self.CASES:
+            with self.subTest(including=including, line=line), tempfile.TemporaryDirectory() as root:
+                self.tree(root, including, line)
+                r = run(CHECK_LAYERING, root)
+                if complaint is None:
+                    self.assertEqual(r.returncode, 0, r.stdout)
+                else:
+                    self.assertEqual(r.returncode, 1, r.stdout)
+                    self.assertEqual(len(r.stdout.splitlines()), 1, r.stdout)
+                    self.assertTrue(r.stdout.startswith(including + ":1: "), r.stdout)
+                    self.assertIn(complaint, r.stdout)
+
+    def test_the_listed_exceptions_reach_only_their_folders(self):
+        with tempfile.TemporaryDirectory() as root:
+            self.tree(root, "app/utils/trash_util.cpp", '#include "data/local/db.h"\n#include "event/bus.h"')
+            self.assertEqual(run(CHECK_LAYERING, root).returncode, 0)
+            write(os.path.join(root, "app/utils/trash_util.cpp"), '#include "widget/hud.h"\n')
+            self.assertEqual(run(CHECK_LAYERING, root).returncode, 1)
+
+    def test_a_folder_without_a_layer_is_reported(self):
+        with tempfile.TemporaryDirectory() as root:
+            self.tree(root, "app/gadgets/gadget.cpp", '#include "core/async.h"')
+            r = run(CHECK_LAYERING, root)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("app/gadgets/: a folder without a layer", r.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=1)
