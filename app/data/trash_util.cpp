@@ -44,15 +44,6 @@ const QString kChapterColumns = QStringLiteral(
     "createdAt, updatedAt, deletedAt");
 
 template<typename T>
-QList<T> newestTrashedFirst(const core::SqlRows &rows)
-{
-    QList<T> out;
-    for (const auto &row : rows) out.append(T::fromJson(row.toJson()));
-    std::stable_sort(out.begin(), out.end(), [](const T &a, const T &b) { return a.deletedAt > b.deletedAt; });
-    return out;
-}
-
-template<typename T>
 QList<T> newestTrashedFirst(QList<T> list)
 {
     std::stable_sort(list.begin(), list.end(), [](const T &a, const T &b) { return a.deletedAt > b.deletedAt; });
@@ -249,6 +240,15 @@ QCoro::Task<void> eraseMindMapIn(WriterTransaction txn, QString id, bool neverSy
     co_await mindMaps.hardDeleteMindMap(id, neverSynced);
 }
 
+// One entry erased in a transaction of its own.
+using EraseOne = QCoro::Task<void> (*)(WriterTransaction, QString, bool);
+QCoro::Task<bool> eraseAlone(EraseOne erase, QString id, bool neverSynced, WriterSession session)
+{
+    auto body = [erase, id, neverSynced](WriterTransaction txn) { return erase(txn, id, neverSynced); };
+    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(std::move(session)));
+    co_return co_await std::move(running);
+}
+
 void fireChapterErased(const QString &bookId)
 {
     eventBus.fire(ForeshadowDataChangedEvent(bookId));
@@ -398,16 +398,16 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
                                 row.value(3).toInt64() == 0, row.value(4).toInt64()});
         co_return page;
     };
-    auto eraseOne = [kind](WriterTransaction txn, Expired e) -> QCoro::Task<void> {
-        switch (kind) {
-        case Kind::book: co_await eraseBookIn(txn, e.id, e.neverSynced); break;
-        case Kind::chapter: break; // together, below
-        case Kind::memo: co_await eraseMemoIn(txn, e.id, e.neverSynced); break;
-        case Kind::character: co_await eraseCharacterIn(txn, e.id, e.neverSynced); break;
-        case Kind::foreshadow: co_await eraseForeshadowIn(txn, e.id, e.neverSynced); break;
-        case Kind::mindMap: co_await eraseMindMapIn(txn, e.id, e.neverSynced); break;
-        }
-    };
+    // Chapters are erased together, below; every other kind one entry at a time.
+    EraseOne eraseOne = nullptr;
+    switch (kind) {
+    case Kind::book: eraseOne = eraseBookIn; break;
+    case Kind::chapter: break;
+    case Kind::memo: eraseOne = eraseMemoIn; break;
+    case Kind::character: eraseOne = eraseCharacterIn; break;
+    case Kind::foreshadow: eraseOne = eraseForeshadowIn; break;
+    case Kind::mindMap: eraseOne = eraseMindMapIn; break;
+    }
     // Erases the entries of `page` that are not set apart, in one transaction.
     auto eraseAll = [chapters, eraseOne](WriterTransaction txn, QList<Expired> page,
                                          QSet<QString> skipped) -> QCoro::Task<void> {
@@ -418,7 +418,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
                 toErase.append(ChapterToErase{e.id, e.volumeId, e.neverSynced});
                 continue;
             }
-            QCoro::Task<void> erasing = eraseOne(txn, e);
+            QCoro::Task<void> erasing = eraseOne(txn, e.id, e.neverSynced);
             co_await std::move(erasing);
         }
         QCoro::Task<void> erasingChapters = eraseChaptersIn(txn, toErase);
@@ -515,7 +515,7 @@ QCoro::Task<QList<ChapterEntity>> TrashUtil::getDeletedChaptersByBookId(QString 
         + QStringLiteral(" FROM book_chapter WHERE bookId = ? AND deletedAt > ? AND expunged = ?");
     auto args = core::sqlArgs(bookId, 0, 0);
     const auto rows = co_await db.rawQuery(sql, std::move(args));
-    co_return newestTrashedFirst<ChapterEntity>(rows);
+    co_return newestTrashedFirst(mapper::records<ChapterEntity>(rows));
 }
 
 QCoro::Task<QList<ChapterEntity>> TrashUtil::getAllDeletedChapters(WriterSession session) const
@@ -525,7 +525,7 @@ QCoro::Task<QList<ChapterEntity>> TrashUtil::getAllDeletedChapters(WriterSession
         QStringLiteral("SELECT ") + kChapterColumns + QStringLiteral(" FROM book_chapter WHERE deletedAt > ? AND expunged = ?");
     auto args = core::sqlArgs(0, 0);
     const auto rows = co_await db.rawQuery(sql, std::move(args));
-    co_return newestTrashedFirst<ChapterEntity>(rows);
+    co_return newestTrashedFirst(mapper::records<ChapterEntity>(rows));
 }
 
 QCoro::Task<QList<MemoNoteEntity>> TrashUtil::getAllDeletedMemos(WriterSession session) const
@@ -563,11 +563,7 @@ QCoro::Task<QList<BookMindMapEntity>> TrashUtil::getAllDeletedMindMaps(WriterSes
 
 QCoro::Task<bool> TrashUtil::hardDeleteBook(BookEntity book, WriterSession session)
 {
-    const QString bookId = book.id;
-    const bool neverSynced = !book.isSynced();
-    auto body = [bookId, neverSynced](WriterTransaction txn) { return eraseBookIn(txn, bookId, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
-    co_return co_await std::move(running);
+    return eraseAlone(eraseBookIn, book.id, !book.isSynced(), std::move(session));
 }
 
 QCoro::Task<bool> TrashUtil::hardDeleteChapter(ChapterEntity chapter, WriterSession session)
@@ -586,38 +582,22 @@ QCoro::Task<bool> TrashUtil::hardDeleteChapter(ChapterEntity chapter, WriterSess
 
 QCoro::Task<bool> TrashUtil::hardDeleteMemo(MemoNoteEntity memo, WriterSession session)
 {
-    const QString id = memo.id;
-    const bool neverSynced = !memo.isSynced();
-    auto body = [id, neverSynced](WriterTransaction txn) { return eraseMemoIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
-    co_return co_await std::move(running);
+    return eraseAlone(eraseMemoIn, memo.id, !memo.isSynced(), std::move(session));
 }
 
 QCoro::Task<bool> TrashUtil::hardDeleteCharacter(BookCharacterEntity character, WriterSession session)
 {
-    const QString id = character.id;
-    const bool neverSynced = !character.isSynced();
-    auto body = [id, neverSynced](WriterTransaction txn) { return eraseCharacterIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
-    co_return co_await std::move(running);
+    return eraseAlone(eraseCharacterIn, character.id, !character.isSynced(), std::move(session));
 }
 
 QCoro::Task<bool> TrashUtil::hardDeleteForeshadow(BookForeshadowEntity foreshadow, WriterSession session)
 {
-    const QString id = foreshadow.id;
-    const bool neverSynced = !foreshadow.isSynced();
-    auto body = [id, neverSynced](WriterTransaction txn) { return eraseForeshadowIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
-    co_return co_await std::move(running);
+    return eraseAlone(eraseForeshadowIn, foreshadow.id, !foreshadow.isSynced(), std::move(session));
 }
 
 QCoro::Task<bool> TrashUtil::hardDeleteMindMap(BookMindMapEntity mindMap, WriterSession session)
 {
-    const QString id = mindMap.id;
-    const bool neverSynced = !mindMap.isSynced();
-    auto body = [id, neverSynced](WriterTransaction txn) { return eraseMindMapIn(txn, id, neverSynced); };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
-    co_return co_await std::move(running);
+    return eraseAlone(eraseMindMapIn, mindMap.id, !mindMap.isSynced(), std::move(session));
 }
 
 // ---- restore and delete ------------------------------------------------------------

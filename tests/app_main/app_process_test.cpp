@@ -44,15 +44,12 @@ QString messageOf(const QString &line)
     return j.is_object() && j.contains("message") ? QString::fromStdString(j["message"].get<std::string>()) : QString();
 }
 
-} // namespace
-
-TEST(AppProcess, WritesTheStartupRecordFirstThenShowsTheWindow)
+// Starts the real program, waits until its log says the window shows, and ends it.
+bool runUntilTheWindowShows(QProcess &app)
 {
-    QProcess app;
     app.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     app.start(QStringLiteral(SORV_BIN_DIR "/Sorvantine"), {});
-    ASSERT_TRUE(app.waitForStarted(5000));
-    const qint64 pid = app.processId();
+    if (!app.waitForStarted(5000)) return false;
     const bool shown = testenv::waitUntil([] {
         const auto lines = logLines();
         return std::any_of(lines.begin(), lines.end(),
@@ -60,7 +57,17 @@ TEST(AppProcess, WritesTheStartupRecordFirstThenShowsTheWindow)
     }, 20000);
     app.terminate();
     app.waitForFinished(5000);
+    return shown;
+}
+
+} // namespace
+
+TEST(AppProcess, WritesTheStartupRecordFirstThenShowsTheWindow)
+{
+    QProcess app;
+    const bool shown = runUntilTheWindowShows(app);
     ASSERT_TRUE(shown) << app.readAllStandardError().toStdString();
+    const qint64 pid = app.processId();
 
     const QStringList lines = logLines();
     ASSERT_FALSE(lines.isEmpty());
@@ -139,17 +146,7 @@ TEST(AppProcess, AMistypedPreferenceDoesNotStopStartUp)
     core::resetSingletons(); // closes the store before the program opens it
 
     QProcess app;
-    app.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    app.start(QStringLiteral(SORV_BIN_DIR "/Sorvantine"), {});
-    ASSERT_TRUE(app.waitForStarted(5000));
-    const bool shown = testenv::waitUntil([] {
-        const auto lines = logLines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [](const QString &l) { return messageOf(l) == QStringLiteral("主窗口已显示"); });
-    }, 20000);
-    app.terminate();
-    app.waitForFinished(5000);
-    ASSERT_TRUE(shown) << app.readAllStandardError().toStdString();
+    ASSERT_TRUE(runUntilTheWindowShows(app)) << app.readAllStandardError().toStdString();
     const QStringList lines = logLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) {
         return messageOf(l).contains(QStringLiteral("key=isDarkMode")) && messageOf(l).contains(QStringLiteral("已按默认值处理"));

@@ -72,6 +72,18 @@ QString finishedOutput(QProcess &p)
     return QString::fromUtf8(p.readAllStandardError());
 }
 
+// Starts a later copy with `env`: it wakes `first`, says so, and ends with status 0
+// while `first` runs on.
+void expectALaterCopyWakes(const QProcess &first, const QProcessEnvironment &env)
+{
+    QProcess later;
+    startHost(later, env);
+    const QString output = finishedOutput(later);
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(output.contains(host::kAlreadyRunningText)) << output.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 // A killed copy leaves its socket file; sockets outside the test's folders are removed
 // when the test ends.
 struct SocketSweep {
@@ -200,12 +212,7 @@ TEST(SingleInstance, CopiesThatSeeOtherRuntimeFoldersStillShareOneDataFolder)
     // that clears it): each wakes the first copy and ends with status 0.
     for (const QString &runtime : {testenv::testRoot() + QStringLiteral("/ssh-session"), QString()}) {
         SCOPED_TRACE(runtime.toStdString());
-        QProcess later;
-        startHost(later, envWith(runtime));
-        const QString output = finishedOutput(later);
-        EXPECT_EQ(later.exitCode(), 0);
-        EXPECT_TRUE(output.contains(host::kAlreadyRunningText)) << output.toStdString();
-        EXPECT_EQ(first.state(), QProcess::Running);
+        expectALaterCopyWakes(first, envWith(runtime));
     }
     stop(first);
 }
@@ -227,12 +234,7 @@ TEST(SingleInstance, ALongHomeWithoutARuntimeFolderStillWakes)
     QProcess first;
     startHost(first, env);
     ASSERT_TRUE(testenv::waitUntil([&] { return lockHeldElsewhere(folder); }, 10000));
-    QProcess second;
-    startHost(second, env);
-    const QString output = finishedOutput(second);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(output.contains(host::kAlreadyRunningText)) << output.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    expectALaterCopyWakes(first, env);
     stop(first);
 }
 
