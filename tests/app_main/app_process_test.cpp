@@ -45,11 +45,12 @@ QString messageOf(const QString &line)
 }
 
 // Starts the real program, waits until its log says the window shows, and ends it.
-bool runUntilTheWindowShows(QProcess &app)
+bool runUntilTheWindowShows(QProcess &app, qint64 *pid = nullptr)
 {
     app.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     app.start(QStringLiteral(SORV_BIN_DIR "/Sorvantine"), {});
     if (!app.waitForStarted(5000)) return false;
+    if (pid) *pid = app.processId();
     const bool shown = testenv::waitUntil([] {
         const auto lines = logLines();
         return std::any_of(lines.begin(), lines.end(),
@@ -65,9 +66,8 @@ bool runUntilTheWindowShows(QProcess &app)
 TEST(AppProcess, WritesTheStartupRecordFirstThenShowsTheWindow)
 {
     QProcess app;
-    const bool shown = runUntilTheWindowShows(app);
-    ASSERT_TRUE(shown) << app.readAllStandardError().toStdString();
-    const qint64 pid = app.processId();
+    qint64 pid = 0;
+    ASSERT_TRUE(runUntilTheWindowShows(app, &pid)) << app.readAllStandardError().toStdString();
 
     const QStringList lines = logLines();
     ASSERT_FALSE(lines.isEmpty());
