@@ -57,6 +57,9 @@ run_case() {
   kill -0 $app_pid 2>/dev/null || fail "the program ended before the box was closed"
 
   xdotool windowactivate --sync "$win" key --window "$win" Return
+  # The box goes on the press, so the release cannot reach it and the key would stay
+  # down, repeating into the next case's box and closing it before it is seen.
+  xdotool keyup Return 2>/dev/null
   timeout 20 tail --pid=$app_pid -f /dev/null
   wait $app_pid; local rc=$?
   app_pid=""
