@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/account/account.h"
+#include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
 #include "main/root_app.h"
@@ -137,6 +138,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
             HUDUtil::init();
+            ChapterReplayRecorder::setToastPresenter([](const QString &message) {
+                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("ChapterReplayRecorder.toast"));
+            });
             co_return;
         }),
         step(QStringLiteral("fontLists"), [] { return ThemeUtil::refreshAllFontList(); }),
