@@ -17,6 +17,8 @@
 #include "event/event_bus.h"
 #include "utils/log_util.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -240,6 +242,16 @@ QCoro::Task<void> eraseMindMapIn(WriterTransaction txn, QString id, bool neverSy
     co_await mindMaps.hardDeleteMindMap(id, neverSynced);
 }
 
+// Lets the event loop run (input, painting) before the work goes on. A queued call,
+// not a timer: it follows the event loop in tests as in the program.
+QCoro::Task<> letTheEventLoopRun()
+{
+    core::Completer<void> turn;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [turn]() mutable { turn.complete(); }, Qt::QueuedConnection);
+    co_await turn;
+}
+
 // One entry erased in a transaction of its own.
 using EraseOne = QCoro::Task<void> (*)(WriterTransaction, QString, bool);
 QCoro::Task<bool> eraseAlone(EraseOne erase, QString id, bool neverSynced, WriterSession session)
@@ -447,7 +459,8 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
         session.check();
         if (!committed) continue;
         m_isolated[int(kind)].remove(id);
-        noteErased(kind, found, count);
+        QCoro::Task<qint64> noting = noteErased(kind, found);
+        count += co_await std::move(noting);
     }
 
     // Then page by page, one transaction per page.
@@ -475,20 +488,29 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
             if (committed) done.append(e);
             else m_isolated[int(kind)].insert(e.id);
         }
-        noteErased(kind, done, count);
+        QCoro::Task<qint64> noting = noteErased(kind, done);
+        count += co_await std::move(noting);
         if (page.size() < kEraseBatchSize) break;
     }
     co_return count;
 }
 
-void TrashUtil::noteErased(Kind kind, const QList<Expired> &entries, qint64 &count) const
+QCoro::Task<qint64> TrashUtil::noteErased(Kind kind, QList<Expired> entries) const
 {
+    // A log line per entry and, for chapters, their data-changed events, a few entries
+    // per turn of the event loop: a thousand lines at once would hold up typing.
     const QString line = QString::fromUtf8(trashKindText(int(kind)).erasedLine);
+    qint64 noted = 0;
     for (const Expired &e : entries) {
-        ++count;
+        if (noted > 0 && noted % kNotesPerTurn == 0) {
+            QCoro::Task<> turn = letTheEventLoopRun();
+            co_await std::move(turn);
+        }
+        ++noted;
         LogUtil::i(line + e.id);
         if (kind == Kind::chapter) fireChapterErased(e.bookId);
     }
+    co_return noted;
 }
 
 // ---- listings ----------------------------------------------------------------------

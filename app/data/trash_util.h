@@ -40,7 +40,8 @@ class TrashUtil {
 public:
     static constexpr qint64 kFirstCheckDelayMs = 5000;
     static constexpr qint64 kCheckIntervalMs = 600000;
-    static constexpr int kEraseBatchSize = 200;
+    static constexpr int kEraseBatchSize = 500;
+    static constexpr int kNotesPerTurn = 25;
 
     static TrashUtil &instance();
 
@@ -92,7 +93,8 @@ private:
     struct Expired;
     // Erases the expired entries of one kind; gives how many were erased.
     QCoro::Task<qint64> eraseExpired(Kind kind, WriterSession session);
-    void noteErased(Kind kind, const QList<Expired> &entries, qint64 &count) const;
+    // Logs the erased entries and fires their events; gives how many.
+    QCoro::Task<qint64> noteErased(Kind kind, QList<Expired> entries) const;
 
     TrashRetentionPolicy m_policy;
     bool m_cleaning = false;
