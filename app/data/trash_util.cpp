@@ -246,6 +246,8 @@ QCoro::Task<void> eraseMindMapIn(WriterTransaction txn, QString id, bool neverSy
 // not a timer: it follows the event loop in tests as in the program.
 QCoro::Task<> letTheEventLoopRun()
 {
+    // Without an application object nothing would deliver the call (a tool run).
+    if (!QCoreApplication::instance()) co_return;
     core::Completer<void> turn;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [turn]() mutable { turn.complete(); }, Qt::QueuedConnection);
