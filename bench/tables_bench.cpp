@@ -4,12 +4,12 @@
 // Targets: the bookshelf list with its five counts under 50 ms; the whole chapter list
 // (without texts) of the 10,001-chapter book under 200 ms.
 
+#include "bench_support.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/tb_base.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 
@@ -23,29 +23,7 @@ constexpr int kChapters = 20000;
 constexpr int kLargeBookChapters = 10001;
 constexpr int kChapterChars = 3000; // a typical chapter of a web serial
 
-// Runs a task to its end in an event loop of this thread, which carries the results
-// back from the database thread (as the UI thread's loop does in the application).
-template<typename T>
-T runTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool finished = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-        loop.quit();
-    };
-    auto wrapper = body();
-    if (!finished) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-}
+using bench::runTask;
 
 // Seeds the guest database once per process (it lives in the benchmark's own HOME).
 void seed()
@@ -78,7 +56,7 @@ void seed()
             "i/10, i, 0, 0, 0, 1700000000000, 1700000000000, CASE WHEN i%97=0 THEN 1700000000001 ELSE 0 END FROM n");
         co_await db.rawInsert(chapters, core::sqlArgs(kChapters - 1, kLargeBookChapters, kBooks - 1, kChapterChars,
                                                       kChapterChars));
-    }));
+    }, {.session = WriterSession::capture()}));
     // No ANALYZE: the application never gathers statistics, so the planner works
     // without them here too.
     if (!ok) throw std::runtime_error("seeding failed");
@@ -94,7 +72,7 @@ void BM_BookshelfListWithCounts(benchmark::State &state)
     filter.isExpunged = false;
     filter.visibility = ContentVisibilityScope(false);
     for (auto _ : state) {
-        const auto books = runTask(TBBook().findBookList(filter));
+        const auto books = runTask(TBBook(WriterSession::capture()).findBookList(filter));
         if (books.size() != kBooks) state.SkipWithError("wrong number of books");
         benchmark::DoNotOptimize(books);
     }
@@ -107,7 +85,7 @@ void BM_WholeChapterListOfLargeBook(benchmark::State &state)
     ChapterListFilter filter;
     filter.bookId = QStringLiteral("book000");
     for (auto _ : state) {
-        const auto chapters = runTask(TBChapter().findChapterList(filter));
+        const auto chapters = runTask(TBChapter(WriterSession::capture()).findChapterList(filter));
         if (chapters.size() != kLargeBookChapters) state.SkipWithError("wrong number of chapters");
         benchmark::DoNotOptimize(chapters);
     }
@@ -123,7 +101,7 @@ void BM_OpenLargeBookWithCatalogue(benchmark::State &state)
     options.isDeleted = false;
     options.isExpunged = false;
     for (auto _ : state) {
-        const auto book = runTask(TBBook().findBook(QStringLiteral("book000"), true, options));
+        const auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("book000"), true, options));
         if (!book) state.SkipWithError("book missing");
         benchmark::DoNotOptimize(book);
     }

@@ -34,14 +34,14 @@ QCoro::Task<void> seed(int count, bool &ready)
             co_await db.rawInsert(historySql, std::move(historyArgs));
         }
     };
-    auto seeding = TBBase::runTransaction(body);
+    auto seeding = TBBase::runTransaction(body, {.session = WriterSession::capture()});
     co_await std::move(seeding);
     ready = true;
 }
 
 QCoro::Task<void> clean(bool &done)
 {
-    auto cleaning = TrashUtil::instance()._cleanTrashData();
+    auto cleaning = TrashUtil::instance()._cleanTrashData(WriterSession::capture());
     co_await std::move(cleaning);
     done = true;
 }

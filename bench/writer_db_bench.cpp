@@ -25,7 +25,7 @@ QCoro::Task<void> saveAll(int count, QString text, bool &done)
             auto update = mapper.rawUpdate(sql, args);
             co_await update;
         };
-        auto saving = TBBase::runTransaction(body);
+        auto saving = TBBase::runTransaction(body, {.session = WriterSession::capture()});
         co_await saving;
     }
     done = true;
@@ -38,7 +38,7 @@ void BM_ChapterSavesInSeparateTransactions(benchmark::State &state)
     for (auto _ : state) {
         bool ready = false;
         auto prepare = [&]() -> QCoro::Task<void> {
-            auto insert = TBBase().rawInsert(
+            auto insert = TBBase(WriterSession::capture()).rawInsert(
                 QStringLiteral("INSERT OR REPLACE INTO book_chapter(id, bookId, title) VALUES ('c', 'b', 't')"));
             co_await insert;
             ready = true;

@@ -1,5 +1,5 @@
 set(CMAKE_AUTOMOC ON)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets Concurrent Test Multimedia WebSockets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets Concurrent Test Multimedia WebSockets DBus)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
@@ -8,3 +8,5 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 qcoro_enable_coroutines()
 find_package(QuaZip-Qt6 REQUIRED)
+# The desktop secret service (through libsecret or KWallet) that keeps the login token.
+find_package(Qt6Keychain REQUIRED)

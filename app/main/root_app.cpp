@@ -8,6 +8,7 @@
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/life_cycle_widget.h"
 #include "widget/max_scale_text_widget.h"
+#include "widget/sync/sync_feedback_host.h"
 
 #include <QResizeEvent>
 
@@ -77,8 +78,8 @@ void RootApp::install(QWidget *mainWindow)
     if (!layout) layout = new QVBoxLayout(mainWindow);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // Wrappers from the outermost inwards; the local-data progress host, behaviour scope,
-    // pet overlay and sync feedback join here as their subsystems arrive.
+    // Wrappers from the outermost inwards; the local-data progress host, behaviour scope
+    // and pet overlay join here as their subsystems arrive.
     auto *router = new core::Router;
     router->addRoute(QStringLiteral("/"), {[](const QVariant &) {
                                                return placeholderPage(QStringLiteral("MainPage"),
@@ -91,7 +92,8 @@ void RootApp::install(QWidget *mainWindow)
                                                      },
                                                      280});
     auto *dialogHost = new DialogLayerHost;
-    dialogHost->setPage(router);
+    // The floating sync card sits above every page and below the dialogs.
+    dialogHost->setPage(new SyncFeedbackHost(router));
     QObject::connect(router, &core::Router::routeChanged, dialogHost,
                      [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
     auto *scale = new MaxScaleTextWidget(1.0, dialogHost);

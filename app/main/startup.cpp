@@ -2,8 +2,11 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/account/account.h"
+#include "data/sync/sync_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
@@ -12,6 +15,7 @@
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
+#include "widget/sync/sync_feedback_actions.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -102,7 +106,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
         step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
         step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
-        step(QStringLiteral("cachedAccount"), pendingSubsystem),
+        step(QStringLiteral("cachedAccount"), [] { return Account::instance().loadCache(); }),
         step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
                      pendingSubsystem),
@@ -110,7 +114,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             NetworkStateUtil::instance();
             co_return;
         }),
-        step(QStringLiteral("syncEngine"), pendingSubsystem),
+        step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
+            SyncFeedbackActions::install();
+            SyncUtil::instance();
+            co_return;
+        }),
         step(QStringLiteral("trashUtil"), pendingSubsystem),
         step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
             HUDUtil::init();
@@ -121,7 +129,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
-        step(QStringLiteral("globalLogic"), pendingSubsystem),
+        step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> { EditorConfigLogic::registerGlobal(); co_return; }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
             ThemeUtil::applyTheme();
             RootApp::install(window);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::unique_ptr<CityUtil> &slot()
+std::unique_ptr<CityUtil> &cityUtilSlot()
 {
     static std::unique_ptr<CityUtil> instance;
     static const bool registered = core::registerSingletonReset([] { instance.reset(); });
@@ -24,7 +24,7 @@ std::unique_ptr<CityUtil> &slot()
 
 CityUtil &CityUtil::instance()
 {
-    auto &instance = slot();
+    auto &instance = cityUtilSlot();
     if (!instance) instance.reset(new CityUtil);
     return *instance;
 }

@@ -23,14 +23,14 @@ Hooks &hooks()
     return h;
 }
 
-std::unique_ptr<DeviceUtil> &slot()
+std::unique_ptr<DeviceUtil> &deviceUtilSlot()
 {
     static std::unique_ptr<DeviceUtil> instance;
     return instance;
 }
 
-const bool g_registered = core::registerSingletonReset([] {
-    slot().reset();
+const bool kDeviceUtilReset = core::registerSingletonReset([] {
+    deviceUtilSlot().reset();
     hooks() = Hooks{};
 });
 
@@ -43,8 +43,8 @@ QString unknownIfEmpty(const QString &value)
 
 DeviceUtil &DeviceUtil::instance()
 {
-    Q_UNUSED(g_registered);
-    auto &s = slot();
+    Q_UNUSED(kDeviceUtilReset);
+    auto &s = deviceUtilSlot();
     if (!s) s = std::make_unique<DeviceUtil>();
     return *s;
 }

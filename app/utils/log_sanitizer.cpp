@@ -37,7 +37,7 @@ LogSanitizerHosts &hostsSlot()
 // Bumped on every change so each thread rebuilds its link pattern.
 std::atomic<int> g_hostsGeneration{0};
 
-[[maybe_unused]] const bool g_resetRegistered =
+[[maybe_unused]] const bool kLogSanitizerReset =
     core::registerSingletonReset([] { LogSanitizer::setHosts(LogSanitizerHosts{}); });
 
 // ---------------------------------------------------------------------------

@@ -58,7 +58,7 @@ void uninstallConsoleFilter()
     s.consoleInstalled = false;
 }
 
-[[maybe_unused]] const bool g_resetRegistered = core::registerSingletonReset([] {
+[[maybe_unused]] const bool kLogUtilReset = core::registerSingletonReset([] {
     auto &s = state();
     delete s.writer; // runs the jobs already queued to their end
     s.writer = nullptr;

@@ -21,14 +21,14 @@ Hooks &hooks()
     return h;
 }
 
-std::unique_ptr<NetworkStateUtil> &slot()
+std::unique_ptr<NetworkStateUtil> &networkStateUtilSlot()
 {
     static std::unique_ptr<NetworkStateUtil> instance;
     return instance;
 }
 
-const bool g_registered = core::registerSingletonReset([] {
-    slot().reset();
+const bool kNetworkStateUtilReset = core::registerSingletonReset([] {
+    networkStateUtilSlot().reset();
     hooks() = Hooks{};
 });
 
@@ -142,8 +142,8 @@ std::optional<QString> NetworkStateUtil::netText(ConnectivityResult result)
 
 NetworkStateUtil &NetworkStateUtil::instance()
 {
-    Q_UNUSED(g_registered);
-    auto &s = slot();
+    Q_UNUSED(kNetworkStateUtilReset);
+    auto &s = networkStateUtilSlot();
     if (!s) {
         s.reset(new NetworkStateUtil);
         // Started only once the instance is in place: the first report may come at once.

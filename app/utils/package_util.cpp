@@ -15,7 +15,7 @@
 #endif
 
 namespace {
-std::unique_ptr<PackageUtil> &slot()
+std::unique_ptr<PackageUtil> &packageUtilSlot()
 {
     static std::unique_ptr<PackageUtil> instance;
     return instance;
@@ -24,9 +24,9 @@ std::unique_ptr<PackageUtil> &slot()
 
 PackageUtil &PackageUtil::instance()
 {
-    static const bool registered = core::registerSingletonReset([] { slot().reset(); });
+    static const bool registered = core::registerSingletonReset([] { packageUtilSlot().reset(); });
     Q_UNUSED(registered);
-    auto &s = slot();
+    auto &s = packageUtilSlot();
     if (!s) s = std::make_unique<PackageUtil>();
     return *s;
 }

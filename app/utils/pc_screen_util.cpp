@@ -6,17 +6,17 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<PcScreenUtil> &slot()
+std::unique_ptr<PcScreenUtil> &pcScreenUtilSlot()
 {
     static std::unique_ptr<PcScreenUtil> s;
     return s;
 }
-[[maybe_unused]] const bool registered = core::registerSingletonReset([] { slot().reset(); });
+[[maybe_unused]] const bool kPcScreenUtilReset = core::registerSingletonReset([] { pcScreenUtilSlot().reset(); });
 } // namespace
 
 PcScreenUtil &PcScreenUtil::instance()
 {
-    auto &s = slot();
+    auto &s = pcScreenUtilSlot();
     if (!s) s = std::make_unique<PcScreenUtil>();
     return *s;
 }

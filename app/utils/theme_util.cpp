@@ -33,7 +33,7 @@ void resetStore()
     if (s.applied && qApp) ThemeUtil::applyTheme();
 }
 
-[[maybe_unused]] const bool registered = core::registerSingletonReset(resetStore);
+[[maybe_unused]] const bool kThemeUtilReset = core::registerSingletonReset(resetStore);
 
 QColor argb(quint32 value)
 {

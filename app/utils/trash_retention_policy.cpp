@@ -31,7 +31,8 @@ QCoro::Task<TrashRetentionPolicy::Reply> requestFromService(qint64 timeoutMs)
     auto cancel = CancelToken::create();
     const core::TimerHandle deadline =
         core::Scheduler::instance().after(timeoutMs, [cancel] { cancel->cancel(QStringLiteral("timeout")); });
-    HttpRequest request;
+    // Asked of the service, not of the account: it belongs to no session.
+    HttpRequest request{WriterSession::unscoped()};
     request.includeAuthorization = false;
     request.notifyTokenInvalid = false;
     request.cancelToken = cancel;

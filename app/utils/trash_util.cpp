@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/singletons.h"
 #include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/mapper/tb_chapter_history.h"
@@ -101,9 +102,7 @@ QCoro::Task<qint64> chaptersNamingVolume(TBBase db, QString volumeId)
 
 TBTransactionOptions inSession(WriterSession session)
 {
-    TBTransactionOptions options;
-    options.session = std::move(session);
-    return options;
+    return TBTransactionOptions{.rollbackOnFalse = false, .session = std::move(session)};
 }
 
 } // namespace
@@ -157,7 +156,7 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
     qint64 books = 0, chapters = 0, memos = 0, characters = 0, foreshadows = 0, mindMaps = 0;
 
     // A changed session stops the run at its next database step.
-    auto listBooks = getDeletedBooks();
+    auto listBooks = getDeletedBooks(session);
     const auto listBooksEntries = co_await std::move(listBooks);
     for (const auto &book : listBooksEntries) {
         session.check();
@@ -167,7 +166,7 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
         ++books;
         note("清理过期书籍，id=", book.id);
     }
-    auto listChapters = getAllDeletedChapters();
+    auto listChapters = getAllDeletedChapters(session);
     const auto listChaptersEntries = co_await std::move(listChapters);
     for (const auto &chapter : listChaptersEntries) {
         session.check();
@@ -177,7 +176,7 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
         ++chapters;
         note("清理过期章节，id=", chapter.id);
     }
-    auto listMemos = getAllDeletedMemos();
+    auto listMemos = getAllDeletedMemos(session);
     const auto listMemosEntries = co_await std::move(listMemos);
     for (const auto &memo : listMemosEntries) {
         session.check();
@@ -187,7 +186,7 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
         ++memos;
         note("清理过期备忘录，id=", memo.id);
     }
-    auto listCharacters = getAllDeletedCharacters();
+    auto listCharacters = getAllDeletedCharacters(session);
     const auto listCharactersEntries = co_await std::move(listCharacters);
     for (const auto &character : listCharactersEntries) {
         session.check();
@@ -197,7 +196,7 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
         ++characters;
         note("清理过期角色，id=", character.id);
     }
-    auto listForeshadows = getAllDeletedForeshadows();
+    auto listForeshadows = getAllDeletedForeshadows(session);
     const auto listForeshadowsEntries = co_await std::move(listForeshadows);
     for (const auto &foreshadow : listForeshadowsEntries) {
         session.check();
@@ -207,7 +206,7 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
         ++foreshadows;
         note("清理过期伏笔，id=", foreshadow.id);
     }
-    auto listMindMaps = getAllDeletedMindMaps();
+    auto listMindMaps = getAllDeletedMindMaps(session);
     const auto listMindMapsEntries = co_await std::move(listMindMaps);
     for (const auto &mindMap : listMindMapsEntries) {
         session.check();
@@ -234,18 +233,24 @@ QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
 
 // ---- listings ----------------------------------------------------------------------
 
-QCoro::Task<QList<BookEntity>> TrashUtil::getDeletedBooks() const
+QCoro::Task<QList<BookEntity>> TrashUtil::getDeletedBooks(WriterSession session) const
 {
-    const TBBase db;
-    const QString sql = QStringLiteral("SELECT * FROM book WHERE deletedAt > ? AND expunged = ?");
-    auto args = core::sqlArgs(0, 0);
-    const auto rows = co_await db.rawQuery(sql, std::move(args));
-    co_return newestDeletedFirst<BookEntity>(rows);
+    // Through the book mapper, so each trashed book carries its real counts.
+    BookListFilter filter;
+    filter.isDeleted = true;
+    filter.isExpunged = false;
+    auto listing = TBBook(session).findBookList(filter);
+    const QList<BookEntityPtr> found = co_await std::move(listing);
+    QList<BookEntity> books;
+    books.reserve(found.size());
+    for (const auto &book : found)
+        if (book) books.append(*book);
+    co_return newestDeletedFirst(std::move(books));
 }
 
-QCoro::Task<QList<ChapterEntity>> TrashUtil::getDeletedChaptersByBookId(QString bookId) const
+QCoro::Task<QList<ChapterEntity>> TrashUtil::getDeletedChaptersByBookId(QString bookId, WriterSession session) const
 {
-    const TBBase db;
+    const TBBase db(session);
     const QString sql = QStringLiteral("SELECT ") + kChapterColumns
         + QStringLiteral(" FROM book_chapter WHERE bookId = ? AND deletedAt > ? AND expunged = ?");
     auto args = core::sqlArgs(bookId, 0, 0);
@@ -253,9 +258,9 @@ QCoro::Task<QList<ChapterEntity>> TrashUtil::getDeletedChaptersByBookId(QString 
     co_return newestDeletedFirst<ChapterEntity>(rows);
 }
 
-QCoro::Task<QList<ChapterEntity>> TrashUtil::getAllDeletedChapters() const
+QCoro::Task<QList<ChapterEntity>> TrashUtil::getAllDeletedChapters(WriterSession session) const
 {
-    const TBBase db;
+    const TBBase db(session);
     const QString sql =
         QStringLiteral("SELECT ") + kChapterColumns + QStringLiteral(" FROM book_chapter WHERE deletedAt > ? AND expunged = ?");
     auto args = core::sqlArgs(0, 0);
@@ -263,33 +268,33 @@ QCoro::Task<QList<ChapterEntity>> TrashUtil::getAllDeletedChapters() const
     co_return newestDeletedFirst<ChapterEntity>(rows);
 }
 
-QCoro::Task<QList<MemoNoteEntity>> TrashUtil::getAllDeletedMemos() const
+QCoro::Task<QList<MemoNoteEntity>> TrashUtil::getAllDeletedMemos(WriterSession session) const
 {
     MemoNoteFilter filter;
     filter.isDeleted = true;
     filter.isExpunged = false;
-    auto listing = TBMemoNote().findMemoNoteList(filter);
+    auto listing = TBMemoNote(session).findMemoNoteList(filter);
     auto found = co_await std::move(listing);
     co_return newestDeletedFirst(std::move(found));
 }
 
-QCoro::Task<QList<BookCharacterEntity>> TrashUtil::getAllDeletedCharacters() const
+QCoro::Task<QList<BookCharacterEntity>> TrashUtil::getAllDeletedCharacters(WriterSession session) const
 {
-    auto listing = TBBookCharacter().findCharacterList(std::nullopt, true, std::nullopt, false);
+    auto listing = TBBookCharacter(session).findCharacterList(std::nullopt, true, std::nullopt, false);
     auto found = co_await std::move(listing);
     co_return newestDeletedFirst(std::move(found));
 }
 
-QCoro::Task<QList<BookForeshadowEntity>> TrashUtil::getAllDeletedForeshadows() const
+QCoro::Task<QList<BookForeshadowEntity>> TrashUtil::getAllDeletedForeshadows(WriterSession session) const
 {
-    auto listing = TBBookForeshadow().findForeshadowList(std::nullopt, std::nullopt, true, std::nullopt, false);
+    auto listing = TBBookForeshadow(session).findForeshadowList(std::nullopt, std::nullopt, true, std::nullopt, false);
     auto found = co_await std::move(listing);
     co_return newestDeletedFirst(std::move(found));
 }
 
-QCoro::Task<QList<BookMindMapEntity>> TrashUtil::getAllDeletedMindMaps() const
+QCoro::Task<QList<BookMindMapEntity>> TrashUtil::getAllDeletedMindMaps(WriterSession session) const
 {
-    auto listing = TBBookMindMap().findMindMapList(std::nullopt, true, std::nullopt, false);
+    auto listing = TBBookMindMap(session).findMindMapList(std::nullopt, true, std::nullopt, false);
     auto found = co_await std::move(listing);
     co_return newestDeletedFirst(std::move(found));
 }
@@ -450,7 +455,7 @@ QCoro::Task<bool> TrashUtil::hardDeleteMindMap(BookMindMapEntity mindMap, Writer
 
 // ---- restore and delete ------------------------------------------------------------
 
-QCoro::Task<bool> TrashUtil::restoreChapter(ChapterEntity chapter)
+QCoro::Task<bool> TrashUtil::restoreChapter(ChapterEntity chapter, WriterSession session)
 {
     const QString chapterId = chapter.id;
     const QString volumeId = chapter.volumeId;
@@ -467,11 +472,11 @@ QCoro::Task<bool> TrashUtil::restoreChapter(ChapterEntity chapter)
         auto args = core::sqlArgs(t, chapterId);
         co_await db.rawUpdate(sql, std::move(args));
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body);
+    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
     co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume)
+QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession session)
 {
     const QString volumeId = volume.id;
     const QString bookId = volume.bookId;
@@ -505,11 +510,11 @@ QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume)
             co_await db.rawUpdate(sql, std::move(args));
         }
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body);
+    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
     co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> TrashUtil::deleteGroup(GroupEntity group)
+QCoro::Task<bool> TrashUtil::deleteGroup(GroupEntity group, WriterSession session)
 {
     const QString groupId = group.id;
     const bool neverSynced = !group.isSynced();
@@ -531,11 +536,11 @@ QCoro::Task<bool> TrashUtil::deleteGroup(GroupEntity group)
             co_await db.rawUpdate(sql, std::move(args));
         }
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body);
+    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
     co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> TrashUtil::deleteMemoGroup(MemoGroupEntity group)
+QCoro::Task<bool> TrashUtil::deleteMemoGroup(MemoGroupEntity group, WriterSession session)
 {
     const QString groupId = group.id;
     auto body = [groupId](WriterTransaction txn) -> QCoro::Task<void> {
@@ -547,7 +552,7 @@ QCoro::Task<bool> TrashUtil::deleteMemoGroup(MemoGroupEntity group)
         co_await notes.clearGroupBinding(groupId);
         co_await groups.hardDeleteMemoGroup(groupId, stored->usn == 0);
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body);
+    QCoro::Task<bool> running = TBBase::runTransaction(body, inSession(session));
     co_return co_await std::move(running);
 }
 

@@ -40,29 +40,33 @@ public:
 
     // One automatic clean-up, unless one is running or the account is not ready.
     QCoro::Task<void> checkTrashData();
-    QCoro::Task<void> _cleanTrashData(WriterSession session = {});
+    QCoro::Task<void> _cleanTrashData(WriterSession session);
     bool isCleaning() const { return m_cleaning; }
     TrashRetentionPolicy &retentionPolicy() { return m_policy; }
 
-    // Most recently deleted first; chapters without their texts.
-    QCoro::Task<QList<BookEntity>> getDeletedBooks() const;
-    QCoro::Task<QList<ChapterEntity>> getDeletedChaptersByBookId(QString bookId) const;
-    QCoro::Task<QList<ChapterEntity>> getAllDeletedChapters() const;
-    QCoro::Task<QList<MemoNoteEntity>> getAllDeletedMemos() const;
-    QCoro::Task<QList<BookCharacterEntity>> getAllDeletedCharacters() const;
-    QCoro::Task<QList<BookForeshadowEntity>> getAllDeletedForeshadows() const;
-    QCoro::Task<QList<BookMindMapEntity>> getAllDeletedMindMaps() const;
+    // Every listing, erase, restore and delete runs in the account session it is given
+    // (WriterSession::capture() when the screen's action starts); once that session has
+    // ended it reads and writes nothing.
 
-    QCoro::Task<bool> hardDeleteBook(BookEntity book, WriterSession session = {});
-    QCoro::Task<bool> hardDeleteChapter(ChapterEntity chapter, WriterSession session = {});
-    QCoro::Task<bool> hardDeleteMemo(MemoNoteEntity memo, WriterSession session = {});
-    QCoro::Task<bool> hardDeleteCharacter(BookCharacterEntity character, WriterSession session = {});
-    QCoro::Task<bool> hardDeleteForeshadow(BookForeshadowEntity foreshadow, WriterSession session = {});
-    QCoro::Task<bool> hardDeleteMindMap(BookMindMapEntity mindMap, WriterSession session = {});
-    QCoro::Task<bool> restoreChapter(ChapterEntity chapter);
-    QCoro::Task<bool> deleteVolume(VolumeEntity volume);
-    QCoro::Task<bool> deleteGroup(GroupEntity group);
-    QCoro::Task<bool> deleteMemoGroup(MemoGroupEntity group);
+    // Most recently deleted first; chapters without their texts.
+    QCoro::Task<QList<BookEntity>> getDeletedBooks(WriterSession session) const;
+    QCoro::Task<QList<ChapterEntity>> getDeletedChaptersByBookId(QString bookId, WriterSession session) const;
+    QCoro::Task<QList<ChapterEntity>> getAllDeletedChapters(WriterSession session) const;
+    QCoro::Task<QList<MemoNoteEntity>> getAllDeletedMemos(WriterSession session) const;
+    QCoro::Task<QList<BookCharacterEntity>> getAllDeletedCharacters(WriterSession session) const;
+    QCoro::Task<QList<BookForeshadowEntity>> getAllDeletedForeshadows(WriterSession session) const;
+    QCoro::Task<QList<BookMindMapEntity>> getAllDeletedMindMaps(WriterSession session) const;
+
+    QCoro::Task<bool> hardDeleteBook(BookEntity book, WriterSession session);
+    QCoro::Task<bool> hardDeleteChapter(ChapterEntity chapter, WriterSession session);
+    QCoro::Task<bool> hardDeleteMemo(MemoNoteEntity memo, WriterSession session);
+    QCoro::Task<bool> hardDeleteCharacter(BookCharacterEntity character, WriterSession session);
+    QCoro::Task<bool> hardDeleteForeshadow(BookForeshadowEntity foreshadow, WriterSession session);
+    QCoro::Task<bool> hardDeleteMindMap(BookMindMapEntity mindMap, WriterSession session);
+    QCoro::Task<bool> restoreChapter(ChapterEntity chapter, WriterSession session);
+    QCoro::Task<bool> deleteVolume(VolumeEntity volume, WriterSession session);
+    QCoro::Task<bool> deleteGroup(GroupEntity group, WriterSession session);
+    QCoro::Task<bool> deleteMemoGroup(MemoGroupEntity group, WriterSession session);
 
     // "已过期", "<d>天", "<h>小时" or "<m>分钟".
     QString getRemainingTime(qint64 deletedAt) const;

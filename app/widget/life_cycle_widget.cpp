@@ -17,7 +17,7 @@ LifeCycleWidget::Hooks &hooks()
     return h;
 }
 
-[[maybe_unused]] const bool registered = core::registerSingletonReset([] { hooks() = {}; });
+[[maybe_unused]] const bool kLifeCycleWidgetReset = core::registerSingletonReset([] { hooks() = {}; });
 
 void callHook(const std::function<void()> &fn, const QString &where)
 {

@@ -6,6 +6,7 @@
 
 #include "core/sqlite/sqlite_connection.h"
 #include "data/local/account_session_source.h"
+#include "data/local/writer_session.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,6 +23,13 @@
 #include <optional>
 
 namespace dbtest {
+
+// The session of fixture statements, and of mappers under test whose case is not about
+// sessions: always current. Cases about the session rule capture their own.
+inline WriterSession unscoped()
+{
+    return WriterSession::unscoped();
+}
 
 // Spins the event loop until `done` holds; false after `timeoutMs` (a hang is a failure,
 // not a stuck test run).

@@ -13,7 +13,7 @@ TEST(TBSync, LastSyncUsnRowIsCreatedOnceAndUpdated)
 {
     dbtest::installAccount();
     auto time = testenv::VirtualTime::install();
-    const TBSync sync;
+    const TBSync sync(dbtest::unscoped());
     EXPECT_EQ(run(sync.findLastSyncUsn()), 0);
     EXPECT_EQ(run(sync.findLastSyncUsn()), 0);
     EXPECT_EQ(run(sync.getTotalRow()), 1);
@@ -28,7 +28,7 @@ TEST(TBSync, LastSyncUsnRowIsCreatedOnceAndUpdated)
 TEST(TBSync, InitialPullStartsFromTheLowestStoredUsnAndResumes)
 {
     dbtest::installAccount();
-    const TBSync sync;
+    const TBSync sync(dbtest::unscoped());
     // No positive usn anywhere: the service's usn.
     EXPECT_EQ(run(sync.prepareInitialPull(500)), 500);
     run(sync.completeInitialPull());
@@ -52,7 +52,7 @@ TEST(TBSync, InitialPullStartsFromTheLowestStoredUsnAndResumes)
 TEST(TBFeatureSyncState, InitialisedOnlyWhenStoredAsOne)
 {
     dbtest::installAccount();
-    const TBFeatureSyncState state;
+    const TBFeatureSyncState state(dbtest::unscoped());
     EXPECT_FALSE(run(state.isInitialized(QStringLiteral("memo"))));
     run(state.markInitialized(QStringLiteral("memo")));
     EXPECT_TRUE(run(state.isInitialized(QStringLiteral("memo"))));
@@ -75,14 +75,14 @@ TEST(TBSync, FinalBookkeepingInOneTransactionIsAllOrNothing)
         auto b = features.markInitialized(QStringLiteral("character"));
         co_await b;
         throw std::runtime_error("网络中断");
-    }));
+    }, {.session = dbtest::unscoped()}));
     EXPECT_FALSE(committed);
-    EXPECT_EQ(run(TBSync().findLastSyncUsn()), 0);
-    EXPECT_FALSE(run(TBFeatureSyncState().isInitialized(QStringLiteral("character"))));
+    EXPECT_EQ(run(TBSync(dbtest::unscoped()).findLastSyncUsn()), 0);
+    EXPECT_FALSE(run(TBFeatureSyncState(dbtest::unscoped()).isInitialized(QStringLiteral("character"))));
     EXPECT_TRUE(run(TBBase::runTransaction([](WriterTransaction txn) -> QCoro::Task<void> {
         const TBSync sync(txn);
         auto a = sync.updateSyncUsn(777);
         co_await a;
-    })));
-    EXPECT_EQ(run(TBSync().findLastSyncUsn()), 777);
+    }, {.session = dbtest::unscoped()})));
+    EXPECT_EQ(run(TBSync(dbtest::unscoped()).findLastSyncUsn()), 777);
 }

@@ -53,11 +53,11 @@ TEST(WriterDB, ConcurrentFirstAccessesShareOneOpening)
     auto &wdb = WriterDB::instance();
     Handle first, second;
     auto a = [&]() -> QCoro::Task<void> {
-        auto pending4 = wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; });
+        auto pending4 = wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; }, dbtest::unscoped());
         first = co_await pending4;
     };
     auto b = [&]() -> QCoro::Task<void> {
-        auto pending5 = wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; });
+        auto pending5 = wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<Handle> { co_return db; }, dbtest::unscoped());
         second = co_await pending5;
     };
     auto t1 = a();
@@ -80,7 +80,7 @@ TEST(WriterDB, AccessForAnotherUserClosesTheFirstFileAfterItsWork)
             co_await release;
             auto pending6 = writeMarker(db, QStringLiteral("a"));
             co_await pending6;
-        });
+        }, dbtest::unscoped());
         aDone = true;
     };
     auto t1 = slowA();
@@ -95,7 +95,7 @@ TEST(WriterDB, AccessForAnotherUserClosesTheFirstFileAfterItsWork)
             auto pending7 = writeMarker(db, QStringLiteral("b"));
             co_await pending7;
             co_return db;
-        });
+        }, dbtest::unscoped());
         bDone = true;
     };
     auto t2 = b();
@@ -121,7 +121,7 @@ TEST(WriterDB, CloseWaitsForThreeOperationsAndRefusesNewOnes)
             co_await releases[size_t(i)];
             auto pending8 = writeMarker(db, QStringLiteral("op%1").arg(i));
             co_await pending8;
-        });
+        }, dbtest::unscoped());
         ++finished;
     };
     std::vector<QCoro::Task<void>> ops;
@@ -141,7 +141,7 @@ TEST(WriterDB, CloseWaitsForThreeOperationsAndRefusesNewOnes)
     EXPECT_THROW(run(wdb.useOnlineDatabase([&](Handle) -> QCoro::Task<void> {
                      lateRan = true;
                      co_return;
-                 })),
+                 }, dbtest::unscoped())),
                  WriterDatabaseSessionChangedException);
     EXPECT_FALSE(lateRan);
     releases[0].complete();
@@ -154,7 +154,7 @@ TEST(WriterDB, CloseWaitsForThreeOperationsAndRefusesNewOnes)
     EXPECT_EQ(markersIn(5), 3);
     // The next access opens the file again.
     fprintf(stderr, "DEBUG closing=%d active=%lld login=%d\n", int(wdb.onlineGate().isClosing()), (long long)wdb.onlineGate().activeOperations(), int(AccountSessionSource::current().isLogin()));
-    EXPECT_TRUE(run(wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<bool> { co_return db->isOpen(); })));
+    EXPECT_TRUE(run(wdb.useOnlineDatabase([](Handle db) -> QCoro::Task<bool> { co_return db->isOpen(); }, dbtest::unscoped())));
 }
 
 TEST(WriterDB, RefusalsWithoutALoginOrDuringGuestMerge)
@@ -163,7 +163,7 @@ TEST(WriterDB, RefusalsWithoutALoginOrDuringGuestMerge)
     auto &wdb = WriterDB::instance();
     dbtest::LogCapture log;
     try {
-        run(wdb.useOnlineDatabase([](Handle) -> QCoro::Task<void> { co_return; }));
+        run(wdb.useOnlineDatabase([](Handle) -> QCoro::Task<void> { co_return; }, dbtest::unscoped()));
         ADD_FAILURE() << "logged out access succeeded";
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "在线数据库初始化异常，用户未登录");
@@ -171,14 +171,14 @@ TEST(WriterDB, RefusalsWithoutALoginOrDuringGuestMerge)
     EXPECT_TRUE(log.contains(QStringLiteral("E 在线数据库初始化异常，用户未登录")));
 
     wdb.setGuestDataBusy(true);
-    EXPECT_THROW(run(wdb.useCurrentDatabase([](Handle) -> QCoro::Task<void> { co_return; })),
+    EXPECT_THROW(run(wdb.useCurrentDatabase([](Handle) -> QCoro::Task<void> { co_return; }, dbtest::unscoped())),
                  WriterDatabaseSessionChangedException);
     // The guest path itself does not look at the flag (the merge reads the guest file).
-    EXPECT_NO_THROW(run(wdb.useOfflineDatabase([](Handle) -> QCoro::Task<void> { co_return; })));
+    EXPECT_NO_THROW(run(wdb.useOfflineDatabase([](Handle) -> QCoro::Task<void> { co_return; }, dbtest::unscoped())));
     wdb.setGuestDataBusy(false);
     EXPECT_TRUE(run(wdb.useCurrentDatabase([](Handle db) -> QCoro::Task<bool> {
         co_return db->path().endsWith(QStringLiteral("writer_database_0.db"));
-    })));
+    }, dbtest::unscoped())));
 }
 
 TEST(WriterDB, WorkOfAnEndedSessionWritesIntoNeitherFile)
@@ -186,9 +186,9 @@ TEST(WriterDB, WorkOfAnEndedSessionWritesIntoNeitherFile)
     auto account = dbtest::installAccount();
     auto &wdb = WriterDB::instance();
     // Make both files exist with their schema.
-    run(wdb.useOfflineDatabase([](Handle) -> QCoro::Task<void> { co_return; }));
+    run(wdb.useOfflineDatabase([](Handle) -> QCoro::Task<void> { co_return; }, dbtest::unscoped()));
     account->login(3, QStringLiteral("t3"));
-    run(wdb.useOnlineDatabase([](Handle) -> QCoro::Task<void> { co_return; }));
+    run(wdb.useOnlineDatabase([](Handle) -> QCoro::Task<void> { co_return; }, dbtest::unscoped()));
     account->logout();
     run(wdb.closeOnlineDB());
 
@@ -227,8 +227,7 @@ TEST(WriterDB, WorkOfAnEndedSessionWritesIntoNeitherFile)
     bool txnResult = true;
     bool txnDone = false;
     auto txnTask = [&]() -> QCoro::Task<void> {
-        TBTransactionOptions options;
-        options.session = WriterSession::capture();
+        const TBTransactionOptions options{.session = WriterSession::capture()};
         auto body = [&](WriterTransaction txn) -> QCoro::Task<void> {
             const TBBase first(txn);
             QCoro::Task<qint64> a = insertChapter(first, QStringLiteral("in-txn-1"));
@@ -258,7 +257,8 @@ TEST(WriterDB, NestedScopesFailAsSoonAsAnEnclosingOneIsStale)
     auto account = dbtest::installAccount();
     const WriterSession outer = WriterSession::capture();
     EXPECT_TRUE(outer.isCurrent());
-    EXPECT_TRUE(WriterSession().isCurrent());
+    EXPECT_TRUE(WriterSession::unscoped().isCurrent());
+    EXPECT_FALSE(WriterSession::unscoped().isScoped());
     account->raiseGeneration();
     EXPECT_FALSE(WriterDB::isSessionScopeCurrent(outer));
     bool ran = false;
@@ -288,28 +288,28 @@ TEST(TBBase, RunTransactionCommitsRollsBackAndNeverThrows)
         auto pending11 = insertChapter(TBBase(txn), QStringLiteral("kept"));
         co_await pending11;
         co_return false;
-    })));
+    }, {.session = dbtest::unscoped()})));
     EXPECT_FALSE(run(TBBase::runTransaction(
         [](WriterTransaction txn) -> QCoro::Task<bool> {
             auto pending12 = insertChapter(TBBase(txn), QStringLiteral("dropped"));
             co_await pending12;
             co_return false;
         },
-        {.rollbackOnFalse = true, .session = {}})));
+        {.rollbackOnFalse = true, .session = dbtest::unscoped()})));
     EXPECT_TRUE(log.contains(QStringLiteral("runTransaction 失败: 事务操作未完成")));
     EXPECT_FALSE(run(TBBase::runTransaction([](WriterTransaction txn) -> QCoro::Task<void> {
         auto pending13 = insertChapter(TBBase(txn), QStringLiteral("dropped-too"));
         co_await pending13;
         throw std::runtime_error("磁盘已满");
-    })));
+    }, {.session = dbtest::unscoped()})));
     EXPECT_TRUE(log.contains(QStringLiteral("runTransaction 失败: 磁盘已满")));
     // A failing statement inside: logged by the statement and by the transaction.
     EXPECT_FALSE(run(TBBase::runTransaction([](WriterTransaction txn) -> QCoro::Task<void> {
         auto pending14 = insertChapter(TBBase(txn), QStringLiteral("kept"));
         co_await pending14;
-    })));
+    }, {.session = dbtest::unscoped()})));
     EXPECT_TRUE(log.contains(QStringLiteral("rawInsert 失败: ")));
-    const auto rows = run(TBBase().rawQuery(QStringLiteral("SELECT id FROM book_chapter ORDER BY id")));
+    const auto rows = run(TBBase(dbtest::unscoped()).rawQuery(QStringLiteral("SELECT id FROM book_chapter ORDER BY id")));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("kept"));
 }
@@ -321,20 +321,20 @@ TEST(TBBase, MapperOnATransactionWorksInsideAnExclusiveSection)
     const Handle db = run(wdb._getOfflineDatabase());
     const qint64 inserted = run(wdb.offlineGate().exclusive([db]() -> QCoro::Task<qint64> {
         co_return co_await db->transaction([](std::shared_ptr<core::SqliteTransaction> t) -> QCoro::Task<qint64> {
-            auto pending15 = insertChapter(TBBase(WriterTransaction{t, {}}), QStringLiteral("exclusive"));
+            auto pending15 = insertChapter(TBBase(WriterTransaction{t, dbtest::unscoped()}), QStringLiteral("exclusive"));
             co_return co_await pending15;
         });
     }));
     EXPECT_GT(inserted, 0);
     // Meanwhile a mapper without a transaction would have been refused; now it is admitted.
-    EXPECT_EQ(run(TBBase().rawQuery(QStringLiteral("SELECT id FROM book_chapter"))).size(), 1u);
+    EXPECT_EQ(run(TBBase(dbtest::unscoped()).rawQuery(QStringLiteral("SELECT id FROM book_chapter"))).size(), 1u);
 }
 
 TEST(TBBase, RawStatementsLogFailuresButNotSessionChanges)
 {
     auto account = dbtest::installAccount();
     dbtest::LogCapture log;
-    const TBBase mapper;
+    const TBBase mapper(dbtest::unscoped());
     EXPECT_THROW(run(mapper.rawQuery(QStringLiteral("SELECT * FROM missing_table"))), core::SqliteException);
     EXPECT_THROW(run(mapper.rawUpdate(QStringLiteral("UPDATE missing_table SET x=1"))), core::SqliteException);
     EXPECT_THROW(run(mapper.rawDelete(QStringLiteral("DELETE FROM missing_table"))), core::SqliteException);
@@ -371,14 +371,14 @@ TEST(QueryConditionBuilder, JoinsConditionsAndKeepsValuesBound)
 
     // Bound against a real table, the hostile text matches nothing and changes nothing.
     dbtest::installAccount();
-    run(insertChapter(TBBase(), QStringLiteral("c1")));
+    run(insertChapter(TBBase(dbtest::unscoped()), QStringLiteral("c1")));
     QueryConditionBuilder q;
     q.add(QStringLiteral("id = ?"), {hostile});
-    EXPECT_TRUE(run(TBBase().rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE ") + q.joinConditions(),
+    EXPECT_TRUE(run(TBBase(dbtest::unscoped()).rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE ") + q.joinConditions(),
                                       q.arguments))
                     .empty());
     QueryConditionBuilder none;
     none.addIn(QStringLiteral("id"), {});
-    EXPECT_TRUE(run(TBBase().rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE ") + none.joinConditions()))
+    EXPECT_TRUE(run(TBBase(dbtest::unscoped()).rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE ") + none.joinConditions()))
                     .empty());
 }

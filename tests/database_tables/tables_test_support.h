@@ -40,11 +40,11 @@ protected:
     // Statements through the current database, outside the mappers.
     static core::SqlRows query(const QString &sql, core::SqlArgs args = {})
     {
-        return run(TBBase().rawQuery(sql, std::move(args)));
+        return run(TBBase(dbtest::unscoped()).rawQuery(sql, std::move(args)));
     }
     static qint64 exec(const QString &sql, core::SqlArgs args = {})
     {
-        return run(TBBase().rawUpdate(sql, std::move(args)));
+        return run(TBBase(dbtest::unscoped()).rawUpdate(sql, std::move(args)));
     }
     static qint64 scalar(const QString &sql, core::SqlArgs args = {})
     {

@@ -16,7 +16,7 @@ class BookTable : public TablesTest {
 protected:
     static void createBooks(std::initializer_list<BookEntity> books)
     {
-        for (BookEntity b : books) run(TBBook().createBook(b));
+        for (BookEntity b : books) run(TBBook(dbtest::unscoped()).createBook(b));
     }
     static QStringList idsOf(const QList<BookEntityPtr> &list)
     {
@@ -34,14 +34,14 @@ TEST_F(BookTable, FiveCountsComeFromTheLiveVolumesAndChapters)
 {
     createBooks({book(QStringLiteral("empty"), QStringLiteral("空书"), {}, 1),
                  book(QStringLiteral("b"), QStringLiteral("长篇"), {}, 2)});
-    TBVolume volumes;
+    TBVolume volumes(dbtest::unscoped());
     auto v1 = volume(QStringLiteral("v1"), QStringLiteral("b"));
     auto v2 = volume(QStringLiteral("v2"), QStringLiteral("b"));
     run(volumes.createVolume(v1));
     run(volumes.createVolume(v2));
     run(volumes.softDeleteVolume(QStringLiteral("v2")));
 
-    TBChapter chapters;
+    TBChapter chapters(dbtest::unscoped());
     auto c1 = chapter(QStringLiteral("c1"), QStringLiteral("b"), QStringLiteral("v1"), 1, 0, 1000);
     auto c2 = chapter(QStringLiteral("c2"), QStringLiteral("b"), {}, 2, 0, 500);
     auto trashed = chapter(QStringLiteral("c3"), QStringLiteral("b"), {}, 3, 0, 7000);
@@ -49,9 +49,9 @@ TEST_F(BookTable, FiveCountsComeFromTheLiveVolumesAndChapters)
     for (auto *c : {&c1, &c2, &trashed, &outline}) run(chapters.createChapter(*c));
     run(chapters.softDeleteChapter(QStringLiteral("c3")));
     auto copy = chapter(QStringLiteral("c1"), QStringLiteral("b"), QStringLiteral("v1"), 1, 0, 9999);
-    run(TBChapterConflict().createChapter(copy)); // conflict copies are not counted
+    run(TBChapterConflict(dbtest::unscoped()).createChapter(copy)); // conflict copies are not counted
 
-    const auto list = run(TBBook().findBookList());
+    const auto list = run(TBBook(dbtest::unscoped()).findBookList());
     ASSERT_EQ(idsOf(list), (QStringList{"empty", "b"}));
     const auto &empty = *list[0];
     EXPECT_EQ(empty.volumeCount + empty.chapterCount + empty.outlineCount + empty.chapterWordCount
@@ -65,7 +65,7 @@ TEST_F(BookTable, FiveCountsComeFromTheLiveVolumesAndChapters)
     EXPECT_EQ(b.outlineWordCount, 300);
 
     // A single read gives the same counts.
-    const auto one = run(TBBook().findBook(QStringLiteral("b"), false));
+    const auto one = run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b"), false));
     ASSERT_TRUE(one);
     EXPECT_EQ(one->toJson().dump(), b.toJson().dump());
 }
@@ -74,8 +74,8 @@ TEST_F(BookTable, TopLevelListWithAndWithoutOrphanedGroups)
 {
     GroupEntity live = group(QStringLiteral("g"));
     GroupEntity erased = group(QStringLiteral("gone"));
-    run(TBGroup().createGroup(live));
-    run(TBGroup().createGroup(erased));
+    run(TBGroup(dbtest::unscoped()).createGroup(live));
+    run(TBGroup(dbtest::unscoped()).createGroup(erased));
     exec(QStringLiteral("UPDATE book_group SET expunged=1 WHERE id='gone'"));
     createBooks({book(QStringLiteral("top"), QStringLiteral("a"), {}, 1),
                  book(QStringLiteral("inLive"), QStringLiteral("b"), QStringLiteral("g"), 2),
@@ -84,34 +84,34 @@ TEST_F(BookTable, TopLevelListWithAndWithoutOrphanedGroups)
 
     BookListFilter top;
     top.groupId = QString();
-    EXPECT_EQ(idsOf(run(TBBook().findBookList(top))), (QStringList{"top"}));
+    EXPECT_EQ(idsOf(run(TBBook(dbtest::unscoped()).findBookList(top))), (QStringList{"top"}));
     top.includeOrphanedGroups = true;
-    EXPECT_EQ(idsOf(run(TBBook().findBookList(top))), (QStringList{"top", "inErased", "inMissing"}));
+    EXPECT_EQ(idsOf(run(TBBook(dbtest::unscoped()).findBookList(top))), (QStringList{"top", "inErased", "inMissing"}));
     BookListFilter inGroup;
     inGroup.groupId = QStringLiteral("g");
     inGroup.includeOrphanedGroups = true; // only matters for the top level
-    EXPECT_EQ(idsOf(run(TBBook().findBookList(inGroup))), (QStringList{"inLive"}));
+    EXPECT_EQ(idsOf(run(TBBook(dbtest::unscoped()).findBookList(inGroup))), (QStringList{"inLive"}));
 }
 
 TEST_F(BookTable, UnchangedUpdateIsSkipped)
 {
     createBooks({book(QStringLiteral("b"))});
     time->advance(5000);
-    auto stored = run(TBBook().findBook(QStringLiteral("b"), false));
+    auto stored = run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b"), false));
     ASSERT_TRUE(stored);
     exec(QStringLiteral("UPDATE book SET dirty=0"));
     stored->dirty = 0;
-    EXPECT_EQ(run(TBBook().updateBook(*stored)), 0);
+    EXPECT_EQ(run(TBBook(dbtest::unscoped()).updateBook(*stored)), 0);
     EXPECT_EQ(stored->dirty, 0);
     EXPECT_EQ(column(QStringLiteral("b"), "dirty"), 0);
     EXPECT_EQ(column(QStringLiteral("b"), "updatedAt"), kStartMs);
 
     // A userId of the record does not make it different: the table has no such column.
     stored->userId = 42;
-    EXPECT_EQ(run(TBBook().updateBook(*stored)), 0);
+    EXPECT_EQ(run(TBBook(dbtest::unscoped()).updateBook(*stored)), 0);
 
     stored->name = QStringLiteral("新书名");
-    EXPECT_NE(run(TBBook().updateBook(*stored)), 0);
+    EXPECT_NE(run(TBBook(dbtest::unscoped()).updateBook(*stored)), 0);
     EXPECT_EQ(stored->dirty, 1);
     EXPECT_EQ(stored->updatedAt, now());
     EXPECT_EQ(column(QStringLiteral("b"), "dirty"), 1);
@@ -122,7 +122,7 @@ TEST_F(BookTable, UnchangedUpdateIsSkipped)
 TEST_F(BookTable, QuickInputPhrases)
 {
     createBooks({book(QStringLiteral("b"))});
-    TBBook mapper;
+    TBBook mapper(dbtest::unscoped());
     struct Case {
         const char *stored;
         QStringList phrases;
@@ -155,14 +155,14 @@ TEST_F(BookTable, TrashLeavesTheGroupAndRestoreLandsOnTheTopLevel)
 {
     createBooks({book(QStringLiteral("b"), QStringLiteral("书"), QStringLiteral("g"))});
     time->advance(100);
-    run(TBBook().softDeleteBook(QStringLiteral("b")));
+    run(TBBook(dbtest::unscoped()).softDeleteBook(QStringLiteral("b")));
     auto r = row(QStringLiteral("book"), QStringLiteral("b"));
     EXPECT_EQ(r.value(QStringLiteral("groupId")).toString(), QString());
     EXPECT_EQ(r.value(QStringLiteral("deletedAt")).toInt64(), now());
 
     exec(QStringLiteral("UPDATE book SET groupId='g', dirty=0"));
     time->advance(100);
-    run(TBBook().restoreBook(QStringLiteral("b")));
+    run(TBBook(dbtest::unscoped()).restoreBook(QStringLiteral("b")));
     r = row(QStringLiteral("book"), QStringLiteral("b"));
     EXPECT_EQ(r.value(QStringLiteral("groupId")).toString(), QString());
     EXPECT_EQ(r.value(QStringLiteral("deletedAt")).toInt64(), 0);
@@ -170,31 +170,31 @@ TEST_F(BookTable, TrashLeavesTheGroupAndRestoreLandsOnTheTopLevel)
     EXPECT_EQ(r.value(QStringLiteral("updatedAt")).toInt64(), now());
 
     time->advance(100);
-    run(TBBook().hardDeleteBook(QStringLiteral("b"), false));
+    run(TBBook(dbtest::unscoped()).hardDeleteBook(QStringLiteral("b"), false));
     EXPECT_EQ(column(QStringLiteral("b"), "expunged"), 1);
     EXPECT_EQ(column(QStringLiteral("b"), "deletedAt"), now());
-    EXPECT_EQ(run(TBBook().hardDeleteBook(QStringLiteral("b"), true)), 1);
+    EXPECT_EQ(run(TBBook(dbtest::unscoped()).hardDeleteBook(QStringLiteral("b"), true)), 1);
     EXPECT_TRUE(row(QStringLiteral("book"), QStringLiteral("b")).columns().isEmpty());
 }
 
 TEST_F(BookTable, HighestSortValues)
 {
-    EXPECT_EQ(run(TBGroup().getZeroGroupBookAndGroupSort()), 0);
-    EXPECT_EQ(run(TBBook().getBookMaxSort(QStringLiteral("g"))), 0);
+    EXPECT_EQ(run(TBGroup(dbtest::unscoped()).getZeroGroupBookAndGroupSort()), 0);
+    EXPECT_EQ(run(TBBook(dbtest::unscoped()).getBookMaxSort(QStringLiteral("g"))), 0);
     createBooks({book(QStringLiteral("a"), QStringLiteral("a"), {}, 3),
                  book(QStringLiteral("t"), QStringLiteral("t"), {}, 8),
                  book(QStringLiteral("in"), QStringLiteral("in"), QStringLiteral("g"), 20),
                  book(QStringLiteral("in2"), QStringLiteral("in2"), QStringLiteral("g"), 4)});
-    run(TBBook().softDeleteBook(QStringLiteral("t"))); // trashed books still count
-    EXPECT_EQ(run(TBGroup().getZeroGroupBookAndGroupSort()), 8);
+    run(TBBook(dbtest::unscoped()).softDeleteBook(QStringLiteral("t"))); // trashed books still count
+    EXPECT_EQ(run(TBGroup(dbtest::unscoped()).getZeroGroupBookAndGroupSort()), 8);
     auto g = group(QStringLiteral("g"), QStringLiteral("g"), 11);
-    run(TBGroup().createGroup(g));
-    run(TBGroup().hardDeleteGroup(QStringLiteral("other"), false));
-    EXPECT_EQ(run(TBGroup().getZeroGroupBookAndGroupSort()), 11);
-    EXPECT_EQ(run(TBBook().getBookMaxSort(QStringLiteral("g"))), 20);
+    run(TBGroup(dbtest::unscoped()).createGroup(g));
+    run(TBGroup(dbtest::unscoped()).hardDeleteGroup(QStringLiteral("other"), false));
+    EXPECT_EQ(run(TBGroup(dbtest::unscoped()).getZeroGroupBookAndGroupSort()), 11);
+    EXPECT_EQ(run(TBBook(dbtest::unscoped()).getBookMaxSort(QStringLiteral("g"))), 20);
     // A stored value that is not a number reads as 0 rather than failing.
     exec(QStringLiteral("UPDATE book SET sort='abc' WHERE groupId='g'"));
-    EXPECT_EQ(run(TBBook().getBookMaxSort(QStringLiteral("g"))), 0);
+    EXPECT_EQ(run(TBBook(dbtest::unscoped()).getBookMaxSort(QStringLiteral("g"))), 0);
 }
 
 TEST_F(BookTable, ActiveSyncParentsAreAskedInSlices)
@@ -209,16 +209,16 @@ TEST_F(BookTable, ActiveSyncParentsAreAskedInSlices)
     for (int i : present) {
         auto b = book(ids[i]);
         b.usn = i % 2 ? 7 : 0;
-        run(TBBook().createBook(b, i % 2 == 0)); // even: clean and never synced
+        run(TBBook(dbtest::unscoped()).createBook(b, i % 2 == 0)); // even: clean and never synced
     }
     auto erased = book(QStringLiteral("id3"));
-    run(TBBook().createBook(erased));
-    run(TBBook().hardDeleteBook(QStringLiteral("id3"), false));
+    run(TBBook(dbtest::unscoped()).createBook(erased));
+    run(TBBook(dbtest::unscoped()).hardDeleteBook(QStringLiteral("id3"), false));
     auto trashed = book(QStringLiteral("id4"));
-    run(TBBook().createBook(trashed));
-    run(TBBook().softDeleteBook(QStringLiteral("id4")));
+    run(TBBook(dbtest::unscoped()).createBook(trashed));
+    run(TBBook(dbtest::unscoped()).softDeleteBook(QStringLiteral("id4")));
 
-    const auto parents = run(TBBook().findActiveSyncParents(asked));
+    const auto parents = run(TBBook(dbtest::unscoped()).findActiveSyncParents(asked));
     EXPECT_EQ(parents.size(), present.size() + 1);
     for (int i : present) {
         SCOPED_TRACE(i);
@@ -227,7 +227,7 @@ TEST_F(BookTable, ActiveSyncParentsAreAskedInSlices)
     }
     EXPECT_FALSE(parents.contains(QStringLiteral("id3")));
     EXPECT_TRUE(parents.contains(QStringLiteral("id4")));
-    EXPECT_TRUE(run(TBBook().findActiveSyncParents({})).isEmpty());
+    EXPECT_TRUE(run(TBBook(dbtest::unscoped()).findActiveSyncParents({})).isEmpty());
 }
 
 TEST_F(BookTable, AcknowledgementKeepsARowThatChangedDuringTheUpload)
@@ -235,48 +235,48 @@ TEST_F(BookTable, AcknowledgementKeepsARowThatChangedDuringTheUpload)
     createBooks({book(QStringLiteral("b"), QStringLiteral("原名")),
                  book(QStringLiteral("e"), QStringLiteral("要删的"))});
     exec(QStringLiteral("UPDATE book SET usn=5"));
-    const auto pushed = *run(TBBook().findBook(QStringLiteral("b"), false));
+    const auto pushed = *run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b"), false));
 
     // The author renames the book while the push is on its way.
     time->advance(100);
     auto edited = pushed;
     edited.name = QStringLiteral("上传中改名");
-    run(TBBook().updateBook(edited));
-    run(TBBook().acknowledgeSync(pushed, 9));
+    run(TBBook(dbtest::unscoped()).updateBook(edited));
+    run(TBBook(dbtest::unscoped()).acknowledgeSync(pushed, 9));
     EXPECT_EQ(column(QStringLiteral("b"), "usn"), 9);
     EXPECT_EQ(column(QStringLiteral("b"), "dirty"), 1);
 
     // Pushed again unchanged: now it is clean. A lower acknowledged usn never lowers it.
-    auto again = *run(TBBook().findBook(QStringLiteral("b"), false));
+    auto again = *run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b"), false));
     again.userId = 77; // filled in by the sync engine; not a column
-    run(TBBook().acknowledgeSync(again, 3));
+    run(TBBook(dbtest::unscoped()).acknowledgeSync(again, 3));
     EXPECT_EQ(column(QStringLiteral("b"), "usn"), 9);
     EXPECT_EQ(column(QStringLiteral("b"), "dirty"), 0);
 
     // An erasure that reached the service unchanged removes the row.
-    run(TBBook().hardDeleteBook(QStringLiteral("e"), false));
-    const auto erased = *run(TBBook().findBook(QStringLiteral("e"), false));
-    run(TBBook().acknowledgeSync(erased, 12));
+    run(TBBook(dbtest::unscoped()).hardDeleteBook(QStringLiteral("e"), false));
+    const auto erased = *run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("e"), false));
+    run(TBBook(dbtest::unscoped()).acknowledgeSync(erased, 12));
     EXPECT_TRUE(row(QStringLiteral("book"), QStringLiteral("e")).columns().isEmpty());
     // Nothing to do for a row that is gone.
-    run(TBBook().acknowledgeSync(erased, 13));
+    run(TBBook(dbtest::unscoped()).acknowledgeSync(erased, 13));
 }
 
 TEST_F(BookTable, AcknowledgedErasureThatChangedStays)
 {
     createBooks({book(QStringLiteral("e"))});
-    run(TBBook().hardDeleteBook(QStringLiteral("e"), false));
-    const auto pushed = *run(TBBook().findBook(QStringLiteral("e"), false));
+    run(TBBook(dbtest::unscoped()).hardDeleteBook(QStringLiteral("e"), false));
+    const auto pushed = *run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("e"), false));
     time->advance(10);
     exec(QStringLiteral("UPDATE book SET updatedAt=? WHERE id='e'"), core::sqlArgs(now()));
-    run(TBBook().acknowledgeSync(pushed, 4));
+    run(TBBook(dbtest::unscoped()).acknowledgeSync(pushed, 4));
     EXPECT_EQ(column(QStringLiteral("e"), "usn"), 4);
     EXPECT_EQ(column(QStringLiteral("e"), "dirty"), 1);
 }
 
 TEST_F(BookTable, ApplyingPulledBooks)
 {
-    TBBook mapper;
+    TBBook mapper(dbtest::unscoped());
     // An erasure of a book that is not here does nothing.
     auto gone = book(QStringLiteral("gone"));
     gone.expunged = 1;
@@ -321,8 +321,8 @@ TEST_F(BookTable, OrphanedGroupBindingsAreRepaired)
 {
     auto live = group(QStringLiteral("g"));
     auto erased = group(QStringLiteral("x"));
-    run(TBGroup().createGroup(live));
-    run(TBGroup().createGroup(erased));
+    run(TBGroup(dbtest::unscoped()).createGroup(live));
+    run(TBGroup(dbtest::unscoped()).createGroup(erased));
     exec(QStringLiteral("UPDATE book_group SET expunged=1 WHERE id='x'"));
     createBooks({book(QStringLiteral("top")), book(QStringLiteral("inLive"), QStringLiteral("b"), QStringLiteral("g")),
                  book(QStringLiteral("inErased"), QStringLiteral("c"), QStringLiteral("x")),
@@ -334,7 +334,7 @@ TEST_F(BookTable, OrphanedGroupBindingsAreRepaired)
     exec(QStringLiteral("UPDATE book SET dirty=0"));
     time->advance(50);
 
-    EXPECT_EQ(run(TBBook().repairOrphanedGroupBindings()), 3);
+    EXPECT_EQ(run(TBBook(dbtest::unscoped()).repairOrphanedGroupBindings()), 3);
     for (const char *id : {"inErased", "inMissing", "nullGroup"}) {
         SCOPED_TRACE(id);
         const auto r = row(QStringLiteral("book"), QString::fromUtf8(id));
@@ -351,7 +351,7 @@ TEST_F(BookTable, OrphanedGroupBindingsAreRepaired)
 TEST_F(BookTable, VisibilityNarrowsListsAndFillsTheVisibilityFields)
 {
     auto hiddenGroup = group(QStringLiteral("hg"));
-    run(TBGroup().createGroup(hiddenGroup));
+    run(TBGroup(dbtest::unscoped()).createGroup(hiddenGroup));
     createBooks({book(QStringLiteral("shown"), QStringLiteral("a"), {}, 1),
                  book(QStringLiteral("hidden"), QStringLiteral("b"), {}, 2),
                  book(QStringLiteral("inHidden"), QStringLiteral("c"), QStringLiteral("hg"), 3),
@@ -367,9 +367,9 @@ TEST_F(BookTable, VisibilityNarrowsListsAndFillsTheVisibilityFields)
 
     BookListFilter filter;
     filter.visibility = ContentVisibilityScope(false);
-    EXPECT_EQ(idsOf(run(TBBook().findBookList(filter))), (QStringList{"shown", "voidSetting"}));
+    EXPECT_EQ(idsOf(run(TBBook(dbtest::unscoped()).findBookList(filter))), (QStringList{"shown", "voidSetting"}));
     filter.visibility = ContentVisibilityScope(true);
-    const auto all = run(TBBook().findBookList(filter));
+    const auto all = run(TBBook(dbtest::unscoped()).findBookList(filter));
     ASSERT_EQ(idsOf(all), (QStringList{"shown", "hidden", "inHidden", "voidSetting"}));
     EXPECT_FALSE(all[0]->visibilityHidden);
     EXPECT_TRUE(all[1]->visibilityHidden);
@@ -381,27 +381,27 @@ TEST_F(BookTable, VisibilityNarrowsListsAndFillsTheVisibilityFields)
 
     BookFindOptions narrow;
     narrow.visibility = ContentVisibilityScope(false);
-    EXPECT_FALSE(run(TBBook().findBook(QStringLiteral("inHidden"), false, narrow)).has_value());
-    EXPECT_TRUE(run(TBBook().findBook(QStringLiteral("shown"), false, narrow)).has_value());
+    EXPECT_FALSE(run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("inHidden"), false, narrow)).has_value());
+    EXPECT_TRUE(run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("shown"), false, narrow)).has_value());
 
-    auto groups = run(TBGroup().findGroupList({.visibility = ContentVisibilityScope(false)}));
+    auto groups = run(TBGroup(dbtest::unscoped()).findGroupList({.visibility = ContentVisibilityScope(false)}));
     EXPECT_TRUE(groups.isEmpty());
-    groups = run(TBGroup().findGroupList({.visibility = ContentVisibilityScope(true)}));
+    groups = run(TBGroup(dbtest::unscoped()).findGroupList({.visibility = ContentVisibilityScope(true)}));
     ASSERT_EQ(groups.size(), 1);
     EXPECT_TRUE(groups[0]->visibilityHidden);
-    EXPECT_FALSE(run(TBGroup().findGroup(QStringLiteral("hg"), ContentVisibilityScope(false))).has_value());
+    EXPECT_FALSE(run(TBGroup(dbtest::unscoped()).findGroup(QStringLiteral("hg"), ContentVisibilityScope(false))).has_value());
 }
 
 TEST_F(BookTable, CatalogueOfOneBook)
 {
     createBooks({book(QStringLiteral("b"))});
-    TBVolume volumes;
+    TBVolume volumes(dbtest::unscoped());
     auto v1 = volume(QStringLiteral("v1"), QStringLiteral("b"), 2);
     auto v2 = volume(QStringLiteral("v2"), QStringLiteral("b"), 1);
     auto vt = volume(QStringLiteral("vt"), QStringLiteral("b"), 3);
     for (auto *v : {&v1, &v2, &vt}) run(volumes.createVolume(*v));
     run(volumes.softDeleteVolume(QStringLiteral("vt")));
-    TBChapter chapters;
+    TBChapter chapters(dbtest::unscoped());
     auto loose = chapter(QStringLiteral("loose"), QStringLiteral("b"), {}, 1);
     auto a = chapter(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("v1"), 2);
     auto b = chapter(QStringLiteral("b1"), QStringLiteral("b"), QStringLiteral("v1"), 1);
@@ -414,7 +414,7 @@ TEST_F(BookTable, CatalogueOfOneBook)
     BookFindOptions live;
     live.isDeleted = false;
     live.containsContent = true;
-    const auto found = run(TBBook().findBook(QStringLiteral("b"), true, live));
+    const auto found = run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b"), true, live));
     ASSERT_TRUE(found);
     EXPECT_EQ(tables::idsOf(found->chapterList), (QStringList{"loose"}));
     ASSERT_EQ(found->volumeList.size(), 2);
@@ -432,10 +432,10 @@ TEST_F(BookTable, CatalogueOfOneBook)
         const TBBook bound(txn);
         QCoro::Task<std::optional<BookEntity>> read = bound.findBook(id, true);
         inTxn = co_await read;
-    })));
+    }, {.session = dbtest::unscoped()})));
     ASSERT_TRUE(inTxn);
     EXPECT_EQ(inTxn->volumeList.size(), 3);
-    EXPECT_FALSE(run(TBBook().findBook(QStringLiteral("missing"), true)).has_value());
+    EXPECT_FALSE(run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("missing"), true)).has_value());
 }
 
 class GroupTable : public TablesTest {};
@@ -443,17 +443,17 @@ class GroupTable : public TablesTest {};
 TEST_F(GroupTable, ErasingAGroupMovesItsBooksToTheTopLevel)
 {
     auto g = group(QStringLiteral("g"), QStringLiteral("分组"), 3);
-    run(TBGroup().createGroup(g));
+    run(TBGroup(dbtest::unscoped()).createGroup(g));
     for (auto b : {book(QStringLiteral("b1"), QStringLiteral("a"), QStringLiteral("g")),
                    book(QStringLiteral("b2"), QStringLiteral("b"), QStringLiteral("g")),
                    book(QStringLiteral("erased"), QStringLiteral("c"), QStringLiteral("g"))})
-        run(TBBook().createBook(b));
+        run(TBBook(dbtest::unscoped()).createBook(b));
     exec(QStringLiteral("UPDATE book SET expunged=1 WHERE id='erased'"));
     exec(QStringLiteral("UPDATE book SET dirty=0"));
     exec(QStringLiteral("UPDATE book_group SET dirty=0"));
     time->advance(20);
 
-    EXPECT_EQ(run(TBGroup().hardDeleteGroup(QStringLiteral("g"), false)), 1);
+    EXPECT_EQ(run(TBGroup(dbtest::unscoped()).hardDeleteGroup(QStringLiteral("g"), false)), 1);
     const auto r = row(QStringLiteral("book_group"), QStringLiteral("g"));
     EXPECT_EQ(r.value(QStringLiteral("expunged")).toInt64(), 1);
     EXPECT_EQ(r.value(QStringLiteral("dirty")).toInt64(), 1);
@@ -465,23 +465,23 @@ TEST_F(GroupTable, ErasingAGroupMovesItsBooksToTheTopLevel)
     }
     EXPECT_EQ(row(QStringLiteral("book"), QStringLiteral("erased")).value(QStringLiteral("groupId")).toString(),
               QStringLiteral("g"));
-    EXPECT_EQ(run(TBGroup().getTotalRow()), 1);
-    EXPECT_EQ(run(TBGroup().findGroupList({.isExpunged = false})).size(), 0);
+    EXPECT_EQ(run(TBGroup(dbtest::unscoped()).getTotalRow()), 1);
+    EXPECT_EQ(run(TBGroup(dbtest::unscoped()).findGroupList({.isExpunged = false})).size(), 0);
 }
 
 TEST_F(GroupTable, PulledErasureMovesBooksEvenWithoutTheGroupRow)
 {
     auto b = book(QStringLiteral("b"), QStringLiteral("书"), QStringLiteral("ghost"));
-    run(TBBook().createBook(b));
+    run(TBBook(dbtest::unscoped()).createBook(b));
     auto pulled = group(QStringLiteral("ghost"));
     pulled.expunged = 1;
-    run(TBGroup().applySyncGroup(pulled));
+    run(TBGroup(dbtest::unscoped()).applySyncGroup(pulled));
     EXPECT_EQ(row(QStringLiteral("book"), QStringLiteral("b")).value(QStringLiteral("groupId")).toString(), QString());
 }
 
 TEST_F(GroupTable, UpdatesSyncAndAcknowledgement)
 {
-    TBGroup mapper;
+    TBGroup mapper(dbtest::unscoped());
     auto g = group(QStringLiteral("g"), QStringLiteral("旧名"), 1);
     run(mapper.createGroup(g));
     auto stored = *run(mapper.findGroup(QStringLiteral("g")));
@@ -513,7 +513,7 @@ TEST_F(GroupTable, UpdatesSyncAndAcknowledgement)
 
     // An erasure acknowledged unchanged removes the row and frees its books.
     auto b = book(QStringLiteral("b"), QStringLiteral("书"), QStringLiteral("g"));
-    run(TBBook().createBook(b));
+    run(TBBook(dbtest::unscoped()).createBook(b));
     run(mapper.hardDeleteGroup(QStringLiteral("g"), false));
     exec(QStringLiteral("UPDATE book SET groupId='g' WHERE id='b'")); // say a book came back meanwhile
     const auto erased = *run(mapper.findGroup(QStringLiteral("g")));

@@ -37,7 +37,7 @@ TEST_F(ChapterTable, PagesOfEqualSortReturnEveryChapterExactlyOnce)
         exec(QStringLiteral("DELETE FROM book_chapter"));
         seedEqualSortChapters(count, 5);
         // A few rows of other sorts on either side and of another book.
-        TBChapter mapper;
+        TBChapter mapper(dbtest::unscoped());
         for (auto c : {chapter(QStringLiteral("first"), QStringLiteral("b"), {}, 1),
                        chapter(QStringLiteral("last"), QStringLiteral("b"), {}, 9),
                        chapter(QStringLiteral("other"), QStringLiteral("x"), {}, 5)})
@@ -102,9 +102,9 @@ TEST_F(ChapterTable, PagesContinueAcrossMissingAndTextSorts)
 
         ChapterListFilter filter;
         filter.bookId = QStringLiteral("b");
-        EXPECT_EQ(idsOf(run(TBChapter().findChapterList(filter))), expected);
+        EXPECT_EQ(idsOf(run(TBChapter(dbtest::unscoped()).findChapterList(filter))), expected);
         filter.containsContent = true;
-        EXPECT_EQ(run(TBChapter().findChapterList(filter)).size(), expected.size());
+        EXPECT_EQ(run(TBChapter(dbtest::unscoped()).findChapterList(filter)).size(), expected.size());
     }
 }
 
@@ -113,13 +113,13 @@ TEST_F(ChapterTable, ExactlyOnePageAsksForAnEmptySecondPage)
     seedEqualSortChapters(TBChapter::kPageSize, 1);
     ChapterListFilter filter;
     filter.bookId = QStringLiteral("b");
-    EXPECT_EQ(run(TBChapter()._findChapterList(filter, 2)).size(), 0);
-    EXPECT_EQ(run(TBChapter().findChapterList(filter)).size(), TBChapter::kPageSize);
+    EXPECT_EQ(run(TBChapter(dbtest::unscoped())._findChapterList(filter, 2)).size(), 0);
+    EXPECT_EQ(run(TBChapter(dbtest::unscoped()).findChapterList(filter)).size(), TBChapter::kPageSize);
 }
 
 TEST_F(ChapterTable, ListFiltersAndContent)
 {
-    TBChapter mapper;
+    TBChapter mapper(dbtest::unscoped());
     auto c1 = chapter(QStringLiteral("c1"), QStringLiteral("b"), {}, 2);
     auto c2 = chapter(QStringLiteral("c2"), QStringLiteral("b"), {}, 1);
     auto inVolume = chapter(QStringLiteral("v1c1"), QStringLiteral("b"), QStringLiteral("v1"), 0);
@@ -168,7 +168,7 @@ TEST_F(ChapterTable, ListFiltersAndContent)
 
 TEST_F(ChapterTable, SavingTwiceWritesOnceAndStampsTheRecord)
 {
-    TBChapter mapper;
+    TBChapter mapper(dbtest::unscoped());
     auto c = chapter(QStringLiteral("c1"), QStringLiteral("b"));
     run(mapper.createChapter(c));
     EXPECT_EQ(c.dirty, 1);
@@ -192,7 +192,7 @@ TEST_F(ChapterTable, SavingTwiceWritesOnceAndStampsTheRecord)
 
 TEST_F(ChapterTable, SaveWithoutContentKeepsTheStoredText)
 {
-    TBChapter mapper;
+    TBChapter mapper(dbtest::unscoped());
     auto c = chapter(QStringLiteral("c1"), QStringLiteral("b"));
     run(mapper.createChapter(c));
     c.title = QStringLiteral("改名");
@@ -208,7 +208,7 @@ TEST_F(ChapterTable, SaveOfAMissingRowIsNotReportedAsSaved)
     dbtest::LogCapture log;
     auto c = chapter(QStringLiteral("gone"), QStringLiteral("b"));
     c.updatedAt = 7;
-    EXPECT_FALSE(run(TBChapter().updateChapter(c, {.containsContent = true})));
+    EXPECT_FALSE(run(TBChapter(dbtest::unscoped()).updateChapter(c, {.containsContent = true})));
     EXPECT_TRUE(log.contains(QStringLiteral("保存章节失败，未找到章节: gone")));
     // The record does not claim a save that did not happen, and no row appeared.
     EXPECT_EQ(c.dirty, 0);
@@ -218,7 +218,7 @@ TEST_F(ChapterTable, SaveOfAMissingRowIsNotReportedAsSaved)
 
 TEST_F(ChapterTable, SyncDataKeepsItsTimesAndIsClean)
 {
-    TBChapter mapper;
+    TBChapter mapper(dbtest::unscoped());
     auto c = chapter(QStringLiteral("c1"), QStringLiteral("b"));
     c.createdAt = 111;
     c.updatedAt = 222;
@@ -238,7 +238,7 @@ TEST_F(ChapterTable, SyncDataKeepsItsTimesAndIsClean)
 
 TEST_F(ChapterTable, MaxSortAndCountsIncludeTrashedAndErasedRows)
 {
-    TBChapter mapper;
+    TBChapter mapper(dbtest::unscoped());
     EXPECT_EQ(run(mapper.getChapterMaxSort(QStringLiteral("b"), QStringLiteral("v"), false)), 0);
     auto a = chapter(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("v"), 1);
     auto b = chapter(QStringLiteral("b2"), QStringLiteral("b"), QStringLiteral("v"), 2);
@@ -259,7 +259,7 @@ TEST_F(ChapterTable, MaxSortAndCountsIncludeTrashedAndErasedRows)
 
 TEST_F(ChapterTable, TrashRestoreAndErase)
 {
-    TBChapter mapper;
+    TBChapter mapper(dbtest::unscoped());
     auto c = chapter(QStringLiteral("c1"), QStringLiteral("b"));
     run(mapper.createChapter(c, true)); // clean, as if synced
     // Replay rows of the chapter go with an erasure (the schema's triggers).
@@ -307,7 +307,7 @@ TEST_F(ChapterTable, TrashRestoreAndErase)
 
 TEST_F(ChapterTable, RowsWaitingForUpload)
 {
-    TBChapter mapper;
+    TBChapter mapper(dbtest::unscoped());
     struct Seed {
         const char *id;
         std::optional<QString> bookId; // none: a row without a book id
@@ -338,8 +338,8 @@ TEST_F(ChapterTable, RowsWaitingForUpload)
 
 TEST_F(ChapterTable, ConflictCopiesLiveInTheirOwnTable)
 {
-    TBChapter local;
-    TBChapterConflict server;
+    TBChapter local(dbtest::unscoped());
+    TBChapterConflict server(dbtest::unscoped());
     auto mine = chapter(QStringLiteral("c1"), QStringLiteral("b"));
     mine.conflict = 1;
     run(local.createChapter(mine));
@@ -369,7 +369,7 @@ TEST_F(ChapterTable, ConflictCopiesLiveInTheirOwnTable)
 TEST_F(ChapterTable, WritesInAFailedTransactionLeaveNothing)
 {
     auto c = chapter(QStringLiteral("c1"), QStringLiteral("b"));
-    run(TBChapter().createChapter(c));
+    run(TBChapter(dbtest::unscoped()).createChapter(c));
     const bool committed = run(TBBase::runTransaction([&c](WriterTransaction txn) -> QCoro::Task<void> {
         const TBChapter bound(txn);
         c.title = QStringLiteral("事务内改名");
@@ -380,17 +380,17 @@ TEST_F(ChapterTable, WritesInAFailedTransactionLeaveNothing)
         co_await insert;
         QCoro::Task<qint64> again = bound.createChapter(extra); // the same id again: the transaction fails
         co_await again;
-    }));
+    }, {.session = dbtest::unscoped()}));
     EXPECT_FALSE(committed);
-    EXPECT_EQ(run(TBChapter().findChapter(QStringLiteral("c1")))->title, QStringLiteral("章节 c1"));
-    EXPECT_FALSE(run(TBChapter().findChapter(QStringLiteral("c2"))).has_value());
+    EXPECT_EQ(run(TBChapter(dbtest::unscoped()).findChapter(QStringLiteral("c1")))->title, QStringLiteral("章节 c1"));
+    EXPECT_FALSE(run(TBChapter(dbtest::unscoped()).findChapter(QStringLiteral("c2"))).has_value());
 }
 
 class VolumeTable : public TablesTest {};
 
 TEST_F(VolumeTable, UnchangedUpdateIsSkippedAndTextColumnsReadAsIntegers)
 {
-    TBVolume mapper;
+    TBVolume mapper(dbtest::unscoped());
     auto v = volume(QStringLiteral("v1"), QStringLiteral("b"), 1);
     v.usn = 17;
     run(mapper.createVolume(v));
@@ -414,7 +414,7 @@ TEST_F(VolumeTable, UnchangedUpdateIsSkippedAndTextColumnsReadAsIntegers)
 
 TEST_F(VolumeTable, FiltersMaxSortAndErasure)
 {
-    TBVolume mapper;
+    TBVolume mapper(dbtest::unscoped());
     auto a = volume(QStringLiteral("a"), QStringLiteral("b"), 2);
     auto b = volume(QStringLiteral("b1"), QStringLiteral("b"), 1);
     auto t = volume(QStringLiteral("t"), QStringLiteral("b"), 9);

@@ -4,36 +4,15 @@
 
 #include "data/local/mapper/tb_code_word_plan.h"
 #include "data/local/mapper/tb_statistic.h"
+#include "scoped_time_zone.h"
 
 #include <QTimeZone>
-
-#include <cstdlib>
-#include <ctime>
 
 using namespace tables;
 
 namespace {
 
-// Sets the process's local time zone for one test and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone)
-    {
-        const char *old = std::getenv("TZ");
-        if (old) m_old = QByteArray(old);
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old) qputenv("TZ", *m_old);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<QByteArray> m_old;
-};
+using testenv::ScopedTimeZone;
 
 QDateTime local(int y, int m, int d, int h, int min, int s = 0, int ms = 0)
 {
@@ -80,7 +59,7 @@ protected:
         s.totalInputWordCount = total;
         StatisticCreateOptions options;
         options.recordedAt = QDateTime::fromMSecsSinceEpoch(ms);
-        run(TBStatistic().createStatistic(s, options));
+        run(TBStatistic(dbtest::unscoped()).createStatistic(s, options));
     }
     static QStringList idsOf(const QList<StatisticEntity> &list)
     {
@@ -94,10 +73,10 @@ TEST_F(StatisticTable, BatchSavedOnceWithItsPetEvents)
 {
     const QDateTime recordedAt = QDateTime::fromMSecsSinceEpoch(kStartMs - 3600 * 1000);
     time->advance(2000);
-    run(TBStatistic().saveWritingStatistic(batch(QStringLiteral("s1"), 120),
+    run(TBStatistic(dbtest::unscoped()).saveWritingStatistic(batch(QStringLiteral("s1"), 120),
                                            {petEvent(QStringLiteral("e1"), 5), petEvent(QStringLiteral("e2"), 7)},
                                            recordedAt));
-    const auto stored = run(TBStatistic().findStatistic(QStringLiteral("s1")));
+    const auto stored = run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("s1")));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->dirty, 1);
     EXPECT_EQ(stored->createdAt, recordedAt.toMSecsSinceEpoch());
@@ -114,9 +93,9 @@ TEST_F(StatisticTable, BatchSavedOnceWithItsPetEvents)
     // Offered again after a failure that did commit: nothing changes, not even the pet
     // events, and the save succeeds.
     time->advance(2000);
-    run(TBStatistic().saveWritingStatistic(batch(QStringLiteral("s1"), 120), {petEvent(QStringLiteral("e3"), 1)},
+    run(TBStatistic(dbtest::unscoped()).saveWritingStatistic(batch(QStringLiteral("s1"), 120), {petEvent(QStringLiteral("e3"), 1)},
                                            recordedAt));
-    EXPECT_EQ(run(TBStatistic().findStatistic(QStringLiteral("s1")))->updatedAt, kStartMs + 2000);
+    EXPECT_EQ(run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("s1")))->updatedAt, kStartMs + 2000);
     EXPECT_EQ(petEventIds(), (QStringList{"e1", "e2"}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_statistic")), 1);
 }
@@ -124,9 +103,9 @@ TEST_F(StatisticTable, BatchSavedOnceWithItsPetEvents)
 TEST_F(StatisticTable, ReusedBatchIdWithOtherValuesFailsAndWritesNothing)
 {
     const QDateTime recordedAt = QDateTime::fromMSecsSinceEpoch(kStartMs);
-    run(TBStatistic().saveWritingStatistic(batch(QStringLiteral("s1"), 120), {petEvent(QStringLiteral("e1"), 5)},
+    run(TBStatistic(dbtest::unscoped()).saveWritingStatistic(batch(QStringLiteral("s1"), 120), {petEvent(QStringLiteral("e1"), 5)},
                                            recordedAt));
-    const auto before = run(TBStatistic().findStatistic(QStringLiteral("s1")))->toJson().dump();
+    const auto before = run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("s1")))->toJson().dump();
 
     struct Case {
         const char *name;
@@ -152,12 +131,12 @@ TEST_F(StatisticTable, ReusedBatchIdWithOtherValuesFailsAndWritesNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            run(TBStatistic().saveWritingStatistic(c.batch, {petEvent(QStringLiteral("late"), 1)}, c.recordedAt));
+            run(TBStatistic(dbtest::unscoped()).saveWritingStatistic(c.batch, {petEvent(QStringLiteral("late"), 1)}, c.recordedAt));
             ADD_FAILURE() << "the save succeeded";
         } catch (const std::logic_error &e) {
             EXPECT_STREQ(e.what(), "写作统计批次与已有记录不一致");
         }
-        EXPECT_EQ(run(TBStatistic().findStatistic(QStringLiteral("s1")))->toJson().dump(), before);
+        EXPECT_EQ(run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("s1")))->toJson().dump(), before);
         EXPECT_EQ(petEventIds(), (QStringList{"e1"}));
     }
 
@@ -170,9 +149,9 @@ TEST_F(StatisticTable, ReusedBatchIdWithOtherValuesFailsAndWritesNothing)
         co_await first;
         QCoro::Task<void> second = bound.saveWritingStatistic(oneMoreWord, none, recordedAt);
         co_await second;
-    }));
+    }, {.session = dbtest::unscoped()}));
     EXPECT_FALSE(committed);
-    EXPECT_FALSE(run(TBStatistic().findStatistic(QStringLiteral("s2"))).has_value());
+    EXPECT_FALSE(run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("s2"))).has_value());
 }
 
 TEST_F(StatisticTable, PulledRowsAndLocalCreation)
@@ -181,32 +160,32 @@ TEST_F(StatisticTable, PulledRowsAndLocalCreation)
     pulled.usn = 3;
     pulled.createdAt = 1000;
     pulled.updatedAt = 2000;
-    run(TBStatistic().createStatistic(pulled, {.isSyncData = true}));
-    auto stored = *run(TBStatistic().findStatistic(QStringLiteral("p")));
+    run(TBStatistic(dbtest::unscoped()).createStatistic(pulled, {.isSyncData = true}));
+    auto stored = *run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("p")));
     EXPECT_EQ(stored.dirty, 0);
     EXPECT_EQ(stored.createdAt, 1000);
 
-    EXPECT_EQ(run(TBStatistic().updateStatistic(stored)), 0);
+    EXPECT_EQ(run(TBStatistic(dbtest::unscoped()).updateStatistic(stored)), 0);
     stored.inputWordCount = 11;
     stored.createdAt = 5; // never written by an update
     stored.dirty = 1;
-    EXPECT_EQ(run(TBStatistic().updateStatistic(stored)), 1);
-    stored = *run(TBStatistic().findStatistic(QStringLiteral("p")));
+    EXPECT_EQ(run(TBStatistic(dbtest::unscoped()).updateStatistic(stored)), 1);
+    stored = *run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("p")));
     EXPECT_EQ(stored.inputWordCount, 11);
     EXPECT_EQ(stored.dirty, 0);
     EXPECT_EQ(stored.createdAt, 1000);
-    EXPECT_EQ(run(TBStatistic().getTotalRow()), 0);
+    EXPECT_EQ(run(TBStatistic(dbtest::unscoped()).getTotalRow()), 0);
 
     // A local row needs its recorded-at time.
     StatisticEntity local = batch(QStringLiteral("l"), 1);
-    EXPECT_THROW(run(TBStatistic().createStatistic(local)), std::invalid_argument);
-    EXPECT_FALSE(run(TBStatistic().findStatistic(QStringLiteral("l"))).has_value());
+    EXPECT_THROW(run(TBStatistic(dbtest::unscoped()).createStatistic(local)), std::invalid_argument);
+    EXPECT_FALSE(run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("l"))).has_value());
 
     // Rows written before the later columns existed read as absent values, and the
     // JSON form writes them out as null.
     exec(QStringLiteral("INSERT INTO book_statistic(id,inputSeconds,inputWordCount,usn,dirty,createdAt,updatedAt) "
                         "VALUES('old',5,6,0,0,1,1)"));
-    const auto old = *run(TBStatistic().findStatistic(QStringLiteral("old")));
+    const auto old = *run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("old")));
     EXPECT_FALSE(old.totalInputWordCount.has_value());
     EXPECT_FALSE(old.focusSeconds().has_value());
     EXPECT_TRUE(old.toJson()["timingVersion"].is_null());
@@ -221,7 +200,7 @@ TEST_F(StatisticTable, DaysAreSummedPerLocalDate)
     storeAt(QStringLiteral("d"), local(2026, 1, 4, 12, 0).toMSecsSinceEpoch(), 1, 1);
     exec(QStringLiteral("UPDATE book_statistic SET timingVersion=NULL WHERE id='b'"));
 
-    const auto days = run(TBStatistic().findStatisticListByDayGroup());
+    const auto days = run(TBStatistic(dbtest::unscoped()).findStatisticListByDayGroup());
     ASSERT_EQ(days.size(), 3);
     EXPECT_EQ(days[0].day, QDate(2026, 1, 4));
     EXPECT_EQ(days[1].day, QDate(2026, 1, 5));
@@ -275,8 +254,8 @@ TEST_F(StatisticTable, LocalDaysAcrossClockChanges)
         // Asked at 23:59 local time of that day.
         const QDateTime lateEvening = end.addSecs(-60);
         ASSERT_EQ(lateEvening.date(), c.day);
-        EXPECT_EQ(idsOf(run(TBStatistic().findStatisticByDate(lateEvening))), (QStringList{"first", "last"}));
-        const auto days = run(TBStatistic().findStatisticListByDayGroup());
+        EXPECT_EQ(idsOf(run(TBStatistic(dbtest::unscoped()).findStatisticByDate(lateEvening))), (QStringList{"first", "last"}));
+        const auto days = run(TBStatistic(dbtest::unscoped()).findStatisticListByDayGroup());
         ASSERT_EQ(days.size(), 3);
         EXPECT_EQ(days[1].day, c.day);
         EXPECT_EQ(days[1].inputWordCount, 5);
@@ -289,13 +268,13 @@ TEST_F(StatisticTable, RangeAndLists)
     storeAt(QStringLiteral("b"), 1000, 1);
     storeAt(QStringLiteral("c"), 2000, 1);
     exec(QStringLiteral("UPDATE book_statistic SET dirty=0 WHERE id='c'"));
-    EXPECT_EQ(idsOf(run(TBStatistic().findStatisticList())), (QStringList{"b", "c", "a"}));
-    EXPECT_EQ(idsOf(run(TBStatistic().findStatisticList(false))), (QStringList{"c"}));
+    EXPECT_EQ(idsOf(run(TBStatistic(dbtest::unscoped()).findStatisticList())), (QStringList{"b", "c", "a"}));
+    EXPECT_EQ(idsOf(run(TBStatistic(dbtest::unscoped()).findStatisticList(false))), (QStringList{"c"}));
     // The end (exclusive) comes first.
-    EXPECT_EQ(idsOf(run(TBStatistic().findStatisticListByDateRange(QDateTime::fromMSecsSinceEpoch(3000),
+    EXPECT_EQ(idsOf(run(TBStatistic(dbtest::unscoped()).findStatisticListByDateRange(QDateTime::fromMSecsSinceEpoch(3000),
                                                                     QDateTime::fromMSecsSinceEpoch(1000)))),
               (QStringList{"b", "c"}));
-    EXPECT_EQ(run(TBStatistic().getTotalRow()), 2);
+    EXPECT_EQ(run(TBStatistic(dbtest::unscoped()).getTotalRow()), 2);
 }
 
 class PlanTable : public TablesTest {
@@ -314,7 +293,7 @@ protected:
 
 TEST_F(PlanTable, NextRevision)
 {
-    TBCodeWordPlan mapper;
+    TBCodeWordPlan mapper(dbtest::unscoped());
     EXPECT_EQ(run(mapper.nextRevision(QStringLiteral("s"))), 1);
     for (auto [id, revision] : {std::pair{"a", 1}, {"b", 2}, {"c", 5}}) {
         auto p = plan(QString::fromUtf8(id), QStringLiteral("s"), revision);
@@ -340,7 +319,7 @@ TEST_F(PlanTable, NextRevision)
 
 TEST_F(PlanTable, PendingRevisionsGetFreeNumbers)
 {
-    TBCodeWordPlan mapper;
+    TBCodeWordPlan mapper(dbtest::unscoped());
     auto synced = plan(QStringLiteral("synced"), QStringLiteral("s"), 3);
     synced.usn = 10;
     run(mapper.createPlan(synced, {.isSyncData = true}));
@@ -363,7 +342,7 @@ TEST_F(PlanTable, PendingRevisionsGetFreeNumbers)
 
 TEST_F(PlanTable, CreateUpdateAndActivePlan)
 {
-    TBCodeWordPlan mapper;
+    TBCodeWordPlan mapper(dbtest::unscoped());
     auto merged = plan(QStringLiteral("m"), QStringLiteral("s"), 1, QStringLiteral("2026-01-01"));
     merged.createdAt = 11;
     merged.updatedAt = 22;

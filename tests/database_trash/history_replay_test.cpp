@@ -30,7 +30,7 @@ HistoryEntity version(const QString &chapterId, int n)
 QList<qint64> historyIds(const QString &chapterId)
 {
     QList<qint64> ids;
-    for (const auto &h : run(TBChapterHistory().findHistoryPage(chapterId, 100))) ids << h.id;
+    for (const auto &h : run(TBChapterHistory(dbtest::unscoped()).findHistoryPage(chapterId, 100))) ids << h.id;
     return ids;
 }
 
@@ -42,14 +42,14 @@ void inReplay(F fn)
         const TBChapterReplay replay(txn);
         QCoro::Task<void> work = fn(replay);
         co_await std::move(work);
-    }));
+    }, {.session = dbtest::unscoped()}));
     ASSERT_TRUE(ok);
 }
 
 std::shared_ptr<core::SqliteExecutor> database()
 {
     return run(WriterDB::instance().useCurrentDatabase(
-        [](WriterDB::Handle db) -> QCoro::Task<std::shared_ptr<core::SqliteExecutor>> { co_return db; }));
+        [](WriterDB::Handle db) -> QCoro::Task<std::shared_ptr<core::SqliteExecutor>> { co_return db; }, dbtest::unscoped()));
 }
 
 ReplayWrite write(const QString &segment, const QString &chapter, qint64 sequence, const QString &inserted)
@@ -72,7 +72,7 @@ ReplayWrite write(const QString &segment, const QString &chapter, qint64 sequenc
 TEST(TBChapterHistory, TrimKeepsTheNewestVersionsWithIdBreakingTies)
 {
     auto time = testenv::VirtualTime::install();
-    const TBChapterHistory history;
+    const TBChapterHistory history(dbtest::unscoped());
     QList<qint64> created;
     for (int i = 0; i < 12; ++i) {
         // Two versions share each millisecond: the higher id is the newer one.
@@ -101,7 +101,7 @@ TEST(TBChapterHistory, TrimKeepsTheNewestVersionsWithIdBreakingTies)
 
 TEST(TBChapterHistory, KeepCountIsBoundNotPastedIntoTheStatement)
 {
-    const TBChapterHistory history;
+    const TBChapterHistory history(dbtest::unscoped());
     for (int i = 0; i < 3; ++i) run(history.createHistory(version(QStringLiteral("c1"), i)));
     // A chapter id that would change the statement if it were pasted in.
     const QString hostile = QStringLiteral("x' OR '1'='1");
@@ -111,7 +111,7 @@ TEST(TBChapterHistory, KeepCountIsBoundNotPastedIntoTheStatement)
 
 TEST(TBChapterHistory, PagesLeaveOutTheTextsAndUsageCountsUtf8Bytes)
 {
-    const TBChapterHistory history;
+    const TBChapterHistory history(dbtest::unscoped());
     for (int i = 0; i < 45; ++i) run(history.createHistory(version(QStringLiteral("c1"), i)));
     const auto page = run(history.findHistoryPage(QStringLiteral("c1")));
     ASSERT_EQ(page.size(), 40);

@@ -50,7 +50,7 @@ BookMindMapEntity mindMap(const QString &id, const QString &documentJson, qint64
 
 TEST(TBBookForeshadow, StatusDecidesWhichAnchorsAreStored)
 {
-    const TBBookForeshadow table;
+    const TBBookForeshadow table(dbtest::unscoped());
     struct Case {
         qint64 status;
         const char *plant;
@@ -73,7 +73,7 @@ TEST(TBBookForeshadow, StatusDecidesWhichAnchorsAreStored)
 TEST(TBBookForeshadow, ErasedChapterLosesItsAnchors)
 {
     auto time = testenv::VirtualTime::install();
-    const TBBookForeshadow table;
+    const TBBookForeshadow table(dbtest::unscoped());
     auto planted = foreshadow(QStringLiteral("planted"), 2, QStringLiteral("gone"), QStringLiteral("other"));
     auto paidOff = foreshadow(QStringLiteral("paid"), 2, QStringLiteral("other"), QStringLiteral("gone"));
     run(table.createForeshadow(planted, true));
@@ -104,7 +104,7 @@ TEST(TBBookForeshadow, ErasedChapterLosesItsAnchors)
 
 TEST(TBBookMindMap, BindingRewriteSkipsUnreadableDocumentsAndKeepsSyncStamps)
 {
-    const TBBookMindMap table;
+    const TBBookMindMap table(dbtest::unscoped());
     const QString nested = document(QStringLiteral(
         R"({"id":"a","children":[{"id":"b","children":[{"id":"c","binding":{"targetId":"gone"}}]}]},)"
         R"({"id":"d","binding":{"targetId":"kept"}})"));
@@ -148,7 +148,7 @@ TEST(TBBookMindMap, BindingRewriteSkipsUnreadableDocumentsAndKeepsSyncStamps)
 
 TEST(TBBookMindMap, ConcurrentSaveIsNotOverwrittenByTheBindingRewrite)
 {
-    const TBBookMindMap table;
+    const TBBookMindMap table(dbtest::unscoped());
     auto m = mindMap(QStringLiteral("m1"), document(QStringLiteral(R"({"id":"a","binding":{"targetId":"gone"}})")));
     run(table.createMindMap(m));
 
@@ -164,7 +164,7 @@ TEST(TBBookMindMap, ConcurrentSaveIsNotOverwrittenByTheBindingRewrite)
 
 TEST(TBMemoNote, SortFieldsMapToFixedColumns)
 {
-    const TBMemoNote table;
+    const TBMemoNote table(dbtest::unscoped());
     const char *titles[] = {"乙", "甲", "丙"};
     for (int i = 0; i < 3; ++i) {
         MemoNoteEntity n;
@@ -194,8 +194,8 @@ TEST(TBMemoNote, SortFieldsMapToFixedColumns)
 
 TEST(TBBookCharacter, TotalsComeFromTheActiveGeneration)
 {
-    const TBBookCharacter characters;
-    const TBBookCharacterMention mentions;
+    const TBBookCharacter characters(dbtest::unscoped());
+    const TBBookCharacterMention mentions(dbtest::unscoped());
     BookCharacterEntity c;
     c.id = QStringLiteral("hero");
     c.bookId = QStringLiteral("b1");
@@ -210,7 +210,7 @@ TEST(TBBookCharacter, TotalsComeFromTheActiveGeneration)
     EXPECT_EQ(read.chapterCount, 1);
     EXPECT_EQ(read.characterScanStatus, 2);
 
-    const TBCharacterScanMeta meta;
+    const TBCharacterScanMeta meta(dbtest::unscoped());
     run(meta.saveMeta(QStringLiteral("b1"), 2, 2, QStringLiteral("m"), 0, 5, 5, 123));
     read = run(characters.findCharacterList(QStringLiteral("b1"))).front();
     EXPECT_EQ(read.mentionCount, 9);
@@ -224,7 +224,7 @@ TEST(TBBookCharacter, TotalsComeFromTheActiveGeneration)
 
 TEST(TBBookCharacterRelation, ErasingACharactersRelationsFollowsEachUsn)
 {
-    const TBBookCharacterRelation relations;
+    const TBBookCharacterRelation relations(dbtest::unscoped());
     struct Seed {
         const char *id;
         qint64 usn;

@@ -24,13 +24,13 @@ constexpr qint64 kMinute = 60000;
 
 ChapterEntity chapterRecord(const QString &id)
 {
-    const auto rows = run(TBBase().rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE id=?"), core::sqlArgs(id)));
+    const auto rows = run(TBBase(dbtest::unscoped()).rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE id=?"), core::sqlArgs(id)));
     return ChapterEntity::fromJson(rows.front().toJson());
 }
 
 BookEntity bookRecord(const QString &id)
 {
-    const auto rows = run(TBBase().rawQuery(QStringLiteral("SELECT * FROM book WHERE id=?"), core::sqlArgs(id)));
+    const auto rows = run(TBBase(dbtest::unscoped()).rawQuery(QStringLiteral("SELECT * FROM book WHERE id=?"), core::sqlArgs(id)));
     return BookEntity::fromJson(rows.front().toJson());
 }
 
@@ -49,7 +49,7 @@ void chapterWithTexts(const QString &id, const QString &bookId, qint64 usn, qint
         h.chapterId = id;
         h.title = QStringLiteral("旧标题");
         h.content = QStringLiteral("被删除的文字");
-        run(TBChapterHistory().createHistory(h));
+        run(TBChapterHistory(dbtest::unscoped()).createHistory(h));
     }
     exec(QStringLiteral("INSERT INTO book_chapter_conflict(id, bookId, title, content, usn) VALUES('%1', '%2', '云端', "
                         "'云端文字', 1)")
@@ -152,7 +152,7 @@ TEST(TrashUtil, ExpiredEntriesAreErasedWithCascadesAndOthersKept)
     foreshadow.status = 2;
     foreshadow.plantChapterId = QStringLiteral("old");
     foreshadow.payoffChapterId = QStringLiteral("young");
-    run(TBBookForeshadow().createForeshadow(foreshadow));
+    run(TBBookForeshadow(dbtest::unscoped()).createForeshadow(foreshadow));
 
     int chapterEvents = 0, memoEvents = 0, foreshadowEvents = 0;
     auto s1 = eventBus.on<AutoCleanChapterTrashEvent>([&](const auto &) { ++chapterEvents; });
@@ -177,7 +177,7 @@ TEST(TrashUtil, ExpiredEntriesAreErasedWithCascadesAndOthersKept)
     EXPECT_EQ(rows(QStringLiteral("memo_note")), 0);
     EXPECT_EQ(rows(QStringLiteral("memo_asset"), QStringLiteral("status=2 AND expunged=1")), 1);
     // The foreshadow planted in the erased chapter lost its anchors.
-    const auto f = run(TBBookForeshadow().findForeshadow(QStringLiteral("f1")));
+    const auto f = run(TBBookForeshadow(dbtest::unscoped()).findForeshadow(QStringLiteral("f1")));
     EXPECT_EQ(f->status, 0);
     EXPECT_TRUE(f->plantChapterId.isEmpty());
     EXPECT_TRUE(f->payoffChapterId.isEmpty());
@@ -239,11 +239,11 @@ TEST(TrashUtil, ErasingABookRemovesEverythingOfItInOneTransaction)
         exec(QStringLiteral("INSERT INTO %1(id, bookId, usn) VALUES('x', 'b1', 3)").arg(QString::fromUtf8(table)));
     exec(QStringLiteral("INSERT INTO book_character_mention(bookId, chapterId, characterId, generation) "
                          "VALUES('b1', 'c1', 'x', 1)"));
-    run(TBCharacterScanMeta().markStale(QStringLiteral("b1")));
+    run(TBCharacterScanMeta(dbtest::unscoped()).markStale(QStringLiteral("b1")));
 
     // A failure at the last step rolls the whole erase back.
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON book BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    EXPECT_FALSE(run(TrashUtil::instance().hardDeleteBook(bookRecord(QStringLiteral("b1")))));
+    EXPECT_FALSE(run(TrashUtil::instance().hardDeleteBook(bookRecord(QStringLiteral("b1")), dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("bookId='b1' AND expunged=0")), 2);
     EXPECT_EQ(rows(QStringLiteral("book_chapter_history")), 6);
     EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict")), 3);
@@ -251,7 +251,7 @@ TEST(TrashUtil, ErasingABookRemovesEverythingOfItInOneTransaction)
     EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("CAST(expunged AS INTEGER)=0")), 1);
     exec(QStringLiteral("DROP TRIGGER refuse"));
 
-    EXPECT_TRUE(run(TrashUtil::instance().hardDeleteBook(bookRecord(QStringLiteral("b1")))));
+    EXPECT_TRUE(run(TrashUtil::instance().hardDeleteBook(bookRecord(QStringLiteral("b1")), dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book"), QStringLiteral("id='b1'")), 0);
     EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v1' AND CAST(expunged AS INTEGER)=1")), 1);
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c1'")), 0);
@@ -276,21 +276,21 @@ TEST(TrashUtil, ChapterEraseAndRestoreFollowTheirVolume)
     auto &trash = TrashUtil::instance();
 
     // The last never-synced chapter takes its trashed volume with it.
-    EXPECT_TRUE(run(trash.hardDeleteChapter(chapterRecord(QStringLiteral("last")))));
+    EXPECT_TRUE(run(trash.hardDeleteChapter(chapterRecord(QStringLiteral("last")), dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v1'")), 0);
     // A synced chapter keeps its row, which still names the volume.
-    EXPECT_TRUE(run(trash.hardDeleteChapter(chapterRecord(QStringLiteral("synced")))));
+    EXPECT_TRUE(run(trash.hardDeleteChapter(chapterRecord(QStringLiteral("synced")), dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v2' AND deletedAt>0")), 1);
 
     chapter(QStringLiteral("back"), QStringLiteral("b1"), 0, 100, QStringLiteral("v2"));
     chapter(QStringLiteral("loose"), QStringLiteral("b1"), 0, 100);
-    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("back")))));
+    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("back")), dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v2' AND deletedAt=0")), 1);
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='back' AND deletedAt=0 AND dirty=1")), 1);
-    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("loose")))));
+    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("loose")), dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='loose' AND deletedAt=0")), 1);
 
-    const auto listed = run(trash.getAllDeletedChapters());
+    const auto listed = run(trash.getAllDeletedChapters(dbtest::unscoped()));
     EXPECT_TRUE(listed.isEmpty());
 }
 
@@ -307,14 +307,14 @@ TEST(TrashUtil, VolumesAndGroups)
     empty.id = QStringLiteral("empty");
     empty.bookId = QStringLiteral("b1");
     empty.title = QStringLiteral("卷");
-    EXPECT_TRUE(run(trash.deleteVolume(empty)));
+    EXPECT_TRUE(run(trash.deleteVolume(empty, dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='empty'")), 0);
 
     VolumeEntity full = empty;
     full.id = QStringLiteral("full");
     full.usn = 3;
     full.chapterList = {std::make_shared<ChapterEntity>(chapterRecord(QStringLiteral("c1")))};
-    EXPECT_TRUE(run(trash.deleteVolume(full)));
+    EXPECT_TRUE(run(trash.deleteVolume(full, dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='full' AND deletedAt>0")), 1);
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c1' AND deletedAt>0")), 1);
     EXPECT_EQ(text(QStringLiteral("SELECT recentChapterId FROM book WHERE id='b1'")), QString());
@@ -324,10 +324,10 @@ TEST(TrashUtil, VolumesAndGroups)
     exec(QStringLiteral("INSERT INTO memo_note(id, groupId, expunged, deletedAt) VALUES('n1', 'g1', 0, 0)"));
     MemoGroupEntity group;
     group.id = QStringLiteral("g1");
-    EXPECT_TRUE(run(trash.deleteMemoGroup(group)));
+    EXPECT_TRUE(run(trash.deleteMemoGroup(group, dbtest::unscoped())));
     EXPECT_EQ(text(QStringLiteral("SELECT groupId FROM memo_note WHERE id='n1'")), QStringLiteral("g1"));
     exec(QStringLiteral("UPDATE memo_group SET expunged=0"));
-    EXPECT_TRUE(run(trash.deleteMemoGroup(group)));
+    EXPECT_TRUE(run(trash.deleteMemoGroup(group, dbtest::unscoped())));
     EXPECT_EQ(text(QStringLiteral("SELECT groupId FROM memo_note WHERE id='n1'")), QString());
     EXPECT_EQ(rows(QStringLiteral("memo_group"), QStringLiteral("id='g1' AND expunged=1 AND dirty=1")), 1);
 }

@@ -43,7 +43,7 @@ QString header(const fake::Request &r, const char *name)
 
 HttpRequest withData(Json data)
 {
-    HttpRequest r;
+    HttpRequest r{WriterSession::unscoped()};
     r.data = std::move(data);
     return r;
 }
@@ -61,7 +61,7 @@ TEST_F(HttpTest, ASuccessfulEnvelopeReachesTheSuccessCallbackAndTheCaller)
     service->route("GET", "/app/user/info", fake::Reply::envelope(200, QStringLiteral("成功"), Json{{"id", 7}}));
     int successes = 0, failures = 0;
     ResponseEntity seen;
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.success = [&](const ResponseEntity &e) {
         ++successes;
         seen = e;
@@ -144,7 +144,7 @@ TEST_F(HttpTest, CallerHeadersMayAddButNeverReplaceTheTokenOrTheStandardHeaders)
     options.headers.set(QStringLiteral("x-platform"), QStringLiteral("99"));
     options.headers.set(QStringLiteral("X-Circle-List-Session"), QStringLiteral("s-42"));
 
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.options = options;
     send(API::getCircleTopList(), request);
     const fake::Request &r = service->lastRequest();
@@ -163,7 +163,7 @@ TEST_F(HttpTest, CallerHeadersMayAddButNeverReplaceTheTokenOrTheStandardHeaders)
 TEST_F(HttpTest, TheCallerMayOverrideTheMethodAndTheContentType)
 {
     service->route("PUT", "/app/user/info", fake::Reply::envelope(200));
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.data = Json{{"a", 1}};
     request.options = HttpRequestOptions{};
     request.options->method = QStringLiteral("put");
@@ -206,7 +206,7 @@ TEST_F(HttpTest, QueryParametersAreSentAndOnlyTwelveKeysAreLogged)
     for (int i = 0; i < 20; ++i) query[QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()] = i;
     query["text"] = "a b&c=d/中";
     query["ids"] = Json::array({1, 2});
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.queryParameters = query;
     send(API::pullBook(), request);
 
@@ -272,7 +272,7 @@ TEST_F(HttpTest, RepliesThatAreNotAUsableEnvelope)
         SCOPED_TRACE(c.name);
         service->route("GET", "/app/sync/state", c.reply);
         Outcome outcome;
-        HttpRequest request;
+        HttpRequest request{WriterSession::unscoped()};
         request.success = [&](const ResponseEntity &) { ++outcome.successCalls; };
         request.fail = [&](const ResponseEntity &) { ++outcome.failCalls; };
         outcome.envelope = send(API::getSyncState(), request);
@@ -326,7 +326,7 @@ TEST_F(HttpTest, TransportFailuresGetTheirKindTextAndStatus)
         SCOPED_TRACE(c.name);
         service->route("GET", "/app/sync/state", c.reply);
         int failCalls = 0;
-        HttpRequest request;
+        HttpRequest request{WriterSession::unscoped()};
         request.fail = [&](const ResponseEntity &) { ++failCalls; };
         const ResponseEntity e = send(API::getSyncState(), request);
         EXPECT_EQ(e.status, c.status);
@@ -356,7 +356,7 @@ TEST_F(HttpTest, WithoutNetworkEveryTransportFailureIsStatus600)
     EXPECT_EQ(send(API::getSyncState()), offline);
 
     auto token = CancelToken::create();
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.cancelToken = token;
     auto pending = start(API::getSyncSummary(), request);
     ASSERT_TRUE(service->waitForRequests(2));
@@ -371,7 +371,7 @@ TEST_F(HttpTest, AHeldReplyTimesOutAfterSixtySecondsOfSilence)
 {
     service->route("GET", "/app/sync/state", fake::Reply::hold());
     int failCalls = 0;
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.fail = [&](const ResponseEntity &) { ++failCalls; };
     auto pending = start(API::getSyncState(), request);
     ASSERT_TRUE(service->waitForRequests(1));
@@ -399,7 +399,7 @@ TEST_F(HttpTest, CancellingEndsRunningRequestsAndStopsNewOnes)
     service->route("GET", "/app/sync/state", fake::Reply::hold());
     service->route("GET", "/app/sync/summary", fake::Reply::hold());
     auto token = CancelToken::create();
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.cancelToken = token;
     auto first = start(API::getSyncState(), request);
     auto second = start(API::getSyncSummary(), request);
@@ -422,7 +422,7 @@ TEST_F(HttpTest, ABusiness401FiresTokenInvalidOnlyForTheCurrentLogin)
 
     // Current request: the event carries the generation captured at the start.
     int failCalls = 0;
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.fail = [&](const ResponseEntity &e) {
         ++failCalls;
         EXPECT_EQ(e.message, expired);
@@ -454,10 +454,10 @@ TEST_F(HttpTest, ABusiness401FiresTokenInvalidOnlyForTheCurrentLogin)
 
     // Switched off, or sent without the token: no event either.
     service->route("GET", "/app/user/info", fake::Reply::envelope(401));
-    HttpRequest quiet;
+    HttpRequest quiet{WriterSession::unscoped()};
     quiet.notifyTokenInvalid = false;
     EXPECT_EQ(send(API::getUserInfo(), quiet).message, expired);
-    HttpRequest anonymous;
+    HttpRequest anonymous{WriterSession::unscoped()};
     anonymous.includeAuthorization = false;
     EXPECT_EQ(send(API::getUserInfo(), anonymous).message, expired);
     deliverEvents();
@@ -473,7 +473,7 @@ TEST_F(HttpTest, ACallbackThatThrowsBecomesAProcessingError)
 {
     service->route("GET", "/app/user/info", fake::Reply::envelope(200));
     QList<ResponseEntity> failures;
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.success = [](const ResponseEntity &) { throw std::runtime_error("界面已关闭"); };
     request.fail = [&](const ResponseEntity &e) { failures << e; };
     const ResponseEntity e = send(API::getUserInfo(), request);
@@ -483,7 +483,7 @@ TEST_F(HttpTest, ACallbackThatThrowsBecomesAProcessingError)
 
     // During transport-failure handling a throwing `fail` reaches the caller.
     service->route("GET", "/app/user/info", fake::Reply::bytes(503, ""));
-    HttpRequest throwing;
+    HttpRequest throwing{WriterSession::unscoped()};
     throwing.fail = [](const ResponseEntity &) { throw std::logic_error("boom"); };
     EXPECT_THROW(send(API::getUserInfo(), throwing), std::logic_error);
 }
@@ -492,7 +492,7 @@ TEST_F(HttpTest, AStaleSessionScopeAbandonsTheRequestWithoutCallbacks)
 {
     login(QStringLiteral("first"));
     int callbacks = 0;
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.success = request.fail = [&](const ResponseEntity &) { ++callbacks; };
 
     // Stale before sending: nothing goes out.
@@ -544,7 +544,7 @@ TEST_F(HttpTest, RequestsThatMustNotBeSent)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        HttpRequest request;
+        HttpRequest request{WriterSession::unscoped()};
         request.options = c.options;
         int failCalls = 0;
         request.fail = [&](const ResponseEntity &) { ++failCalls; };

@@ -5,6 +5,7 @@
 // state the test sets, and a capture of the log lines.
 
 #include "await.h"
+#include "log_capture.h"
 #include "virtual_time.h"
 
 #include "fake_service/fake_checks.h"
@@ -37,16 +38,7 @@ public:
     static inline Listener s_listener;
 };
 
-// Collects every line the process logs while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    // The lines that contain `part`.
-    QStringList matching(const QString &part) const;
-    bool contains(const QString &part) const { return !matching(part).isEmpty(); }
-};
+using LogCapture = testenv::LogCapture;
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -54,9 +46,9 @@ protected:
     void TearDown() override;
 
     // Sends one request and waits for its envelope (rethrows what the request throws).
-    ResponseEntity send(const API &api, HttpRequest request = {});
+    ResponseEntity send(const API &api, HttpRequest request = HttpRequest{WriterSession::unscoped()});
     // Starts a request without waiting (the task runs at once).
-    QCoro::Task<ResponseEntity> start(const API &api, HttpRequest request = {});
+    QCoro::Task<ResponseEntity> start(const API &api, HttpRequest request = HttpRequest{WriterSession::unscoped()});
 
     void setSetting(const QString &key, const QString &value);
     // A login of user 1 with `token`: the session generation rises.

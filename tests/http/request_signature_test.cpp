@@ -77,7 +77,7 @@ TEST_F(HttpTest, TheFakeServiceAcceptsTheSignatureAndRefusesAnAlteredBody)
     service->verifySignaturesWith(kSecret);
     service->route("POST", "/app/user/info", fake::Reply::envelope(200));
 
-    HttpRequest request;
+    HttpRequest request{WriterSession::unscoped()};
     request.data = Json::object();
     request.data["nickname"] = "写手 \"小明\"\n";
     request.data["profile"] = Json{{"tags", Json::array({"玄幻", 3, nullptr})}, {"age", 30}};
@@ -104,7 +104,7 @@ TEST_F(HttpTest, AClientWithTheWrongSecretIsRefusedByTheService)
     service->verifySignaturesWith(kSecret); // the client keeps the build's default secret
     service->route("POST", "/app/sms/send", fake::Reply::envelope(200));
     const ResponseEntity reply = send(API::smsSend(), [] {
-        HttpRequest r;
+        HttpRequest r{WriterSession::unscoped()};
         r.data = Json{{"mobile", "13800000000"}};
         return r;
     }());

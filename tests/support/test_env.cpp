@@ -39,6 +39,11 @@ void isolateProcess()
 {
     g_processDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sorv-test-XXXXXX"));
     pointFoldersAt(g_processDir->path());
+    // No test reaches the desktop's own session bus (its keyring above all): the
+    // session bus address names a socket that does not exist. Tests that need a bus
+    // start a private one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            QFile::encodeName(QStringLiteral("unix:path=") + g_processDir->path() + QStringLiteral("/no-session-bus")));
 }
 
 void beginTest()

@@ -49,7 +49,7 @@ FixedCache &fixedCache()
 
 // Descriptors carry the base URL of the moment they were made, so a fresh start (and
 // each test) makes them again.
-const bool g_resetRegistered = core::registerSingletonReset([] {
+const bool kApiReset = core::registerSingletonReset([] {
     for (auto &slot : fixedCache()) slot.reset();
 });
 
@@ -61,7 +61,7 @@ API fromRow(const CatalogueRow &r, const QString &path, const QString &method)
 
 const API &fixed(Endpoint endpoint)
 {
-    Q_UNUSED(g_resetRegistered);
+    Q_UNUSED(kApiReset);
     auto &slot = fixedCache()[int(endpoint)];
     if (!slot) {
         const auto &r = row(endpoint);

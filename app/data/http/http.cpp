@@ -27,13 +27,13 @@ const QString kBusinessUnauthorizedMessage = QStringLiteral("登录过期，请�
 const QString kInvalidResponseMessage = QStringLiteral("服务器响应格式异常");
 const QString kJsonContentType = QString::fromLatin1(API::kJsonContentType);
 
-std::unique_ptr<Http> &slot()
+std::unique_ptr<Http> &httpSlot()
 {
     static std::unique_ptr<Http> instance;
     return instance;
 }
 
-const bool g_resetRegistered = core::registerSingletonReset([] { slot().reset(); });
+const bool kHttpReset = core::registerSingletonReset([] { httpSlot().reset(); });
 
 // A descriptor whose path argument was refused.
 class InvalidEndpointException : public std::runtime_error {
@@ -150,8 +150,8 @@ struct Stopwatch {
 
 Http &Http::instance()
 {
-    Q_UNUSED(g_resetRegistered);
-    auto &s = slot();
+    Q_UNUSED(kHttpReset);
+    auto &s = httpSlot();
     if (!s) s.reset(new Http());
     return *s;
 }

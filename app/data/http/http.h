@@ -38,6 +38,11 @@ struct HttpRequestOptions {
 };
 
 struct HttpRequest {
+    // The account session the work belongs to (WriterSession::capture(), or the one of
+    // WriterDB::inCurrentSession); a request whose session has ended is abandoned.
+    // Always given, first: `HttpRequest request{session};`. Only a request that
+    // belongs to no account (sent without the token) passes the unscoped session.
+    WriterSession session;
     // The body; null sends none. An object is sent as JSON (or gzip for the gzip
     // endpoints), a text as it is, binary data as bytes.
     nlohmann::ordered_json data;
@@ -53,9 +58,6 @@ struct HttpRequest {
     bool includeAuthorization = true;
     // Without it an expired login fires no TokenInvalidEvent.
     bool notifyTokenInvalid = true;
-    // The account session the work belongs to (WriterDB::inCurrentSession); a request
-    // whose session has ended is abandoned. Unscoped by default.
-    WriterSession session;
 };
 
 class Http {
@@ -72,7 +74,7 @@ public:
     // Completes with the envelope of the outcome. Throws only
     // WriterDatabaseSessionChangedException, when `request.session` no longer holds
     // (before sending, after the wait, or on a failure); then neither callback runs.
-    QCoro::Task<ResponseEntity> request(API api, HttpRequest request = {});
+    QCoro::Task<ResponseEntity> request(API api, HttpRequest request);
 
     // The header map of a request: the caller's headers without any authorization,
     // then the standard headers in their fixed order, then the signature when the

@@ -3,22 +3,22 @@
 #include "core/singletons.h"
 
 namespace {
-std::shared_ptr<AccountSessionSource> &slot()
+std::shared_ptr<AccountSessionSource> &accountSessionSourceSlot()
 {
     static std::shared_ptr<AccountSessionSource> source;
     return source;
 }
-const bool kReset = core::registerSingletonReset([] { slot().reset(); });
+const bool kAccountSessionSourceReset = core::registerSingletonReset([] { accountSessionSourceSlot().reset(); });
 } // namespace
 
 AccountSessionSource &AccountSessionSource::current()
 {
-    auto &s = slot();
+    auto &s = accountSessionSourceSlot();
     if (!s) s = std::make_shared<SimpleAccountSessionSource>();
     return *s;
 }
 
 void AccountSessionSource::install(std::shared_ptr<AccountSessionSource> source)
 {
-    slot() = std::move(source);
+    accountSessionSourceSlot() = std::move(source);
 }

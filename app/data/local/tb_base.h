@@ -2,12 +2,12 @@
 
 // The base of every table mapper. A mapper built on a transaction runs each statement
 // on that transaction; a mapper built without one runs each statement through
-// WriterDB::useCurrentDatabase, under the session handle it was given (unscoped by
-// default).
+// WriterDB::useCurrentDatabase, under the session handle it was given. Either the
+// transaction or the session must be given: there is no default mapper.
 //
 // Mappers hold only that (the transaction or the session) and are cheap to copy. A
 // mapper method that awaits more than once copies the mapper first (`auto self =
-// *this;`), so that `co_await TBSync().findLastSyncUsn()` and a task kept past the
+// *this;`), so that `co_await TBSync(session).findLastSyncUsn()` and a task kept past the
 // end of the statement that made it are both safe.
 
 #include "core/sqlite/sqlite_database.h"
@@ -30,13 +30,12 @@ struct TBTransactionOptions {
     // A body that gives the boolean false rolls back (and the result is false).
     bool rollbackOnFalse = false;
     // The session the transaction belongs to; it is checked before the transaction
-    // starts, at each of its statements and before it commits.
+    // starts, at each of its statements and before it commits. Always given.
     WriterSession session;
 };
 
 class TBBase {
 public:
-    TBBase() = default;
     explicit TBBase(WriterSession session) : m_session(std::move(session)) {}
     explicit TBBase(WriterTransaction transaction)
         : m_transaction(std::move(transaction)), m_session(m_transaction->session)
@@ -50,7 +49,7 @@ public:
     // true when it committed, false otherwise; never throws. A changed session gives
     // false silently; any other failure is logged ("runTransaction 失败: …").
     template<typename F>
-    static QCoro::Task<bool> runTransaction(F action, TBTransactionOptions options = {})
+    static QCoro::Task<bool> runTransaction(F action, TBTransactionOptions options)
     {
         return runTransactionImpl<F>(std::move(action), std::move(options));
     }

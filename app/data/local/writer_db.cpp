@@ -8,7 +8,7 @@
 
 namespace {
 
-std::shared_ptr<WriterDB> &slot()
+std::shared_ptr<WriterDB> &writerDbSlot()
 {
     static std::shared_ptr<WriterDB> db;
     return db;
@@ -16,7 +16,7 @@ std::shared_ptr<WriterDB> &slot()
 
 // Tests start every case with fresh singletons: drop the handles (their threads
 // finish and close the files) together with the object.
-const bool kReset = core::registerSingletonReset([] { slot().reset(); });
+const bool kWriterDbReset = core::registerSingletonReset([] { writerDbSlot().reset(); });
 
 QString fileNameOf(qint64 userId)
 {
@@ -32,7 +32,7 @@ bool belongsTo(const WriterDB::Handle &db, qint64 userId)
 
 WriterDB &WriterDB::instance()
 {
-    auto &s = slot();
+    auto &s = writerDbSlot();
     if (!s) s = std::shared_ptr<WriterDB>(new WriterDB());
     return *s;
 }

@@ -34,21 +34,21 @@ public:
     // The account's database when logged in, else the guest's. The choice is made
     // once, at the call.
     template<typename F>
-    auto useCurrentDatabase(F action, WriterSession session = {})
+    auto useCurrentDatabase(F action, WriterSession session)
         -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
     {
         return useCurrentDatabaseImpl<F>(std::move(action), std::move(session));
     }
     // The logged-in account's database only.
     template<typename F>
-    auto useOnlineDatabase(F action, WriterSession session = {})
+    auto useOnlineDatabase(F action, WriterSession session)
         -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
     {
         return useOnlineDatabaseImpl<F>(std::move(action), std::move(session));
     }
     // The guest's database.
     template<typename F>
-    auto useOfflineDatabase(F action, WriterSession session = {})
+    auto useOfflineDatabase(F action, WriterSession session)
         -> QCoro::Task<typename std::invoke_result_t<F &, Handle>::value_type>
     {
         return useOfflineDatabaseImpl<F>(std::move(action), std::move(session));
@@ -57,13 +57,20 @@ public:
     // Closes the account database once its operations have finished.
     QCoro::Task<void> closeOnlineDB();
 
+    // Copies every local database file (the guest's, every account's, the random
+    // names', the sealed guest copies) into `targetFolder` while no database operation
+    // runs and each file is closed: the guest gate, then the account gate, then the
+    // random-name database, each held alone for the whole copy. Gives the "vrek_db"
+    // folder. The handles reopen on their next use. (database_diagnostic_export.cpp)
+    QCoro::Task<QString> snapshotDiagnosticFiles(QString targetFolder);
+
     static void checkSessionScope(const WriterSession &session) { session.check(); }
     static bool isSessionScopeCurrent(const WriterSession &session) { return session.isCurrent(); }
 
     // Runs `action(session)` with a session handle captured now (nested in
     // `enclosing`); checks it before and after.
     template<typename F>
-    static auto inCurrentSession(F action, WriterSession enclosing = {})
+    static auto inCurrentSession(F action, WriterSession enclosing = WriterSession::unscoped())
         -> QCoro::Task<typename std::invoke_result_t<F &, WriterSession>::value_type>
     {
         return inCurrentSessionImpl<F>(std::move(action), std::move(enclosing));

@@ -6,8 +6,12 @@
 // WriterDatabaseSessionChangedException once the session has changed, so nothing of
 // the old session is written into either file.
 //
-// A default-constructed handle is unscoped: always current. Scopes nest: a handle
-// captured inside another fails as soon as the enclosing one fails.
+// Every handle is made on purpose: captured from the account session, or named
+// `unscoped()` (always current) by the few callers that belong to no account session,
+// such as start-up and the guest database's own upkeep. There is no default handle, so
+// a mapper, a transaction or an account request cannot be made by forgetting one.
+// Scopes nest: a handle captured inside another fails as soon as the enclosing one
+// fails.
 
 #include "data/local/writer_database_exceptions.h"
 
@@ -18,11 +22,11 @@
 
 class WriterSession {
 public:
-    // Unscoped: always current.
-    WriterSession() = default;
+    // Always current: for work that belongs to no account session.
+    static WriterSession unscoped() { return WriterSession(); }
 
     // Captures the account session as it is now, nested in `enclosing`.
-    static WriterSession capture(const WriterSession &enclosing = {});
+    static WriterSession capture(const WriterSession &enclosing = unscoped());
 
     bool isScoped() const { return m_node != nullptr; }
     // True while the captured session (and every enclosing one) is still current.
@@ -35,6 +39,8 @@ public:
     std::optional<qint64> userId() const;
 
 private:
+    WriterSession() = default;
+
     struct Node {
         std::shared_ptr<const Node> parent;
         qint64 generation = 0;

@@ -227,7 +227,7 @@ DialogLayerDefaults &defaultsSlot()
     return d;
 }
 
-[[maybe_unused]] const bool registered = core::registerSingletonReset([] { defaultsSlot() = makeDefaults(); });
+[[maybe_unused]] const bool kDialogLayerReset = core::registerSingletonReset([] { defaultsSlot() = makeDefaults(); });
 
 const QString kKeepSingleKey = QStringLiteral("\x01keepSingle");
 

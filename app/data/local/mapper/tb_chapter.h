@@ -40,7 +40,6 @@ class TBChapter : public TBBase {
 public:
     static constexpr int kPageSize = 10000;
 
-    TBChapter() = default;
     explicit TBChapter(WriterSession session) : TBBase(std::move(session)) {}
     explicit TBChapter(WriterTransaction transaction) : TBBase(std::move(transaction)) {}
 

@@ -11,7 +11,6 @@ class TBChapterConflict : public TBChapter {
 public:
     static constexpr const char *kTable = "book_chapter_conflict";
 
-    TBChapterConflict() : TBChapter(kTable, WriterSession()) {}
     explicit TBChapterConflict(WriterSession session) : TBChapter(kTable, std::move(session)) {}
     explicit TBChapterConflict(WriterTransaction transaction) : TBChapter(kTable, std::move(transaction)) {}
 };

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
@@ -155,6 +157,39 @@ QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDateRange(QD
     const core::SqlArgs args = core::sqlArgs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
     const core::SqlRows rows = co_await self.rawQuery(sql, args);
     co_return mapper::records<StatisticEntity>(rows);
+}
+
+QCoro::Task<QList<qint64>> TBStatistic::sumInputWordCountByDateRanges(QList<DateRange> ranges) const
+{
+    const TBStatistic self = *this;
+    if (ranges.isEmpty()) co_return QList<qint64>();
+    // Each range sums under its own condition; the WHERE clause spans them all so the
+    // createdAt index limits the rows read.
+    const QString value = QStringLiteral(
+        "CASE typeof(inputWordCount) WHEN 'integer' THEN inputWordCount "
+        "WHEN 'real' THEN CAST(inputWordCount AS INTEGER) ELSE 0 END");
+    QStringList sums;
+    core::SqlArgs args;
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const DateRange &range : ranges) {
+        const qint64 start = range.start.toMSecsSinceEpoch();
+        const qint64 end = range.end.toMSecsSinceEpoch();
+        sums << QStringLiteral("COALESCE(SUM(CASE WHEN createdAt>=? AND createdAt<? THEN %1 END),0)").arg(value);
+        args.push_back(start);
+        args.push_back(end);
+        first = std::min(first, start);
+        last = std::max(last, end);
+    }
+    const QString sql = QStringLiteral("SELECT ") + sums.join(QLatin1Char(','))
+        + QStringLiteral(" FROM book_statistic WHERE createdAt>=? AND createdAt<?");
+    args.push_back(first);
+    args.push_back(last);
+    const core::SqlRows rows = co_await self.rawQuery(sql, args);
+    QList<qint64> out;
+    for (qsizetype i = 0; i < ranges.size(); ++i)
+        out << (rows.empty() ? 0 : rows.front().value(int(i)).toInt64());
+    co_return out;
 }
 
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticByDate(QDateTime moment) const

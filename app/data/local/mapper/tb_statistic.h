@@ -44,6 +44,14 @@ public:
     QCoro::Task<QList<StatisticEntity>> findStatisticList(std::optional<bool> isDirty = {}) const;
     // start ≤ createdAt < end, ordered by createdAt. The end comes first.
     QCoro::Task<QList<StatisticEntity>> findStatisticListByDateRange(QDateTime end, QDateTime start) const;
+    // The sums of inputWordCount over several such ranges (each start ≤ createdAt < end),
+    // in one statement and without loading the rows; the values are read as the records
+    // read them (a decimal cut toward zero, anything else 0).
+    struct DateRange {
+        QDateTime start;
+        QDateTime end;
+    };
+    QCoro::Task<QList<qint64>> sumInputWordCountByDateRanges(QList<DateRange> ranges) const;
     // The rows of the local calendar day of `moment` (23 or 25 hours long on a clock change).
     QCoro::Task<QList<StatisticEntity>> findStatisticByDate(QDateTime moment) const;
     // One sum per local calendar day that has rows, in day order, each with its day set.

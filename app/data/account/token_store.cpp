@@ -1,0 +1,367 @@
+#include "data/account/token_store.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "utils/file_util.h"
+#include "utils/hive_util.h"
+#include "utils/log_util.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qt6keychain/keychain.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- the secret service ---------------------------------------------------------
+
+namespace {
+
+struct KeychainOutcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+    bool timedOut = false;
+};
+
+// Runs one QtKeychain job to its end, or until `timeoutMs` passed. A job that never
+// answers (a locked keyring waiting for a prompt nobody sees) is left to itself.
+QCoro::Task<KeychainOutcome> runKeychainJob(QKeychain::Job *job, qint64 timeoutMs)
+{
+    core::Completer<KeychainOutcome> done;
+    QObject::connect(job, &QKeychain::Job::finished, job, [done](QKeychain::Job *finished) mutable {
+        KeychainOutcome outcome;
+        outcome.error = finished->error();
+        outcome.errorString = finished->errorString();
+        if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(finished)) outcome.text = reading->textData();
+        done.complete(std::move(outcome));
+    });
+    core::TimerHandle timeout = core::Scheduler::instance().after(timeoutMs, [done]() mutable {
+        KeychainOutcome outcome;
+        outcome.timedOut = true;
+        done.complete(std::move(outcome));
+    });
+    job->setAutoDelete(true);
+    job->start();
+    KeychainOutcome outcome = co_await done;
+    timeout.cancel();
+    co_return outcome;
+}
+
+[[noreturn]] void throwUnavailable(const KeychainOutcome &outcome)
+{
+    if (outcome.timedOut) throw TokenStoreUnavailable(QStringLiteral("系统密钥服务无响应"));
+    throw TokenStoreUnavailable(QStringLiteral("系统密钥服务不可用: ") + outcome.errorString);
+}
+
+} // namespace
+
+KeychainTokenStore::KeychainTokenStore(QString service, QString key, qint64 timeoutMs)
+    : m_service(std::move(service)), m_key(std::move(key)), m_timeoutMs(timeoutMs)
+{
+}
+
+QCoro::Task<QString> KeychainTokenStore::read()
+{
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(m_key);
+    job->setInsecureFallback(false);
+    QCoro::Task<KeychainOutcome> running = runKeychainJob(job, m_timeoutMs);
+    const KeychainOutcome outcome = co_await running;
+    if (outcome.timedOut) throwUnavailable(outcome);
+    if (outcome.error == QKeychain::EntryNotFound) co_return QString();
+    if (outcome.error != QKeychain::NoError) throwUnavailable(outcome);
+    co_return outcome.text;
+}
+
+QCoro::Task<> KeychainTokenStore::write(QString token)
+{
+    QKeychain::Job *job = nullptr;
+    if (token.isEmpty()) {
+        job = new QKeychain::DeletePasswordJob(m_service);
+    } else {
+        auto *writing = new QKeychain::WritePasswordJob(m_service);
+        writing->setTextData(token);
+        job = writing;
+    }
+    job->setKey(m_key);
+    job->setInsecureFallback(false);
+    QCoro::Task<KeychainOutcome> running = runKeychainJob(job, m_timeoutMs);
+    const KeychainOutcome outcome = co_await running;
+    if (outcome.timedOut) throwUnavailable(outcome);
+    // Removing what is not there leaves the wanted state.
+    if (token.isEmpty() && outcome.error == QKeychain::EntryNotFound) co_return;
+    if (outcome.error != QKeychain::NoError) throwUnavailable(outcome);
+}
+
+// ---- the owner-only file --------------------------------------------------------
+
+namespace {
+
+// What a worker-thread step reports back; the UI thread turns a failure into an
+// exception (an exception must not cross QtConcurrent).
+struct FileOutcome {
+    QString failure;
+    QString text;
+};
+
+QString osReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The folder, created when missing, refused when something else (a link, a file)
+// sits in its place, and set to owner-only.
+QString prepareFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno != ENOENT) return QStringLiteral("凭据目录无法访问: ") + osReason();
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            return QStringLiteral("凭据目录无法创建: ") + osReason();
+        if (::lstat(path.constData(), &st) != 0) return QStringLiteral("凭据目录无法访问: ") + osReason();
+    }
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("凭据目录不是普通目录");
+    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return QStringLiteral("凭据目录权限无法收紧: ") + osReason();
+    return QString();
+}
+
+FileOutcome readTokenFile(const QString &file)
+{
+    FileOutcome outcome;
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno != ENOENT) outcome.failure = QStringLiteral("登录凭据无法读取: ") + osReason();
+        return outcome;
+    }
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        outcome.failure = QStringLiteral("登录凭据不是普通文件");
+    } else {
+        // A file whose mode was loosened by hand is closed again.
+        if ((st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                outcome.failure = QStringLiteral("登录凭据无法读取: ") + osReason();
+                break;
+            }
+            if (n == 0) break;
+            bytes.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    if (outcome.failure.isEmpty()) outcome.text = QString::fromUtf8(bytes).trimmed();
+    return outcome;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+FileOutcome writeTokenFile(const QString &folder, const QString &file, const QString &token)
+{
+    FileOutcome outcome;
+    outcome.failure = prepareFolder(folder);
+    if (!outcome.failure.isEmpty()) return outcome;
+    const QByteArray folderPath = QFile::encodeName(folder);
+    const QByteArray path = QFile::encodeName(file);
+    if (token.isEmpty()) {
+        if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            outcome.failure = QStringLiteral("登录凭据无法删除: ") + osReason();
+        else
+            syncFolder(folderPath);
+        return outcome;
+    }
+    const QByteArray temp = path + ".tmp";
+    ::unlink(temp.constData());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        outcome.failure = QStringLiteral("登录凭据无法保存: ") + osReason();
+        return outcome;
+    }
+    const bool written = writeAll(fd, token.toUtf8()) && ::fsync(fd) == 0;
+    const QString reason = written ? QString() : osReason();
+    ::close(fd);
+    if (!written) {
+        ::unlink(temp.constData());
+        outcome.failure = QStringLiteral("登录凭据无法保存: ") + reason;
+        return outcome;
+    }
+    if (::rename(temp.constData(), path.constData()) != 0) {
+        outcome.failure = QStringLiteral("登录凭据无法保存: ") + osReason();
+        ::unlink(temp.constData());
+        return outcome;
+    }
+    syncFolder(folderPath);
+    return outcome;
+}
+
+} // namespace
+
+FileTokenStore::FileTokenStore(QString folder) : m_folder(std::move(folder)) {}
+
+QString FileTokenStore::folderPath() const
+{
+    if (!m_folder.isEmpty()) return m_folder;
+    return QDir(FileUtil::directoryPath()).filePath(QString::fromLatin1(kFolderName));
+}
+
+QString FileTokenStore::filePath() const
+{
+    return QDir(folderPath()).filePath(QString::fromLatin1(kFileName));
+}
+
+QCoro::Task<QString> FileTokenStore::read()
+{
+    const QString file = filePath();
+    auto work = [file]() { return readTokenFile(file); };
+    QFuture<FileOutcome> future = QtConcurrent::run(std::move(work));
+    const FileOutcome outcome = co_await future;
+    if (!outcome.failure.isEmpty()) throw std::runtime_error(outcome.failure.toStdString());
+    co_return outcome.text;
+}
+
+QCoro::Task<> FileTokenStore::write(QString token)
+{
+    const QString folder = folderPath();
+    const QString file = filePath();
+    auto work = [folder, file, token]() { return writeTokenFile(folder, file, token); };
+    QFuture<FileOutcome> future = QtConcurrent::run(std::move(work));
+    const FileOutcome outcome = co_await future;
+    if (!outcome.failure.isEmpty()) throw std::runtime_error(outcome.failure.toStdString());
+}
+
+// ---- the choice -----------------------------------------------------------------
+
+namespace {
+const QString kKeychainChoice = QStringLiteral("keychain");
+const QString kFileChoice = QStringLiteral("file");
+
+QString storedChoice()
+{
+    if (!HiveUtil::isOpen()) return QString();
+    const auto value = HiveUtil().value(QString::fromLatin1(TokenStoreChoice::kChoiceKey));
+    if (!value || value->type() != HiveValue::Type::String) return QString();
+    return std::get<QString>(value->storage());
+}
+} // namespace
+
+TokenStoreChoice::TokenStoreChoice(std::shared_ptr<TokenStore> preferred, std::shared_ptr<TokenStore> fallback)
+    : m_preferred(std::move(preferred)), m_fallback(std::move(fallback))
+{
+}
+
+std::shared_ptr<TokenStoreChoice> TokenStoreChoice::production()
+{
+    return std::make_shared<TokenStoreChoice>(std::make_shared<KeychainTokenStore>(),
+                                              std::make_shared<FileTokenStore>());
+}
+
+bool TokenStoreChoice::usesFallback() const
+{
+    return m_fallbackChosen || storedChoice() == kFileChoice;
+}
+
+QString TokenStoreChoice::kind() const
+{
+    return usesFallback() ? m_fallback->kind() : m_preferred->kind();
+}
+
+QCoro::Task<> TokenStoreChoice::chooseFallback(QString reason)
+{
+    m_fallbackChosen = true;
+    LogUtil::w(QStringLiteral("系统密钥服务不可用，登录凭据改存本机私有文件: ") + reason);
+    if (!HiveUtil::isOpen()) co_return;
+    try {
+        QCoro::Task<> writing = HiveUtil().setString(QString::fromLatin1(kChoiceKey), kFileChoice);
+        co_await writing;
+    } catch (const std::exception &e) {
+        // The next start asks the secret service again; nothing else depends on it.
+        LogUtil::w(QStringLiteral("登录凭据存放位置未能记录: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> TokenStoreChoice::rememberPreferred()
+{
+    if (!HiveUtil::isOpen() || !storedChoice().isEmpty()) co_return;
+    try {
+        QCoro::Task<> writing = HiveUtil().setString(QString::fromLatin1(kChoiceKey), kKeychainChoice);
+        co_await writing;
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("登录凭据存放位置未能记录: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<QString> TokenStoreChoice::read()
+{
+    if (!usesFallback()) {
+        QString reason;
+        QString token;
+        try {
+            QCoro::Task<QString> reading = m_preferred->read();
+            token = co_await reading;
+        } catch (const TokenStoreUnavailable &e) {
+            reason = e.message();
+        }
+        if (reason.isEmpty()) {
+            QCoro::Task<> remembering = rememberPreferred();
+            co_await remembering;
+            co_return token;
+        }
+        QCoro::Task<> choosing = chooseFallback(reason);
+        co_await choosing;
+    }
+    QCoro::Task<QString> reading = m_fallback->read();
+    co_return co_await reading;
+}
+
+QCoro::Task<> TokenStoreChoice::write(QString token)
+{
+    if (!usesFallback()) {
+        QString reason;
+        try {
+            QCoro::Task<> writing = m_preferred->write(token);
+            co_await writing;
+        } catch (const TokenStoreUnavailable &e) {
+            reason = e.message();
+        }
+        if (reason.isEmpty()) {
+            QCoro::Task<> remembering = rememberPreferred();
+            co_await remembering;
+            co_return;
+        }
+        QCoro::Task<> choosing = chooseFallback(reason);
+        co_await choosing;
+    }
+    QCoro::Task<> writing = m_fallback->write(token);
+    co_await writing;
+}

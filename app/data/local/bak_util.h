@@ -1,0 +1,67 @@
+#pragma once
+
+// The daily backup: every live book of the current database written as one file into
+// a time-stamped folder of the backup folder, once a day automatically and on demand.
+// Each file is written to a temporary file, flushed to the disk and renamed, so a
+// crash never leaves a truncated backup under a final name.
+
+#include "data/local/writer_session.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct BookBackupResult {
+    int succeeded = 0;
+    int failed = 0;
+    bool doneToday = false;
+    std::optional<QString> customMessage;
+    // Books too large for the archive format that were written in the general text
+    // form instead (their names); they count as succeeded.
+    QStringList textFormBooks;
+
+    // The text shown to the user.
+    QString message() const;
+
+    static BookBackupResult busy();
+    static BookBackupResult switched();
+    static BookBackupResult folderFailure();
+    static BookBackupResult noBooks();
+    static BookBackupResult doneTodayResult();
+
+    bool operator==(const BookBackupResult &) const = default;
+};
+
+class BakUtil {
+public:
+    static constexpr const char *kCustomBakPathKey = "customBakPath";
+    static constexpr const char *kInnerFormatKey = "isInnerFormat";
+    static constexpr const char *kLastBakTimeKey = "lastBakTime";
+    // Local time of the last backup in which every book was written.
+    static constexpr const char *kLastBakTimePattern = "yyyy-MM-dd HH:mm:ss";
+    // A run's folder, by its local start time.
+    static constexpr const char *kRunFolderPattern = "yyyy-MM-dd HH-mm-ss-SSS";
+
+    // Runs a backup in the current account session, or joins the one running (whatever
+    // its `automatic`). The busy result while local content cannot be opened; the
+    // switched result when the account changed during the run.
+    static QCoro::Task<BookBackupResult> doOnceBak(bool automatic);
+    static QCoro::Task<BookBackupResult> _performBackup(bool automatic, WriterSession session);
+
+    // The backup folder ("customBakPath", else the default in the documents folder),
+    // created with its parents when missing.
+    static QCoro::Task<QString> getBakDirectory();
+    static QCoro::Task<void> modifyBakDirectory(QString path);
+    static QCoro::Task<void> modifyBakFormat(bool dedicated);
+    // "isInnerFormat", true when unset: the archive format ("专用格式").
+    static bool isDedicatedFormat();
+    // "lastBakTime", empty when absent or unreadable.
+    static QString lastBakTime();
+
+    // The file name of a book's backup: sanitised name, "-", sanitised id, "-", the
+    // format word, ".", the extension; the name part is shortened when the whole name
+    // would not fit a file name (255 bytes of UTF-8).
+    static QString backupFileName(const QString &bookName, const QString &bookId, bool dedicated);
+};

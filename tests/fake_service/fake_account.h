@@ -1,0 +1,73 @@
+#pragma once
+
+// The account side of the fake service: accounts that log in by SMS code ("123456")
+// or password and get a token, the user record behind a token, and the device check.
+//
+//   fake::Service service;
+//   fake::AccountService accounts(service);
+//   accounts.addAccount("13800000000", "secret-pw", {{"id", 7}, {"nick", "青山"}});
+//   const QString token = accounts.issueToken(7);   // or log in through the routes
+//
+// Routes: POST /app/auth/mobileLogin {mobile, code}, POST /app/auth/pwdLogin
+// {mobile, password} → data = the token text; GET /app/user/info (bearer token) → the
+// user record, envelope 401 "登录过期，请重新登录" for a token it does not know; POST
+// /app/user/info → merges the body into the record; POST /app/device/check → ok, or
+// "设备已失效".
+
+#include "fake_service/fake_service.h"
+
+#include <QHash>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace fake {
+
+class AccountService {
+public:
+    static constexpr const char *kSmsCode = "123456";
+
+    // Faults and variants, switched by the test at any time.
+    struct Options {
+        bool sameTokenAgain = false; // a login answers the token that account was given last
+        bool dataAsMap = false;      // a login answers {"token": …} instead of the text
+        bool refuseLogin = false;    // every login is refused
+        bool userIdZero = false;     // the user record comes back with "id": 0
+        bool holdUserInfo = false;   // GET /app/user/info is held (release with userInfoReply)
+        bool deviceInvalid = false;  // the device check answers "设备已失效"
+    };
+
+    explicit AccountService(Service &service);
+
+    // An account; `user` must hold its "id".
+    void addAccount(const QString &mobile, const QString &password, nlohmann::ordered_json user);
+    // A fresh token for the user, as a login would give it.
+    QString issueToken(qint64 userId);
+    // The record as the service holds it now.
+    nlohmann::ordered_json user(qint64 userId) const;
+    void setUserField(qint64 userId, const char *key, nlohmann::ordered_json value);
+
+    // What GET /app/user/info answers to `request` (for releasing a held one).
+    Reply userInfoReply(const Request &request) const;
+
+    Options options;
+
+private:
+    struct Account {
+        QString mobile;
+        QString password;
+        nlohmann::ordered_json user;
+        QString lastToken;
+    };
+
+    Reply login(const Request &request, bool byPassword);
+    std::optional<qint64> userOf(const Request &request) const;
+
+    QHash<qint64, Account> m_accounts;
+    QHash<QString, qint64> m_tokens;
+    int m_issued = 0;
+};
+
+} // namespace fake
