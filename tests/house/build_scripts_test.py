@@ -112,11 +112,16 @@ class CheckLayering(unittest.TestCase):
         ("app/utils/a_util.cpp", '#include "../data/local/db.h"', "utils/ includes only"),
         # a file outside app/ and a system header are none of the check's business
         ("app/utils/a_util.cpp", '#include <QString>', None),
+        # the JSON library comes through its one header, which alone includes it directly
+        ("app/data/local/db.cpp", '#include <nlohmann/json.hpp>', 'include "core/json/json.h" instead'),
+        ("app/main/startup.cpp", '  #  include <nlohmann/json.hpp>', 'include "core/json/json.h" instead'),
+        ("app/core/json/json.h", '#include <nlohmann/json.hpp>', None),
+        ("app/data/local/db.cpp", '#include "core/json/json.h"', None),
     ]
     TARGETS = ["app/core/async.h", "app/entity/book/book.h", "app/data/local/db.h", "app/event/bus.h",
                "app/widget/hud.h", "app/utils/a_util.h", "app/pages/shelf/shelf_page.h",
                "app/pages/shelf/widgets/row.h", "app/pages/shelf/shelf_state.h", "app/pages/shelf/shelf_dialog.h",
-               "app/pages/shelf/logics/shelf_logic.h", "app/main/startup.h", "channel/method_channel.h"]
+               "app/pages/shelf/logics/shelf_logic.h", "app/main/startup.h", "app/core/json/json.h", "channel/method_channel.h"]
 
     def tree(self, root, including, line):
         for target in self.TARGETS:
