@@ -27,7 +27,7 @@
 #include <QSysInfo>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <unistd.h>
 
