@@ -141,12 +141,15 @@ class CheckLayering(unittest.TestCase):
                     self.assertTrue(r.stdout.startswith(including + ":1: "), r.stdout)
                     self.assertIn(complaint, r.stdout)
 
-    def test_the_listed_exceptions_reach_only_their_folders(self):
+    def test_a_util_reaching_the_database_is_refused(self):
+        # The trash utilities once needed an excuse here; they moved under data/, so the
+        # rule holds for every file of utils/ again.
         with tempfile.TemporaryDirectory() as root:
-            self.tree(root, "app/utils/trash_util.cpp", '#include "data/local/db.h"\n#include "event/bus.h"')
-            self.assertEqual(run(CHECK_LAYERING, root).returncode, 0)
-            write(os.path.join(root, "app/utils/trash_util.cpp"), '#include "widget/hud.h"\n')
+            self.tree(root, "app/utils/trash_util.cpp", '#include "data/local/db.h"')
             self.assertEqual(run(CHECK_LAYERING, root).returncode, 1)
+            self.tree(root, "app/data/trash_util.cpp", '#include "data/local/db.h"\n#include "event/bus.h"')
+            write(os.path.join(root, "app/utils/trash_util.cpp"), '#include "core/async.h"\n')
+            self.assertEqual(run(CHECK_LAYERING, root).returncode, 0)
 
     def test_a_folder_without_a_layer_is_reported(self):
         with tempfile.TemporaryDirectory() as root:
