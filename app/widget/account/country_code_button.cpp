@@ -204,7 +204,14 @@ CountryCodeDialog::CountryCodeDialog(const CountryCodeOption &selected,
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // The kit's thin scroll bar, as in the drop-down lists.
+    const QString thumb = ThemeUtil::subtitleColor().name(QColor::HexArgb);
+    m_list->setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; border: none; }"
+        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 20px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }").arg(thumb));
     layout->addWidget(m_list, 1);
 
     QObject::connect(m_search, &QLineEdit::textChanged, m_model,
