@@ -3,6 +3,7 @@
 #include "await.h"
 #include "test_env.h"
 
+#include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
@@ -11,6 +12,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace accountui {
 
@@ -44,6 +47,11 @@ void AccountUiTest::SetUp()
 void AccountUiTest::TearDown()
 {
     drive(DialogLayer::dismissAll(false));
+    // A login's guest merge and the settings writes it started finish inside the test:
+    // their hooks record into this fixture.
+    if (account) drive(account->waitForGuestMigration());
+    settle(5);
+    drive(HiveUtil::flush());
     window.reset();
     clock->runPending();
     AccountTest::TearDown();
@@ -55,13 +63,24 @@ void AccountUiTest::advance(qint64 ms)
     QCoreApplication::sendPostedEvents();
 }
 
+namespace {
+// One turn of the real event loop: at least 2 ms of real time, so a reply of the fake
+// service is never outrun by the virtual clock (the client's time-outs run on it).
+void accountUiRealTurn()
+{
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+} // namespace
+
 bool AccountUiTest::pumpUntil(const std::function<bool()> &done, int realTimeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > realTimeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        accountUiRealTurn();
         advance(16);
     }
     return true;
@@ -70,7 +89,7 @@ bool AccountUiTest::pumpUntil(const std::function<bool()> &done, int realTimeout
 void AccountUiTest::settle(int turns)
 {
     for (int i = 0; i < turns; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        accountUiRealTurn();
         advance(16);
     }
 }

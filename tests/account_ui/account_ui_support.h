@@ -5,6 +5,7 @@
 // window with a dialog layer, a record of every toast shown, and helpers for input.
 
 #include "account/account_test_support.h"
+#include "uikit/ui_fixture.h" // uitest::Tracked
 
 #include "widget/dialog_layer/dialog_layer.h"
 

@@ -7,6 +7,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QProxyStyle>
 
 namespace {
@@ -28,6 +30,19 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// One for every field, alive as long as the application: a widget does not own the
+// style it is given, and a style deleted with the widget's children would still be
+// reached while the widget itself is torn down.
+UnderlineFieldStyle *underlineFieldStyle()
+{
+    static QPointer<UnderlineFieldStyle> style;
+    if (!style) {
+        style = new UnderlineFieldStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style.data();
+}
 
 QString withoutSpaces(const QString &text)
 {
@@ -84,9 +99,7 @@ UnderlineTextField::UnderlineTextField(Params params, QWidget *parent)
     // Under the application's style sheet only a sheet of the field's own keeps it from
     // filling itself with the palette's base colour.
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; }"));
-    auto *style = new UnderlineFieldStyle;
-    style->setParent(m_edit);
-    m_edit->setStyle(style);
+    m_edit->setStyle(underlineFieldStyle());
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setTextMargins(0, 0, 0, 0);
     m_edit->setContentsMargins(0, 0, 0, 0);
