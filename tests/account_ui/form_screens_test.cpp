@@ -1,11 +1,12 @@
-// Screens of the account form pieces in both appearances, written to build/shots/ for a
+// Screens of the account forms in both appearances, written to build/shots/ for a
 // person to look at: the underlined input in its states, the country code picker with
 // a search, the SMS verification dialog logged out and logged in, the code button
-// counting.
+// counting, and the login dialog in both modes, ticked and not.
 
 #include "account_ui_support.h"
 
 #include "pages/account/account_form_hooks.h"
+#include "pages/account/login_dialog.h"
 #include "pages/account/sms_verify_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/account/country_code_button.h"
@@ -148,6 +149,49 @@ TEST_F(AccountUiTest, FormPiecesInBothAppearances)
         shoot(QStringLiteral("sms_logged_in"));
         drive(DialogLayer::dismissAll(false));
         drive(account->clear());
+        host->setPage(page);
+        delete screen;
+    }
+}
+
+TEST_F(AccountUiTest, LoginDialogInBothAppearances)
+{
+    EXPECT_TRUE(formScreensDrawable(QStringLiteral("密码登录输入您的手机号和密码，完成登录手机验证码登录未注册的手机号码将会自动注册"
+                                                   "请输入邀请码(非必填)注册|忘记密码?我已阅读并同意《用户协议》和《隐私政策》")));
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setDark(dark);
+        auto *screen = new FormScreensPage;
+        host->setPage(screen);
+        screen->setGeometry(host->rect());
+
+        // Password mode, nothing typed: confirm disabled, agreement not ticked.
+        LoginDialog::show();
+        advance(300);
+        auto *panel = dialogContent<LoginPanel>(QString::fromLatin1(LoginDialog::kAccountTag));
+        ASSERT_NE(panel, nullptr);
+        shoot(QStringLiteral("login_password_empty"));
+
+        // Filled in and ticked: confirm enabled.
+        type(panel->mobileField()->lineEdit(), QStringLiteral("13800000007"));
+        type(panel->passwordField()->lineEdit(), QStringLiteral("writer2026"));
+        click(panel->agreementBox());
+        settle(5);
+        EXPECT_TRUE(panel->confirmButton()->isActive());
+        shoot(QStringLiteral("login_password_ready"));
+
+        // Code mode with the code counting and an invite code.
+        click(panel->modeSwitch());
+        click(panel->codeButton());
+        ASSERT_TRUE(pumpUntil([&] { return panel->codeButton()->controller()->remainingSeconds() > 0; }));
+        ASSERT_TRUE(pumpUntil([] { return DialogLayer::loading().isClosed(); }));
+        type(panel->inviteField()->lineEdit(), QStringLiteral("ab12"));
+        shoot(QStringLiteral("login_code_counting"));
+
+        // Back to a clean state for the other appearance.
+        click(panel->agreementBox());
+        settle(5);
+        drive(DialogLayer::dismissAll(false));
         host->setPage(page);
         delete screen;
     }
