@@ -2,6 +2,9 @@
 
 #include <QDebug>
 
+#include <cstdlib>
+#include <cxxabi.h>
+
 namespace core {
 
 namespace {
@@ -26,6 +29,22 @@ QString describeException(std::exception_ptr error)
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("non-standard exception");
+    }
+}
+
+QString exceptionTypeName(std::exception_ptr error)
+{
+    if (!error) return QStringLiteral("unknown");
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        const std::type_info *type = abi::__cxa_current_exception_type();
+        if (!type) return QStringLiteral("unknown");
+        int status = 0;
+        char *readable = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+        QString name = QString::fromLatin1(status == 0 && readable ? readable : type->name());
+        std::free(readable);
+        return name;
     }
 }
 

@@ -27,6 +27,9 @@ void reportUncaughtError(std::exception_ptr error, const QString &where);
 
 // Describes an exception for a log line; never throws.
 QString describeException(std::exception_ptr error);
+// The readable type name of the thrown object ("core::SqliteException"), for log lines
+// that must not carry an error's message; never throws.
+QString exceptionTypeName(std::exception_ptr error);
 
 namespace detail {
 template<typename T>

@@ -68,6 +68,26 @@ TEST(WriterDB, ConcurrentFirstAccessesShareOneOpening)
     EXPECT_EQ(wdb.onlineDatabase().get(), first.get());
 }
 
+TEST(WriterDB, LaterAccessesKeepUsingTheOpenFile)
+{
+    auto account = dbtest::installAccount();
+    auto &wdb = WriterDB::instance();
+    auto handle = [&wdb]() {
+        auto current = [](Handle db) -> QCoro::Task<Handle> { co_return db; };
+        return run(wdb.useCurrentDatabase(current, WriterSession::capture()));
+    };
+    // The guest's file, then an account's: each is opened once, whatever the number of
+    // accesses (a second connection would no longer share the first one's lock).
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) account->login(12, QStringLiteral("token-b"));
+        const Handle first = handle();
+        EXPECT_EQ(handle().get(), first.get());
+        EXPECT_EQ(handle().get(), first.get());
+        EXPECT_EQ((round == 0 ? wdb.offlineDatabase() : wdb.onlineDatabase()).get(), first.get());
+    }
+}
+
 TEST(WriterDB, AccessForAnotherUserClosesTheFirstFileAfterItsWork)
 {
     auto account = dbtest::installAccount();

@@ -70,6 +70,9 @@ public:
 
     // What GET /app/user/info answers to `request` (for releasing a held one).
     Reply userInfoReply(const Request &request) const;
+    // The user whose token the request's bearer header carries; none for no or an
+    // unknown token.
+    std::optional<qint64> userOf(const Request &request) const;
 
     Options options;
     QList<SmsRecord> smsSends;
@@ -89,7 +92,6 @@ private:
     Reply sendSms(const Request &request);
     Reply verifySms(const Request &request);
     Reply verifyOldMobile(const Request &request);
-    std::optional<qint64> userOf(const Request &request) const;
 
     QHash<qint64, Account> m_accounts;
     QHash<QString, qint64> m_tokens;

@@ -90,7 +90,12 @@ QCoro::Task<WriterDB::Handle> WriterDB::_getOnlineDatabase(qint64 userId)
 {
     auto self = shared_from_this();
     if (m_onlineDatabase && m_onlineDatabase->isOpen()) {
-        if (belongsTo(m_onlineDatabase, userId)) co_return m_onlineDatabase;
+        if (belongsTo(m_onlineDatabase, userId)) {
+            // A copy: GCC 12 moves from an lvalue named in co_return, which would drop
+            // the open handle and make the next call open the file a second time.
+            Handle cached = m_onlineDatabase;
+            co_return cached;
+        }
         throw WriterDatabaseSessionChangedException();
     }
     if (m_onlineOpening) {
@@ -131,7 +136,10 @@ QCoro::Task<WriterDB::Handle> WriterDB::_getOnlineDatabase(qint64 userId)
 QCoro::Task<WriterDB::Handle> WriterDB::_getOfflineDatabase()
 {
     auto self = shared_from_this();
-    if (m_offlineDatabase && m_offlineDatabase->isOpen()) co_return m_offlineDatabase;
+    if (m_offlineDatabase && m_offlineDatabase->isOpen()) {
+        Handle cached = m_offlineDatabase; // a copy, as in _getOnlineDatabase
+        co_return cached;
+    }
     if (m_offlineOpening) {
         core::Completer<Handle> joined = *m_offlineOpening;
         co_return co_await joined;

@@ -39,7 +39,7 @@ public:
     // Starts one content-visibility sync (pull only) without waiting for it.
     virtual void startContentVisibilitySync() = 0;
 
-    // What this build has: the account session source with readiness taken from its
-    // ready events, no editor that could hold unsaved work, and no visibility sync.
+    // The account session (Account), its pending-save flush, and the
+    // content-visibility sync.
     static std::shared_ptr<SyncEngineNeighbours> production();
 };

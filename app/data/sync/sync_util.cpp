@@ -89,6 +89,14 @@ void SyncUtil::installNeighbours(std::shared_ptr<SyncEngineNeighbours> neighbour
     engineSlots().neighbours = std::move(neighbours);
 }
 
+std::shared_ptr<SyncEngineNeighbours> SyncUtil::currentNeighbours()
+{
+    auto &held = engineSlots();
+    if (held.engine) return held.engine->m_neighbours;
+    if (!held.neighbours) held.neighbours = SyncEngineNeighbours::production();
+    return held.neighbours;
+}
+
 bool SyncUtil::hasActiveOperation()
 {
     const auto &engine = engineSlots().engine;

@@ -65,6 +65,9 @@ public:
     // The neighbours the engine is created with (before it exists; tests). Null puts
     // the production set back.
     static void installNeighbours(std::shared_ptr<SyncEngineNeighbours> neighbours);
+    // The neighbours the sync uses now: the engine's once it exists, else the installed
+    // set (the production set when none was installed). Creates no engine.
+    static std::shared_ptr<SyncEngineNeighbours> currentNeighbours();
 
     // A sync or a cloud-fragment cleanup runs. False when the engine was never
     // created; never creates it.

@@ -3,7 +3,10 @@
 #include "utils/format_error.h"
 
 #include "core/json/json.h"
+
 #include <zlib.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,24 +53,36 @@ QByteArray gzip(const QByteArray &raw)
     return out;
 }
 
+// A baseline is one chapter's title and text as JSON; nothing an author writes comes
+// near this. The bound keeps a damaged or hostile blob from inflating without end.
+constexpr qsizetype kMaxFrameBytes = 128 * 1024 * 1024;
+
 QByteArray gunzip(const QByteArray &packed)
 {
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 16) != Z_OK) unsupported();
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.data()));
     zs.avail_in = uInt(packed.size());
-    QByteArray out;
-    char buffer[16384];
+    // Inflates straight into the result, which doubles as it fills, up to one byte past
+    // the bound (a result that reaches it is refused).
+    QByteArray out(std::clamp<qsizetype>(packed.size() * 4, 65536, kMaxFrameBytes + 1), Qt::Uninitialized);
+    qsizetype produced = 0;
     int rc = Z_OK;
     while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(buffer);
-        zs.avail_out = sizeof buffer;
+        if (produced == out.size()) {
+            if (out.size() > kMaxFrameBytes) break;
+            out.resize(std::min<qsizetype>(out.size() * 2, kMaxFrameBytes + 1));
+        }
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        zs.avail_out = uInt(out.size() - produced);
         rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.append(buffer, int(sizeof buffer - zs.avail_out));
+        produced = out.size() - qsizetype(zs.avail_out);
+        if (rc == Z_BUF_ERROR && produced == out.size()) rc = Z_OK; // only the room ran out
     }
     inflateEnd(&zs);
+    if (produced > kMaxFrameBytes) throw FormatError(QStringLiteral("回放数据过大，无法读取"));
     if (rc != Z_STREAM_END) unsupported();
+    out.truncate(produced);
     return out;
 }
 

@@ -6,8 +6,21 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
+
+// Why a segment began, stored with it and shown in the history.
+namespace ReplayReason {
+inline constexpr QStringView kTextUpdated = u"正文更新";     // the pane showed, (re)loaded or took over its chapter
+inline constexpr QStringView kContinued = u"连续编辑";       // the previous segment reached a limit
+inline constexpr QStringView kResumed = u"记录恢复";         // recording resumed after a full write queue
+inline constexpr QStringView kSettingsChanged = u"设置变更后开始"; // a replay setting changed or data was cleared
+inline constexpr QStringView kRestored = u"恢复历史版本";     // a history version was restored
+// Interim values that never reach a stored segment.
+inline constexpr QStringView kStarting = u"开始记录";
+inline constexpr QStringView kHeld = u"重新开启记录";
+} // namespace ReplayReason
 
 struct ReplayFrame {
     QString title;
@@ -33,6 +46,16 @@ struct ReplayEdit {
     qint64 wordsAfter = 0;
 
     bool operator==(const ReplayEdit &) const = default;
+
+    // The step that turns `before` into `after`: the one changed range between their
+    // common prefix and suffix, widened so that it never splits a surrogate pair.
+    static ReplayEdit between(const ReplayFrame &before, const ReplayFrame &after, qint64 sequence);
+    // The frame after this step (or, backwards, before it). FormatError
+    // "这段回放数据不完整，无法还原正文" when the frame's text does not hold the expected
+    // range, "回放标题记录不连续" when its title is not the step's. Going backwards the
+    // frame takes `previousTime` (its own time when none).
+    ReplayFrame apply(const ReplayFrame &frame, bool backwards = false,
+                      std::optional<qint64> previousTime = std::nullopt) const;
 };
 
 // One pending write of the recorder: a step and the segment it belongs to.
@@ -59,4 +82,8 @@ struct ReplayDocument {
     // Playback state.
     ReplayFrame current;
     int position = 0;
+
+    // The frame after exactly `target` steps (0 … edits.size(), else std::out_of_range),
+    // walked step by step from the current position.
+    const ReplayFrame &seek(int target);
 };

@@ -68,6 +68,19 @@ QCoro::Task<std::optional<HistoryEntity>> TBChapterHistory::findLatestHistoryByC
     co_return firstHistory(rows);
 }
 
+QCoro::Task<std::optional<bool>> TBChapterHistory::isLatestHistoryEqual(QString chapterId, QString title,
+                                                                        QString content, qint64 wordCount) const
+{
+    const TBChapterHistory self = *this;
+    const QString sql = QStringLiteral(
+        "SELECT title=? AND content=? AND wordCount=? AS same FROM book_chapter_history WHERE chapterId=? "
+        "ORDER BY createdAt DESC, id DESC LIMIT 1");
+    auto args = core::sqlArgs(title, content, wordCount, chapterId);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    if (rows.empty()) co_return std::nullopt;
+    co_return rows.front().value(0).toInt64() == 1;
+}
+
 QCoro::Task<bool> TBChapterHistory::hasHistory(QString chapterId) const
 {
     const TBChapterHistory self = *this;

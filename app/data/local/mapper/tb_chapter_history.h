@@ -23,6 +23,11 @@ public:
     // `reservedCount` must be above 0 (ArgumentError "reservedCount" otherwise).
     QCoro::Task<void> clearAllExcessHistory(qint64 reservedCount) const;
     QCoro::Task<std::optional<HistoryEntity>> findLatestHistoryByChapterId(QString chapterId) const;
+    // Whether the chapter's newest version holds exactly this title, text and word
+    // count; none when the chapter has no version. The texts are compared in the
+    // database, so a long chapter is not carried back to the UI thread.
+    QCoro::Task<std::optional<bool>> isLatestHistoryEqual(QString chapterId, QString title, QString content,
+                                                          qint64 wordCount) const;
     QCoro::Task<bool> hasHistory(QString chapterId) const;
     QCoro::Task<std::optional<HistoryEntity>> findHistory(QString chapterId, qint64 id) const;
     // Without the texts (content is empty).

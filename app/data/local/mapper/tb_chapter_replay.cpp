@@ -15,55 +15,60 @@ QCoro::Task<bool> TBChapterReplay::exists(std::shared_ptr<core::SqliteExecutor> 
     co_return !rows.empty();
 }
 
-QCoro::Task<void> TBChapterReplay::append(QList<ReplayWrite> writes) const
+namespace {
+
+// The statements of append, run one after another on the database thread: a drain of
+// the recorder writes a hundred steps at a time, and a round trip per statement (or a
+// baseline compressed on the UI thread) would cost the author's typing.
+void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
 {
-    const auto db = m_executor;
     QHash<QString, bool> liveChapters;
     QSet<QString> seenSegments;
     for (const ReplayWrite &write : writes) {
         auto live = liveChapters.find(write.chapterId);
         if (live == liveChapters.end()) {
-            const QString sql = QStringLiteral("SELECT 1 FROM book_chapter WHERE id=? AND deletedAt=0 AND expunged=0");
-            auto args = core::sqlArgs(write.chapterId);
-            const auto rows = co_await db->query(sql, std::move(args));
+            const auto rows = c.query(QStringLiteral("SELECT 1 FROM book_chapter WHERE id=? AND deletedAt=0 AND expunged=0"),
+                                      core::sqlArgs(write.chapterId));
             live = liveChapters.insert(write.chapterId, !rows.empty());
         }
         if (!live.value()) continue;
 
         if (!seenSegments.contains(write.segmentId)) {
             seenSegments.insert(write.segmentId);
-            const QString findSql = QStringLiteral("SELECT 1 FROM book_chapter_replay WHERE id=?");
-            auto findArgs = core::sqlArgs(write.segmentId);
-            const auto found = co_await db->query(findSql, std::move(findArgs));
+            const auto found =
+                c.query(QStringLiteral("SELECT id FROM book_chapter_replay WHERE id=?"), core::sqlArgs(write.segmentId));
             if (found.empty()) {
                 const QByteArray baseline = ReplayCodec::encodeFrame(write.baseline);
-                const QString insertSql = QStringLiteral(
-                    "INSERT INTO book_chapter_replay(id, chapterId, createdAt, updatedAt, baseline, reason, stepCount, "
-                    "wordCount, byteCount) VALUES(?, ?, ?, ?, ?, ?, 0, ?, ?)");
-                auto insertArgs = core::sqlArgs(write.segmentId, write.chapterId, write.edit.time, write.edit.time,
-                                                baseline, write.reason, write.baseline.wordCount,
-                                                qint64(baseline.size()) + kSegmentOverhead);
-                co_await db->insert(insertSql, std::move(insertArgs));
+                c.insert(QStringLiteral("INSERT INTO book_chapter_replay(id, chapterId, createdAt, updatedAt, baseline, "
+                                        "reason, stepCount, wordCount, byteCount) VALUES(?, ?, ?, ?, ?, ?, 0, ?, ?)"),
+                         core::sqlArgs(write.segmentId, write.chapterId, write.edit.time, write.edit.time, baseline,
+                                       write.reason, write.baseline.wordCount,
+                                       qint64(baseline.size()) + TBChapterReplay::kSegmentOverhead));
             }
         }
 
         const QString payload = ReplayCodec::encodeEdit(write.edit);
-        const QString stepSql = QStringLiteral(
-            "INSERT OR IGNORE INTO book_chapter_replay_step(segmentId, sequence, createdAt, payload, byteCount) "
-            "VALUES(?, ?, ?, ?, ?)");
-        auto stepArgs = core::sqlArgs(write.segmentId, write.edit.sequence, write.edit.time, payload,
-                                      qint64(payload.toUtf8().size()) + kStepOverhead);
-        co_await db->insert(stepSql, std::move(stepArgs));
-
-        const QString updateSql = QStringLiteral(
-            "UPDATE book_chapter_replay SET updatedAt=?, wordCount=?, "
-            "stepCount=(SELECT COUNT(*) FROM book_chapter_replay_step WHERE segmentId=?), "
-            "byteCount=length(baseline)+128+(SELECT COALESCE(SUM(byteCount),0) FROM book_chapter_replay_step "
-            "WHERE segmentId=?) WHERE id=?");
-        auto updateArgs = core::sqlArgs(write.edit.time, write.edit.wordsAfter, write.segmentId, write.segmentId,
-                                        write.segmentId);
-        co_await db->update(updateSql, std::move(updateArgs));
+        c.insert(QStringLiteral("INSERT OR IGNORE INTO book_chapter_replay_step(segmentId, sequence, createdAt, payload, "
+                                "byteCount) VALUES(?, ?, ?, ?, ?)"),
+                 core::sqlArgs(write.segmentId, write.edit.sequence, write.edit.time, payload,
+                               qint64(payload.toUtf8().size()) + TBChapterReplay::kStepOverhead));
+        c.update(QStringLiteral("UPDATE book_chapter_replay SET updatedAt=?, wordCount=?, "
+                                "stepCount=(SELECT COUNT(*) FROM book_chapter_replay_step WHERE segmentId=?), "
+                                "byteCount=length(baseline)+128+(SELECT COALESCE(SUM(byteCount),0) FROM "
+                                "book_chapter_replay_step WHERE segmentId=?) WHERE id=?"),
+                 core::sqlArgs(write.edit.time, write.edit.wordsAfter, write.segmentId, write.segmentId,
+                               write.segmentId));
     }
+}
+
+} // namespace
+
+QCoro::Task<void> TBChapterReplay::append(QList<ReplayWrite> writes) const
+{
+    const auto db = m_executor;
+    QCoro::Task<void> appending =
+        db->withConnection([writes = std::move(writes)](core::SqliteConnection &c) { appendOn(c, writes); });
+    co_await appending;
 }
 
 QCoro::Task<void> TBChapterReplay::trim(qint64 budgetBytes) const

@@ -1,0 +1,83 @@
+#pragma once
+
+// Automatic versions of the chapter an editor pane shows. The pane calls
+// saveIfChanged on its 60-second timer (a version when the chapter differs from its
+// newest one) and ensureInitialBackup on every edit in the body (a version only while
+// the chapter has none yet). Empty chapters are never backed up.
+//
+// Requests only set flags; one worker per pane drains them, each save in one
+// transaction of the current database. A save checks between its steps that the
+// pane still shows the same chapter in the same account session; when the state has
+// moved on (another chapter, a reset, the pane closed, an account switch) the
+// transaction rolls back and nothing is stored. A failed save is logged, never shown;
+// first-version requests then rest for 5 s while the timer keeps trying.
+//
+// UI thread only; no operation raises.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include "core/async.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct ChapterEntity;
+struct WriterTransaction;
+
+class ChapterHistoryBackup : public std::enable_shared_from_this<ChapterHistoryBackup> {
+    struct Private {};
+
+public:
+    static constexpr qint64 kRetryAfterFailureMs = 5000;
+
+    // The pane's chapter while it may be backed up (open, current owner, loaded and
+    // active, live, not protected by a split, not under conflict resolution); none
+    // otherwise.
+    using ChapterSource = std::function<std::optional<ChapterEntity>()>;
+
+    static std::shared_ptr<ChapterHistoryBackup> create(ChapterSource chapterSource);
+    ChapterHistoryBackup(Private, ChapterSource chapterSource);
+
+    void saveIfChanged();
+    void ensureInitialBackup();
+    // Completes when no save runs any more.
+    QCoro::Task<> flush();
+    // The chapter or its text was replaced, or the account session changed; a running
+    // save finishes but its result is dropped.
+    void reset();
+    // The pane closed: later requests are ignored.
+    void dispose();
+
+    bool hasBackup() const { return m_hasBackup; }
+    bool isRunning() const { return m_worker.has_value(); }
+    std::optional<qint64> retryAfter() const { return m_retryAfter; }
+
+private:
+    struct Identity {
+        qint64 sessionGeneration = 0;
+        QString chapterId;
+        bool operator==(const Identity &) const = default;
+    };
+    class Cancelled;
+
+    void request(bool changed);
+    void startWorker();
+    static QCoro::Task<> runWorker(std::shared_ptr<ChapterHistoryBackup> self, core::Completer<void> done);
+    static QCoro::Task<> drain(std::shared_ptr<ChapterHistoryBackup> self);
+    static QCoro::Task<bool> save(std::shared_ptr<ChapterHistoryBackup> self, WriterTransaction transaction,
+                                  Identity identity, qint64 generation, bool initialOnly);
+    void checkpoint(const WriterTransaction &transaction, const Identity &identity, qint64 generation) const;
+    bool isCurrent(const Identity &identity, qint64 generation) const;
+
+    ChapterSource m_chapterSource;
+    std::optional<Identity> m_identity;
+    qint64 m_generation = 0;
+    bool m_hasBackup = false;
+    bool m_pending = false;
+    bool m_changeRequested = false;
+    bool m_disposed = false;
+    std::optional<qint64> m_retryAfter;
+    std::optional<core::Completer<void>> m_worker;
+};

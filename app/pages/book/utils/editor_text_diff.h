@@ -1,0 +1,35 @@
+#pragma once
+
+// Common prefix and suffix of two texts, in UTF-16 code units. Every keystroke of the
+// editor compares the chapter before and after the edit a few times (the edit, the undo
+// step, the layout update), so these compare in blocks with memcmp and only scan unit by
+// unit inside the first block that differs: a 1M-unit chapter costs a memory pass, not a
+// loop over a million QChars.
+
+#include <QString>
+#include <QStringView>
+
+namespace EditorTextDiff {
+
+// The number of leading code units `a` and `b` share (at most the shorter length).
+qsizetype commonPrefix(QStringView a, QStringView b);
+
+// The number of trailing code units `a` and `b` share, never reaching into the first
+// `floor` units of either text (the suffix is at most min(a, b) - floor long).
+qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor = 0);
+
+// `text` with [from, to) replaced by `insert`, in one new buffer. Its capacity is rounded
+// up to 64K units: every keystroke makes a new chapter string (the old one is still
+// shared), and buffers of one size let the allocator reuse the block just freed instead
+// of growing the heap by a chapter per key.
+QString spliced(const QString &text, qsizetype from, qsizetype to, QStringView insert);
+
+// True when both are the same text; shared data compares in O(1).
+inline bool sameText(const QString &a, const QString &b)
+{
+    if (a.size() != b.size()) return false;
+    if (a.constData() == b.constData()) return true;
+    return QStringView(a) == QStringView(b);
+}
+
+} // namespace EditorTextDiff

@@ -1,0 +1,389 @@
+// The body field under real key, input-method, clipboard and mouse events.
+
+#include "editor_field_fixture.h"
+
+#include "widget/desktop_text_context_menu.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QStyleHints>
+
+using namespace editortest;
+
+namespace {
+
+TEST_F(EditorFieldTest, EnterFormatsTheNewParagraph)
+{
+    struct Case {
+        int emptyRowIndex; // index into -1, 0, 1, 2, 3
+        const char16_t *expected;
+    } cases[] = {
+        {2, u"ABC\n\n\u3000\u3000|DEF"},
+        {1, u"ABC\n\u3000\u3000|DEF"},
+        {0, u"ABC\n\u3000\u3000|DEF"},
+    };
+    for (const Case &c : cases) {
+        setSettings([&](EditorTextSettings &s) {
+            s.isFormatIntent = true;
+            s.emptyRowCountIndex = c.emptyRowIndex;
+        });
+        load(u"ABC|DEF"_qs);
+        key(Qt::Key_Return);
+        EXPECT_EQ(body(), QString::fromUtf16(c.expected)) << c.emptyRowIndex;
+    }
+    // The counted fragment is what was typed, not what formatting made of it.
+    EXPECT_EQ(recorder->fragments().last().fragment, u"\n"_qs);
+}
+
+TEST_F(EditorFieldTest, PairedPunctuationAndItsBackspace)
+{
+    setSettings([](EditorTextSettings &s) { s.isCompletePunctuation = true; });
+    load(u"他说|"_qs);
+    type(u"《"_qs);
+    EXPECT_EQ(body(), u"他说《|》"_qs);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(body(), u"他说|"_qs);
+    type(u"《书》"_qs);
+    EXPECT_EQ(body(), u"他说《书》|"_qs);
+}
+
+TEST_F(EditorFieldTest, CompositionIsOneEditOneStepOneFragment)
+{
+    setSettings([](EditorTextSettings &s) { s.isCompletePunctuation = true; });
+    load(u"开头|"_qs);
+    QStringList texts;
+    auto sub = tab->bodyController().textChanges().listen(
+        [&] { texts.append(tab->bodyController().lastTextChange()->newText); });
+
+    compose(u"n"_qs);
+    compose(u"ni"_qs);
+    compose(u"nihao"_qs);
+    EXPECT_TRUE(field->isComposing());
+    EXPECT_EQ(body(), u"开头|"_qs) << "the composing text stays out of the value";
+    EXPECT_FALSE(tab->undoHistory().canUndo());
+    commit(u"你好《"_qs);
+
+    EXPECT_EQ(body(), u"开头你好《|》"_qs);
+    EXPECT_FALSE(field->isComposing());
+    EXPECT_EQ(texts, QStringList{u"开头你好《》"_qs}) << "one change of the text, never the pinyin";
+    EXPECT_EQ(tab->undoHistory().undoCount(), 1);
+    ASSERT_EQ(recorder->fragments().size(), 1);
+    EXPECT_EQ(recorder->fragments().first().fragment, u"你好《"_qs);
+    EXPECT_TRUE(recorder->fragments().first().petEligible);
+    EXPECT_EQ(recorder->inputs.size(), 4) << "three composing updates count activity only";
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(body(), u"开头|"_qs);
+}
+
+TEST_F(EditorFieldTest, CompositionOverASelectionReplacesItOnCommit)
+{
+    load(u"甲[乙丙]丁"_qs);
+    compose(u"yi"_qs);
+    EXPECT_EQ(tab->bodyController().text(), u"甲乙丙丁"_qs);
+    commit(u"一"_qs);
+    EXPECT_EQ(body(), u"甲一|丁"_qs);
+    EXPECT_EQ(tab->undoHistory().undoCount(), 1);
+}
+
+TEST_F(EditorFieldTest, CancelledCompositionChangesNothing)
+{
+    load(u"甲|"_qs);
+    compose(u"zhong"_qs);
+    compose(QString());
+    EXPECT_FALSE(field->isComposing());
+    EXPECT_EQ(body(), u"甲|"_qs);
+    EXPECT_FALSE(tab->undoHistory().canUndo());
+    EXPECT_TRUE(recorder->fragments().isEmpty());
+    // The next keystroke is an ordinary one again, not a commit.
+    setSettings([](EditorTextSettings &s) { s.isCompletePunctuation = true; });
+    type(u"《"_qs);
+    EXPECT_EQ(body(), u"甲《|》"_qs);
+}
+
+TEST_F(EditorFieldTest, CommitThatReplacesTextBeforeTheCaret)
+{
+    // Some input methods correct what was committed: the commit replaces text before
+    // the caret in the same edit.
+    load(u"我们是|"_qs);
+    commit(u"事"_qs, -1, 1);
+    EXPECT_EQ(body(), u"我们事|"_qs);
+    EXPECT_EQ(tab->undoHistory().undoCount(), 1);
+    // A replacement reaching outside the text is cut to it.
+    commit(u"好"_qs, -10, 2);
+    EXPECT_EQ(body(), u"好|事"_qs);
+}
+
+TEST_F(EditorFieldTest, ChangeUnderACompositionDropsIt)
+{
+    load(u"|"_qs);
+    type(u"甲"_qs);
+    compose(u"yi"_qs);
+    // Undo from the top bar while composing: the text changes under the composition.
+    tab->undo();
+    EXPECT_FALSE(field->isComposing());
+    EXPECT_EQ(body(), u"|"_qs);
+    // A commit arriving afterwards is an ordinary edit of the text as it is now.
+    commit(u"一"_qs);
+    EXPECT_EQ(body(), u"一|"_qs);
+    tab->undo();
+    EXPECT_EQ(body(), u"|"_qs);
+}
+
+TEST_F(EditorFieldTest, PasteIsStoredWithLineFeedsAndWithoutPetCredit)
+{
+    setSettings([](EditorTextSettings &s) {
+        s.isFormatIntent = true;
+        s.emptyRowCountIndex = 0;
+    });
+    load(u"|"_qs);
+    QGuiApplication::clipboard()->setText(u"A\r\n\r\n\r\nB"_qs);
+    key(Qt::Key_V, Qt::ControlModifier);
+    vt->runPending();
+    EXPECT_EQ(body(), u"A\n\n\n\u3000\u3000B|"_qs);
+    EXPECT_FALSE(tab->bodyController().text().contains(QLatin1Char('\r')));
+    ASSERT_EQ(recorder->fragments().size(), 1);
+    EXPECT_FALSE(recorder->fragments().first().petEligible);
+    EXPECT_EQ(tab->writingOrigin().externalDepth(), 0);
+
+    // Other line separators become line feeds too.
+    load(u"|"_qs);
+    QGuiApplication::clipboard()->setText(u"一\u2028二\u2029三"_qs);
+    field->paste();
+    vt->runPending();
+    EXPECT_EQ(tab->bodyController().text().count(QLatin1Char('\n')), 2);
+}
+
+TEST_F(EditorFieldTest, TypedTextEarnsPetCreditPastedDoesNot)
+{
+    load(u"|"_qs);
+    type(u"二十个字二十个字二十个字二十个字二十个字"_qs);
+    for (const auto &input : recorder->fragments()) EXPECT_TRUE(input.petEligible);
+    recorder->inputs.clear();
+    QGuiApplication::clipboard()->setText(u"二十个字二十个字二十个字二十个字二十个字"_qs);
+    field->paste();
+    vt->runPending();
+    ASSERT_EQ(recorder->fragments().size(), 1);
+    EXPECT_EQ(recorder->fragments().first().fragment.size(), 20);
+    EXPECT_FALSE(recorder->fragments().first().petEligible);
+}
+
+TEST_F(EditorFieldTest, UndoRestoresTextAndCaret)
+{
+    load(u"|"_qs);
+    type(u"甲乙丙"_qs);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    type(u"丁"_qs);
+    EXPECT_EQ(body(), u"甲丁|乙丙"_qs);
+    const QStringList expected = {u"甲|乙丙"_qs, u"甲乙|"_qs, u"甲|"_qs, u"|"_qs};
+    for (const QString &e : expected) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(body(), e);
+    }
+    EXPECT_FALSE(tab->isCanUndo());
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(body(), u"甲|"_qs);
+    EXPECT_EQ(recorder->documentActivity, 5);
+}
+
+TEST_F(EditorFieldTest, CaretMovesAndSelections)
+{
+    load(u"第一行很长很长很长\n第二|行\n第三行"_qs);
+    key(Qt::Key_Home);
+    EXPECT_EQ(body(), u"第一行很长很长很长\n|第二行\n第三行"_qs);
+    key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(body(), u"第一行很长很长很长\n[第二行]\n第三行"_qs);
+    key(Qt::Key_Right);
+    EXPECT_EQ(body(), u"第一行很长很长很长\n第二行|\n第三行"_qs);
+    key(Qt::Key_Down);
+    EXPECT_EQ(body(), u"第一行很长很长很长\n第二行\n第三行|"_qs);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(body(), u"第一行|很长很长很长\n第二行\n第三行"_qs) << "the column is kept";
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(body(), u"第一行很长很长很长\n第二行\n第三行|"_qs);
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(tab->bodyController().value().selectionBase, 0);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), tab->bodyController().text());
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(body(), u"|"_qs);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(tab->bodyController().text(), QGuiApplication::clipboard()->text());
+}
+
+TEST_F(EditorFieldTest, DeletesTakeWholeCharacters)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one family
+    load(u"a"_qs + emoji + u"|b"_qs);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(body(), u"a|b"_qs);
+    load(u"|"_qs + emoji + u"b"_qs);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(body(), u"|b"_qs);
+    load(u"甲\n|乙"_qs);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(body(), u"甲|乙"_qs);
+    load(u"hello world|"_qs);
+    key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(body(), u"hello |"_qs);
+}
+
+TEST_F(EditorFieldTest, MouseClicksDragsAndDoubleClicks)
+{
+    load(u"第一段文字\n第二段文字|"_qs);
+    const QRectF caretAt2 = field->caretRectFor(2);
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, caretAt2.center().toPoint() + QPoint(1, 0));
+    EXPECT_EQ(tab->bodyController().value().selectionExtent, 2);
+    EXPECT_TRUE(tab->bodyController().value().selectionBase == 2);
+
+    const QPoint from = field->caretRectFor(6).center().toPoint() + QPoint(1, 0);
+    const QPoint to = field->caretRectFor(9).center().toPoint() + QPoint(1, 0);
+    QTest::mousePress(field->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), field->viewport()->mapToGlobal(QPointF(to)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->viewport(), &move);
+    QTest::mouseRelease(field->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(body(), u"第一段文字\n[第二段]文字"_qs);
+
+    QTest::mouseDClick(field->viewport(), Qt::LeftButton, {}, field->caretRectFor(1).center().toPoint() + QPoint(1, 0));
+    const auto &v = tab->bodyController().value();
+    EXPECT_LT(v.selectionBase, v.selectionExtent) << "a double click selects a word";
+    expectConsistent();
+}
+
+TEST_F(EditorFieldTest, CaretBlinksOnVirtualTime)
+{
+    load(u"甲|"_qs);
+    EXPECT_TRUE(field->isCaretShown());
+    vt->advance(QGuiApplication::styleHints()->cursorFlashTime() / 2 + 1);
+    EXPECT_FALSE(field->isCaretShown());
+    type(u"乙"_qs);
+    EXPECT_TRUE(field->isCaretShown()) << "typing shows the caret again";
+
+    setSettings([](EditorTextSettings &s) { s.caret.blink = EditorCaretSettings::Blink::fade; });
+    const int period = QGuiApplication::styleHints()->cursorFlashTime();
+    vt->advance(period * 42 / 100);
+    EXPECT_GT(field->caretOpacity(), 0.0);
+    EXPECT_LT(field->caretOpacity(), 1.0) << "fading";
+    setSettings([](EditorTextSettings &s) { s.disableAnimations = true; });
+    vt->advance(period * 42 / 100);
+    EXPECT_TRUE(field->caretOpacity() == 0.0 || field->caretOpacity() == 1.0) << "no fading without animations";
+}
+
+TEST_F(EditorFieldTest, ScrollStaysOnTheTextItShows)
+{
+    QString text;
+    for (int i = 0; i < 400; ++i) text += u"第%1段：天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳\n"_qs.arg(i);
+    load(text + u"|"_qs);
+    field->setScrollY(6000);
+    const int top = field->positionAt(QPointF(100, 1));
+    // Text inserted far above the view (a programmatic change) does not move the view.
+    TextEditingValue v = tab->bodyController().value();
+    v.text.insert(10, QString(3000, QChar(0x5B57)));
+    v.selectionBase = v.selectionExtent = 5;
+    tab->bodyController().setValue(v);
+    EXPECT_EQ(field->positionAt(QPointF(100, 1)), top + 3000);
+    expectConsistent();
+}
+
+TEST_F(EditorFieldTest, TitleRowScrollsWithTheText)
+{
+    auto *title = new QWidget;
+    field->setTitleRow(title);
+    load(u"|"_qs + QString(5000, QChar(0x5B57)));
+    EXPECT_EQ(title->y(), 0);
+    EXPECT_DOUBLE_EQ(field->caretRectFor(0).center().y(), EditorTextField::kTitleRowHeight + field->textLayout().lineHeight() / 2);
+    field->setScrollY(100);
+    EXPECT_EQ(title->y(), -100);
+}
+
+TEST_F(EditorFieldTest, InputMethodQueriesDescribeTheCaret)
+{
+    load(u"第一段\n第二|段"_qs);
+    EXPECT_EQ(field->inputMethodQuery(Qt::ImSurroundingText).toString(), u"第二段"_qs);
+    EXPECT_EQ(field->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    EXPECT_EQ(field->inputMethodQuery(Qt::ImAbsolutePosition).toInt(), 6);
+    EXPECT_TRUE(field->inputMethodQuery(Qt::ImEnabled).toBool());
+    const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(field->rect().contains(caret.center()));
+}
+
+TEST_F(EditorFieldTest, ContextMenuOffersWhatTheSelectionAllows)
+{
+    load(u"甲[乙丙]丁"_qs);
+    QGuiApplication::clipboard()->setText(u"贴"_qs);
+    const QPoint at = field->caretRectFor(2).center().toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(field->viewport(), &event);
+    auto *menu = DesktopTextContextMenu::current(window.get());
+    ASSERT_NE(menu, nullptr);
+    QList<ContextMenuButtonType> types;
+    for (const auto &item : menu->params().buttonItems) types.append(item.type);
+    EXPECT_EQ(types, (QList<ContextMenuButtonType>{ContextMenuButtonType::Cut, ContextMenuButtonType::Copy,
+                                                    ContextMenuButtonType::Paste, ContextMenuButtonType::SelectAll}));
+    // The menu's paste goes through the paste origin like the shortcut.
+    menu->params().buttonItems[2].onPressed();
+    vt->runPending();
+    EXPECT_EQ(body(), u"甲贴|丁"_qs);
+    ASSERT_FALSE(recorder->fragments().isEmpty());
+    EXPECT_FALSE(recorder->fragments().last().petEligible);
+}
+
+TEST_F(EditorFieldTest, ReadOnlyAndNoInteractiveSelectionRefuseEdits)
+{
+    load(u"甲|"_qs);
+    field->setInteractiveSelection(false);
+    QGuiApplication::clipboard()->setText(u"乙"_qs);
+    key(Qt::Key_V, Qt::ControlModifier);
+    vt->runPending();
+    EXPECT_EQ(body(), u"甲|"_qs);
+    field->setInteractiveSelection(true);
+    field->setReadOnly(true);
+    type(u"丙"_qs);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(body(), u"甲|"_qs);
+}
+
+// Random sequences of everything the author does: the layout never leaves the text and
+// undo always returns to texts that existed.
+TEST_F(EditorFieldTest, RandomSessionsKeepDocumentAndValueTogether)
+{
+    setSettings([](EditorTextSettings &s) {
+        s.isCompletePunctuation = true;
+        s.emptyRowCountIndex = 2;
+    });
+    QRandomGenerator rng(2024);
+    load(u"|"_qs);
+    QSet<QString> seen{QString()};
+    const QStringList keys = {u"天"_qs, u"地"_qs, u"《"_qs, u"》"_qs, u"“"_qs, u"”"_qs, u"，"_qs, u"a"_qs};
+    for (int step = 0; step < 300; ++step) {
+        switch (rng.bounded(10)) {
+        case 0: key(Qt::Key_Return); break;
+        case 1: key(Qt::Key_Backspace); break;
+        case 2: key(rng.bounded(2) ? Qt::Key_Left : Qt::Key_Up, rng.bounded(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier); break;
+        case 3:
+            compose(u"ni"_qs);
+            commit(u"你"_qs);
+            break;
+        case 4: key(Qt::Key_Z, Qt::ControlModifier); break;
+        case 5:
+            QGuiApplication::clipboard()->setText(u"贴\r\n上"_qs);
+            field->paste();
+            vt->runPending();
+            break;
+        default: type(keys.at(rng.bounded(int(keys.size())))); break;
+        }
+        seen.insert(tab->bodyController().text());
+        ASSERT_TRUE(field->checkConsistency()) << "step " << step;
+    }
+    while (tab->isCanUndo()) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(seen.contains(tab->bodyController().text())) << tab->bodyController().text().toStdString();
+    }
+    EXPECT_EQ(tab->bodyController().text(), QString());
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Editor states turned into replay steps: where segments begin, what composition and
+// caret moves record, and how a hold makes the next change open a segment.
+
+#include "utils/business_text_input_formatter.h"
+#include "utils/replay_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 2026-01-05 09:00:00 in milliseconds: the start of a clock minute.
+constexpr qint64 kMinuteStart = 1767574800000;
+
+TextEditingValue bodyValue(const QString &text, int caret = -2, int composingStart = -1, int composingEnd = -1)
+{
+    TextEditingValue value;
+    value.text = text;
+    value.selectionBase = value.selectionExtent = caret == -2 ? int(text.size()) : caret;
+    value.composingStart = composingStart;
+    value.composingEnd = composingEnd;
+    return value;
+}
+
+class ReplayCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override { capture.reset(QStringLiteral("c1"), QStringLiteral("第一章"), QString(), 0, ReplayReason::kTextUpdated); }
+
+    // Types `count` characters one at a time, `stepMs` apart; returns the steps.
+    QList<ReplayWrite> type(int count, qint64 stepMs = 100, const QString &title = QStringLiteral("第一章"))
+    {
+        QList<ReplayWrite> out;
+        for (int i = 0; i < count; ++i) {
+            now += stepMs;
+            text += QChar(u'字');
+            if (auto w = capture.capture(title, bodyValue(text), true, false)) out << *w;
+        }
+        return out;
+    }
+
+    qint64 now = kMinuteStart;
+    QString text;
+    ReplayCapture capture{[this] { return now; }};
+};
+
+} // namespace
+
+TEST_F(ReplayCaptureTest, TwoHundredStepsFillASegmentAndTheNextOneContinues)
+{
+    const QList<ReplayWrite> steps = type(250, 200); // 50 s, all inside one clock minute
+    ASSERT_EQ(steps.size(), 250);
+    QMap<QString, QList<qint64>> sequences;
+    QMap<QString, QString> reasons;
+    for (const ReplayWrite &w : steps) {
+        sequences[w.segmentId] << w.edit.sequence;
+        reasons[w.segmentId] = w.reason;
+        EXPECT_EQ(w.chapterId, QStringLiteral("c1"));
+        EXPECT_EQ(w.segmentId.size(), 32);
+    }
+    ASSERT_EQ(sequences.size(), 2);
+    const QString first = steps.first().segmentId;
+    const QString second = steps.last().segmentId;
+    EXPECT_EQ(sequences[first].size(), 200);
+    EXPECT_EQ(sequences[second].size(), 50);
+    EXPECT_EQ(sequences[second].first(), 1);
+    EXPECT_EQ(sequences[second].last(), 50);
+    EXPECT_EQ(reasons[first], QStringLiteral("正文更新"));
+    EXPECT_EQ(reasons[second], QStringLiteral("连续编辑"));
+
+    // Each step's baseline is the state before it, so a step that opens a segment
+    // carries the text written so far.
+    EXPECT_EQ(steps[200].baseline.content, QString(200, QChar(u'字')));
+    EXPECT_EQ(steps[200].baseline.wordCount, 200);
+    EXPECT_EQ(steps[249].edit.wordsAfter, 250);
+}
+
+TEST_F(ReplayCaptureTest, SegmentsBreakAtTheClockMinuteAndAfterManyChangedBytes)
+{
+    now = kMinuteStart + 59700;
+    const QList<ReplayWrite> beforeMinute = type(2, 100); // 59.8 s and 59.9 s
+    const QList<ReplayWrite> afterMinute = type(2, 100);  // 60.0 s and 60.1 s: the next minute
+    EXPECT_EQ(beforeMinute[0].segmentId, beforeMinute[1].segmentId);
+    EXPECT_NE(afterMinute[0].segmentId, beforeMinute[1].segmentId);
+    EXPECT_EQ(afterMinute[0].edit.sequence, 1);
+    EXPECT_EQ(afterMinute[0].reason, QStringLiteral("连续编辑"));
+    EXPECT_EQ(afterMinute[1].segmentId, afterMinute[0].segmentId);
+
+    // A paste of 65536 units changes 131072 bytes: the segment takes no further step.
+    now += 10;
+    text += QString(65536, QChar(u'贴'));
+    const auto paste = capture.capture(QStringLiteral("第一章"), bodyValue(text), true, false);
+    ASSERT_TRUE(paste);
+    EXPECT_EQ(paste->segmentId, afterMinute[0].segmentId);
+    const QList<ReplayWrite> next = type(1, 10);
+    EXPECT_NE(next[0].segmentId, paste->segmentId);
+}
+
+TEST_F(ReplayCaptureTest, CompositionRecordsNothingUntilItsCommitMakesOneStep)
+{
+    type(2);
+    const QString base = text;
+    const TextEditingValue composing[] = {
+        bodyValue(base + QStringLiteral("z"), -2, 2, 3),
+        bodyValue(base + QStringLiteral("zh"), -2, 2, 4),
+        bodyValue(base + QStringLiteral("zhong"), -2, 2, 7),
+        bodyValue(base + QStringLiteral("中"), -2, 2, 3),
+    };
+    for (const TextEditingValue &value : composing)
+        EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), value, true, false));
+    // A title under composition records nothing either.
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章x"), bodyValue(base), true, true));
+
+    now += 100;
+    const auto committed = capture.capture(QStringLiteral("第一章"), bodyValue(base + QStringLiteral("中文")), true, false);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->edit.start, 2);
+    EXPECT_TRUE(committed->edit.removed.isEmpty());
+    EXPECT_EQ(committed->edit.inserted, QStringLiteral("中文"));
+    EXPECT_EQ(committed->baseline.content, base);
+    EXPECT_EQ(committed->edit.sequence, 3);
+}
+
+TEST_F(ReplayCaptureTest, ACaretMoveMakesNoStepButTheNextStepStartsFromIt)
+{
+    type(5);
+    const qint64 before = capture.frame()->time;
+    now += 500;
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), bodyValue(text, 1), true, false));
+    EXPECT_EQ(capture.frame()->caretOffset, 1);
+    EXPECT_EQ(capture.frame()->time, before);
+    // Without a caret the moved one stays.
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), bodyValue(text, -1), true, false));
+    EXPECT_EQ(capture.frame()->caretOffset, 1);
+
+    now += 100;
+    text.insert(1, QChar(u'插'));
+    const auto step = capture.capture(QStringLiteral("第一章"), bodyValue(text, 2), true, false);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->edit.caretBefore, 1);
+    EXPECT_EQ(step->edit.caretAfter, 2);
+    EXPECT_EQ(step->edit.start, 1);
+    EXPECT_EQ(step->edit.time, now);
+}
+
+TEST_F(ReplayCaptureTest, AHeldCaptureFollowsTheTextAndTheNextStepOpensASegment)
+{
+    const QList<ReplayWrite> first = type(3);
+    text += QStringLiteral("不记");
+    EXPECT_FALSE(capture.capture(QStringLiteral("第一章"), bodyValue(text), false, false));
+    EXPECT_EQ(capture.reason(), QStringLiteral("重新开启记录"));
+    EXPECT_EQ(capture.frame()->content, text);
+    EXPECT_FALSE(capture.segmentId());
+
+    capture.breakSegment(ReplayReason::kSettingsChanged);
+    const QList<ReplayWrite> after = type(1);
+    EXPECT_NE(after[0].segmentId, first[0].segmentId);
+    EXPECT_EQ(after[0].reason, QStringLiteral("设置变更后开始"));
+    EXPECT_EQ(after[0].edit.sequence, 1);
+    // The step is against the text as it was while held, not as last recorded.
+    EXPECT_EQ(after[0].edit.inserted, QStringLiteral("字"));
+    EXPECT_EQ(after[0].baseline.content, text.chopped(1));
+
+    // Nothing is captured without a chapter.
+    capture.reset(std::nullopt, QString(), QString(), 0, ReplayReason::kTextUpdated);
+    EXPECT_TRUE(type(1).isEmpty());
+}
