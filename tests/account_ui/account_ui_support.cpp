@@ -142,6 +142,18 @@ QList<fake::Request> AccountUiTest::requestsTo(const QString &path) const
     return found;
 }
 
+QString AccountUiTest::bodyText(const nlohmann::ordered_json &body, const char *key)
+{
+    return body.is_object() && body.contains(key) && body[key].is_string()
+               ? QString::fromStdString(body[key].get<std::string>())
+               : QString();
+}
+
+bool AccountUiTest::toastShown(const QString &message)
+{
+    return pumpUntil([&] { return toasts.contains(message); }, 3000);
+}
+
 void AccountUiTest::shoot(const QString &name)
 {
     advance(300);

@@ -34,21 +34,6 @@ protected:
     // Runs `task` to its end while real and virtual time both move (fades, replies).
     void drive(QCoro::Task<> &&task, int realTimeoutMs = 5000);
 
-    // The first widget of that name and type in the open dialogs, topmost first.
-    template<typename T = QWidget>
-    T *inDialogs(const QString &name) const
-    {
-        const auto all = DialogLayer::dialogs();
-        for (auto it = all.crbegin(); it != all.crend(); ++it) {
-            QWidget *c = it->content();
-            if (!c) continue;
-            if (c->objectName() == name)
-                if (auto *t = dynamic_cast<T *>(c)) return t;
-            for (QWidget *w : c->findChildren<QWidget *>(name))
-                if (auto *t = dynamic_cast<T *>(w)) return t;
-        }
-        return nullptr;
-    }
     // The content of the open dialog with `tag`, as T.
     template<typename T>
     T *dialogContent(const QString &tag) const
@@ -64,6 +49,10 @@ protected:
 
     // The requests the fake service received on `path`.
     QList<fake::Request> requestsTo(const QString &path) const;
+    // A text field of a request body; empty when absent or of another type.
+    static QString bodyText(const nlohmann::ordered_json &body, const char *key);
+    // Waits until a toast with `message` was shown.
+    bool toastShown(const QString &message);
 
     // Saves the window as build/shots/account_<name>_<light|dark>.png.
     void shoot(const QString &name);

@@ -91,9 +91,28 @@ bool formScreensDrawable(const QString &text)
     return true;
 }
 
+class FormScreensTest : public AccountUiTest {
+protected:
+    // The appearance set and a fresh page behind the dialogs.
+    QWidget *beginAppearance(bool dark)
+    {
+        setDark(dark);
+        auto *screen = new FormScreensPage;
+        host->setPage(screen);
+        screen->setGeometry(host->rect());
+        return screen;
+    }
+    void endAppearance(QWidget *screen)
+    {
+        drive(DialogLayer::dismissAll(false));
+        host->setPage(page);
+        delete screen;
+    }
+};
+
 } // namespace
 
-TEST_F(AccountUiTest, FormPiecesInBothAppearances)
+TEST_F(FormScreensTest, FormPiecesInBothAppearances)
 {
     EXPECT_TRUE(formScreensDrawable(QStringLiteral("请输入手机号码验证码获取还剩秒选择国家和地区搜索区号自定义中国香港澳门台湾日本韩国越南"
                                                    "安全验证您的重置密码移除应用锁")));
@@ -101,10 +120,7 @@ TEST_F(AccountUiTest, FormPiecesInBothAppearances)
     addUser(7, QStringLiteral("青山"));
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        setDark(dark);
-        auto *screen = new FormScreensPage;
-        host->setPage(screen);
-        screen->setGeometry(host->rect());
+        QWidget *screen = beginAppearance(dark);
         auto counting = std::make_shared<GetCodeButtonController>();
         counting->startTimer();
         advance(2'000);
@@ -149,21 +165,17 @@ TEST_F(AccountUiTest, FormPiecesInBothAppearances)
         shoot(QStringLiteral("sms_logged_in"));
         drive(DialogLayer::dismissAll(false));
         drive(account->clear());
-        host->setPage(page);
-        delete screen;
+        endAppearance(screen);
     }
 }
 
-TEST_F(AccountUiTest, LoginDialogInBothAppearances)
+TEST_F(FormScreensTest, LoginDialogInBothAppearances)
 {
     EXPECT_TRUE(formScreensDrawable(QStringLiteral("密码登录输入您的手机号和密码，完成登录手机验证码登录未注册的手机号码将会自动注册"
                                                    "请输入邀请码(非必填)注册|忘记密码?我已阅读并同意《用户协议》和《隐私政策》")));
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        setDark(dark);
-        auto *screen = new FormScreensPage;
-        host->setPage(screen);
-        screen->setGeometry(host->rect());
+        QWidget *screen = beginAppearance(dark);
 
         // Password mode, nothing typed: confirm disabled, agreement not ticked.
         LoginDialog::show();
@@ -191,8 +203,6 @@ TEST_F(AccountUiTest, LoginDialogInBothAppearances)
         // Back to a clean state for the other appearance.
         click(panel->agreementBox());
         settle(5);
-        drive(DialogLayer::dismissAll(false));
-        host->setPage(page);
-        delete screen;
+        endAppearance(screen);
     }
 }

@@ -55,22 +55,11 @@ protected:
         testenv::await(HiveUtil().setBool(QString::fromLatin1(AccountFormSettings::kConfirmAgreementKey), true));
     }
 
-    static QString text(const nlohmann::ordered_json &body, const char *key)
-    {
-        return body.contains(key) && body[key].is_string() ? QString::fromStdString(body[key].get<std::string>())
-                                                           : QString();
-    }
-
     // Mobile and password typed in password mode.
     void fillPassword(LoginPanel *panel, const QString &mobile, const QString &password)
     {
         type(panel->mobileField()->lineEdit(), mobile);
         type(panel->passwordField()->lineEdit(), password);
-    }
-
-    bool toastShown(const QString &message)
-    {
-        return pumpUntil([&] { return toasts.contains(message); }, 3000);
     }
 
     QList<bool> uploadSwitches;
@@ -170,9 +159,9 @@ TEST_F(LoginDialogTest, APasswordLoginLogsInAndClosesTheDialog)
     EXPECT_TRUE(request.hasHeader("X-SIGNATURE"));
     EXPECT_TRUE(request.query.isEmpty());
     const auto body = request.json();
-    EXPECT_EQ(text(body, "password"), kUserPassword);
-    EXPECT_EQ(text(body, "countryCode"), QStringLiteral("86"));
-    EXPECT_EQ(text(body, "mobile"), QStringLiteral("13800000017"));
+    EXPECT_EQ(bodyText(body, "password"), kUserPassword);
+    EXPECT_EQ(bodyText(body, "countryCode"), QStringLiteral("86"));
+    EXPECT_EQ(bodyText(body, "mobile"), QStringLiteral("13800000017"));
     for (const QString &line : log->rawLines()) EXPECT_FALSE(line.contains(kUserPassword)) << line.toStdString();
     EXPECT_FALSE(log->matching(QStringLiteral("/app/auth/pwdLogin")).isEmpty());
 }
@@ -211,9 +200,9 @@ TEST_F(LoginDialogTest, ACodeLoginSendsTheInviteTrimmedInUpperCaseAndTheDevice)
                                 QStringLiteral("platform")};
         EXPECT_EQ(keys, expected);
         if (c.sent) {
-            EXPECT_EQ(text(body, "inviteCode"), *c.sent);
+            EXPECT_EQ(bodyText(body, "inviteCode"), *c.sent);
         }
-        EXPECT_EQ(text(body, "deviceUuid"), DeviceUtil::instance().deviceUuid());
+        EXPECT_EQ(bodyText(body, "deviceUuid"), DeviceUtil::instance().deviceUuid());
         EXPECT_EQ(body["platform"], 0);
         drive(account->clear());
     }
@@ -463,7 +452,8 @@ TEST_F(LoginDialogTest, TheSyncPromptAndUserPageJumpsOpenItForAGuest)
     }
     SyncFeedbackActions::showLoginPrompt();
     advance(300);
-    click(inDialogs(QStringLiteral("alertConfirm")));
+    ASSERT_FALSE(DialogLayer::dialogs().isEmpty());
+    click(DialogLayer::dialogs().last().content()->findChild<QWidget *>(QStringLiteral("alertConfirm")));
     ASSERT_TRUE(pumpUntil([] { return DialogLayer::isShowing(kLoginTag); }));
     drive(DialogLayer::dismissAll());
 

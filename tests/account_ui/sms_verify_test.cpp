@@ -58,17 +58,6 @@ protected:
         drive(DialogLayer::dismiss(kSmsTag));
     }
 
-    static QString text(const nlohmann::ordered_json &body, const char *key)
-    {
-        return body.contains(key) && body[key].is_string() ? QString::fromStdString(body[key].get<std::string>())
-                                                           : QString();
-    }
-
-    bool toastShown(const QString &message)
-    {
-        return pumpUntil([&] { return toasts.contains(message); }, 3000);
-    }
-
     QStringList opened;
 };
 
@@ -226,9 +215,9 @@ TEST_F(SmsVerifyTest, AVerifiedNumberOpensThePurposeFollowUp)
     // The change of number went through the old-number check, not the plain one.
     ASSERT_EQ(requestsTo(kOldMobilePath).size(), 1);
     const auto body = requestsTo(kOldMobilePath).first().json();
-    EXPECT_EQ(text(body, "verifyType"), QStringLiteral("OLD_SMS"));
-    EXPECT_EQ(text(body, "mobile"), QStringLiteral("13800000007"));
-    EXPECT_EQ(text(body, "code"), QStringLiteral("123456"));
+    EXPECT_EQ(bodyText(body, "verifyType"), QStringLiteral("OLD_SMS"));
+    EXPECT_EQ(bodyText(body, "mobile"), QStringLiteral("13800000007"));
+    EXPECT_EQ(bodyText(body, "code"), QStringLiteral("123456"));
     EXPECT_EQ(requestsTo(kSmsVerifyPath).size(), 2);
 }
 

@@ -152,19 +152,10 @@ void UnderlineTextField::setFieldEnabled(bool enabled)
 
 void UnderlineTextField::applyColours()
 {
-    const QColor text = ThemeUtil::titleColor();
     QColor selection = UiStyle::accentColor();
     selection.setAlphaF(0.25f);
-    QPalette pal = m_edit->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Text, text);
-        pal.setColor(group, QPalette::PlaceholderText, ThemeUtil::placeholderColor());
-        pal.setColor(group, QPalette::Base, Qt::transparent);
-        pal.setColor(group, QPalette::Window, Qt::transparent);
-        pal.setColor(group, QPalette::Highlight, selection);
-        pal.setColor(group, QPalette::HighlightedText, text);
-    }
-    m_edit->setPalette(pal);
+    CenteredSingleLineTextField::applyTextPalette(m_edit, ThemeUtil::titleColor(), ThemeUtil::placeholderColor(),
+                                                  selection);
     update();
 }
 

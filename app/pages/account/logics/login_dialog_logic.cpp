@@ -221,33 +221,19 @@ void LoginDialogLogic::onClickGetCode()
 QCoro::Task<> LoginDialogLogic::getCode()
 {
     auto self = shared_from_this();
-    if (!PhoneNumberUtil::isValid(m_option.code, m_mobile)) {
-        AccountFormRequests::toast(QString::fromUtf8(AccountFormRequests::kInvalidMobile));
-        co_return;
-    }
-    nlohmann::ordered_json body = PhoneNumberUtil::params(m_option, m_mobile);
-    body["type"] = 1;
-    QCoro::Task<> loading = AccountFormRequests::showLoading();
-    co_await loading;
-    m_codeController->setClickable(false);
-    QCoro::Task<std::optional<ResponseEntity>> sending = AccountFormRequests::send(API::smsSend(), std::move(body));
-    const std::optional<ResponseEntity> reply = co_await sending;
-    if (!reply || self->m_closed) {
-        self->m_codeController->setClickable(true);
-        if (!self->m_closed) {
-            QCoro::Task<> closing = AccountFormRequests::dismissLoading();
-            co_await closing;
-        }
-        co_return;
-    }
-    if (reply->isSuccess()) {
-        // The same words whatever the service said.
-        AccountFormRequests::toast(QString::fromUtf8(AccountFormRequests::kCodeSent));
-        self->m_codeController->startTimer();
-    } else {
-        self->m_codeController->setClickable(true);
-        AccountFormRequests::toast(reply->message);
-    }
+    const std::weak_ptr<LoginDialogLogic> weak = self;
+    const auto open = [weak] {
+        const auto logic = weak.lock();
+        return logic && !logic->m_closed;
+    };
+    // Type 1: login and registration. The same words on success whatever the service said.
+    QCoro::Task<> requesting = AccountFormRequests::requestCode({.controller = m_codeController,
+                                                                 .option = m_option,
+                                                                 .mobile = m_mobile,
+                                                                 .type = 1,
+                                                                 .serviceWordsOnSuccess = false,
+                                                                 .guard = {.current = open, .showing = open}});
+    co_await requesting;
 }
 
 void LoginDialogLogic::onClickForgotPassword()

@@ -152,37 +152,47 @@ void SmsVerifyLogic::startVerify()
     core::spawnDetached(verify(), QStringLiteral("SmsVerifyLogic.verify"));
 }
 
+AccountFormGuard SmsVerifyLogic::guard()
+{
+    const std::weak_ptr<SmsVerifyLogic> weak = weak_from_this();
+    return {.current = [weak] {
+                const auto self = weak.lock();
+                return self && self->stillOpen();
+            },
+            .showing = [weak] {
+                const auto self = weak.lock();
+                return self && !self->m_closed;
+            }};
+}
+
 QCoro::Task<> SmsVerifyLogic::getCode()
 {
     auto self = shared_from_this();
-    if (!PhoneNumberUtil::isValid(m_option.code, m_mobile)) {
-        AccountFormRequests::toast(QString::fromUtf8(AccountFormRequests::kInvalidMobile));
-        co_return;
-    }
-    if (!numberMatchesUser()) co_return;
-    nlohmann::ordered_json body = PhoneNumberUtil::params(m_option, m_mobile);
-    body["type"] = m_purpose;
-    QCoro::Task<> loading = AccountFormRequests::showLoading();
-    co_await loading;
-    m_codeController->setClickable(false);
-    QCoro::Task<std::optional<ResponseEntity>> sending = AccountFormRequests::send(API::smsSend(), body);
+    QCoro::Task<> requesting = AccountFormRequests::requestCode({.controller = m_codeController,
+                                                                 .option = m_option,
+                                                                 .mobile = m_mobile,
+                                                                 .type = m_purpose,
+                                                                 .serviceWordsOnSuccess = true,
+                                                                 .guard = guard(),
+                                                                 .numberAllowed = [self] { return self->numberMatchesUser(); }});
+    co_await requesting;
+}
+
+QCoro::Task<std::optional<ResponseEntity>> SmsVerifyLogic::check(API api, nlohmann::ordered_json body)
+{
+    auto self = shared_from_this();
+    QCoro::Task<std::optional<ResponseEntity>> sending =
+        AccountFormRequests::sendWithLoading(std::move(api), std::move(body), guard());
     const std::optional<ResponseEntity> reply = co_await sending;
-    if (!reply || !self->stillOpen()) {
-        self->m_codeController->setClickable(true);
-        if (!self->m_closed) {
-            QCoro::Task<> closing = AccountFormRequests::dismissLoading();
-            co_await closing;
-        }
-        co_return;
-    }
-    if (reply->isSuccess()) {
-        const QString message = reply->message.trimmed();
-        AccountFormRequests::toast(message.isEmpty() ? QString::fromUtf8(AccountFormRequests::kCodeSent) : message);
-        self->m_codeController->startTimer();
-    } else {
-        self->m_codeController->setClickable(true);
+    if (!reply) co_return std::nullopt;
+    if (!reply->isSuccess()) {
         AccountFormRequests::toast(reply->message);
+        co_return std::nullopt;
     }
+    QCoro::Task<> closingLoading = AccountFormRequests::dismissLoading();
+    co_await closingLoading;
+    if (!self->stillOpen()) co_return std::nullopt;
+    co_return reply;
 }
 
 QCoro::Task<> SmsVerifyLogic::verify()
@@ -197,24 +207,9 @@ QCoro::Task<> SmsVerifyLogic::verify()
     nlohmann::ordered_json body = PhoneNumberUtil::params(m_option, m_mobile);
     body["code"] = m_code.toStdString();
     body["type"] = m_purpose;
-    QCoro::Task<> loading = AccountFormRequests::showLoading();
-    co_await loading;
-    QCoro::Task<std::optional<ResponseEntity>> sending = AccountFormRequests::send(API::smsVerify(), body);
-    const std::optional<ResponseEntity> reply = co_await sending;
-    if (!reply || !self->stillOpen()) {
-        if (!self->m_closed) {
-            QCoro::Task<> closing = AccountFormRequests::dismissLoading();
-            co_await closing;
-        }
-        co_return;
-    }
-    if (!reply->isSuccess()) {
-        AccountFormRequests::toast(reply->message);
-        co_return;
-    }
-    QCoro::Task<> closingLoading = AccountFormRequests::dismissLoading();
-    co_await closingLoading;
-    if (!self->stillOpen()) co_return;
+    QCoro::Task<std::optional<ResponseEntity>> checking = check(API::smsVerify(), std::move(body));
+    const std::optional<ResponseEntity> reply = co_await checking;
+    if (!reply) co_return;
     QCoro::Task<> succeeding = self->verifySuccess();
     co_await succeeding;
 }
@@ -226,24 +221,9 @@ QCoro::Task<> SmsVerifyLogic::verifyOldMobile()
     body["verifyType"] = "OLD_SMS";
     body.update(PhoneNumberUtil::params(m_option, m_mobile));
     body["code"] = m_code.toStdString();
-    QCoro::Task<> loading = AccountFormRequests::showLoading();
-    co_await loading;
-    QCoro::Task<std::optional<ResponseEntity>> sending = AccountFormRequests::send(API::mobileChangeVerify(), body);
-    const std::optional<ResponseEntity> reply = co_await sending;
-    if (!reply || !self->stillOpen()) {
-        if (!self->m_closed) {
-            QCoro::Task<> closing = AccountFormRequests::dismissLoading();
-            co_await closing;
-        }
-        co_return;
-    }
-    if (!reply->isSuccess()) {
-        AccountFormRequests::toast(reply->message);
-        co_return;
-    }
-    QCoro::Task<> closingLoading = AccountFormRequests::dismissLoading();
-    co_await closingLoading;
-    if (!self->stillOpen()) co_return;
+    QCoro::Task<std::optional<ResponseEntity>> checking = check(API::mobileChangeVerify(), std::move(body));
+    const std::optional<ResponseEntity> reply = co_await checking;
+    if (!reply) co_return;
     const QString ticket = smsChangeTicketOf(reply->data);
     if (ticket.isEmpty()) {
         AccountFormRequests::toast(kSmsSecurityCheckFailed);

@@ -11,6 +11,7 @@
 // Every reply is dropped without a word once the dialog has closed or the account
 // session has moved on; a failed request shows the reply's message and keeps the input.
 
+#include "pages/account/logics/account_form_requests.h"
 #include "utils/phone_number_util.h"
 
 #include <QCoro/QCoroTask>
@@ -79,6 +80,10 @@ private:
     SmsVerifyLogic(int purpose, bool useChangeTicket);
 
     bool stillOpen() const;
+    AccountFormGuard guard();
+    // A code check under the loading indicator: the good reply (the indicator closed
+    // and the dialog still open), else none (a refusal was shown).
+    QCoro::Task<std::optional<ResponseEntity>> check(API api, nlohmann::ordered_json body);
     void evaluateConfirm();
     // Purpose 6 with a logged-in user: the number must be the user's own.
     bool numberMatchesUser();
