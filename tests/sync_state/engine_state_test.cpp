@@ -177,13 +177,14 @@ TEST_F(EngineState, FlagSettersAnnounceOnlyChanges)
     EXPECT_EQ(conflict.count(), 3);
 }
 
-TEST_F(EngineState, WithoutARunThereIsNoSyncAndTheLoginPromptIsOnlyLogged)
+TEST_F(EngineState, WithoutAStarterTheRealRunStartsAndTheLoginPromptIsOnlyLogged)
 {
     synctest::LogLines log;
+    // Logged out, a manual run asks for a login; without the screens that is a log line.
     engine().startSync(SyncTriggerSource::manual);
-    EXPECT_EQ(log.matching(QStringLiteral("云同步暂不可用 trigger=manual")).size(), 1);
-    engine().showLoginPrompt();
     EXPECT_EQ(log.matching(QStringLiteral("未登录，无法使用云同步功能")).size(), 1);
+    engine().showLoginPrompt();
+    EXPECT_EQ(log.matching(QStringLiteral("未登录，无法使用云同步功能")).size(), 2);
 }
 
 TEST_F(EngineState, ProductionNeighboursReadTheAccountAndItsFlush)

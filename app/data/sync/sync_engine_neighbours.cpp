@@ -10,6 +10,12 @@ bool SyncEngineNeighbours::canOpenLocalContent() const
     return isSessionReady() && isAccountDataReady() && !LocalDataProgress::busy();
 }
 
+QCoro::Task<ContentVisibilityRunOutcome> SyncEngineNeighbours::runContentVisibilitySync(bool push)
+{
+    Q_UNUSED(push);
+    co_return ContentVisibilityRunOutcome{false, QString::fromUtf8(kContentVisibilityUnavailable)};
+}
+
 namespace {
 
 class ProductionSyncNeighbours final : public SyncEngineNeighbours {
@@ -43,6 +49,14 @@ public:
     void startContentVisibilitySync() override
     {
         core::spawnDetached(ContentVisibilitySync::run(false), QStringLiteral("SyncUtil.contentVisibilitySync"));
+    }
+
+    // The run's own visibility step: upload only after a good run of the content kinds.
+    QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool push) override
+    {
+        QCoro::Task<bool> running = ContentVisibilitySync::run(push);
+        const bool ok = co_await running;
+        co_return ContentVisibilityRunOutcome{ok, ok ? QString() : ContentVisibilitySync::error()};
     }
 };
 
