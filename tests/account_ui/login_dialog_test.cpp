@@ -361,6 +361,54 @@ TEST_F(LoginDialogTest, ClosingTheDialogWithTheReplyHeldKeepsTheGuest)
     EXPECT_EQ(LoginSession::active(), nullptr);
 }
 
+TEST_F(LoginDialogTest, ALogoutDuringTheRequestLeavesTheDialogOpenAndUsable)
+{
+    consent();
+    service->route("POST", kPwdLoginPath, fake::Reply::hold());
+    struct Case {
+        const char *name;
+        bool succeeds;
+    };
+    const QList<Case> cases = {{"the service refuses", false}, {"the service answers with a token", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        const qsizetype held = service->heldReplies().size();
+        LoginPanel *panel = open();
+        ASSERT_NE(panel, nullptr);
+        fillPassword(panel, QStringLiteral("13800000017"), kUserPassword);
+        click(panel->confirmButton());
+        ASSERT_TRUE(pumpUntil([&] { return service->heldReplies().size() == held + 1; }));
+        ASSERT_FALSE(DialogLayer::loading().isClosed());
+
+        drive(account->clear()); // an expired login elsewhere logs out
+        const QString token = accounts->issueToken(17);
+        service->heldReplies().last()->release(
+            c.succeeds ? fake::Reply::envelope(200, QStringLiteral("ok"), token.toStdString())
+                       : fake::Reply::envelope(400, QStringLiteral("账号或密码错误"), nullptr));
+        ASSERT_TRUE(pumpUntil([] { return LoginSession::active() == nullptr; }));
+        advance(300); // the indicator's fade, far short of its own time limit
+        settle(3);
+
+        // Nothing stored, nothing said, and the dialog is not left behind the indicator.
+        EXPECT_TRUE(DialogLayer::loading().isClosed());
+        EXPECT_FALSE(account->isLogin());
+        EXPECT_FALSE(account->isExistsToken());
+        EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u' ').toStdString();
+        EXPECT_TRUE(DialogLayer::isShowing(kLoginTag));
+        EXPECT_EQ(LoginSession::active(), nullptr);
+
+        // The user may log in again at once.
+        advance(400);
+        click(panel->confirmButton());
+        ASSERT_TRUE(pumpUntil([&] { return service->heldReplies().size() == held + 2; }));
+        service->heldReplies().last()->release(
+            fake::Reply::envelope(200, QStringLiteral("ok"), accounts->issueToken(17).toStdString()));
+        ASSERT_TRUE(pumpUntil([&] { return account->isLogin() && !DialogLayer::isShowing(kLoginTag); }));
+        drive(account->clear());
+    }
+}
+
 TEST_F(LoginDialogTest, OneDialogPerTagAndNoneDuringLocalDataWork)
 {
     const DialogHandle first = LoginDialog::show(kLoginTag);

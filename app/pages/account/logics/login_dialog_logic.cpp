@@ -198,7 +198,16 @@ QCoro::Task<> LoginDialogLogic::login(bool byPassword)
 
     if (!reply || !reply->isSuccess()) {
         self->m_session->releaseActive(*attempt);
-        if (reply && self->m_session->isCurrent(*attempt) && !self->m_closed) AccountFormRequests::toast(reply->message);
+        // A closed dialog says nothing, and the indicator is no longer its own.
+        if (self->m_closed) co_return;
+        if (reply && self->m_session->isCurrent(*attempt)) {
+            AccountFormRequests::toast(reply->message); // the toast closes the indicator
+            co_return;
+        }
+        // The attempt died under the dialog (a logout, a change of session): nothing to
+        // tell, but the dialog must not stay blocked behind the indicator.
+        QCoro::Task<> closing = AccountFormRequests::dismissLoading();
+        co_await closing;
         co_return;
     }
     std::function<QCoro::Task<>()> onLoginConfirmed = [self] { return self->closeDialog(); };
