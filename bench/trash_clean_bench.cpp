@@ -2,6 +2,8 @@
 // version), one transaction per chapter. The longest stall of the UI thread's event
 // loop meanwhile is reported as "max_ui_stall_ms" (target: at most 50).
 
+#include "bench_support.h"
+
 #include "data/local/tb_base.h"
 #include "utils/hive_util.h"
 #include "utils/trash_util.h"
@@ -55,19 +57,12 @@ void BM_CleanExpiredChapters(benchmark::State &state)
         while (!ready) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
         bool done = false;
-        qint64 maxStall = 0;
-        QElapsedTimer tick;
-        tick.start();
-        QTimer heartbeat;
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] { maxStall = std::max(maxStall, tick.restart()); });
-        heartbeat.start();
+        bench::UiStallProbe stalls;
         QElapsedTimer wall;
         wall.start();
         auto run = clean(done);
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        heartbeat.stop();
-        state.counters["max_ui_stall_ms"] = double(maxStall);
+        state.counters["max_ui_stall_ms"] = double(stalls.stop());
         state.counters["erases_per_s"] = count * 1000.0 / std::max<qint64>(1, wall.elapsed());
     }
 }
