@@ -111,4 +111,7 @@ struct EditorPaneServices {
     std::shared_ptr<EditorReplayIdentityTarget> replayRecorder;
     // The editor's top bar, asked to refresh after every formatted edit.
     std::function<void()> refreshTopBar;
+    // Whole-chapter formatting (blank lines between paragraphs, indents, spaces); none:
+    // the pane cannot format a whole chapter.
+    std::function<QString(const QString &text, int emptyRowCount, bool indent, bool removeSpace)> formatChapterContent;
 };
