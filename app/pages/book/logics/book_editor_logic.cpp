@@ -76,12 +76,13 @@ std::optional<BookEditorArguments> BookEditorArguments::fromRoute(const QVariant
 {
     if (arguments.canConvert<BookEditorArguments>() && arguments.userType() == qMetaTypeId<BookEditorArguments>())
         return arguments.value<BookEditorArguments>();
-    if (arguments.userType() == qMetaTypeId<BookEntity>()) return BookEditorArguments{arguments.value<BookEntity>()};
+    if (arguments.userType() == qMetaTypeId<BookEntity>())
+        return BookEditorArguments{arguments.value<BookEntity>(), std::nullopt, std::nullopt};
     if (arguments.userType() == QMetaType::QVariantMap) {
         const QVariantMap map = arguments.toMap();
         const QVariant book = map.value(QStringLiteral("book"));
         if (book.userType() != qMetaTypeId<BookEntity>()) return std::nullopt;
-        BookEditorArguments out{book.value<BookEntity>()};
+        BookEditorArguments out{book.value<BookEntity>(), std::nullopt, std::nullopt};
         const QVariant target = map.value(QStringLiteral("searchTarget"));
         if (target.userType() == qMetaTypeId<editor_stand_in::BookSearchTarget>())
             out.searchTarget = target.value<editor_stand_in::BookSearchTarget>();

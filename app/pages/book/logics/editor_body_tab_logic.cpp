@@ -1087,3 +1087,51 @@ void EditorBodyTabLogic::applyCorrectionText(const QString &chapterId, const QSt
     setContentWithUndo(value);
     if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
 }
+
+// ---- the body menu's entries ------------------------------------------------------------------
+
+QCoro::Task<> EditorBodyTabLogic::quickCreateCharacter(QString name)
+{
+    auto self = shared_from_this();
+    auto service = m_services.characterQuickCreate;
+    if (!service || m_closed) co_return;
+    const QString bookId = m_searchChapter ? m_searchChapter->bookId.value() : QString();
+    EditorCharacterQuickCreate::Result result;
+    try {
+        QCoro::Task<EditorCharacterQuickCreate::Result> create = service->create(bookId, name);
+        result = co_await std::move(create);
+    } catch (...) {
+        result.status = EditorCharacterQuickCreate::Status::failed;
+    }
+    switch (result.status) {
+    case EditorCharacterQuickCreate::Status::created: {
+        if (!self->m_closed) {
+            if (auto manager = paneManager()) {
+                QCoro::Task<> refresh = manager->refreshAllCharacterHighlights(true);
+                co_await std::move(refresh);
+            }
+        }
+        QCoro::Task<> toast = HUDUtil::showToast(QStringLiteral("已新建角色「%1」").arg(result.name));
+        core::spawnDetached(std::move(toast), QStringLiteral("EditorBodyTabLogic.quickCreateCharacter"));
+        break;
+    }
+    case EditorCharacterQuickCreate::Status::alreadyExists: {
+        QCoro::Task<> toast = HUDUtil::showToast(QStringLiteral("“%1”已是角色或角色别名").arg(result.name));
+        core::spawnDetached(std::move(toast), QStringLiteral("EditorBodyTabLogic.quickCreateCharacter"));
+        break;
+    }
+    case EditorCharacterQuickCreate::Status::invalidSelection:
+        break;
+    case EditorCharacterQuickCreate::Status::failed: {
+        QCoro::Task<> toast = HUDUtil::showToast(QStringLiteral("角色创建失败，请重试"));
+        core::spawnDetached(std::move(toast), QStringLiteral("EditorBodyTabLogic.quickCreateCharacter"));
+        break;
+    }
+    }
+}
+
+void EditorBodyTabLogic::showForeshadowActions(const EditorForeshadowAnchor &anchor)
+{
+    if (m_closed || !m_searchChapter || !m_services.foreshadowActions) return;
+    m_services.foreshadowActions->show(m_searchChapter->bookId.value(), m_searchChapter->id.value(), anchor);
+}

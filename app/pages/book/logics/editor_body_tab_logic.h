@@ -70,6 +70,7 @@ public:
     EditorUndoHistory &undoHistory() { return m_undoHistory; }
     EditorAutoFormatInputFormatter &inputFormatter() { return m_inputFormatter; }
     const EditorWritingOrigin &writingOrigin() const { return m_writingOrigin; }
+    const EditorPaneServices &services() const { return m_services; }
 
     // The chapter the pane shows, or none (the pane's own record).
     const std::optional<ChapterEntity> &searchChapter() const { return m_searchChapter; }
@@ -136,6 +137,10 @@ public:
     // Throws StateError("纠错所属正文已变化") unless the pane shows `chapterId` with the
     // body `expectedText`.
     void applyCorrectionText(const QString &chapterId, const QString &expectedText, const QString &correctedText);
+
+    // The body menu's "新建角色" with the selected text, and its "伏笔" with the anchor.
+    QCoro::Task<> quickCreateCharacter(QString name);
+    void showForeshadowActions(const EditorForeshadowAnchor &anchor);
 
     bool isPreparingBookSwitch() const { return m_isPreparingBookSwitch; }
     void setPreparingBookSwitch(bool preparing) { m_isPreparingBookSwitch = preparing; }

@@ -11,6 +11,7 @@
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/utils/editor_text_settings.h"
 #include "utils/log_util.h"
+#include "utils/state_error.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
 
@@ -319,6 +320,31 @@ QCoro::Task<> EditorBodyTabManagerLogic::closePane(QString paneId)
     self->notify();
     self->deletePaneControllers(paneId);
     self->syncActiveChapterState();
+}
+
+namespace {
+
+QCoro::Task<> closePaneWithToast(std::shared_ptr<EditorBodyTabManagerLogic> manager, QString paneId)
+{
+    try {
+        QCoro::Task<> close = manager->closePane(paneId);
+        co_await std::move(close);
+    } catch (const StateError &error) {
+        core::spawnDetached(HUDUtil::showToast(error.message()), QStringLiteral("EditorBodyTabManagerLogic.closePane"));
+    } catch (...) {
+        LogUtil::e(QStringLiteral("关闭编辑分栏失败：") + core::describeException(std::current_exception()), QString(),
+                   false);
+        core::spawnDetached(HUDUtil::showToast(QStringLiteral("保存失败，请稍后重试")),
+                            QStringLiteral("EditorBodyTabManagerLogic.closePane"));
+    }
+}
+
+} // namespace
+
+void EditorBodyTabManagerLogic::closePaneFromView(const QString &paneId)
+{
+    core::spawnDetached(closePaneWithToast(shared_from_this(), paneId),
+                        QStringLiteral("EditorBodyTabManagerLogic.closePane"));
 }
 
 void EditorBodyTabManagerLogic::switchPane(const QString &paneId)

@@ -69,6 +69,8 @@ public:
     QCoro::Task<bool> openChapterInActivePane(QString chapterId);
     QCoro::Task<bool> openChapterInNewPane(QString chapterId);
     QCoro::Task<> closePane(QString paneId);
+    // A view's close button: a failed save shows its message and the pane stays.
+    void closePaneFromView(const QString &paneId);
     void switchPane(const QString &paneId);
     // Every pane's pending edits (or those of the panes showing `chapterIds`); the first
     // failure is raised after every pane was tried.
