@@ -444,9 +444,10 @@ void EditorBodyTabLogic::rememberValidContentPosition()
     m_lastValidContentOffset = std::clamp(value.selectionExtent, 0, int(value.text.size()));
 }
 
-void EditorBodyTabLogic::setBodyValueQuietly(const TextEditingValue &value)
+void EditorBodyTabLogic::rememberAppliedTexts(const QString &title, const QString &body)
 {
-    m_body.setValue(value);
+    m_appliedTitle = title;
+    m_appliedBody = body;
 }
 
 // ---- loading ------------------------------------------------------------------------------
@@ -548,6 +549,8 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
         } else if (options.isSync && fieldFocused) {
             LogUtil::d(QStringLiteral("正在输入过程中云同步，不更新文本内容"));
             keptTypedText = self->m_title.text() != chapter->title || self->m_body.text() != chapter->content;
+            // What the pane holds now differs from the stored row: the next flush writes it.
+            self->rememberAppliedTexts(chapter->title, chapter->content);
         } else {
             self->m_title.setText(chapter->title);
             TextEditingValue body;
@@ -563,6 +566,8 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             }
             self->m_body.setValue(body);
         }
+        if (!chapter || !(options.isSync && fieldFocused))
+            self->rememberAppliedTexts(self->m_title.text(), self->m_body.text());
     }
 
     if (options.forceTextReload && previousBody.selectionBase >= 0 && previousBody.selectionExtent >= 0) {
@@ -658,6 +663,7 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
         PaneScopeExit applied([this] { m_isApplyingChapter = false; });
         m_title.setText(QString());
         m_body.setText(QString());
+        rememberAppliedTexts(QString(), QString());
     }
     if (m_characterHighlights) m_characterHighlights->reset();
     if (m_foreshadowHighlights) m_foreshadowHighlights->reset();
@@ -693,6 +699,8 @@ QCoro::Task<> EditorBodyTabLogic::writePendingEdits(std::shared_ptr<EditorBodyTa
     ChapterEntity edited = *self->m_searchChapter;
     edited.title = self->m_title.text();
     edited.content = self->m_body.text();
+    // Only what the author changed: an indent shown for a blank chapter is not a change.
+    if (edited.title == self->m_appliedTitle && edited.content == self->m_appliedBody) co_return;
     if (edited.title == self->m_searchChapter->title && edited.content == self->m_searchChapter->content) co_return;
     edited.wordCount = StringUtil::getTextContentCount(edited.content);
     edited.lastInputPosition = self->m_lastValidContentOffset;
@@ -738,11 +746,13 @@ QCoro::Task<> EditorBodyTabLogic::writePendingEdits(std::shared_ptr<EditorBodyTa
         if (self->showsChapter(edited.id.value())) {
             self->m_searchChapter->title = edited.title;
             self->m_searchChapter->content = edited.content;
+            self->rememberAppliedTexts(edited.title, edited.content);
         }
         co_return;
     }
     if (self->showsChapter(edited.id.value())) {
         self->m_searchChapter = edited;
+        self->rememberAppliedTexts(edited.title, edited.content);
         if (auto editor = paneBookEditor()) editor->updateExistsChapter(edited);
     }
 }
@@ -990,6 +1000,7 @@ void EditorBodyTabLogic::applyPersistedChapter(const ChapterEntity &chapter, int
         m_title.setText(chapter.title);
         const int at = std::clamp(offset, 0, int(chapter.content.size()));
         m_body.setText(chapter.content, at);
+        rememberAppliedTexts(chapter.title, chapter.content);
         m_inputFormatter.reset();
         m_lastValidContentOffset = at;
         m_undoHistory.clear();

@@ -204,6 +204,7 @@ private:
     bool showsChapter(const QString &chapterId) const;
     void setBodyValueQuietly(const TextEditingValue &value);
     void rememberValidContentPosition();
+    void rememberAppliedTexts(const QString &title, const QString &body);
     static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
                                       std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);
     EditorCharacterHighlighter *characterHighlights();
@@ -232,6 +233,10 @@ private:
     qsizetype m_bodyWordCount = 0;
 
     EditorChangeNotifier m_changes;
+    // The title and body as the pane last set them from the stored chapter (or wrote
+    // them): what the author has changed since is what a flush writes.
+    QString m_appliedTitle;
+    QString m_appliedBody;
     EditorPaneView *m_view = nullptr;
     qreal m_textWidth = 0;
     qreal m_viewportHeight = 0;
