@@ -142,13 +142,16 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The strip sits above an empty pane too ("未选择章节"), so that pane can be closed.
+    m_strip = new TopStrip(this);
+    layout->addWidget(m_strip);
     m_empty = new QLabel(QStringLiteral("请新建或选择目录中的章节或大纲进行编辑"), this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setFont(ThemeUtil::uiFont(16));
-    layout->addWidget(m_empty);
+    layout->addWidget(m_empty, 1);
     buildContent();
-    layout->addWidget(m_content);
+    layout->addWidget(m_content, 1);
 
     if (m_tab) {
         m_tab->setView(this);
@@ -173,8 +176,6 @@ void EditorBodyWidget::buildContent()
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_strip = new TopStrip(this);
-    column->addWidget(m_strip);
 
     m_field = new EditorTextField(m_content);
     if (m_tab) m_field->bindTab(m_tab);
@@ -250,7 +251,7 @@ void EditorBodyWidget::refresh()
     m_empty->setVisible(empty);
     m_content->setVisible(!empty);
     const bool multiple = m_manager && m_manager->panes().size() >= 2;
-    m_strip->setVisible(multiple && !empty);
+    m_strip->setVisible(multiple);
     if (multiple) static_cast<TopStrip *>(m_strip)->setState(bodyWidgetStripTitle(m_tab), m_manager->activePaneId() == m_paneId);
     syncTitleFromController();
     placeBodyHint();

@@ -1,10 +1,10 @@
 #pragma once
 
-// One editor pane's view. Without a chapter it shows "请新建或选择目录中的章节或大纲进行编辑";
-// with one, the pane's top strip (only while two or more panes are open: the chapter's
-// title and a close button) above the writing area: one vertical scroll of the 60 px
-// title row (the title field) and the body field, both inset by the horizontal margin,
-// with free space below the text. The view hands itself to the pane's controller as its
+// One editor pane's view: while two or more panes are open, the pane's top strip (the
+// chapter's title, "未选择章节" without one, and a close button); below it, without a
+// chapter, "请新建或选择目录中的章节或大纲进行编辑", and with one the writing area: one
+// vertical scroll of the 60 px title row (the title field) and the body field, both inset
+// by the horizontal margin, with free space below the text. The view hands itself to the pane's controller as its
 // EditorPaneView and writes the body width and viewport height at every layout.
 
 #include "pages/book/utils/editor_change_notifier.h"
