@@ -5,6 +5,7 @@
 
 #include "core/router.h"
 #include "pages/book/logics/editor_window_activity_observer.h"
+#include "pages/book/widgets/editor_activity_region.h"
 #include "utils/pending_save_util.h"
 
 using namespace editorpage;
@@ -111,7 +112,7 @@ TEST_F(EditorPageLifecycle, TheRecentChapterOpensInTheFirstPaneAtEachEntryPositi
             EXPECT_EQ(pane->lastValidContentOffset(), c.caret);
             // The caret line is in view, centred unless the text ends first.
             const QRectF caret = *view->caretRect(c.caret);
-            const qreal y = caret.center().y() + EditorPaneView::kTitleRowHeight - view->scrollOffset();
+            const qreal y = caret.center().y() + EditorPaneViewAccess::kTitleRowHeight - view->scrollOffset();
             EXPECT_GE(y, 0);
             EXPECT_LE(y, pane->viewportHeight());
         } else {
@@ -249,6 +250,47 @@ TEST_F(EditorPageLifecycle, WindowObserverDisposesOnceAndTellsTheReminderTheWind
     focused = false;
     vt->advance(5000);
     EXPECT_EQ(published.size(), 5) << "no refresh after disposal";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorPageLifecycle, OpenedAtASearchResultItShowsTheHitOrLeavesWhenItIsGone)
+{
+    seedNovel();
+    editor_stand_in::BookSearchTarget target{QStringLiteral("b1"), QStringLiteral("c1"), QStringLiteral("v1"),
+                                             QStringLiteral("短短"), false};
+    BookEditorArguments arguments{liveBook(QStringLiteral("b1")), target, editor_stand_in::BookSearchSession()};
+    openPageWith(arguments.toRoute());
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    advance(300);
+    EXPECT_EQ(tab()->bodyController().value().selectionBase, 2);
+    EXPECT_EQ(tab()->bodyController().value().selectionExtent, 4);
+    EXPECT_EQ(Get::find<BookMenuLogic>()->activeChapterId(), QStringLiteral("c1"));
+    EXPECT_EQ(editor()->searchTarget()->queryText, QStringLiteral("短短"));
+    page->tearDown();
+    delete page;
+    page = nullptr;
+
+    // The hit's chapter went to the trash: the author is told and the editor is left,
+    // after the panes were saved.
+    run(TBChapter(session()).softDeleteChapter(QStringLiteral("c1")));
+    openPageWith(arguments.toRoute());
+    EXPECT_TRUE(pump([&] { return neighbours->backs == 1; }));
+    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("该结果已更新或删除，请重新搜索"); }));
+}
+
+TEST_F(EditorPageLifecycle, ImmersiveModeHidesTheCatalogue)
+{
+    seedNovel();
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+    EXPECT_TRUE(page->catalogueRegion()->isVisible());
+    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    EXPECT_FALSE(page->catalogueRegion()->isVisible());
+    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    EXPECT_TRUE(page->catalogueRegion()->isVisible());
 }
 
 } // namespace

@@ -181,7 +181,7 @@ TEST_F(PaneLoadingTest, ScrollToARangeCentresItOnlyWhenItIsOutOfView)
     pane->scrollToTextRange({far, far + 5}, true, 5);
     advance(300);
     const QRectF box = view->selectionBoxes(far, far + 5).first();
-    const qreal middle = box.center().y() + EditorPaneView::kTitleRowHeight - view->scrollOffset();
+    const qreal middle = box.center().y() + EditorPaneViewAccess::kTitleRowHeight - view->scrollOffset();
     EXPECT_NEAR(middle, pane->viewportHeight() / 2, box.height());
     EXPECT_EQ(pane->bodyController().value().selectionBase, far);
     EXPECT_EQ(pane->bodyController().value().selectionExtent, far + 5);
@@ -302,7 +302,7 @@ TEST_F(PaneLoadingTest, TheCaretLineIsKeptAboveTheBottomArea)
     pane->adjustCursorLocation();
     advance(300);
     const QRectF caret = view->selectionBoxes(at - 1, at).last();
-    const qreal bottom = caret.bottom() + EditorPaneView::kTitleRowHeight - view->scrollOffset();
+    const qreal bottom = caret.bottom() + EditorPaneViewAccess::kTitleRowHeight - view->scrollOffset();
     const qreal height = pane->viewportHeight();
     EXPECT_NEAR(bottom, height - pane->settings().bottomPadding(height), 1.0);
 
@@ -332,6 +332,30 @@ TEST_F(PaneLoadingTest, TheTitleFieldFollowsTheControllerAndKeepsItsLimit)
     // The controller's changes reach the field.
     tab()->titleController().setText(QStringLiteral("外部改的标题"));
     EXPECT_EQ(title->text(), QStringLiteral("外部改的标题"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PaneLoadingTest, TheTextIsWrittenASecondAfterTheAuthorStops)
+{
+    load(QStringLiteral("c3"));
+    auto pane = tab();
+    pane->bodyController().setText(QStringLiteral("第一句。"), 4);
+    vt->advance(600);
+    pane->bodyController().setText(QStringLiteral("第一句。第二句。"), 8);
+    vt->advance(999);
+    pump();
+    EXPECT_EQ(storedChapter(QStringLiteral("c3"))->content, QStringLiteral("李四推开门。王五在等他。"));
+    vt->advance(1);
+    ASSERT_TRUE(pump([&] { return storedChapter(QStringLiteral("c3"))->content == QStringLiteral("第一句。第二句。"); }));
+    EXPECT_EQ(storedChapter(QStringLiteral("c3"))->lastInputPosition, 8);
+    EXPECT_EQ(storedChapter(QStringLiteral("c3"))->wordCount, 8);
+    // A title change alone is written too.
+    pane->titleController().setText(QStringLiteral("第三章 改名"));
+    vt->advance(1000);
+    ASSERT_TRUE(pump([&] { return storedChapter(QStringLiteral("c3"))->title.value() == QStringLiteral("第三章 改名"); }));
 }
 
 } // namespace

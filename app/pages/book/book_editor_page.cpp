@@ -182,6 +182,10 @@ void BookEditorPage::buildLayout()
 
     if (auto menu = pageController<BookMenuLogic>())
         m_catalogueSubscription = menu->changes().listen([this] { followCatalogueTab(); });
+    // Immersive mode hides the catalogue.
+    m_editorSubscription = m_editor->changes().listen([this] {
+        if (m_catalogueRegion && !m_tornDown) m_catalogueRegion->setVisible(!m_editor->isImmersiveMode());
+    });
 }
 
 void BookEditorPage::followCatalogueTab()
@@ -278,6 +282,7 @@ void BookEditorPage::tearDown()
     m_routerObserver = 0;
     PendingSaveUtil::unregister(this);
     m_catalogueSubscription.cancel();
+    m_editorSubscription.cancel();
     removeControllers();
 }
 

@@ -95,4 +95,5 @@ private:
     QWidget *m_documentArea = nullptr;
     QLabel *m_snapshot = nullptr;
     EditorChangeNotifier::Subscription m_catalogueSubscription;
+    EditorChangeNotifier::Subscription m_editorSubscription;
 };

@@ -11,7 +11,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/utils/editor_pane_view.h"
+#include "pages/book/utils/editor_pane_view_access.h"
 #include "utils/app_exit_util.h"
 #include "utils/log_util.h"
 #include "widget/dialog/custom_alert_dialog.h"

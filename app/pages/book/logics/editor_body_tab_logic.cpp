@@ -12,7 +12,7 @@
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/utils/editor_pane_view.h"
+#include "pages/book/utils/editor_pane_view_access.h"
 #include "pages/book/utils/editor_text_diff.h"
 #include "pages/book/utils/editor_text_selection_mapper.h"
 #include "utils/log_util.h"
@@ -96,6 +96,7 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString paneId, EditorPaneServices servic
 {
     m_bodyTextSubscription = m_body.textChanges().listen([this] { onBodyTextChanged(); });
     m_bodyValueSubscription = m_body.listeners().listen([this] { rememberValidContentPosition(); });
+    m_titleTextSubscription = m_title.textChanges().listen([this] { scheduleInterimSave(); });
 }
 
 EditorBodyTabLogic::~EditorBodyTabLogic()
@@ -120,6 +121,8 @@ void EditorBodyTabLogic::onClose()
     ++m_contentChangeSerial;
     ++m_locationSerial;
     m_adjustCursorTimer.cancel();
+    m_interimSaveTimer.cancel();
+    m_titleTextSubscription.cancel();
     m_deleteSubscription.cancel();
     m_view = nullptr;
     m_bodyTextSubscription.cancel();
@@ -137,7 +140,10 @@ bool EditorBodyTabLogic::ownsCurrentDatabase() const
 
 void EditorBodyTabLogic::onBodyTextChanged()
 {
-    if (!m_isApplyingChapter && !m_closed) scheduleAdjustCursorLocation();
+    if (!m_isApplyingChapter && !m_closed) {
+        scheduleAdjustCursorLocation();
+        scheduleInterimSave();
+    }
     // Only the replaced range is counted again: the old and new texts share the rest.
     const auto &change = m_body.lastTextChange();
     if (!change) return;
@@ -653,6 +659,7 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
     ++m_contentChangeSerial;
     ++m_locationSerial;
     m_adjustCursorTimer.cancel();
+    m_interimSaveTimer.cancel();
     m_searchChapter.reset();
     m_lastValidContentOffset = 0;
     m_inputFormatter.reset();
@@ -684,6 +691,29 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
 }
 
 // ---- pending edits (minimal form) --------------------------------------------------------------
+
+void EditorBodyTabLogic::scheduleInterimSave()
+{
+    if (m_closed || !m_searchChapter || m_isApplyingChapter || m_isPreparingBookSwitch) return;
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    m_interimSaveTimer = core::Scheduler::instance().after(kInterimSaveDelayMs, [weak] {
+        auto self = weak.lock();
+        if (!self || self->m_closed) return;
+        core::spawnDetached(runInterimSave(self), QStringLiteral("EditorBodyTabLogic.interimSave"));
+    });
+}
+
+QCoro::Task<> EditorBodyTabLogic::runInterimSave(std::shared_ptr<EditorBodyTabLogic> self)
+{
+    try {
+        QCoro::Task<> flush = self->flushPendingSave();
+        co_await std::move(flush);
+    } catch (...) {
+        // The text stays in the pane; the next change or flush tries again.
+        core::spawnDetached(HUDUtil::showToast(QStringLiteral("保存失败，请稍后重试")),
+                            QStringLiteral("EditorBodyTabLogic.interimSave"));
+    }
+}
 
 QCoro::Task<> EditorBodyTabLogic::flushPendingSave()
 {
@@ -874,7 +904,7 @@ void EditorBodyTabLogic::restoreContentPosition(qint64 serial, QString chapterId
         retry(p);
         return;
     }
-    const qreal target = caret->center().y() + EditorPaneView::kTitleRowHeight - m_viewportHeight / 2;
+    const qreal target = caret->center().y() + EditorPaneViewAccess::kTitleRowHeight - m_viewportHeight / 2;
     m_view->animateTo(std::clamp<qreal>(target, 0, m_view->maxScrollExtent()), kPaneScrollAnimationMs);
 }
 
@@ -935,8 +965,8 @@ void EditorBodyTabLogic::scrollToTextRange(TextRange range, bool moveSelection, 
         }
     }
     if (extent) {
-        const qreal top = extent->first + EditorPaneView::kTitleRowHeight;
-        const qreal bottom = extent->second + EditorPaneView::kTitleRowHeight;
+        const qreal top = extent->first + EditorPaneViewAccess::kTitleRowHeight;
+        const qreal bottom = extent->second + EditorPaneViewAccess::kTitleRowHeight;
         const qreal offset = m_view->scrollOffset();
         if (top < offset || bottom > offset + m_viewportHeight) {
             const qreal target = top - m_viewportHeight / 2 + (bottom - top) / 2;
@@ -1038,7 +1068,7 @@ void EditorBodyTabLogic::adjustCursorLocation()
     const QList<QRectF> boxes = m_view->selectionBoxes(s - 1, s);
     if (boxes.isEmpty()) return;
     const qreal offset = m_view->scrollOffset();
-    const qreal caretBottom = boxes.last().bottom() + EditorPaneView::kTitleRowHeight - offset;
+    const qreal caretBottom = boxes.last().bottom() + EditorPaneViewAccess::kTitleRowHeight - offset;
     const qreal height = m_viewportHeight;
     const qreal bottomArea = m_settings.bottomPadding(height);
     if (caretBottom > height - bottomArea) {

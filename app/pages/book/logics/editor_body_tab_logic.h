@@ -14,7 +14,7 @@
 // (`loadGeneration`), the pane is open and the caller's request still stands. Positioning
 // (the configured entry position, a search hit, a text range) waits for frames until the
 // view is laid out and gives up once a newer request moved `locationSerial` on. The
-// pane's view hands itself in through EditorPaneView; without one nothing is positioned.
+// pane's view hands itself in through EditorPaneViewAccess; without one nothing is positioned.
 
 #include "core/clock.h"
 #include "entity/book/chapter_entity.h"
@@ -34,7 +34,7 @@
 #include <memory>
 #include <optional>
 
-class EditorPaneView;
+class EditorPaneViewAccess;
 
 // How a chapter is loaded into a pane.
 struct EditorChapterLoadOptions {
@@ -86,8 +86,8 @@ public:
     EditorChangeNotifier &changes() { return m_changes; }
 
     // ---- the view ------------------------------------------------------------------------
-    void setView(EditorPaneView *view) { m_view = view; }
-    EditorPaneView *view() const { return m_view; }
+    void setView(EditorPaneViewAccess *view) { m_view = view; }
+    EditorPaneViewAccess *view() const { return m_view; }
     // Written by every layout pass of the view.
     qreal textWidth() const { return m_textWidth; }
     qreal viewportHeight() const { return m_viewportHeight; }
@@ -125,6 +125,9 @@ public:
     void clearDeletedChapter(const QString &chapterId);
     // Waits until the pane's pending edits are written; fails when they cannot be.
     QCoro::Task<> flushPendingSave();
+    // Until the pane's throttled save loop is built, its text is written this long after
+    // the author's last change.
+    static constexpr qint64 kInterimSaveDelayMs = 1000;
     // The stored row's state fields (ids, sort, usn, dirty, times …) into the pane's record.
     void syncChapterStateFrom(const ChapterEntity &stored);
 
@@ -205,6 +208,8 @@ private:
     void setBodyValueQuietly(const TextEditingValue &value);
     void rememberValidContentPosition();
     void rememberAppliedTexts(const QString &title, const QString &body);
+    void scheduleInterimSave();
+    static QCoro::Task<> runInterimSave(std::shared_ptr<EditorBodyTabLogic> self);
     static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
                                       std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);
     EditorCharacterHighlighter *characterHighlights();
@@ -237,7 +242,7 @@ private:
     // them): what the author has changed since is what a flush writes.
     QString m_appliedTitle;
     QString m_appliedBody;
-    EditorPaneView *m_view = nullptr;
+    EditorPaneViewAccess *m_view = nullptr;
     qreal m_textWidth = 0;
     qreal m_viewportHeight = 0;
     qint64 m_loadGeneration = 0;
@@ -248,6 +253,8 @@ private:
     bool m_isApplyingChapter = false;
     bool m_isPreparingBookSwitch = false;
     core::TimerHandle m_adjustCursorTimer;
+    core::TimerHandle m_interimSaveTimer;
+    EditorChangeNotifier::Subscription m_titleTextSubscription;
     EventSubscription m_accountSubscription;
     EventSubscription m_deleteSubscription;
 };

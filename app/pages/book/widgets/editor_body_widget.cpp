@@ -239,6 +239,11 @@ void EditorBodyWidget::applySettings()
     m_empty->setPalette(empty);
 }
 
+QLineEdit *EditorBodyWidget::titleField() const
+{
+    return m_title.data();
+}
+
 bool EditorBodyWidget::showsEmptyState() const
 {
     return !m_tab || !m_tab->currentChapter();
@@ -333,7 +338,7 @@ void EditorBodyWidget::openBodyMenu(QPoint windowPosition)
     EditorTextContextMenu::open(m_field, windowPosition, options);
 }
 
-// ---- EditorPaneView --------------------------------------------------------------------------
+// ---- EditorPaneViewAccess --------------------------------------------------------------------------
 
 bool EditorBodyWidget::isScrollAttached() const
 {

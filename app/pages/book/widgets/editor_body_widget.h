@@ -5,10 +5,10 @@
 // chapter, "请新建或选择目录中的章节或大纲进行编辑", and with one the writing area: one
 // vertical scroll of the 60 px title row (the title field) and the body field, both inset
 // by the horizontal margin, with free space below the text. The view hands itself to the pane's controller as its
-// EditorPaneView and writes the body width and viewport height at every layout.
+// EditorPaneViewAccess and writes the body width and viewport height at every layout.
 
 #include "pages/book/utils/editor_change_notifier.h"
-#include "pages/book/utils/editor_pane_view.h"
+#include "pages/book/utils/editor_pane_view_access.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,7 +23,7 @@ class QLabel;
 class QLineEdit;
 class UiAnimation;
 
-class EditorBodyWidget : public QWidget, public EditorPaneView {
+class EditorBodyWidget : public QWidget, public EditorPaneViewAccess {
 public:
     static constexpr int kTopStripHeight = 28;
     static constexpr int kCloseButtonSize = 28;
@@ -38,7 +38,7 @@ public:
     const std::shared_ptr<EditorBodyTabLogic> &tab() const { return m_tab; }
     bool showsEmptyState() const;
     EditorTextField *bodyField() const { return m_field; }
-    QLineEdit *titleField() const { return m_title; }
+    QLineEdit *titleField() const;
     QWidget *topStrip() const { return m_strip; }
     QWidget *closeButton() const { return m_closeButton; }
     QLabel *emptyPlaceholder() const { return m_empty; }
@@ -48,7 +48,7 @@ public:
     // Opens the body's right-click menu as a right click at `viewportPosition` would.
     void openBodyMenu(QPoint windowPosition);
 
-    // ---- EditorPaneView ------------------------------------------------------------------
+    // ---- EditorPaneViewAccess ------------------------------------------------------------------
     bool isScrollAttached() const override;
     qreal scrollOffset() const override;
     qreal maxScrollExtent() const override;

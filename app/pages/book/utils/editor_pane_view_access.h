@@ -13,11 +13,11 @@
 
 #include <optional>
 
-class EditorPaneView {
+class EditorPaneViewAccess {
 public:
     static constexpr qreal kTitleRowHeight = 60;
 
-    virtual ~EditorPaneView() = default;
+    virtual ~EditorPaneViewAccess() = default;
 
     // The scroll view is shown and laid out.
     virtual bool isScrollAttached() const = 0;
