@@ -115,6 +115,13 @@ struct DirtyDataUpdateEvent : BusEvent {};
 struct ConflictDataUpdateEvent : BusEvent {};
 struct CodeWordPlanUpdatedEvent : BusEvent {};
 
+// Hidden flags or the show-hidden preference changed; lists reload when
+// `displayChanged` (what they show may have changed).
+struct ContentVisibilityChangedEvent : BusEvent {
+    explicit ContentVisibilityChangedEvent(bool displayChanged = true) : displayChanged(displayChanged) {}
+    const bool displayChanged;
+};
+
 // ---- Trash and writing data ----------------------------------------------------
 
 struct AutoCleanBookTrashEvent : BusEvent {};

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "data/account/account.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
+#include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
@@ -11,6 +12,7 @@
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
+#include "widget/life_cycle_widget.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "utils/log_util.h"
@@ -114,6 +116,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
                      pendingSubsystem),
         step(QStringLiteral("networkState"), []() -> QCoro::Task<> {
+            NetworkStateUtil::setContentVisibilitySync(ContentVisibilitySync::runPullOnly);
             NetworkStateUtil::instance();
             co_return;
         }),
@@ -143,6 +146,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             co_return;
         }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
+            LifeCycleWidget::Hooks lifeCycle;
+            lifeCycle.runContentVisibilitySync = [] {
+                core::spawnDetached(ContentVisibilitySync::run(false), QStringLiteral("LifeCycleWidget.contentVisibilitySync"));
+            };
+            LifeCycleWidget::setHooks(std::move(lifeCycle));
             ThemeUtil::applyTheme();
             RootApp::install(window);
             co_return;

@@ -45,7 +45,15 @@ run_case() {
   "${as[@]}" "$bin/Sorvantine" >"$dir/app.log" 2>&1 & app_pid=$!
 
   local win
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Sorvantine$' | head -1)
+  # Polled rather than `search --sync`: a window that closes during a search (the
+  # previous case's box) makes xdotool give up with an X error.
+  local win=""
+  for _ in $(seq 1 120); do
+    win=$(xdotool search --onlyvisible --name '^Sorvantine$' 2>/dev/null | head -1)
+    [ -n "$win" ] && break
+    kill -0 $app_pid 2>/dev/null || break
+    sleep 0.5
+  done
   [ -n "$win" ] || fail "no message box appeared"
   wait_until_drawn
   import -window root "$shots/startup_failure_$case.png" || fail "no screenshot"

@@ -6,7 +6,7 @@
 
 #include "core/json/json_fields.h"
 #include "core/singletons.h"
-#include "data/local/account_session_source.h"
+#include "restored_account.h"
 
 #include <QSignalSpy>
 
@@ -360,35 +360,41 @@ TEST(SensitiveWordRecords, ReadTolerantlyAndWriteInTheirKeyOrder)
     EXPECT_EQ(core::JsonConvert::convert<Item>(Json::parse(R"({"id":2})")), std::optional<Item>(item(2, "", "")));
 }
 
-TEST(EditorConfigProductionNeighbours, ASessionIsReadyOnceItsReadyEventIsPublished)
+TEST(EditorConfigProductionNeighbours, TheAccountsOwnReadinessCountsAndARestoredSessionIsReadyAtOnce)
 {
     auto time = testenv::VirtualTime::install();
-    auto account = std::make_shared<SimpleAccountSessionSource>();
-    AccountSessionSource::install(account);
+    await(HiveUtil::init());
     const auto neighbours = EditorConfigNeighbours::production();
     EXPECT_EQ(neighbours->keyboardSoundSetNames().size(), 12);
     EXPECT_EQ(neighbours->keyboardSoundSetNames().value(0), QStringLiteral("钢琴"));
-
-    account->login(7, QStringLiteral("token-a"));
-    EXPECT_TRUE(neighbours->isLogin());
-    EXPECT_EQ(neighbours->userId(), std::optional<qint64>(7));
-    EXPECT_FALSE(neighbours->isSessionReady());
-    eventBus.fire(AccountSessionReadyEvent(account->sessionGeneration()));
-    time->runPending();
-    EXPECT_TRUE(neighbours->isSessionReady());
-
-    // A ready event of an older session says nothing about the new one.
-    const qint64 old = account->sessionGeneration();
-    account->login(8, QStringLiteral("token-b"));
-    EXPECT_FALSE(neighbours->isSessionReady());
-    eventBus.fire(AccountSessionReadyEvent(old));
-    time->runPending();
-    EXPECT_FALSE(neighbours->isSessionReady());
-
-    account->logout();
+    // A guest has no session to be ready with.
     EXPECT_FALSE(neighbours->isLogin());
     EXPECT_FALSE(neighbours->isSessionReady());
-    AccountSessionSource::install(nullptr);
+
+    // Restored at start-up: no ready event is ever published for generation 0.
+    const auto account = testenv::restoreAccount(7, QStringLiteral("token-a"));
+    time->runPending();
+    EXPECT_TRUE(neighbours->isLogin());
+    EXPECT_EQ(neighbours->userId(), std::optional<qint64>(7));
+    EXPECT_EQ(neighbours->sessionGeneration(), 0);
+    EXPECT_TRUE(neighbours->isSessionReady());
+
+    // While a change of token waits for the editors' saves, the old login is still in
+    // place but no longer ready.
+    core::Completer<void> saves;
+    account->hooks().flushPendingSaves = [saves]() -> QCoro::Task<> { co_await saves; };
+    QCoro::Task<std::optional<qint64>> change = account->saveToken(QStringLiteral("token-b"), account->beginLoginAttempt());
+    time->runPending();
+    EXPECT_EQ(neighbours->sessionGeneration(), 1);
+    EXPECT_TRUE(neighbours->isLogin());
+    EXPECT_FALSE(neighbours->isSessionReady());
+
+    // The new token waits for its user record: nobody is logged in yet.
+    saves.complete();
+    EXPECT_EQ(await(std::move(change)), std::optional<qint64>(1));
+    EXPECT_FALSE(neighbours->isLogin());
+    EXPECT_FALSE(neighbours->isSessionReady());
+    account->hooks() = AccountHooks::defaults();
 }
 
 } // namespace

@@ -51,6 +51,9 @@ public:
 
     // What GET /app/user/info answers to `request` (for releasing a held one).
     Reply userInfoReply(const Request &request) const;
+    // The user whose token the request's bearer header carries; none for no or an
+    // unknown token.
+    std::optional<qint64> userOf(const Request &request) const;
 
     Options options;
 
@@ -63,7 +66,6 @@ private:
     };
 
     Reply login(const Request &request, bool byPassword);
-    std::optional<qint64> userOf(const Request &request) const;
 
     QHash<qint64, Account> m_accounts;
     QHash<QString, qint64> m_tokens;

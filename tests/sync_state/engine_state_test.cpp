@@ -3,6 +3,8 @@
 
 #include "sync_state_support.h"
 
+#include "restored_account.h"
+
 #include "core/singletons.h"
 #include "data/http/cancel_token.h"
 #include "data/local/local_data_progress.h"
@@ -175,42 +177,63 @@ TEST_F(EngineState, FlagSettersAnnounceOnlyChanges)
     EXPECT_EQ(conflict.count(), 3);
 }
 
-TEST_F(EngineState, WithoutARunThereIsNoSyncAndTheLoginPromptIsOnlyLogged)
+TEST_F(EngineState, WithoutAStarterTheRealRunStartsAndTheLoginPromptIsOnlyLogged)
 {
     synctest::LogLines log;
+    // Logged out, a manual run asks for a login; without the screens that is a log line.
     engine().startSync(SyncTriggerSource::manual);
-    EXPECT_EQ(log.matching(QStringLiteral("云同步暂不可用 trigger=manual")).size(), 1);
-    engine().showLoginPrompt();
     EXPECT_EQ(log.matching(QStringLiteral("未登录，无法使用云同步功能")).size(), 1);
+    engine().showLoginPrompt();
+    EXPECT_EQ(log.matching(QStringLiteral("未登录，无法使用云同步功能")).size(), 2);
 }
 
-TEST_F(EngineState, ProductionNeighboursReadTheSessionSourceAndItsReadyEvents)
+TEST_F(EngineState, ProductionNeighboursReadTheAccountAndItsFlush)
 {
     const auto production = SyncEngineNeighbours::production();
     // A guest owes nothing.
     EXPECT_FALSE(production->isLogin());
     EXPECT_TRUE(production->isSessionReady());
+    EXPECT_TRUE(production->isAccountDataReady());
     EXPECT_TRUE(production->canOpenLocalContent());
     EXPECT_FALSE(production->canSyncAccountData());
     LocalDataProgress::setCurrent(LocalDataProgress::make(QStringLiteral("正在准备数据库诊断包"), QString()));
     EXPECT_FALSE(production->canOpenLocalContent());
     LocalDataProgress::clear();
 
-    neighbours->account->login(4, QStringLiteral("token-4"));
+    // A session restored at start-up may sync at once: no ready event ever comes for it.
+    const auto account = testenv::restoreAccount(4, QStringLiteral("token-4"));
+    EXPECT_TRUE(production->isLogin());
     EXPECT_EQ(production->userId(), std::optional<qint64>(4));
-    EXPECT_FALSE(production->isSessionReady());
-    eventBus.fire(AccountSessionReadyEvent(neighbours->sessionGeneration() - 1));
-    deliver();
-    EXPECT_FALSE(production->isSessionReady()) << "a ready event of an older generation";
-    eventBus.fire(AccountSessionReadyEvent(neighbours->sessionGeneration()));
+    EXPECT_EQ(production->sessionGeneration(), 0);
+    EXPECT_TRUE(production->canSyncAccountData());
+    LocalDataProgress::setCurrent(LocalDataProgress::make(QStringLiteral("正在整理本机数据"), QString()));
+    EXPECT_FALSE(production->canSyncAccountData());
+    LocalDataProgress::clear();
+
+    // While a guest merge runs the session is ready but its data is not.
+    core::Completer<void> merging;
+    account->hooks().migrateGuestData = [merging](bool, qint64) -> QCoro::Task<GuestMigrationResult> {
+        co_await merging;
+        co_return GuestMigrationResult{};
+    };
+    QCoro::Task<bool> merge = account->mergeData(false);
     deliver();
     EXPECT_TRUE(production->isSessionReady());
     EXPECT_FALSE(production->isAccountDataReady());
-    eventBus.fire(LoginSuccessEvent());
-    deliver();
-    EXPECT_TRUE(production->canSyncAccountData());
-    neighbours->account->raiseGeneration();
     EXPECT_FALSE(production->canSyncAccountData());
+    merging.complete();
+    EXPECT_TRUE(testenv::await(std::move(merge)));
+    EXPECT_TRUE(production->canSyncAccountData());
+
+    // The editors' saves go through the account's one flush slot.
+    int flushes = 0;
+    account->hooks().flushPendingSaves = [&flushes]() -> QCoro::Task<> {
+        ++flushes;
+        co_return;
+    };
+    testenv::await(production->flushPendingSaves());
+    EXPECT_EQ(flushes, 1);
+    account->hooks() = AccountHooks::defaults();
 }
 
 TEST(SyncEnumerations, ErrorKindsDecideRetryAndInteraction)

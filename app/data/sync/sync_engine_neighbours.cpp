@@ -1,57 +1,68 @@
 #include "data/sync/sync_engine_neighbours.h"
 
-#include "data/local/account_session_source.h"
+#include "core/async.h"
+#include "data/account/account.h"
 #include "data/local/local_data_progress.h"
-#include "event/app_events.h"
+#include "data/sync/content_visibility_sync.h"
 
 bool SyncEngineNeighbours::canOpenLocalContent() const
 {
     return isSessionReady() && isAccountDataReady() && !LocalDataProgress::busy();
 }
 
+QCoro::Task<ContentVisibilityRunOutcome> SyncEngineNeighbours::runContentVisibilitySync(bool push)
+{
+    Q_UNUSED(push);
+    co_return ContentVisibilityRunOutcome{false, QString::fromUtf8(kContentVisibilityUnavailable)};
+}
+
 namespace {
 
-class ProductionNeighbours final : public SyncEngineNeighbours {
+class ProductionSyncNeighbours final : public SyncEngineNeighbours {
 public:
-    ProductionNeighbours()
+    bool isLogin() const override { return Account::instance().isLogin(); }
+    std::optional<qint64> userId() const override { return Account::instance().userId(); }
+    qint64 sessionGeneration() const override { return Account::instance().sessionGeneration(); }
+    bool isSessionReady() const override { return Account::instance().sessionReady(); }
+    bool isAccountDataReady() const override { return Account::instance().accountDataReady(); }
+    // The account's own tests, and the progress overlay of this process as well: the
+    // account learns of it only through a hook that may not be wired.
+    bool canOpenLocalContent() const override
     {
-        // The account session source carries no readiness of its own: a guest owes
-        // nothing and is ready at once; a login is ready once its ready event came for
-        // the current generation, and its data once the login has finished after that.
-        m_subscriptions.push_back(eventBus.on<AccountSessionReadyEvent>(
-            [this](const AccountSessionReadyEvent &event) { m_readyGeneration = event.generation; }));
-        m_subscriptions.push_back(eventBus.on<LoginSuccessEvent>([this](const LoginSuccessEvent &) {
-            if (isSessionReady()) m_dataReadyGeneration = sessionGeneration();
-        }));
+        return Account::instance().canOpenLocalContent() && !LocalDataProgress::busy();
+    }
+    bool canSyncAccountData() const override
+    {
+        return Account::instance().canSyncAccountData() && !LocalDataProgress::busy();
     }
 
-    bool isLogin() const override { return AccountSessionSource::current().isLogin(); }
-    std::optional<qint64> userId() const override { return AccountSessionSource::current().userId(); }
-    qint64 sessionGeneration() const override { return AccountSessionSource::current().sessionGeneration(); }
-    bool isSessionReady() const override
+    // PendingSaveUtil.flushAll: the one slot the editors fill, shared with the account
+    // session's own flush.
+    QCoro::Task<void> flushPendingSaves() override
     {
-        return !isLogin() || m_readyGeneration == sessionGeneration();
+        const auto flush = Account::instance().hooks().flushPendingSaves;
+        if (!flush) co_return;
+        QCoro::Task<> flushing = flush();
+        co_await flushing;
     }
-    bool isAccountDataReady() const override
+
+    void startContentVisibilitySync() override
     {
-        return !isLogin() || m_dataReadyGeneration == sessionGeneration();
+        core::spawnDetached(ContentVisibilitySync::run(false), QStringLiteral("SyncUtil.contentVisibilitySync"));
     }
-    bool canSyncAccountData() const override { return isLogin() && canOpenLocalContent(); }
 
-    // No editor exists in this build, so nothing can be waiting to be saved.
-    QCoro::Task<void> flushPendingSaves() override { co_return; }
-    // Content visibility has no sync of its own in this build.
-    void startContentVisibilitySync() override {}
-
-private:
-    std::vector<EventSubscription> m_subscriptions;
-    std::optional<qint64> m_readyGeneration;
-    std::optional<qint64> m_dataReadyGeneration;
+    // The run's own visibility step: upload only after a good run of the content kinds.
+    QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool push) override
+    {
+        QCoro::Task<bool> running = ContentVisibilitySync::run(push);
+        const bool ok = co_await running;
+        co_return ContentVisibilityRunOutcome{ok, ok ? QString() : ContentVisibilitySync::error()};
+    }
 };
 
 } // namespace
 
 std::shared_ptr<SyncEngineNeighbours> SyncEngineNeighbours::production()
 {
-    return std::make_shared<ProductionNeighbours>();
+    return std::make_shared<ProductionSyncNeighbours>();
 }

@@ -1,14 +1,23 @@
 #pragma once
 
 // What the sync engine needs of the parts around it, in one place: the account
-// session (who is logged in, the session generation and the readiness flags), the
-// flush of every editor's pending saves, and the start of a content-visibility sync.
-// The production set reads what exists in this build; tests drive their own.
+// session (who is logged in, the session generation, the readiness flags and what a
+// guest-data merge left behind), the flush of every editor's pending saves, and the
+// content-visibility sync. The production set reads what exists in this build; tests
+// drive their own.
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <memory>
 #include <optional>
+
+// How one content-visibility sync ended: `error` is its text for the user when it
+// did not succeed.
+struct ContentVisibilityRunOutcome {
+    bool ok = false;
+    QString error;
+};
 
 class SyncEngineNeighbours {
 public:
@@ -30,6 +39,19 @@ public:
     // data is allowed to sync.
     virtual bool canSyncAccountData() const = 0;
 
+    // A guest-data merge into the account is under way.
+    virtual bool isGuestMergeRunning() const { return false; }
+    // The two notices a guest-data merge may leave: its failure, and tidying it could
+    // not finish. None when nothing is pending.
+    virtual std::optional<QString> guestMigrationError() const { return std::nullopt; }
+    virtual std::optional<QString> guestMigrationWarning() const { return std::nullopt; }
+    // Resumes a guest-data merge the login still owes; failures stay in the notices.
+    virtual QCoro::Task<void> restorePendingGuestData() { co_return; }
+    // The account wants its guest-data dialog shown (once per run after a login), and
+    // showing it.
+    virtual bool wantsGuestMigrationFeedback() const { return false; }
+    virtual void showGuestMigrationFeedback() {}
+
     // ---- editors -------------------------------------------------------------------
     // Saves everything the open editors hold: every registered pending save, then the
     // editor's writing statistics. Failures pass to the caller.
@@ -38,8 +60,13 @@ public:
     // ---- content visibility --------------------------------------------------------
     // Starts one content-visibility sync (pull only) without waiting for it.
     virtual void startContentVisibilitySync() = 0;
+    // One content-visibility sync, uploading pending changes when `push`, awaited by
+    // the content sync after its own pull, push and second pull. Until the visibility
+    // sync is part of the build it is unavailable (not a success).
+    virtual QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool push);
+    static constexpr const char *kContentVisibilityUnavailable = "显隐设置同步暂不可用";
 
-    // What this build has: the account session source with readiness taken from its
-    // ready events, no editor that could hold unsaved work, and no visibility sync.
+    // The account session (Account), its pending-save flush, and the
+    // content-visibility sync.
     static std::shared_ptr<SyncEngineNeighbours> production();
 };

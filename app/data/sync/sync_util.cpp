@@ -9,6 +9,7 @@
 #include "data/local/mapper/tb_sync.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
+#include "data/sync/sync_run_steps.h"
 #include "event/app_events.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
@@ -20,7 +21,9 @@ namespace {
 struct EngineSlots {
     std::shared_ptr<SyncUtil> engine;
     std::shared_ptr<SyncEngineNeighbours> neighbours;
+    std::shared_ptr<SyncRunSteps> steps;
     std::function<void()> loginPromptPresenter;
+    std::function<void(const QString &)> toastPresenter;
 };
 
 EngineSlots &engineSlots()
@@ -34,7 +37,9 @@ const bool kSyncUtilReset = core::registerSingletonReset([] {
     if (held.engine) held.engine->_close();
     held.engine.reset();
     held.neighbours.reset();
+    held.steps.reset();
     held.loginPromptPresenter = {};
+    held.toastPresenter = {};
 });
 
 ResponseEntity refusal(const char *message)
@@ -73,7 +78,8 @@ std::shared_ptr<SyncUtil> SyncUtil::instancePtr()
     auto &held = engineSlots();
     if (!held.engine) {
         auto neighbours = held.neighbours ? held.neighbours : SyncEngineNeighbours::production();
-        held.engine = std::shared_ptr<SyncUtil>(new SyncUtil(std::move(neighbours)));
+        auto steps = held.steps ? held.steps : SyncRunSteps::production();
+        held.engine = std::shared_ptr<SyncUtil>(new SyncUtil(std::move(neighbours), std::move(steps)));
         held.engine->_internal();
     }
     return held.engine;
@@ -89,14 +95,28 @@ void SyncUtil::installNeighbours(std::shared_ptr<SyncEngineNeighbours> neighbour
     engineSlots().neighbours = std::move(neighbours);
 }
 
+std::shared_ptr<SyncEngineNeighbours> SyncUtil::currentNeighbours()
+{
+    auto &held = engineSlots();
+    if (held.engine) return held.engine->m_neighbours;
+    if (!held.neighbours) held.neighbours = SyncEngineNeighbours::production();
+    return held.neighbours;
+}
+
+void SyncUtil::installRunSteps(std::shared_ptr<SyncRunSteps> steps)
+{
+    engineSlots().steps = std::move(steps);
+}
+
 bool SyncUtil::hasActiveOperation()
 {
     const auto &engine = engineSlots().engine;
     return engine && (engine->m_isSyncing || engine->m_isClearingFragments);
 }
 
-SyncUtil::SyncUtil(std::shared_ptr<SyncEngineNeighbours> neighbours)
-    : m_neighbours(std::move(neighbours)), m_lastErrorKind(SyncErrorKind::none)
+SyncUtil::SyncUtil(std::shared_ptr<SyncEngineNeighbours> neighbours, std::shared_ptr<SyncRunSteps> steps)
+    : m_neighbours(std::move(neighbours)), m_lastErrorKind(SyncErrorKind::none), m_runSteps(std::move(steps)),
+      m_activeTrigger(SyncTriggerSource::manual)
 {
 }
 
@@ -164,7 +184,7 @@ void SyncUtil::startSync(SyncTriggerSource trigger)
         m_runStarter(trigger);
         return;
     }
-    LogUtil::w(QStringLiteral("云同步暂不可用 trigger=") + enumName(trigger));
+    core::spawnDetached(doSync(trigger), QStringLiteral("SyncUtil.doSync"));
 }
 
 void SyncUtil::showLoginPrompt()
@@ -180,6 +200,21 @@ void SyncUtil::showLoginPrompt()
 void SyncUtil::setLoginPromptPresenter(std::function<void()> presenter)
 {
     engineSlots().loginPromptPresenter = std::move(presenter);
+}
+
+void SyncUtil::showToast(const QString &text)
+{
+    const auto &presenter = engineSlots().toastPresenter;
+    if (presenter && !m_closed) {
+        presenter(text);
+        return;
+    }
+    LogUtil::i(QStringLiteral("同步提示: ") + text);
+}
+
+void SyncUtil::setToastPresenter(std::function<void(const QString &)> presenter)
+{
+    engineSlots().toastPresenter = std::move(presenter);
 }
 
 // ---- flags --------------------------------------------------------------------------------

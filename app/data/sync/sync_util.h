@@ -13,6 +13,12 @@
 // It also remembers which record ids it replaced for the logged-in user, answers for
 // any view which id an old one has become, and tells the views that listen.
 //
+// A sync run (doSync) saves the editors' pending work, checks the device, reads the
+// service's sequence number, pulls, pushes every dirty kind in a fixed order, pulls
+// again and syncs content visibility, announcing each step as a SyncStateUpdateEvent.
+// One run at a time; every request and database step of a run belongs to the account
+// session the run started in, and an account switch abandons the run without a word.
+//
 // UI thread only. Coroutines hold the engine alive and re-check the account after
 // every wait.
 
@@ -22,21 +28,31 @@
 #include "event/event_bus.h"
 #include "core/clock.h"
 
+#include "entity/http/http_failure_kind.h"
+
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class API;
 class CancelToken;
 class ResponseEntity;
+class SyncRunSteps;
+struct SyncRequest;
+struct WriterTransaction;
 struct SyncStateUpdateEvent;
 enum class SyncErrorKind;
 enum class SyncTriggerSource;
+using SyncDeletedIds = QMap<QString, QStringList>;
 
 // The guest-content flag changed (`value` is the new one).
 struct GuestContentChangedEvent : BusEvent {
@@ -65,6 +81,9 @@ public:
     // The neighbours the engine is created with (before it exists; tests). Null puts
     // the production set back.
     static void installNeighbours(std::shared_ptr<SyncEngineNeighbours> neighbours);
+    // The neighbours the sync uses now: the engine's once it exists, else the installed
+    // set (the production set when none was installed). Creates no engine.
+    static std::shared_ptr<SyncEngineNeighbours> currentNeighbours();
 
     // A sync or a cloud-fragment cleanup runs. False when the engine was never
     // created; never creates it.
@@ -87,11 +106,107 @@ public:
     void _setSyncCancelToken(std::shared_ptr<CancelToken> token);
     bool isClearingFragments() const { return m_isClearingFragments; }
 
-    // Starts a sync run with `trigger` without waiting for it. Until the run is
-    // plugged in (setRunStarter) it only logs that cloud sync is unavailable.
+    // Starts a sync run with `trigger` without waiting for it (doSync, unless a test
+    // put another starter in its place with setRunStarter).
     void startSync(SyncTriggerSource trigger);
     using RunStarter = std::function<void(SyncTriggerSource)>;
     void setRunStarter(RunStarter starter) { m_runStarter = std::move(starter); }
+
+    // ---- the sync run ---------------------------------------------------------------
+    // The steps the rest of the sync engine provides (before the engine exists; tests).
+    // Null puts the production set back.
+    static void installRunSteps(std::shared_ptr<SyncRunSteps> steps);
+    const std::shared_ptr<SyncRunSteps> &runSteps() const { return m_runSteps; }
+
+    // One sync run for the logged-in account, or its refusal; returns when it is over.
+    // Errors of the run end as error events and log lines, never as exceptions.
+    QCoro::Task<void> doSync(SyncTriggerSource trigger);
+    // The body of a run, inside the run's account session.
+    QCoro::Task<void> _performSync(WriterSession session);
+    // The push: every step in its order; the first failure ends it.
+    QCoro::Task<bool> _doPush(WriterSession session);
+
+    // The only way the run and its kind handlers publish events. Dropped once
+    // `session` has ended; an error is classified and given its user text, kept as the
+    // last failure and logged.
+    void _fireEvent(const SyncStateUpdateEvent &event, const WriterSession &session);
+
+    // False while logged out; else whether dirty data exists. Stored as the indicator.
+    QCoro::Task<bool> refreshExistsDirtyData();
+
+    // A progress number of a reply: an integer as it is, another number truncated, a
+    // text parsed as a decimal integer; 0 for anything else.
+    static qint64 _parseProgressInt(const nlohmann::ordered_json &value);
+    // What this run will move: the service's count of records to pull (only when it is
+    // ahead; 0 when the summary cannot be read) plus the local dirty rows.
+    QCoro::Task<qint64> _estimateSyncProgressTotal(qint64 localUsn, qint64 serverUsn, bool isFull,
+                                                   WriterSession session);
+    // The dirty rows of the fourteen synced tables (chapters in conflict not counted).
+    QCoro::Task<qint64> _getLocalPushTotal(WriterSession session);
+
+    // One request of the run, with the run's cancel token. Reads (and a request that
+    // asks for it) are tried again after a connection failure, a time-out or an
+    // unavailable server: three attempts, 350 ms and 1000 ms apart. The failure kind
+    // and status of the reply are kept for the failure texts. Throws
+    // WriterDatabaseSessionChangedException once `session` has ended, before or after
+    // any attempt.
+    QCoro::Task<ResponseEntity> _requestSync(API api, SyncRequest request, WriterSession session);
+
+    // A pull page in one transaction: the editors' pending work is saved first (else
+    // the page is not applied: error "本机内容保存失败，已停止应用云端变更，请重试");
+    // rows the cloud deleted that still hold local changes are kept under new ids, which
+    // are then published, with the "本机保留" toast once per run. True when the
+    // transaction committed and `apply` ran.
+    using PullApply = std::function<QCoro::Task<void>(WriterTransaction transaction)>;
+    using PullShouldApply = std::function<QCoro::Task<bool>(WriterTransaction transaction)>;
+    QCoro::Task<bool> _runPullTransaction(PullApply apply, SyncDeletedIds deletedIds, PullShouldApply shouldApply,
+                                          WriterSession session);
+    // The failure text of a reply accepted with status 200 whose data is unusable.
+    static constexpr const char *kMalformedSyncReply = "服务器响应格式异常";
+    static constexpr const char *kPullFlushFailed = "本机内容保存失败，已停止应用云端变更，请重试";
+    static constexpr const char *kPreservedCopyToast = "云端已删除的内容含有未上传修改，已保留为“本机保留”副本";
+
+    // Status 409 with {"conflictType": "content_version", "dataType": dataType}.
+    static bool _isContentVersionConflict(const ResponseEntity &reply, const QString &dataType);
+
+    // The one retry rule of content-version conflicts, for every kind that can meet
+    // them (chapters, memo notes). A push pass reports such a conflict only while
+    // `contentRetries` is below kContentVersionRetries (afterwards it fails like any
+    // refusal); the rule then pulls the kind and runs a fresh pass, which re-reads its
+    // dirty rows, with the count raised. A pass whose ids were repaired runs again
+    // with the count back at 0. At most two pulls and three passes per conflict chain.
+    static constexpr int kContentVersionRetries = 2;
+    enum class PushPassOutcome { succeeded, failed, contentVersionConflict, identityRepaired };
+    using PushPass = std::function<QCoro::Task<PushPassOutcome>(int contentRetries)>;
+    using ContentVersionPull = std::function<QCoro::Task<bool>()>;
+    static QCoro::Task<bool> _pushWithContentVersionRetries(PushPass pass, ContentVersionPull pull);
+    // The conflict may still be answered by a pull and a fresh pass.
+    static bool _mayRetryContentVersionConflict(const ResponseEntity &reply, const QString &dataType,
+                                                int contentRetries)
+    {
+        return contentRetries < kContentVersionRetries && _isContentVersionConflict(reply, dataType);
+    }
+
+    // The run's state, as the run and its kind handlers share it.
+    SyncTriggerSource activeTrigger() const { return m_activeTrigger; }
+    HttpFailureKind lastHttpFailureKind() const { return m_lastHttpFailureKind; }
+    int lastHttpStatus() const { return m_lastHttpStatus; }
+    bool localDataSaved() const { return m_localDataSaved; }
+    qint64 progressTotal() const { return m_progressTotal; }
+    bool booksPushed() const { return m_booksPushed; }
+    void _setBooksPushed(bool value) { m_booksPushed = value; }
+    // The last sync usn read when the push began.
+    qint64 pushBaseUsn() const { return m_pushBaseUsn; }
+    // Id repairs per data type in the current push.
+    QMap<QString, int> &identityRepairCounts() { return m_identityRepairCounts; }
+    // Rows this run left behind (unreadable, or refused on their own): still dirty,
+    // counted in the run's failure text.
+    int skippedRowCount() const { return m_skippedRows; }
+    void _noteSkippedRows(int count) { m_skippedRows += count; }
+
+    // Shows a short notice; the screens install how (without them it is logged).
+    void showToast(const QString &text);
+    static void setToastPresenter(std::function<void(const QString &)> presenter);
 
     // The prompt of a manual sync asked for while nobody is logged in ("单机模式"). The
     // screens install how it is shown; without them it is logged.
@@ -181,12 +296,20 @@ public:
     std::optional<qint64> identityRepairUserId() const { return m_identityRepairUserId; }
 
 private:
-    explicit SyncUtil(std::shared_ptr<SyncEngineNeighbours> neighbours);
+    SyncUtil(std::shared_ptr<SyncEngineNeighbours> neighbours, std::shared_ptr<SyncRunSteps> steps);
     // The construction steps that need the engine's shared owner.
     void _internal();
 
     void onAccountSessionChanged();
     void rememberIdentityRepairs(const SyncIdentityRepairResult &result);
+    // The end of a run that moved everything it could: finished, or the failure text of
+    // the rows it had to leave behind.
+    void finishRun(bool visibilityOk, const QString &visibilityError, const WriterSession &session);
+    // Saves what the editors hold for a step of a run; gives the failure's description,
+    // none when everything was saved. A session change passes on.
+    QCoro::Task<std::optional<QString>> flushEditorsForSync(WriterSession session);
+    // _fireEvent; `mentionSkippedRows` adds the count of rows left behind to an error.
+    void publishEvent(const SyncStateUpdateEvent &event, const WriterSession &session, bool mentionSkippedRows);
 
     struct IdentityListener {
         QPointer<QObject> owner;
@@ -216,6 +339,18 @@ private:
     QMap<QString, QMap<QString, QString>> m_identityRepairs;
     std::optional<qint64> m_identityRepairUserId;
     std::vector<IdentityListener> m_identityListeners;
+
+    std::shared_ptr<SyncRunSteps> m_runSteps;
+    SyncTriggerSource m_activeTrigger;
+    HttpFailureKind m_lastHttpFailureKind = HttpFailureKind::none;
+    int m_lastHttpStatus = -1;
+    bool m_localDataSaved = false;
+    qint64 m_progressTotal = 0;
+    bool m_preservedCopyNoticeShown = false;
+    bool m_booksPushed = false;
+    qint64 m_pushBaseUsn = 0;
+    QMap<QString, int> m_identityRepairCounts;
+    int m_skippedRows = 0;
 
     RunStarter m_runStarter;
     core::TimerHandle m_autoSyncTimer;

@@ -86,4 +86,7 @@ void SyncFeedbackActions::setLoginDialogOpener(LoginDialogOpener opener)
 void SyncFeedbackActions::install()
 {
     SyncUtil::setLoginPromptPresenter([] { showLoginPrompt(); });
+    SyncUtil::setToastPresenter([](const QString &text) {
+        core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("SyncUtil.toast"));
+    });
 }

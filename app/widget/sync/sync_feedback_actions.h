@@ -27,6 +27,7 @@ public:
     using LoginDialogOpener = std::function<void(const QString &tag)>;
     static void setLoginDialogOpener(LoginDialogOpener opener);
 
-    // Lets the sync engine show the login prompt through these screens (start-up).
+    // Lets the sync engine show the login prompt and its toasts through these screens
+    // (start-up).
     static void install();
 };

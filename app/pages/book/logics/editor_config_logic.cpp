@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/json/json_fields.h"
 #include "core/locator.h"
-#include "data/local/account_session_source.h"
+#include "data/account/account.h"
 #include "event/app_events.h"
 #include "platform/keep_awake_service.h"
 #include "utils/color_util.h"
@@ -36,14 +36,6 @@ const char *const kCloudSensitiveListKey = "cloudSensitiveList";
 
 class ProductionNeighbours final : public EditorConfigNeighbours {
 public:
-    ProductionNeighbours()
-    {
-        // The account session source has no readiness flag of its own yet: a session is
-        // ready once its ready event has been published for the current generation.
-        m_readySubscription = eventBus.on<AccountSessionReadyEvent>(
-            [this](const AccountSessionReadyEvent &event) { m_readyGeneration = event.generation; });
-    }
-
     QStringList keyboardSoundSetNames() const override
     {
         return {QStringLiteral("钢琴"),      QStringLiteral("泉水"),          QStringLiteral("水滴"),
@@ -58,19 +50,18 @@ public:
     void syncFishingReminderTimer() override {}
     void clearCustomSensitiveIndexes() override {}
 
-    bool isLogin() const override { return AccountSessionSource::current().isLogin(); }
+    bool isLogin() const override { return Account::instance().isLogin(); }
+    // The account's own flag: a session restored at start-up is ready from the first
+    // moment, without any ready event.
     bool isSessionReady() const override
     {
-        return isLogin() && m_readyGeneration && *m_readyGeneration == sessionGeneration();
+        const Account &account = Account::instance();
+        return account.isLogin() && account.isReadyForGeneration(account.sessionGeneration());
     }
-    std::optional<qint64> userId() const override { return AccountSessionSource::current().userId(); }
-    qint64 sessionGeneration() const override { return AccountSessionSource::current().sessionGeneration(); }
+    std::optional<qint64> userId() const override { return Account::instance().userId(); }
+    qint64 sessionGeneration() const override { return Account::instance().sessionGeneration(); }
 
     void setKeepAwake(bool on) override { KeepAwakeService::instance().setEnabled(on); }
-
-private:
-    EventSubscription m_readySubscription;
-    std::optional<qint64> m_readyGeneration;
 };
 
 // ---- tolerant reads -----------------------------------------------------------------

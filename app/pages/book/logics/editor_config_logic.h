@@ -57,7 +57,7 @@ public:
     // The platform's keep-display-awake switch.
     virtual void setKeepAwake(bool on) = 0;
 
-    // The production set: the account session source, the keep-awake service, and no
+    // The production set: the account session (Account), the keep-awake service, and no
     // editor, sound player or word index until their subsystems plug in.
     static std::shared_ptr<EditorConfigNeighbours> production();
 };

@@ -1,0 +1,205 @@
+#include "data/sync/sync_push_kind.h"
+
+#include "data/sync/sync_enums.h"
+#include "data/sync/sync_feedback_policy.h"
+#include "data/sync/sync_request.h"
+#include "data/sync/sync_run_steps.h"
+#include "data/sync/sync_util.h"
+#include "entity/book/volume_entity.h"
+#include "entity/http/response_entity.h"
+#include "entity/statistic/statistic_entity.h"
+#include "event/app_events.h"
+#include "utils/log_util.h"
+
+#include <QSet>
+
+namespace {
+
+using PushKindOutcome = SyncUtil::PushPassOutcome;
+
+// Shared by every request of one push of a kind.
+struct PushKindState {
+    int isolationBudget = SyncPushKind::kRefusalIsolationBudget;
+    // Rows left behind in this push: counted once, not offered again by a later pass.
+    QSet<QString> skippedIds;
+};
+
+QString pushKindPayloadId(const core::Json &payload)
+{
+    const auto it = payload.find("id");
+    if (it == payload.end()) return {};
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+}
+
+void pushKindSkip(const std::shared_ptr<SyncUtil> &engine, PushKindState &state, const QString &id)
+{
+    if (state.skippedIds.contains(id)) return;
+    state.skippedIds.insert(id);
+    engine->_noteSkippedRows(1);
+}
+
+QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
+                                          QList<core::Json> payloads, WriterSession session,
+                                          std::shared_ptr<PushKindState> state, int contentRetries)
+{
+    QStringList ids;
+    SyncRequest request;
+    request.data = core::Json::array();
+    for (const core::Json &payload : payloads) {
+        ids << pushKindPayloadId(payload);
+        request.data.push_back(payload);
+    }
+    QCoro::Task<ResponseEntity> sending = engine->_requestSync(kind.endpoint, request, session);
+    const ResponseEntity reply = co_await sending;
+
+    if (reply.isSuccess() && reply.data.is_object()) {
+        QCoro::Task<bool> acknowledging =
+            SyncUploadAck::apply(kind.toPayload, payloads, kind.table, reply.data, kind.ackOptions, session);
+        const bool acknowledged = co_await acknowledging;
+        // A transaction of an ended session did not commit: the run stops without a word.
+        session.check();
+        if (!acknowledged) {
+            LogUtil::e(kind.ackFailureText());
+            engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(SyncPushKind::kAckFailed), SyncStatus::error),
+                               session);
+            co_return PushKindOutcome::failed;
+        }
+        SyncStateUpdateDetails more;
+        more.syncDataDirection = SyncDataDirection::push;
+        more.syncDataCategory = kind.category;
+        more.syncDataIdList = ids;
+        engine->_fireEvent(SyncStateUpdateEvent(reply.message, SyncStatus::syncing, more), session);
+        co_return PushKindOutcome::succeeded;
+    }
+
+    if (kind.contentVersionDataType && kind.pullAfterContentConflict &&
+        SyncUtil::_mayRetryContentVersionConflict(reply, *kind.contentVersionDataType, contentRetries))
+        co_return PushKindOutcome::contentVersionConflict;
+
+    const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
+    QCoro::Task<_IdentityRepairStatus> repairing =
+        steps->repairIdentityConflict(engine, reply, kind.category, kind.dataType, ids, session);
+    const _IdentityRepairStatus repair = co_await repairing;
+    if (repair == _IdentityRepairStatus::repaired) co_return PushKindOutcome::identityRepaired;
+    if (repair == _IdentityRepairStatus::failed) co_return PushKindOutcome::failed;
+
+    // A refusal about the rows: find them, leave them behind, send the rest.
+    if (SyncPushKind::isRowRefusal(reply)) {
+        if (payloads.size() == 1) {
+            LogUtil::w(QStringLiteral("云端拒绝上传的数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") + ids.front() +
+                       QStringLiteral(", status=") + QString::number(reply.status) + QStringLiteral(", message=") +
+                       reply.message);
+            pushKindSkip(engine, *state, ids.front());
+            co_return PushKindOutcome::succeeded;
+        }
+        if (state->isolationBudget >= 2) {
+            state->isolationBudget -= 2;
+            const qsizetype half = payloads.size() / 2;
+            QCoro::Task<PushKindOutcome> first =
+                pushKindSend(kind, engine, payloads.mid(0, half), session, state, contentRetries);
+            const PushKindOutcome firstOutcome = co_await first;
+            if (firstOutcome != PushKindOutcome::succeeded) co_return firstOutcome;
+            QCoro::Task<PushKindOutcome> second =
+                pushKindSend(kind, engine, payloads.mid(half), session, state, contentRetries);
+            co_return co_await second;
+        }
+    }
+
+    const QString message = reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
+    LogUtil::e(kind.pushFailurePrefix() + message);
+    engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
+    co_return PushKindOutcome::failed;
+}
+
+template<typename Record>
+core::Json pushKindRecordPayload(const core::Json &row)
+{
+    return Record::fromJson(row).toJson();
+}
+
+} // namespace
+
+QString SyncPushKind::countSuffix() const
+{
+    return QStringLiteral("条") + word + QStringLiteral("数据");
+}
+
+QString SyncPushKind::ackFailureText() const
+{
+    return QStringLiteral("上传") + word + QStringLiteral("数据成功，更新本地数据事务操作失败");
+}
+
+QString SyncPushKind::pushFailurePrefix() const
+{
+    return QStringLiteral("上传") + word + QStringLiteral("失败:");
+}
+
+SyncPushKind SyncPushKind::volume()
+{
+    return SyncPushKind{.category = SyncDataCategory::volume,
+                        .dataType = QStringLiteral("volume"),
+                        .word = QStringLiteral("分卷"),
+                        .endpoint = API::pushVolume(),
+                        .table = QStringLiteral("book_volume"),
+                        .toPayload = pushKindRecordPayload<VolumeEntity>};
+}
+
+SyncPushKind SyncPushKind::statistic()
+{
+    return SyncPushKind{.category = SyncDataCategory::statistic,
+                        .dataType = QStringLiteral("statistic"),
+                        .word = QStringLiteral("统计"),
+                        .endpoint = API::pushStatistic(),
+                        .table = QStringLiteral("book_statistic"),
+                        .toPayload = pushKindRecordPayload<StatisticEntity>};
+}
+
+bool SyncPushKind::isRowRefusal(const ResponseEntity &reply)
+{
+    // Only a refusal the service answered: not the road, not the login, not an
+    // identity or version conflict, not the server failing.
+    if (reply.isSuccess() || reply.failureKind != HttpFailureKind::none) return false;
+    if (reply.status == 401 || reply.status == 409 || (reply.status >= 500 && reply.status <= 599)) return false;
+    // Storage, login, device and the rest of the words that name a cause of their own.
+    return SyncFeedbackPolicy::classify(reply.failureKind, reply.status, reply.message) == SyncErrorKind::unknown;
+}
+
+QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    const auto state = std::make_shared<PushKindState>();
+    auto pass = [kind, engine, session, state](int contentRetries) -> QCoro::Task<PushKindOutcome> {
+        const qint64 userId = session.userId().value_or(0);
+        const QString select = QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY rowid").arg(kind.table);
+        const TBBase mapper(session);
+        QCoro::Task<core::SqlRows> reading = mapper.rawQuery(select);
+        const core::SqlRows rows = co_await reading;
+
+        QList<core::Json> payloads;
+        for (const core::SqlRow &row : rows) {
+            const core::Json stored = row.toJson();
+            const QString id = pushKindPayloadId(stored);
+            if (state->skippedIds.contains(id)) continue;
+            try {
+                core::Json payload = kind.toPayload(stored);
+                // The user id lives in memory only; the rows never store it.
+                payload["userId"] = userId;
+                payloads.append(std::move(payload));
+            } catch (const std::exception &e) {
+                LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") + id +
+                           QStringLiteral(", error=") + QString::fromUtf8(e.what()));
+                pushKindSkip(engine, *state, id);
+            }
+        }
+        if (payloads.isEmpty()) co_return PushKindOutcome::succeeded;
+
+        LogUtil::d(QStringLiteral("需要上传") + QString::number(payloads.size()) + kind.countSuffix());
+        QCoro::Task<PushKindOutcome> sending = pushKindSend(kind, engine, payloads, session, state, contentRetries);
+        co_return co_await sending;
+    };
+    auto pull = [kind, engine, session]() -> QCoro::Task<bool> {
+        QCoro::Task<bool> pulling = kind.pullAfterContentConflict(engine, session);
+        co_return co_await pulling;
+    };
+    QCoro::Task<bool> pushing = SyncUtil::_pushWithContentVersionRetries(pass, pull);
+    co_return co_await pushing;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The common push of one kind of record: read the kind's dirty rows, put the logged-in
+// user's id into each payload (in memory only), send them as one JSON array, write the
+// service's acknowledgement back (SyncUploadAck), and announce the ids as a `syncing`
+// event. A refusal goes to the id repair first; a kind that can meet a content-version
+// conflict pulls and pushes again, at most twice.
+//
+// One bad row never stops the sync of everything after it. A row that cannot be read
+// into a payload, or that the service refuses on its own, is skipped with a warning and
+// counted in the run's failure text; it keeps its dirty mark, so nothing is lost and the
+// next run offers it again, while the other rows of the kind are still uploaded. A
+// refusal is narrowed down to its rows by sending the batch again in halves, within a
+// small budget of extra requests; a refusal that is not about rows (storage, login,
+// device, network, server) stops the push as before.
+
+#include "data/http/api.h"
+#include "data/local/writer_session.h"
+#include "data/sync/sync_upload_ack.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ResponseEntity;
+class SyncUtil;
+enum class SyncDataCategory;
+
+struct SyncPushKind {
+    // Extra requests one push may spend on finding the rows a refusal is about.
+    static constexpr int kRefusalIsolationBudget = 32;
+    static constexpr const char *kAckFailed = "事务操作失败";
+
+    SyncDataCategory category;
+    QString dataType; // "volume", as the service and the id repair name it
+    QString word;     // "分卷", for the log lines
+    API endpoint;
+    QString table;
+    // A stored row as its payload (the record's JSON form); throws for a row that
+    // cannot be read.
+    SyncUploadAck::ToPayload toPayload;
+    SyncUploadAck::Options ackOptions = {};
+    // Set for the kinds the service may refuse with a content-version conflict: the
+    // data type of that conflict and the pull (from 0, not full) that answers it.
+    std::optional<QString> contentVersionDataType = {};
+    std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, WriterSession session)> pullAfterContentConflict =
+        {};
+
+    // "条分卷数据", "上传分卷数据成功，更新本地数据事务操作失败", "上传分卷失败:"
+    QString countSuffix() const;
+    QString ackFailureText() const;
+    QString pushFailurePrefix() const;
+
+    // The plain kinds of the book tree.
+    static SyncPushKind volume();
+    static SyncPushKind statistic();
+
+    // One push of the kind's dirty rows. False after exactly one error event.
+    static QCoro::Task<bool> run(SyncPushKind kind, std::shared_ptr<SyncUtil> engine, WriterSession session);
+
+    // A refusal the service gave because of the rows themselves (as opposed to the
+    // account, the device, the storage, the network or the server).
+    static bool isRowRefusal(const ResponseEntity &reply);
+};

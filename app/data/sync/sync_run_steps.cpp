@@ -1,0 +1,144 @@
+#include "data/sync/sync_run_steps.h"
+
+#include "data/sync/sync_push_kind.h"
+#include "data/sync/sync_util.h"
+#include "entity/http/response_entity.h"
+#include "event/app_events.h"
+#include "utils/log_util.h"
+
+const std::vector<SyncPushTableEntry> &syncPushTable()
+{
+    using S = SyncPushStep;
+    static const std::vector<SyncPushTableEntry> table = {
+        {S::pushGroup},
+        {S::repairCloudDeletedLocalBooks},
+        {S::pushBook},
+        {S::pullBooksAfterPush, true, true},
+        {S::repairOrphanVolumes},
+        {S::pushVolume},
+        {S::repairOrphanChapters},
+        {S::pushDeletedChapters},
+        {S::pushLiveChapters},
+        {S::pushStatistic},
+        {S::pushCodeWordPlan},
+        {S::repairCloudDeletedLocalMemoGroups, false},
+        {S::pushMemoGroup},
+        {S::repairCloudDeletedLocalMemoNotes, false},
+        {S::repairOrphanMemoNotes, false},
+        {S::repairOrphanMemoAssets, false},
+        {S::uploadMemoImages},
+        {S::pushMemoNote},
+        {S::pushMemoAsset},
+        {S::pushCharacterGroup},
+        {S::pushCharacter},
+        {S::pushCharacterRelation},
+        {S::pushMemoNoteAgain},
+        {S::pushForeshadow},
+        {S::pushMindMap},
+        {S::pushBookAgain},
+    };
+    return table;
+}
+
+QString syncPushStepName(SyncPushStep step)
+{
+    switch (step) {
+    case SyncPushStep::pushGroup: return QStringLiteral("_pushGroup");
+    case SyncPushStep::repairCloudDeletedLocalBooks: return QStringLiteral("_repairCloudDeletedLocalBooksBeforePush");
+    case SyncPushStep::pushBook: return QStringLiteral("_pushBook");
+    case SyncPushStep::pullBooksAfterPush: return QStringLiteral("_pullBook+_pullMindMap");
+    case SyncPushStep::repairOrphanVolumes: return QStringLiteral("_repairOrphanVolumesBeforePush");
+    case SyncPushStep::pushVolume: return QStringLiteral("_pushVolume");
+    case SyncPushStep::repairOrphanChapters: return QStringLiteral("_repairOrphanChaptersBeforePush");
+    case SyncPushStep::pushDeletedChapters: return QStringLiteral("_pushChapter(deleted)");
+    case SyncPushStep::pushLiveChapters: return QStringLiteral("_pushChapter(live)");
+    case SyncPushStep::pushStatistic: return QStringLiteral("_pushStatistic");
+    case SyncPushStep::pushCodeWordPlan: return QStringLiteral("_pushCodeWordPlan");
+    case SyncPushStep::repairCloudDeletedLocalMemoGroups:
+        return QStringLiteral("_repairCloudDeletedLocalMemoGroupsBeforePush");
+    case SyncPushStep::pushMemoGroup: return QStringLiteral("_pushMemoGroup");
+    case SyncPushStep::repairCloudDeletedLocalMemoNotes:
+        return QStringLiteral("_repairCloudDeletedLocalMemoNotesBeforePush");
+    case SyncPushStep::repairOrphanMemoNotes: return QStringLiteral("_repairOrphanMemoNotesBeforePush");
+    case SyncPushStep::repairOrphanMemoAssets: return QStringLiteral("_repairOrphanMemoAssetsBeforePush");
+    case SyncPushStep::uploadMemoImages: return QStringLiteral("_uploadMemoImages");
+    case SyncPushStep::pushMemoNote: return QStringLiteral("_pushMemoNote");
+    case SyncPushStep::pushMemoAsset: return QStringLiteral("_pushMemoAsset");
+    case SyncPushStep::pushCharacterGroup: return QStringLiteral("_pushCharacterGroup");
+    case SyncPushStep::pushCharacter: return QStringLiteral("_pushCharacter");
+    case SyncPushStep::pushCharacterRelation: return QStringLiteral("_pushCharacterRelation");
+    case SyncPushStep::pushMemoNoteAgain: return QStringLiteral("_pushMemoNote(again)");
+    case SyncPushStep::pushForeshadow: return QStringLiteral("_pushForeshadow");
+    case SyncPushStep::pushMindMap: return QStringLiteral("_pushMindMap");
+    case SyncPushStep::pushBookAgain: return QStringLiteral("_pushBook(again)");
+    }
+    return {};
+}
+
+QCoro::Task<bool> SyncRunSteps::unavailable(std::shared_ptr<SyncUtil> engine, QString stepName, WriterSession session)
+{
+    LogUtil::w(QStringLiteral("云同步步骤尚未接入 step=") + stepName);
+    engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(kStepUnavailable), SyncStatus::error), session);
+    co_return false;
+}
+
+QCoro::Task<bool> SyncRunSteps::bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_bootstrapNewSyncFeatures"), session);
+    co_return co_await refusing;
+}
+
+QCoro::Task<bool> SyncRunSteps::doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
+                                       WriterSession session)
+{
+    Q_UNUSED(afterUsn);
+    Q_UNUSED(isFull);
+    QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_doPull"), session);
+    co_return co_await refusing;
+}
+
+QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session)
+{
+    switch (step) {
+    case SyncPushStep::pushVolume: {
+        QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::volume(), engine, session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushStatistic: {
+        QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::statistic(), engine, session);
+        co_return co_await pushing;
+    }
+    default: break;
+    }
+    QCoro::Task<bool> refusing = unavailable(std::move(engine), syncPushStepName(step), session);
+    co_return co_await refusing;
+}
+
+QCoro::Task<SyncIdentityRepairResult> SyncRunSteps::preserveDeletions(WriterTransaction transaction,
+                                                                      SyncDeletedIds deletedIds)
+{
+    // Nothing is kept until the preserver is part of the build.
+    Q_UNUSED(transaction);
+    Q_UNUSED(deletedIds);
+    co_return SyncIdentityRepairResult();
+}
+
+QCoro::Task<_IdentityRepairStatus> SyncRunSteps::repairIdentityConflict(std::shared_ptr<SyncUtil> engine,
+                                                                        ResponseEntity reply,
+                                                                        SyncDataCategory category, QString dataType,
+                                                                        QStringList ids, WriterSession session)
+{
+    // No refusal counts as an id conflict until the id repair is part of the build.
+    Q_UNUSED(engine);
+    Q_UNUSED(reply);
+    Q_UNUSED(category);
+    Q_UNUSED(dataType);
+    Q_UNUSED(ids);
+    Q_UNUSED(session);
+    co_return _IdentityRepairStatus::notConflict;
+}
+
+std::shared_ptr<SyncRunSteps> SyncRunSteps::production()
+{
+    return std::make_shared<SyncRunSteps>();
+}

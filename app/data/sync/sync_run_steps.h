@@ -1,0 +1,107 @@
+#pragma once
+
+// The steps of a sync run that the rest of the sync engine provides: the pull of every
+// kind, the first pull of newly introduced kinds, each step of the push, the keeping of
+// cloud-deleted rows that still hold local changes, and the repair of record ids the
+// service refuses.
+//
+// Each step joins here when it is built. Until then the run meets it as unavailable:
+// the step fires the error "云同步功能暂不可用" and the run stops there, so a run that
+// could not move the data never reports success. The keeping of deleted rows and the
+// id repair pass through (nothing kept, no refusal is a conflict) until they are built.
+
+#include "data/local/tb_base.h"
+#include "data/sync/sync_enums.h"
+#include "data/sync/sync_identity_repair_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class ResponseEntity;
+class SyncUtil;
+enum class SyncDataCategory;
+
+// The steps of the push, in the order the run takes them.
+enum class SyncPushStep {
+    pushGroup,
+    repairCloudDeletedLocalBooks,
+    pushBook,
+    pullBooksAfterPush, // only when books were pushed: books, then mind maps
+    repairOrphanVolumes,
+    pushVolume,
+    repairOrphanChapters,
+    pushDeletedChapters,
+    pushLiveChapters,
+    pushStatistic,
+    pushCodeWordPlan,
+    repairCloudDeletedLocalMemoGroups, // does not stop the push
+    pushMemoGroup,
+    repairCloudDeletedLocalMemoNotes, // does not stop the push
+    repairOrphanMemoNotes,            // does not stop the push
+    repairOrphanMemoAssets,           // does not stop the push
+    uploadMemoImages,
+    pushMemoNote,
+    pushMemoAsset,
+    pushCharacterGroup,
+    pushCharacter,
+    pushCharacterRelation,
+    pushMemoNoteAgain,
+    pushForeshadow,
+    pushMindMap,
+    pushBookAgain, // its result is the push's result
+};
+
+// One row of the push table.
+struct SyncPushTableEntry {
+    SyncPushStep step;
+    // A false result ends the push (the memo repairs go on regardless).
+    bool stopsPush = true;
+    // Runs only when the book push uploaded books in this push.
+    bool onlyAfterBooksPushed = false;
+};
+// The push, in order: the one table of every step.
+const std::vector<SyncPushTableEntry> &syncPushTable();
+
+// The engine's name of a step ("_pushVolume", "_pushChapter(deleted)", …).
+QString syncPushStepName(SyncPushStep step);
+
+// Data-type name ("chapter", "memoNote", …) → the ids the cloud reports deleted.
+using SyncDeletedIds = QMap<QString, QStringList>;
+
+class SyncRunSteps {
+public:
+    static constexpr const char *kStepUnavailable = "云同步功能暂不可用";
+
+    virtual ~SyncRunSteps() = default;
+
+    // Pulls, as a full pull from 0, every kind of a feature this database has never
+    // pulled (only once it has synced before). False after the failing pull's error.
+    virtual QCoro::Task<bool> bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil> engine, WriterSession session);
+    // Pulls every kind changed after `afterUsn`. False after the failing kind's error.
+    virtual QCoro::Task<bool> doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
+                                     WriterSession session);
+    // One step of the push. False after the step's error event.
+    virtual QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session);
+
+    // Inside a pull page's transaction: keeps, under new ids, the rows the cloud deleted
+    // that still hold local changes; gives the ids it replaced.
+    virtual QCoro::Task<SyncIdentityRepairResult> preserveDeletions(WriterTransaction transaction,
+                                                                    SyncDeletedIds deletedIds);
+    // A refused upload: repairs the ids the service reports as taken and says whether
+    // the push should run again.
+    virtual QCoro::Task<_IdentityRepairStatus> repairIdentityConflict(std::shared_ptr<SyncUtil> engine,
+                                                                      ResponseEntity reply, SyncDataCategory category,
+                                                                      QString dataType, QStringList ids,
+                                                                      WriterSession session);
+
+    static std::shared_ptr<SyncRunSteps> production();
+
+protected:
+    // Fires the unavailable error for `stepName` and gives false.
+    static QCoro::Task<bool> unavailable(std::shared_ptr<SyncUtil> engine, QString stepName, WriterSession session);
+};

@@ -1,0 +1,196 @@
+#include "fake_service/fake_sync_records.h"
+
+#include <algorithm>
+
+namespace fake {
+
+namespace {
+
+QString syncRecordId(const nlohmann::ordered_json &record)
+{
+    if (!record.is_object() || !record.contains("id") || !record["id"].is_string()) return QString();
+    return QString::fromStdString(record["id"].get<std::string>());
+}
+
+bool syncRecordIsDeletion(const nlohmann::ordered_json &record)
+{
+    if (!record.is_object() || !record.contains("expunged")) return false;
+    const auto &value = record["expunged"];
+    if (value.is_number()) return value.get<double>() == 1;
+    if (value.is_string()) return value.get<std::string>() == "1";
+    return false;
+}
+
+qint64 syncQueryInt(const Request &request, const char *key, qint64 fallback)
+{
+    const auto value = request.queryValue(QString::fromLatin1(key));
+    if (!value) return fallback;
+    bool ok = false;
+    const qint64 n = value->toLongLong(&ok);
+    return ok ? n : fallback;
+}
+
+Reply syncUnauthorised()
+{
+    return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+}
+
+} // namespace
+
+SyncRecords::UserOf SyncRecords::tokenSuffixUser()
+{
+    return [](const Request &request) -> std::optional<qint64> {
+        const auto header = request.header("Authorization");
+        if (!header || !header->startsWith("Bearer token-")) return std::nullopt;
+        bool ok = false;
+        const qint64 id = QString::fromUtf8(header->mid(13)).trimmed().toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        return id;
+    };
+}
+
+const QStringList &SyncRecords::kinds()
+{
+    static const QStringList all = {
+        QStringLiteral("group"),          QStringLiteral("book"),          QStringLiteral("volume"),
+        QStringLiteral("chapter"),        QStringLiteral("statistic"),     QStringLiteral("codeWordPlan"),
+        QStringLiteral("memoGroup"),      QStringLiteral("memoNote"),      QStringLiteral("memoAsset"),
+        QStringLiteral("characterGroup"), QStringLiteral("character"),     QStringLiteral("characterRelation"),
+        QStringLiteral("foreshadow"),     QStringLiteral("mindMap"),
+    };
+    return all;
+}
+
+SyncRecords::SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf)
+    : m_usn(usn), m_userOf(std::move(userOf))
+{
+    for (const QString &kind : kinds()) {
+        service.route("GET", QStringLiteral("/app/sync/pull/") + kind,
+                      [this, kind](const Request &r) { return pull(r, kind); });
+        // Chapters are pushed through two routes of their own.
+        if (kind == QLatin1String("chapter")) continue;
+        service.route("POST", QStringLiteral("/app/sync/push/") + kind,
+                      [this, kind](const Request &r) { return push(r, kind); });
+    }
+    for (const char *path : {"/app/sync/push/reduceChapter", "/app/sync/push/updateChapter"})
+        service.route("POST", QString::fromLatin1(path),
+                      [this](const Request &r) { return push(r, QStringLiteral("chapter")); });
+    service.route("GET", QStringLiteral("/app/sync/state"), [this](const Request &r) {
+        const auto user = m_userOf(r);
+        if (!user) return syncUnauthorised();
+        return Reply::envelope(200, QStringLiteral("ok"), m_usn.current(*user));
+    });
+    service.route("GET", QStringLiteral("/app/sync/summary"), [this](const Request &r) { return summary(r); });
+}
+
+qint64 SyncRecords::put(qint64 userId, const QString &kind, nlohmann::ordered_json record)
+{
+    const QString id = syncRecordId(record);
+    const qint64 usn = m_usn.next(userId);
+    record["usn"] = usn;
+    m_records[userId][kind].insert(id, std::move(record));
+    return usn;
+}
+
+qint64 SyncRecords::remove(qint64 userId, const QString &kind, const QString &id)
+{
+    nlohmann::ordered_json record = m_records[userId][kind].value(id, nlohmann::ordered_json::object());
+    record["id"] = id.toStdString();
+    record["expunged"] = 1;
+    return put(userId, kind, std::move(record));
+}
+
+std::optional<nlohmann::ordered_json> SyncRecords::record(qint64 userId, const QString &kind, const QString &id) const
+{
+    const auto &byId = m_records.value(userId).value(kind);
+    const auto it = byId.find(id);
+    if (it == byId.end()) return std::nullopt;
+    return *it;
+}
+
+QList<nlohmann::ordered_json> SyncRecords::records(qint64 userId, const QString &kind) const
+{
+    QList<nlohmann::ordered_json> out = m_records.value(userId).value(kind).values();
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a["usn"] < b["usn"]; });
+    return out;
+}
+
+Reply SyncRecords::push(const Request &request, const QString &kind)
+{
+    if (!m_userOf(request)) return syncUnauthorised();
+    if (faults.holdPushes) return Reply::hold();
+    return pushReply(request, kind);
+}
+
+Reply SyncRecords::pushReply(const Request &request, const QString &kind)
+{
+    const auto user = m_userOf(request);
+    if (!user) return syncUnauthorised();
+    const nlohmann::ordered_json body = request.json();
+    if (!body.is_array()) return Reply::envelope(400, QStringLiteral("参数错误"));
+
+    if (faults.storageFull) return Reply::envelope(400, QString::fromUtf8(kStorageFull));
+    if (faults.contentVersionConflicts > 0 && faults.contentVersionKind == kind) {
+        --faults.contentVersionConflicts;
+        nlohmann::ordered_json data;
+        data["conflictType"] = "content_version";
+        data["dataType"] = kind.toStdString();
+        return Reply::envelope(409, QStringLiteral("内容版本已更新，请先同步"), data);
+    }
+    for (const auto &record : body)
+        if (faults.refusedIds.contains(syncRecordId(record))) return Reply::envelope(400, QString::fromUtf8(kRefused));
+
+    nlohmann::ordered_json acks = nlohmann::ordered_json::object();
+    bool firstLiveSeen = false;
+    for (const auto &record : body) {
+        const QString id = syncRecordId(record);
+        if (id.isEmpty()) return Reply::envelope(400, QStringLiteral("参数错误"));
+        const qint64 usn = put(*user, kind, record);
+        const std::string key = id.toStdString();
+        acks[key] = usn;
+        if (faults.zeroUsnForLive && !firstLiveSeen && !syncRecordIsDeletion(record)) {
+            firstLiveSeen = true;
+            acks[key] = 0;
+        }
+    }
+    if (!acks.empty()) {
+        const std::string first = acks.begin().key();
+        if (faults.negativeUsn) acks[first] = -1;
+        if (faults.fractionalUsn) acks[first] = 3.5;
+        if (faults.ackWithoutId) acks.erase(first);
+    }
+    if (faults.applyThenReset) return Reply::resetConnection();
+    if (faults.dataNotObject) return Reply::envelope(200, QStringLiteral("ok"), nlohmann::ordered_json::array());
+    return Reply::envelope(200, QStringLiteral("ok"), acks);
+}
+
+Reply SyncRecords::pull(const Request &request, const QString &kind) const
+{
+    const auto user = m_userOf(request);
+    if (!user) return syncUnauthorised();
+    const qint64 after = syncQueryInt(request, "afterUsn", 0);
+    const qint64 count = std::max<qint64>(1, syncQueryInt(request, "count", 100));
+    nlohmann::ordered_json page = nlohmann::ordered_json::array();
+    for (const auto &record : records(*user, kind)) {
+        if (record["usn"].get<qint64>() <= after) continue;
+        if (qint64(page.size()) >= count) break;
+        page.push_back(record);
+    }
+    return Reply::envelope(200, QStringLiteral("ok"), page);
+}
+
+Reply SyncRecords::summary(const Request &request) const
+{
+    const auto user = m_userOf(request);
+    if (!user) return syncUnauthorised();
+    const qint64 after = syncQueryInt(request, "afterUsn", 0);
+    qint64 total = 0;
+    for (const QString &kind : kinds())
+        for (const auto &record : records(*user, kind))
+            if (record["usn"].get<qint64>() > after) ++total;
+    nlohmann::ordered_json data;
+    data["pullTotal"] = total;
+    return Reply::envelope(200, QStringLiteral("ok"), data);
+}
+
+} // namespace fake

@@ -1,0 +1,110 @@
+#pragma once
+
+// The records side of the fake sync service: per user and per kind of record, the rows
+// the service holds (deletions stay as tombstones), each stamped from the user's one
+// update sequence number (usn) when it is stored.
+//
+//   fake::Service service;
+//   fake::SyncUsnCounter usn;
+//   fake::SyncRecords records(service, usn);
+//   records.put(7, "volume", {{"id", "v1"}, {"title", "第一卷"}});   // a second device
+//   records.faults.holdPushes = true;                                 // answer later
+//
+// Routes, for the user of the bearer token ("Bearer token-<id>" unless told otherwise;
+// anything else gets envelope 401):
+// - POST /app/sync/push/<kind> (the plain kinds, and reduceChapter / updateChapter for
+//   chapters): stores every record of the JSON array, answers {id: usn};
+// - GET /app/sync/pull/<kind>?afterUsn&count&isFull: the records after the usn, in usn
+//   order, at most `count`;
+// - GET /app/sync/state: the user's usn; GET /app/sync/summary?afterUsn: {"pullTotal"}.
+//
+// Faults, switched by the test at any time: acknowledgements that leave an id out or
+// carry a negative, fractional or zero usn, `data` that is not a map, a push stored and
+// then answered with a reset connection (the acknowledgement is lost), held pushes, the
+// storage refusal "同步空间容量不足", records the service refuses, and content-version
+// conflicts.
+
+#include "fake_service/fake_service.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace fake {
+
+// One update sequence number per user; every change the service stores takes the next.
+class SyncUsnCounter {
+public:
+    qint64 current(qint64 userId) const { return m_usn.value(userId, 0); }
+    qint64 next(qint64 userId) { return ++m_usn[userId]; }
+    // Moves the user's number (a service that has seen other changes meanwhile).
+    void set(qint64 userId, qint64 usn) { m_usn[userId] = usn; }
+
+private:
+    QHash<qint64, qint64> m_usn;
+};
+
+class SyncRecords {
+public:
+    using UserOf = std::function<std::optional<qint64>(const Request &)>;
+    // "Bearer token-<id>" → id.
+    static UserOf tokenSuffixUser();
+
+    static constexpr const char *kStorageFull = "同步空间容量不足";
+    static constexpr const char *kRefused = "数据校验失败";
+
+    struct Faults {
+        bool ackWithoutId = false;   // the acknowledgement leaves out the first id sent
+        bool negativeUsn = false;    // … answers -1 for the first id
+        bool fractionalUsn = false;  // … answers a fraction for the first id
+        bool zeroUsnForLive = false; // … answers 0 for the first record that is not a deletion
+        bool dataNotObject = false;  // … sends a list as data
+        bool applyThenReset = false; // stores the push, then resets the connection
+        bool holdPushes = false;     // pushes wait for the test (release with pushReply)
+        bool storageFull = false;    // every push is refused with kStorageFull
+        // A push that holds one of these ids is refused as a whole (status 400, kRefused).
+        QSet<QString> refusedIds;
+        // The next pushes of this kind ("chapter", "memoNote") answer a content-version
+        // conflict (status 409), as many times as `contentVersionConflicts` says.
+        QString contentVersionKind;
+        int contentVersionConflicts = 0;
+    };
+
+    SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf = tokenSuffixUser());
+
+    // The kinds with a push route of their own name and a pull route.
+    static const QStringList &kinds();
+
+    // ---- a second device --------------------------------------------------------------
+    // Stores the record (its "id" required) under a new usn; gives that usn.
+    qint64 put(qint64 userId, const QString &kind, nlohmann::ordered_json record);
+    // Turns the record into a tombstone (expunged 1) under a new usn.
+    qint64 remove(qint64 userId, const QString &kind, const QString &id);
+    std::optional<nlohmann::ordered_json> record(qint64 userId, const QString &kind, const QString &id) const;
+    // Every record of the kind, tombstones included, in usn order.
+    QList<nlohmann::ordered_json> records(qint64 userId, const QString &kind) const;
+
+    // Stores a push now and gives its acknowledgement (also for a held push).
+    Reply pushReply(const Request &request, const QString &kind);
+
+    Faults faults;
+
+private:
+    Reply push(const Request &request, const QString &kind);
+    Reply pull(const Request &request, const QString &kind) const;
+    Reply summary(const Request &request) const;
+
+    SyncUsnCounter &m_usn;
+    UserOf m_userOf;
+    // user → kind → id → record
+    QHash<qint64, QHash<QString, QMap<QString, nlohmann::ordered_json>>> m_records;
+};
+
+} // namespace fake
