@@ -252,10 +252,6 @@ TEST_F(EditorPageLifecycle, WindowObserverDisposesOnceAndTellsTheReminderTheWind
     EXPECT_EQ(published.size(), 5) << "no refresh after disposal";
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(EditorPageLifecycle, OpenedAtASearchResultItShowsTheHitOrLeavesWhenItIsGone)
 {
     seedNovel();

@@ -334,10 +334,6 @@ TEST_F(PaneLoadingTest, TheTitleFieldFollowsTheControllerAndKeepsItsLimit)
     EXPECT_EQ(title->text(), QStringLiteral("外部改的标题"));
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(PaneLoadingTest, TheTextIsWrittenASecondAfterTheAuthorStops)
 {
     load(QStringLiteral("c3"));
