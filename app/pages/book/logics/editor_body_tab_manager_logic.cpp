@@ -208,15 +208,22 @@ void EditorBodyTabManagerLogic::removePending(const QString &chapterId, const QS
     if (m_pendingChapterPanes.value(chapterId) == paneId) m_pendingChapterPanes.remove(chapterId);
 }
 
+std::optional<bool> EditorBodyTabManagerLogic::settleOpenWithoutLoading(const QString &chapterId)
+{
+    auto editor = managerNeighbour<BookEditorLogic>();
+    if (m_isSwitchingBook || m_closed || (editor && !editor->neighbours().canOpenLocalContent())) return false;
+    // A chapter is shown in one pane at most: opening it again goes to that pane.
+    if (const auto existing = findPaneByChapterId(chapterId)) {
+        switchPane(existing->id);
+        return true;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInActivePane(QString chapterId)
 {
     auto self = shared_from_this();
-    auto editor = managerNeighbour<BookEditorLogic>();
-    if (m_isSwitchingBook || m_closed || (editor && !editor->neighbours().canOpenLocalContent())) co_return false;
-    if (const auto existing = findPaneByChapterId(chapterId)) {
-        switchPane(existing->id);
-        co_return true;
-    }
+    if (const auto settled = settleOpenWithoutLoading(chapterId)) co_return *settled;
     const QString paneId = m_activePaneId;
     auto tab = getTabLogic(paneId);
     if (!tab) co_return false;
@@ -242,12 +249,7 @@ QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInActivePane(QString cha
 QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInNewPane(QString chapterId)
 {
     auto self = shared_from_this();
-    auto editor = managerNeighbour<BookEditorLogic>();
-    if (m_isSwitchingBook || m_closed || (editor && !editor->neighbours().canOpenLocalContent())) co_return false;
-    if (const auto existing = findPaneByChapterId(chapterId)) {
-        switchPane(existing->id);
-        co_return true;
-    }
+    if (const auto settled = settleOpenWithoutLoading(chapterId)) co_return *settled;
     if (auto sidebar = managerNeighbour<editor_stand_in::RightSidebarLogic>(); sidebar && sidebar->isSmartCorrectionOpen()) {
         core::spawnDetached(HUDUtil::showToast(QStringLiteral("多分栏编辑不能使用智能纠错")),
                             QStringLiteral("EditorBodyTabManagerLogic.openChapterInNewPane"));

@@ -116,6 +116,9 @@ private:
     void notify() { m_changes.notify(); }
     int indexOf(const QString &paneId) const;
     void removePending(const QString &chapterId, const QString &paneId);
+    // Whether an open ends before any loading: false when opening is refused now, true when
+    // a pane already holds the chapter (it becomes active); nothing when a load must run.
+    std::optional<bool> settleOpenWithoutLoading(const QString &chapterId);
 
     std::function<EditorPaneServices()> m_paneServices;
     QList<EditorPaneSession> m_panes;
