@@ -220,14 +220,12 @@ std::optional<bool> EditorBodyTabManagerLogic::settleOpenWithoutLoading(const QS
     return std::nullopt;
 }
 
-QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInActivePane(QString chapterId)
+QCoro::Task<> EditorBodyTabManagerLogic::loadIntoPane(std::shared_ptr<EditorBodyTabManagerLogic> self,
+                                                      std::shared_ptr<EditorBodyTabLogic> tab, QString chapterId,
+                                                      QString paneId)
 {
-    auto self = shared_from_this();
-    if (const auto settled = settleOpenWithoutLoading(chapterId)) co_return *settled;
-    const QString paneId = m_activePaneId;
-    auto tab = getTabLogic(paneId);
-    if (!tab) co_return false;
-    m_pendingChapterPanes.insert(chapterId, paneId);
+    // While it loads, the chapter counts as held by this pane, so a second open finds it.
+    self->m_pendingChapterPanes.insert(chapterId, paneId);
     try {
         EditorChapterLoadOptions options;
         options.isOpenChapter = true;
@@ -238,6 +236,17 @@ QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInActivePane(QString cha
         throw;
     }
     self->removePending(chapterId, paneId);
+}
+
+QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInActivePane(QString chapterId)
+{
+    auto self = shared_from_this();
+    if (const auto settled = settleOpenWithoutLoading(chapterId)) co_return *settled;
+    const QString paneId = m_activePaneId;
+    auto tab = getTabLogic(paneId);
+    if (!tab) co_return false;
+    QCoro::Task<> load = loadIntoPane(self, tab, chapterId, paneId);
+    co_await std::move(load);
     auto shown = self->getTabLogic(paneId);
     if (self->containsPane(paneId) && shown && shown->currentChapterId() == chapterId) {
         self->switchPane(paneId);
@@ -270,18 +279,9 @@ QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInNewPane(QString chapte
     m_activePaneId = pane.id;
     notify();
 
-    m_pendingChapterPanes.insert(chapterId, pane.id);
     auto tab = getTabLogic(pane.id);
-    try {
-        EditorChapterLoadOptions options;
-        options.isOpenChapter = true;
-        QCoro::Task<> load = tab->updateEditChapterInfo(chapterId, std::move(options));
-        co_await std::move(load);
-    } catch (...) {
-        self->removePending(chapterId, pane.id);
-        throw;
-    }
-    self->removePending(chapterId, pane.id);
+    QCoro::Task<> load = loadIntoPane(self, tab, chapterId, pane.id);
+    co_await std::move(load);
     auto shown = self->getTabLogic(pane.id);
     if (!self->containsPane(pane.id) || !shown) co_return false;
     if (shown->currentChapterId() == chapterId) {

@@ -119,6 +119,8 @@ private:
     // Whether an open ends before any loading: false when opening is refused now, true when
     // a pane already holds the chapter (it becomes active); nothing when a load must run.
     std::optional<bool> settleOpenWithoutLoading(const QString &chapterId);
+    static QCoro::Task<> loadIntoPane(std::shared_ptr<EditorBodyTabManagerLogic> self,
+                                      std::shared_ptr<EditorBodyTabLogic> tab, QString chapterId, QString paneId);
 
     std::function<EditorPaneServices()> m_paneServices;
     QList<EditorPaneSession> m_panes;
