@@ -759,8 +759,11 @@ QCoro::Task<> EditorBodyTabLogic::writePendingEdits(std::shared_ptr<EditorBodyTa
         }
         ChapterUpdateOptions withContent;
         withContent.containsContent = true;
-        QCoro::Task<bool> update = chapters.updateChapter(edited, withContent);
-        co_await std::move(update); // false: the stored row already holds this text
+        QCoro::Task<ChapterUpdateResult> update = chapters.updateChapter(edited, withContent);
+        const ChapterUpdateResult written = co_await std::move(update);
+        // Unchanged: the stored row already holds this text. Missing cannot follow the read
+        // above in one transaction; were it to, the pane keeps the only copy and says so.
+        if (written.isMissing()) co_return false;
         handled = true;
         co_return true;
     };
