@@ -167,7 +167,8 @@ void BookEditorLogic::onInit()
 
 void BookEditorLogic::onReady()
 {
-    if (m_closed) return;
+    // Without a book there is nothing to load: the page stays empty and "返回" leaves it.
+    if (m_closed || !m_book.id.isSet()) return;
     auto self = shared_from_this();
     if (!m_searchTarget) {
         core::spawnDetached(getBook(true), QStringLiteral("BookEditorLogic.onReady"));

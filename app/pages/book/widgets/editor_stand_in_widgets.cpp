@@ -90,7 +90,7 @@ void EditorTopBarWidget::refresh()
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
     m_title->setPalette(palette);
-    m_title->setText(m_editor ? m_editor->book().name.value() : QString());
+    m_title->setText(m_editor ? m_editor->book().name.optional().value_or(QString()) : QString());
 }
 
 void EditorTopBarWidget::paintEvent(QPaintEvent *)
