@@ -39,6 +39,9 @@ QCoro::Task<_IdentityRepairStatus> SyncUtil::_repairIdentityConflict(ResponseEnt
 
     QCoro::Task<std::optional<SyncIdentityRepairResult>> repairing = SyncIdentityRepairUtil::repair(ids, kind, session);
     const std::optional<SyncIdentityRepairResult> result = co_await repairing;
+    // A repair refused because the account changed is no failure to report: the run
+    // is abandoned without a word.
+    session.check();
     const SyncIdentityRepairResult::Replacements replaced =
         result ? result->replacementsFor(kind) : SyncIdentityRepairResult::Replacements();
     const bool complete = result && replaced.size() == ids.size() &&
