@@ -111,6 +111,12 @@ void ConflictTest::addChapter(const QString &id, const QString &bookId, const QS
             {"updatedAt", 1000}, {"deletedAt", 0}});
 }
 
+void ConflictTest::listenAsView()
+{
+    engine().registerIdentityRepairListener(
+        &view, SyncIdentityRepairHandler([this](const SyncIdentityRepairResult &result) { heard << result; }));
+}
+
 std::shared_ptr<const SyncStateUpdateEvent> ConflictTest::lastEvent(SyncStatus status) const
 {
     for (auto it = events.crbegin(); it != events.crend(); ++it)

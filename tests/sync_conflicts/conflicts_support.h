@@ -24,6 +24,7 @@
 #include "event/event_bus.h"
 
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QStringList>
 
@@ -87,6 +88,11 @@ protected:
     void addVolume(const QString &id, const QString &bookId, int dirty = 0);
     void addChapter(const QString &id, const QString &bookId, const QString &volumeId, int dirty = 0, int conflict = 0,
                     int expunged = 0);
+
+    // An open view that records every repair published to it in `heard`.
+    void listenAsView();
+    QObject view;
+    QList<SyncIdentityRepairResult> heard;
 
     // The SyncStateUpdateEvents delivered since the test began.
     QList<std::shared_ptr<const SyncStateUpdateEvent>> events;

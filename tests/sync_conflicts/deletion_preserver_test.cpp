@@ -7,7 +7,6 @@
 #include "data/local/tb_base.h"
 #include "data/sync/sync_deletion_preserver.h"
 
-#include <QObject>
 
 using conflicttest::ConflictTest;
 
@@ -67,11 +66,7 @@ TEST_F(DeletionPreserver, ChaptersWithUnsentWorkSurviveAsMarkedCopies)
                 {"usn", 3}, {"dirty", c.dirty}, {"conflict", c.conflict}, {"expunged", 0}, {"updatedAt", 1000}});
         deleted << QString::fromLatin1(c.id);
     }
-    QObject view;
-    QList<SyncIdentityRepairResult> heard;
-    engine().registerIdentityRepairListener(&view, SyncIdentityRepairHandler([&heard](const SyncIdentityRepairResult &r) {
-                                                heard << r;
-                                            }));
+    listenAsView();
 
     ASSERT_TRUE(applyDeletions({{QStringLiteral("chapter"), deleted}}));
     ASSERT_EQ(heard.size(), 1);
@@ -105,11 +100,7 @@ TEST_F(DeletionPreserver, ACleanBookWithOneDirtyChapterMovesWholeAndOnlyTheBookI
     addChapter(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("v1"));
     addBook(QStringLiteral("b2"), QStringLiteral("旧稿"));
     addChapter(QStringLiteral("c9"), QStringLiteral("b2"), QStringLiteral(""));
-    QObject view;
-    QList<SyncIdentityRepairResult> heard;
-    engine().registerIdentityRepairListener(&view, SyncIdentityRepairHandler([&heard](const SyncIdentityRepairResult &r) {
-                                                heard << r;
-                                            }));
+    listenAsView();
 
     // The page also lists the volume: the book moved it first, so nothing is found
     // under its old id.
@@ -186,11 +177,7 @@ TEST_F(DeletionPreserver, AFailingStatementRollsThePageBack)
     // Marking the copy fails, as on a full disk.
     exec(QStringLiteral("CREATE TRIGGER conflicts_mark_fails BEFORE UPDATE OF title ON book_chapter "
                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
-    QObject view;
-    int heard = 0;
-    engine().registerIdentityRepairListener(&view, SyncIdentityRepairHandler([&heard](const SyncIdentityRepairResult &) {
-                                                ++heard;
-                                            }));
+    listenAsView();
     testenv::LogCapture log;
 
     EXPECT_FALSE(applyDeletions({{QStringLiteral("chapter"), {QStringLiteral("c1")}},
@@ -199,6 +186,6 @@ TEST_F(DeletionPreserver, AFailingStatementRollsThePageBack)
     EXPECT_EQ(count(QStringLiteral("book_chapter"), QStringLiteral("1")), 1);
     EXPECT_EQ(count(QStringLiteral("book_volume"), QStringLiteral("id='v9'")), 1) << "the page was not applied";
     EXPECT_TRUE(log.contains(QStringLiteral("runTransaction 失败")));
-    EXPECT_EQ(heard, 0);
+    EXPECT_TRUE(heard.isEmpty());
     EXPECT_TRUE(toasts.isEmpty());
 }

@@ -123,11 +123,7 @@ TEST_F(IdentityConflict, ARetiredAndAnOwnedVolumeAreRekeyedWithTheirChaptersAndU
     idRules->retire(QStringLiteral("volume"), QStringLiteral("v1"));
     records->put(kOtherUser, QStringLiteral("volume"), {{"id", "v2"}});
 
-    QObject view;
-    QList<SyncIdentityRepairResult> heard;
-    engine().registerIdentityRepairListener(&view, SyncIdentityRepairHandler([&heard](const SyncIdentityRepairResult &r) {
-                                                heard << r;
-                                            }));
+    listenAsView();
 
     ASSERT_TRUE(pushVolumes());
     const QString n1 = volumeOfBook(QStringLiteral("b1"));
@@ -223,11 +219,7 @@ TEST_F(IdentityConflict, ARepairThatCannotCommitChangesNothing)
     // The chapters follow their volume; that statement fails, as on a full disk.
     exec(QStringLiteral("CREATE TRIGGER conflicts_chapter_write_fails BEFORE UPDATE ON book_chapter "
                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
-    QObject view;
-    int heard = 0;
-    engine().registerIdentityRepairListener(&view, SyncIdentityRepairHandler([&heard](const SyncIdentityRepairResult &) {
-                                                ++heard;
-                                            }));
+    listenAsView();
     testenv::LogCapture log;
 
     EXPECT_EQ(repairConflict(QStringLiteral("volume"), SyncDataCategory::volume, {QStringLiteral("v1")},
@@ -238,7 +230,7 @@ TEST_F(IdentityConflict, ARepairThatCannotCommitChangesNothing)
     ASSERT_NE(lastEvent(SyncStatus::error), nullptr);
     EXPECT_EQ(lastEvent(SyncStatus::error)->message, QString::fromUtf8(SyncUtil::kIdentityRepairFailed));
     EXPECT_TRUE(log.contains(QStringLiteral("同步实体标识自动修复失败: dataType=volume, ids=[v1]")));
-    EXPECT_EQ(heard, 0);
+    EXPECT_TRUE(heard.isEmpty());
     EXPECT_TRUE(engine().identityRepairCounts().value(QStringLiteral("volume")) == 0);
 }
 
@@ -268,11 +260,7 @@ TEST_F(IdentityConflict, ChainsLeadToTheNewestIdAndOnlyTheLoggedInUsersRepairsAr
 
     // Nobody logged in: the views hear it, nothing is remembered.
     logout();
-    QObject view;
-    QList<SyncIdentityRepairResult> heard;
-    engine().registerIdentityRepairListener(&view, SyncIdentityRepairHandler([&heard](const SyncIdentityRepairResult &r) {
-                                                heard << r;
-                                            }));
+    listenAsView();
     publish(QStringLiteral("g1"), QStringLiteral("g2"));
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard.front().volumeReplacements().value(QStringLiteral("g1")), QStringLiteral("g2"));
@@ -307,20 +295,16 @@ TEST_F(IdentityConflict, AnAccountSwitchWhilePublishingEndsTheRunSilently)
 {
     addVolume(QStringLiteral("v1"), QStringLiteral("b1"), 1);
     idRules->retire(QStringLiteral("volume"), QStringLiteral("v1"));
-    QObject view;
-    QObject later;
-    int laterCalls = 0;
-    engine().registerIdentityRepairListener(&view, SyncIdentityRepairHandler([this](const SyncIdentityRepairResult &) {
+    QObject switching;
+    engine().registerIdentityRepairListener(&switching, SyncIdentityRepairHandler([this](const SyncIdentityRepairResult &) {
                                                 neighbours->account->login(kOtherUser, QStringLiteral("token-8"));
                                             }));
-    engine().registerIdentityRepairListener(&later, SyncIdentityRepairHandler([&laterCalls](const SyncIdentityRepairResult &) {
-                                                ++laterCalls;
-                                            }));
+    listenAsView();
     testenv::LogCapture log;
     testenv::await(engine().doSync(SyncTriggerSource::manual));
     deliver();
 
-    EXPECT_EQ(laterCalls, 0) << "publishing stops at the switch";
+    EXPECT_TRUE(heard.isEmpty()) << "publishing stops at the switch";
     EXPECT_EQ(lastEvent(SyncStatus::error), nullptr);
     EXPECT_EQ(lastEvent(SyncStatus::finished), nullptr);
     EXPECT_TRUE(log.contains(QStringLiteral("账号会话已变更，已停止旧会话云同步")));
