@@ -11,6 +11,8 @@
 #include "event/app_events.h"
 #include "utils/log_util.h"
 
+#include <algorithm>
+
 namespace {
 
 QString identityConflictIdsText(const QStringList &ids)
