@@ -4,6 +4,7 @@
 #include "data/local/tb_base.h"
 #include "data/sync/sync_enums.h"
 #include "utils/hive_util.h"
+#include "utils/log_util.h"
 
 namespace conflicttest {
 
@@ -28,6 +29,7 @@ void ConflictTest::SetUp()
     SyncUtil::installNeighbours(neighbours);
     SyncUtil::installRunSteps(std::make_shared<ConflictSteps>());
     SyncUtil::setToastPresenter([this](const QString &text) { toasts << text; });
+    LogUtil::setErrorReporter([this](const QString &message, const QString &trace) { reported.append({message, trace}); });
     m_events = eventBus.on<SyncStateUpdateEvent>(
         [this](const SyncStateUpdateEvent &event) { events << std::make_shared<const SyncStateUpdateEvent>(event); });
     login(kUser);
@@ -35,6 +37,7 @@ void ConflictTest::SetUp()
 
 void ConflictTest::TearDown()
 {
+    LogUtil::setErrorReporter({});
     idRules.reset();
     service.reset();
     AccountSessionSource::install(nullptr);

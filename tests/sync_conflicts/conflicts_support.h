@@ -105,6 +105,8 @@ protected:
     std::unique_ptr<fake::SyncIdentityRules> idRules;
     std::shared_ptr<ConflictNeighbours> neighbours = std::make_shared<ConflictNeighbours>();
     QStringList toasts;
+    // Error lines handed to the client error reports: message, then trace.
+    QList<QPair<QString, QString>> reported;
 
 private:
     EventSubscription m_events;

@@ -194,6 +194,8 @@ TEST_F(IdentityConflict, ThreeRepairsPerKindInOnePushPassAndTheFourthStops)
     ASSERT_NE(lastEvent(SyncStatus::error), nullptr);
     EXPECT_EQ(lastEvent(SyncStatus::error)->message, QString::fromUtf8(SyncUtil::kIdentityRepeatedConflict));
     EXPECT_TRUE(log.contains(QStringLiteral("同步实体标识连续冲突，已停止自动修复: dataType=volume, ids=[v4]")));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported.front().first, QStringLiteral("同步实体标识连续冲突，已停止自动修复: dataType=volume, ids=[v4]"));
 
     // Another kind counts apart.
     EXPECT_EQ(repairConflict(QStringLiteral("statistic"), SyncDataCategory::statistic, {QStringLiteral("s1")},
@@ -230,6 +232,8 @@ TEST_F(IdentityConflict, ARepairThatCannotCommitChangesNothing)
     ASSERT_NE(lastEvent(SyncStatus::error), nullptr);
     EXPECT_EQ(lastEvent(SyncStatus::error)->message, QString::fromUtf8(SyncUtil::kIdentityRepairFailed));
     EXPECT_TRUE(log.contains(QStringLiteral("同步实体标识自动修复失败: dataType=volume, ids=[v1]")));
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.back().first, QStringLiteral("同步实体标识自动修复失败: dataType=volume, ids=[v1]"));
     EXPECT_TRUE(heard.isEmpty());
     EXPECT_TRUE(engine().identityRepairCounts().value(QStringLiteral("volume")) == 0);
 }
@@ -282,11 +286,12 @@ TEST_F(IdentityConflict, AThrowingViewDoesNotStopTheNextAndTheStepStillUploads)
     engine().registerIdentityRepairListener(&second, SyncIdentityRepairHandler([&calls](const SyncIdentityRepairResult &) {
                                                 calls << QStringLiteral("second");
                                             }));
-    testenv::LogCapture log;
     ASSERT_TRUE(pushVolumes());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-    EXPECT_TRUE(log.contains(QStringLiteral("更新页面同步标识失败: ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("view gone stale")));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.front().first.startsWith(QStringLiteral("更新页面同步标识失败: ")));
+    EXPECT_TRUE(reported.front().first.contains(QStringLiteral("view gone stale")));
+    EXPECT_TRUE(reported.front().second.contains(QStringLiteral("view gone stale")));
     EXPECT_EQ(records->records(kUser, QStringLiteral("volume")).size(), 1);
     EXPECT_EQ(lastEvent(SyncStatus::error), nullptr);
 }
