@@ -189,3 +189,42 @@ TEST_F(DeletionPreserver, AFailingStatementRollsThePageBack)
     EXPECT_TRUE(heard.isEmpty());
     EXPECT_TRUE(toasts.isEmpty());
 }
+
+TEST_F(DeletionPreserver, PendingChildrenAreLiveRowsNotYetUploaded)
+{
+    addChapter(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("v1"), 0, 1);
+    addChapter(QStringLiteral("c2"), QStringLiteral("b2"), QStringLiteral("v2"), 1, 0, 1);
+    addVolume(QStringLiteral("v3"), QStringLiteral("b3"), 1);
+    insert(QStringLiteral("book"), {{"id", "b4"}, {"groupId", "g1"}, {"usn", 3}, {"dirty", 1}, {"expunged", 0}});
+    insert(QStringLiteral("memo_asset"), {{"id", "a1"}, {"noteId", "n1"}, {"usn", 3}, {"dirty", 1}, {"expunged", 0}});
+    insert(QStringLiteral("book_character_relation"),
+           {{"id", "r1"}, {"characterAId", "ch1"}, {"characterBId", "ch2"}, {"usn", 3}, {"dirty", 1}, {"expunged", 0}});
+    struct Case {
+        const char *kind;
+        const char *id;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"book", "b1", true},       // a chapter in conflict
+        {"volume", "v1", true},     // the same chapter
+        {"book", "b2", false},      // a dirty chapter already deleted
+        {"volume", "v2", false},    // the same
+        {"book", "b3", true},       // a dirty volume
+        {"group", "g1", false},     // groups have no pending children
+        {"memoNote", "n1", true},   // a dirty image
+        {"character", "ch1", true}, // a dirty relation, first side
+        {"character", "ch2", true}, // second side
+        {"chapter", "c1", false},   // chapters have no children
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.kind), QString::fromLatin1(c.id)).toStdString());
+        bool pending = false;
+        auto asking = [&pending, c](WriterTransaction transaction) -> QCoro::Task<void> {
+            QCoro::Task<bool> task = SyncDeletionPreserver::_hasPendingChildren(
+                transaction, QString::fromLatin1(c.kind), QString::fromLatin1(c.id));
+            pending = co_await task;
+        };
+        ASSERT_TRUE(testenv::await(TBBase::runTransaction(asking, {.session = WriterSession::capture()})));
+        EXPECT_EQ(pending, c.pending);
+    }
+}
