@@ -9,6 +9,8 @@
 #include "data/trash_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
+#include "core/router.h"
+#include "pages/account/account_dialogs.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -27,7 +29,7 @@
 #include <QSysInfo>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <unistd.h>
 
@@ -131,6 +133,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
             SyncFeedbackActions::install();
+            AccountDialogs::install([] {
+                if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
+            });
             SyncUtil::instance();
             co_return;
         }),
