@@ -25,6 +25,7 @@
 // conflicts.
 
 #include "fake_service/fake_service.h"
+#include "fake_service/fake_sync_usn.h"
 
 #include <QHash>
 #include <QMap>
@@ -38,18 +39,6 @@
 #include <optional>
 
 namespace fake {
-
-// One update sequence number per user; every change the service stores takes the next.
-class SyncUsnCounter {
-public:
-    qint64 current(qint64 userId) const { return m_usn.value(userId, 0); }
-    qint64 next(qint64 userId) { return ++m_usn[userId]; }
-    // Moves the user's number (a service that has seen other changes meanwhile).
-    void set(qint64 userId, qint64 usn) { m_usn[userId] = usn; }
-
-private:
-    QHash<qint64, qint64> m_usn;
-};
 
 class SyncRecords {
 public:
