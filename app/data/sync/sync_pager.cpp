@@ -70,7 +70,7 @@ QCoro::Task<bool> SyncPager::run(std::shared_ptr<SyncUtil> engine, SyncPagerSpec
 
         const QString damage = checkRows(rows, spec);
         if (!damage.isEmpty()) {
-            LogUtil::e(QStringLiteral("云端数据格式异常，整页未应用 path=") + spec.endpoint.url + QStringLiteral(", ") +
+            LogUtil::e(QStringLiteral("云端数据格式异常，整页未应用 kind=") + spec.endpoint.url.section(u'/', -1) + QStringLiteral(", ") +
                        damage);
             engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(kPageRejected), SyncStatus::error), session);
             co_return false;
@@ -80,7 +80,7 @@ QCoro::Task<bool> SyncPager::run(std::shared_ptr<SyncUtil> engine, SyncPagerSpec
         const qint64 next = *wholeUsn(rows.back());
         if (full && next <= cursor) {
             // The same page would come back for ever.
-            LogUtil::e(QStringLiteral("云端分页序号未前进 path=") + spec.endpoint.url + QStringLiteral(", afterUsn=") +
+            LogUtil::e(QStringLiteral("云端分页序号未前进 kind=") + spec.endpoint.url.section(u'/', -1) + QStringLiteral(", afterUsn=") +
                        QString::number(cursor) + QStringLiteral(", last=") + QString::number(next));
             engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(SyncUtil::kMalformedSyncReply), SyncStatus::error),
                                session);
