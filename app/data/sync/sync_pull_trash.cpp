@@ -239,7 +239,9 @@ QCoro::Task<bool> trashPullPage(std::shared_ptr<SyncUtil> engine, core::Json ent
         erased[kind->name].append(*read.dataId);
     }
 
-    SyncUtil::PullApply body = [erased](WriterTransaction transaction) { return trashPullApply(transaction, erased); };
+    SyncUtil::PullApply body = [erased](WriterTransaction transaction) {
+        return SyncPullTrash::applyPage(transaction, erased);
+    };
     QCoro::Task<bool> running = engine->_runPullTransaction(body, erased, {}, session);
     const bool applied = co_await running;
     if (!applied) {
@@ -261,6 +263,12 @@ QCoro::Task<bool> trashPullPage(std::shared_ptr<SyncUtil> engine, core::Json ent
 }
 
 } // namespace
+
+QCoro::Task<void> SyncPullTrash::applyPage(WriterTransaction transaction, QMap<QString, QStringList> erased)
+{
+    QCoro::Task<void> applying = trashPullApply(std::move(transaction), std::move(erased));
+    co_await applying;
+}
 
 const std::vector<SyncPullTrash::Kind> &SyncPullTrash::kinds()
 {

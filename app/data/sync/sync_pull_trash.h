@@ -9,6 +9,7 @@
 #include "data/local/writer_session.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 class SyncUtil;
+struct WriterTransaction;
 enum class SyncDataCategory;
 
 class SyncPullTrash {
@@ -36,6 +38,10 @@ public:
     static const std::vector<Kind> &kinds();
     // The kind of a code ("0" … "12", no "4"); none for any other code.
     static std::optional<Kind> kindOf(const QString &code);
+
+    // The deletion steps of one page inside its transaction (kind name → erased ids):
+    // every live mind map is read once for all the page's chapters.
+    static QCoro::Task<void> applyPage(WriterTransaction transaction, QMap<QString, QStringList> erased);
 
     // Pages of 1000 entries from `afterUsn`; a full pull reads nothing here (true).
     static QCoro::Task<bool> pullTrash(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
