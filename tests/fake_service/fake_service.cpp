@@ -18,6 +18,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -155,6 +156,11 @@ void Service::route(const QByteArray &method, const QString &path, const Reply &
     route(method, path, [reply](const Request &) { return reply; });
 }
 
+void Service::routePrefix(const QByteArray &method, const QString &prefix, Handler handler)
+{
+    m_prefixRoutes.append({routeKey(method, prefix), std::move(handler)});
+}
+
 void Service::verifySignaturesWith(const QString &secret)
 {
     m_signingSecret = secret;
@@ -281,7 +287,13 @@ void Service::dispatch(const std::shared_ptr<Connection> &connection, Request re
     } else if (auto it = m_routes.constFind(routeKey(request.method, request.path)); it != m_routes.constEnd()) {
         reply = (*it)(request);
     } else {
-        reply = Reply::json(404, {{"status", 404}, {"message", "not found"}, {"data", nullptr}});
+        const QString key = routeKey(request.method, request.path);
+        const auto prefixRoute = std::find_if(m_prefixRoutes.cbegin(), m_prefixRoutes.cend(),
+                                              [&key](const auto &entry) { return key.startsWith(entry.first); });
+        if (prefixRoute != m_prefixRoutes.cend())
+            reply = prefixRoute->second(request);
+        else
+            reply = Reply::json(404, {{"status", 404}, {"message", "not found"}, {"data", nullptr}});
     }
 
     if (reply.action == Reply::Action::hold) {

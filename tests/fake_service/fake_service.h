@@ -68,6 +68,9 @@ public:
     void route(const QByteArray &method, const QString &path, Handler handler);
     // Always the same reply.
     void route(const QByteArray &method, const QString &path, const Reply &reply);
+    // Answers `method` on every path that starts with `prefix`, unless an exact route
+    // does (paths that carry identifiers, such as a storage's object paths).
+    void routePrefix(const QByteArray &method, const QString &prefix, Handler handler);
 
     // Requests with an X-SIGNATURE header are checked against this secret; one that
     // does not match is answered with the envelope status 403 "签名校验失败" instead of
@@ -99,6 +102,7 @@ private:
     Transport m_transport;
     QTcpServer *m_server;
     QHash<QString, Handler> m_routes;
+    QList<QPair<QString, Handler>> m_prefixRoutes;
     QList<Request> m_requests;
     QList<std::shared_ptr<HeldReply>> m_held;
     QList<std::shared_ptr<Connection>> m_connections;

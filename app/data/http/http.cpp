@@ -64,18 +64,6 @@ QString currentExceptionTypeName()
     return type ? demangle(type->name()) : QStringLiteral("unknown");
 }
 
-bool isSecureUrl(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http")) return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 QString valueText(const nlohmann::ordered_json &value)
 {
     if (value.is_string()) return jsontext::fromStd(value.get_ref<const std::string &>());
@@ -167,6 +155,18 @@ Http::~Http() = default;
 QString Http::percentEncode(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()")));
+}
+
+bool Http::isSecureUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 HttpHeaders Http::buildRequestHeaders(const API &api, const std::optional<HttpRequestOptions> &options,

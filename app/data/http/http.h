@@ -89,6 +89,10 @@ public:
     static QString requestSignature(const HttpHeaders &headers, const nlohmann::ordered_json &body,
                                     const QString &signingSecret);
 
+    // Whether a request to `url` stays encrypted on its way: https, or plain http to
+    // this machine only.
+    static bool isSecureUrl(const QString &url);
+
     // URI-component encoding: everything but letters, digits and - _ . ! ~ * ' ( ).
     static QString percentEncode(const QString &text);
 

@@ -296,7 +296,9 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
         watch->sawSslErrors = true; // not ignored: Qt fails the handshake
     });
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { onConnected(watch); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [watch](qint64 sent, qint64) {
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [watch, progress = request.sendProgress](qint64 sent, qint64 total) {
+        if (progress && sent > 0 && total > 0) progress(sent, total);
         if (sent <= 0) return;
         onConnected(watch);
         if (!watch->sent) arm(watch, watch->options.sendTimeoutMs, AbortReason::sendTimeout);

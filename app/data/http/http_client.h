@@ -79,6 +79,8 @@ struct HttpClientRequest {
     // Nothing: no body at all.
     std::optional<QByteArray> body;
     std::shared_ptr<CancelToken> cancelToken;
+    // Told how much of the body has gone out (bytes sent, bytes in all); optional.
+    std::function<void(qint64 sent, qint64 total)> sendProgress;
 };
 
 struct HttpClientResponse {

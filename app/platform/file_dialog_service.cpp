@@ -1,0 +1,108 @@
+#include "platform/file_dialog_service.h"
+
+#include "core/async.h"
+#include "core/singletons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace {
+
+std::shared_ptr<FileDialogService> &fileDialogServiceSlot()
+{
+    static std::shared_ptr<FileDialogService> service;
+    return service;
+}
+
+const bool g_fileDialogServiceResetRegistered = core::registerSingletonReset([] { fileDialogServiceSlot().reset(); });
+
+class QtFileDialogService final : public FileDialogService {
+public:
+    QCoro::Task<std::optional<QString>> getSaveLocation(QString suggestedName, QList<FileTypeGroup> groups,
+                                                        QString initialDirectory) override
+    {
+        QPointer<QFileDialog> dialog = makeDialog(groups, initialDirectory);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!groups.isEmpty() && !groups.first().extensions.isEmpty())
+            dialog->setDefaultSuffix(groups.first().extensions.first());
+        dialog->selectFile(suggestedName);
+        std::optional<QString> chosen = co_await run(dialog);
+        co_return chosen;
+    }
+
+    QCoro::Task<std::optional<QString>> openFile(QList<FileTypeGroup> groups, QString initialDirectory) override
+    {
+        QPointer<QFileDialog> dialog = makeDialog(groups, initialDirectory);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        std::optional<QString> chosen = co_await run(dialog);
+        co_return chosen;
+    }
+
+private:
+    static QFileDialog *makeDialog(const QList<FileTypeGroup> &groups, const QString &initialDirectory)
+    {
+        auto *dialog = new QFileDialog(QApplication::activeWindow());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->setWindowModality(Qt::WindowModal);
+        const QStringList filters = nameFilters(groups);
+        if (!filters.isEmpty()) dialog->setNameFilters(filters);
+        dialog->setDirectory(initialDirectory.isEmpty()
+                                 ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+                                 : initialDirectory);
+        return dialog;
+    }
+
+    // Shows the dialog without a nested event loop and waits for its answer.
+    static QCoro::Task<std::optional<QString>> run(QPointer<QFileDialog> dialog)
+    {
+        // Ends on the answer, or when the dialog goes with its parent window.
+        core::Completer<int> done;
+        QObject::connect(dialog.data(), &QFileDialog::finished, dialog.data(), [done](int r) mutable { done.complete(r); });
+        QObject::connect(dialog.data(), &QObject::destroyed, [done]() mutable { done.complete(int(QDialog::Rejected)); });
+        dialog->open();
+        const int result = co_await done;
+        std::optional<QString> chosen;
+        if (dialog) {
+            const QStringList files = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
+                chosen = files.first();
+            dialog->deleteLater();
+        }
+        co_return chosen;
+    }
+};
+
+} // namespace
+
+FileDialogService &FileDialogService::instance()
+{
+    auto &service = fileDialogServiceSlot();
+    if (!service) service = makeQtFileDialogService();
+    return *service;
+}
+
+void FileDialogService::setInstance(std::shared_ptr<FileDialogService> service)
+{
+    fileDialogServiceSlot() = std::move(service);
+}
+
+QStringList FileDialogService::nameFilters(const QList<FileTypeGroup> &groups)
+{
+    QStringList filters;
+    for (const FileTypeGroup &g : groups) {
+        QStringList patterns;
+        for (const QString &ext : g.extensions) patterns << QStringLiteral("*.") + ext;
+        filters << g.label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
+}
+
+std::shared_ptr<FileDialogService> makeQtFileDialogService()
+{
+    return std::make_shared<QtFileDialogService>();
+}
