@@ -153,28 +153,70 @@ QCoro::Task<void> pullKindsBookRule(WriterTransaction transaction, BookEntity ro
     co_await applying;
 }
 
+QString pullKindsIdText(const QString &id)
+{
+    return id;
+}
+
+QString pullKindsIdText(const core::Required<QString> &id)
+{
+    return id.value();
+}
+
+// How a kind writes a live pulled row.
+template<typename Record>
+struct PullKindsWriters {
+    // Inserts the pulled row (dirty 0).
+    std::function<QCoro::Task<qint64>(Record &record)> create;
+    // Writes every column; `isSyncData` false stores a local edit (dirty 1, updatedAt now).
+    std::function<QCoro::Task<qint64>(Record &record, bool isSyncData)> update;
+    // Set for the kinds whose dirty row only learns the cloud's usn (the table); empty
+    // for those that store their dirty row again as a fresh local edit.
+    QString usnOnlyTable;
+};
+
+// A live pulled row: inserted when new here. When the cloud's row is newer, a clean row
+// takes it; a dirty row keeps its content and goes up in the push over the cloud's.
+// A row here that is not older stays as it is.
+template<typename Record>
+QCoro::Task<void> pullKindsMergeLive(WriterTransaction transaction, Record row, std::optional<Record> local,
+                                     PullKindsWriters<Record> writers)
+{
+    if (!local) {
+        QCoro::Task<qint64> creating = writers.create(row);
+        co_await creating;
+        co_return;
+    }
+    if (local->usn >= row.usn) co_return;
+    if (local->dirty != 1) {
+        QCoro::Task<qint64> overwriting = writers.update(row, true);
+        co_await overwriting;
+    } else if (!writers.usnOnlyTable.isEmpty()) {
+        const QString sql = QStringLiteral("UPDATE %1 SET usn=? WHERE id=?").arg(writers.usnOnlyTable);
+        QCoro::Task<void> learning = pullKindsExec(TBBase(transaction), sql, core::sqlArgs(row.usn, pullKindsIdText(local->id)));
+        co_await learning;
+    } else {
+        local->usn = row.usn;
+        QCoro::Task<qint64> restoring = writers.update(*local, false);
+        co_await restoring;
+    }
+}
+
 QCoro::Task<void> pullKindsVolumeRule(WriterTransaction transaction, VolumeEntity row)
 {
     const TBVolume volumes(transaction);
     const QString id = row.id.value();
     QCoro::Task<std::optional<VolumeEntity>> finding = volumes.findVolume(id);
-    const std::optional<VolumeEntity> local = co_await finding;
+    std::optional<VolumeEntity> local = co_await finding;
     if (row.expunged == 1) {
         if (local) co_await volumes.deleteVolumeFromDB(id);
         co_return;
     }
-    if (!local) {
-        co_await volumes.createVolume(row, true);
-    } else if (local->usn < row.usn) {
-        if (local->dirty == 1) {
-            // The local edit goes up in the push; it only learns the cloud's number.
-            const core::SqlArgs args = core::sqlArgs(row.usn, id);
-            QCoro::Task<void> statement1 = pullKindsExec(volumes, QStringLiteral("UPDATE book_volume SET usn=? WHERE id=?"), args);
-            co_await statement1;
-        } else {
-            co_await volumes.updateVolume(row, true);
-        }
-    }
+    const PullKindsWriters<VolumeEntity> writers{
+        [volumes](VolumeEntity &r) { return volumes.createVolume(r, true); },
+        [volumes](VolumeEntity &r, bool sync) { return volumes.updateVolume(r, sync); }, QStringLiteral("book_volume")};
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
 }
 
 QCoro::Task<void> pullKindsStatisticRule(WriterTransaction transaction, StatisticEntity row)
@@ -196,152 +238,129 @@ QCoro::Task<void> pullKindsMemoGroupRule(WriterTransaction transaction, MemoGrou
     const TBMemoGroup groups(transaction);
     if (row.expunged == 1) {
         // Its notes stay, ungrouped, and go up with their new place.
-        const core::SqlArgs moving = core::sqlArgs(QString(), 1, mapper::now(), row.id, 0);
-        QCoro::Task<void> statement2 = pullKindsExec(groups, QStringLiteral("UPDATE memo_note SET groupId=?, dirty=?, updatedAt=? WHERE groupId=? AND expunged=?"), moving);
-        co_await statement2;
-        QCoro::Task<void> statement3 = pullKindsExec(groups, QStringLiteral("DELETE FROM memo_group WHERE id=?"), core::sqlArgs(row.id));
-        co_await statement3;
+        QCoro::Task<void> ungrouping = pullKindsExec(
+            groups, QStringLiteral("UPDATE memo_note SET groupId=?, dirty=?, updatedAt=? WHERE groupId=? AND expunged=?"),
+            core::sqlArgs(QString(), 1, mapper::now(), row.id, 0));
+        co_await ungrouping;
+        QCoro::Task<void> deleting =
+            pullKindsExec(groups, QStringLiteral("DELETE FROM memo_group WHERE id=?"), core::sqlArgs(row.id));
+        co_await deleting;
         co_return;
     }
     QCoro::Task<std::optional<MemoGroupEntity>> finding = groups.findMemoGroup(row.id);
-    const std::optional<MemoGroupEntity> local = co_await finding;
-    if (!local) {
-        co_await groups.createMemoGroup(row, true);
-    } else if (local->usn < row.usn) {
-        if (local->dirty == 1) {
-            const core::SqlArgs args = core::sqlArgs(row.usn, row.id);
-            QCoro::Task<void> statement4 = pullKindsExec(groups, QStringLiteral("UPDATE memo_group SET usn=? WHERE id=?"), args);
-            co_await statement4;
-        } else {
-            co_await groups.updateMemoGroup(row, true);
-        }
-    }
+    std::optional<MemoGroupEntity> local = co_await finding;
+    const PullKindsWriters<MemoGroupEntity> writers{
+        [groups](MemoGroupEntity &r) { return groups.createMemoGroup(r, true); },
+        [groups](MemoGroupEntity &r, bool sync) { return groups.updateMemoGroup(r, sync); }, QStringLiteral("memo_group")};
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
 }
 
 QCoro::Task<void> pullKindsMemoAssetRule(WriterTransaction transaction, MemoAssetEntity row)
 {
     const TBMemoAsset assets(transaction);
     QCoro::Task<std::optional<MemoAssetEntity>> finding = assets.findMemoAsset(row.id);
-    const std::optional<MemoAssetEntity> local = co_await finding;
+    std::optional<MemoAssetEntity> local = co_await finding;
     if (row.expunged == 1) {
         // The image file stays on disk; only the row goes.
-        if (local) {
-            QCoro::Task<void> statement5 = pullKindsExec(assets, QStringLiteral("DELETE FROM memo_asset WHERE id=?"), core::sqlArgs(row.id));
-            co_await statement5;
-        }
+        if (!local) co_return;
+        QCoro::Task<void> deleting =
+            pullKindsExec(assets, QStringLiteral("DELETE FROM memo_asset WHERE id=?"), core::sqlArgs(row.id));
+        co_await deleting;
         co_return;
     }
-    if (!local) {
-        co_await assets.createMemoAsset(row, false, true);
-    } else if (local->usn < row.usn) {
-        if (local->dirty == 1) {
-            const core::SqlArgs args = core::sqlArgs(row.usn, row.id);
-            QCoro::Task<void> statement6 = pullKindsExec(assets, QStringLiteral("UPDATE memo_asset SET usn=? WHERE id=?"), args);
-            co_await statement6;
-        } else {
-            // The metadata only: where the file lies on this machine is this machine's.
-            co_await assets.updateMemoAsset(row);
-        }
-    }
+    // An update writes the metadata only: where the file lies is this machine's.
+    const PullKindsWriters<MemoAssetEntity> writers{
+        [assets](MemoAssetEntity &r) { return assets.createMemoAsset(r, false, true); },
+        [assets](MemoAssetEntity &r, bool) { return assets.updateMemoAsset(r); }, QStringLiteral("memo_asset")};
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
 }
 
 QCoro::Task<void> pullKindsCharacterGroupRule(WriterTransaction transaction, BookCharacterGroupEntity row)
 {
     const TBBookCharacterGroup groups(transaction);
     if (row.expunged == 1) {
-        const core::SqlArgs moving = core::sqlArgs(mapper::now(), row.id);
-        QCoro::Task<void> statement7 = pullKindsExec(groups, QStringLiteral("UPDATE book_character SET groupId='',dirty=1,updatedAt=? WHERE groupId=?"), moving);
-        co_await statement7;
-        QCoro::Task<void> statement8 = pullKindsExec(groups, QStringLiteral("DELETE FROM book_character_group WHERE id=?"), core::sqlArgs(row.id));
-        co_await statement8;
+        QCoro::Task<void> ungrouping = pullKindsExec(
+            groups, QStringLiteral("UPDATE book_character SET groupId='',dirty=1,updatedAt=? WHERE groupId=?"),
+            core::sqlArgs(mapper::now(), row.id));
+        co_await ungrouping;
+        QCoro::Task<void> deleting =
+            pullKindsExec(groups, QStringLiteral("DELETE FROM book_character_group WHERE id=?"), core::sqlArgs(row.id));
+        co_await deleting;
         co_return;
     }
     QCoro::Task<std::optional<BookCharacterGroupEntity>> finding = groups.findGroup(row.id);
     std::optional<BookCharacterGroupEntity> local = co_await finding;
-    if (!local) {
-        co_await groups.createGroup(row, true);
-    } else if (local->usn < row.usn) {
-        if (local->dirty == 1) {
-            // Stored again as a fresh local edit: the push takes it over the cloud's.
-            local->usn = row.usn;
-            co_await groups.updateGroup(*local);
-        } else {
-            co_await groups.updateGroup(row, true);
-        }
-    }
+    const PullKindsWriters<BookCharacterGroupEntity> writers{
+        [groups](BookCharacterGroupEntity &r) { return groups.createGroup(r, true); },
+        [groups](BookCharacterGroupEntity &r, bool sync) { return groups.updateGroup(r, sync); }, QString()};
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
 }
 
 QCoro::Task<void> pullKindsCharacterRule(WriterTransaction transaction, BookCharacterEntity row)
 {
     const TBBookCharacter characters(transaction);
     // Names may have changed: the book's mentions are counted again.
-    co_await TBCharacterScanMeta(transaction).markStale(row.bookId);
-    QCoro::Task<std::optional<BookCharacterEntity>> finding = characters.findCharacter(row.id);
-    std::optional<BookCharacterEntity> local = co_await finding;
+    QCoro::Task<qint64> marking = TBCharacterScanMeta(transaction).markStale(row.bookId);
+    co_await marking;
     if (row.expunged == 1) {
-        const core::SqlArgs ids = core::sqlArgs(row.id, row.id);
-        QCoro::Task<void> statement9 = pullKindsExec(characters, QStringLiteral("DELETE FROM book_character_relation WHERE characterAId=? OR characterBId=?"), ids);
-        co_await statement9;
-        QCoro::Task<void> statement10 = pullKindsExec(characters, QStringLiteral("DELETE FROM book_character_mention WHERE characterId=?"), core::sqlArgs(row.id));
-        co_await statement10;
-        QCoro::Task<void> statement11 = pullKindsExec(characters, QStringLiteral("DELETE FROM book_character WHERE id=?"), core::sqlArgs(row.id));
-        co_await statement11;
+        QCoro::Task<void> unrelating = pullKindsExec(
+            characters, QStringLiteral("DELETE FROM book_character_relation WHERE characterAId=? OR characterBId=?"),
+            core::sqlArgs(row.id, row.id));
+        co_await unrelating;
+        QCoro::Task<void> forgetting = pullKindsExec(
+            characters, QStringLiteral("DELETE FROM book_character_mention WHERE characterId=?"), core::sqlArgs(row.id));
+        co_await forgetting;
+        QCoro::Task<void> deleting =
+            pullKindsExec(characters, QStringLiteral("DELETE FROM book_character WHERE id=?"), core::sqlArgs(row.id));
+        co_await deleting;
         co_return;
     }
-    if (!local) {
-        co_await characters.createCharacter(row, true);
-    } else if (local->usn < row.usn) {
-        if (local->dirty == 1) {
-            local->usn = row.usn;
-            co_await characters.updateCharacter(*local);
-        } else {
-            co_await characters.updateCharacter(row, true);
-        }
-    }
+    QCoro::Task<std::optional<BookCharacterEntity>> finding = characters.findCharacter(row.id);
+    std::optional<BookCharacterEntity> local = co_await finding;
+    const PullKindsWriters<BookCharacterEntity> writers{
+        [characters](BookCharacterEntity &r) { return characters.createCharacter(r, true); },
+        [characters](BookCharacterEntity &r, bool sync) { return characters.updateCharacter(r, sync); }, QString()};
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
 }
 
 QCoro::Task<void> pullKindsRelationRule(WriterTransaction transaction, BookCharacterRelationEntity row)
 {
     const TBBookCharacterRelation relations(transaction);
     if (row.expunged == 1) {
-        QCoro::Task<void> statement12 = pullKindsExec(relations, QStringLiteral("DELETE FROM book_character_relation WHERE id=?"), core::sqlArgs(row.id));
-        co_await statement12;
+        QCoro::Task<void> deleting = pullKindsExec(
+            relations, QStringLiteral("DELETE FROM book_character_relation WHERE id=?"), core::sqlArgs(row.id));
+        co_await deleting;
         co_return;
     }
     QCoro::Task<std::optional<BookCharacterRelationEntity>> finding = relations.findRelation(row.id);
     std::optional<BookCharacterRelationEntity> local = co_await finding;
-    if (!local) {
-        co_await relations.createRelation(row, false, true);
-    } else if (local->usn < row.usn) {
-        if (local->dirty == 1) {
-            local->usn = row.usn;
-            co_await relations.updateRelation(*local);
-        } else {
-            co_await relations.updateRelation(row, true);
-        }
-    }
+    const PullKindsWriters<BookCharacterRelationEntity> writers{
+        [relations](BookCharacterRelationEntity &r) { return relations.createRelation(r, false, true); },
+        [relations](BookCharacterRelationEntity &r, bool sync) { return relations.updateRelation(r, sync); }, QString()};
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
 }
 
 QCoro::Task<void> pullKindsForeshadowRule(WriterTransaction transaction, BookForeshadowEntity row)
 {
     const TBBookForeshadow foreshadows(transaction);
     if (row.expunged == 1) {
-        QCoro::Task<void> statement13 = pullKindsExec(foreshadows, QStringLiteral("DELETE FROM book_foreshadow WHERE id=?"), core::sqlArgs(row.id));
-        co_await statement13;
+        QCoro::Task<void> deleting =
+            pullKindsExec(foreshadows, QStringLiteral("DELETE FROM book_foreshadow WHERE id=?"), core::sqlArgs(row.id));
+        co_await deleting;
         co_return;
     }
     QCoro::Task<std::optional<BookForeshadowEntity>> finding = foreshadows.findForeshadow(row.id);
     std::optional<BookForeshadowEntity> local = co_await finding;
-    if (!local) {
-        co_await foreshadows.createForeshadow(row, true);
-    } else if (local->usn < row.usn) {
-        if (local->dirty == 1) {
-            local->usn = row.usn;
-            co_await foreshadows.updateForeshadow(*local);
-        } else {
-            co_await foreshadows.updateForeshadow(row, true);
-        }
-    }
+    const PullKindsWriters<BookForeshadowEntity> writers{
+        [foreshadows](BookForeshadowEntity &r) { return foreshadows.createForeshadow(r, true); },
+        [foreshadows](BookForeshadowEntity &r, bool sync) { return foreshadows.updateForeshadow(r, sync); }, QString()};
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
 }
 
 void pullKindsAnnounceForeshadowBooks(const core::Json &rows)

@@ -125,104 +125,102 @@ QCoro::Task<void> trashPullCharacters(WriterTransaction transaction, QStringList
     }
 }
 
-// The twelve steps of one page, in their order; a step runs only for a kind the page
-// erases. A row that does not exist here makes its statements change nothing.
-QCoro::Task<void> trashPullApply(WriterTransaction transaction, TrashIds erased)
+QCoro::Task<void> trashPullGroups(WriterTransaction transaction, QStringList ids)
 {
+    // The group's live books move to the top of the shelf first.
+    const TBGroup groups(transaction);
+    for (const QString &id : ids) {
+        QCoro::Task<qint64> deleting = groups.deleteGroupFromDB(id);
+        co_await deleting;
+    }
+}
+
+QCoro::Task<void> trashPullBooks(WriterTransaction transaction, QStringList ids)
+{
+    // Volumes and chapters of the book come with entries of their own.
+    static const char *const kTrashPullBookChildren[] = {
+        "DELETE FROM book_character_relation WHERE bookId=?", "DELETE FROM book_character_mention WHERE bookId=?",
+        "DELETE FROM character_scan_meta WHERE bookId=?",     "DELETE FROM book_character WHERE bookId=?",
+        "DELETE FROM book_character_group WHERE bookId=?",    "DELETE FROM book_foreshadow WHERE bookId=?",
+        "DELETE FROM book_mind_map WHERE bookId=?",
+    };
     const TBBase db(transaction);
-    const QStringList groups = erased.value(QStringLiteral("group"));
-    if (!groups.isEmpty()) {
-        const TBGroup mapper(transaction);
-        for (const QString &id : groups) {
-            QCoro::Task<qint64> deleting = mapper.deleteGroupFromDB(id);
+    for (const QString &id : ids) {
+        const core::SqlArgs args = core::sqlArgs(id);
+        for (const char *sql : kTrashPullBookChildren) {
+            QCoro::Task<qint64> deleting = db.rawUpdate(QString::fromUtf8(sql), args);
             co_await deleting;
         }
     }
-    const QStringList books = erased.value(QStringLiteral("book"));
-    if (!books.isEmpty()) {
-        // Volumes and chapters of the book come with entries of their own.
-        static const char *const kTrashPullBookChildren[] = {
-            "DELETE FROM book_character_relation WHERE bookId=?", "DELETE FROM book_character_mention WHERE bookId=?",
-            "DELETE FROM character_scan_meta WHERE bookId=?",     "DELETE FROM book_character WHERE bookId=?",
-            "DELETE FROM book_character_group WHERE bookId=?",    "DELETE FROM book_foreshadow WHERE bookId=?",
-            "DELETE FROM book_mind_map WHERE bookId=?",
-        };
-        for (const QString &id : books) {
-            const core::SqlArgs args = core::sqlArgs(id);
-            for (const char *sql : kTrashPullBookChildren) {
-                QCoro::Task<qint64> deleting = db.rawUpdate(QString::fromUtf8(sql), args);
-                co_await deleting;
-            }
-        }
-        QCoro::Task<void> deleting = TBBook(transaction).deleteBatchBookFromDB(books);
-        co_await deleting;
+    QCoro::Task<void> deleting = TBBook(transaction).deleteBatchBookFromDB(ids);
+    co_await deleting;
+}
+
+QCoro::Task<void> trashPullMemoGroups(WriterTransaction transaction, QStringList ids)
+{
+    // The notes stay, ungrouped, and go up with their new place.
+    const TBBase db(transaction);
+    const QString moving = QStringLiteral("UPDATE memo_note SET groupId=?, dirty=?, updatedAt=? WHERE groupId=? AND expunged=?");
+    for (const QString &id : ids) {
+        const core::SqlArgs args = core::sqlArgs(QString(), 1, mapper::now(), id, 0);
+        QCoro::Task<qint64> ungrouping = db.rawUpdate(moving, args);
+        co_await ungrouping;
     }
-    const QStringList volumes = erased.value(QStringLiteral("volume"));
-    if (!volumes.isEmpty()) {
-        QCoro::Task<void> deleting = trashPullEachId(db, QStringLiteral("DELETE FROM book_volume WHERE id=?"), volumes);
-        co_await deleting;
+    QCoro::Task<void> deleting = trashPullEachId(db, QStringLiteral("DELETE FROM memo_group WHERE id=?"), ids);
+    co_await deleting;
+}
+
+QCoro::Task<void> trashPullCharacterGroups(WriterTransaction transaction, QStringList ids)
+{
+    const TBBase db(transaction);
+    const QString moving = QStringLiteral("UPDATE book_character SET groupId='',dirty=1,updatedAt=? WHERE groupId=?");
+    for (const QString &id : ids) {
+        const core::SqlArgs args = core::sqlArgs(mapper::now(), id);
+        QCoro::Task<qint64> ungrouping = db.rawUpdate(moving, args);
+        co_await ungrouping;
     }
-    const QStringList chapters = erased.value(QStringLiteral("chapter"));
-    if (!chapters.isEmpty()) {
-        QCoro::Task<void> deleting = trashPullChapters(transaction, chapters);
-        co_await deleting;
-    }
-    const QStringList memoGroups = erased.value(QStringLiteral("memoGroup"));
-    if (!memoGroups.isEmpty()) {
-        const QString moving =
-            QStringLiteral("UPDATE memo_note SET groupId=?, dirty=?, updatedAt=? WHERE groupId=? AND expunged=?");
-        for (const QString &id : memoGroups) {
-            const core::SqlArgs args = core::sqlArgs(QString(), 1, mapper::now(), id, 0);
-            QCoro::Task<qint64> ungrouping = db.rawUpdate(moving, args);
-            co_await ungrouping;
-        }
-        QCoro::Task<void> deleting = trashPullEachId(db, QStringLiteral("DELETE FROM memo_group WHERE id=?"), memoGroups);
-        co_await deleting;
-    }
-    const QStringList notes = erased.value(QStringLiteral("memoNote"));
-    if (!notes.isEmpty()) {
-        QCoro::Task<void> deleting = trashPullEachId(db, QStringLiteral("DELETE FROM memo_note WHERE id=?"), notes);
-        co_await deleting;
-    }
-    const QStringList assets = erased.value(QStringLiteral("memoAsset"));
-    if (!assets.isEmpty()) {
+    QCoro::Task<void> deleting = trashPullEachId(db, QStringLiteral("DELETE FROM book_character_group WHERE id=?"), ids);
+    co_await deleting;
+}
+
+// One deletion step of a page: either its own work or one statement per erased id.
+struct TrashPullStep {
+    const char *kind;
+    QCoro::Task<void> (*work)(WriterTransaction transaction, QStringList ids);
+    const char *eachId;
+};
+
+// The twelve steps of one page, in their order; a step runs only for a kind the page
+// erases. A row that does not exist here makes its statements change nothing; rows
+// with local changes were moved out of the way by the deletion keeper before.
+QCoro::Task<void> trashPullApply(WriterTransaction transaction, TrashIds erased)
+{
+    static const TrashPullStep kTrashPullSteps[] = {
+        {"group", trashPullGroups, nullptr},
+        {"book", trashPullBooks, nullptr},
+        {"volume", nullptr, "DELETE FROM book_volume WHERE id=?"},
+        {"chapter", trashPullChapters, nullptr},
+        {"memoGroup", trashPullMemoGroups, nullptr},
+        {"memoNote", nullptr, "DELETE FROM memo_note WHERE id=?"},
         // The image files stay on disk.
-        QCoro::Task<void> deleting = trashPullEachId(db, QStringLiteral("DELETE FROM memo_asset WHERE id=?"), assets);
-        co_await deleting;
-    }
-    const QStringList relations = erased.value(QStringLiteral("characterRelation"));
-    if (!relations.isEmpty()) {
-        QCoro::Task<void> deleting =
-            trashPullEachId(db, QStringLiteral("DELETE FROM book_character_relation WHERE id=?"), relations);
-        co_await deleting;
-    }
-    const QStringList characterGroups = erased.value(QStringLiteral("characterGroup"));
-    if (!characterGroups.isEmpty()) {
-        const QString moving = QStringLiteral("UPDATE book_character SET groupId='',dirty=1,updatedAt=? WHERE groupId=?");
-        for (const QString &id : characterGroups) {
-            const core::SqlArgs args = core::sqlArgs(mapper::now(), id);
-            QCoro::Task<qint64> ungrouping = db.rawUpdate(moving, args);
-            co_await ungrouping;
+        {"memoAsset", nullptr, "DELETE FROM memo_asset WHERE id=?"},
+        {"characterRelation", nullptr, "DELETE FROM book_character_relation WHERE id=?"},
+        {"characterGroup", trashPullCharacterGroups, nullptr},
+        {"character", trashPullCharacters, nullptr},
+        {"foreshadow", nullptr, "DELETE FROM book_foreshadow WHERE id=?"},
+        {"mindMap", nullptr, "DELETE FROM book_mind_map WHERE id=?"},
+    };
+    const TBBase db(transaction);
+    for (const TrashPullStep &step : kTrashPullSteps) {
+        const QStringList ids = erased.value(QString::fromLatin1(step.kind));
+        if (ids.isEmpty()) continue;
+        if (step.work) {
+            QCoro::Task<void> working = step.work(transaction, ids);
+            co_await working;
+        } else {
+            QCoro::Task<void> deleting = trashPullEachId(db, QString::fromUtf8(step.eachId), ids);
+            co_await deleting;
         }
-        QCoro::Task<void> deleting =
-            trashPullEachId(db, QStringLiteral("DELETE FROM book_character_group WHERE id=?"), characterGroups);
-        co_await deleting;
-    }
-    const QStringList characters = erased.value(QStringLiteral("character"));
-    if (!characters.isEmpty()) {
-        QCoro::Task<void> deleting = trashPullCharacters(transaction, characters);
-        co_await deleting;
-    }
-    const QStringList foreshadows = erased.value(QStringLiteral("foreshadow"));
-    if (!foreshadows.isEmpty()) {
-        QCoro::Task<void> deleting =
-            trashPullEachId(db, QStringLiteral("DELETE FROM book_foreshadow WHERE id=?"), foreshadows);
-        co_await deleting;
-    }
-    const QStringList mindMaps = erased.value(QStringLiteral("mindMap"));
-    if (!mindMaps.isEmpty()) {
-        QCoro::Task<void> deleting = trashPullEachId(db, QStringLiteral("DELETE FROM book_mind_map WHERE id=?"), mindMaps);
-        co_await deleting;
     }
 }
 
