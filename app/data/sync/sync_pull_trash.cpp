@@ -11,7 +11,6 @@
 #include "entity/trash/trash_entity.h"
 #include "event/app_events.h"
 #include "utils/log_util.h"
-#include "utils/mind_map_document_util.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,29 +33,6 @@ QCoro::Task<void> trashPullMarkScanStale(WriterTransaction transaction, QString 
 {
     QCoro::Task<qint64> marking = TBCharacterScanMeta(transaction).markStale(bookId);
     co_await marking;
-}
-
-// Node bindings to the erased chapters leave every live mind map; each map is read
-// once for the whole page. The maps keep their dirty flag and time: the chapters went
-// in the cloud, so the cloud's maps lose the bindings there as well.
-QCoro::Task<void> trashPullClearMindMapBindings(WriterTransaction transaction, QSet<QString> chapterIds)
-{
-    const TBBase db(transaction);
-    const QString select = QStringLiteral("SELECT id, documentJson FROM book_mind_map WHERE expunged=0");
-    QCoro::Task<core::SqlRows> reading = db.rawQuery(select);
-    const core::SqlRows maps = co_await reading;
-    const QString update = QStringLiteral("UPDATE book_mind_map SET documentJson=? WHERE id=?");
-    for (const core::SqlRow &map : maps) {
-        const core::Json row = map.toJson();
-        const auto document = row.find("documentJson");
-        if (document == row.end() || !document->is_string()) continue;
-        const std::optional<QString> rewritten =
-            MindMapDocumentUtil::clearBindings(QString::fromStdString(document->get<std::string>()), chapterIds);
-        if (!rewritten) continue;
-        const core::SqlArgs args = core::sqlArgs(*rewritten, QString::fromStdString(row.at("id").get<std::string>()));
-        QCoro::Task<qint64> writing = db.rawUpdate(update, args);
-        co_await writing;
-    }
 }
 
 QCoro::Task<void> trashPullChapters(WriterTransaction transaction, QStringList ids)
@@ -95,8 +71,11 @@ QCoro::Task<void> trashPullChapters(WriterTransaction transaction, QStringList i
         QCoro::Task<qint64> clearing = foreshadows.clearChapterBindings(id, true);
         co_await clearing;
     }
+    // Node bindings to the erased chapters leave every live mind map, each map read once
+    // for the whole page. The maps keep their dirty flag and time: the chapters went in
+    // the cloud, so the cloud's maps lose the bindings as well.
     const QSet<QString> chapterIds(ids.begin(), ids.end());
-    QCoro::Task<void> mindMaps = trashPullClearMindMapBindings(transaction, chapterIds);
+    QCoro::Task<void> mindMaps = TBBookMindMap(transaction).clearTargetBindings(chapterIds, true);
     co_await mindMaps;
 }
 
