@@ -10,6 +10,8 @@
 #include "widget/sync/sync_handle_widget.h"
 #include "widget/sync/sync_storage_dialog.h"
 
+#include <QScrollArea>
+
 using syncui::SyncUiTest;
 
 namespace {
@@ -92,6 +94,11 @@ TEST_F(DataSync, ShowsTheSerialTheStorageAndTheDirtyRowsOfTheDatabase)
     };
     EXPECT_EQ(v->pendingRows(), pending);
     EXPECT_LE(v->cardRect().width(), DataSyncDialog::kMaxWidth);
+    // The dialog grows with its rows (up to its height limit) rather than scroll one.
+    advance(0);
+    auto *scroll = v->findChild<QScrollArea *>(QStringLiteral("dataSyncPendingScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GE(scroll->height(), 4 * DataSyncDialogView::kRowHeight);
 
     // After a sync that uploaded everything the list is empty.
     for (const char *table : {"book_group", "book", "book_chapter", "book_statistic", "book_character_relation"})

@@ -140,7 +140,12 @@ TEST_F(SyncScreens, Screens)
         delete buttons;
 
         // The card over a page.
-        auto *syncHost = new SyncFeedbackHost(topBar(nullptr));
+        auto *shelf = new QWidget;
+        auto *shelfColumn = new QVBoxLayout(shelf);
+        shelfColumn->setContentsMargins(0, 0, 0, 0);
+        shelfColumn->addWidget(topBar(nullptr));
+        shelfColumn->addStretch(1);
+        auto *syncHost = new SyncFeedbackHost(shelf);
         syncHost->setGeometry(0, 0, 1150, 800);
         syncHost->setParent(page);
         syncHost->show();

@@ -14,6 +14,7 @@
 #include "widget/ui_style.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,6 +89,18 @@ protected:
                               ThemeUtil::subtitleColor());
     }
     void hoverChanged() override { update(); }
+};
+
+// The pending rows' scroller: as tall as its rows, so the dialog grows with them up to
+// its height limit and only then scrolls.
+class DataSyncPendingScroll final : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const int rows = widget() ? widget()->sizeHint().height() : 0;
+        return {QScrollArea::sizeHint().width(), qMax(rows, DataSyncDialogView::kRowHeight)};
+    }
+    QSize minimumSizeHint() const override { return {0, DataSyncDialogView::kRowHeight}; }
 };
 
 } // namespace
@@ -276,11 +289,12 @@ QWidget *DataSyncDialogView::buildContent()
     heading->setContentsMargins(0, 14, 0, 6);
     column->addWidget(heading);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new DataSyncPendingScroll;
     scroll->setObjectName(QStringLiteral("dataSyncPendingScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     m_pendingPanel = new QWidget;
     m_pendingPanel->setObjectName(QStringLiteral("dataSyncPendingPanel"));
@@ -290,7 +304,10 @@ QWidget *DataSyncDialogView::buildContent()
     m_pendingLayout->setSpacing(0);
     m_pendingLayout->addStretch(1);
     scroll->setWidget(m_pendingPanel);
-    scroll->setMinimumHeight(kRowHeight);
+    // setWidget turns the panel's background on; the card shows through instead.
+    m_pendingPanel->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    m_pendingScroll = scroll;
     column->addWidget(scroll, 1);
     return content;
 }
@@ -312,6 +329,7 @@ void DataSyncDialogView::applyState()
     while (m_pendingRows.size() < rows.size()) {
         auto *row = new DataSyncSettingsRow(rows[m_pendingRows.size()].first, kRowHeight);
         m_pendingLayout->insertWidget(m_pendingRows.size(), row);
+        row->show(); // now, so the size hints below count it
         m_pendingRows << row;
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -320,11 +338,20 @@ void DataSyncDialogView::applyState()
             // The kinds changed: a row is rebuilt under its new title.
             auto *fresh = new DataSyncSettingsRow(rows[i].first, kRowHeight);
             m_pendingLayout->replaceWidget(row, fresh);
+            fresh->show();
             delete row;
             m_pendingRows[i] = row = fresh;
         }
         row->setValue(QString::number(rows[i].second) + QStringLiteral("条"));
     }
+    // The card grows with its rows: the cached size hints are dropped, and the dialog
+    // layer, which sizes the card when its overlay is asked to lay out, is asked.
+    m_pendingLayout->invalidate();
+    m_pendingScroll->updateGeometry();
+    m_pendingScroll->parentWidget()->updateGeometry();
+    updateGeometry();
+    for (QWidget *above = parentWidget(); above && !dynamic_cast<DialogLayerHost *>(above); above = above->parentWidget())
+        QCoreApplication::postEvent(above, new QEvent(QEvent::LayoutRequest));
     m_syncButton->update();
 }
 

@@ -13,6 +13,7 @@
 
 class DataSyncLogic;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class SyncHandleWidget;
 class DataSyncSettingsRow;
@@ -61,6 +62,7 @@ private:
     DataSyncSettingsRow *m_usnRow = nullptr;
     DataSyncSettingsRow *m_storageRow = nullptr;
     DataSyncSettingsRow *m_fragmentRow = nullptr;
+    QScrollArea *m_pendingScroll = nullptr;
     QWidget *m_pendingPanel = nullptr;
     QVBoxLayout *m_pendingLayout = nullptr;
     QList<DataSyncSettingsRow *> m_pendingRows;
