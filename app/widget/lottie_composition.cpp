@@ -140,6 +140,13 @@ void LottieComposition::reset()
     if (isLoaded()) render(0, false);
 }
 
+void LottieComposition::seek(int frame)
+{
+    m_timer.cancel();
+    m_period = 0;
+    if (isLoaded()) render(qBound(0, frame, totalFrames() - 1), false);
+}
+
 void LottieComposition::tick()
 {
     if (!m_model || m_period <= 0) return;

@@ -52,6 +52,8 @@ public:
     void repeat(qint64 periodMs);
     // Stops and shows frame 0.
     void reset();
+    // Stops and shows `frame` (clamped to the file's frames); drawn only when it changes.
+    void seek(int frame);
     bool isRunning() const { return m_timer.isActive(); }
     int currentFrame() const { return m_frame; }
     // How many frames were drawn so far (a frame is drawn only when it changes).

@@ -11,6 +11,7 @@
 #include "widget/sync/sync_storage_dialog.h"
 
 #include <QScrollArea>
+#include <QTest>
 
 using syncui::SyncUiTest;
 
@@ -106,12 +107,29 @@ TEST_F(DataSync, ShowsTheSerialTheStorageAndTheDirtyRowsOfTheDatabase)
     fire(SyncStateUpdateEvent(QStringLiteral("同步结束"), SyncStatus::finished));
     waitFor([&] { return v->pendingRows().isEmpty(); }, "the figures after the sync");
 
+    // The information icon explains fragments.
+    click(v->findChild<QWidget *>(QStringLiteral("dataSyncInfo")));
+    StandardDialogFrame *intro = frame(QString::fromLatin1(DataSyncDialog::kFragmentIntroTag));
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(titleOf(intro), QStringLiteral("碎片数据介绍"));
+    EXPECT_EQ(button(intro, "alertConfirm")->text(), QStringLiteral("我知道了"));
+    click(button(intro, "alertConfirm"));
+    EXPECT_EQ(frame(QString::fromLatin1(DataSyncDialog::kFragmentIntroTag)), nullptr);
+
     // Opening it again shows the one dialog.
     DataSyncDialog::show();
     DataSyncDialog::show();
     advance(300);
     EXPECT_EQ(DialogLayer::dialogs().size(), 1);
     EXPECT_EQ(view(), v);
+
+    // Only its close button closes it: not the mask, not Escape.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, {10, 10});
+    DialogLayer::backRequest();
+    advance(300);
+    ASSERT_EQ(view(), v);
+    click(v->findChild<QWidget *>(QStringLiteral("dataSyncClose")));
+    EXPECT_EQ(view(), nullptr);
 }
 
 TEST_F(DataSync, MissingFiguresReadAsADash)

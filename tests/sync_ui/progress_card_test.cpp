@@ -180,8 +180,16 @@ TEST_F(ProgressCard, StorageFailuresOpenOneNoticeUntilAManualStart)
 
     // A run the author started opens it again.
     fire(started(2, SyncTriggerSource::manual));
-    fire(failed(SyncErrorKind::storage, message));
+    const SyncStateUpdateEvent manualFailure = failed(SyncErrorKind::storage, message);
+    engine()._noteFiredEvent(manualFailure);
+    fire(manualFailure);
     advance(300);
+    EXPECT_NE(frame(kStorageTag), nullptr);
+    closeAll();
+
+    // "处理" shows the failure again: for a full storage, the notice.
+    ASSERT_NE(card()->errorAction(), nullptr);
+    click(card()->errorAction());
     EXPECT_NE(frame(kStorageTag), nullptr);
 }
 

@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr double kCardShadowBlur = 8;
-constexpr int kCardSideInset = 4;
-constexpr int kCardPaddingLeft = 22;
-constexpr int kCardPaddingRight = 14;
-constexpr double kCardSlideShare = 0.16;
-constexpr int kSpinPeriodMs = 1000;
+constexpr double kSyncCardShadowBlur = 8;
+constexpr int kSyncCardSideInset = 4;
+constexpr int kSyncCardPaddingLeft = 22;
+constexpr int kSyncCardPaddingRight = 14;
+constexpr double kSyncCardSlideShare = 0.16;
+constexpr int kSyncCardSpinPeriodMs = 1000;
 
 // "处理" / "详情": a 44 × 38 text button on the card.
 class SyncCardActionButton final : public QAbstractButton {
@@ -321,7 +321,7 @@ void SyncProgressFloatingWidget::rebuild()
         m_spinTimer = core::Scheduler::instance().every(
             16,
             [this] {
-                m_spinPhase = int(core::Clock::instance().monotonicMs() % kSpinPeriodMs);
+                m_spinPhase = int(core::Clock::instance().monotonicMs() % kSyncCardSpinPeriodMs);
                 update();
             },
             this);
@@ -354,15 +354,15 @@ void SyncProgressFloatingWidget::applyShown()
 
 QRectF SyncProgressFloatingWidget::pillRect() const
 {
-    const double slide = -kCardSlideShare * kPillHeight * (1.0 - m_slide.curved());
+    const double slide = -kSyncCardSlideShare * kPillHeight * (1.0 - m_slide.curved());
     const double top = (height() - kPillHeight) / 2.0 + slide;
-    return QRectF(kCardSideInset, top, width() - 2 * kCardSideInset, kPillHeight);
+    return QRectF(kSyncCardSideInset, top, width() - 2 * kSyncCardSideInset, kPillHeight);
 }
 
 void SyncProgressFloatingWidget::placeAction()
 {
     const QRectF pill = pillRect();
-    m_action->move(int(pill.right() - kCardPaddingRight - m_action->width() + 4),
+    m_action->move(int(pill.right() - kSyncCardPaddingRight - m_action->width() + 4),
                    int(pill.center().y() - m_action->height() / 2.0));
 }
 
@@ -382,10 +382,10 @@ void SyncProgressFloatingWidget::paintEvent(QPaintEvent *)
     const QRectF pill = pillRect();
     const double radius = kPillHeight / 2.0;
     UiStyle::paintShadowedCard(p, pill, radius, ThemeUtil::containerColor(), ThemeUtil::containerShadowColor(),
-                               kCardShadowBlur, 0);
+                               kSyncCardShadowBlur, 0);
 
     // Right: the ring, or room for the failure action.
-    const QRectF ring(pill.right() - kCardPaddingRight - kRingSize, pill.center().y() - kRingSize / 2.0, kRingSize,
+    const QRectF ring(pill.right() - kSyncCardPaddingRight - kRingSize, pill.center().y() - kRingSize / 2.0, kRingSize,
                       kRingSize);
     if (!showsError()) {
         const QRectF track = ring.adjusted(kRingStroke / 2.0, kRingStroke / 2.0, -kRingStroke / 2.0, -kRingStroke / 2.0);
@@ -398,13 +398,13 @@ void SyncProgressFloatingWidget::paintEvent(QPaintEvent *)
         if (const std::optional<double> value = progressValue()) {
             if (*value > 0) p.drawArc(track, 90 * 16, -int(std::lround(*value * 360 * 16)));
         } else {
-            const int start = 90 * 16 - int(double(m_spinPhase) / kSpinPeriodMs * 360 * 16);
+            const int start = 90 * 16 - int(double(m_spinPhase) / kSyncCardSpinPeriodMs * 360 * 16);
             p.drawArc(track, start, -100 * 16);
         }
     }
 
     // Left: the title above the detail.
-    const double textLeft = pill.left() + kCardPaddingLeft;
+    const double textLeft = pill.left() + kSyncCardPaddingLeft;
     const double textWidth = ring.left() - 12 - textLeft;
     const QString title = titleText();
     const QFont titleFont = syncCardTitleFont(title, textWidth);
