@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <utility>
 
 namespace core {
 
@@ -120,6 +121,28 @@ SqlValue columnValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+// Runs a bound statement to its end and collects its rows.
+SqlRows stepAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sql)
+{
+    SqlRows rows;
+    const int columnCount = sqlite3_column_count(stmt);
+    std::shared_ptr<QStringList> columns;
+    while (true) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) conn.fail(rc, sql);
+        if (!columns) {
+            columns = std::make_shared<QStringList>();
+            for (int i = 0; i < columnCount; ++i) columns->append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+        }
+        std::vector<SqlValue> values;
+        values.reserve(size_t(columnCount));
+        for (int i = 0; i < columnCount; ++i) values.push_back(columnValue(stmt, i));
+        rows.emplace_back(columns, std::move(values));
+    }
+    return rows;
+}
+
 } // namespace
 
 SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
@@ -143,25 +166,7 @@ SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
         }
     }
     bindAll(*this, stmt.get(), sql, args);
-
-    SqlRows rows;
-    const int columnCount = sqlite3_column_count(stmt.get());
-    std::shared_ptr<QStringList> columns;
-    while (true) {
-        rc = sqlite3_step(stmt.get());
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) fail(rc, sql);
-        if (!columns) {
-            columns = std::make_shared<QStringList>();
-            for (int i = 0; i < columnCount; ++i)
-                columns->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
-        }
-        std::vector<SqlValue> values;
-        values.reserve(size_t(columnCount));
-        for (int i = 0; i < columnCount; ++i) values.push_back(columnValue(stmt.get(), i));
-        rows.emplace_back(columns, std::move(values));
-    }
-    return rows;
+    return stepAll(*this, stmt.get(), sql);
 }
 
 qint64 SqliteConnection::insert(const QString &sql, const SqlArgs &args)
@@ -208,6 +213,46 @@ bool SqliteConnection::inTransaction() const
 void SqliteConnection::rollbackQuietly() noexcept
 {
     if (inTransaction()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+SqliteStatement SqliteConnection::prepare(const QString &sql)
+{
+    sqlite3_stmt *raw = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    if (rc != SQLITE_OK) fail(rc, sql);
+    StatementPtr stmt(raw);
+    if (!stmt || (tail && !QByteArray(tail).trimmed().isEmpty()))
+        throw SqliteException(SQLITE_MISUSE, QStringLiteral("数据库错误: 只能预备一条语句, sql: %1").arg(shortSql(sql)));
+    return SqliteStatement(*this, stmt.release(), sql);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : m_connection(other.m_connection), m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql))
+{
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+SqlRows SqliteStatement::query(const SqlArgs &args)
+{
+    // Reset first: a statement left mid-way by an earlier failure starts over cleanly.
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    bindAll(*m_connection, m_stmt, m_sql, args);
+    SqlRows rows = stepAll(*m_connection, m_stmt, m_sql);
+    sqlite3_reset(m_stmt);
+    return rows;
+}
+
+qint64 SqliteStatement::update(const SqlArgs &args)
+{
+    query(args);
+    return qint64(sqlite3_changes64(m_connection->handle()));
 }
 
 } // namespace core

@@ -12,8 +12,11 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace core {
+
+class SqliteStatement;
 
 // A failed SQLite call. The message names the SQLite error and the statement, never
 // the bound values (they may hold an author's text).
@@ -65,11 +68,41 @@ public:
 
     [[noreturn]] void fail(int rc, const QString &sql = {}) const;
 
+    // One statement prepared once, for running many times with different arguments
+    // (bulk rewrites). It must not outlive the connection.
+    SqliteStatement prepare(const QString &sql);
+
 private:
     SqliteConnection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
 
     sqlite3 *m_db;
     QString m_path;
+};
+
+// A prepared statement of one connection; confined to that connection's thread.
+class SqliteStatement {
+public:
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(SqliteStatement &&) = delete;
+    ~SqliteStatement();
+
+    // Binds `args`, runs the statement to its end and gives its rows.
+    SqlRows query(const SqlArgs &args = {});
+    // The same; gives the number of rows it changed.
+    qint64 update(const SqlArgs &args = {});
+
+private:
+    friend class SqliteConnection;
+    SqliteStatement(SqliteConnection &connection, sqlite3_stmt *stmt, QString sql)
+        : m_connection(&connection), m_stmt(stmt), m_sql(std::move(sql))
+    {
+    }
+
+    SqliteConnection *m_connection;
+    sqlite3_stmt *m_stmt;
+    QString m_sql;
 };
 
 } // namespace core
