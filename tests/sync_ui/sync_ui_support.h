@@ -8,6 +8,7 @@
 #include "uikit/ui_fixture.h"
 
 #include "fake_service/fake_service.h"
+#include "sync_neighbours_double.h"
 
 #include "data/local/account_session_source.h"
 #include "data/sync/sync_engine_neighbours.h"
@@ -22,20 +23,7 @@
 
 namespace syncui {
 
-class UiNeighbours final : public SyncEngineNeighbours {
-public:
-    bool isLogin() const override { return account->isLogin(); }
-    std::optional<qint64> userId() const override { return account->userId(); }
-    qint64 sessionGeneration() const override { return account->sessionGeneration(); }
-    bool isSessionReady() const override { return sessionReady; }
-    bool isAccountDataReady() const override { return true; }
-    bool canSyncAccountData() const override { return isLogin() && canOpenLocalContent(); }
-    QCoro::Task<void> flushPendingSaves() override { co_return; }
-    void startContentVisibilitySync() override {}
-
-    std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
-    bool sessionReady = true;
-};
+using UiNeighbours = testenv::SyncNeighboursDouble;
 
 class SyncUiTest : public uitest::UiFixture {
 protected:

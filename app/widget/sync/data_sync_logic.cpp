@@ -14,6 +14,9 @@
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 QString dataSyncSpText(const std::optional<qint64> &value)
@@ -67,25 +70,29 @@ QCoro::Task<void> DataSyncLogic::loadFigures()
     const WriterSession session = WriterSession::capture();
     qint64 usn = 0;
     Pending pending;
+    // The dirty rows of each kind, in the dialog's order.
+    using DataSyncCount = std::function<QCoro::Task<qint64>(WriterSession)>;
+    const std::pair<qint64 Pending::*, DataSyncCount> counts[] = {
+        {&Pending::groups, [](WriterSession s) { return TBGroup(std::move(s)).getTotalRow(); }},
+        {&Pending::books, [](WriterSession s) { return TBBook(std::move(s)).getTotalRow(); }},
+        {&Pending::volumes, [](WriterSession s) { return TBVolume(std::move(s)).getTotalRow(); }},
+        {&Pending::chapters,
+         [](WriterSession s) {
+             ChapterCountFilter dirty;
+             dirty.isDirty = true;
+             return TBChapter(std::move(s)).getTotalRow(dirty);
+         }},
+        {&Pending::statistics, [](WriterSession s) { return TBStatistic(std::move(s)).getTotalRow(); }},
+        {&Pending::characters, [](WriterSession s) { return TBBookCharacter(std::move(s)).getTotalRow(); }},
+        {&Pending::relations, [](WriterSession s) { return TBBookCharacterRelation(std::move(s)).getTotalRow(); }},
+    };
     try {
         QCoro::Task<qint64> reading = TBSync(session).findLastSyncUsn();
         usn = co_await reading;
-        QCoro::Task<qint64> groups = TBGroup(session).getTotalRow();
-        pending.groups = co_await groups;
-        QCoro::Task<qint64> books = TBBook(session).getTotalRow();
-        pending.books = co_await books;
-        QCoro::Task<qint64> volumes = TBVolume(session).getTotalRow();
-        pending.volumes = co_await volumes;
-        ChapterCountFilter dirtyChapters;
-        dirtyChapters.isDirty = true;
-        QCoro::Task<qint64> chapters = TBChapter(session).getTotalRow(dirtyChapters);
-        pending.chapters = co_await chapters;
-        QCoro::Task<qint64> statistics = TBStatistic(session).getTotalRow();
-        pending.statistics = co_await statistics;
-        QCoro::Task<qint64> characters = TBBookCharacter(session).getTotalRow();
-        pending.characters = co_await characters;
-        QCoro::Task<qint64> relations = TBBookCharacterRelation(session).getTotalRow();
-        pending.relations = co_await relations;
+        for (const auto &[field, count] : counts) {
+            QCoro::Task<qint64> counting = count(session);
+            pending.*field = co_await counting;
+        }
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return; // another account's database: its figures are not this dialog's
     } catch (...) {
