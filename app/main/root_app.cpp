@@ -1,5 +1,8 @@
 #include "main/root_app.h"
 
+#include "core/route_observer.h"
+#include "data/local/local_data_progress.h"
+#include "event/event_bus.h"
 #include "core/router.h"
 #include "core/async.h"
 #include "core/singletons.h"
@@ -70,6 +73,47 @@ public:
     }
 };
 
+// The outermost wrapper: while local-data work publishes its progress, a barrier with
+// the progress card covers the whole window, dialogs included, so nothing can be used
+// until the work is done.
+class LocalDataProgressHost : public QObject {
+public:
+    explicit LocalDataProgressHost(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        m_subscription =
+            eventBus.on<LocalDataProgressChangedEvent>([this](const LocalDataProgressChangedEvent &e) { apply(e.progress); });
+        apply(LocalDataProgress::current());
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_overlay) m_overlay->setGeometry(m_window->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply(LocalDataProgress::Ptr progress)
+    {
+        if (!progress) {
+            delete m_overlay.data();
+            return;
+        }
+        if (m_overlay) {
+            m_overlay->setProgress(std::move(progress));
+            return;
+        }
+        m_overlay = SyncFeedbackHost::overLocalDataProgress(std::move(progress), m_window);
+        m_overlay->setGeometry(m_window->rect());
+        m_overlay->show();
+        m_overlay->raise();
+    }
+
+    QWidget *m_window;
+    QPointer<SyncFeedbackHost> m_overlay;
+    EventSubscription m_subscription;
+};
+
 } // namespace
 
 void RootApp::install(QWidget *mainWindow)
@@ -78,8 +122,10 @@ void RootApp::install(QWidget *mainWindow)
     if (!layout) layout = new QVBoxLayout(mainWindow);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // Wrappers from the outermost inwards; the local-data progress host, behaviour scope
-    // and pet overlay join here as their subsystems arrive.
+    // Wrappers from the outermost inwards: the local-data progress host (over the whole
+    // window), the life-cycle watcher, the text scale, the dialog layer's host, the sync
+    // feedback host, the page. The behaviour scope and the pet overlay join here as
+    // their subsystems arrive.
     auto *router = new core::Router;
     router->addRoute(QStringLiteral("/"), {[](const QVariant &) {
                                                return placeholderPage(QStringLiteral("MainPage"),
@@ -99,8 +145,12 @@ void RootApp::install(QWidget *mainWindow)
     auto *scale = new MaxScaleTextWidget(1.0, dialogHost);
     auto *lifeCycle = new LifeCycleWidget(scale, mainWindow);
     layout->addWidget(lifeCycle);
+    // The route observer sees the first route too.
+    core::appRouteObserver().attach(router);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;
+
+    new LocalDataProgressHost(mainWindow);
 
     AppExitUtil::setMainWindow(mainWindow);
     mainWindow->installEventFilter(new CloseGuard(mainWindow));

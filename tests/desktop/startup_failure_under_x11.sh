@@ -57,10 +57,13 @@ run_case() {
   [ -n "$win" ] || fail "no message box appeared"
   wait_until_drawn
   import -window root "$shots/startup_failure_$case.png" || fail "no screenshot"
-  xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the box is not kept above other windows"
+  xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the box is not kept above other windows: $(xprop -id "$win" WM_NAME _NET_WM_STATE _NET_WM_WINDOW_TYPE)"
   kill -0 $app_pid 2>/dev/null || fail "the program ended before the box was closed"
 
-  xdotool windowactivate --sync "$win" key --window "$win" Return
+  # Through the keyboard as a person would (XTEST): an event sent to the window itself
+  # would leave the key held down once the window is gone.
+  xdotool windowactivate --sync "$win"
+  xdotool key Return
   timeout 20 tail --pid=$app_pid -f /dev/null
   wait $app_pid; local rc=$?
   app_pid=""
