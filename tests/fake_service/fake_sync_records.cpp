@@ -139,6 +139,8 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
     }
     for (const auto &record : body)
         if (faults.refusedIds.contains(syncRecordId(record))) return Reply::envelope(400, QString::fromUtf8(kRefused));
+    if (pushGate)
+        if (std::optional<Reply> refusal = pushGate(*user, kind, body)) return *refusal;
 
     nlohmann::ordered_json acks = nlohmann::ordered_json::object();
     bool firstLiveSeen = false;
@@ -162,6 +164,13 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
     if (faults.applyThenReset) return Reply::resetConnection();
     if (faults.dataNotObject) return Reply::envelope(200, QStringLiteral("ok"), nlohmann::ordered_json::array());
     return Reply::envelope(200, QStringLiteral("ok"), acks);
+}
+
+std::optional<qint64> SyncRecords::otherHolder(qint64 userId, const QString &kind, const QString &id) const
+{
+    for (auto user = m_records.cbegin(); user != m_records.cend(); ++user)
+        if (user.key() != userId && user.value().value(kind).contains(id)) return user.key();
+    return std::nullopt;
 }
 
 Reply SyncRecords::pull(const Request &request, const QString &kind) const

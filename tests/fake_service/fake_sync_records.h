@@ -94,6 +94,12 @@ public:
     // Stores a push now and gives its acknowledgement (also for a held push).
     Reply pushReply(const Request &request, const QString &kind);
 
+    // A user other than `userId` who holds a record of the kind under that id.
+    std::optional<qint64> otherHolder(qint64 userId, const QString &kind, const QString &id) const;
+    // Asked before a push is stored (user, kind, the records sent); a reply it gives
+    // refuses the push as a whole (see fake_sync_identity.h).
+    std::function<std::optional<Reply>(qint64, const QString &, const nlohmann::ordered_json &)> pushGate;
+
     Faults faults;
 
 private:

@@ -1,5 +1,6 @@
 #include "data/sync/sync_run_steps.h"
 
+#include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
@@ -117,10 +118,8 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
 QCoro::Task<SyncIdentityRepairResult> SyncRunSteps::preserveDeletions(WriterTransaction transaction,
                                                                       SyncDeletedIds deletedIds)
 {
-    // Nothing is kept until the preserver is part of the build.
-    Q_UNUSED(transaction);
-    Q_UNUSED(deletedIds);
-    co_return SyncIdentityRepairResult();
+    QCoro::Task<SyncIdentityRepairResult> preserving = SyncDeletionPreserver::preserve(transaction, deletedIds);
+    co_return co_await preserving;
 }
 
 QCoro::Task<_IdentityRepairStatus> SyncRunSteps::repairIdentityConflict(std::shared_ptr<SyncUtil> engine,
@@ -128,14 +127,9 @@ QCoro::Task<_IdentityRepairStatus> SyncRunSteps::repairIdentityConflict(std::sha
                                                                         SyncDataCategory category, QString dataType,
                                                                         QStringList ids, WriterSession session)
 {
-    // No refusal counts as an id conflict until the id repair is part of the build.
-    Q_UNUSED(engine);
-    Q_UNUSED(reply);
-    Q_UNUSED(category);
-    Q_UNUSED(dataType);
-    Q_UNUSED(ids);
-    Q_UNUSED(session);
-    co_return _IdentityRepairStatus::notConflict;
+    QCoro::Task<_IdentityRepairStatus> repairing =
+        engine->_repairIdentityConflict(reply, category, dataType, ids, session);
+    co_return co_await repairing;
 }
 
 std::shared_ptr<SyncRunSteps> SyncRunSteps::production()
