@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "data/account/account.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
+#include "data/local/guest_migration/guest_data_hooks.h"
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
 #include "main/root_app.h"
@@ -109,7 +110,10 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
         step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
         step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
-        step(QStringLiteral("cachedAccount"), [] { return Account::instance().loadCache(); }),
+        step(QStringLiteral("cachedAccount"), [] {
+            installGuestDataHooks(Account::instance().hooks());
+            return Account::instance().loadCache();
+        }),
         step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
                      pendingSubsystem),
