@@ -1,3 +1,4 @@
+#include "core/singletons.h"
 #include "data/local/guest_migration/guest_data_migration.h"
 
 #include "core/async.h"
@@ -13,15 +14,16 @@
 
 namespace {
 
-std::function<void(int)> &guestMigrationStageHook()
+std::function<void(int, const QString &)> &guestMigrationStageHook()
 {
-    static std::function<void(int)> hook;
+    static std::function<void(int, const QString &)> hook;
     return hook;
 }
+const bool kGuestMigrationStageHookReset = core::registerSingletonReset([] { guestMigrationStageHook() = nullptr; });
 
-void guestMigrationAfterStage(int stage)
+void guestMigrationAfterStage(int stage, const QString &migrationId)
 {
-    if (guestMigrationStageHook()) guestMigrationStageHook()(stage);
+    if (guestMigrationStageHook()) guestMigrationStageHook()(stage, migrationId);
 }
 
 // One stage on screen and in the log: its label as the progress, a seconds counter
@@ -87,7 +89,7 @@ QString guestMigrationTableLabel(const QString &table)
 // logged and passed on.
 template<typename T>
 QCoro::Task<T> runGuestMigrationStage(QString title, QString label, QString details, int number,
-                                      std::function<QCoro::Task<T>()> action)
+                                      QString migrationId, std::function<QCoro::Task<T>()> action)
 {
     GuestMigrationStage stage(title, label, details);
     std::exception_ptr failure;
@@ -108,7 +110,7 @@ QCoro::Task<T> runGuestMigrationStage(QString title, QString label, QString deta
         std::rethrow_exception(failure);
     }
     stage.succeeded();
-    guestMigrationAfterStage(number);
+    guestMigrationAfterStage(number, migrationId);
     if constexpr (!std::is_void_v<T>) co_return std::move(*result);
 }
 
@@ -120,7 +122,7 @@ GuestDataMigration::GuestDataMigration(OpenCopy openCopy, PrepareIdentities prep
 {
 }
 
-void GuestDataMigration::setStageHookForTesting(std::function<void(int)> hook)
+void GuestDataMigration::setStageHookForTesting(std::function<void(int, const QString &)> hook)
 {
     guestMigrationStageHook() = std::move(hook);
 }
@@ -168,7 +170,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
     const QString label1 = QStringLiteral("正在校验封存的游客原库");
     std::function<QCoro::Task<QString>()> hashing = [source] { return source.fingerprint(); };
     QCoro::Task<QString> stage1 = runGuestMigrationStage<QString>(QStringLiteral("正在整理本机数据"), label1,
-                                                                 details(label1), 1, std::move(hashing));
+                                                                 details(label1), 1, migrationId, std::move(hashing));
     const QString sourceHash = co_await stage1;
     QCoro::Task<bool> receiptLookup = GuestMigrationCopy::hasReceipt(accountDatabase, migrationId, sourceHash, userId);
     const bool receipted = co_await receiptLookup;
@@ -180,7 +182,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
             return GuestBookBackup::run(source, sourceHash, session);
         };
         QCoro::Task<void> stage2 =
-            runGuestMigrationStage<void>(label2, label2, details(label2), 2, std::move(backingUp));
+            runGuestMigrationStage<void>(label2, label2, details(label2), 2, migrationId, std::move(backingUp));
         co_await stage2;
 
         // 3. The verified working copy, opened.
@@ -193,7 +195,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
             co_return co_await opening;
         };
         QCoro::Task<Database> stage3 =
-            runGuestMigrationStage<Database>(defaultTitle, label3, details(label3), 3, std::move(preparing));
+            runGuestMigrationStage<Database>(defaultTitle, label3, details(label3), 3, migrationId, std::move(preparing));
         const Database copy = co_await stage3;
 
         std::exception_ptr failure;
@@ -211,11 +213,12 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
                 co_return true;
             };
             QCoro::Task<bool> stage4 =
-                runGuestMigrationStage<bool>(defaultTitle, label4, details(label4), 4, std::move(checking));
+                runGuestMigrationStage<bool>(defaultTitle, label4, details(label4), 4, migrationId, std::move(checking));
             const bool needsPreparation = co_await stage4;
 
             // 5. Fresh ids, marked prepared in the same transaction.
             if (needsPreparation) {
+                guestMigrationAfterStage(0, migrationId);
                 const QString label5 = QStringLiteral("正在整理章节编号和关联");
                 PrepareIdentities prepare = m_prepareIdentities;
                 std::function<QCoro::Task<void>()> renumbering = [copy, accountDatabase, prepare, migrationId,
@@ -229,7 +232,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
                         throw GuestMigrationStateError(QStringLiteral("游客数据标识准备失败，原始副本已保留"));
                 };
                 QCoro::Task<void> stage5 =
-                    runGuestMigrationStage<void>(defaultTitle, label5, details(label5), 5, std::move(renumbering));
+                    runGuestMigrationStage<void>(defaultTitle, label5, details(label5), 5, migrationId, std::move(renumbering));
                 co_await stage5;
             }
 
@@ -247,7 +250,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
                                                 userId);
             };
             QCoro::Task<void> stage6 =
-                runGuestMigrationStage<void>(defaultTitle, label6, details(label6), 6, std::move(copying));
+                runGuestMigrationStage<void>(defaultTitle, label6, details(label6), 6, migrationId, std::move(copying));
             co_await stage6;
         } catch (...) {
             failure = std::current_exception();
@@ -265,7 +268,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
         if (!co_await looking) throw GuestMigrationStateError(QStringLiteral("游客迁移缺少提交回执"));
     };
     QCoro::Task<void> stage7 =
-        runGuestMigrationStage<void>(defaultTitle, label7, details(label7), 7, std::move(confirming));
+        runGuestMigrationStage<void>(defaultTitle, label7, details(label7), 7, migrationId, std::move(confirming));
     co_await stage7;
 
     // 8. Archive the sealed file.
@@ -274,7 +277,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
     std::exception_ptr archiveFailure;
     try {
         QCoro::Task<void> stage8 =
-            runGuestMigrationStage<void>(defaultTitle, label8, details(label8), 8, std::move(archiving));
+            runGuestMigrationStage<void>(defaultTitle, label8, details(label8), 8, migrationId, std::move(archiving));
         co_await stage8;
     } catch (...) {
         archiveFailure = std::current_exception();
@@ -293,7 +296,7 @@ QCoro::Task<bool> GuestDataMigration::run(GuestMigrationSource source, Database 
     std::exception_ptr cleanFailure;
     try {
         QCoro::Task<void> stage9 =
-            runGuestMigrationStage<void>(defaultTitle, label9, details(label9), 9, std::move(cleaning));
+            runGuestMigrationStage<void>(defaultTitle, label9, details(label9), 9, migrationId, std::move(cleaning));
         co_await stage9;
     } catch (...) {
         cleanFailure = std::current_exception();

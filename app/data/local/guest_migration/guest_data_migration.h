@@ -39,8 +39,9 @@ public:
     static QCoro::Task<Database> openCopyFile(QString path);
     static QCoro::Task<void> deleteCopyFile(QString path);
 
-    // Tests: runs after each stage (1 to 9) that ran.
-    static void setStageHookForTesting(std::function<void(int stage)> hook);
+    // Tests: runs after each stage (1 to 9) that ran, and just before stage 5 starts
+    // (as stage 0) when the copy still needs fresh ids.
+    static void setStageHookForTesting(std::function<void(int stage, const QString &migrationId)> hook);
 
 private:
     OpenCopy m_openCopy;

@@ -1,3 +1,4 @@
+#include "core/singletons.h"
 #include "data/local/guest_migration/guest_migration_copy.h"
 
 #include "core/clock.h"
@@ -20,6 +21,7 @@ std::function<void(const QString &, qint64)> &guestCopyBatchHook()
     static std::function<void(const QString &, qint64)> hook;
     return hook;
 }
+const bool kGuestCopyBatchHookReset = core::registerSingletonReset([] { guestCopyBatchHook() = nullptr; });
 
 const QSet<QString> &guestCopyNeverCopiedSet()
 {

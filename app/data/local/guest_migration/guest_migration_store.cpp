@@ -1,3 +1,4 @@
+#include "core/singletons.h"
 #include "data/local/guest_migration/guest_migration_store.h"
 
 #include "core/worker_task.h"
@@ -52,7 +53,19 @@ void guestStoreSyncFile(const QString &path)
     if (rc != 0) throw GuestMigrationStateError(QStringLiteral("游客恢复副本写入失败: ") + QString::fromLocal8Bit(std::strerror(error)));
 }
 
+std::function<void(const QString &)> &guestStoreCopyHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+const bool kGuestStoreCopyHookReset = core::registerSingletonReset([] { guestStoreCopyHook() = nullptr; });
+
 } // namespace
+
+void GuestMigrationSource::setCopyHookForTesting(std::function<void(const QString &)> hook)
+{
+    guestStoreCopyHook() = std::move(hook);
+}
 
 GuestMigrationSource::GuestMigrationSource(qint64 userId, QString migrationId, QString file)
     : userId(userId), migrationId(std::move(migrationId)), file(std::move(file))
@@ -96,7 +109,8 @@ QCoro::Task<void> GuestMigrationSource::prepareCopy() const
     const QString prepared = preparedPath();
     if (QFileInfo::exists(prepared)) co_return;
     const QString tmp = prepared + QStringLiteral(".tmp");
-    std::function<void()> work = [sealed, prepared, tmp] {
+    const std::function<void(const QString &)> hook = guestStoreCopyHook();
+    std::function<void()> work = [sealed, prepared, tmp, hook] {
         const QString expected = fileDigest(sealed);
         {
             QFile in(sealed);
@@ -113,6 +127,7 @@ QCoro::Task<void> GuestMigrationSource::prepareCopy() const
             if (!out.flush()) throw GuestMigrationStateError(QStringLiteral("游客恢复副本写入失败: ") + out.errorString());
         }
         guestStoreSyncFile(tmp);
+        if (hook) hook(tmp);
         if (fileDigest(tmp) != expected) throw GuestMigrationStateError(QStringLiteral("游客恢复副本校验失败"));
         if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(prepared).constData()) != 0)
             throw GuestMigrationStateError(QStringLiteral("游客恢复副本写入失败: ")
@@ -179,4 +194,20 @@ QList<GuestMigrationSource> GuestMigrationStore::pending(qint64 userId) const
         return a.migrationId.toUtf8() < b.migrationId.toUtf8();
     });
     return sources;
+}
+
+QStringList GuestMigrationStore::staleWorkingCopies(qint64 userId) const
+{
+    QStringList stale;
+    const QDir dir(m_directory);
+    if (!dir.exists()) return stale;
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)_([a-zA-Z0-9-]+)\\.source\\.db\\.completed$"));
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const auto match = pattern.match(entry.fileName());
+        if (!match.hasMatch() || match.captured(1).toLongLong() != userId) continue;
+        const QString sealed = entry.absoluteFilePath().chopped(int(qstrlen(".completed")));
+        const QString prepared = sealed + QStringLiteral(".prepared");
+        if (!QFileInfo::exists(sealed) && QFileInfo::exists(prepared)) stale << prepared;
+    }
+    return stale;
 }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 // A guest-data step that cannot go on in the state it found; the message is the one
@@ -48,6 +49,8 @@ public:
 
     // Lowercase hex SHA-256 of a file, streamed; throws when it cannot be read.
     static QString fileDigest(const QString &path);
+    // Tests: runs on the written ".tmp" copy before it is checked.
+    static void setCopyHookForTesting(std::function<void(const QString &tmpPath)> hook);
     // Whether `id` may name a migration (and so a file): letters, digits, hyphens.
     static bool isValidMigrationId(const QString &id);
 };
@@ -63,6 +66,9 @@ public:
     GuestMigrationSource capture(const QString &file, const QString &migrationId, qint64 userId) const;
     // The sealed copies of `userId` still to merge, by migration id.
     QList<GuestMigrationSource> pending(qint64 userId) const;
+    // Working copies of `userId` left behind by a merge that archived its sealed file
+    // but stopped before deleting them (their ".completed" exists, the sealed file not).
+    QStringList staleWorkingCopies(qint64 userId) const;
 
 private:
     QString m_directory;

@@ -86,6 +86,17 @@ QCoro::Task<GuestMigrationResult> WriterDB::_processGuestData(qint64 userId, boo
                 }
             }
             if (migrate) {
+                // A merge that ended between archiving and clean-up left its working
+                // copy; its sealed file is archived, so no later run would remove it.
+                const QStringList staleCopies = store.staleWorkingCopies(userId);
+                for (const QString &stale : staleCopies) {
+                    try {
+                        QCoro::Task<void> removing = GuestDataMigration::deleteCopyFile(stale);
+                        co_await removing;
+                    } catch (const std::exception &e) {
+                        LogUtil::w(QStringLiteral("游客迁移已完成，工作副本清理待处理: ") + QString::fromUtf8(e.what()));
+                    }
+                }
                 const QList<GuestMigrationSource> sources = store.pending(userId);
                 if (!sources.isEmpty()) {
                     QCoro::Task<Handle> opening = self->_getOnlineDatabase(userId);
