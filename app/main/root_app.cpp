@@ -7,6 +7,7 @@
 #include "utils/pc_screen_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/life_cycle_widget.h"
+#include "widget/local_data_progress_host.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/sync/sync_feedback_host.h"
 
@@ -78,7 +79,7 @@ void RootApp::install(QWidget *mainWindow)
     if (!layout) layout = new QVBoxLayout(mainWindow);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // Wrappers from the outermost inwards; the local-data progress host, behaviour scope
+    // Wrappers from the outermost inwards; the behaviour scope
     // and pet overlay join here as their subsystems arrive.
     auto *router = new core::Router;
     router->addRoute(QStringLiteral("/"), {[](const QVariant &) {
@@ -92,8 +93,9 @@ void RootApp::install(QWidget *mainWindow)
                                                      },
                                                      280});
     auto *dialogHost = new DialogLayerHost;
-    // The floating sync card sits above every page and below the dialogs.
-    dialogHost->setPage(new SyncFeedbackHost(router));
+    // The floating sync card sits above every page and below the dialogs; while local
+    // data is merged or copied, the local-data cover lies over all of it.
+    dialogHost->setPage(new LocalDataProgressHost(new SyncFeedbackHost(router)));
     QObject::connect(router, &core::Router::routeChanged, dialogHost,
                      [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
     auto *scale = new MaxScaleTextWidget(1.0, dialogHost);

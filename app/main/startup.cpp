@@ -9,6 +9,7 @@
 #include "data/sync/sync_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
+#include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -163,6 +164,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             window->raise();
             window->activateWindow();
             LogUtil::i(QStringLiteral("主窗口已显示"));
+            // Resumes a guest merge a crash or failure left, then says how it ended.
+            core::spawnDetached(GuestMigrationFeedback::restoreAtStartup(), QStringLiteral("GuestMigrationFeedback.restoreAtStartup"));
             co_return;
         }),
     };

@@ -21,7 +21,7 @@ SyncProgressFloatingWidget::SyncProgressFloatingWidget(LocalDataProgress::Ptr pr
         label->setTextFormat(Qt::PlainText);
     }
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 12, 18, 12);
+    layout->setContentsMargins(18, 12, 18 + kRingSize + 14, 12);
     layout->setSpacing(4);
     layout->addWidget(m_title);
     layout->addWidget(m_detail);
@@ -34,6 +34,7 @@ void SyncProgressFloatingWidget::setProgress(LocalDataProgress::Ptr progress)
 {
     m_progress = std::move(progress);
     applyTexts();
+    update();
 }
 
 QString SyncProgressFloatingWidget::titleText() const
@@ -77,4 +78,15 @@ void SyncProgressFloatingWidget::paintEvent(QPaintEvent *)
     p.fillPath(card, ThemeUtil::containerColor());
     p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
     p.drawPath(card);
+    if (!m_progress) return;
+    const QRectF ring(width() - 18 - kRingSize, (height() - kRingSize) / 2.0, kRingSize, kRingSize);
+    p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 3));
+    p.drawEllipse(ring);
+    p.setPen(QPen(ThemeUtil::featuredColor(), 3, Qt::SolidLine, Qt::RoundCap));
+    if (isRingDeterminate()) {
+        const double fraction = qBound(0.0, double(m_progress->completed) / double(m_progress->total), 1.0);
+        p.drawArc(ring, 90 * 16, -int(fraction * 360 * 16));
+    } else {
+        p.drawArc(ring, 90 * 16, -90 * 16);
+    }
 }

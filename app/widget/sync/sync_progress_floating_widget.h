@@ -24,6 +24,10 @@ public:
 
     QString titleText() const;
     QString detailText() const;
+    // The ring beside the texts: completed / total when the total is known (not 0),
+    // else a turning arc without an end.
+    bool isRingDeterminate() const { return m_progress && m_progress->total != 0; }
+    static constexpr int kRingSize = 22;
 
     QSize sizeHint() const override { return {360, kHeight}; }
 
