@@ -15,8 +15,14 @@ struct SorvantineHostContext {
     QWidget *mainWindow;                  // hidden until the application shows it
 };
 
+// Optional second symbol: the application's handler of an error raised while the host
+// delivers an event (a slot, an event handler or a paint threw). It logs the error;
+// the program keeps running.
+#define SORVANTINE_APP_ERROR_SYMBOL "sorvantine_app_framework_error"
+
 // Returns 0 when the application has started (its start-up goes on asynchronously),
 // non-zero when it refuses to start.
 extern "C" {
 typedef int (*SorvantineAppEntry)(SorvantineHostContext *context);
+typedef void (*SorvantineAppErrorHandler)(const char *description, const char *where);
 }

@@ -13,7 +13,37 @@ UncaughtErrorHook &hookSlot()
     static UncaughtErrorHook hook;
     return hook;
 }
+
+FrameworkErrorHook &frameworkHookSlot()
+{
+    static FrameworkErrorHook hook;
+    return hook;
+}
+
+// Hands the error to `hook`; without one, or when the hook itself fails (which must
+// not take the process down), a warning says what happened.
+void deliverToHook(const UncaughtErrorHook &hook, std::exception_ptr error, const QString &where, const char *label)
+{
+    if (hook) {
+        try {
+            hook(error, where);
+            return;
+        } catch (...) {
+        }
+    }
+    qWarning().noquote() << label << where << ":" << describeException(error);
+}
 } // namespace
+
+void setFrameworkErrorHook(FrameworkErrorHook hook)
+{
+    frameworkHookSlot() = std::move(hook);
+}
+
+void reportFrameworkError(std::exception_ptr error, const QString &where)
+{
+    deliverToHook(frameworkHookSlot(), error, where, "framework error in");
+}
 
 void setUncaughtErrorHook(UncaughtErrorHook hook)
 {
@@ -50,16 +80,7 @@ QString exceptionTypeName(std::exception_ptr error)
 
 void reportUncaughtError(std::exception_ptr error, const QString &where)
 {
-    const auto &hook = hookSlot();
-    if (hook) {
-        try {
-            hook(error, where);
-            return;
-        } catch (...) {
-            // A failing hook must not take the process down; fall through to the warning.
-        }
-    }
-    qWarning().noquote() << "uncaught error in" << where << ":" << describeException(error);
+    deliverToHook(hookSlot(), error, where, "uncaught error in");
 }
 
 } // namespace core

@@ -25,6 +25,13 @@ using UncaughtErrorHook = std::function<void(std::exception_ptr error, const QSt
 void setUncaughtErrorHook(UncaughtErrorHook hook);
 void reportUncaughtError(std::exception_ptr error, const QString &where);
 
+// Errors raised inside a callback that the event loop or the scheduler runs (a slot,
+// an event handler, a paint, a timer): contained where they are caught, handed to this
+// hook (the shell logs them) and the program goes on. By default a warning.
+using FrameworkErrorHook = std::function<void(std::exception_ptr error, const QString &where)>;
+void setFrameworkErrorHook(FrameworkErrorHook hook);
+void reportFrameworkError(std::exception_ptr error, const QString &where);
+
 // Describes an exception for a log line; never throws.
 QString describeException(std::exception_ptr error);
 // The readable type name of the thrown object ("core::SqliteException"), for log lines

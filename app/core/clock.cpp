@@ -165,10 +165,17 @@ bool TimerHandle::isActive() const
 
 Scheduler::Callback Scheduler::guarded(Callback fn, const QObject *context)
 {
-    if (!context) return fn;
+    // A callback that throws is contained here: the error is reported and later
+    // callbacks still run (an escaping exception would end the event loop).
+    const bool hasContext = context != nullptr;
     QPointer<const QObject> guard(context);
-    return [guard, fn = std::move(fn)] {
-        if (guard) fn();
+    return [hasContext, guard, fn = std::move(fn)] {
+        if (hasContext && !guard) return;
+        try {
+            fn();
+        } catch (...) {
+            reportFrameworkError(std::current_exception(), QStringLiteral("Scheduler"));
+        }
     };
 }
 

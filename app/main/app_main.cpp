@@ -14,18 +14,19 @@
 
 namespace appmain {
 
-namespace {
-
-// The error zone: whatever escapes detached work is logged (and, once client error
-// reports exist, recorded) without a second report.
 void installErrorZone()
 {
     core::setUncaughtErrorHook([](std::exception_ptr error, const QString &where) {
         LogUtil::e(QStringLiteral("未捕获异步异常: ") + core::describeException(error), where, false);
     });
+    // Errors contained by the event dispatch (the host's application object) and by
+    // the scheduler: the toolkit's name, "框架异常: " and the error, written at once
+    // so that it survives whatever comes next.
+    core::setFrameworkErrorHook([](std::exception_ptr error, const QString &where) {
+        LogUtil::e(QStringLiteral("Qt框架异常: ") + core::describeException(error), where, false);
+        core::spawnDetached(LogUtil::flush(), QStringLiteral("LogUtil.flush"));
+    });
 }
-
-} // namespace
 
 int runApp(QWidget *mainWindow)
 {
@@ -33,7 +34,7 @@ int runApp(QWidget *mainWindow)
     mainWindow->setWindowTitle(QStringLiteral("Sorvantine"));
 
     // The appearance lives in the settings store; it is first read once the store is open.
-    ThemeUtil::setAppearanceStore([] { return HiveUtil().getBool(QStringLiteral("isDarkMode")); },
+    ThemeUtil::setAppearanceStore([] { return HiveUtil().preferenceBool(QStringLiteral("isDarkMode")); },
                                   [](bool dark) { return HiveUtil().setBool(QStringLiteral("isDarkMode"), dark); });
 
     auto startup = std::make_shared<Startup>(mainWindow);

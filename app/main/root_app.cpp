@@ -1,5 +1,6 @@
 #include "main/root_app.h"
 
+#include "core/route_observer.h"
 #include "core/router.h"
 #include "core/async.h"
 #include "core/singletons.h"
@@ -79,8 +80,10 @@ void RootApp::install(QWidget *mainWindow)
     if (!layout) layout = new QVBoxLayout(mainWindow);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // Wrappers from the outermost inwards; the behaviour scope
-    // and pet overlay join here as their subsystems arrive.
+    // Wrappers from the outermost inwards: the local-data progress host (over the whole
+    // window), the life-cycle watcher, the text scale, the dialog layer's host, the sync
+    // feedback host, the page. The behaviour scope and the pet overlay join here as
+    // their subsystems arrive.
     auto *router = new core::Router;
     router->addRoute(QStringLiteral("/"), {[](const QVariant &) {
                                                return placeholderPage(QStringLiteral("MainPage"),
@@ -93,14 +96,17 @@ void RootApp::install(QWidget *mainWindow)
                                                      },
                                                      280});
     auto *dialogHost = new DialogLayerHost;
-    // The floating sync card sits above every page and below the dialogs; while local
-    // data is merged or copied, the local-data cover lies over all of it.
-    dialogHost->setPage(new LocalDataProgressHost(new SyncFeedbackHost(router)));
+    // The floating sync card sits above every page and below the dialogs.
+    dialogHost->setPage(new SyncFeedbackHost(router));
     QObject::connect(router, &core::Router::routeChanged, dialogHost,
                      [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
     auto *scale = new MaxScaleTextWidget(1.0, dialogHost);
-    auto *lifeCycle = new LifeCycleWidget(scale, mainWindow);
-    layout->addWidget(lifeCycle);
+    auto *lifeCycle = new LifeCycleWidget(scale);
+    // While local data is merged or copied, its cover lies over the whole window,
+    // dialogs included.
+    layout->addWidget(new LocalDataProgressHost(lifeCycle, mainWindow));
+    // The route observer sees the first route too.
+    core::appRouteObserver().attach(router);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;
 

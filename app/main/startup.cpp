@@ -7,6 +7,7 @@
 #include "data/local/guest_migration/guest_data_hooks.h"
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
+#include "data/trash_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
 #include "pages/main/utils/guest_migration_feedback.h"
@@ -89,6 +90,16 @@ void setupWindowSize(QWidget *window)
     LogUtil::d(QStringLiteral("窗口初始尺寸 ") + normalWindowSizeText(size));
 }
 
+void putGlobalLogic()
+{
+    // The app-wide controllers, each registered by its type in this order (registering
+    // runs its initialisation at once): the editor configuration, then the writing room
+    // (SpellingLogic) and the room invitations (RoomInvitationLogic), whose subsystems
+    // are not built yet: their owners add them here, and until then the README lists
+    // them as missing.
+    EditorConfigLogic::registerGlobal();
+}
+
 Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
 {
     QWidget *window = m_window;
@@ -128,7 +139,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             SyncUtil::instance();
             co_return;
         }),
-        step(QStringLiteral("trashUtil"), pendingSubsystem),
+        step(QStringLiteral("trashUtil"), []() -> QCoro::Task<> {
+            // Schedules the retention checks: the first 5 s from now, then every 600 s.
+            TrashUtil::instance();
+            co_return;
+        }),
         step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
             HUDUtil::init();
             ChapterReplayRecorder::setToastPresenter([](const QString &message) {
@@ -141,7 +156,10 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
-        step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> { EditorConfigLogic::registerGlobal(); co_return; }),
+        step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
+            putGlobalLogic();
+            co_return;
+        }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
             LifeCycleWidget::Hooks lifeCycle;
             lifeCycle.runContentVisibilitySync = [] {

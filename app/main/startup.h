@@ -50,6 +50,9 @@ public:
     static void record();
 };
 
+// Registers the app-wide controllers (the start-up step "globalLogic").
+void putGlobalLogic();
+
 // Sizes and places the main window: the normal size fitted to the display, centred,
 // the same size as its minimum.
 void setupWindowSize(QWidget *window);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,12 +79,21 @@ const QString &FileUtil::defaultBakFolderName()
 QString FileUtil::directoryPath(DirectoryType dirType)
 {
     if (dirType == DirectoryType::applicationSupport) {
+        // The author's manuscripts live here: only the user may enter (0700), also when
+        // an older release made the folder readable by others.
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (dir.isEmpty()) throw FileSystemError(QStringLiteral("无法确定应用目录"), dir);
+        const QByteArray native = QFile::encodeName(dir);
         struct stat info {};
-        if (::stat(QFile::encodeName(dir).constData(), &info) == 0 && S_ISDIR(info.st_mode)) return dir;
-        if (const int error = makePath(dir, 0755))
-            throw FileSystemError(QStringLiteral("无法创建应用目录"), dir, osErrorText(error));
+        if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            if (const int error = makePath(QFileInfo(dir).absolutePath(), 0755))
+                throw FileSystemError(QStringLiteral("无法创建应用目录"), dir, osErrorText(error));
+            if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+                throw FileSystemError(QStringLiteral("无法创建应用目录"), dir, osErrorText(errno));
+            if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+                throw FileSystemError(QStringLiteral("无法创建应用目录"), dir, osErrorText(ENOTDIR));
+        }
+        if ((info.st_mode & 0077) != 0 && info.st_uid == ::getuid()) ::chmod(native.constData(), info.st_mode & 0700);
         return dir;
     }
     // Never the shared /tmp: what goes here (avatars being uploaded, shared pictures)

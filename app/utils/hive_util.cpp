@@ -1,5 +1,7 @@
 #include "utils/hive_util.h"
 
+#include <QSet>
+
 #include "core/async.h"
 #include "core/singletons.h"
 #include "utils/file_util.h"
@@ -513,6 +515,30 @@ const T *lookup(const QString &key, HiveValue::Type expected)
     return &std::get<T>(it->storage());
 }
 
+QSet<QString> &warnedPreferences()
+{
+    static QSet<QString> keys;
+    static const bool registered = core::registerSingletonReset([] { warnedPreferences().clear(); });
+    Q_UNUSED(registered);
+    return keys;
+}
+
+// The stored preference, or the default (warned once per key) when it has another type.
+template<typename T>
+T hivePreference(const QString &key, HiveValue::Type expected, const T &defaultValue)
+{
+    try {
+        const T *v = lookup<T>(key, expected);
+        return v ? *v : defaultValue;
+    } catch (const HiveTypeError &error) {
+        if (!warnedPreferences().contains(key)) {
+            warnedPreferences().insert(key);
+            LogUtil::w(QString::fromUtf8(error.what()) + QStringLiteral("，已按默认值处理"));
+        }
+        return defaultValue;
+    }
+}
+
 } // namespace
 
 // ---- HiveValue and errors -------------------------------------------------------------
@@ -615,6 +641,26 @@ QList<qint64> HiveUtil::getIntList(const QString &key) const
 {
     const auto *v = lookup<QList<qint64>>(key, HiveValue::Type::IntList);
     return v ? *v : QList<qint64>();
+}
+
+bool HiveUtil::preferenceBool(const QString &key, bool defaultValue) const
+{
+    return hivePreference<bool>(key, HiveValue::Type::Bool, defaultValue);
+}
+
+qint64 HiveUtil::preferenceInt(const QString &key, qint64 defaultValue) const
+{
+    return hivePreference<qint64>(key, HiveValue::Type::Int, defaultValue);
+}
+
+QString HiveUtil::preferenceString(const QString &key, const QString &defaultValue) const
+{
+    return hivePreference<QString>(key, HiveValue::Type::String, defaultValue);
+}
+
+QStringList HiveUtil::preferenceStringList(const QString &key) const
+{
+    return hivePreference<QStringList>(key, HiveValue::Type::StringList, QStringList());
 }
 
 std::optional<HiveValue> HiveUtil::value(const QString &key) const

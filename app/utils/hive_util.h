@@ -95,6 +95,16 @@ public:
     double getDouble(const QString &key) const;
     QStringList getStringList(const QString &key) const;
     QList<qint64> getIntList(const QString &key) const;
+    // Preferences: a value stored with another type (by another release, or edited by
+    // hand, such as "isDarkMode" as text) reads as the default, with one warning per
+    // key and process, instead of a HiveTypeError: a setting must never stop the
+    // program. The strict getters above stay for values a caller wrote itself, where a
+    // wrong type is a programming error.
+    bool preferenceBool(const QString &key, bool defaultValue = false) const;
+    qint64 preferenceInt(const QString &key, qint64 defaultValue = 0) const;
+    QString preferenceString(const QString &key, const QString &defaultValue = {}) const;
+    QStringList preferenceStringList(const QString &key) const;
+
     // The stored value whatever its type; nothing when missing.
     std::optional<HiveValue> value(const QString &key) const;
 

@@ -113,6 +113,10 @@ QRegularExpression compile(const QString &pattern, bool caseInsensitive)
     return re;
 }
 
+// Full-width punctuation that ends a path inside a Chinese text: brackets, commas,
+// stops, colons, quotes. (Paths may hold Chinese letters; these marks they do not.)
+const QString kFullWidthStops = QStringLiteral("（）【】［］｛｝〔〕《》〈〉「」『』，。；：、！？“”‘’");
+
 struct TextPatterns {
     // Rule 2: bearer tokens with their scheme word.
     QRegularExpression bearer = compile(QStringLiteral(R"(\bBearer\s+[A-Za-z0-9._~+/=-]+)"), true);
@@ -141,20 +145,22 @@ struct TextPatterns {
         compile(QStringLiteral(R"(((?:%1)\s*[:=]\s*)\[[^\]]*\])").arg(alternation(kArgumentListKeys)), true);
     // Rule 7: every query value.
     QRegularExpression queryValue = compile(QStringLiteral(R"(([?&][^?&#=\s]+)=[^&#\s]*)"), false);
-    // Rule 8: path assignments.
+    // Rule 8: path assignments. An unquoted value also ends at full-width punctuation,
+    // which Chinese log texts put right after a path ("…（权限不足）").
     QRegularExpression pathAssignment =
-        compile(QStringLiteral(R"re((\b(?:%1)\b"?\s*[:=]\s*)(?:"([^"]*)"|'([^']*)'|([^,}\]\n]+)))re")
-                    .arg(alternation(kPathTextKeys)),
+        compile(QStringLiteral(R"re((\b(?:%1)\b"?\s*[:=]\s*)(?:"([^"]*)"|'([^']*)'|([^,}\]\n%2]+)))re")
+                    .arg(alternation(kPathTextKeys), kFullWidthStops),
                 true);
     // Rule 9: mainland mobile numbers not inside a longer run of digits.
     QRegularExpression phone = compile(QStringLiteral(R"((?<!\d)1[3-9]\d{9}(?!\d))"), false);
     // Rule 10: e-mail addresses.
     QRegularExpression email =
         compile(QStringLiteral(R"(\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b)"), true);
-    // Rule 11: absolute local paths.
+    // Rule 11: absolute local paths, ending also at full-width punctuation.
     QRegularExpression absolutePath = compile(
         QStringLiteral(
-            R"((?:[A-Za-z]:\\|/Users/|/home/|/var/|/tmp/|/private/var/|/private/tmp/|/data/user/|/storage/)[^\s,;)]*)"),
+            R"((?:[A-Za-z]:\\|/Users/|/home/|/var/|/tmp/|/private/var/|/private/tmp/|/data/user/|/storage/)[^\s,;)%1]*)")
+            .arg(kFullWidthStops),
         false);
     // Fingerprint rules.
     QRegularExpression uuid = compile(

@@ -112,9 +112,14 @@ std::optional<QString> MindMapDocumentUtil::clearNodeMarkers(const QString &docu
 
 std::optional<QString> MindMapDocumentUtil::clearBindings(const QString &documentJson, const QString &targetId)
 {
+    return clearBindings(documentJson, QSet<QString>{targetId});
+}
+
+std::optional<QString> MindMapDocumentUtil::clearBindings(const QString &documentJson, const QSet<QString> &targetIds)
+{
+    if (targetIds.isEmpty()) return std::nullopt;
     auto document = parse(documentJson);
     if (!document) return std::nullopt;
-    const std::string target = targetId.toStdString();
     bool changed = false;
     walk(rootOf(*document), [&](Json &node) {
         const auto binding = node.find("binding");
@@ -123,7 +128,7 @@ std::optional<QString> MindMapDocumentUtil::clearBindings(const QString &documen
         if (bound == binding->end()) return;
         // "Taken as text": a number bound as id compares by its decimal form.
         const std::string text = bound->is_string() ? bound->get<std::string>() : bound->dump();
-        if (text != target) return;
+        if (!targetIds.contains(QString::fromStdString(text))) return;
         node.erase("binding");
         changed = true;
     });

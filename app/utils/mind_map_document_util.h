@@ -27,4 +27,6 @@ public:
     static std::optional<QString> clearNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds);
     // The re-encoded document without bindings to the target; none when none matched.
     static std::optional<QString> clearBindings(const QString &documentJson, const QString &targetId);
+    // The same for every target of the set, in one pass over the document.
+    static std::optional<QString> clearBindings(const QString &documentJson, const QSet<QString> &targetIds);
 };

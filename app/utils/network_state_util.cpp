@@ -140,6 +140,12 @@ std::optional<QString> NetworkStateUtil::netText(ConnectivityResult result)
     return std::nullopt;
 }
 
+QString NetworkStateUtil::interfaceLinkText()
+{
+    const ConnectivityResult kind = interfaceKinds().first();
+    return netText(kind == ConnectivityResult::wifi ? kind : ConnectivityResult::ethernet).value_or(QString());
+}
+
 NetworkStateUtil &NetworkStateUtil::instance()
 {
     Q_UNUSED(kNetworkStateUtilReset);

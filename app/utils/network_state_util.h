@@ -56,6 +56,10 @@ public:
 
     // The text for a primary result; nothing for kinds that keep the previous text.
     static std::optional<QString> netText(ConnectivityResult result);
+    // The text of the link the machine's interfaces show: wired before wireless, and
+    // wired when none can be told (a desktop's usual link). For a connection whose
+    // kind nobody reported.
+    static QString interfaceLinkText();
 
 Q_SIGNALS:
     void connectedChanged(bool connected);

@@ -58,7 +58,7 @@ qint64 typeOf(const DynamicFontEntity &e)
 }
 
 // An imported entry as stored; a text that is not a complete font record is skipped
-// (and kept in the setting, which is only rewritten by an import, deletion or rename).
+// here and kept in the setting as it is (see saveImported).
 std::optional<DynamicFontEntity> decodeImported(const QString &text)
 {
     const auto json = core::Json::parse(text.toStdString(), nullptr, false);
@@ -70,8 +70,19 @@ std::optional<DynamicFontEntity> decodeImported(const QString &text)
 
 QCoro::Task<> saveImported()
 {
+    // Records this program cannot read (written by another release, or damaged) stay as
+    // they were stored and where they were: only the readable ones are rewritten, in
+    // order, and entries beyond them (new imports) are appended.
+    const QStringList stored = HiveUtil().preferenceStringList(kImportFontListKey);
+    const auto &imported = fonts().imported;
+    auto encoded = [](const DynamicFontEntity &e) { return QString::fromStdString(e.toJson().dump()); };
     QStringList texts;
-    for (const auto &e : fonts().imported) texts << QString::fromStdString(e.toJson().dump());
+    qsizetype next = 0;
+    for (const QString &text : stored) {
+        if (!decodeImported(text)) texts << text;
+        else if (next < imported.size()) texts << encoded(imported[next++]);
+    }
+    for (; next < imported.size(); ++next) texts << encoded(imported[next]);
     co_await HiveUtil().setStringList(kImportFontListKey, texts);
 }
 
@@ -94,7 +105,7 @@ int ThemeUtil::fontListRevision()
 
 QString ThemeUtil::customFontFamily()
 {
-    return HiveUtil().getString(kCustomFontFamilyKey);
+    return HiveUtil().preferenceString(kCustomFontFamilyKey);
 }
 
 bool ThemeUtil::isCustomFontAvailable()
@@ -120,7 +131,7 @@ QCoro::Task<> ThemeUtil::refreshAllFontList()
     QList<DynamicFontEntity> all{makeEntry(QStringLiteral("默认字体"), QString()),
                                  makeEntry(QStringLiteral("霞鹜文楷"), kShippedFamily)};
     QList<DynamicFontEntity> imported;
-    const QStringList stored = HiveUtil().getStringList(kImportFontListKey);
+    const QStringList stored = HiveUtil().preferenceStringList(kImportFontListKey);
     for (const QString &text : stored) {
         if (auto e = decodeImported(text)) imported.append(*e);
         else LogUtil::w(QStringLiteral("导入字体记录无法读取，已跳过"));

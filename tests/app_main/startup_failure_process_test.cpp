@@ -142,7 +142,7 @@ TEST(StartupFailureProcess, TheReasonAndFolderAreShownTheExitIsNonZeroAndFilesSt
              if (::geteuid() == 0) prepareUnprivilegedRun();
              else ::chmod(QFile::encodeName(dataFolder()).constData(), 0555);
          },
-         QStringLiteral("无法创建设置目录"), dataFolder(), true},
+         QStringLiteral("数据文件夹不可用："), dataFolder(), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,9 +161,14 @@ TEST(StartupFailureProcess, TheReasonAndFolderAreShownTheExitIsNonZeroAndFilesSt
         EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("\n文件夹：") + c.folder + QLatin1Char('\n')))
             << outcome.standardError.toStdString();
         // The settings store and everything else in the data folder, byte for byte;
-        // only the log folder may have been added.
+        // only the log folder and the running copy's lock and wake-up address may
+        // have been added.
         auto after = snapshot(dataFolder());
-        std::erase_if(after, [](const auto &entry) { return entry.first.contains(QStringLiteral("/vrek_logs/")); });
+        std::erase_if(after, [](const auto &entry) {
+            return entry.first.contains(QStringLiteral("/vrek_logs/"))
+                || entry.first.endsWith(QStringLiteral("/com.sorvantine.pc.single-instance.lock"))
+                || entry.first.endsWith(QStringLiteral("/com.sorvantine.pc.activate-existing-instance"));
+        });
         EXPECT_EQ(after, before);
     }
 }

@@ -56,7 +56,7 @@ const QStringList kUnscopedAllowed = {
     QStringLiteral("data/local/writer_session.h"),
     QStringLiteral("data/local/writer_db.h"),
     // The retention period is asked of the service without the token: no account.
-    QStringLiteral("utils/trash_retention_policy.cpp"),
+    QStringLiteral("data/trash_retention_policy.cpp"),
 };
 
 } // namespace

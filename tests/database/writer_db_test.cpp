@@ -9,6 +9,11 @@
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 using dbtest::run;
 using Handle = WriterDB::Handle;
 
@@ -401,4 +406,49 @@ TEST(QueryConditionBuilder, JoinsConditionsAndKeepsValuesBound)
     none.addIn(QStringLiteral("id"), {});
     EXPECT_TRUE(run(TBBase(dbtest::unscoped()).rawQuery(QStringLiteral("SELECT * FROM book_chapter WHERE ") + none.joinConditions()))
                     .empty());
+}
+
+TEST(WriterDB, DatabaseFilesArePrivateAndLooseOnesFromBeforeAreTightened)
+{
+    dbtest::installAccount();
+    const mode_t previous = ::umask(022);
+    auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    // What an older release left: a readable folder, a readable database and a stray
+    // readable companion.
+    const QString folder = WriterDB::databaseFolder();
+    const QString guest = WriterDB::databasePath(0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    dbtest::openRaw(guest).reset();
+    QFile wal(guest + QStringLiteral("-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+    wal.close();
+    ASSERT_EQ(modeOf(guest), 0644);
+    ASSERT_EQ(modeOf(guest + QStringLiteral("-wal")), 0644);
+
+    // The journal a write creates takes the database file's mode.
+    int journalMode = -1;
+    const bool committed = run(TBBase::runTransaction(
+        [&](WriterTransaction txn) -> QCoro::Task<void> {
+            auto pending = insertChapter(TBBase(txn), QStringLiteral("private"));
+            co_await pending;
+            journalMode = modeOf(guest + QStringLiteral("-journal"));
+        },
+        {.session = WriterSession::capture()}));
+    ASSERT_TRUE(committed);
+    struct Case {
+        QString path;
+        int mode;
+    };
+    const Case cases[] = {{folder, 0700}, {guest, 0600}, {guest + QStringLiteral("-wal"), 0600}};
+    for (const Case &c : cases) EXPECT_EQ(modeOf(c.path), c.mode) << c.path.toStdString();
+    EXPECT_EQ(journalMode, 0600);
+
+    // A new account's file is private from its first byte.
+    run(WriterDB::instance()._getOnlineDatabase(5));
+    EXPECT_EQ(modeOf(WriterDB::databasePath(5)), 0600);
+    ::umask(previous);
 }

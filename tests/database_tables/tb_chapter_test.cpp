@@ -203,17 +203,50 @@ TEST_F(ChapterTable, SaveWithoutContentKeepsTheStoredText)
     EXPECT_EQ(stored->content, QStringLiteral("正文 c1"));
 }
 
-TEST_F(ChapterTable, SaveOfAMissingRowIsNotReportedAsSaved)
+TEST_F(ChapterTable, ASaveTellsWrittenUnchangedAndMissingApart)
 {
+    using Kind = ChapterUpdateResult::Kind;
     dbtest::LogCapture log;
-    auto c = chapter(QStringLiteral("gone"), QStringLiteral("b"));
-    c.updatedAt = 7;
-    EXPECT_FALSE(run(TBChapter(dbtest::unscoped()).updateChapter(c, {.containsContent = true})));
+    const TBChapter local(dbtest::unscoped());
+    const TBChapterConflict conflicts(dbtest::unscoped());
+    auto stored = chapter(QStringLiteral("c1"), QStringLiteral("b"));
+    run(local.createChapter(stored));
+    stored.content = QStringLiteral("改过的正文");
+
+    struct Case {
+        const char *what;
+        const TBChapter *mapper;
+        ChapterEntity record;
+        Kind result;
+        bool stamped;
+    };
+    auto missing = chapter(QStringLiteral("gone"), QStringLiteral("b"));
+    missing.updatedAt = 7;
+    const Case cases[] = {
+        {"a changed chapter", &local, stored, Kind::updated, true},
+        {"the same record again", &local, stored, Kind::unchanged, false},
+        {"an id without a row", &local, missing, Kind::missing, false},
+        {"no conflict copy of it", &conflicts, stored, Kind::missing, false},
+    };
+    ChapterEntity last = stored;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChapterEntity record = c.record.id.value() == last.id.value() ? last : c.record;
+        const ChapterEntity before = record;
+        time->advance(1000);
+        const ChapterUpdateResult result = run(c.mapper->updateChapter(record, {.containsContent = true}));
+        EXPECT_EQ(result.kind(), c.result);
+        EXPECT_EQ(bool(result), c.result == Kind::updated);
+        // Only a written save stamps the record: otherwise it claims nothing.
+        EXPECT_EQ(record.updatedAt != before.updatedAt, c.stamped);
+        if (c.result != Kind::missing) last = record;
+    }
     EXPECT_TRUE(log.contains(QStringLiteral("保存章节失败，未找到章节: gone")));
-    // The record does not claim a save that did not happen, and no row appeared.
-    EXPECT_EQ(c.dirty, 0);
-    EXPECT_EQ(c.updatedAt, 7);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter")), 0);
+    // No row appeared for the missing ones, and the stored text is the saved one.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_conflict")), 0);
+    EXPECT_EQ(run(local.findChapter(QStringLiteral("c1")))->content, QStringLiteral("改过的正文"));
+    EXPECT_EQ(missing.dirty, 0);
 }
 
 TEST_F(ChapterTable, SyncDataKeepsItsTimesAndIsClean)
@@ -373,7 +406,7 @@ TEST_F(ChapterTable, WritesInAFailedTransactionLeaveNothing)
     const bool committed = run(TBBase::runTransaction([&c](WriterTransaction txn) -> QCoro::Task<void> {
         const TBChapter bound(txn);
         c.title = QStringLiteral("事务内改名");
-        QCoro::Task<bool> save = bound.updateChapter(c);
+        QCoro::Task<ChapterUpdateResult> save = bound.updateChapter(c);
         co_await save;
         auto extra = chapter(QStringLiteral("c2"), QStringLiteral("b"));
         QCoro::Task<qint64> insert = bound.createChapter(extra);

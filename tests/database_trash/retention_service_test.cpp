@@ -9,7 +9,7 @@
 #include "data/http/http_settings.h"
 #include "utils/hive_util.h"
 #include "utils/network_state_util.h"
-#include "utils/trash_retention_policy.h"
+#include "data/trash_retention_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +48,13 @@ TEST_F(RetentionService, AnnouncedPeriodIsStoredAndNeverBelowSeven)
         fake::Reply reply;
         qint64 stored;
     };
+    // The replies that must store nothing start from a stored 30, neither the minimum
+    // nor what they offer.
     const Case cases[] = {
-        {fake::Reply::envelope(200, QStringLiteral("ok"), {{"trashPeriod", 30}}), 30},
         {fake::Reply::envelope(200, QStringLiteral("ok"), {{"trashPeriod", 3}}), 7},
-        {fake::Reply::envelope(500, QStringLiteral("服务繁忙"), {{"trashPeriod", 90}}), 7},
-        {fake::Reply::bytes(200, "{not json"), 7},
+        {fake::Reply::envelope(200, QStringLiteral("ok"), {{"trashPeriod", 30}}), 30},
+        {fake::Reply::envelope(500, QStringLiteral("服务繁忙"), {{"trashPeriod", 90}}), 30},
+        {fake::Reply::bytes(200, "{not json"), 30},
         {fake::Reply::envelope(200, QStringLiteral("ok"), {{"trashPeriod", 15}}), 15},
     };
     for (const Case &c : cases) {

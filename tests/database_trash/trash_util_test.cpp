@@ -10,7 +10,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "utils/hive_util.h"
-#include "utils/trash_util.h"
+#include "data/trash_util.h"
 
 #include <gtest/gtest.h>
 
@@ -110,13 +110,17 @@ TEST(TrashUtil, RetentionFromTheServiceIsNeverBelowSevenDays)
         bool fails;
         qint64 stored;
     };
+    // The replies that must store nothing start from a stored 30, which is neither the
+    // minimum nor what they offer: keeping, resetting and taking them all differ.
     const Case cases[] = {
-        {200, R"({"trashPeriod":30})", false, 30},
         {200, R"({"trashPeriod":3})", false, 7},
-        {500, R"({"trashPeriod":60})", false, 7},   // another status: kept
-        {200, R"({"trashPeriod":"60"})", false, 7}, // not an integer: kept
-        {200, R"([60])", false, 7},                 // not a map: kept
-        {200, R"({"trashPeriod":45})", true, 7},    // a failed request: kept
+        {200, R"({"trashPeriod":30})", false, 30},
+        {500, R"({"trashPeriod":60})", false, 30},   // another status: kept
+        {200, R"({"trashPeriod":"60"})", false, 30}, // not an integer: kept
+        {200, R"({"trashPeriod":60.5})", false, 30}, // not an integer either: kept
+        {200, R"([60])", false, 30},                 // not a map: kept
+        {200, R"({"period":60})", false, 30},        // no trashPeriod: kept
+        {200, R"({"trashPeriod":45})", true, 30},    // a failed request: kept
         {200, R"({"trashPeriod":45})", false, 45},
     };
     for (const Case &c : cases) {
@@ -330,4 +334,125 @@ TEST(TrashUtil, VolumesAndGroups)
     EXPECT_TRUE(run(trash.deleteMemoGroup(group, dbtest::unscoped())));
     EXPECT_EQ(text(QStringLiteral("SELECT groupId FROM memo_note WHERE id='n1'")), QString());
     EXPECT_EQ(rows(QStringLiteral("memo_group"), QStringLiteral("id='g1' AND expunged=1 AND dirty=1")), 1);
+}
+
+TEST(TrashUtil, AFailedBatchStaysWholeInTheTrashWhileOtherBatchesAreErasedWithTheirCascades)
+{
+    auto time = testenv::VirtualTime::install();
+    run(HiveUtil::init());
+    TrashUtil::setReadinessCheck([] { return false; }); // no timed run in between
+    dbtest::LogCapture log;
+    const qint64 expired = time->nowMs() - 8 * kDay;
+    const int batch = TrashUtil::kEraseBatchSize;
+    const int total = 2 * batch + batch / 4;
+    const int failing = batch + batch / 2; // in the middle of the second batch
+    auto idOf = [](int i) { return QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0')); };
+
+    // Newest deleted first: chapter i is the i-th to be erased. Each has a history
+    // version; a mind map binds a node to a chapter of the first and of the second batch.
+    book(QStringLiteral("b1"));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                        "INSERT INTO book_chapter(id, bookId, volumeId, title, content, usn, dirty, expunged, deletedAt) "
+                        "SELECT printf('c%04d', i), 'b1', '', '标题', '正文', 0, 1, 0, %2 - i FROM n")
+             .arg(total - 1)
+             .arg(expired));
+    exec(QStringLiteral("INSERT INTO book_chapter_history(chapterId, title, content) "
+                        "SELECT id, '旧标题', '被删除的文字' FROM book_chapter"));
+    BookMindMapEntity map;
+    map.id = QStringLiteral("m1");
+    map.bookId = QStringLiteral("b1");
+    map.title = QStringLiteral("大纲");
+    map.documentJson = QStringLiteral(R"({"data":{"nodeData":{"id":"root","children":[)"
+                                      R"({"id":"a","binding":{"targetId":"%1"}},{"id":"b","binding":{"targetId":"%2"}}]}}})")
+                           .arg(idOf(3), idOf(failing + 1));
+    run(TBBookMindMap(dbtest::unscoped()).createMindMap(map, false, true));
+    // A real failure of the database in the middle of the second batch.
+    exec(QStringLiteral("CREATE TRIGGER inject_failure BEFORE DELETE ON book_chapter WHEN OLD.id='%1' "
+                        "BEGIN SELECT RAISE(ABORT, '注入的故障'); END")
+             .arg(idOf(failing)));
+
+    int cleanEvents = 0;
+    auto s = eventBus.on<AutoCleanChapterTrashEvent>([&](const auto &) { ++cleanEvents; });
+    auto inTrash = [](int from, int to) {
+        return rows(QStringLiteral("book_chapter"),
+                    QStringLiteral("id BETWEEN 'c%1' AND 'c%2' AND deletedAt > 0 AND expunged = 0")
+                        .arg(from, 4, 10, QLatin1Char('0'))
+                        .arg(to, 4, 10, QLatin1Char('0')));
+    };
+    auto histories = [](int from, int to) {
+        return rows(QStringLiteral("book_chapter_history"),
+                    QStringLiteral("chapterId BETWEEN 'c%1' AND 'c%2'")
+                        .arg(from, 4, 10, QLatin1Char('0'))
+                        .arg(to, 4, 10, QLatin1Char('0')));
+    };
+
+    run(TrashUtil::instance()._cleanTrashData(WriterSession::capture()));
+    time->runPending();
+
+    struct Range {
+        int from, to;
+        qint64 chapters, versions;
+    };
+    const Range afterFirstRun[] = {
+        {0, batch - 1, 0, 0},                          // erased with their history
+        {batch, 2 * batch - 1, batch, batch},          // the failed batch: all of it kept
+        {2 * batch, total - 1, 0, 0},                  // the run went on after it
+    };
+    for (const Range &r : afterFirstRun) {
+        EXPECT_EQ(inTrash(r.from, r.to), r.chapters) << r.from;
+        EXPECT_EQ(histories(r.from, r.to), r.versions) << r.from;
+    }
+    const QString document = text(QStringLiteral("SELECT documentJson FROM book_mind_map WHERE id='m1'"));
+    EXPECT_FALSE(document.contains(idOf(3)));
+    EXPECT_TRUE(document.contains(idOf(failing + 1)));
+    EXPECT_EQ(cleanEvents, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("runTransaction 失败: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("注入的故障")));
+    EXPECT_TRUE(log.contains(QStringLiteral("清理了%1条过期章节数据").arg(total - batch)));
+
+    // The next run erases the failed batch's entries one at a time: only the one that
+    // cannot be erased stays; once it can, it goes too.
+    run(TrashUtil::instance()._cleanTrashData(WriterSession::capture()));
+    EXPECT_EQ(inTrash(0, total - 1), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='%1'").arg(idOf(failing))), 1);
+    EXPECT_EQ(histories(0, total - 1), 1);
+    EXPECT_FALSE(text(QStringLiteral("SELECT documentJson FROM book_mind_map WHERE id='m1'")).contains(idOf(failing + 1)));
+    exec(QStringLiteral("DROP TRIGGER inject_failure"));
+    run(TrashUtil::instance()._cleanTrashData(WriterSession::capture()));
+    EXPECT_EQ(rows(QStringLiteral("book_chapter")), 0);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_history")), 0);
+}
+
+TEST(TrashUtil, TrashedBooksAreListedWithTheirRealCountsNewestFirst)
+{
+    run(HiveUtil::init());
+    book(QStringLiteral("older"), 0, 1000);
+    book(QStringLiteral("newer"), 3, 2000);
+    book(QStringLiteral("kept"));
+    volume(QStringLiteral("v1"), QStringLiteral("newer"));
+    volume(QStringLiteral("v2"), QStringLiteral("newer"), 0, 1500); // in the trash itself
+    chapter(QStringLiteral("c1"), QStringLiteral("newer"), 0, 0, QStringLiteral("v1"));
+    chapter(QStringLiteral("c2"), QStringLiteral("newer"), 0, 0, QStringLiteral("v1"));
+    chapter(QStringLiteral("c3"), QStringLiteral("newer"), 0, 1500); // trashed: not counted
+    exec(QStringLiteral("INSERT INTO book_chapter(id, bookId, volumeId, title, content, wordCount, type, deletedAt) "
+                        "VALUES('o1', 'newer', '', '大纲', '大纲正文', 5, 1, 0)"));
+
+    const QList<BookEntity> books = run(TrashUtil::instance().getDeletedBooks(WriterSession::capture()));
+    ASSERT_EQ(books.size(), 2);
+    struct Case {
+        QString id;
+        qint64 volumes, chapters, outlines, chapterWords, outlineWords;
+    };
+    const Case expected[] = {{QStringLiteral("newer"), 1, 2, 1, 6, 5}, {QStringLiteral("older"), 0, 0, 0, 0, 0}};
+    for (int i = 0; i < 2; ++i) {
+        const BookEntity &b = books[i];
+        const Case &c = expected[i];
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(b.id, c.id);
+        EXPECT_EQ(b.volumeCount, c.volumes);
+        EXPECT_EQ(b.chapterCount, c.chapters);
+        EXPECT_EQ(b.outlineCount, c.outlines);
+        EXPECT_EQ(b.chapterWordCount, c.chapterWords);
+        EXPECT_EQ(b.outlineWordCount, c.outlineWords);
+    }
 }

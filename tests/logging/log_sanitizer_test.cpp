@@ -89,6 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"HomePathInSentence", QStringLiteral("open /home/ann/书稿/第1章.docx, failed"),
                  QStringLiteral("open [LOCAL_PATH]/*.docx, failed")},
         TextCase{"NothingToRedact", QStringLiteral("同步完成 count=3"), QStringLiteral("同步完成 count=3")},
+        // Mend: a path ends at full-width punctuation, so what a Chinese text says after
+        // it survives.
+        TextCase{"PathBeforeFullWidthBracket",
+                 QStringLiteral("无法创建设置目录：/home/ann/.local/share/Sorvantine/hive（权限不足）"),
+                 QStringLiteral("无法创建设置目录：[LOCAL_PATH]（权限不足）")},
+        TextCase{"PathBeforeFullWidthComma", QStringLiteral("已导出到 /home/ann/书稿/第1章.docx，共3章。"),
+                 QStringLiteral("已导出到 [LOCAL_PATH]/*.docx，共3章。")},
+        TextCase{"PathBeforeFullWidthQuote", QStringLiteral("文件“/tmp/备份/书.txt”已损坏"),
+                 QStringLiteral("文件“[LOCAL_PATH]/*.txt”已损坏")},
+        TextCase{"PathAssignmentBeforeFullWidth", QStringLiteral("path=/var/x/a.txt（只读）"),
+                 QStringLiteral("path=[LOCAL_PATH]/*.txt（只读）")},
         // Mends: a quoted secret with spaces goes to its closing quote, and Basic
         // credentials go like bearer tokens.
         TextCase{"QuotedSecretWithSpaces", QStringLiteral(R"({"password": "my secret pass", "x": 1})"),

@@ -2,6 +2,8 @@
 #include "virtual_time.h"
 
 #include "core/host_channel.h"
+#include "core/singletons.h"
+#include "data/http/http_environment.h"
 #include "utils/device_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
@@ -193,4 +195,35 @@ TEST(NetworkStateUtil, APlatformSourceGivesAStateAtOnce)
 {
     auto &state = NetworkStateUtil::instance();
     EXPECT_TRUE(state.connected().has_value());
+}
+
+TEST(NetworkStateUtil, TheNetworkHeaderSaysOfflineExactlyWhenTheClientCountsItOffline)
+{
+    using R = ConnectivityResult;
+    const QString offline = QStringLiteral("无网络");
+    struct Case {
+        const char *what;
+        QList<QList<R>> reports;
+        std::optional<QString> text; // none: any link text but "无网络"
+    };
+    const Case cases[] = {
+        {"no report yet", {}, std::nullopt},
+        {"a connection of unknown kind (no network backend)", {{R::other}}, std::nullopt},
+        {"no connection", {{R::none}}, offline},
+        {"WiFi", {{R::wifi}}, QStringLiteral("WiFi")},
+        {"primary none, yet another kind is up", {{R::none, R::wifi}}, std::nullopt},
+        {"an unknown kind after WiFi keeps WiFi", {{R::wifi}, {R::other}}, QStringLiteral("WiFi")},
+        {"gone again", {{R::wifi}, {R::none}}, offline},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        core::resetSingletons();
+        NetworkStateUtil::setSourceFactory([] { return std::make_unique<FakeConnectivity>(); });
+        NetworkStateUtil::instance();
+        for (const auto &report : c.reports) FakeConnectivity::report(report);
+        const QString header = httpenv::deviceFields().deviceNet;
+        EXPECT_EQ(header == offline, httpenv::deviceOffline());
+        if (c.text) EXPECT_EQ(header, *c.text);
+        else EXPECT_TRUE(header == QStringLiteral("以太网") || header == QStringLiteral("WiFi")) << header.toStdString();
+    }
 }

@@ -449,3 +449,64 @@ TEST(HiveUtil, ReadsNeverTouchTheDisk)
     EXPECT_EQ(sum, 4950 + 100);
     EXPECT_EQ(HiveUtil::diskStatementCount(), before);
 }
+
+namespace {
+QStringList *g_warnings = nullptr;
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_warnings && type == QtWarningMsg) *g_warnings << message;
+}
+} // namespace
+
+TEST(HiveUtil, APreferenceOfAnotherTypeReadsAsItsDefaultWithOneWarning)
+{
+    await(HiveUtil::init());
+    HiveUtil hive;
+    // What another release or a hand edit may have left.
+    await(hive.setBool("isDarkMode", "true"));
+    await(hive.setBool("customFontFamily", qint64(3)));
+    await(hive.setBool("importFontList", "[]"));
+    await(hive.setBool("trashRetention.normalDays.v1", "30"));
+    await(hive.setBool("isConfirmAgreement", qint64(1)));
+    await(hive.setBool("sound", true));
+
+    QStringList warnings;
+    g_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    struct Case {
+        const char *key;
+        std::function<QVariant()> read;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"isDarkMode", [&] { return QVariant(hive.preferenceBool("isDarkMode")); }, false},
+        {"isDarkMode", [&] { return QVariant(hive.preferenceBool("isDarkMode", true)); }, true},
+        {"customFontFamily", [&] { return QVariant(hive.preferenceString("customFontFamily")); }, QString()},
+        {"importFontList", [&] { return QVariant(hive.preferenceStringList("importFontList")); }, QStringList()},
+        {"trashRetention.normalDays.v1", [&] { return QVariant(hive.preferenceInt("trashRetention.normalDays.v1", 7)); },
+         qint64(7)},
+        {"isConfirmAgreement", [&] { return QVariant(hive.preferenceBool("isConfirmAgreement")); }, false},
+        // Values of the right type, and missing keys, read as ever.
+        {"sound", [&] { return QVariant(hive.preferenceBool("sound")); }, true},
+        {"missing", [&] { return QVariant(hive.preferenceString("missing", QStringLiteral("默认"))); }, QStringLiteral("默认")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.read(), c.expected) << c.key;
+        EXPECT_EQ(c.read(), c.expected) << c.key; // a second read warns no more
+    }
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+
+    // One warning for each mistyped key, naming it; nothing for the others.
+    EXPECT_EQ(warnings.size(), 5) << warnings.join(QLatin1Char('\n')).toStdString();
+    for (const char *key : {"isDarkMode", "customFontFamily", "importFontList", "trashRetention.normalDays.v1",
+                            "isConfirmAgreement"}) {
+        const auto named = std::count_if(warnings.begin(), warnings.end(),
+                                         [key](const QString &w) { return w.contains(QStringLiteral("key=") + QLatin1String(key) + QStringLiteral("，")); });
+        EXPECT_EQ(named, 1) << key;
+    }
+    // The strict getters keep raising: a wrong type there is a programming error.
+    EXPECT_THROW(hive.getBool("isDarkMode"), HiveTypeError);
+    // Nothing was rewritten.
+    EXPECT_EQ(hive.getString("isDarkMode"), QStringLiteral("true"));
+}

@@ -120,3 +120,42 @@ TEST_F(FontRegistry, MissingOrEscapingFontFilesAreSkippedWithoutThrowing)
     EXPECT_EQ(ThemeUtil::resolveFontFamily(QStringLiteral("LXGWWenKai")), QStringLiteral("LXGW WenKai"));
     EXPECT_EQ(ThemeUtil::resolveFontFamily(QString()), QString());
 }
+
+TEST_F(FontRegistry, RecordsThatDoNotDecodeSurviveImportRenameAndDelete)
+{
+    const QString key = QStringLiteral("importFontList");
+    const QString first = QString::fromStdString(
+        font(QStringLiteral("甲"), QStringLiteral("family-a"), 2, QStringLiteral("vrek_fonts/a.ttf")).toJson().dump());
+    const QString second = QString::fromStdString(
+        font(QStringLiteral("乙"), QStringLiteral("family-b"), 2, QStringLiteral("vrek_fonts/b.ttf")).toJson().dump());
+    const QString unreadable = QStringLiteral("not json");
+    const QString incomplete = QStringLiteral("{\"fontName\": \"缺字段\", \"futureField\": 1}");
+    testenv::await(HiveUtil().setStringList(key, {first, unreadable, second, incomplete}));
+    testenv::await(ThemeUtil::refreshAllFontList());
+    ASSERT_EQ(ThemeUtil::importFontList().size(), 2);
+
+    auto storedList = [&] { return HiveUtil().getStringList(key); };
+    auto keepsTheUnreadable = [&](const char *step) {
+        const QStringList now = storedList();
+        EXPECT_TRUE(now.contains(unreadable)) << step;
+        EXPECT_TRUE(now.contains(incomplete)) << step;
+    };
+
+    const auto third = font(QStringLiteral("丙"), QStringLiteral("family-c"), 2, QStringLiteral("vrek_fonts/c.ttf"));
+    testenv::await(ThemeUtil::importFont(third));
+    keepsTheUnreadable("import");
+    EXPECT_EQ(storedList().size(), 5);
+    // Where they were: the readable records keep their places around them.
+    EXPECT_EQ(storedList()[1], unreadable);
+    EXPECT_EQ(storedList()[3], incomplete);
+
+    testenv::await(ThemeUtil::renameFontName(ThemeUtil::importFontList()[1], QStringLiteral("乙改名")));
+    keepsTheUnreadable("rename");
+    EXPECT_TRUE(storedList()[2].contains(QStringLiteral("乙改名")));
+
+    testenv::await(ThemeUtil::deleteFont(ThemeUtil::importFontList()[0]));
+    keepsTheUnreadable("delete");
+    EXPECT_EQ(storedList().size(), 4);
+    EXPECT_EQ(ThemeUtil::importFontList().size(), 2);
+    EXPECT_FALSE(storedList().join(QString()).contains(QStringLiteral("family-a")));
+}

@@ -38,6 +38,9 @@ struct HttpRequestOptions {
 };
 
 struct HttpRequest {
+    // A request cannot be made without naming its session.
+    explicit HttpRequest(WriterSession requestSession) : session(std::move(requestSession)) {}
+
     // The account session the work belongs to (WriterSession::capture(), or the one of
     // WriterDB::inCurrentSession); a request whose session has ended is abandoned.
     // Always given, first: `HttpRequest request{session};`. Only a request that

@@ -27,7 +27,13 @@ HttpDeviceFields deviceFields()
     fields.deviceIdQuality = device.deviceIdQuality();
     fields.fallbackReason = device.fallbackReason();
     fields.rawDeviceIdHash = device.rawDeviceIdHash();
-    fields.deviceNet = NetworkStateUtil::instance().deviceNet();
+    // The header agrees with what the client assumes: while it sends as if connected
+    // (no report yet, or a connection whose kind was never told, as without a network
+    // backend), it never says "无网络" but names the link the interfaces show.
+    const NetworkStateUtil &network = NetworkStateUtil::instance();
+    fields.deviceNet = network.deviceNet();
+    if (!deviceOffline() && fields.deviceNet == NetworkStateUtil::netText(ConnectivityResult::none))
+        fields.deviceNet = NetworkStateUtil::interfaceLinkText();
     return fields;
 }
 

@@ -3,8 +3,16 @@
 #include "core/singletons.h"
 #include "data/local/migration/schema_log.h"
 
-#include <QDir>
 #include "utils/file_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,17 @@ QString fileNameOf(qint64 userId)
 bool belongsTo(const WriterDB::Handle &db, qint64 userId)
 {
     return db->path().endsWith(fileNameOf(userId));
+}
+
+// Takes away what `mode` does not grant (the group's and others' access) from a path
+// of ours; what the owner may do is never widened. A path that is not there is left
+// alone.
+void tightenPrivatePath(const QByteArray &path, mode_t mode)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != ::getuid()) return;
+    if ((st.st_mode & 0777 & ~mode) != 0 && ::chmod(path.constData(), st.st_mode & mode) != 0)
+        LogUtil::w(QStringLiteral("无法收紧数据库文件权限: ") + QFile::decodeName(path));
 }
 
 } // namespace
@@ -55,9 +74,24 @@ QString WriterDB::databasePath(qint64 userId)
     return QDir(databaseFolder()).filePath(fileNameOf(userId));
 }
 
+void WriterDB::makeDatabaseFilesPrivate(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return; // the opening reports it
+    tightenPrivatePath(folder, 0700);
+    const QByteArray file = QFile::encodeName(path);
+    // SQLite gives the -journal, -wal and -shm files it creates the mode of the
+    // database file, so the file exists with 0600 before SQLite first opens it.
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+    tightenPrivatePath(file, 0600);
+    for (const char *companion : {"-journal", "-wal", "-shm"}) tightenPrivatePath(file + companion, 0600);
+}
+
 QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
 {
     const QString path = databasePath(userId);
+    makeDatabaseFilesPrivate(path);
     auto log = std::make_shared<SchemaLog>();
     core::SqliteOpenOptions options;
     options.version = kSchemaVersion;

@@ -102,6 +102,10 @@ public:
     // "vrek_db" in the application data folder; the file of a user (0: the guest).
     static QString databaseFolder();
     static QString databasePath(qint64 userId);
+    // The manuscripts are the user's alone: the folder of `path` owner-only (0700),
+    // the database file and its -journal, -wal and -shm companions 0600, created so
+    // when missing and tightened when an older release left them looser.
+    static void makeDatabaseFilesPrivate(const QString &path);
 
     // Opening and closing.
     QCoro::Task<Handle> _getOnlineDatabase(qint64 userId);

@@ -11,6 +11,7 @@
 #include "utils/time_util.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -143,21 +144,44 @@ inline QCoro::Task<qint64> restoreRow(TBBase db, QString table, QString id)
     co_return co_await db.rawUpdate(sql, args);
 }
 
-// Marks a synced row erased; it stays until the erasure has been uploaded.
+// "?,?,…" for `count` positional arguments.
+inline QString placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i) text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return text;
+}
+
+// Marks synced rows erased; they stay until the erasure has been uploaded.
+inline QCoro::Task<qint64> expungeRows(TBBase db, QString table, QStringList ids)
+{
+    if (ids.isEmpty()) co_return 0;
+    const qint64 t = now();
+    const QString sql = QStringLiteral("UPDATE %1 SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id IN (%2)")
+                            .arg(table, placeholders(ids.size()));
+    core::SqlArgs args = core::sqlArgs(t, t);
+    for (const QString &id : ids) args.push_back(id);
+    co_return co_await db.rawUpdate(sql, args);
+}
+
+inline QCoro::Task<qint64> deleteRows(TBBase db, QString table, QStringList ids)
+{
+    if (ids.isEmpty()) co_return 0;
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE id IN (%2)").arg(table, placeholders(ids.size()));
+    core::SqlArgs args;
+    for (const QString &id : ids) args.push_back(id);
+    co_return co_await db.rawDelete(sql, args);
+}
+
 inline QCoro::Task<qint64> expungeRow(TBBase db, QString table, QString id)
 {
-    const qint64 t = now();
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET expunged=1, dirty=1, updatedAt=?, deletedAt=? WHERE id=?").arg(table);
-    const core::SqlArgs args = core::sqlArgs(t, t, id);
-    co_return co_await db.rawUpdate(sql, args);
+    return expungeRows(std::move(db), std::move(table), QStringList{std::move(id)});
 }
 
 inline QCoro::Task<qint64> deleteRow(TBBase db, QString table, QString id)
 {
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table);
-    const core::SqlArgs args = core::sqlArgs(id);
-    co_return co_await db.rawDelete(sql, args);
+    return deleteRows(std::move(db), std::move(table), QStringList{std::move(id)});
 }
 
 inline int flag(bool value)

@@ -324,19 +324,26 @@ QCoro::Task<qint64> TBBookMindMap::deleteByBookId(QString bookId) const
 
 QCoro::Task<void> TBBookMindMap::clearTargetBindings(QString targetId, bool isSyncData) const
 {
-    auto body = [targetId, isSyncData](TBBookMindMap bound) { return bound.clearTargetBindingsIn(targetId, isSyncData); };
+    QCoro::Task<void> work = clearTargetBindings(QSet<QString>{targetId}, isSyncData);
+    co_await std::move(work);
+}
+
+QCoro::Task<void> TBBookMindMap::clearTargetBindings(QSet<QString> targetIds, bool isSyncData) const
+{
+    if (targetIds.isEmpty()) co_return;
+    auto body = [targetIds, isSyncData](TBBookMindMap bound) { return bound.clearTargetBindingsIn(targetIds, isSyncData); };
     QCoro::Task<void> work = inTransaction<void>(*this, body);
     co_await std::move(work);
 }
 
-QCoro::Task<void> TBBookMindMap::clearTargetBindingsIn(QString targetId, bool isSyncData) const
+QCoro::Task<void> TBBookMindMap::clearTargetBindingsIn(QSet<QString> targetIds, bool isSyncData) const
 {
     const TBBookMindMap self = *this;
     auto listing = self.findMindMapList(std::nullopt, std::nullopt, std::nullopt, false);
     const auto mindMaps = co_await std::move(listing);
     const qint64 t = mapper::now();
     for (const auto &mindMap : mindMaps) {
-        const std::optional<QString> rewritten = MindMapDocumentUtil::clearBindings(mindMap.documentJson, targetId);
+        const std::optional<QString> rewritten = MindMapDocumentUtil::clearBindings(mindMap.documentJson, targetIds);
         if (!rewritten) continue;
         const QString sql = QStringLiteral("UPDATE book_mind_map SET documentJson=?, dirty=?, updatedAt=? WHERE id=?");
         auto args = core::sqlArgs(*rewritten, isSyncData ? mindMap.dirty : qint64(1),

@@ -64,6 +64,8 @@ public:
     // one they open), so a mind-map save can never fall between the read and the write
     // and be overwritten by the older document.
     QCoro::Task<void> clearTargetBindings(QString targetId, bool isSyncData = false) const;
+    // The same for several targets with one pass over the mind maps (the trash's batches).
+    QCoro::Task<void> clearTargetBindings(QSet<QString> targetIds, bool isSyncData = false) const;
     QCoro::Task<qint64> countMarkerReferences(QString bookId, QSet<QString> markerIds) const;
     QCoro::Task<qint64> clearMarkersByBookId(QString bookId, QSet<QString> markerIds) const;
     QCoro::Task<qint64> getTotalRow() const;
@@ -71,6 +73,6 @@ public:
     static core::SqlArgs _values(const BookMindMapEntity &e);
 
 private:
-    QCoro::Task<void> clearTargetBindingsIn(QString targetId, bool isSyncData) const;
+    QCoro::Task<void> clearTargetBindingsIn(QSet<QString> targetIds, bool isSyncData) const;
     QCoro::Task<qint64> clearMarkersIn(QString bookId, QSet<QString> markerIds) const;
 };

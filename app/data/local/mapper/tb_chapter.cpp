@@ -69,10 +69,11 @@ QCoro::Task<bool> TBChapter::checkIgnoreUpdate(ChapterEntity chapter) const
     co_return chapter.isEqualTo(*stored);
 }
 
-QCoro::Task<bool> TBChapter::updateChapter(ChapterEntity &chapter, ChapterUpdateOptions options) const
+QCoro::Task<ChapterUpdateResult> TBChapter::updateChapter(ChapterEntity &chapter, ChapterUpdateOptions options) const
 {
+    using Kind = ChapterUpdateResult::Kind;
     const TBChapter self = *this;
-    if (co_await self.checkIgnoreUpdate(chapter)) co_return false;
+    if (co_await self.checkIgnoreUpdate(chapter)) co_return Kind::unchanged;
 
     // Stamped on a copy: the caller's record takes the stamp only once a row took it.
     ChapterEntity stamped = chapter;
@@ -111,11 +112,11 @@ QCoro::Task<bool> TBChapter::updateChapter(ChapterEntity &chapter, ChapterUpdate
         // text is stored.
         LogUtil::w(QStringLiteral("保存章节失败，未找到章节: ") + stamped.id.value() + QStringLiteral(" (")
                    + self.tableName() + QLatin1Char(')'));
-        co_return false;
+        co_return Kind::missing;
     }
     chapter.dirty = stamped.dirty;
     chapter.updatedAt = stamped.updatedAt;
-    co_return true;
+    co_return Kind::updated;
 }
 
 QCoro::Task<std::optional<ChapterEntity>> TBChapter::findChapter(QString id) const

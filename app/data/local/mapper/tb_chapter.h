@@ -36,6 +36,26 @@ struct ChapterUpdateOptions {
     bool isSyncData = false;
 };
 
+// What an editor save did. Only `updated` stores the record's text (and only then is
+// the record stamped); `missing` means no row has the record's id, which is no save at
+// all: the caller still holds the only copy of the text and must keep it.
+class ChapterUpdateResult {
+public:
+    enum class Kind { updated, unchanged, missing };
+    ChapterUpdateResult(Kind kind) : m_kind(kind) {}
+
+    Kind kind() const { return m_kind; }
+    bool isUpdated() const { return m_kind == Kind::updated; }
+    bool isUnchanged() const { return m_kind == Kind::unchanged; }
+    bool isMissing() const { return m_kind == Kind::missing; }
+    // True when the update was written.
+    explicit operator bool() const { return isUpdated(); }
+    bool operator==(const ChapterUpdateResult &) const = default;
+
+private:
+    Kind m_kind;
+};
+
 class TBChapter : public TBBase {
 public:
     static constexpr int kPageSize = 10000;
@@ -53,10 +73,10 @@ public:
     // Records passed to create… and update… are stamped in place (dirty, times) and
     // must outlive the task.
     QCoro::Task<qint64> createChapter(ChapterEntity &chapter, bool isSyncData = false) const;
-    // The editor's save. False when the stored row equals the record (nothing written,
-    // record untouched) and when no row has the record's id (logged; the record is not
-    // stamped then either).
-    QCoro::Task<bool> updateChapter(ChapterEntity &chapter, ChapterUpdateOptions options = {}) const;
+    // The editor's save: `unchanged` when the stored row equals the record (nothing
+    // written, record untouched), `missing` when no row has the record's id (logged;
+    // the record is not stamped either), else `updated`.
+    QCoro::Task<ChapterUpdateResult> updateChapter(ChapterEntity &chapter, ChapterUpdateOptions options = {}) const;
     QCoro::Task<bool> checkIgnoreUpdate(ChapterEntity chapter) const;
 
     // With its content.

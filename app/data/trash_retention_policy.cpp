@@ -1,4 +1,4 @@
-#include "utils/trash_retention_policy.h"
+#include "data/trash_retention_policy.h"
 
 #include "core/clock.h"
 #include "core/singletons.h"
@@ -7,13 +7,13 @@
 
 namespace {
 
-TrashRetentionPolicy::Fetcher &fetcherSlot()
+TrashRetentionPolicy::Fetcher &retentionFetcherSlot()
 {
     static TrashRetentionPolicy::Fetcher fetcher;
     return fetcher;
 }
 
-const bool kReset = core::registerSingletonReset([] { fetcherSlot() = nullptr; });
+const bool kRetentionReset = core::registerSingletonReset([] { retentionFetcherSlot() = nullptr; });
 
 // The announced period when the reply is a success carrying an integer "trashPeriod".
 std::optional<qint64> announcedDays(const TrashRetentionPolicy::Reply &reply)
@@ -48,12 +48,12 @@ QCoro::Task<TrashRetentionPolicy::Reply> requestFromService(qint64 timeoutMs)
 
 void TrashRetentionPolicy::setFetcher(Fetcher fetcher)
 {
-    fetcherSlot() = std::move(fetcher);
+    retentionFetcherSlot() = std::move(fetcher);
 }
 
 qint64 TrashRetentionPolicy::currentDays()
 {
-    const qint64 stored = HiveUtil().getInt(QString::fromUtf8(kNormalDaysKey));
+    const qint64 stored = HiveUtil().preferenceInt(QString::fromUtf8(kNormalDaysKey));
     return std::max(stored, TrashRetention::kMinimumDays);
 }
 
@@ -62,8 +62,8 @@ QCoro::Task<void> TrashRetentionPolicy::refreshNormalDays()
     if (m_refreshing) co_return;
     m_refreshing = true;
     try {
-        if (!HiveUtil().getBool(QString::fromUtf8(kAgreementKey))) throw std::runtime_error("未同意用户协议");
-        const Fetcher fetcher = fetcherSlot() ? fetcherSlot() : Fetcher(requestFromService);
+        if (!HiveUtil().preferenceBool(QString::fromUtf8(kAgreementKey))) throw std::runtime_error("未同意用户协议");
+        const Fetcher fetcher = retentionFetcherSlot() ? retentionFetcherSlot() : Fetcher(requestFromService);
         QCoro::Task<Reply> request = fetcher(kRequestTimeoutMs);
         const Reply reply = co_await std::move(request);
         const std::optional<qint64> days = announcedDays(reply);

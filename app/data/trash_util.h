@@ -8,8 +8,16 @@
 // false when anything failed (nothing of it then remains) or the account session
 // changed. Erasing a book or a chapter also removes the chapters' history versions and
 // conflict copies, so erased text does not live on in the database.
+//
+// The automatic clean-up erases expired entries in batches of kEraseBatchSize, one
+// transaction per batch: the batch's entries are chosen inside that transaction (so an
+// entry restored meanwhile is never erased) and each is erased with every dependent
+// change of its kind's erase. A batch that fails leaves all of its entries in the
+// trash; the run goes on with the next batch, and the next run erases those entries
+// one at a time, so one entry that cannot be erased never holds back the others.
 
 #include "core/clock.h"
+#include "data/trash_retention_policy.h"
 #include "data/local/writer_session.h"
 #include "entity/book/book_entity.h"
 #include "entity/book/chapter_entity.h"
@@ -20,10 +28,11 @@
 #include "entity/memo/memo_group_entity.h"
 #include "entity/memo/memo_note_entity.h"
 #include "entity/mind_map/book_mind_map_entity.h"
-#include "utils/trash_retention_policy.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -31,6 +40,8 @@ class TrashUtil {
 public:
     static constexpr qint64 kFirstCheckDelayMs = 5000;
     static constexpr qint64 kCheckIntervalMs = 600000;
+    static constexpr int kEraseBatchSize = 500;
+    static constexpr int kNotesPerTurn = 25;
 
     static TrashUtil &instance();
 
@@ -78,8 +89,17 @@ public:
 private:
     TrashUtil();
 
+    enum class Kind { book, chapter, memo, character, foreshadow, mindMap };
+    struct Expired;
+    // Erases the expired entries of one kind; gives how many were erased.
+    QCoro::Task<qint64> eraseExpired(Kind kind, WriterSession session);
+    // Logs the erased entries and fires their events; gives how many.
+    QCoro::Task<qint64> noteErased(Kind kind, QList<Expired> entries) const;
+
     TrashRetentionPolicy m_policy;
     bool m_cleaning = false;
+    // Entries whose batch failed, by kind: erased one at a time from then on.
+    QHash<int, QSet<QString>> m_isolated;
     core::TimerHandle m_firstCheck;
     core::TimerHandle m_periodicCheck;
 };
