@@ -79,7 +79,16 @@ TEST_F(GuestMerge, CopiesEveryGuestRowOnceWithReceiptBackupAndArchive)
     const core::Json counts = core::Json::parse(receipts.front().value(QStringLiteral("row_counts")).toString().toStdString());
     QStringList order;
     for (auto it = counts.begin(); it != counts.end(); ++it) order << QString::fromStdString(it.key());
-    EXPECT_EQ(order, GuestMigrationCopy::copiedTables()); // every table had rows, in copy order
+    const QStringList copyOrder = {
+        QStringLiteral("book_group"), QStringLiteral("book"), QStringLiteral("book_volume"), QStringLiteral("book_chapter"),
+        QStringLiteral("book_statistic"), QStringLiteral("code_word_plan"), QStringLiteral("memo_group"),
+        QStringLiteral("memo_note"), QStringLiteral("memo_asset"), QStringLiteral("book_character_group"),
+        QStringLiteral("book_character"), QStringLiteral("book_character_relation"), QStringLiteral("book_foreshadow"),
+        QStringLiteral("book_mind_map"), QStringLiteral("book_chapter_conflict"), QStringLiteral("book_chapter_history"),
+        QStringLiteral("book_character_mention"), QStringLiteral("character_scan_meta"),
+        QStringLiteral("content_visibility"), QStringLiteral("book_chapter_replay"),
+        QStringLiteral("book_chapter_replay_step")};
+    EXPECT_EQ(order, copyOrder); // every table had rows, in the fixed copy order
     for (const QString &table : GuestMigrationCopy::copiedTables()) {
         EXPECT_EQ(counts[table.toStdString()].get<qint64>(), 3) << table.toStdString();
         EXPECT_EQ(countOf(account, table), 2 + 3) << table.toStdString();

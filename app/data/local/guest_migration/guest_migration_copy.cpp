@@ -5,6 +5,7 @@
 #include "core/json/json.h"
 #include "data/account/account_hooks.h"
 #include "data/local/guest_migration/guest_migration_store.h"
+#include "data/local/mapper/tb_sync.h"
 
 #include <QSet>
 
@@ -23,23 +24,20 @@ std::function<void(const QString &, qint64)> &guestCopyBatchHook()
 }
 const bool kGuestCopyBatchHookReset = core::registerSingletonReset([] { guestCopyBatchHook() = nullptr; });
 
+QSet<QString> guestCopySetOf(const QStringList &tables)
+{
+    return QSet<QString>(tables.cbegin(), tables.cend());
+}
+
 const QSet<QString> &guestCopyNeverCopiedSet()
 {
-    static const QSet<QString> set = [] {
-        QSet<QString> s;
-        for (const QString &t : GuestMigrationCopy::neverCopiedTables()) s.insert(t);
-        return s;
-    }();
+    static const QSet<QString> set = guestCopySetOf(GuestMigrationCopy::neverCopiedTables());
     return set;
 }
 
 const QSet<QString> &guestCopyCopiedSet()
 {
-    static const QSet<QString> set = [] {
-        QSet<QString> s;
-        for (const QString &t : GuestMigrationCopy::copiedTables()) s.insert(t);
-        return s;
-    }();
+    static const QSet<QString> set = guestCopySetOf(GuestMigrationCopy::copiedTables());
     return set;
 }
 
@@ -79,19 +77,12 @@ QString guestMigrationHistoryConflictText()
 
 const QStringList &GuestMigrationCopy::copiedTables()
 {
-    static const QStringList tables = {
-        QStringLiteral("book_group"),           QStringLiteral("book"),
-        QStringLiteral("book_volume"),          QStringLiteral("book_chapter"),
-        QStringLiteral("book_statistic"),       QStringLiteral("code_word_plan"),
-        QStringLiteral("memo_group"),           QStringLiteral("memo_note"),
-        QStringLiteral("memo_asset"),           QStringLiteral("book_character_group"),
-        QStringLiteral("book_character"),       QStringLiteral("book_character_relation"),
-        QStringLiteral("book_foreshadow"),      QStringLiteral("book_mind_map"),
-        QStringLiteral("book_chapter_conflict"), QStringLiteral("book_chapter_history"),
-        QStringLiteral("book_character_mention"), QStringLiteral("character_scan_meta"),
-        QStringLiteral("content_visibility"),   QStringLiteral("book_chapter_replay"),
-        QStringLiteral("book_chapter_replay_step"),
-    };
+    // The synced tables first, in their order, then the local ones.
+    static const QStringList tables = TBSync::syncedTables()
+        + QStringList{QStringLiteral("book_chapter_conflict"),    QStringLiteral("book_chapter_history"),
+                      QStringLiteral("book_character_mention"),   QStringLiteral("character_scan_meta"),
+                      QStringLiteral("content_visibility"),       QStringLiteral("book_chapter_replay"),
+                      QStringLiteral("book_chapter_replay_step")};
     return tables;
 }
 
