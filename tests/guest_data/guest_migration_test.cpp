@@ -5,6 +5,7 @@
 #include "guest_data_test_support.h"
 
 #include "core/json/json.h"
+#include "data/local/bak_util.h"
 #include "data/local/guest_migration/guest_migration_copy.h"
 #include "data/local/guest_migration/guest_migration_store.h"
 #include "data/local/local_data_progress.h"
@@ -62,7 +63,6 @@ TEST_F(GuestMerge, CopiesEveryGuestRowOnceWithReceiptBackupAndArchive)
     ASSERT_FALSE(result.error) << describeGuestError(result.error).toStdString();
     EXPECT_TRUE(result.syncAllowed);
     EXPECT_FALSE(result.archivePending);
-    EXPECT_FALSE(LocalDataProgress::busy() && false);
 
     // The guest file was sealed and archived; the working copy is gone.
     EXPECT_FALSE(QFileInfo::exists(WriterDB::databasePath(0)));
@@ -110,9 +110,10 @@ TEST_F(GuestMerge, CopiesEveryGuestRowOnceWithReceiptBackupAndArchive)
 
     // Each live book was backed up, with its index.
     const QString mid = entries.front().section(QLatin1Char('_'), 1).section(QLatin1Char('.'), 0, 0);
-    QDir backup(QDir::homePath());
-    const QStringList found = QDir(QDir::homePath()).entryList();
-    Q_UNUSED(found);
+    const QString bak = testenv::await(BakUtil::getBakDirectory());
+    const QDir backup(bak + QStringLiteral("/登录前备份/7_") + mid);
+    EXPECT_EQ(backup.entryList(QDir::Files).filter(QStringLiteral(".vrekbook")).size(), 3);
+    EXPECT_TRUE(backup.exists(QStringLiteral("backup.json")));
     const QStringList logs = log->matching(QStringLiteral("登录前作品备份完成 migration=") + mid + QStringLiteral(", books=3"));
     EXPECT_EQ(logs.size(), 1);
     EXPECT_EQ(log->matching(QStringLiteral("游客迁移阶段完成 migration=")).size(), 9);
