@@ -151,7 +151,10 @@ TEST_P(GuestBackupRerun, RewritesOnlyWhatIsMissingOrChanged)
         EXPECT_EQ(second.bytes.value(name), first.bytes.value(name) == second.bytes.value(name)
                                                 ? first.bytes.value(name)
                                                 : second.bytes.value(name));
-        const bool rewritten = second.inodes.value(name) != first.inodes.value(name);
+        // A deleted file's inode number may be handed to its replacement: there the
+        // file being back is the rewrite.
+        const bool deleted = QLatin1String(c.name) == QLatin1String("DeletedArchive") && name == firstBook;
+        const bool rewritten = deleted ? second.bytes.contains(name) : second.inodes.value(name) != first.inodes.value(name);
         if (name == QLatin1String("backup.json")) {
             EXPECT_TRUE(rewritten);
         } else if (c.rewritesAll || (name == firstBook && c.rewritesFirstBook)) {
