@@ -34,10 +34,12 @@ function(_sorv_separate_units out)
   set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
-# sorv_unity_batches(<target> <root>): batches the target's .cpp sources by their first
-# folder below <root> (the sources directly in <root> form one more folder). Call it in the
+# sorv_unity_batches(<target> <root> [WHOLE]): batches the target's .cpp sources by their
+# first folder below <root> (the sources directly in <root> form one more folder); with
+# WHOLE, the folders of a small target of one-file folders make one group. Call it in the
 # directory that created the target, after its sources and their properties are set.
 function(sorv_unity_batches target root)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "WHOLE" "" "")
   if(NOT SORV_UNITY)
     return()
   endif()
@@ -70,7 +72,9 @@ function(sorv_unity_batches target root)
   set(keys)
   foreach(abs ${candidates})
     file(RELATIVE_PATH rel ${root} ${abs})
-    if(rel MATCHES "^([^/]+)/")
+    if(arg_WHOLE)
+      set(key "all")
+    elseif(rel MATCHES "^([^/]+)/")
       string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" key)
     else()
       set(key "top")

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/account/account.h"
+#include "data/account/login_session.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/guest_migration/guest_data_hooks.h"
 #include "data/sync/content_visibility_sync.h"
@@ -10,6 +11,8 @@
 #include "data/trash_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
+#include "core/router.h"
+#include "pages/account/account_dialogs.h"
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
@@ -21,6 +24,8 @@
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
+#include "utils/app_exit_util.h"
+#include "utils/pending_save_util.h"
 #include "widget/sync/sync_feedback_actions.h"
 
 #include <QCoreApplication>
@@ -29,7 +34,7 @@
 #include <QSysInfo>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <unistd.h>
 
@@ -136,6 +141,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
             SyncFeedbackActions::install();
+            AccountDialogs::install([] {
+                if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
+            });
             SyncUtil::instance();
             co_return;
         }),
@@ -149,6 +157,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             ChapterReplayRecorder::setToastPresenter([](const QString &message) {
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("ChapterReplayRecorder.toast"));
             });
+            // After a login, how the guest merge ended is told by the guest-data dialog.
+            LoginSession::setGuestMigrationFeedback([]() -> QCoro::Task<> {
+                GuestMigrationFeedback::showIfNeeded();
+                co_return;
+            });
             co_return;
         }),
         step(QStringLiteral("fontLists"), [] { return ThemeUtil::refreshAllFontList(); }),
@@ -158,6 +171,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
             putGlobalLogic();
+            // Every open editor's text is written before an account switch and before exit.
+            Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
+            AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
             co_return;
         }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {

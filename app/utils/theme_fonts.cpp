@@ -3,6 +3,7 @@
 #include "utils/theme_util.h"
 
 #include "core/channels/desktop_font_list.h"
+#include "entity/font/dynamic_font_entity.h"
 #include "core/singletons.h"
 #include "utils/file_util.h"
 #include "utils/hive_util.h"

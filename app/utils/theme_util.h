@@ -12,11 +12,12 @@
 #include <QPalette>
 #include <QString>
 
-#include "entity/font/dynamic_font_entity.h"
-
 #include <QList>
 
 #include <functional>
+
+// Declared only: every widget includes this header, and the record brings the JSON library.
+struct DynamicFontEntity;
 
 // The toolkit-level colour scheme of the current appearance.
 struct ThemeColorScheme {

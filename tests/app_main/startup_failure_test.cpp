@@ -86,25 +86,19 @@ TEST(StartupFailureNotice, AFailingStepIsShownOnceBeforeTheProgramIsAskedToExit)
     });
     core::setUncaughtErrorHook([](std::exception_ptr, const QString &) {});
     QWidget window;
-    {
+    // Start-up with every step empty but `failing`, which throws.
+    const auto runFailing = [&window](const QString &failing, const char *message) {
         appmain::Startup startup(&window);
         for (auto &step : startup.steps()) step.run = []() -> QCoro::Task<> { co_return; };
-        startup.replaceStep(QStringLiteral("settingsStore"), []() -> QCoro::Task<> {
-            throw std::runtime_error("磁盘已满");
+        startup.replaceStep(failing, [message]() -> QCoro::Task<> {
+            throw std::runtime_error(message);
             co_return;
         });
-        EXPECT_FALSE(testenv::await(startup.run()));
-    }
-    {
-        // A tolerant step that fails shows nothing.
-        appmain::Startup startup(&window);
-        for (auto &step : startup.steps()) step.run = []() -> QCoro::Task<> { co_return; };
-        startup.replaceStep(QStringLiteral("logStorage"), []() -> QCoro::Task<> {
-            throw std::runtime_error("日志目录不可写");
-            co_return;
-        });
-        EXPECT_TRUE(testenv::await(startup.run()));
-    }
+        return testenv::await(startup.run());
+    };
+    EXPECT_FALSE(runFailing(QStringLiteral("settingsStore"), "磁盘已满"));
+    // A tolerant step that fails shows nothing.
+    EXPECT_TRUE(runFailing(QStringLiteral("logStorage"), "日志目录不可写"));
     appmain::Startup::setExitHandler({});
     appmain::setStartupFailurePresenter({});
     core::setUncaughtErrorHook({});

@@ -29,12 +29,9 @@ prepare() {
   data="$XDG_DATA_HOME/Sorvantine"
 }
 
-# Every file of the data folder with its digest, but the logs and the running copy's
-# lock and wake-up address the program may add.
-fingerprint() {
-  (cd "$data" && find . -path ./vrek_logs -prune -o -type f ! -name com.sorvantine.pc.single-instance.lock \
-    ! -name com.sorvantine.pc.activate-existing-instance -print0 | sort -z | xargs -0r sha256sum)
-}
+# Every file of the data folder with its digest, but the logs the program may add and the
+# empty single-instance lock it holds while it runs.
+fingerprint() { (cd "$data" && find . -path ./vrek_logs -prune -o -name '*.single-instance.lock' -prune -o -type f -print0 | sort -z | xargs -0r sha256sum); }
 
 # run_case <expected reason> <expected folder> [unprivileged]
 run_case() {
@@ -61,13 +58,13 @@ run_case() {
   [ -n "$win" ] || fail "no message box appeared"
   wait_until_drawn
   import -window root "$shots/startup_failure_$case.png" || fail "no screenshot"
-  xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the box is not kept above other windows"
+  xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the box is not kept above other windows: $(xprop -id "$win" WM_NAME _NET_WM_STATE _NET_WM_WINDOW_TYPE)"
   kill -0 $app_pid 2>/dev/null || fail "the program ended before the box was closed"
 
-  xdotool windowactivate --sync "$win" key --window "$win" Return
-  # The box goes on the press, so the release cannot reach it and the key would stay
-  # down, repeating into the next case's box and closing it before it is seen.
-  xdotool keyup Return 2>/dev/null
+  # Through the keyboard as a person would (XTEST): an event sent to the window itself
+  # would leave the key held down once the window is gone.
+  xdotool windowactivate --sync "$win"
+  xdotool key Return
   timeout 20 tail --pid=$app_pid -f /dev/null
   wait $app_pid; local rc=$?
   app_pid=""
@@ -98,7 +95,7 @@ case=unwritable_data_folder
 prepare
 echo "留在原处" >"$data/notes.txt"
 [ "$(id -u)" = 0 ] || chmod 555 "$data"
-run_case "数据文件夹不可用：" "$data" unprivileged
+run_case "无法创建设置目录" "$data" unprivileged
 chmod 755 "$data"
 
 echo "2 passed, 0 failed"

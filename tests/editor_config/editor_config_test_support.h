@@ -16,7 +16,7 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <mutex>
 #include <tuple>

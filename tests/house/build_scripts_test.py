@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The build scripts on small made-up inputs: scripts/build-cost on ninja logs and
-scripts/check-layering on little source trees."""
+"""The build scripts on small made-up inputs: scripts/build-cost on ninja logs,
+scripts/check-layering on little source trees, and the batching of cmake/Unity.cmake on
+a small project that is configured (not compiled)."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -11,6 +13,7 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD_COST = os.path.join(ROOT, "scripts", "build-cost")
 CHECK_LAYERING = os.path.join(ROOT, "scripts", "check-layering")
+UNITY = os.path.join(ROOT, "cmake", "Unity.cmake")
 
 
 def run(*args):
@@ -109,11 +112,16 @@ class CheckLayering(unittest.TestCase):
         ("app/utils/a_util.cpp", '#include "../data/local/db.h"', "utils/ includes only"),
         # a file outside app/ and a system header are none of the check's business
         ("app/utils/a_util.cpp", '#include <QString>', None),
+        # the JSON library comes through its one header, which alone includes it directly
+        ("app/data/local/db.cpp", '#include <nlohmann/json.hpp>', 'include "core/json/json.h" instead'),
+        ("app/main/startup.cpp", '  #  include <nlohmann/json.hpp>', 'include "core/json/json.h" instead'),
+        ("app/core/json/json.h", '#include <nlohmann/json.hpp>', None),
+        ("app/data/local/db.cpp", '#include "core/json/json.h"', None),
     ]
     TARGETS = ["app/core/async.h", "app/entity/book/book.h", "app/data/local/db.h", "app/event/bus.h",
                "app/widget/hud.h", "app/utils/a_util.h", "app/pages/shelf/shelf_page.h",
                "app/pages/shelf/widgets/row.h", "app/pages/shelf/shelf_state.h", "app/pages/shelf/shelf_dialog.h",
-               "app/pages/shelf/logics/shelf_logic.h", "app/main/startup.h", "channel/method_channel.h"]
+               "app/pages/shelf/logics/shelf_logic.h", "app/main/startup.h", "app/core/json/json.h", "channel/method_channel.h"]
 
     def tree(self, root, including, line):
         for target in self.TARGETS:
@@ -133,12 +141,15 @@ class CheckLayering(unittest.TestCase):
                     self.assertTrue(r.stdout.startswith(including + ":1: "), r.stdout)
                     self.assertIn(complaint, r.stdout)
 
-    def test_the_listed_exceptions_reach_only_their_folders(self):
+    def test_a_util_reaching_the_database_is_refused(self):
+        # The trash utilities once needed an excuse here; they moved under data/, so the
+        # rule holds for every file of utils/ again.
         with tempfile.TemporaryDirectory() as root:
-            self.tree(root, "app/utils/trash_util.cpp", '#include "data/local/db.h"\n#include "event/bus.h"')
-            self.assertEqual(run(CHECK_LAYERING, root).returncode, 0)
-            write(os.path.join(root, "app/utils/trash_util.cpp"), '#include "widget/hud.h"\n')
+            self.tree(root, "app/utils/trash_util.cpp", '#include "data/local/db.h"')
             self.assertEqual(run(CHECK_LAYERING, root).returncode, 1)
+            self.tree(root, "app/data/trash_util.cpp", '#include "data/local/db.h"\n#include "event/bus.h"')
+            write(os.path.join(root, "app/utils/trash_util.cpp"), '#include "core/async.h"\n')
+            self.assertEqual(run(CHECK_LAYERING, root).returncode, 0)
 
     def test_a_folder_without_a_layer_is_reported(self):
         with tempfile.TemporaryDirectory() as root:
@@ -146,6 +157,71 @@ class CheckLayering(unittest.TestCase):
             r = run(CHECK_LAYERING, root)
             self.assertEqual(r.returncode, 1)
             self.assertIn("app/gadgets/: a folder without a layer", r.stdout)
+
+
+class UnityBatches(unittest.TestCase):
+    """What sorv_unity_batches groups, on a project configured with CMake."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.src = os.path.join(self.tmp.name, "src")
+        self.build = os.path.join(self.tmp.name, "build")
+        os.makedirs(os.path.join(self.src, "cmake"))
+        shutil.copy(UNITY, os.path.join(self.src, "cmake", "Unity.cmake"))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def project(self, files, separate=(), whole=False, own_flags=()):
+        for f in files:
+            write(os.path.join(self.src, "lib", f), "int f_%s() { return 0; }\n" % f.replace("/", "_")[:-4])
+        write(os.path.join(self.src, "cmake", "separate_units.txt"),
+              "# comment\n\n" + "".join("lib/%s\n" % f for f in separate))
+        flags = "".join('set_source_files_properties(lib/%s PROPERTIES COMPILE_DEFINITIONS X=1)\n' % f
+                        for f in own_flags)
+        write(os.path.join(self.src, "CMakeLists.txt"), textwrap.dedent("""\
+            cmake_minimum_required(VERSION 3.25)
+            project(UnityCheck LANGUAGES CXX)
+            include(cmake/Unity.cmake)
+            file(GLOB_RECURSE sources lib/*.cpp)
+            add_library(Lib STATIC ${sources})
+            """) + flags + "sorv_unity_batches(Lib ${CMAKE_CURRENT_SOURCE_DIR}/lib%s)\n" % (" WHOLE" if whole else ""))
+
+    def configure(self):
+        r = subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        folder = os.path.join(self.build, "Lib_batches")
+        batches = {}
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                batches[name] = [line.split('"')[1].replace("../../src/lib/", "")
+                                 for line in f if line.startswith("#include")]
+        return batches
+
+    def test_one_folder_splits_evenly_and_small_or_listed_files_stay_apart(self):
+        files = ["a/%02d.cpp" % i for i in range(10)] + ["b/only.cpp", "top1.cpp", "top2.cpp",
+                                                       "c/x.cpp", "c/y.cpp", "c/listed.cpp", "c/flags.cpp"]
+        self.project(files, separate=["c/listed.cpp"], own_flags=["c/flags.cpp"])
+        batches = self.configure()
+        self.assertEqual(batches, {
+            "a_0.cpp": ["a/%02d.cpp" % i for i in range(5)],
+            "a_1.cpp": ["a/%02d.cpp" % i for i in range(5, 10)],
+            "c_0.cpp": ["c/x.cpp", "c/y.cpp"],
+            "top_0.cpp": ["top1.cpp", "top2.cpp"],
+        })
+
+    def test_whole_groups_every_folder_and_a_changed_list_drops_stale_batches(self):
+        self.project(["p/one.cpp", "q/two.cpp", "r/three.cpp"], whole=True)
+        self.assertEqual(self.configure(), {"all_0.cpp": ["p/one.cpp", "q/two.cpp", "r/three.cpp"]})
+        batch = os.path.join(self.build, "Lib_batches", "all_0.cpp")
+        os.utime(batch, (1, 1))
+        # Configured again without a change: the batch is not rewritten (nothing recompiles).
+        self.configure()
+        self.assertEqual(os.stat(batch).st_mtime, 1)
+        # One source left alone: no batch is left behind.
+        os.remove(os.path.join(self.src, "lib", "q", "two.cpp"))
+        os.remove(os.path.join(self.src, "lib", "r", "three.cpp"))
+        self.assertEqual(self.configure(), {})
 
 
 if __name__ == "__main__":

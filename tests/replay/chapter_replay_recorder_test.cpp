@@ -8,7 +8,7 @@
 #include "data/chapter_history/replay_preferences.h"
 #include "logging/log_test_support.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 using namespace replaytest;
 

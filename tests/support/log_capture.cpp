@@ -3,7 +3,7 @@
 #include <QMutex>
 #include <QtGlobal>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 namespace testenv {
 

@@ -3,6 +3,7 @@
 #include "await.h"
 #include "channel/method_channel.h"
 #include "core/host_channel.h"
+#include "entity/font/dynamic_font_entity.h"
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/theme_util.h"

@@ -12,7 +12,7 @@
 #include "utils/argument_error.h"
 #include "utils/hive_util.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 using testenv::await;
 using visibilitytest::VisibilityTest;

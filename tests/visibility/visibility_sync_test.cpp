@@ -14,7 +14,7 @@
 #include "main/startup.h"
 #include "widget/life_cycle_widget.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 #include <stdexcept>
 

@@ -5,7 +5,7 @@
 #include "data/sync/content_visibility_sync.h"
 #include "utils/hive_util.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 namespace visibilitytest {
 

@@ -18,7 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
