@@ -5,8 +5,6 @@
 #include "pages/book/logics/book_editor_logic.h"
 #include "core/locator.h"
 #include "core/route_observer.h"
-#include "data/local/local_data_progress.h"
-#include "event/event_bus.h"
 #include "core/router.h"
 #include "core/async.h"
 #include "core/singletons.h"
@@ -14,6 +12,7 @@
 #include "utils/pc_screen_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/life_cycle_widget.h"
+#include "widget/local_data_progress_host.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/sync/sync_feedback_host.h"
 
@@ -72,47 +71,6 @@ public:
     }
 };
 
-// The outermost wrapper: while local-data work publishes its progress, a barrier with
-// the progress card covers the whole window, dialogs included, so nothing can be used
-// until the work is done.
-class LocalDataProgressHost : public QObject {
-public:
-    explicit LocalDataProgressHost(QWidget *window) : QObject(window), m_window(window)
-    {
-        window->installEventFilter(this);
-        m_subscription =
-            eventBus.on<LocalDataProgressChangedEvent>([this](const LocalDataProgressChangedEvent &e) { apply(e.progress); });
-        apply(LocalDataProgress::current());
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize && m_overlay) m_overlay->setGeometry(m_window->rect());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void apply(LocalDataProgress::Ptr progress)
-    {
-        if (!progress) {
-            delete m_overlay.data();
-            return;
-        }
-        if (m_overlay) {
-            m_overlay->setProgress(std::move(progress));
-            return;
-        }
-        m_overlay = SyncFeedbackHost::overLocalDataProgress(std::move(progress), m_window);
-        m_overlay->setGeometry(m_window->rect());
-        m_overlay->show();
-        m_overlay->raise();
-    }
-
-    QWidget *m_window;
-    QPointer<SyncFeedbackHost> m_overlay;
-    EventSubscription m_subscription;
-};
-
 } // namespace
 
 void RootApp::install(QWidget *mainWindow)
@@ -135,14 +93,14 @@ void RootApp::install(QWidget *mainWindow)
     QObject::connect(router, &core::Router::routeChanged, dialogHost,
                      [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
     auto *scale = new MaxScaleTextWidget(1.0, dialogHost);
-    auto *lifeCycle = new LifeCycleWidget(scale, mainWindow);
-    layout->addWidget(lifeCycle);
+    auto *lifeCycle = new LifeCycleWidget(scale);
+    // While local data is merged or copied, its cover lies over the whole window,
+    // dialogs included.
+    layout->addWidget(new LocalDataProgressHost(lifeCycle, mainWindow));
     // The route observer sees the first route too.
     core::appRouteObserver().attach(router);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;
-
-    new LocalDataProgressHost(mainWindow);
 
     AppExitUtil::setMainWindow(mainWindow);
     mainWindow->installEventFilter(new CloseGuard(mainWindow));

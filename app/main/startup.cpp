@@ -3,7 +3,9 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/account/account.h"
+#include "data/account/login_session.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
+#include "data/local/guest_migration/guest_data_hooks.h"
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
@@ -11,6 +13,7 @@
 #include "main/startup_failure_notice.h"
 #include "core/router.h"
 #include "pages/account/account_dialogs.h"
+#include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -124,7 +127,10 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
         step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
         step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
-        step(QStringLiteral("cachedAccount"), [] { return Account::instance().loadCache(); }),
+        step(QStringLiteral("cachedAccount"), [] {
+            installGuestDataHooks(Account::instance().hooks());
+            return Account::instance().loadCache();
+        }),
         step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
                      pendingSubsystem),
@@ -150,6 +156,11 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             HUDUtil::init();
             ChapterReplayRecorder::setToastPresenter([](const QString &message) {
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("ChapterReplayRecorder.toast"));
+            });
+            // After a login, how the guest merge ended is told by the guest-data dialog.
+            LoginSession::setGuestMigrationFeedback([]() -> QCoro::Task<> {
+                GuestMigrationFeedback::showIfNeeded();
+                co_return;
             });
             co_return;
         }),
@@ -187,6 +198,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             window->raise();
             window->activateWindow();
             LogUtil::i(QStringLiteral("主窗口已显示"));
+            // Resumes a guest merge a crash or failure left, then says how it ended.
+            core::spawnDetached(GuestMigrationFeedback::restoreAtStartup(), QStringLiteral("GuestMigrationFeedback.restoreAtStartup"));
             co_return;
         }),
     };

@@ -22,7 +22,7 @@ QHash<QWidget *, QPointer<DesktopTextContextMenu>> &openMenus()
     return menus;
 }
 
-constexpr double kShadowBlur = 12;
+constexpr double kTextContextMenuShadowBlur = 12;
 const QPointF kShadowOffset(0, 4);
 
 } // namespace
@@ -115,7 +115,7 @@ DesktopTextContextMenu::DesktopTextContextMenu(QWidget *window, Params params)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_margin = UiStyle::shadowExtent(kShadowBlur, 0, kShadowOffset);
+    m_margin = UiStyle::shadowExtent(kTextContextMenuShadowBlur, 0, kShadowOffset);
     buildRows();
     place();
     show();
@@ -237,7 +237,7 @@ void DesktopTextContextMenu::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card(m_card);
-    UiStyle::paintShadow(p, card, 8, m_params.style.shadowColor, kShadowBlur, 0, kShadowOffset);
+    UiStyle::paintShadow(p, card, 8, m_params.style.shadowColor, kTextContextMenuShadowBlur, 0, kShadowOffset);
     QPainterPath path;
     path.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p.fillPath(path, m_params.style.backgroundColor);

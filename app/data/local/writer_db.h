@@ -23,6 +23,8 @@
 #include <stdexcept>
 
 class SchemaLog;
+class GuestMigrationStore;
+struct GuestMigrationResult;
 
 class WriterDB : public std::enable_shared_from_this<WriterDB> {
 public:
@@ -63,6 +65,19 @@ public:
     // random-name database, each held alone for the whole copy. Gives the "vrek_db"
     // folder. The handles reopen on their next use. (database_diagnostic_export.cpp)
     QCoro::Task<QString> snapshotDiagnosticFiles(QString targetFolder);
+
+    // Guest data (guest_migration/writer_db_guest_data.cpp). Sealing moves the closed
+    // guest database into the store for `userId`; merging brings every sealed copy of
+    // the user into the account database. Both need `userId` logged in (else the
+    // session-changed error, nothing done) and hold the guest gate, then the account
+    // gate, exclusively. sealGuestData rethrows a failure; migrateGuestData reports it
+    // in the result.
+    QCoro::Task<void> sealGuestData(qint64 userId);
+    QCoro::Task<GuestMigrationResult> migrateGuestData(qint64 userId, bool captureGuest);
+    // Reads only the store's folder listing; takes no gate.
+    static bool hasPendingGuestMigration(qint64 userId);
+    QCoro::Task<GuestMigrationResult> _processGuestData(qint64 userId, bool captureGuest, bool migrate);
+    static GuestMigrationStore _guestMigrationStore();
 
     static void checkSessionScope(const WriterSession &session) { session.check(); }
     static bool isSessionScopeCurrent(const WriterSession &session) { return session.isCurrent(); }

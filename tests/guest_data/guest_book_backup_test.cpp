@@ -1,0 +1,237 @@
+// The guest's books written as archive files before a merge, on real files: which
+// files a run writes, what a second run rewrites, and that a failure (disk full) never
+// leaves a partial file under a final name or a ".writing-" folder behind.
+
+#include "guest_data_test_support.h"
+
+#include "core/json/json.h"
+#include "data/account/account_hooks.h"
+#include "data/local/guest_book_backup.h"
+#include "data/local/guest_migration/guest_migration_store.h"
+#include "data/local/writer_db.h"
+#include "utils/file_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace guestdatatest;
+
+namespace {
+
+struct GuestBackupFiles {
+    QMap<QString, QByteArray> bytes;     // file name → content
+    QMap<QString, qint64> inodes;        // file name → inode (a rewrite gives a new one)
+};
+
+qint64 guestBackupInode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_ino) : -1;
+}
+
+} // namespace
+
+class GuestBackup : public GuestDataTest {
+protected:
+    // A sealed copy with the given books (live unless named "trashed").
+    GuestMigrationSource seal(const QStringList &names)
+    {
+        Database db = testenv::await(WriterDB::_initDB(0));
+        int i = 0;
+        for (const QString &name : names) {
+            const bool trashed = name == QLatin1String("trashed");
+            testenv::await(db->execute(
+                QStringLiteral("INSERT INTO book(id, name, sort, createdAt, updatedAt, usn, dirty, expunged, deletedAt) "
+                               "VALUES(?,?,?,?,?,0,1,0,?)"),
+                core::sqlArgs(QStringLiteral("book-%1").arg(i), name, i, 1, 1, trashed ? 5 : 0)));
+            ++i;
+        }
+        testenv::await(db->close());
+        return WriterDB::_guestMigrationStore().capture(WriterDB::databasePath(0), QStringLiteral("m1"), kGuestUser);
+    }
+
+    QString folder() const
+    {
+        const QString bak = testenv::await(BakUtil_getBakDirectory());
+        return bak + QStringLiteral("/登录前备份/7_m1");
+    }
+    static QCoro::Task<QString> BakUtil_getBakDirectory();
+
+    void run(const GuestMigrationSource &source, const QString &hash)
+    {
+        testenv::await(GuestBookBackup::run(source, hash, WriterSession::capture()));
+    }
+
+    GuestBackupFiles files() const
+    {
+        GuestBackupFiles out;
+        const QDir dir(folder());
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::ReadOnly);
+            out.bytes[name] = f.readAll();
+            out.inodes[name] = guestBackupInode(dir.filePath(name));
+        }
+        return out;
+    }
+    QStringList hiddenFolders() const
+    {
+        return QDir(folder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+#include "data/local/bak_util.h"
+
+QCoro::Task<QString> GuestBackup::BakUtil_getBakDirectory()
+{
+    QCoro::Task<QString> locating = BakUtil::getBakDirectory();
+    co_return co_await locating;
+}
+
+TEST_F(GuestBackup, NoLiveBooksWritesNoFolder)
+{
+    const GuestMigrationSource source = seal({QStringLiteral("trashed")});
+    run(source, QStringLiteral("h1"));
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder()).absolutePath()));
+}
+
+TEST_F(GuestBackup, EqualNamesGetDistinctFilesAndAnIndex)
+{
+    const QString longName = QString(40, QChar(0x4E66)); // 40 code points
+    const GuestMigrationSource source =
+        seal({QStringLiteral("同名"), QStringLiteral("同名"), longName, QStringLiteral("  / "), QStringLiteral("trashed")});
+    run(source, QStringLiteral("h1"));
+    const GuestBackupFiles written = files();
+    const QStringList names = written.bytes.keys();
+    EXPECT_EQ(names.size(), 5) << names.join(QLatin1Char(',')).toStdString(); // 4 books + backup.json
+    EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("^同名-[0-9a-f]{64}-专用格式\\.vrekbook$"))).size(), 2);
+    EXPECT_EQ(names.filter(QString(36, QChar(0x4E66)) + QStringLiteral("-")).size(), 1);
+    EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("^_-"))).size() + names.filter(QStringLiteral("未命名-")).size(), 1);
+    EXPECT_EQ(GuestBookBackup::fileNameFor(QStringLiteral("   "), QStringLiteral("x")).left(4), QStringLiteral("未命名-"));
+
+    const core::Json index = core::Json::parse(written.bytes.value(QStringLiteral("backup.json")).toStdString());
+    EXPECT_EQ(index["userId"].get<qint64>(), kGuestUser);
+    EXPECT_EQ(index["migrationId"].get<std::string>(), "m1");
+    EXPECT_EQ(index["sourceHash"].get<std::string>(), "h1");
+    EXPECT_EQ(index["files"].size(), 4u);
+    for (auto it = index["files"].begin(); it != index["files"].end(); ++it)
+        EXPECT_EQ(QString::fromStdString(it.value().get<std::string>()),
+                  fileHash(folder() + QLatin1Char('/') + QString::fromStdString(it.key())));
+    EXPECT_TRUE(hiddenFolders().isEmpty());
+}
+
+struct GuestRerunCase {
+    const char *name;
+    std::function<void(const QString &folder, const QString &firstBook)> change;
+    QString hash;                 // of the second run
+    bool rewritesAll;
+    bool rewritesFirstBook;
+};
+
+class GuestBackupRerun : public GuestBackup, public ::testing::WithParamInterface<GuestRerunCase> {};
+
+TEST_P(GuestBackupRerun, RewritesOnlyWhatIsMissingOrChanged)
+{
+    const GuestRerunCase &c = GetParam();
+    const GuestMigrationSource source = seal({QStringLiteral("甲"), QStringLiteral("乙")});
+    run(source, QStringLiteral("h1"));
+    const GuestBackupFiles first = files();
+    const QString firstBook = GuestBookBackup::fileNameFor(QStringLiteral("甲"), QStringLiteral("book-0"));
+    ASSERT_TRUE(first.bytes.contains(firstBook));
+    c.change(folder(), firstBook);
+    run(source, c.hash);
+    const GuestBackupFiles second = files();
+    for (const QString &name : first.bytes.keys()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(second.bytes.value(name), first.bytes.value(name) == second.bytes.value(name)
+                                                ? first.bytes.value(name)
+                                                : second.bytes.value(name));
+        // A deleted file's inode number may be handed to its replacement: there the
+        // file being back is the rewrite.
+        const bool deleted = QLatin1String(c.name) == QLatin1String("DeletedArchive") && name == firstBook;
+        const bool rewritten = deleted ? second.bytes.contains(name) : second.inodes.value(name) != first.inodes.value(name);
+        if (name == QLatin1String("backup.json")) {
+            EXPECT_TRUE(rewritten);
+        } else if (c.rewritesAll || (name == firstBook && c.rewritesFirstBook)) {
+            EXPECT_TRUE(rewritten);
+            EXPECT_EQ(second.bytes.value(name), first.bytes.value(name)); // restored to the archive text
+        } else {
+            EXPECT_FALSE(rewritten);
+        }
+    }
+    EXPECT_TRUE(hiddenFolders().isEmpty());
+}
+
+const GuestRerunCase kGuestRerunCases[] = {
+    {"Unchanged", [](const QString &, const QString &) {}, QStringLiteral("h1"), false, false},
+    {"EditedArchive",
+     [](const QString &folder, const QString &book) {
+         QFile f(folder + QLatin1Char('/') + book);
+         f.open(QIODevice::Append);
+         f.write("edited");
+     },
+     QStringLiteral("h1"), false, true},
+    {"DeletedArchive",
+     [](const QString &folder, const QString &book) { QFile::remove(folder + QLatin1Char('/') + book); },
+     QStringLiteral("h1"), false, true},
+    {"OtherSourceHash", [](const QString &, const QString &) {}, QStringLiteral("h2"), true, true},
+    {"MalformedIndex",
+     [](const QString &folder, const QString &) {
+         QFile f(folder + QStringLiteral("/backup.json"));
+         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+         f.write("{\"sourceHash\": \"h1\", \"files\": {");
+     },
+     QStringLiteral("h1"), true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reruns, GuestBackupRerun, ::testing::ValuesIn(kGuestRerunCases),
+                         [](const ::testing::TestParamInfo<GuestRerunCase> &info) { return std::string(info.param.name); });
+
+TEST_F(GuestBackup, FailuresLeaveNoPartialFileAndNoWritingFolder)
+{
+    const GuestMigrationSource source = seal({QStringLiteral("甲"), QStringLiteral("坏书")});
+    EXPECT_THROW(run(source, QStringLiteral("h1")), GuestBookBackupFailure);
+    EXPECT_TRUE(log->contains(QStringLiteral("登录前作品备份失败 migration=m1: ")));
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/backup.json")));
+    EXPECT_TRUE(hiddenFolders().isEmpty());
+
+    // A disk that fills up while a file is written: the process may not grow any file
+    // beyond a few bytes (writes then fail with EFBIG instead of a signal).
+    const QString target = folder() + QStringLiteral("/big.vrekbook");
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    try {
+        GuestBookBackup::_writeAtomically(target, QString(4096, QLatin1Char('x')));
+    } catch (const FileSystemError &) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(hiddenFolders().isEmpty());
+}
+
+TEST_F(GuestBackup, WriteAtomicallyReplacesTheTargetInOneStep)
+{
+    QDir().mkpath(testenv::testRoot() + QStringLiteral("/w"));
+    const QString target = testenv::testRoot() + QStringLiteral("/w/file.txt");
+    const QString first = GuestBookBackup::_writeAtomically(target, QStringLiteral("旧内容"));
+    const QString second = GuestBookBackup::_writeAtomically(target, QStringLiteral("新内容"));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second, fileHash(target));
+    QFile f(target);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("新内容"));
+    EXPECT_EQ(QDir(testenv::testRoot() + QStringLiteral("/w")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+}
