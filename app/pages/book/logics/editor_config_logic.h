@@ -306,6 +306,9 @@ public:
     void removeDiyBgImage(int index);
     // The absolute file of an own picture, remembered after the first found look-up.
     QCoro::Task<std::optional<QString>> cachedImageFile(QString path);
+    // The same for callers that do not await: `done` runs on the UI thread while
+    // `context` lives.
+    void resolveDiyBgImageFile(const QString &path, QObject *context, std::function<void(std::optional<QString>)> done);
     // Starts the look-up of every own picture without waiting.
     void preloadAllDiyBgImages();
 

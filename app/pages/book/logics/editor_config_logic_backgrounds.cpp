@@ -199,6 +199,20 @@ QCoro::Task<std::optional<QString>> EditorConfigLogic::cachedImageFile(QString p
     co_return file;
 }
 
+void EditorConfigLogic::resolveDiyBgImageFile(const QString &path, QObject *context,
+                                              std::function<void(std::optional<QString>)> done)
+{
+    core::spawnDetached(
+        [](QPointer<EditorConfigLogic> self, QString p, QPointer<QObject> ctx,
+           std::function<void(std::optional<QString>)> callback) -> QCoro::Task<> {
+            if (!self) co_return;
+            QCoro::Task<std::optional<QString>> lookup = self->cachedImageFile(p);
+            const std::optional<QString> file = co_await std::move(lookup);
+            if (ctx) callback(file);
+        }(QPointer<EditorConfigLogic>(this), path, QPointer<QObject>(context), std::move(done)),
+        QStringLiteral("EditorConfigLogic.resolveDiyBg"));
+}
+
 void EditorConfigLogic::preloadAllDiyBgImages()
 {
     for (const QString &path : m_diyBgImageNameList) {

@@ -92,7 +92,9 @@ bool samplerJpegIsComplete(const QByteArray &bytes)
     return scan >= 0 && bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) > scan;
 }
 
-std::optional<QImage> samplerDecode(const QByteArray &bytes)
+} // namespace
+
+std::optional<QImage> EditorBackgroundColorSampler::decodeBounded(const QByteArray &bytes, qint64 reducedPixels)
 {
     if (bytes.isEmpty()) return std::nullopt;
     QBuffer buffer;
@@ -108,8 +110,8 @@ std::optional<QImage> samplerDecode(const QByteArray &bytes)
         return std::nullopt;
     const qint64 pixels = qint64(size.width()) * qint64(size.height());
     if (pixels > EditorBackgroundColorSampler::kMaxPixels) return std::nullopt;
-    if (pixels > kSamplerDirectDecodePixels && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const double factor = std::sqrt(double(pixels) / double(kSamplerDirectDecodePixels));
+    if (pixels > reducedPixels && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const double factor = std::sqrt(double(pixels) / double(reducedPixels));
         const int side = EditorBackgroundColorSampler::kSampleSide;
         const int w = std::min(size.width(), std::max(side, int(std::ceil(size.width() / factor))));
         const int h = std::min(size.height(), std::max(side, int(std::ceil(size.height() / factor))));
@@ -117,17 +119,16 @@ std::optional<QImage> samplerDecode(const QByteArray &bytes)
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) return std::nullopt;
-    return image.convertToFormat(QImage::Format_RGBA8888);
+    return image;
 }
-
-} // namespace
 
 double EditorBackgroundColorSampler::toSrgb(double linear) { return EditorColorMath::linearToSrgb(linear); }
 
 std::optional<QRgb> EditorBackgroundColorSampler::sampleArgb(const QByteArray &bytes)
 {
-    const std::optional<QImage> decoded = samplerDecode(bytes);
+    std::optional<QImage> decoded = decodeBounded(bytes, kSamplerDirectDecodePixels);
     if (!decoded || decoded->isNull()) return std::nullopt;
+    decoded = decoded->convertToFormat(QImage::Format_RGBA8888);
     const int width = std::min(decoded->width(), kSampleSide);
     const int height = std::min(decoded->height(), kSampleSide);
     const std::vector<unsigned char> pixels = samplerBoxAverage(*decoded, width, height);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QRgb>
 
 #include <optional>
@@ -24,6 +25,11 @@ public:
     static std::optional<QRgb> sampleArgb(const QByteArray &bytes);
     // The same in a background worker.
     static QCoro::Task<std::optional<QColor>> sample(QByteArray bytes);
+
+    // Decodes untrusted picture bytes within the limits above; a picture of more than
+    // `reducedPixels` pixels is decoded smaller where the decoder can do so cheaply.
+    // Nothing for bytes that do not decode completely.
+    static std::optional<QImage> decodeBounded(const QByteArray &bytes, qint64 reducedPixels);
 
     // One linear component back to sRGB (0..1).
     static double toSrgb(double linear);
