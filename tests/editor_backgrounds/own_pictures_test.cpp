@@ -2,6 +2,8 @@
 
 #include "images/image_ui_fixture.h"
 
+#include "backgrounds_test_support.h"
+
 #include "core/async.h"
 #include "pages/book/logics/editor_background_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -31,17 +33,6 @@ QStringList ownPictureFiles()
     return QDir(FileUtil::absolutePathFromSandBox(QStringLiteral("vrek_images"))).entryList(QDir::Files);
 }
 
-struct OwnPictureNeighbours final : EditorConfigNeighbours {
-    QStringList keyboardSoundSetNames() const override { return {QStringLiteral("钢琴")}; }
-    void setupSoundConfig(bool, const QString &, double, double) override {}
-    void syncFishingReminderTimer() override {}
-    void clearCustomSensitiveIndexes() override {}
-    bool isLogin() const override { return false; }
-    bool isSessionReady() const override { return false; }
-    std::optional<qint64> userId() const override { return std::nullopt; }
-    qint64 sessionGeneration() const override { return 0; }
-    void setKeepAwake(bool) override {}
-};
 
 } // namespace
 
@@ -51,7 +42,7 @@ protected:
     {
         ImageUiTest::SetUp();
         testenv::await(HiveUtil::init());
-        config = std::make_shared<EditorConfigLogic>(std::make_shared<OwnPictureNeighbours>());
+        config = std::make_shared<EditorConfigLogic>(std::make_shared<bgtest::BgNeighbours>());
         config->onInit();
         logic = std::make_shared<EditorBackgroundLogic>(config);
     }
