@@ -38,6 +38,9 @@ QMap<QString, HiveValue> firstStartWrites()
         {QStringLiteral("emptyRowCountIndex"), HiveValue(0)},
         {QStringLiteral("isAdaptiveEditorScroll"), HiveValue(true)},
         {QStringLiteral("isUseLocalSensitive"), HiveValue(true)},
+        {QStringLiteral("editorChromeMode"), HiveValue(QStringLiteral("adaptive"))},
+        {QStringLiteral("editorChromeClarity"), HiveValue(0.5)},
+        {QStringLiteral("editorBackgroundReveal"), HiveValue(0.5)},
     };
 }
 

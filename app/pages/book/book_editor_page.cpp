@@ -7,9 +7,11 @@
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/logics/editor_window_activity_observer.h"
 #include "pages/book/widgets/editor_activity_region.h"
+#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_pane_layout_widget.h"
 #include "pages/book/widgets/editor_stand_in_widgets.h"
 #include "utils/log_util.h"
@@ -52,7 +54,14 @@ const QString kPageRoute = QString::fromLatin1(BookEditorLogic::kRoute);
 // not built yet, so the page's own colour).
 class EditorPageBackground : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit EditorPageBackground(QWidget *parent) : QWidget(parent)
+    {
+        // The author's chosen background, behind everything else of the editor.
+        if (Get::isRegistered<EditorConfigLogic>()) {
+            m_chosen = EditorBackgroundWidget::currentBgWidget(Get::find<EditorConfigLogic>(), this);
+            m_chosen->lower();
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -60,6 +69,13 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFF1E1F22) : QColor(Qt::white));
     }
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (m_chosen) m_chosen->setGeometry(rect());
+    }
+
+private:
+    QWidget *m_chosen = nullptr;
 };
 
 } // namespace

@@ -349,11 +349,14 @@ void EditorConfigLogic::load()
     // 7.
     loadLayoutKeys();
     // 8.
+    loadBackgroundGroup();
     runGroupLoad(ConfigGroup::backgrounds);
+    loadChromePaletteGroup();
     runGroupLoad(ConfigGroup::chromePalette);
     // 9.
     loadSensitiveGroup();
     // 10.
+    loadCloudBgCache();
     runGroupLoad(ConfigGroup::ownedCloudBackgrounds);
     loadCloudSensitiveCache();
     // 11.
@@ -363,6 +366,7 @@ void EditorConfigLogic::load()
     core::Scheduler::instance().nextFrame(
         [this] {
             if (m_closed) return;
+            onBackgroundsReady();
             for (ConfigGroup group : {ConfigGroup::backgrounds, ConfigGroup::chromePalette}) {
                 const auto &groups = groupRegistry();
                 if (auto it = groups.find(group); it != groups.end() && it->second.ready) it->second.ready(*this);
@@ -530,7 +534,9 @@ void EditorConfigLogic::onAccountEvent(bool sessionChanged)
     // The own and cloud word indexes were built for the previous account.
     if (sessionChanged) m_neighbours->clearCustomSensitiveIndexes();
     // The cloud lists are not reloaded: their getters check the owner at every call.
+    invalidateEditorThemePalette();
     emit changed();
+    startBackgroundBaseColorRefresh();
     for (ConfigGroup group : {ConfigGroup::chromePalette, ConfigGroup::backgrounds}) {
         const auto &groups = groupRegistry();
         if (auto it = groups.find(group); it != groups.end() && it->second.accountChanged) it->second.accountChanged(*this);

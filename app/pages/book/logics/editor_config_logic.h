@@ -15,8 +15,13 @@
 // preference at once, in a fixed order (see `ConfigGroup` for the places where the
 // later groups plug in). It is never torn down while the process runs. UI thread only.
 
+#include "entity/editor/editor_background_entity.h"
 #include "entity/sensitive/editor_sensitive_word_entity.h"
 #include "event/event_bus.h"
+#include "pages/book/utils/editor_theme_palette.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
 
 #include <QColor>
 #include <QList>
@@ -281,6 +286,96 @@ public:
     // The lists one detection run uses, with the session generation they belong to.
     SensitiveWordSources sensitiveWordSources() const;
 
+    // ---- backgrounds ----
+    // 0 colour, 1 built-in picture, 2 own picture, 3 cloud picture.
+    int bgType() const { return m_bgType; }
+    int bgIndex() const { return m_bgIndex; }
+    // Relative paths ("vrek_images/background_<ms>.png") of the own pictures.
+    const QStringList &diyBgImageNameList() const { return m_diyBgImageNameList; }
+    static constexpr int kMaxDiyBgImages = 3;
+    static constexpr int kDefaultCloudBgDisplayLimit = 3;
+    static QString diyBgImageFolder() { return QStringLiteral("vrek_images"); }
+    // Both store, drop the palette, notify and refresh the sampled colour, even for an
+    // unchanged value.
+    void setBgType(int value);
+    void setBgIndex(int value);
+    // Appends and stores the list; checks no limit (the caller does).
+    void addDiyBgImage(const QString &path);
+    // Removes the picture from the list (the file stays on disk) and keeps the current
+    // background on the same picture, or falls back to colour 0 when it was the one.
+    void removeDiyBgImage(int index);
+    // The absolute file of an own picture, remembered after the first found look-up.
+    QCoro::Task<std::optional<QString>> cachedImageFile(QString path);
+    // The same for callers that do not await: `done` runs on the UI thread while
+    // `context` lives.
+    void resolveDiyBgImageFile(const QString &path, QObject *context, std::function<void(std::optional<QString>)> done);
+    // Starts the look-up of every own picture without waiting.
+    void preloadAllDiyBgImages();
+
+    // The colour of a colour background, and the base colour of a built-in picture;
+    // transparent when the type differs or the index is outside the table.
+    QColor currentBgColor() const;
+    QColor currentBgImageColor() const;
+    QString currentNormalBgImagePath() const;
+    QString currentDiyBgImagePath() const;
+    QString currentCloudBgKey() const;
+
+    // The cloud list belongs to the signed-in account with a ready session.
+    bool ownsCloudBg() const;
+    // Each answers as if there were no list unless the account owns it.
+    QList<EditorBackgroundItemEntity> cloudBgList() const;
+    qint64 cloudBgLimit() const;
+    // The limit when the list is owned and the limit is above 0, else 3.
+    int cloudBgDisplayLimit() const;
+    bool isCloudBgLoading() const { return m_cloudBgLoading; }
+    bool isCloudBgLoaded() const { return m_cloudBgLoaded; }
+    // Whether a list load may start now (and marks it running); a running load refuses,
+    // and without `force` an owned list loaded once refuses too.
+    bool beginCloudBgLoad(bool force);
+    void finishCloudBgLoad(bool success);
+    // The list the service sent, now owned by the signed-in account; nothing when no
+    // account is signed in with a ready session.
+    void updateCloudBgList(const EditorBackgroundListEntity &list);
+    void selectCloudBg(int index);
+    void removeCloudBg(int index);
+
+    // ---- chrome palette ----
+    EditorChromeMode editorChromeMode() const { return m_editorChromeMode; }
+    double editorChromeClarity() const { return m_editorChromeClarity; }
+    double editorBackgroundReveal() const { return m_editorBackgroundReveal; }
+    void setEditorChromeMode(EditorChromeMode mode);
+    void setEditorChromeClarity(double value);   // clamped to 0..1
+    void setEditorBackgroundReveal(double value); // clamped to 0..1
+    // The plain white page: colour background 0 in the light theme.
+    bool isNormalBgStyle() const;
+    // Resolved once per distinct input and cached.
+    const EditorThemePalette &editorThemePalette() const;
+    QColor chromeSurfaceColor() const { return editorThemePalette().surfaceColor(); }
+    QColor chromeControlSurfaceColor() const { return editorThemePalette().controlSurfaceColor(); }
+    QColor chromeDividerColor() const { return editorThemePalette().dividerColor(); }
+    QColor chromeHoverColor() const { return editorThemePalette().hoverColor(); }
+    QColor chromeSelectedColor() const { return editorThemePalette().selectedColor(); }
+    QColor chromeControlOutlineColor() const { return editorThemePalette().controlOutlineColor(); }
+    QColor chromeInactiveTrackColor() const { return editorThemePalette().inactiveTrackColor(); }
+    QColor chromeSecondaryTextColor() const { return editorThemePalette().secondaryTextColor(); }
+    QColor chromeBrandTextColor() const { return editorThemePalette().brandTextColor(); }
+    QColor chromeBrandSecondaryTextColor() const { return editorThemePalette().brandSecondaryTextColor(); }
+    // The colour the palette is derived from.
+    QColor currentBackgroundBaseColor() const;
+    static constexpr QRgb kUnsampledImageBaseArgb = 0xFFE5E1D8u;
+    // "2:<path>" or "3:<key>".
+    static QString backgroundBaseColorKey(int type, const QString &source);
+    QString currentBackgroundSource() const;
+    std::optional<QColor> sampledBackgroundBaseColor() const { return m_sampledBackgroundBaseColor; }
+    // The sampled colours by key, in insertion order.
+    const QList<QPair<QString, QRgb>> &backgroundBaseColorCache() const { return m_backgroundBaseColorCache; }
+    // Samples a picture just added and remembers its colour; applies it when it is the
+    // current background.
+    QCoro::Task<> cacheBackgroundBaseColor(int type, QByteArray bytes, QString source);
+    // Brings the sampled colour up to date for the current background; a refresh
+    // overtaken by a newer one, or by a change of background, stores nothing.
+    QCoro::Task<> refreshCurrentBackgroundBaseColor();
+
     EditorConfigNeighbours &neighbours() const { return *m_neighbours; }
 
 signals:
@@ -309,6 +404,20 @@ private:
     void saveCloudSensitiveList();
     void refreshCloudSensitiveWords();
     bool isDarkTheme() const;
+
+    void loadBackgroundGroup();
+    void loadChromePaletteGroup();
+    void loadCloudBgCache();
+    void onBackgroundsReady();
+    void saveCloudBgList();
+    void startBackgroundBaseColorRefresh();
+    void invalidateEditorThemePalette() { m_editorThemePalette.reset(); }
+    void loadBackgroundBaseColorCache();
+    void persistBackgroundBaseColorCache() const;
+    void removeBackgroundBaseColorCache(int type, const QString &source);
+    void putBackgroundBaseColor(const QString &key, QRgb argb);
+    std::optional<QRgb> cachedBackgroundBaseColor(const QString &key) const;
+    void clearSampledBackgroundBaseColor();
 
     std::shared_ptr<EditorConfigNeighbours> m_neighbours;
     bool m_loaded = false;
@@ -362,4 +471,36 @@ private:
     qint64 m_cloudSensitiveLimit = 0;
     QList<EditorSensitiveWordItemEntity> m_cloudSensitiveItems;
     WordList m_cloudSensitiveWords;
+
+    int m_bgType = 0;
+    int m_bgIndex = 0;
+    QStringList m_diyBgImageNameList;
+    QMap<QString, QString> m_resolvedDiyBgFiles;
+    std::optional<qint64> m_cloudBgOwnerId;
+    bool m_cloudBgEnabled = false;
+    qint64 m_cloudBgLimit = 0;
+    QList<EditorBackgroundItemEntity> m_cloudBgItems;
+    bool m_cloudBgLoading = false;
+    bool m_cloudBgLoaded = false;
+
+    EditorChromeMode m_editorChromeMode = EditorChromeMode::adaptive;
+    double m_editorChromeClarity = 0.5;
+    double m_editorBackgroundReveal = 0.5;
+    QList<QPair<QString, QRgb>> m_backgroundBaseColorCache;
+    std::optional<QColor> m_sampledBackgroundBaseColor;
+    quint64 m_backgroundBaseColorRequestId = 0;
+    // What the cached palette was resolved from: the eight inputs compared as values.
+    struct PaletteKey {
+        bool dark = false;
+        int bgType = 0;
+        int bgIndex = 0;
+        QRgb base = 0;
+        EditorChromeMode mode = EditorChromeMode::adaptive;
+        double clarity = 0.0;
+        double reveal = 0.0;
+        bool normal = false;
+        bool operator==(const PaletteKey &) const = default;
+    };
+    mutable std::optional<EditorThemePalette> m_editorThemePalette;
+    mutable PaletteKey m_editorThemePaletteKey;
 };

@@ -1,0 +1,102 @@
+// The chrome palette and the background colour sampler: a cached palette read (target
+// below 100 ns: every chrome view reads it on each rebuild), an uncached resolution
+// (target below 50 µs) and sampling a 4000 × 3000 JPEG, which runs in a worker
+// (target below 60 ms).
+
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/utils/editor_background_color_sampler.h"
+#include "pages/book/utils/editor_theme_palette.h"
+#include "utils/hive_util.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+namespace {
+
+class PaletteBenchNeighbours final : public EditorConfigNeighbours {
+public:
+    QStringList keyboardSoundSetNames() const override { return {QStringLiteral("钢琴")}; }
+    void setupSoundConfig(bool, const QString &, double, double) override {}
+    void syncFishingReminderTimer() override {}
+    void clearCustomSensitiveIndexes() override {}
+    bool isLogin() const override { return true; }
+    bool isSessionReady() const override { return true; }
+    std::optional<qint64> userId() const override { return 7; }
+    qint64 sessionGeneration() const override { return 1; }
+    void setKeepAwake(bool) override {}
+};
+
+EditorThemePalette::Inputs paletteBenchInputs()
+{
+    EditorThemePalette::Inputs in;
+    in.baseColor = RgbaF::fromArgb(0xFFDEC392);
+    in.containerColor = RgbaF::fromArgb(0xFFFFFFFF);
+    in.pageBgColor = RgbaF::fromArgb(0xFFF6F6F6);
+    in.containerShadowColor = RgbaF::fromArgb(0x78C0C0C0);
+    in.subtitleColor = RgbaF::fromArgb(0xFFBDBEC2);
+    in.titleColor = RgbaF::fromArgb(0xFF323232);
+    in.mutedTextColor = RgbaF::fromArgb(0xFF697386);
+    in.separatorColor = RgbaF::fromArgb(0xFFF2F4F8);
+    in.hasBackground = true;
+    return in;
+}
+
+// A photo-like 4000 × 3000 JPEG: gradients and shapes, so the encoder has real work.
+const QByteArray &largeJpeg()
+{
+    static const QByteArray bytes = [] {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient g(0, 0, 4000, 3000);
+        g.setColorAt(0, QColor(40, 90, 160));
+        g.setColorAt(0.5, QColor(220, 190, 140));
+        g.setColorAt(1, QColor(30, 60, 40));
+        p.fillRect(image.rect(), g);
+        for (int i = 0; i < 200; ++i) {
+            p.setBrush(QColor::fromHsv((i * 37) % 360, 120, 200, 160));
+            p.drawEllipse(QPoint((i * 733) % 4000, (i * 457) % 3000), 40 + i % 90, 30 + i % 70);
+        }
+        p.end();
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return out;
+    }();
+    return bytes;
+}
+
+} // namespace
+
+static void BM_PaletteCachedRead(benchmark::State &state)
+{
+    QCoro::waitFor(HiveUtil::init());
+    auto logic = std::make_shared<EditorConfigLogic>(std::make_shared<PaletteBenchNeighbours>());
+    logic->onInit();
+    logic->setBgType(1);
+    logic->setBgIndex(6);
+    benchmark::DoNotOptimize(logic->editorThemePalette());
+    for (auto _ : state) benchmark::DoNotOptimize(logic->chromeSurfaceColor());
+    logic->onClose();
+}
+BENCHMARK(BM_PaletteCachedRead);
+
+static void BM_PaletteResolve(benchmark::State &state)
+{
+    const EditorThemePalette::Inputs in = paletteBenchInputs();
+    for (auto _ : state) benchmark::DoNotOptimize(EditorThemePalette::resolve(in));
+}
+BENCHMARK(BM_PaletteResolve)->Unit(benchmark::kMicrosecond);
+
+static void BM_SampleLargeJpeg(benchmark::State &state)
+{
+    const QByteArray &bytes = largeJpeg();
+    for (auto _ : state) benchmark::DoNotOptimize(EditorBackgroundColorSampler::sampleArgb(bytes));
+}
+BENCHMARK(BM_SampleLargeJpeg)->Unit(benchmark::kMillisecond);
