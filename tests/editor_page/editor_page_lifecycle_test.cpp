@@ -142,7 +142,11 @@ TEST_F(EditorPageLifecycle, ExitSavesFirstAndAFailedSaveKeepsTheEditorOpen)
     EXPECT_FALSE(editor()->isExiting());
     EXPECT_EQ(tab()->bodyController().text(), QStringLiteral("又改了一次"));
     EXPECT_TRUE(logs.contains(QStringLiteral("退出编辑器前保存失败：")));
-    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("保存失败，请稍后重试"); }));
+    // The failed save's own toast may come first; the exit's follows it.
+    EXPECT_TRUE(pump([&] {
+        advance(50);
+        return toastText() == QStringLiteral("保存失败，请稍后重试");
+    }));
 }
 
 TEST_F(EditorPageLifecycle, ADeletedBookLeavesOnlyAfterTheOpenChaptersAreSaved)
