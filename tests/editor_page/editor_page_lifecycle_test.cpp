@@ -131,12 +131,12 @@ TEST_F(EditorPageLifecycle, ExitSavesFirstAndAFailedSaveKeepsTheEditorOpen)
     EXPECT_EQ(neighbours->backs, 1);
     EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("改过的正文"));
 
-    // The chapter row is gone under the pane and its version cannot be written either: the
-    // editor stays, the author is told, the text stays in the pane.
+    // The chapter row refuses every write: the editor stays, the author is told, the text
+    // stays in the pane.
     neighbours->route = QStringLiteral("/bookEditor");
+    run(TBBase(session()).rawUpdate(QStringLiteral(
+        "CREATE TRIGGER refuse_c2 BEFORE UPDATE ON book_chapter WHEN NEW.id='c2' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     tab()->bodyController().setText(QStringLiteral("又改了一次"), 5);
-    run(TBBase(session()).rawUpdate(QStringLiteral("DROP TABLE book_chapter_history")));
-    run(TBBase(session()).rawUpdate(QStringLiteral("DELETE FROM book_chapter WHERE id='c2'")));
     run(editor()->exitEditor());
     EXPECT_EQ(neighbours->backs, 1);
     EXPECT_FALSE(editor()->isExiting());

@@ -15,6 +15,7 @@
 #include "pages/book/utils/editor_pane_view_access.h"
 #include "pages/book/utils/editor_text_diff.h"
 #include "pages/book/utils/editor_text_selection_mapper.h"
+#include "utils/id_util.h"
 #include "utils/log_util.h"
 #include "utils/state_error.h"
 #include "utils/string_util.h"
@@ -843,13 +844,15 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     const bool owns = self->ownsCurrentDatabase();
     bool handled = false;
     bool kept = false;
-    auto step = [&edited, &handled, &kept, owns](WriterTransaction txn) -> QCoro::Task<bool> {
+    QString keptAs;
+    auto step = [&edited, &handled, &kept, &keptAs, owns](WriterTransaction txn) -> QCoro::Task<bool> {
         if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
         const TBChapter chapters(txn);
         QCoro::Task<std::optional<ChapterEntity>> find = chapters.findChapter(edited.id.value());
         const std::optional<ChapterEntity> stored = co_await std::move(find);
-        if (isStoredChapterDeleted(stored)) {
-            // The chapter was deleted meanwhile: the text is kept as a version of it.
+        if (stored && isStoredChapterDeleted(stored)) {
+            // Trashed meanwhile: the text is kept as a version of the chapter, which the
+            // author finds with the chapter when it is restored.
             HistoryEntity version;
             version.chapterId = edited.id.value();
             version.title = edited.title;
@@ -858,6 +861,26 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
             const TBChapterHistory histories(txn);
             QCoro::Task<qint64> create = histories.createHistory(version);
             co_await std::move(create);
+            kept = true;
+            handled = true;
+            co_return true;
+        }
+        if (!stored) {
+            // Erased meanwhile: a version would hang on nothing, so the text becomes a new
+            // chapter of the book, marked as kept on this machine.
+            ChapterEntity keptChapter;
+            keptChapter.id = IDUtil::getId();
+            keptChapter.bookId = edited.bookId;
+            keptChapter.volumeId = edited.volumeId;
+            keptChapter.title = edited.title.value() + QStringLiteral("（本机保留）");
+            keptChapter.content = edited.content;
+            keptChapter.wordCount = edited.wordCount;
+            keptChapter.type = edited.type;
+            keptChapter.sort = edited.sort;
+            keptChapter.lastInputPosition = edited.lastInputPosition;
+            QCoro::Task<qint64> create = chapters.createChapter(keptChapter);
+            co_await std::move(create);
+            keptAs = keptChapter.title.value();
             kept = true;
             handled = true;
             co_return true;
@@ -880,7 +903,10 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
         throw StateError(QStringLiteral("章节保存未完成"));
     }
     if (kept) {
-        LogUtil::w(QStringLiteral("章节已被删除，未保存的内容已存为历史版本 chapterId=") + edited.id.value());
+        const QString told = keptAs.isEmpty()
+                                 ? QStringLiteral("章节已被删除，未保存的内容已存为历史版本")
+                                 : QStringLiteral("章节已不存在，未保存的内容已存为新章节“%1”").arg(keptAs);
+        LogUtil::w(told + QStringLiteral(" chapterId=") + edited.id.value());
         if (!self->showsChapter(edited.id.value())) co_return;
         self->m_searchChapter->title = edited.title;
         self->m_searchChapter->content = edited.content;
@@ -891,7 +917,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
             self->m_saveRequested = true;
             co_return;
         }
-        core::spawnDetached(HUDUtil::showToast(QStringLiteral("章节已被删除，未保存的内容已存为历史版本")),
+        core::spawnDetached(HUDUtil::showToast(told),
                             QStringLiteral("EditorBodyTabLogic.saveChapterOnce"));
         self->clearDeletedChapter(edited.id.value());
         co_return;
