@@ -803,7 +803,8 @@ void EditorBodyTabLogic::onSaveLoopEnded()
         core::spawnDetached(HUDUtil::showToast(core::describeException(m_lastSaveError)),
                             QStringLiteral("EditorBodyTabLogic.saveFailed"));
     }
-    if (!hasUnsavedText()) return;
+    // A flush that failed meanwhile does not push the retry further out.
+    if (!hasUnsavedText() || m_saveRetryTimer.isActive()) return;
     m_saveRetryDelayMs = m_saveRetryDelayMs == 0 ? kSaveRetryFirstMs : std::min(m_saveRetryDelayMs * 2, kSaveRetryMaxMs);
     std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
     m_saveRetryTimer = core::Scheduler::instance().after(m_saveRetryDelayMs, [weak] {
