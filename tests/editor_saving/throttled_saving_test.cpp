@@ -231,3 +231,23 @@ TEST_F(ThrottledSavingTest, AChapterErasedBeforeTheSaveKeepsTheTextAsANewChapter
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ThrottledSavingTest, AMinuteOfTypingAtTenKeysASecondMakesAtMost121Passes)
+{
+    const qint64 before = writes();
+    for (int i = 0; i < 600; ++i) {
+        key(QChar(u'一' + i % 100));
+        vt->runPending();
+        settle();
+        advance(100);
+    }
+    advance(500);
+    settle();
+    EXPECT_EQ(stored(), field());
+    EXPECT_LE(writes() - before, 121);
+    EXPECT_GE(writes() - before, 100);
+}
+
+} // namespace
