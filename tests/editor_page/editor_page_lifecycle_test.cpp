@@ -131,18 +131,22 @@ TEST_F(EditorPageLifecycle, ExitSavesFirstAndAFailedSaveKeepsTheEditorOpen)
     EXPECT_EQ(neighbours->backs, 1);
     EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("改过的正文"));
 
-    // The chapter row is gone under the pane and its version cannot be written either: the
-    // editor stays, the author is told, the text stays in the pane.
+    // The chapter row refuses every write: the editor stays, the author is told, the text
+    // stays in the pane.
     neighbours->route = QStringLiteral("/bookEditor");
+    run(TBBase(session()).rawUpdate(QStringLiteral(
+        "CREATE TRIGGER refuse_c2 BEFORE UPDATE ON book_chapter WHEN NEW.id='c2' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     tab()->bodyController().setText(QStringLiteral("又改了一次"), 5);
-    run(TBBase(session()).rawUpdate(QStringLiteral("DROP TABLE book_chapter_history")));
-    run(TBBase(session()).rawUpdate(QStringLiteral("DELETE FROM book_chapter WHERE id='c2'")));
     run(editor()->exitEditor());
     EXPECT_EQ(neighbours->backs, 1);
     EXPECT_FALSE(editor()->isExiting());
     EXPECT_EQ(tab()->bodyController().text(), QStringLiteral("又改了一次"));
     EXPECT_TRUE(logs.contains(QStringLiteral("退出编辑器前保存失败：")));
-    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("保存失败，请稍后重试"); }));
+    // The failed save's own toast may come first; the exit's follows it.
+    EXPECT_TRUE(pump([&] {
+        advance(50);
+        return toastText() == QStringLiteral("保存失败，请稍后重试");
+    }));
 }
 
 TEST_F(EditorPageLifecycle, ADeletedBookLeavesOnlyAfterTheOpenChaptersAreSaved)

@@ -334,23 +334,26 @@ TEST_F(PaneLoadingTest, TheTitleFieldFollowsTheControllerAndKeepsItsLimit)
     EXPECT_EQ(title->text(), QStringLiteral("外部改的标题"));
 }
 
-TEST_F(PaneLoadingTest, TheTextIsWrittenASecondAfterTheAuthorStops)
+TEST_F(PaneLoadingTest, TheTextIsWrittenWithinHalfASecondOfEachChange)
 {
     load(QStringLiteral("c3"));
     auto pane = tab();
+    vt->advance(500);
+    // The first change after a quiet spell is written at once.
     pane->bodyController().setText(QStringLiteral("第一句。"), 4);
-    vt->advance(600);
+    ASSERT_TRUE(pump([&] { return storedChapter(QStringLiteral("c3"))->content == QStringLiteral("第一句。"); }));
+    // A change 100 ms after that save started waits for the trailing save at 500 ms.
+    vt->advance(100);
     pane->bodyController().setText(QStringLiteral("第一句。第二句。"), 8);
-    vt->advance(999);
     pump();
-    EXPECT_EQ(storedChapter(QStringLiteral("c3"))->content, QStringLiteral("李四推开门。王五在等他。"));
-    vt->advance(1);
+    EXPECT_EQ(storedChapter(QStringLiteral("c3"))->content, QStringLiteral("第一句。"));
+    vt->advance(400);
     ASSERT_TRUE(pump([&] { return storedChapter(QStringLiteral("c3"))->content == QStringLiteral("第一句。第二句。"); }));
     EXPECT_EQ(storedChapter(QStringLiteral("c3"))->lastInputPosition, 8);
     EXPECT_EQ(storedChapter(QStringLiteral("c3"))->wordCount, 8);
     // A title change alone is written too.
-    pane->titleController().setText(QStringLiteral("第三章 改名"));
     vt->advance(1000);
+    pane->titleController().setText(QStringLiteral("第三章 改名"));
     ASSERT_TRUE(pump([&] { return storedChapter(QStringLiteral("c3"))->title.value() == QStringLiteral("第三章 改名"); }));
 }
 

@@ -301,9 +301,9 @@ TEST_F(PaneManagerTest, SavingEveryPaneTriesAllAndRaisesTheFirstFailure)
     tab(QStringLiteral("pane_1"))->bodyController().setText(QStringLiteral("一"), 1);
     tab(QStringLiteral("pane_2"))->bodyController().setText(QStringLiteral("二"), 1);
     tab(QStringLiteral("pane_3"))->bodyController().setText(QStringLiteral("三"), 1);
-    // pane_2's chapter vanished from the table and its text cannot be kept as a version.
-    run(TBBase(session()).rawUpdate(QStringLiteral("DELETE FROM book_chapter WHERE id='c2'")));
-    run(TBBase(session()).rawUpdate(QStringLiteral("DROP TABLE book_chapter_history")));
+    // pane_2's chapter row refuses every write.
+    run(TBBase(session()).rawUpdate(QStringLiteral(
+        "CREATE TRIGGER refuse_c2 BEFORE UPDATE ON book_chapter WHEN NEW.id='c2' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     EXPECT_THROW(run(editor()->flushPendingEdits()), StateError);
     EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, QStringLiteral("一"));
     EXPECT_EQ(storedChapter(QStringLiteral("c3"))->content, QStringLiteral("三"));

@@ -15,6 +15,7 @@
 #include "pages/book/utils/editor_pane_view_access.h"
 #include "pages/book/utils/editor_text_diff.h"
 #include "pages/book/utils/editor_text_selection_mapper.h"
+#include "utils/id_util.h"
 #include "utils/log_util.h"
 #include "utils/state_error.h"
 #include "utils/string_util.h"
@@ -96,7 +97,7 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString paneId, EditorPaneServices servic
 {
     m_bodyTextSubscription = m_body.textChanges().listen([this] { onBodyTextChanged(); });
     m_bodyValueSubscription = m_body.listeners().listen([this] { rememberValidContentPosition(); });
-    m_titleTextSubscription = m_title.textChanges().listen([this] { scheduleInterimSave(); });
+    m_titleTextSubscription = m_title.textChanges().listen([this] { scheduleSaveChapter(); });
 }
 
 EditorBodyTabLogic::~EditorBodyTabLogic()
@@ -121,7 +122,7 @@ void EditorBodyTabLogic::onClose()
     ++m_contentChangeSerial;
     ++m_locationSerial;
     m_adjustCursorTimer.cancel();
-    m_interimSaveTimer.cancel();
+    cancelPendingSaves();
     m_titleTextSubscription.cancel();
     m_deleteSubscription.cancel();
     m_view = nullptr;
@@ -142,7 +143,7 @@ void EditorBodyTabLogic::onBodyTextChanged()
 {
     if (!m_isApplyingChapter && !m_closed) {
         scheduleAdjustCursorLocation();
-        scheduleInterimSave();
+        scheduleSaveChapter();
     }
     // Only the replaced range is counted again: the old and new texts share the rest.
     const auto &change = m_body.lastTextChange();
@@ -659,7 +660,7 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
     ++m_contentChangeSerial;
     ++m_locationSerial;
     m_adjustCursorTimer.cancel();
-    m_interimSaveTimer.cancel();
+    cancelPendingSaves();
     m_searchChapter.reset();
     m_lastValidContentOffset = 0;
     m_inputFormatter.reset();
@@ -690,42 +691,148 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
     m_changes.notify();
 }
 
-// ---- pending edits (minimal form) --------------------------------------------------------------
+// ---- saving ------------------------------------------------------------------------------
 
-void EditorBodyTabLogic::scheduleInterimSave()
+bool EditorBodyTabLogic::hasUnsavedText() const
+{
+    if (!m_searchChapter) return false;
+    const QString title = m_title.text();
+    const QString body = m_body.text();
+    if (title == m_appliedTitle && body == m_appliedBody) return false;
+    return title != m_searchChapter->title || body != m_searchChapter->content;
+}
+
+bool EditorBodyTabLogic::isChapterSaveHeld(const QString &chapterId) const
+{
+    if (m_services.isSplitProtectedChapter && m_services.isSplitProtectedChapter(chapterId)) return true;
+    if (m_services.isResolvingConflictChapter && m_services.isResolvingConflictChapter(chapterId)) {
+        LogUtil::d(QStringLiteral("忽略冲突决策期间的章节保存: chapterId=") + chapterId);
+        return true;
+    }
+    return false;
+}
+
+void EditorBodyTabLogic::cancelPendingSaves()
+{
+    m_saveTimer.cancel();
+    m_saveRetryTimer.cancel();
+    m_saveRequested = false;
+    m_lastSaveError = nullptr;
+    m_saveRetryDelayMs = 0;
+    m_saveFailureShown = false;
+}
+
+// Measured on the monotonic clock: a wall-clock jump must never hold a save back. Within
+// the window the trailing save stays due at the last start plus the interval; further
+// changes re-arm it for the same moment instead of pushing it later. Outside it the save
+// starts on the next turn of the event loop, once the field that changed holds its text.
+void EditorBodyTabLogic::scheduleSaveChapter()
 {
     if (m_closed || !m_searchChapter || m_isApplyingChapter || m_isPreparingBookSwitch) return;
+    const qint64 now = core::Clock::instance().monotonicMs();
+    const qint64 elapsed = m_lastSaveStartMs ? now - *m_lastSaveStartMs : kSaveIntervalMs;
     std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
-    m_interimSaveTimer = core::Scheduler::instance().after(kInterimSaveDelayMs, [weak] {
+    if (elapsed >= 0 && elapsed < kSaveIntervalMs) {
+        m_saveTimer = core::Scheduler::instance().after(kSaveIntervalMs - elapsed, [weak] {
+            auto self = weak.lock();
+            if (!self || self->m_closed) return;
+            self->m_lastSaveStartMs = core::Clock::instance().monotonicMs();
+            QCoro::Task<> save = self->saveChapter();
+            core::spawnDetached(std::move(save), QStringLiteral("EditorBodyTabLogic.saveChapter"));
+        });
+        return;
+    }
+    m_saveTimer.cancel();
+    m_lastSaveStartMs = now;
+    core::Scheduler::instance().post([weak] {
         auto self = weak.lock();
         if (!self || self->m_closed) return;
-        core::spawnDetached(runInterimSave(self), QStringLiteral("EditorBodyTabLogic.interimSave"));
+        QCoro::Task<> save = self->saveChapter();
+        core::spawnDetached(std::move(save), QStringLiteral("EditorBodyTabLogic.saveChapter"));
     });
 }
 
-QCoro::Task<> EditorBodyTabLogic::runInterimSave(std::shared_ptr<EditorBodyTabLogic> self)
+QCoro::Task<> EditorBodyTabLogic::saveChapter()
 {
-    try {
-        QCoro::Task<> flush = self->flushPendingSave();
-        co_await std::move(flush);
-    } catch (...) {
-        // The text stays in the pane; the next change or flush tries again.
-        core::spawnDetached(HUDUtil::showToast(QStringLiteral("保存失败，请稍后重试")),
-                            QStringLiteral("EditorBodyTabLogic.interimSave"));
+    m_saveRequested = true;
+    if (!m_saveLoop) {
+        core::Completer<void> done;
+        m_saveLoop = done;
+        QCoro::Task<> drain = drainChapterSaves(shared_from_this(), done);
+        core::spawnDetached(std::move(drain), QStringLiteral("EditorBodyTabLogic.drainChapterSaves"));
     }
+    return m_saveLoop ? m_saveLoop->future() : []() -> QCoro::Task<> { co_return; }();
+}
+
+// One loop per pane: a request made while a pass runs is served by exactly one more pass.
+// The loop never fails; a failed pass leaves its error for flushPendingSave.
+QCoro::Task<> EditorBodyTabLogic::drainChapterSaves(std::shared_ptr<EditorBodyTabLogic> self,
+                                                    core::Completer<void> done)
+{
+    self->m_lastSaveError = nullptr;
+    while (self->m_saveRequested && !self->m_closed) {
+        self->m_saveRequested = false;
+        try {
+            QCoro::Task<> pass = saveChapterOnce(self);
+            co_await std::move(pass);
+        } catch (...) {
+            self->m_lastSaveError = std::current_exception();
+            LogUtil::e(QStringLiteral("保存章节失败：") + core::describeException(self->m_lastSaveError), QString(),
+                       false);
+            break;
+        }
+    }
+    self->m_saveLoop.reset();
+    self->onSaveLoopEnded();
+    done.complete();
+}
+
+// A failed save keeps the text in the pane, tells the author once per run of failures and
+// tries again with a growing pause while the text is not stored.
+void EditorBodyTabLogic::onSaveLoopEnded()
+{
+    if (m_closed) return;
+    if (!m_lastSaveError) {
+        m_saveRetryTimer.cancel();
+        m_saveRetryDelayMs = 0;
+        m_saveFailureShown = false;
+        return;
+    }
+    if (!m_saveFailureShown) {
+        m_saveFailureShown = true;
+        core::spawnDetached(HUDUtil::showToast(core::describeException(m_lastSaveError)),
+                            QStringLiteral("EditorBodyTabLogic.saveFailed"));
+    }
+    // A flush that failed meanwhile does not push the retry further out.
+    if (!hasUnsavedText() || m_saveRetryTimer.isActive()) return;
+    m_saveRetryDelayMs = m_saveRetryDelayMs == 0 ? kSaveRetryFirstMs : std::min(m_saveRetryDelayMs * 2, kSaveRetryMaxMs);
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    m_saveRetryTimer = core::Scheduler::instance().after(m_saveRetryDelayMs, [weak] {
+        auto self = weak.lock();
+        if (!self || self->m_closed || !self->hasUnsavedText()) return;
+        self->scheduleSaveChapter();
+    });
 }
 
 QCoro::Task<> EditorBodyTabLogic::flushPendingSave()
 {
-    return writePendingEdits(shared_from_this());
+    auto self = shared_from_this();
+    m_saveTimer.cancel();
+    m_lastSaveStartMs = core::Clock::instance().monotonicMs();
+    QCoro::Task<> save = saveChapter();
+    co_await std::move(save);
+    if (self->m_searchChapter && self->m_services.isResolvingConflictChapter
+        && self->m_services.isResolvingConflictChapter(self->m_searchChapter->id.value()))
+        throw StateError(QStringLiteral("正在处理章节冲突，请稍后重试"));
+    if (self->m_lastSaveError) std::rethrow_exception(self->m_lastSaveError);
 }
 
-// Until the pane's throttled save loop lands, the pane's text is written here, once, when
-// it differs from the record the pane loaded: before another chapter loads, before the
-// pane closes, and whenever the editor's pending edits are flushed.
-QCoro::Task<> EditorBodyTabLogic::writePendingEdits(std::shared_ptr<EditorBodyTabLogic> self)
+// One save pass: writes the pane's title and body when they differ from what it loaded or
+// last stored. The owner check, the deleted rule and the write share one transaction.
+QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self)
 {
     if (self->m_closed || !self->m_searchChapter || self->m_isApplyingChapter) co_return;
+    if (self->isChapterSaveHeld(self->m_searchChapter->id.value())) co_return;
     ChapterEntity edited = *self->m_searchChapter;
     edited.title = self->m_title.text();
     edited.content = self->m_body.text();
@@ -738,13 +845,15 @@ QCoro::Task<> EditorBodyTabLogic::writePendingEdits(std::shared_ptr<EditorBodyTa
     const bool owns = self->ownsCurrentDatabase();
     bool handled = false;
     bool kept = false;
-    auto step = [&edited, &handled, &kept, owns](WriterTransaction txn) -> QCoro::Task<bool> {
+    QString keptAs;
+    auto step = [&edited, &handled, &kept, &keptAs, owns](WriterTransaction txn) -> QCoro::Task<bool> {
         if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
         const TBChapter chapters(txn);
         QCoro::Task<std::optional<ChapterEntity>> find = chapters.findChapter(edited.id.value());
         const std::optional<ChapterEntity> stored = co_await std::move(find);
-        if (isStoredChapterDeleted(stored)) {
-            // The chapter was deleted meanwhile: the text is kept as a version of it.
+        if (stored && isStoredChapterDeleted(stored)) {
+            // Trashed meanwhile: the text is kept as a version of the chapter, which the
+            // author finds with the chapter when it is restored.
             HistoryEntity version;
             version.chapterId = edited.id.value();
             version.title = edited.title;
@@ -753,6 +862,26 @@ QCoro::Task<> EditorBodyTabLogic::writePendingEdits(std::shared_ptr<EditorBodyTa
             const TBChapterHistory histories(txn);
             QCoro::Task<qint64> create = histories.createHistory(version);
             co_await std::move(create);
+            kept = true;
+            handled = true;
+            co_return true;
+        }
+        if (!stored) {
+            // Erased meanwhile: a version would hang on nothing, so the text becomes a new
+            // chapter of the book, marked as kept on this machine.
+            ChapterEntity keptChapter;
+            keptChapter.id = IDUtil::getId();
+            keptChapter.bookId = edited.bookId;
+            keptChapter.volumeId = edited.volumeId;
+            keptChapter.title = edited.title.value() + QStringLiteral("（本机保留）");
+            keptChapter.content = edited.content;
+            keptChapter.wordCount = edited.wordCount;
+            keptChapter.type = edited.type;
+            keptChapter.sort = edited.sort;
+            keptChapter.lastInputPosition = edited.lastInputPosition;
+            QCoro::Task<qint64> create = chapters.createChapter(keptChapter);
+            co_await std::move(create);
+            keptAs = keptChapter.title.value();
             kept = true;
             handled = true;
             co_return true;
@@ -775,12 +904,23 @@ QCoro::Task<> EditorBodyTabLogic::writePendingEdits(std::shared_ptr<EditorBodyTa
         throw StateError(QStringLiteral("章节保存未完成"));
     }
     if (kept) {
-        LogUtil::w(QStringLiteral("章节已被删除，未保存的内容已存为历史版本 chapterId=") + edited.id.value());
-        if (self->showsChapter(edited.id.value())) {
-            self->m_searchChapter->title = edited.title;
-            self->m_searchChapter->content = edited.content;
-            self->rememberAppliedTexts(edited.title, edited.content);
+        const QString told = keptAs.isEmpty()
+                                 ? QStringLiteral("章节已被删除，未保存的内容已存为历史版本")
+                                 : QStringLiteral("章节已不存在，未保存的内容已存为新章节“%1”").arg(keptAs);
+        LogUtil::w(told + QStringLiteral(" chapterId=") + edited.id.value());
+        if (!self->showsChapter(edited.id.value())) co_return;
+        self->m_searchChapter->title = edited.title;
+        self->m_searchChapter->content = edited.content;
+        self->rememberAppliedTexts(edited.title, edited.content);
+        // Typed while the version was written: the pane keeps it and the next pass keeps
+        // it too; only text that is stored leaves the pane.
+        if (self->m_title.text() != edited.title || self->m_body.text() != edited.content) {
+            self->m_saveRequested = true;
+            co_return;
         }
+        core::spawnDetached(HUDUtil::showToast(told),
+                            QStringLiteral("EditorBodyTabLogic.saveChapterOnce"));
+        self->clearDeletedChapter(edited.id.value());
         co_return;
     }
     if (self->showsChapter(edited.id.value())) {

@@ -16,6 +16,7 @@
 // view is laid out and gives up once a newer request moved `locationSerial` on. The
 // pane's view hands itself in through EditorPaneViewAccess; without one nothing is positioned.
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "entity/book/chapter_entity.h"
 #include "event/event_bus.h"
@@ -30,6 +31,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -123,11 +125,24 @@ public:
     // ---- the shown chapter ---------------------------------------------------------------
     // The chapter was deleted: a load of it gives up; a pane showing it becomes empty.
     void clearDeletedChapter(const QString &chapterId);
-    // Waits until the pane's pending edits are written; fails when they cannot be.
+    // Waits until the pane's pending edits are written; fails with "正在处理章节冲突，请稍后重试"
+    // while the chapter's conflict is being resolved, or with the error of the last save.
     QCoro::Task<> flushPendingSave();
-    // Until the pane's throttled save loop is built, its text is written this long after
-    // the author's last change.
-    static constexpr qint64 kInterimSaveDelayMs = 1000;
+    // Saves start at most this often per pane; changes inside the window are carried by
+    // one trailing save at the last start plus this interval.
+    static constexpr qint64 kSaveIntervalMs = 500;
+    // After a failed save the pane tries again after this long, doubling up to the cap,
+    // for as long as it holds text that is not stored.
+    static constexpr qint64 kSaveRetryFirstMs = 2000;
+    static constexpr qint64 kSaveRetryMaxMs = 30000;
+    // Asks for a save through the throttle (every change of title, body or caret position).
+    void scheduleSaveChapter();
+    // Asks for one more save pass; the future of the running save loop.
+    QCoro::Task<> saveChapter();
+    bool isSaving() const { return m_saveLoop.has_value(); }
+    bool hasSaveError() const { return bool(m_lastSaveError); }
+    // Whether title or body differ from what the pane last stored or loaded.
+    bool hasUnsavedText() const;
     // The stored row's state fields (ids, sort, usn, dirty, times …) into the pane's record.
     void syncChapterStateFrom(const ChapterEntity &stored);
 
@@ -199,7 +214,7 @@ private:
     static QCoro::Task<> loadChapter(std::shared_ptr<EditorBodyTabLogic> self, std::optional<QString> chapterId,
                                      EditorChapterLoadOptions options);
     static QCoro::Task<> keepPulledVersion(ChapterEntity pulled);
-    static QCoro::Task<> writePendingEdits(std::shared_ptr<EditorBodyTabLogic> self);
+    static QCoro::Task<> saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self);
     void applyConfiguredChapterLocation(qint64 serial, QString chapterId, int retryCount);
     void restoreContentPosition(qint64 serial, QString chapterId, int position, int retryCount);
     void revealAttempt(qint64 serial, QString chapterId, editor_stand_in::BookSearchTarget target,
@@ -208,8 +223,10 @@ private:
     void setBodyValueQuietly(const TextEditingValue &value);
     void rememberValidContentPosition();
     void rememberAppliedTexts(const QString &title, const QString &body);
-    void scheduleInterimSave();
-    static QCoro::Task<> runInterimSave(std::shared_ptr<EditorBodyTabLogic> self);
+    static QCoro::Task<> drainChapterSaves(std::shared_ptr<EditorBodyTabLogic> self, core::Completer<void> done);
+    void onSaveLoopEnded();
+    void cancelPendingSaves();
+    bool isChapterSaveHeld(const QString &chapterId) const;
     static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
                                       std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);
     EditorCharacterHighlighter *characterHighlights();
@@ -253,7 +270,18 @@ private:
     bool m_isApplyingChapter = false;
     bool m_isPreparingBookSwitch = false;
     core::TimerHandle m_adjustCursorTimer;
-    core::TimerHandle m_interimSaveTimer;
+    // The save throttle and loop: the monotonic start of the last save, the trailing save,
+    // one more pass wanted, the running loop and the error of its last failed pass.
+    std::optional<qint64> m_lastSaveStartMs;
+    core::TimerHandle m_saveTimer;
+    bool m_saveRequested = false;
+    std::optional<core::Completer<void>> m_saveLoop;
+    std::exception_ptr m_lastSaveError;
+    // A run of failed saves: the retry timer, its next delay, and whether the author was
+    // told (once per run).
+    core::TimerHandle m_saveRetryTimer;
+    qint64 m_saveRetryDelayMs = 0;
+    bool m_saveFailureShown = false;
     EditorChangeNotifier::Subscription m_titleTextSubscription;
     EventSubscription m_accountSubscription;
     EventSubscription m_deleteSubscription;

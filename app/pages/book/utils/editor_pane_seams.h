@@ -147,4 +147,9 @@ struct EditorPaneServices {
     // The body's "新建角色" and "伏笔" menu entries; none: the entries are not offered.
     std::shared_ptr<EditorCharacterQuickCreate> characterQuickCreate;
     std::shared_ptr<EditorForeshadowActions> foreshadowActions;
+    // Saves of a chapter are held while its sync conflict is being resolved (the reload
+    // after it must replace nothing typed) and while a chapter split protects it; none:
+    // nothing holds a save.
+    std::function<bool(const QString &chapterId)> isResolvingConflictChapter;
+    std::function<bool(const QString &chapterId)> isSplitProtectedChapter;
 };
