@@ -3,6 +3,7 @@
 #include "core/locator.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/utils/editor_text_settings.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "utils/theme_util.h"
 #include "widget/ui_animation.h"
