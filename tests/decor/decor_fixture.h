@@ -13,6 +13,7 @@
 #include "core/async.h"
 #include "data/http/http_settings.h"
 #include "utils/hive_util.h"
+#include "utils/package_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -34,6 +35,7 @@ protected:
     {
         vt = testenv::VirtualTime::install();
         testenv::await(HiveUtil::init());
+        testenv::await(PackageUtil::instance().init());
         service = std::make_unique<fake::Service>();
         testenv::await(HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), service->baseUrl()));
         window = std::make_unique<QWidget>();

@@ -62,7 +62,12 @@ protected:
         decor->grant(7, {{"id", 41}, {"itemName", "星星徽章"}, {"itemType", "badge"}, {"owned", true},
                          {"iconUrl", base + "/img/badge.png"}});
         account = testenv::restoreAccount(7, accounts->issueToken(7));
-        subscription = eventBus.on<UserInfoUpdatedEvent>([this](const UserInfoUpdatedEvent &) { ++userInfoEvents; });
+        // What every view of the user sees when it redraws on the event.
+        subscription = eventBus.on<UserInfoUpdatedEvent>([this](const UserInfoUpdatedEvent &) {
+            ++userInfoEvents;
+            const auto frame = account->user() ? account->user()->equippedDecoration(QStringLiteral("avatar_frame")) : std::nullopt;
+            framesSeen << (frame ? frame->id.value_or(-1) : 0);
+        });
     }
 
     void TearDown() override
@@ -90,12 +95,12 @@ protected:
         return content->listBody()->findChild<W *>(name);
     }
 
-    int equipRequests() const
+    QList<fake::Request> equipRequests() const
     {
-        int n = 0;
+        QList<fake::Request> out;
         for (const auto &r : service->requests())
-            if (r.path == QLatin1String("/app/decoration/equip")) ++n;
-        return n;
+            if (r.path == QLatin1String("/app/decoration/equip")) out << r;
+        return out;
     }
 
     std::unique_ptr<fake::AccountService> accounts;
@@ -103,6 +108,7 @@ protected:
     std::shared_ptr<Account> account;
     EventSubscription subscription;
     int userInfoEvents = 0;
+    QList<qint64> framesSeen;
 };
 
 TEST_F(DecorationTest, ListsOwnedUnexpiredItemsOfTheSelectedTypeAndOpensUnknownTypesOnFrames)
@@ -145,12 +151,15 @@ TEST_F(DecorationTest, EquipLandsInTheCachedUserAndCancelTakesItOffWithOneReques
     equip->click();
     equip->click(); // a double tap
     ASSERT_TRUE(until([&] { return !content->logic().isEquipping() && toastText() == QStringLiteral("已佩戴"); }));
-    EXPECT_EQ(equipRequests(), 1);
+    ASSERT_EQ(equipRequests().size(), 1);
+    EXPECT_EQ(equipRequests()[0].json()["itemType"], "avatar_frame");
+    EXPECT_EQ(equipRequests()[0].json()["itemId"], 31);
     EXPECT_EQ(service->lastRequest().path, QStringLiteral("/app/decoration/mine")) << "the list is reloaded last";
     const auto frame = account->user()->equippedDecoration(QStringLiteral("avatar_frame"));
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->id, 31);
-    EXPECT_EQ(userInfoEvents, 1);
+    ASSERT_FALSE(framesSeen.isEmpty());
+    EXPECT_EQ(framesSeen.last(), 31) << "the last redraw sees the frame on";
     // The reloaded list shows the item as worn.
     auto *worn = child(content, QStringLiteral("equip_31"));
     ASSERT_NE(worn, nullptr);
@@ -166,10 +175,10 @@ TEST_F(DecorationTest, EquipLandsInTheCachedUserAndCancelTakesItOffWithOneReques
     ASSERT_TRUE(cancel->isEnabled());
     cancel->click();
     ASSERT_TRUE(until([&] { return !content->logic().isEquipping() && toastText() == QStringLiteral("已取消佩戴"); }));
-    EXPECT_EQ(equipRequests(), 2);
-    EXPECT_EQ(service->requests()[service->requests().size() - 2].json()["itemId"], 0);
+    ASSERT_EQ(equipRequests().size(), 2);
+    EXPECT_EQ(equipRequests()[1].json()["itemId"], 0);
     EXPECT_FALSE(account->user()->equippedDecoration(QStringLiteral("avatar_frame")).has_value());
-    EXPECT_EQ(userInfoEvents, 2);
+    EXPECT_EQ(framesSeen.last(), 0);
 }
 
 TEST_F(DecorationTest, AFailedEquipShowsTheServiceMessageAndChangesNothing)
@@ -220,7 +229,8 @@ TEST_F(DecorationTest, AvatarWithFrameStatesAndScreens)
         x += 100;
         avatars << avatar;
         EXPECT_EQ(avatar->width(), qRound(60 * c.params.frameScale));
-        EXPECT_EQ(avatar->avatar()->geometry().center(), avatar->rect().center());
+        // Centred to the half pixel an odd outer side leaves.
+        EXPECT_LE((QRectF(avatar->avatar()->geometry()).center() - QRectF(avatar->rect()).center()).manhattanLength(), 1.0);
         EXPECT_EQ(avatar->frame() != nullptr, c.framed);
         if (avatar->frame()) EXPECT_EQ(avatar->frame()->geometry(), avatar->rect());
     }

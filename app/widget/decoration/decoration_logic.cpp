@@ -64,7 +64,7 @@ QCoro::Task<> DecorationLogic::load()
         reply = co_await std::move(sending);
     } catch (const std::exception &e) {
         // The account changed while the list was on its way: it belongs to no one now.
-        LogUtil::w(QStringLiteral("装饰列表已作废：%1").arg(QString::fromUtf8(e.what())));
+        LogUtil::w(QStringLiteral("装饰列表加载失败：%1").arg(QString::fromUtf8(e.what())));
         m_loading = false;
         co_return;
     }
@@ -108,7 +108,7 @@ QCoro::Task<> DecorationLogic::equip(qint64 itemId)
         QCoro::Task<ResponseEntity> sending = Http::instance().request(API::equipDecoration(), std::move(request));
         reply = co_await std::move(sending);
     } catch (const std::exception &e) {
-        LogUtil::w(QStringLiteral("佩戴装饰已作废：%1").arg(QString::fromUtf8(e.what())));
+        LogUtil::w(QStringLiteral("佩戴装饰失败：%1").arg(QString::fromUtf8(e.what())));
         m_equipping = false;
         co_return;
     }

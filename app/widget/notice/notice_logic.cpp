@@ -50,7 +50,7 @@ QCoro::Task<> NoticeListLogic::load()
             noticePost(API::getNoticeList(), {{"page", 1}, {"pageSize", 100}, {"order", "DESC"}});
         reply = co_await std::move(sending);
     } catch (const std::exception &e) {
-        LogUtil::w(QStringLiteral("活动通知已作废：%1").arg(QString::fromUtf8(e.what())));
+        LogUtil::w(QStringLiteral("活动通知加载失败：%1").arg(QString::fromUtf8(e.what())));
         co_return;
     }
     std::optional<QList<NoticeEntity>> notices;
@@ -120,7 +120,7 @@ QCoro::Task<> FaqListLogic::selectTab(int tab)
                                            {"faqType", categories()[tab].faqType}});
         reply = co_await std::move(sending);
     } catch (const std::exception &e) {
-        LogUtil::w(QStringLiteral("帮助中心已作废：%1").arg(QString::fromUtf8(e.what())));
+        LogUtil::w(QStringLiteral("帮助中心加载失败：%1").arg(QString::fromUtf8(e.what())));
         co_return;
     }
     // A reply for a tab the user has left would show one category's questions under

@@ -28,7 +28,7 @@ QCoro::Task<> UpgradeUtil::runVersionCheck(bool isManual)
         QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getVersionUpgrade(), std::move(request));
         reply = co_await std::move(sending);
     } catch (const std::exception &e) {
-        LogUtil::w(QStringLiteral("版本检查已作废：%1").arg(QString::fromUtf8(e.what())));
+        LogUtil::w(QStringLiteral("版本检查失败：%1").arg(QString::fromUtf8(e.what())));
         co_return;
     }
     if (!reply.isSuccess()) {
