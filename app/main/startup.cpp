@@ -16,6 +16,7 @@
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
 #include "widget/life_cycle_widget.h"
+#include "widget/notice/notice_dialogs.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "utils/log_util.h"
@@ -136,6 +137,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             AccountDialogs::install([] {
                 if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
             });
+            installNoticeJumpTargets();
             SyncUtil::instance();
             co_return;
         }),

@@ -192,7 +192,9 @@ TEST_F(NoticeTest, NoticeAndFaqScreens)
         shoot(QStringLiteral("decor_notices"));
         settle(DialogLayer::dismissAll(false));
 
-        FaqCenterDialog::show();
+        // Opened the way a promotion or a task jumps to it.
+        installNoticeJumpTargets();
+        core::spawnDetached(AppJumpUtil::jump({}, QStringLiteral("faqCenter"), QStringLiteral("internal"), {}), QStringLiteral("test"));
         advance(300);
         auto *faq = dynamic_cast<FaqCenterContent *>(DialogLayer::find(FaqCenterDialog::kTag).content());
         ASSERT_NE(faq, nullptr);

@@ -293,4 +293,5 @@ void DecorationDialogContent::rebuild()
     }
     m_listBody = body;
     m_scroll->setWidget(body); // deletes the previous body
+    body->setAutoFillBackground(false); // setWidget turns it on
 }

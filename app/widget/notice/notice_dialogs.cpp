@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
+#include "widget/app_jump_util.h"
 #include "widget/cached_image.h"
 #include "widget/decoration/user_center_parts.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -131,6 +132,18 @@ void FaqCenterDialog::show()
     core::spawnDetached(logic->selectTab(0), QStringLiteral("FaqCenterDialog.load"));
 }
 
+void installNoticeJumpTargets()
+{
+    AppJumpUtil::setTargetHandler(QStringLiteral("activityNotice"), [](QVariantMap) -> QCoro::Task<> {
+        ActivityNoticeDialog::show();
+        co_return;
+    });
+    AppJumpUtil::setTargetHandler(QStringLiteral("faqCenter"), [](QVariantMap) -> QCoro::Task<> {
+        FaqCenterDialog::show();
+        co_return;
+    });
+}
+
 NoticePanel::NoticePanel(const QString &title, QWidget *parent) : DialogCard(kMaxWidth, parent)
 {
     const int m = shadowMargin();
@@ -153,9 +166,9 @@ NoticePanel::NoticePanel(const QString &title, QWidget *parent) : DialogCard(kMa
 
 void NoticePanel::setBody(QWidget *body)
 {
-    body->setAutoFillBackground(false);
     m_body = body;
     m_scroll->setWidget(body);
+    body->setAutoFillBackground(false); // setWidget turns it on
 }
 
 ActivityNoticeContent::ActivityNoticeContent(std::shared_ptr<NoticeListLogic> logic, QWidget *parent)

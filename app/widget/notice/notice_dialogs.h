@@ -23,6 +23,9 @@ public:
     static void show();
 };
 
+// Registers the in-application jump targets "activityNotice" and "faqCenter".
+void installNoticeJumpTargets();
+
 // The panel both dialogs share: at most 400 wide, the dialog height of the window.
 class NoticePanel : public DialogCard {
 public:

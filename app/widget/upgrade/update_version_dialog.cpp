@@ -101,8 +101,8 @@ UpdateVersionDialogContent::UpdateVersionDialogContent(VersionUpgradeEntity enti
     m_notesScroll->setAutoFillBackground(false);
     m_notesScroll->viewport()->setAutoFillBackground(false);
     auto *notesText = new UpgradeNotesText(m_notes);
-    notesText->setAutoFillBackground(false);
     m_notesScroll->setWidget(notesText);
+    notesText->setAutoFillBackground(false); // setWidget turns it on
     m_notesScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_notesScroll->setFixedSize(kNotesWidth + 12, notesViewportHeight(m_notes));
     layout->addWidget(m_notesScroll, 0, Qt::AlignHCenter);
