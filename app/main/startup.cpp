@@ -22,6 +22,8 @@
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
+#include "utils/app_exit_util.h"
+#include "utils/pending_save_util.h"
 #include "widget/sync/sync_feedback_actions.h"
 
 #include <QCoreApplication>
@@ -160,6 +162,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
             putGlobalLogic();
+            // Every open editor's text is written before an account switch and before exit.
+            Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
+            AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
             co_return;
         }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
