@@ -37,13 +37,12 @@ QLabel *decorLabel(const QString &text, int pixelSize, QColor color, QFont::Weig
 
 // One type tab: filled with the title colour when selected, the container colour under
 // the pointer.
-class DecorationTab : public QWidget {
+class DecorationTab : public UserCenterTapWidget {
 public:
     DecorationTab(QString label, bool selected, std::function<void()> onTap)
-        : m_label(std::move(label)), m_selected(selected), m_onTap(std::move(onTap))
+        : UserCenterTapWidget(std::move(onTap)), m_label(std::move(label)), m_selected(selected)
     {
         setFixedHeight(32);
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(m_label);
     }
 
@@ -69,16 +68,11 @@ protected:
         m_hover = false;
         update();
     }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && m_onTap) m_onTap();
-    }
 
 private:
     QString m_label;
     bool m_selected;
     bool m_hover = false;
-    std::function<void()> m_onTap;
 };
 
 // A rounded card with the soft fill and the accent border, for the rows.
@@ -154,7 +148,7 @@ void DecorationDialog::show()
 }
 
 DecorationDialogContent::DecorationDialogContent(std::shared_ptr<DecorationLogic> logic, QWidget *parent)
-    : DialogCard(DecorationDialog::kMaxWidth, parent), m_logic(std::move(logic))
+    : DialogCard(DecorationDialog::kMaxWidth, parent), m_logic(std::move(logic)), m_deferredRebuild(this, [this] { rebuild(); })
 {
     const int height = int(std::min(560.0, PcScreenUtil::instance().dialogMaxHeight()));
     setFixedSize(DecorationDialog::kMaxWidth + shadowMargin() * 2, std::max(300, height) + shadowMargin() * 2);
@@ -175,18 +169,7 @@ DecorationDialogContent::DecorationDialogContent(std::shared_ptr<DecorationLogic
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
-    // Rebuilt on the next turn of the event loop: a change can come from a button's own
-    // click, and that button must not be deleted inside its signal.
-    m_logic->onChanged = [this] {
-        if (m_rebuildPending) return;
-        m_rebuildPending = true;
-        core::Scheduler::instance().post(
-            [this] {
-                m_rebuildPending = false;
-                rebuild();
-            },
-            this);
-    };
+    m_logic->onChanged = [this] { m_deferredRebuild.request(); };
     rebuild();
 }
 
@@ -198,10 +181,7 @@ DecorationDialogContent::~DecorationDialogContent()
 void DecorationDialogContent::rebuild()
 {
     auto *tabs = static_cast<QHBoxLayout *>(m_tabs->layout());
-    while (QLayoutItem *old = tabs->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayoutWidgets(tabs);
     for (const DecorationType &type : DecorationType::all()) {
         const QString key = type.key;
         std::weak_ptr<DecorationLogic> weak = m_logic;

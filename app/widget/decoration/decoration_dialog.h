@@ -3,6 +3,7 @@
 // "我的装饰": the user's avatar frames, badges and bullet-comment bubbles by type, each
 // with the button that puts it on, and a row that takes the type's item off.
 
+#include "widget/decoration/user_center_parts.h"
 #include "widget/dialog/standard_dialog_frame.h"
 
 #include <QString>
@@ -41,5 +42,5 @@ private:
     QWidget *m_tabs = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_listBody = nullptr;
-    bool m_rebuildPending = false;
+    DeferredRebuild m_deferredRebuild;
 };

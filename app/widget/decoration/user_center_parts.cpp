@@ -1,11 +1,14 @@
 #include "widget/decoration/user_center_parts.h"
 
+#include "core/clock.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -18,6 +21,42 @@ QColor userCenterTitleAt(double dark, double light)
 }
 
 } // namespace
+
+void clearLayoutWidgets(QLayout *layout)
+{
+    while (QLayoutItem *old = layout->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+}
+
+void DeferredRebuild::request()
+{
+    if (m_pending) return;
+    m_pending = true;
+    core::Scheduler::instance().post(
+        [this] {
+            m_pending = false;
+            m_rebuild();
+        },
+        m_context);
+}
+
+UserCenterTapWidget::UserCenterTapWidget(std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    if (m_onTap) setCursor(Qt::PointingHandCursor);
+}
+
+void UserCenterTapWidget::tap()
+{
+    if (m_onTap) m_onTap();
+}
+
+void UserCenterTapWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos())) tap();
+}
 
 QColor UserCenterColors::softFill()
 {

@@ -10,6 +10,42 @@
 #include <functional>
 
 class DialogCloseButton;
+class QLayout;
+class QObject;
+
+// Deletes every item of a layout and the widgets they hold.
+void clearLayoutWidgets(QLayout *layout);
+
+// Runs `rebuild` once on the next turn of the event loop however often it is asked
+// before then: a change can come from a button's own click, and that button must not
+// be deleted inside its signal.
+class DeferredRebuild {
+public:
+    DeferredRebuild(QObject *context, std::function<void()> rebuild)
+        : m_context(context), m_rebuild(std::move(rebuild))
+    {
+    }
+    void request();
+
+private:
+    QObject *m_context;
+    std::function<void()> m_rebuild;
+    bool m_pending = false;
+};
+
+// A widget that runs its callback on a left click released inside it, with the hand
+// pointer when it has one.
+class UserCenterTapWidget : public QWidget {
+public:
+    explicit UserCenterTapWidget(std::function<void()> onTap = {}, QWidget *parent = nullptr);
+    void tap();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    std::function<void()> m_onTap;
+};
 
 struct UserCenterColors {
     // The title colour at 0.10 (dark) / 0.06 (light).

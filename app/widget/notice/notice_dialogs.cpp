@@ -34,16 +34,9 @@ QLabel *noticeLabel(const QString &text, int pixelSize, QColor color, QFont::Wei
 }
 
 // A rounded card in the page colour; clickable when given a callback.
-class NoticeCard : public QWidget {
+class NoticeCard : public UserCenterTapWidget {
 public:
-    explicit NoticeCard(std::function<void()> onTap = {}) : m_onTap(std::move(onTap))
-    {
-        if (m_onTap) setCursor(Qt::PointingHandCursor);
-    }
-    void tap()
-    {
-        if (m_onTap) m_onTap();
-    }
+    explicit NoticeCard(std::function<void()> onTap = {}) : UserCenterTapWidget(std::move(onTap)) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -54,30 +47,18 @@ protected:
         p.setBrush(ThemeUtil::pageBgColor());
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos())) tap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 // One category chip.
-class FaqChip : public QWidget {
+class FaqChip : public UserCenterTapWidget {
 public:
     FaqChip(QString label, bool selected, std::function<void()> onTap)
-        : m_label(std::move(label)), m_selected(selected), m_onTap(std::move(onTap))
+        : UserCenterTapWidget(std::move(onTap)), m_label(std::move(label)), m_selected(selected)
     {
-        setCursor(Qt::PointingHandCursor);
         setFixedSize(QFontMetrics(ThemeUtil::uiFont(13)).horizontalAdvance(m_label) + 28, 30);
         setAccessibleName(m_label);
     }
     bool isSelected() const { return m_selected; }
-    void tap()
-    {
-        if (m_onTap) m_onTap();
-    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -91,15 +72,10 @@ protected:
         p.setFont(ThemeUtil::uiFont(13));
         p.drawText(rect(), Qt::AlignCenter, m_label);
     }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos())) tap();
-    }
 
 private:
     QString m_label;
     bool m_selected;
-    std::function<void()> m_onTap;
 };
 
 QCoro::Task<> closeTopNoticeDialog()
@@ -226,24 +202,14 @@ void ActivityNoticeContent::rebuild()
 }
 
 FaqCenterContent::FaqCenterContent(std::shared_ptr<FaqListLogic> logic, QWidget *parent)
-    : NoticePanel(QStringLiteral("帮助中心"), parent), m_logic(std::move(logic))
+    : NoticePanel(QStringLiteral("帮助中心"), parent), m_logic(std::move(logic)), m_deferredRebuild(this, [this] { rebuild(); })
 {
     m_chips = m_header;
     auto *row = new QHBoxLayout(m_chips);
     row->setContentsMargins(20, 4, 20, 10);
     row->setSpacing(8);
     m_chips->show();
-    // Rebuilt on the next turn: a chip's own tap changes the state.
-    m_logic->onChanged = [this] {
-        if (m_rebuildPending) return;
-        m_rebuildPending = true;
-        core::Scheduler::instance().post(
-            [this] {
-                m_rebuildPending = false;
-                rebuild();
-            },
-            this);
-    };
+    m_logic->onChanged = [this] { m_deferredRebuild.request(); };
     rebuild();
 }
 
@@ -255,10 +221,7 @@ FaqCenterContent::~FaqCenterContent()
 void FaqCenterContent::rebuild()
 {
     auto *row = static_cast<QHBoxLayout *>(m_chips->layout());
-    while (QLayoutItem *old = row->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayoutWidgets(row);
     std::weak_ptr<FaqListLogic> weak = m_logic;
     const auto &categories = FaqListLogic::categories();
     for (int i = 0; i < categories.size(); ++i) {

@@ -3,6 +3,7 @@
 // "活动通知" (the service's activity notices as image cards that open their web
 // pages) and "帮助中心" (frequently asked questions in four categories).
 
+#include "widget/decoration/user_center_parts.h"
 #include "widget/dialog/standard_dialog_frame.h"
 
 #include <memory>
@@ -65,5 +66,5 @@ public:
 private:
     std::shared_ptr<FaqListLogic> m_logic;
     QWidget *m_chips = nullptr;
-    bool m_rebuildPending = false;
+    DeferredRebuild m_deferredRebuild;
 };
