@@ -19,6 +19,7 @@
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
 #include "widget/life_cycle_widget.h"
+#include "widget/notice/notice_dialogs.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "utils/log_util.h"
@@ -144,6 +145,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             AccountDialogs::install([] {
                 if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
             });
+            installNoticeJumpTargets();
             SyncUtil::instance();
             co_return;
         }),

@@ -39,15 +39,11 @@ QCoro::Task<> toast(QString text)
 QCoro::Task<> openExternal(QString linkUrl)
 {
     const QUrl url(linkUrl.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (linkUrl.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (linkUrl.trimmed().isEmpty() || !AppJumpUtil::isWebAddress(url)) {
         co_await toast(QStringLiteral("跳转链接错误"));
         co_return;
     }
-    const auto &opener = state().opener;
-    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
-    if (!opened) {
+    if (!AppJumpUtil::openWebAddress(url)) {
         if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(url.toString());
         co_await toast(QStringLiteral("无法打开浏览器，已经拷贝链接"));
     }
@@ -144,6 +140,20 @@ QCoro::Task<> AppJumpUtil::jumpTask(JumpTask task)
 void AppJumpUtil::setTargetHandler(const QString &target, TargetHandler handler)
 {
     state().handlers.insert(target, std::move(handler));
+}
+
+bool AppJumpUtil::isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool AppJumpUtil::openWebAddress(const QUrl &url)
+{
+    if (!isWebAddress(url)) return false;
+    const auto &opener = state().opener;
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
 void AppJumpUtil::setUrlOpener(UrlOpener opener)

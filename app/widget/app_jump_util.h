@@ -49,6 +49,13 @@ public:
     // Opens an address in the system's browser (tests replace it); false when it cannot.
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
+    // Whether an address from the service may go to the browser: http or https with a
+    // host. Anything else ("file:", "javascript:", a custom scheme) could run whatever
+    // the system associates with it.
+    static bool isWebAddress(const QUrl &url);
+    // Hands a web address to the browser (through the opener); false when it is not a
+    // web address or the browser could not be started.
+    static bool openWebAddress(const QUrl &url);
 
     // The post id of a "circlePost" jump: "postId", else "id", as an integer > 0.
     static std::optional<qint64> circlePostId(const QVariantMap &params);

@@ -73,4 +73,17 @@ void UserEntity::setDecoration(const QString &slotKey, const std::optional<core:
     decorationMap = std::move(map);
 }
 
+std::optional<DecorationItemEntity> UserEntity::equippedDecoration(const QString &slotKey) const
+{
+    const std::optional<core::Json> raw = decoration(slotKey);
+    if (!raw || !raw->is_object()) return std::nullopt;
+    return DecorationItemEntity::fromJson(*raw);
+}
+
+QMap<QString, DecorationItemEntity> UserEntity::equippedDecorations() const
+{
+    return decorationMap ? DecorationItemEntity::parseMap(*decorationMap).value_or(QMap<QString, DecorationItemEntity>())
+                         : QMap<QString, DecorationItemEntity>();
+}
+
 SORV_REGISTER_JSON_RECORD(UserEntity)

@@ -6,6 +6,7 @@
 // JSON null.
 
 #include "core/json/json_fields.h"
+#include "entity/decoration/decoration_item_entity.h"
 
 #include <QString>
 
@@ -50,6 +51,10 @@ struct UserEntity {
     // A copy of the map with `item` under `slotKey`, or without the key when `item` is
     // absent.
     void setDecoration(const QString &slotKey, const std::optional<core::Json> &item);
+    // The same as records. The map itself stays verbatim so that keys a newer service
+    // adds to an item survive a save of the user.
+    std::optional<DecorationItemEntity> equippedDecoration(const QString &slotKey) const;
+    QMap<QString, DecorationItemEntity> equippedDecorations() const;
 
     // Keeps the entries whose value is an object (keys as text); none for anything
     // that is not an object.
