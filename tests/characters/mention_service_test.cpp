@@ -268,3 +268,15 @@ TEST_F(MentionService, ChapterEditedDuringTheScanIsScheduledAgain)
     run(service->flushChapterScans("b1"));
     EXPECT_EQ(counts(1), QStringList({"c1/a=2"}));
 }
+
+TEST_F(MentionService, RecordWithoutIdIsRefusedAndNothingIsStored)
+{
+    BookCharacterEntity character;
+    character.bookId = QStringLiteral("b1");
+    character.name = QStringLiteral("林远");
+    EXPECT_THROW(run(TBBookCharacter(dbtest::unscoped()).createCharacter(character)), std::invalid_argument);
+    BookCharacterGroupEntity group;
+    EXPECT_THROW(run(TBBookCharacterGroup(dbtest::unscoped()).createGroup(group)), std::invalid_argument);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM book_character"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM book_character_group"), 0);
+}
