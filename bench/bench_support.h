@@ -4,10 +4,13 @@
 // the results back from the database thread (as the UI thread's loop does in the
 // application). Its value is returned, its error rethrown.
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -40,5 +43,29 @@ T runTask(QCoro::Task<T> task)
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*value);
 }
+
+// Measures the longest gap between turns of this thread's event loop while it lives:
+// a heartbeat every millisecond, so a gap is how long the loop was kept from running.
+class UiStallProbe {
+public:
+    UiStallProbe()
+    {
+        m_tick.start();
+        m_heartbeat.setInterval(1);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] { m_maxStallMs = std::max(m_maxStallMs, m_tick.restart()); });
+        m_heartbeat.start();
+    }
+    // Stops the heartbeat and answers the longest gap in milliseconds.
+    qint64 stop()
+    {
+        m_heartbeat.stop();
+        return m_maxStallMs;
+    }
+
+private:
+    QElapsedTimer m_tick;
+    QTimer m_heartbeat;
+    qint64 m_maxStallMs = 0;
+};
 
 } // namespace bench

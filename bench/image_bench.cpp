@@ -6,6 +6,8 @@
 //   event loop over 16 ms ("max_ui_stall_ms");
 // - repairing a sound JPEG file: at most 4 bytes read ("bytes_read").
 
+#include "bench_support.h"
+
 #include "utils/image/image_compress_util.h"
 #include "utils/image/image_validation_util.h"
 #include "utils/image/jpeg_integrity_util.h"
@@ -121,15 +123,9 @@ void BM_Reencode12Megapixel(benchmark::State &state)
 {
     const QByteArray bytes = jpeg(photo(4000, 3000), 95);
     for (auto _ : state) {
-        qint64 maxStall = 0;
-        QElapsedTimer tick;
-        tick.start();
-        QTimer heartbeat;
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] { maxStall = std::max(maxStall, tick.restart()); });
-        heartbeat.start();
+        bench::UiStallProbe stalls;
         auto result = run(ImageCompressUtil::tryCompressJpgInQueue(bytes));
-        heartbeat.stop();
+        const qint64 maxStall = stalls.stop();
         benchmark::DoNotOptimize(result);
         state.counters["max_ui_stall_ms"] = double(maxStall);
     }

@@ -20,6 +20,9 @@ Router::Router(QWidget *parent) : QWidget(parent)
 
 Router::~Router()
 {
+    // Pages (those still sliding away too) go while the router is whole: a page that
+    // stops observing it on its way out must find it intact.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     for (Entry *e : m_stack) {
         e->result.complete(QVariant());
         delete e;

@@ -1,5 +1,9 @@
 #include "main/root_app.h"
 
+#include "main/main_page_placeholder.h"
+#include "pages/book/book_editor_page.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "core/locator.h"
 #include "core/route_observer.h"
 #include "data/local/local_data_progress.h"
 #include "event/event_bus.h"
@@ -33,18 +37,6 @@ QPointer<core::Router> &routerSlot()
     return slot;
 }
 
-// Stand-in pages until the main page and the book editor are built.
-QWidget *placeholderPage(const QString &name, const QString &text)
-{
-    auto *page = new QLabel(text);
-    page->setObjectName(name);
-    page->setAlignment(Qt::AlignCenter);
-    QFont f = page->font();
-    f.setPixelSize(24);
-    page->setFont(f);
-    return page;
-}
-
 // Closing the window goes through the exit sequence; the close itself is let through
 // only once the sequence has finished its work.
 class CloseGuard : public QObject {
@@ -54,6 +46,13 @@ public:
     {
         if (event->type() == QEvent::Close && !AppExitUtil::isDestroying()) {
             event->ignore();
+            // While the editor is the current route, it decides (it saves and may ask).
+            core::Router *router = RootApp::router();
+            if (router && router->currentRoute() == QLatin1String(BookEditorLogic::kRoute)
+                && Get::isRegistered<BookEditorLogic>()) {
+                core::spawnDetached(Get::find<BookEditorLogic>()->onWindowClose(), QStringLiteral("editorWindowClose"));
+                return true;
+            }
             core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("destroyWindow"));
             return true;
         }
@@ -127,16 +126,9 @@ void RootApp::install(QWidget *mainWindow)
     // feedback host, the page. The behaviour scope and the pet overlay join here as
     // their subsystems arrive.
     auto *router = new core::Router;
-    router->addRoute(QStringLiteral("/"), {[](const QVariant &) {
-                                               return placeholderPage(QStringLiteral("MainPage"),
-                                                                      QStringLiteral("Sorvantine 写作"));
-                                           },
-                                           0});
-    router->addRoute(QStringLiteral("/bookEditor"), {[](const QVariant &) {
-                                                         return placeholderPage(QStringLiteral("BookEditorPage"),
-                                                                                QStringLiteral("编辑器"));
-                                                     },
-                                                     280});
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) -> QWidget * { return new MainPagePlaceholder; }, 0});
+    router->addRoute(QStringLiteral("/bookEditor"),
+                     {[](const QVariant &arguments) -> QWidget * { return new BookEditorPage(arguments); }, 280});
     auto *dialogHost = new DialogLayerHost;
     // The floating sync card sits above every page and below the dialogs.
     dialogHost->setPage(new SyncFeedbackHost(router));

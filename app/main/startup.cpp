@@ -9,6 +9,8 @@
 #include "data/trash_util.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
+#include "core/router.h"
+#include "pages/account/account_dialogs.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -19,6 +21,8 @@
 #include "utils/log_util.h"
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
+#include "utils/app_exit_util.h"
+#include "utils/pending_save_util.h"
 #include "widget/sync/sync_feedback_actions.h"
 
 #include <QCoreApplication>
@@ -131,6 +135,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
             SyncFeedbackActions::install();
+            AccountDialogs::install([] {
+                if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
+            });
             SyncUtil::instance();
             co_return;
         }),
@@ -153,6 +160,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
             putGlobalLogic();
+            // Every open editor's text is written before an account switch and before exit.
+            Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
+            AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
             co_return;
         }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {

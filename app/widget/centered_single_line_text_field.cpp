@@ -50,7 +50,14 @@ void CenteredSingleLineTextField::applyColours()
     const QColor hint = m_params.hintColor.isValid() ? m_params.hintColor : ThemeUtil::placeholderColor();
     QColor selection = m_params.cursorColor.isValid() ? m_params.cursorColor : text;
     selection.setAlphaF(selection.alphaF() * 0.2f);
-    QPalette pal = m_edit->palette();
+    applyTextPalette(m_edit, text, hint, selection);
+    update();
+}
+
+void CenteredSingleLineTextField::applyTextPalette(QLineEdit *edit, const QColor &text, const QColor &hint,
+                                                   const QColor &selection)
+{
+    QPalette pal = edit->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(group, QPalette::Text, text);
         pal.setColor(group, QPalette::PlaceholderText, hint);
@@ -59,8 +66,7 @@ void CenteredSingleLineTextField::applyColours()
         pal.setColor(group, QPalette::Highlight, selection);
         pal.setColor(group, QPalette::HighlightedText, text);
     }
-    m_edit->setPalette(pal);
-    update();
+    edit->setPalette(pal);
 }
 
 std::optional<BoxBorder> CenteredSingleLineTextField::currentBorder() const

@@ -58,6 +58,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // The colours of a frameless input in every state: text (kept when disabled), hint,
+    // selection, and a transparent ground.
+    static void applyTextPalette(QLineEdit *edit, const QColor &text, const QColor &hint, const QColor &selection);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

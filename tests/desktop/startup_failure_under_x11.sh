@@ -29,8 +29,9 @@ prepare() {
   data="$XDG_DATA_HOME/Sorvantine"
 }
 
-# Every file of the data folder with its digest, but the logs the program may add.
-fingerprint() { (cd "$data" && find . -path ./vrek_logs -prune -o -type f -print0 | sort -z | xargs -0r sha256sum); }
+# Every file of the data folder with its digest, but the logs the program may add and the
+# empty single-instance lock it holds while it runs.
+fingerprint() { (cd "$data" && find . -path ./vrek_logs -prune -o -name '*.single-instance.lock' -prune -o -type f -print0 | sort -z | xargs -0r sha256sum); }
 
 # run_case <expected reason> <expected folder> [unprivileged]
 run_case() {

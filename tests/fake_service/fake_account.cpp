@@ -8,6 +8,12 @@ QString text(const nlohmann::ordered_json &body, const char *key)
     if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return QString();
     return QString::fromStdString(body[key].get<std::string>());
 }
+
+qint64 smsType(const nlohmann::ordered_json &body)
+{
+    if (!body.is_object() || !body.contains("type") || !body["type"].is_number_integer()) return -1;
+    return body["type"].get<qint64>();
+}
 } // namespace
 
 AccountService::AccountService(Service &service)
@@ -28,6 +34,10 @@ AccountService::AccountService(Service &service)
             if (it.key() != "id") m_accounts[*id].user[it.key()] = it.value();
         return Reply::envelope(200, QStringLiteral("ok"));
     });
+    service.route("POST", QStringLiteral("/app/sms/send"), [this](const Request &r) { return sendSms(r); });
+    service.route("POST", QStringLiteral("/app/sms/verify"), [this](const Request &r) { return verifySms(r); });
+    service.route("POST", QStringLiteral("/app/user/mobile-change/verify"),
+                  [this](const Request &r) { return verifyOldMobile(r); });
     service.route("POST", QStringLiteral("/app/device/check"), [this](const Request &r) {
         if (!userOf(r)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
         if (options.deviceInvalid) return Reply::envelope(403, QStringLiteral("设备已失效"));
@@ -78,6 +88,40 @@ Reply AccountService::userInfoReply(const Request &request) const
     nlohmann::ordered_json user = m_accounts.value(*id).user;
     if (options.userIdZero) user["id"] = 0;
     return Reply::envelope(200, QStringLiteral("ok"), user);
+}
+
+Reply AccountService::sendSms(const Request &request)
+{
+    const nlohmann::ordered_json body = request.json();
+    smsSends.append(SmsRecord{text(body, "countryCode"), text(body, "mobile"), QString(), smsType(body)});
+    if (options.smsRateLimited) return Reply::envelope(429, QString::fromUtf8(kRateLimitMessage));
+    if (text(body, "mobile").isEmpty() || smsType(body) < 0) return Reply::envelope(400, QStringLiteral("参数错误"));
+    return Reply::envelope(200, options.smsSendMessage);
+}
+
+Reply AccountService::verifySms(const Request &request)
+{
+    const nlohmann::ordered_json body = request.json();
+    smsVerifies.append(SmsRecord{text(body, "countryCode"), text(body, "mobile"), text(body, "code"), smsType(body)});
+    if (text(body, "code") != QString::fromLatin1(kSmsCode))
+        return Reply::envelope(400, QString::fromUtf8(kWrongCodeMessage));
+    return Reply::envelope(200, QStringLiteral("ok"));
+}
+
+Reply AccountService::verifyOldMobile(const Request &request)
+{
+    const nlohmann::ordered_json body = request.json();
+    if (!userOf(request)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    if (text(body, "verifyType") != QLatin1String("OLD_SMS")) return Reply::envelope(400, QStringLiteral("参数错误"));
+    if (text(body, "code") != QString::fromLatin1(kSmsCode))
+        return Reply::envelope(400, QString::fromUtf8(kWrongCodeMessage));
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    if (!options.noChangeTicket) {
+        const QString ticket = QStringLiteral("ct_%1_%2").arg(text(body, "mobile")).arg(changeTickets.size() + 1);
+        changeTickets.append(ticket);
+        data["changeTicket"] = ticket.toStdString();
+    }
+    return Reply::envelope(200, QStringLiteral("ok"), data);
 }
 
 Reply AccountService::login(const Request &request, bool byPassword)

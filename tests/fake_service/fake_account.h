@@ -13,6 +13,12 @@
 // user record, envelope 401 "登录过期，请重新登录" for a token it does not know; POST
 // /app/user/info → merges the body into the record; POST /app/device/check → ok, or
 // "设备已失效".
+//
+// SMS codes: POST /app/sms/send {countryCode, mobile, type} → ok (journalled in
+// `smsSends`), or the rate-limit refusal; POST /app/sms/verify {countryCode, mobile,
+// code, type} → ok for the code "123456" (journalled in `smsVerifies`); POST
+// /app/user/mobile-change/verify {verifyType "OLD_SMS", countryCode, mobile, code} →
+// data {"changeTicket": …}, or data without one.
 
 #include "fake_service/fake_service.h"
 
@@ -37,7 +43,20 @@ public:
         bool userIdZero = false;     // the user record comes back with "id": 0
         bool holdUserInfo = false;   // GET /app/user/info is held (release with userInfoReply)
         bool deviceInvalid = false;  // the device check answers "设备已失效"
+        bool smsRateLimited = false; // POST /app/sms/send is refused as too frequent
+        QString smsSendMessage{};    // the message of an accepted send
+        bool noChangeTicket = false; // the old-number check answers without a change ticket
     };
+
+    // One accepted or refused code request, or one code check, as the service saw it.
+    struct SmsRecord {
+        QString countryCode;
+        QString mobile;
+        QString code; // checks only
+        qint64 type = 0;
+    };
+    static constexpr const char *kRateLimitMessage = "发送过于频繁，请稍后再试";
+    static constexpr const char *kWrongCodeMessage = "验证码错误";
 
     explicit AccountService(Service &service);
 
@@ -56,6 +75,10 @@ public:
     std::optional<qint64> userOf(const Request &request) const;
 
     Options options;
+    QList<SmsRecord> smsSends;
+    QList<SmsRecord> smsVerifies;
+    // Change tickets handed out by the old-number check, oldest first.
+    QStringList changeTickets;
 
 private:
     struct Account {
@@ -66,6 +89,9 @@ private:
     };
 
     Reply login(const Request &request, bool byPassword);
+    Reply sendSms(const Request &request);
+    Reply verifySms(const Request &request);
+    Reply verifyOldMobile(const Request &request);
 
     QHash<qint64, Account> m_accounts;
     QHash<QString, qint64> m_tokens;

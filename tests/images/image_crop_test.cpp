@@ -4,6 +4,8 @@
 #include "image_fixtures.h"
 #include "image_ui_fixture.h"
 
+#include "fake_service/fake_service.h"
+
 #include "test_env.h"
 #include "utils/image/image_compress_util.h"
 #include "utils/theme_util.h"
@@ -14,6 +16,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +409,11 @@ TEST_F(ImageUiTest, ScaleCropDialog)
 TEST_F(ImageUiTest, CropAndPlaceholderScreens)
 {
     const QByteArray photo = jpeg(1600, 1200, 85, 21);
+    // Network pictures for the loading, refused and shown states.
+    fake::Service service;
+    service.route("GET", "/shown.jpg", fake::Reply::bytes(200, jpeg(320, 320, 85, 5), "image/jpeg"));
+    service.route("GET", "/refused.jpg", fake::Reply::bytes(403, QByteArray("no"), "text/plain"));
+    service.route("GET", "/held.jpg", fake::Reply::hold());
     for (const bool dark : {false, true}) {
         ThemeUtil::setAppearanceStore([dark] { return dark; }, [](bool) -> QCoro::Task<> { co_return; });
         ThemeUtil::applyTheme();
@@ -468,6 +477,40 @@ TEST_F(ImageUiTest, CropAndPlaceholderScreens)
         board->show();
         advance(16);
         shoot(QStringLiteral("images_placeholders") + suffix);
+        delete board;
+
+        // Loading (a reply that is held), refused (403) and shown.
+        board = new QWidget(page);
+        board->setGeometry(page->rect());
+        board->setAutoFillBackground(true);
+        board->setPalette(pal);
+        grid = new QGridLayout(board);
+        grid->setContentsMargins(40, 40, 40, 40);
+        grid->setSpacing(24);
+        QList<CachedImage *> held;
+        QList<CachedImage *> answered;
+        column = 0;
+        for (const double side : {160.0, 100.0, 60.0, 40.0}) {
+            int row = 0;
+            for (const char *path : {"/held.jpg", "/refused.jpg", "/shown.jpg"}) {
+                auto *image = new CachedImage({.url = service.baseUrl() + QString::fromLatin1(path), .width = side,
+                                               .height = side, .cacheWidth = 320});
+                grid->addWidget(image, row, column);
+                (row == 0 ? held : answered) << image;
+                ++row;
+            }
+            ++column;
+        }
+        board->show();
+        ASSERT_TRUE(testenv::waitUntil([&] {
+            return std::none_of(answered.begin(), answered.end(),
+                                [](CachedImage *image) { return image->state() == CachedImage::State::loading; });
+        }));
+        for (CachedImage *image : std::as_const(held)) EXPECT_EQ(image->state(), CachedImage::State::loading);
+        for (int k = 0; k < answered.size(); ++k)
+            EXPECT_EQ(answered[k]->state(), k % 2 ? CachedImage::State::loaded : CachedImage::State::accessDenied);
+        advance(16);
+        shoot(QStringLiteral("images_placeholder_states") + suffix);
         delete board;
         ASSERT_TRUE(testenv::waitUntil(
             [] { return !CachedImage::isEvictionRunning(QStringLiteral("https://cdn.example.com/x.jpg")); }));

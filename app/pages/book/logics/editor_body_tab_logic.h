@@ -8,8 +8,18 @@
 // Every change of the body's editing value that the author makes passes through
 // `formatContentInput`: automatic formatting and paired punctuation, one undo step per
 // formatted edit, and the inserted fragment counted for the writing statistics.
+//
+// Loading a chapter is a sequence of awaited steps (flush the pane's pending save, read
+// the chapter, set title and body); every step re-checks that no newer load started
+// (`loadGeneration`), the pane is open and the caller's request still stands. Positioning
+// (the configured entry position, a search hit, a text range) waits for frames until the
+// view is laid out and gives up once a newer request moved `locationSerial` on. The
+// pane's view hands itself in through EditorPaneViewAccess; without one nothing is positioned.
 
+#include "core/clock.h"
 #include "entity/book/chapter_entity.h"
+#include "event/event_bus.h"
+#include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/utils/editor_auto_format_input_formatter.h"
 #include "pages/book/utils/editor_pane_seams.h"
 #include "pages/book/utils/editor_text_settings.h"
@@ -20,8 +30,25 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class EditorPaneViewAccess;
+
+// How a chapter is loaded into a pane.
+struct EditorChapterLoadOptions {
+    // Take the stored text even when the pane believes it unchanged.
+    bool forceTextReload = false;
+    // Opened by the author (catalogue, start, new pane): apply the entry position.
+    bool isOpenChapter = false;
+    // A reload after a sync: the texts stay as they are while the author types.
+    bool isSync = false;
+    // The chapter to show instead of reading it (a search hit, a book-switch copy).
+    std::optional<ChapterEntity> searchChapter;
+    // Whether the caller's request still stands; checked after every wait.
+    std::function<bool()> searchIsCurrent;
+};
 
 class EditorBodyTabLogic : public std::enable_shared_from_this<EditorBodyTabLogic> {
 public:
@@ -43,13 +70,89 @@ public:
     EditorUndoHistory &undoHistory() { return m_undoHistory; }
     EditorAutoFormatInputFormatter &inputFormatter() { return m_inputFormatter; }
     const EditorWritingOrigin &writingOrigin() const { return m_writingOrigin; }
+    const EditorPaneServices &services() const { return m_services; }
 
-    // The chapter the pane shows, or none.
+    // The chapter the pane shows, or none (the pane's own record).
     const std::optional<ChapterEntity> &searchChapter() const { return m_searchChapter; }
+    const std::optional<ChapterEntity> &currentChapter() const { return m_searchChapter; }
     void setSearchChapter(std::optional<ChapterEntity> chapter) { m_searchChapter = std::move(chapter); }
+    QString currentChapterId() const { return m_searchChapter ? m_searchChapter->id.value() : QString(); }
 
     const EditorTextSettings &settings() const { return m_settings; }
-    void setSettings(const EditorTextSettings &settings) { m_settings = settings; }
+    // New settings; the pane's view follows through `changes()`.
+    void setSettings(const EditorTextSettings &settings);
+
+    // "The pane refreshes": the view re-applies the pane's state.
+    EditorChangeNotifier &changes() { return m_changes; }
+
+    // ---- the view ------------------------------------------------------------------------
+    void setView(EditorPaneViewAccess *view) { m_view = view; }
+    EditorPaneViewAccess *view() const { return m_view; }
+    // Written by every layout pass of the view.
+    qreal textWidth() const { return m_textWidth; }
+    qreal viewportHeight() const { return m_viewportHeight; }
+    void setViewGeometry(qreal textWidth, qreal viewportHeight);
+
+    // ---- life cycle ----------------------------------------------------------------------
+    // Locator ready hook: the account and deleted-chapter subscriptions.
+    void onReady();
+
+    // ---- loading and positioning ---------------------------------------------------------
+    // Loads a chapter (none or empty: no chapter) into the title and body. A failing
+    // flush of the pane's pending save fails the load; the pane keeps its chapter.
+    QCoro::Task<> updateEditChapterInfo(std::optional<QString> chapterId, EditorChapterLoadOptions options = {});
+    QCoro::Task<> reloadChapter(bool forceTextReload = false, bool isSync = false);
+    // Shows the chapter and selects [start, start + length) (both clamped to the body);
+    // false when the chapter could not be shown.
+    QCoro::Task<bool> openChapterAt(QString chapterId, int start, int length);
+    void focusContentEditor();
+    // Another part rewrote the shown chapter in the database: take it with the caret at
+    // `offset`; undo, formatter and pending positioning start over.
+    void applyPersistedChapter(const ChapterEntity &chapter, int offset);
+    void revealBookSearchTarget(const editor_stand_in::BookSearchTarget &target,
+                                const editor_stand_in::BookSearchSession &session);
+    // Scrolls so the range is centred when it is not fully visible, then selects
+    // `selectionLength` units from its start or puts the caret at its end.
+    void scrollToTextRange(TextRange range, bool moveSelection = true, int selectionLength = 0);
+    // After the next frame, the configured entry position (top, bottom, last input).
+    void scheduleConfiguredChapterLocation();
+    // A field's focus changed: the pane becomes the active one.
+    void onFieldFocusChanged();
+    void switchCurrentTab();
+
+    // ---- the shown chapter ---------------------------------------------------------------
+    // The chapter was deleted: a load of it gives up; a pane showing it becomes empty.
+    void clearDeletedChapter(const QString &chapterId);
+    // Waits until the pane's pending edits are written; fails when they cannot be.
+    QCoro::Task<> flushPendingSave();
+    // Until the pane's throttled save loop is built, its text is written this long after
+    // the author's last change.
+    static constexpr qint64 kInterimSaveDelayMs = 1000;
+    // The stored row's state fields (ids, sort, usn, dirty, times …) into the pane's record.
+    void syncChapterStateFrom(const ChapterEntity &stored);
+
+    // Keeps the caret line above the bottom area (run 50 ms after each body change).
+    void adjustCursorLocation();
+    void scheduleAdjustCursorLocation();
+    // The search box's "替换" and "替换全部", and smart correction's edit.
+    void replaceText(TextRange range, const QString &replacement);
+    void replaceAllSearchResult(const QString &search, const QString &replacement);
+    // Throws StateError("纠错所属正文已变化") unless the pane shows `chapterId` with the
+    // body `expectedText`.
+    void applyCorrectionText(const QString &chapterId, const QString &expectedText, const QString &correctedText);
+
+    // The body menu's "新建角色" with the selected text, and its "伏笔" with the anchor.
+    QCoro::Task<> quickCreateCharacter(QString name);
+    void showForeshadowActions(const EditorForeshadowAnchor &anchor);
+
+    bool isPreparingBookSwitch() const { return m_isPreparingBookSwitch; }
+    void setPreparingBookSwitch(bool preparing) { m_isPreparingBookSwitch = preparing; }
+    bool isApplyingChapter() const { return m_isApplyingChapter; }
+    qint64 loadGeneration() const { return m_loadGeneration; }
+    qint64 locationSerial() const { return m_locationSerial; }
+    qint64 contentChangeSerial() const { return m_contentChangeSerial; }
+    const std::optional<QString> &pendingChapterId() const { return m_pendingChapterId; }
+    int lastValidContentOffset() const { return m_lastValidContentOffset; }
 
     // Whether the pane belongs to the account database that is current now (the owner it
     // was created under: the user id, 0 for the guest).
@@ -65,6 +168,11 @@ public:
     void setContentWithUndo(const TextEditingValue &value);
     void undo();
     void redo();
+    // Inserts `text` at the caret (a selection stays) as one undo step, counted as
+    // written without pet credit; the toast "请先激活光标再操作" without a valid caret.
+    void insertTextAtCurrentCursor(const QString &text);
+    // Formats the whole chapter as one undo step; false when the pane cannot format.
+    bool formatChapter();
     bool isCanUndo() const;
     bool isCanCancelUndo() const;
 
@@ -88,6 +196,20 @@ public:
     bool hasForeshadowHighlighter() const { return bool(m_foreshadowHighlights); }
 
 private:
+    static QCoro::Task<> loadChapter(std::shared_ptr<EditorBodyTabLogic> self, std::optional<QString> chapterId,
+                                     EditorChapterLoadOptions options);
+    static QCoro::Task<> keepPulledVersion(ChapterEntity pulled);
+    static QCoro::Task<> writePendingEdits(std::shared_ptr<EditorBodyTabLogic> self);
+    void applyConfiguredChapterLocation(qint64 serial, QString chapterId, int retryCount);
+    void restoreContentPosition(qint64 serial, QString chapterId, int position, int retryCount);
+    void revealAttempt(qint64 serial, QString chapterId, editor_stand_in::BookSearchTarget target,
+                       editor_stand_in::BookSearchSession session, int attempt);
+    bool showsChapter(const QString &chapterId) const;
+    void setBodyValueQuietly(const TextEditingValue &value);
+    void rememberValidContentPosition();
+    void rememberAppliedTexts(const QString &title, const QString &body);
+    void scheduleInterimSave();
+    static QCoro::Task<> runInterimSave(std::shared_ptr<EditorBodyTabLogic> self);
     static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
                                       std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);
     EditorCharacterHighlighter *characterHighlights();
@@ -112,5 +234,27 @@ private:
     std::shared_ptr<EditorForeshadowHighlighter> m_foreshadowHighlights;
 
     EditorChangeNotifier::Subscription m_bodyTextSubscription;
+    EditorChangeNotifier::Subscription m_bodyValueSubscription;
     qsizetype m_bodyWordCount = 0;
+
+    EditorChangeNotifier m_changes;
+    // The title and body as the pane last set them from the stored chapter (or wrote
+    // them): what the author has changed since is what a flush writes.
+    QString m_appliedTitle;
+    QString m_appliedBody;
+    EditorPaneViewAccess *m_view = nullptr;
+    qreal m_textWidth = 0;
+    qreal m_viewportHeight = 0;
+    qint64 m_loadGeneration = 0;
+    std::optional<QString> m_pendingChapterId;
+    int m_lastValidContentOffset = 0;
+    qint64 m_contentChangeSerial = 0;
+    qint64 m_locationSerial = 0;
+    bool m_isApplyingChapter = false;
+    bool m_isPreparingBookSwitch = false;
+    core::TimerHandle m_adjustCursorTimer;
+    core::TimerHandle m_interimSaveTimer;
+    EditorChangeNotifier::Subscription m_titleTextSubscription;
+    EventSubscription m_accountSubscription;
+    EventSubscription m_deleteSubscription;
 };

@@ -101,6 +101,36 @@ public:
     virtual void replaceIdentities(const EditorIdMap &chapters) = 0;
 };
 
+// Creating a character from selected body text ("新建角色").
+class EditorCharacterQuickCreate {
+public:
+    enum class Status { created, alreadyExists, invalidSelection, failed };
+    struct Result {
+        Status status = Status::failed;
+        QString name; // normalised
+    };
+    virtual ~EditorCharacterQuickCreate() = default;
+    // The selection as a character name (no line break, trimmed, 1 to 100 visible
+    // characters); none when it cannot be one.
+    virtual std::optional<QString> normalizeCandidate(const QString &text) const = 0;
+    virtual QCoro::Task<Result> create(QString bookId, QString name) = 0;
+};
+
+// A foreshadow's anchor in the body text, taken from a selection.
+struct EditorForeshadowAnchor {
+    int start = 0;
+    int end = 0;
+    QString text;
+};
+
+// Planting a foreshadow at selected body text ("伏笔").
+class EditorForeshadowActions {
+public:
+    virtual ~EditorForeshadowActions() = default;
+    virtual std::optional<EditorForeshadowAnchor> anchorFromSelection(const QString &text, int start, int end) const = 0;
+    virtual void show(QString bookId, QString chapterId, EditorForeshadowAnchor anchor) = 0;
+};
+
 // What a pane is given of its neighbours; any of them may be missing.
 struct EditorPaneServices {
     std::shared_ptr<EditorInputRecorder> inputRecorder;
@@ -111,4 +141,10 @@ struct EditorPaneServices {
     std::shared_ptr<EditorReplayIdentityTarget> replayRecorder;
     // The editor's top bar, asked to refresh after every formatted edit.
     std::function<void()> refreshTopBar;
+    // Whole-chapter formatting (blank lines between paragraphs, indents, spaces); none:
+    // the pane cannot format a whole chapter.
+    std::function<QString(const QString &text, int emptyRowCount, bool indent, bool removeSpace)> formatChapterContent;
+    // The body's "新建角色" and "伏笔" menu entries; none: the entries are not offered.
+    std::shared_ptr<EditorCharacterQuickCreate> characterQuickCreate;
+    std::shared_ptr<EditorForeshadowActions> foreshadowActions;
 };

@@ -1230,6 +1230,10 @@ void EditorTextField::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!m_controller) return;
     commitPreedit();
+    if (m_contextMenuHandler) {
+        m_contextMenuHandler(viewport()->mapTo(window(), event->pos()));
+        return;
+    }
     QList<ContextMenuButtonItem> items;
     const bool hasSelection = selectionStart() != selectionEnd();
     if (hasSelection && !m_readOnly) items.append({ContextMenuButtonType::Cut, {}, [this] { cut(); }});

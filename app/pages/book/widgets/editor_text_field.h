@@ -57,6 +57,12 @@ public:
     void setWritingOrigin(std::optional<EditorWritingOrigin> origin) { m_origin = std::move(origin); }
     // All of the above for a pane's body.
     void bindTab(const std::shared_ptr<EditorBodyTabLogic> &tab);
+    // Replaces the standard right-click menu: called with the click's window position
+    // (after the composing text was committed).
+    void setContextMenuHandler(std::function<void(QPoint windowPosition)> handler)
+    {
+        m_contextMenuHandler = std::move(handler);
+    }
 
     void setSettings(const EditorTextSettings &settings);
     const EditorTextSettings &settings() const { return m_settings; }
@@ -194,6 +200,7 @@ private:
     std::function<void()> m_redo;
     std::optional<EditorWritingOrigin> m_origin;
     std::shared_ptr<EditorBodyTabLogic> m_tab;
+    std::function<void(QPoint)> m_contextMenuHandler;
 
     EditorTextSettings m_settings;
     EditorTextLayout m_layout;

@@ -1,0 +1,42 @@
+#include "pages/account/account_dialogs.h"
+
+#include "data/account/account.h"
+#include "pages/account/account_form_hooks.h"
+#include "pages/account/login_dialog.h"
+#include "widget/app_jump_util.h"
+#include "widget/hud_util.h"
+#include "widget/sync/sync_feedback_actions.h"
+
+namespace {
+
+// A jump to one of the user's own pages: the page for a logged-in user (when this
+// build has it), the login dialog for a guest.
+QCoro::Task<> openAccountJumpTarget(std::function<void()> AccountFormHooks::*opener)
+{
+    if (!Account::instance().isLogin()) {
+        LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag));
+        co_return;
+    }
+    const std::function<void()> open = AccountFormHooks::instance().*opener;
+    if (!open) {
+        QCoro::Task<> telling = HUDUtil::showToast(QStringLiteral("暂不支持该跳转"));
+        co_await telling;
+        co_return;
+    }
+    open();
+}
+
+AppJumpUtil::TargetHandler accountJumpHandler(std::function<void()> AccountFormHooks::*opener)
+{
+    return [opener](QVariantMap) { return openAccountJumpTarget(opener); };
+}
+
+} // namespace
+
+void AccountDialogs::install(std::function<void()> returnToMainRoute)
+{
+    AccountFormHooks::instance().returnToMainRoute = std::move(returnToMainRoute);
+    SyncFeedbackActions::setLoginDialogOpener([](const QString &tag) { LoginDialog::show(tag); });
+    AppJumpUtil::setTargetHandler(QStringLiteral("userInfo"), accountJumpHandler(&AccountFormHooks::openEditUser));
+    AppJumpUtil::setTargetHandler(QStringLiteral("thirdBind"), accountJumpHandler(&AccountFormHooks::openEditAccount));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// Start-up wiring of the account dialogs: the login dialog behind the sync engine's
+// login prompt and behind the in-app jumps to the user's pages, and the way back to
+// the main page after the app lock was removed.
+
+#include <functional>
+
+class AccountDialogs {
+public:
+    // `returnToMainRoute` replaces the whole route stack with the main page "/".
+    static void install(std::function<void()> returnToMainRoute);
+};

@@ -1,0 +1,302 @@
+#include "pages/book/book_editor_page.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/locator.h"
+#include "core/router.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_stand_ins.h"
+#include "pages/book/logics/editor_window_activity_observer.h"
+#include "pages/book/widgets/editor_activity_region.h"
+#include "pages/book/widgets/editor_pane_layout_widget.h"
+#include "pages/book/widgets/editor_stand_in_widgets.h"
+#include "utils/log_util.h"
+#include "utils/pending_save_util.h"
+#include "utils/theme_util.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace editor_stand_in;
+
+template<typename T>
+std::shared_ptr<T> pageController()
+{
+    return Get::isRegistered<T>() ? Get::find<T>() : nullptr;
+}
+
+template<typename T>
+std::shared_ptr<T> putPageController(const QString &name, std::shared_ptr<T> instance)
+{
+    LogUtil::d(QStringLiteral("编辑器控制器注册: ") + name);
+    return Get::put(std::move(instance));
+}
+
+template<typename T>
+void removePageController(const QString &name)
+{
+    if (Get::remove<T>()) LogUtil::d(QStringLiteral("编辑器控制器移除: ") + name);
+}
+
+const QString kPageRoute = QString::fromLatin1(BookEditorLogic::kRoute);
+
+// The area behind everything: the editor's background (the configured backgrounds are
+// not built yet, so the page's own colour).
+class EditorPageBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFF1E1F22) : QColor(Qt::white));
+    }
+};
+
+} // namespace
+
+const QStringList &BookEditorPage::registrationOrder()
+{
+    static const QStringList order = {
+        QStringLiteral("EditorBottomBarLogic"), QStringLiteral("EditorFishingReminderLogic"),
+        QStringLiteral("BookEditorLogic"),      QStringLiteral("BookMenuLogic"),
+        QStringLiteral("EditorBodyTabManagerLogic"), QStringLiteral("EditorTopBarLogic"),
+        QStringLiteral("EditorSearchBoxLogic"), QStringLiteral("RightSidebarLogic"),
+        QStringLiteral("EditorReferenceLogic"), QStringLiteral("BookFullSearchLogic"),
+        QStringLiteral("TextSmartCorrectionLogic"),
+    };
+    return order;
+}
+
+const QStringList &BookEditorPage::removalOrder()
+{
+    static const QStringList order = {
+        QStringLiteral("BookEditorLogic"),      QStringLiteral("BookMenuLogic"),
+        QStringLiteral("EditorBodyTabManagerLogic"), QStringLiteral("EditorTopBarLogic"),
+        QStringLiteral("EditorBottomBarLogic"), QStringLiteral("EditorSearchBoxLogic"),
+        QStringLiteral("RightSidebarLogic"),    QStringLiteral("EditorReferenceLogic"),
+        QStringLiteral("BookFullSearchLogic"),  QStringLiteral("TextSmartCorrectionLogic"),
+        QStringLiteral("EditorFishingReminderLogic"),
+    };
+    return order;
+}
+
+BookEditorPage::BookEditorPage(const QVariant &arguments, Options options, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BookEditorPage"));
+    registerControllers(arguments, options);
+    buildLayout();
+    startUp(options);
+}
+
+BookEditorPage::~BookEditorPage()
+{
+    tearDown();
+}
+
+void BookEditorPage::registerControllers(const QVariant &arguments, Options &options)
+{
+    auto bottom = putPageController(QStringLiteral("EditorBottomBarLogic"), std::make_shared<EditorBottomBarLogic>());
+    std::weak_ptr<EditorBottomBarLogic> weakBottom = bottom;
+    auto reminder = putPageController(
+        QStringLiteral("EditorFishingReminderLogic"),
+        std::make_shared<EditorFishingReminderLogic>(
+            [weakBottom](bool eligible) {
+                if (auto bar = weakBottom.lock()) bar->setSessionEligible(eligible);
+            },
+            [weakBottom] {
+                if (auto bar = weakBottom.lock()) bar->recordSessionActivity();
+            }));
+    std::weak_ptr<EditorFishingReminderLogic> weakReminder = reminder;
+    bottom->setSessionEligibilityCheck(&BookEditorPage::isSessionEligible);
+    bottom->setDocumentActivation([weakReminder] {
+        if (auto logic = weakReminder.lock()) logic->activateDocumentForInput();
+    });
+    auto neighbours = options.neighbours ? options.neighbours : BookEditorNeighbours::forPage(this);
+    m_editor = putPageController(QStringLiteral("BookEditorLogic"), std::make_shared<BookEditorLogic>(arguments, neighbours));
+    putPageController(QStringLiteral("BookMenuLogic"), std::make_shared<BookMenuLogic>());
+    m_manager = putPageController(QStringLiteral("EditorBodyTabManagerLogic"),
+                                  std::make_shared<EditorBodyTabManagerLogic>(options.paneServices));
+    m_manager->initialize();
+    putPageController(QStringLiteral("EditorTopBarLogic"), std::make_shared<EditorTopBarLogic>());
+    putPageController(QStringLiteral("EditorSearchBoxLogic"), std::make_shared<EditorSearchBoxLogic>());
+    putPageController(QStringLiteral("RightSidebarLogic"), std::make_shared<RightSidebarLogic>());
+    putPageController(QStringLiteral("EditorReferenceLogic"), std::make_shared<EditorReferenceLogic>());
+    putPageController(QStringLiteral("BookFullSearchLogic"), std::make_shared<BookFullSearchLogic>());
+    putPageController(QStringLiteral("TextSmartCorrectionLogic"), std::make_shared<TextSmartCorrectionLogic>());
+}
+
+bool BookEditorPage::isSessionEligible()
+{
+    auto reminder = pageController<EditorFishingReminderLogic>();
+    if (reminder && reminder->writingPauseReason()) return false;
+    auto manager = pageController<EditorBodyTabManagerLogic>();
+    if (!manager) return false;
+    if (manager->activePaneId().isEmpty()) return false;
+    auto tab = manager->getActiveTabLogic();
+    return tab && tab->currentChapter().has_value();
+}
+
+void BookEditorPage::buildLayout()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *background = new EditorPageBackground(this);
+    outer->addWidget(background);
+    auto *column = new QVBoxLayout(background);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(new EditorActivityRegion(EditorWorkSurface::settings, new EditorTopBarWidget(m_editor), background));
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_catalogueRegion =
+        new EditorActivityRegion(EditorWorkSurface::catalog, new BookMenuWidget(m_editor, m_manager), background);
+    row->addWidget(m_catalogueRegion);
+
+    auto *centre = new QWidget(background);
+    m_centre = new QStackedLayout(centre);
+    m_documentArea = new QWidget;
+    auto *document = new QVBoxLayout(m_documentArea);
+    document->setContentsMargins(0, 0, 0, 0);
+    document->setSpacing(0);
+    m_paneLayout = new EditorPaneLayoutWidget(m_manager);
+    document->addWidget(m_paneLayout, 1);
+    // The bottom bar is not built yet: its place stays empty.
+    m_mainRegion = new EditorActivityRegion(EditorWorkSurface::mainDocument, m_documentArea);
+    m_centre->addWidget(m_mainRegion);
+    row->addWidget(centre, 1);
+    // The right side bar and the search box are not built yet.
+    column->addLayout(row, 1);
+
+    if (auto menu = pageController<BookMenuLogic>())
+        m_catalogueSubscription = menu->changes().listen([this] { followCatalogueTab(); });
+    // Immersive mode hides the catalogue.
+    m_editorSubscription = m_editor->changes().listen([this] {
+        if (m_catalogueRegion && !m_tornDown) m_catalogueRegion->setVisible(!m_editor->isImmersiveMode());
+    });
+}
+
+void BookEditorPage::followCatalogueTab()
+{
+    auto menu = pageController<BookMenuLogic>();
+    const bool mindMap = menu && menu->currentTab() == BookMenuLogic::kMindMapTab;
+    if (mindMap && !m_mindMapScope) {
+        // The book's mind maps are not built yet: an empty area that pauses the reminder.
+        m_mindMapScope = new EditorReminderPauseScope(EditorWorkSurface::mindMap, new QWidget);
+        m_centre->addWidget(m_mindMapScope);
+        m_centre->setCurrentWidget(m_mindMapScope);
+    } else if (!mindMap && m_mindMapScope) {
+        m_centre->setCurrentWidget(m_mainRegion);
+        m_centre->removeWidget(m_mindMapScope);
+        delete m_mindMapScope;
+        m_mindMapScope = nullptr;
+    }
+}
+
+void BookEditorPage::startUp(const Options &options)
+{
+    auto reminder = pageController<EditorFishingReminderLogic>();
+    std::weak_ptr<EditorFishingReminderLogic> weakReminder = reminder;
+    std::weak_ptr<BookEditorLogic> weakEditor = m_editor;
+    m_windowObserver = std::make_unique<EditorWindowActivityObserver>(
+        [weakReminder, weakEditor](bool focused) {
+            if (auto logic = weakReminder.lock()) logic->setWindowFocused(focused);
+            if (auto editor = weakEditor.lock(); editor && !editor->isClosed()) {
+                if (focused) editor->onWindowFocus();
+                else editor->onWindowBlur();
+            }
+        },
+        options.isWindowFocused);
+    m_windowObserver->start();
+    PendingSaveUtil::registerSave(this, [weakEditor]() -> QCoro::Task<> {
+        if (auto editor = weakEditor.lock(); editor && !editor->isClosed()) return editor->flushPendingEdits();
+        return []() -> QCoro::Task<> { co_return; }();
+    });
+    // The editor's controllers start once the first frame is drawn.
+    QPointer<BookEditorPage> self(this);
+    core::Scheduler::instance().nextFrame([self] {
+        if (!self || self->m_tornDown) return;
+        self->m_editor->onReady();
+    });
+}
+
+bool BookEditorPage::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) subscribeToRouter();
+    return QWidget::event(event);
+}
+
+void BookEditorPage::subscribeToRouter()
+{
+    core::Router *router = nullptr;
+    for (QObject *o = parent(); o; o = o->parent()) {
+        if ((router = qobject_cast<core::Router *>(o))) break;
+    }
+    if (router == m_router || m_tornDown) return;
+    if (m_router) m_router->removeObserver(m_routerObserver);
+    m_router = router;
+    m_routerObserver = 0;
+    if (!router) return;
+    QPointer<BookEditorPage> self(this);
+    m_routerObserver = router->addObserver([self](const QString &route, bool visible) {
+        if (self) self->onRouteChange(route, visible);
+    });
+    if (auto reminder = pageController<EditorFishingReminderLogic>())
+        reminder->setRouteVisible(router->currentRoute() == kPageRoute);
+}
+
+void BookEditorPage::onRouteChange(const QString &route, bool visible)
+{
+    if (route != kPageRoute || m_tornDown) return;
+    if (auto reminder = pageController<EditorFishingReminderLogic>()) reminder->setRouteVisible(visible);
+    // Popped: the route left the stack. The page slides away as a picture of itself while
+    // its controllers go.
+    if (!visible && m_router && !m_router->stack().contains(kPageRoute)) {
+        m_snapshot = new QLabel(this);
+        m_snapshot->setPixmap(grab());
+        m_snapshot->setGeometry(rect());
+        m_snapshot->show();
+        m_snapshot->raise();
+        tearDown();
+    }
+}
+
+void BookEditorPage::tearDown()
+{
+    if (m_tornDown) return;
+    m_tornDown = true;
+    if (m_windowObserver) m_windowObserver->dispose();
+    if (m_router) m_router->removeObserver(m_routerObserver);
+    m_routerObserver = 0;
+    PendingSaveUtil::unregister(this);
+    m_catalogueSubscription.cancel();
+    m_editorSubscription.cancel();
+    removeControllers();
+}
+
+void BookEditorPage::removeControllers()
+{
+    removePageController<BookEditorLogic>(QStringLiteral("BookEditorLogic"));
+    removePageController<BookMenuLogic>(QStringLiteral("BookMenuLogic"));
+    removePageController<EditorBodyTabManagerLogic>(QStringLiteral("EditorBodyTabManagerLogic"));
+    removePageController<EditorTopBarLogic>(QStringLiteral("EditorTopBarLogic"));
+    removePageController<EditorBottomBarLogic>(QStringLiteral("EditorBottomBarLogic"));
+    removePageController<EditorSearchBoxLogic>(QStringLiteral("EditorSearchBoxLogic"));
+    removePageController<RightSidebarLogic>(QStringLiteral("RightSidebarLogic"));
+    removePageController<EditorReferenceLogic>(QStringLiteral("EditorReferenceLogic"));
+    removePageController<BookFullSearchLogic>(QStringLiteral("BookFullSearchLogic"));
+    removePageController<TextSmartCorrectionLogic>(QStringLiteral("TextSmartCorrectionLogic"));
+    removePageController<EditorFishingReminderLogic>(QStringLiteral("EditorFishingReminderLogic"));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The screen of the route "/bookEditor": the full-window editor of one book.
+//
+// Constructing the page registers the editor's twelve controllers in their fixed order
+// (the pane manager then starts with its one pane "pane_1"); tearing it down removes
+// them again in theirs, the idle reminder last, so the others still find it while they
+// close. The page tells the reminder whether its route is showing and whether the window
+// has the focus, registers the editor's flush with the pending-save registry, and lays
+// out the top bar, the catalogue, the panes with the bottom bar (or the mind-map area),
+// each inside the activity region of its work surface.
+//
+// The page is torn down as soon as its route is popped (a snapshot of it slides away),
+// or when it is destroyed, whichever comes first.
+
+#include "pages/book/utils/editor_change_notifier.h"
+#include "pages/book/utils/editor_pane_seams.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class BookEditorLogic;
+class BookEditorNeighbours;
+class EditorActivityRegion;
+class EditorBodyTabManagerLogic;
+class EditorPaneLayoutWidget;
+class EditorReminderPauseScope;
+class EditorWindowActivityObserver;
+class QLabel;
+class QStackedLayout;
+
+namespace core {
+class Router;
+}
+
+class BookEditorPage : public QWidget {
+public:
+    struct Options {
+        // Null: the navigation of the router the page sits in.
+        std::shared_ptr<BookEditorNeighbours> neighbours;
+        // What each new pane gets of its neighbours.
+        std::function<EditorPaneServices()> paneServices;
+        // Reads the window focus (tests); empty: the application's.
+        std::function<bool()> isWindowFocused;
+    };
+
+    explicit BookEditorPage(const QVariant &arguments, Options options = {}, QWidget *parent = nullptr);
+    ~BookEditorPage() override;
+
+    // The controllers' names in registration and in removal order.
+    static const QStringList &registrationOrder();
+    static const QStringList &removalOrder();
+
+    bool isTornDown() const { return m_tornDown; }
+    void tearDown();
+
+    EditorPaneLayoutWidget *paneLayout() const { return m_paneLayout; }
+    EditorActivityRegion *mainDocumentRegion() const { return m_mainRegion; }
+    EditorActivityRegion *catalogueRegion() const { return m_catalogueRegion; }
+    EditorReminderPauseScope *mindMapScope() const { return m_mindMapScope; }
+    EditorWindowActivityObserver *windowActivityObserver() const { return m_windowObserver.get(); }
+
+    // Whether writing time may count now (the bottom bar's session-eligibility check).
+    static bool isSessionEligible();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void registerControllers(const QVariant &arguments, Options &options);
+    void removeControllers();
+    void buildLayout();
+    void startUp(const Options &options);
+    void subscribeToRouter();
+    void followCatalogueTab();
+    void onRouteChange(const QString &route, bool visible);
+
+    std::shared_ptr<BookEditorLogic> m_editor;
+    std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
+    std::unique_ptr<EditorWindowActivityObserver> m_windowObserver;
+    QPointer<core::Router> m_router;
+    int m_routerObserver = 0;
+    bool m_tornDown = false;
+    bool m_readyScheduled = false;
+
+    EditorActivityRegion *m_mainRegion = nullptr;
+    EditorActivityRegion *m_catalogueRegion = nullptr;
+    EditorPaneLayoutWidget *m_paneLayout = nullptr;
+    EditorReminderPauseScope *m_mindMapScope = nullptr;
+    QStackedLayout *m_centre = nullptr;
+    QWidget *m_documentArea = nullptr;
+    QLabel *m_snapshot = nullptr;
+    EditorChangeNotifier::Subscription m_catalogueSubscription;
+    EditorChangeNotifier::Subscription m_editorSubscription;
+};

@@ -1,0 +1,292 @@
+// The editor page's start and end: its controllers in their order, the first pane, the
+// recent chapter opening at each entry position, leaving the editor and closing the window.
+
+#include "editor_page_fixture.h"
+
+#include "core/router.h"
+#include "pages/book/logics/editor_window_activity_observer.h"
+#include "pages/book/widgets/editor_activity_region.h"
+#include "utils/pending_save_util.h"
+
+using namespace editorpage;
+
+namespace {
+
+QStringList controllerLines(const testenv::LogCapture &logs, const QString &prefix)
+{
+    QStringList names;
+    for (const QString &line : logs.matching(prefix)) names << line.mid(line.indexOf(prefix) + prefix.size());
+    return names;
+}
+
+class EditorPageLifecycle : public EditorPageTest {
+protected:
+    void seedNovel(qint64 lastInputPosition = -1)
+    {
+        seedBook(QStringLiteral("b1"), QStringLiteral("长夜"), QStringLiteral("c2"));
+        seedVolume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("第一卷"));
+        ChapterEntity first = chapterRecord(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("第一章 雨夜"),
+                                            QStringLiteral("\u3000\u3000短短一段。"));
+        first.volumeId = QStringLiteral("v1");
+        seedChapter(first);
+        ChapterEntity second = chapterRecord(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章 客栈"),
+                                             longChapterText(), lastInputPosition, 1);
+        second.volumeId = QStringLiteral("v1");
+        seedChapter(second);
+    }
+};
+
+TEST_F(EditorPageLifecycle, RegistersTheControllersInOrderAndRemovesThemInTheirs)
+{
+    seedNovel();
+    openPage(QStringLiteral("b1"));
+    EXPECT_EQ(controllerLines(logs, QStringLiteral("编辑器控制器注册: ")), BookEditorPage::registrationOrder());
+    EXPECT_TRUE(Get::isRegistered<EditorFishingReminderLogic>());
+    EXPECT_TRUE(Get::isRegistered<TextSmartCorrectionLogic>());
+
+    // A fresh editor: one pane "pane_1" with the full width, active; the next is pane_2.
+    ASSERT_EQ(manager()->panes(), (QList<EditorPaneSession>{{QStringLiteral("pane_1"), 1.0}}));
+    EXPECT_EQ(manager()->activePaneId(), QStringLiteral("pane_1"));
+    EXPECT_EQ(manager()->nextPaneNumber(), 2);
+    EXPECT_TRUE(Get::isRegistered<EditorSensitiveLogic>(QStringLiteral("pane_1")));
+    EXPECT_TRUE(Get::isRegistered<EditorHighlightLogic>(QStringLiteral("pane_1")));
+    // A second initialize changes nothing.
+    manager()->initialize();
+    EXPECT_EQ(manager()->panes().size(), 1);
+    EXPECT_EQ(manager()->nextPaneNumber(), 2);
+
+    // The reminder goes last, so every controller closing before it still finds it.
+    auto editorLogic = editor();
+    page->tearDown();
+    EXPECT_FALSE(Get::isRegistered<EditorFishingReminderLogic>());
+    EXPECT_EQ(controllerLines(logs, QStringLiteral("编辑器控制器移除: ")), BookEditorPage::removalOrder());
+    EXPECT_TRUE(editorLogic->isClosed());
+    EXPECT_FALSE(Get::isRegistered<EditorBodyTabLogic>(QStringLiteral("pane_1")));
+    EXPECT_FALSE(Get::isRegistered<EditorSensitiveLogic>(QStringLiteral("pane_1")));
+    EXPECT_FALSE(PendingSaveUtil::isRegistered(page));
+}
+
+TEST_F(EditorPageLifecycle, TheRecentChapterOpensInTheFirstPaneAtEachEntryPosition)
+{
+    const QString text = longChapterText();
+    struct Case {
+        const char *name;
+        int location;           // enterChapterLocationIndex
+        qint64 stored;          // lastInputPosition
+        int caret;              // -1: no caret expected
+        bool atBottom;
+    };
+    const Case cases[] = {
+        {"top", 0, 500, -1, false},
+        {"bottom", 1, 500, -1, true},
+        {"last input", 2, 500, 500, false},
+        {"last input never recorded: the end", 2, -1, int(text.size()), true},
+    };
+    seedNovel();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (page) {
+            page->tearDown();
+            delete page;
+            page = nullptr;
+        }
+        run(TBBase(session()).rawUpdate(QStringLiteral("UPDATE book_chapter SET lastInputPosition=? WHERE id='c2'"),
+                                        core::sqlArgs(c.stored)));
+        config->setEnterChapterLocationIndex(c.location);
+        openPage(QStringLiteral("b1"));
+        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+        advance(400); // the next frame, then the 250 ms scroll
+        auto pane = tab();
+        EditorBodyWidget *view = paneView();
+        EXPECT_EQ(pane->titleController().text(), QStringLiteral("第二章 客栈"));
+        EXPECT_EQ(pane->bodyController().text(), text);
+        EXPECT_EQ(view->titleField()->text(), QStringLiteral("第二章 客栈"));
+        ASSERT_GT(view->maxScrollExtent(), 0);
+        if (c.atBottom) {
+            EXPECT_NEAR(view->scrollOffset(), view->maxScrollExtent(), 1.0);
+        } else if (c.caret < 0) {
+            EXPECT_EQ(view->scrollOffset(), 0);
+        }
+        if (c.caret >= 0) {
+            EXPECT_EQ(pane->bodyController().value().selectionExtent, c.caret);
+            EXPECT_EQ(pane->lastValidContentOffset(), c.caret);
+            // The caret line is in view, centred unless the text ends first.
+            const QRectF caret = *view->caretRect(c.caret);
+            const qreal y = caret.center().y() + EditorPaneViewAccess::kTitleRowHeight - view->scrollOffset();
+            EXPECT_GE(y, 0);
+            EXPECT_LE(y, pane->viewportHeight());
+        } else {
+            EXPECT_LT(pane->bodyController().value().selectionBase, 0) << "top and bottom place no caret";
+        }
+    }
+}
+
+TEST_F(EditorPageLifecycle, ExitSavesFirstAndAFailedSaveKeepsTheEditorOpen)
+{
+    seedNovel();
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+    tab()->bodyController().setText(QStringLiteral("改过的正文"), 5);
+    run(editor()->exitEditor());
+    EXPECT_EQ(neighbours->backs, 1);
+    EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("改过的正文"));
+
+    // The chapter row is gone under the pane and its version cannot be written either: the
+    // editor stays, the author is told, the text stays in the pane.
+    neighbours->route = QStringLiteral("/bookEditor");
+    tab()->bodyController().setText(QStringLiteral("又改了一次"), 5);
+    run(TBBase(session()).rawUpdate(QStringLiteral("DROP TABLE book_chapter_history")));
+    run(TBBase(session()).rawUpdate(QStringLiteral("DELETE FROM book_chapter WHERE id='c2'")));
+    run(editor()->exitEditor());
+    EXPECT_EQ(neighbours->backs, 1);
+    EXPECT_FALSE(editor()->isExiting());
+    EXPECT_EQ(tab()->bodyController().text(), QStringLiteral("又改了一次"));
+    EXPECT_TRUE(logs.contains(QStringLiteral("退出编辑器前保存失败：")));
+    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("保存失败，请稍后重试"); }));
+}
+
+TEST_F(EditorPageLifecycle, ADeletedBookLeavesOnlyAfterTheOpenChaptersAreSaved)
+{
+    seedNovel();
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+    tab()->bodyController().setText(QStringLiteral("最后一句不能丢"), 3);
+    run(TBBook(session()).softDeleteBook(QStringLiteral("b1")));
+
+    run(editor()->getBook());
+    EXPECT_TRUE(dialogTexts().contains(QStringLiteral("书籍不存在，或被其他设备删除 id=b1")));
+    EXPECT_EQ(neighbours->backs, 1);
+    // The chapter itself is still live: it keeps what the author wrote.
+    EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("最后一句不能丢"));
+}
+
+TEST_F(EditorPageLifecycle, WindowCloseAsksWithDirtyDataAndClosesWithoutIt)
+{
+    seedNovel();
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+
+    // Nothing waits for upload: statistics, a sync before exit, then the window goes.
+    tab()->bodyController().setText(QStringLiteral("关窗前写的"), 2);
+    run(editor()->onWindowClose());
+    EXPECT_EQ(neighbours->steps, (QStringList{QStringLiteral("sync"), QStringLiteral("destroy")}));
+    EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("关窗前写的"));
+
+    // Rows wait: the question, "同步云端" starts a sync and leaves the window open.
+    neighbours->steps.clear();
+    neighbours->dirty = true;
+    run(editor()->onWindowClose());
+    EXPECT_FALSE(editor()->isClosingWindow());
+    const QStringList texts = dialogTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("温馨提示")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("直接关闭")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("同步云端")));
+    EXPECT_TRUE(neighbours->steps.isEmpty());
+
+    // Closing while the main page is the current route is not the editor's business.
+    run(DialogLayer::dismissAll(false));
+    neighbours->route = QStringLiteral("/");
+    run(editor()->onWindowClose());
+    EXPECT_TRUE(neighbours->steps.isEmpty());
+    EXPECT_TRUE(DialogLayer::dialogs().isEmpty());
+}
+
+TEST_F(EditorPageLifecycle, PoppingTheRouteReportsItHiddenBeforeTheControllersGo)
+{
+    seedNovel();
+    core::Router router;
+    router.resize(1200, 800);
+    router.addRoute(QStringLiteral("/"), {[](const QVariant &) { return new QWidget; }, 0});
+    auto options = pageOptions();
+    options.neighbours.reset(); // the router's own navigation
+    router.addRoute(QStringLiteral("/bookEditor"), {[options](const QVariant &arguments) mutable -> QWidget * {
+                                                        return new BookEditorPage(arguments, options);
+                                                    },
+                                                    0});
+    router.setInitialRoute(QStringLiteral("/"));
+    router.show();
+    auto pushed = router.push(QStringLiteral("/bookEditor"), QVariant::fromValue(liveBook(QStringLiteral("b1"))));
+    pump();
+    auto reminderLogic = reminder();
+    EXPECT_TRUE(reminderLogic->isRouteVisible());
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+
+    // The hidden report reaches the reminder while it is still registered.
+    std::optional<bool> visibleWhenRemoved;
+    auto editorLogic = editor();
+    tab()->bodyController().setText(QStringLiteral("离开前"), 2);
+    run(editorLogic->exitEditor());
+    visibleWhenRemoved = reminderLogic->isRouteVisible();
+    EXPECT_EQ(visibleWhenRemoved, false);
+    EXPECT_TRUE(reminderLogic->isClosed());
+    EXPECT_FALSE(Get::isRegistered<BookEditorLogic>());
+    EXPECT_EQ(router.currentRoute(), QStringLiteral("/"));
+    EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("离开前"));
+}
+
+TEST_F(EditorPageLifecycle, WindowObserverDisposesOnceAndTellsTheReminderTheWindowLeft)
+{
+    QList<bool> published;
+    bool focused = true;
+    {
+        EditorWindowActivityObserver never([&](bool f) { published << f; }, [&] { return focused; });
+        never.dispose();
+        never.dispose();
+    }
+    EXPECT_TRUE(published.isEmpty());
+
+    EditorWindowActivityObserver observer([&](bool f) { published << f; }, [&] { return focused; });
+    observer.start();
+    vt->runPending();
+    EXPECT_EQ(published, (QList<bool>{false, true}));
+    focused = false;
+    vt->advance(1000);
+    focused = true;
+    vt->advance(1000);
+    EXPECT_EQ(published, (QList<bool>{false, true, false, true}));
+    observer.dispose();
+    observer.dispose();
+    EXPECT_EQ(published, (QList<bool>{false, true, false, true, false}));
+    focused = false;
+    vt->advance(5000);
+    EXPECT_EQ(published.size(), 5) << "no refresh after disposal";
+}
+
+TEST_F(EditorPageLifecycle, OpenedAtASearchResultItShowsTheHitOrLeavesWhenItIsGone)
+{
+    seedNovel();
+    editor_stand_in::BookSearchTarget target{QStringLiteral("b1"), QStringLiteral("c1"), QStringLiteral("v1"),
+                                             QStringLiteral("短短"), false};
+    BookEditorArguments arguments{liveBook(QStringLiteral("b1")), target, editor_stand_in::BookSearchSession()};
+    openPageWith(arguments.toRoute());
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    advance(300);
+    EXPECT_EQ(tab()->bodyController().value().selectionBase, 2);
+    EXPECT_EQ(tab()->bodyController().value().selectionExtent, 4);
+    EXPECT_EQ(Get::find<BookMenuLogic>()->activeChapterId(), QStringLiteral("c1"));
+    EXPECT_EQ(editor()->searchTarget()->queryText, QStringLiteral("短短"));
+    page->tearDown();
+    delete page;
+    page = nullptr;
+
+    // The hit's chapter went to the trash: the author is told and the editor is left,
+    // after the panes were saved.
+    run(TBChapter(session()).softDeleteChapter(QStringLiteral("c1")));
+    openPageWith(arguments.toRoute());
+    EXPECT_TRUE(pump([&] { return neighbours->backs == 1; }));
+    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("该结果已更新或删除，请重新搜索"); }));
+}
+
+TEST_F(EditorPageLifecycle, ImmersiveModeHidesTheCatalogue)
+{
+    seedNovel();
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+    EXPECT_TRUE(page->catalogueRegion()->isVisible());
+    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    EXPECT_FALSE(page->catalogueRegion()->isVisible());
+    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    EXPECT_TRUE(page->catalogueRegion()->isVisible());
+}
+
+} // namespace
