@@ -5,6 +5,7 @@
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "event/event_bus.h"
+#include "utils/pending_save_util.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,8 @@ TEST_F(MentionService, ScheduledScanRunsAfterThePauseAndIsDroppedAfterASessionCh
     service->scheduleChapterScan("b1", "c1");
     time->advance(1199);
     EXPECT_EQ(matcherRuns, 0);
-    run(service->flushChapterScans("b1"));
+    // The pending-save flush before a sync or an account switch runs it at once.
+    run(PendingSaveUtil::flushAll());
     EXPECT_EQ(counts(1), QStringList({"c1/a=1"}));
 
     // Scheduled before a logout, its timer fires in the next session: nothing is scanned.

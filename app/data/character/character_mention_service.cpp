@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "data/character/mention_scan_pending_save_seam.h"
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book_character.h"
@@ -10,6 +9,7 @@
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
 #include "utils/log_util.h"
+#include "utils/pending_save_util.h"
 
 #include <QCoro/QCoroFuture>
 #include <QThreadPool>
@@ -98,7 +98,7 @@ CharacterMentionService::CharacterMentionService(Matcher matcher) : m_matcher(st
             co_await scanning;
         },
         kDebounceMs, kMaxWaitMs);
-    MentionScanPendingSaveSeam::registerFlush(this, [this, alive]() -> QCoro::Task<> {
+    PendingSaveUtil::registerSave(this, [this, alive]() -> QCoro::Task<> {
         if (!alive.lock()) co_return;
         QCoro::Task<> flushing = m_chapterScans->flush();
         co_await flushing;
@@ -108,7 +108,7 @@ CharacterMentionService::CharacterMentionService(Matcher matcher) : m_matcher(st
 CharacterMentionService::~CharacterMentionService()
 {
     *m_alive = false;
-    MentionScanPendingSaveSeam::unregisterFlush(this);
+    PendingSaveUtil::unregister(this);
 }
 
 QCoro::Task<CharacterChapterScanResult> CharacterMentionService::matchInWorker(CharacterMentionPayload payload)
