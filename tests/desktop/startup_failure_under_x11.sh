@@ -95,7 +95,7 @@ case=unwritable_data_folder
 prepare
 echo "留在原处" >"$data/notes.txt"
 [ "$(id -u)" = 0 ] || chmod 555 "$data"
-run_case "无法创建设置目录" "$data" unprivileged
+run_case "数据文件夹不可用：" "$data" unprivileged
 chmod 755 "$data"
 
 echo "2 passed, 0 failed"

@@ -20,6 +20,7 @@
 
 #include "core/sqlite/sqlite_database.h"
 #include "data/local/tb_base.h"
+#include "data/sync/sync_identity_conflict.h"
 #include "data/sync/sync_identity_repair_result.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+class ResponseEntity;
 
 // A repair refused or failed; the message is Chinese and names the table or kind.
 class SyncIdentityRepairError : public std::runtime_error {
@@ -97,6 +100,10 @@ public:
     static QString tableOf(const QString &kind);
 
     // ---- the callers ---------------------------------------------------------------
+    // The refused ids of an upload of `kind` that carried `pushedIds`, when the reply is
+    // an identity conflict (see sync_identity_conflict.h); none for anything else.
+    static std::optional<SyncIdentityConflict> parseConflict(const ResponseEntity &reply, const QString &kind,
+                                                             const QStringList &pushedIds);
     // New ids for `ids` of `kind`, in one transaction of the current database of
     // `session`. None, without touching the database, for a kind outside the
     // fourteen, an empty list or a repeated id; none after any failure (rolled back).

@@ -8,7 +8,8 @@
 // Each step joins here when it is built. Until then the run meets it as unavailable:
 // the step fires the error "云同步功能暂不可用" and the run stops there, so a run that
 // could not move the data never reports success. The keeping of deleted rows and the
-// id repair pass through (nothing kept, no refusal is a conflict) until they are built.
+// id repair are the engine's own (SyncDeletionPreserver, SyncUtil::_repairIdentityConflict);
+// they are steps here so that tests can watch or replace them.
 
 #include "data/local/tb_base.h"
 #include "data/sync/sync_enums.h"

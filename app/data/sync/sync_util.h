@@ -51,6 +51,8 @@ struct SyncRequest;
 struct WriterTransaction;
 struct SyncStateUpdateEvent;
 enum class SyncErrorKind;
+enum class SyncDataCategory;
+enum class _IdentityRepairStatus;
 enum class SyncTriggerSource;
 using SyncDeletedIds = QMap<QString, QStringList>;
 
@@ -291,6 +293,18 @@ public:
     // logged-in user and calls every listener in registration order with them. Fails
     // with the session-changed error once `session` has ended.
     QCoro::Task<void> _publishIdentityRepair(SyncIdentityRepairResult result, WriterSession session);
+    // A refused upload of `kind` that carried `pushedIds`: when the reply names ids the
+    // service will not take, gives those records new ids, publishes them and says
+    // `repaired` (upload again); `failed` after its own error event (the fourth
+    // conflict of a kind in one push pass, or a repair that did not commit);
+    // `notConflict` for any other refusal. A session change passes on.
+    static constexpr int kIdentityRepairsPerPass = 3;
+    static constexpr const char *kIdentityRepeatedConflict = "同步标识连续冲突，请稍后重试";
+    static constexpr const char *kIdentityRepairFailed = "同步数据修复失败，请联系客服";
+    static constexpr const char *kIdentityRepaired = "已修复同步标识，正在重新上传";
+    QCoro::Task<_IdentityRepairStatus> _repairIdentityConflict(ResponseEntity reply, SyncDataCategory category,
+                                                               QString kind, QStringList pushedIds,
+                                                               WriterSession session);
     // Every replacement remembered and the user they belong to (diagnostics, tests).
     SyncIdentityRepairResult rememberedIdentityRepairs() const;
     std::optional<qint64> identityRepairUserId() const { return m_identityRepairUserId; }

@@ -162,11 +162,12 @@ QCoro::Task<void> SyncUtil::_publishIdentityRepair(SyncIdentityRepairResult resu
             co_await call;
         } catch (const WriterDatabaseSessionChangedException &) {
             if (!session.isCurrent()) throw;
-            LogUtil::e(QStringLiteral("更新页面同步标识失败: ") +
-                       core::describeException(std::current_exception()));
+            const QString error = core::describeException(std::current_exception());
+            LogUtil::e(QStringLiteral("更新页面同步标识失败: ") + error, error);
         } catch (...) {
-            LogUtil::e(QStringLiteral("更新页面同步标识失败: ") +
-                       core::describeException(std::current_exception()));
+            // The description stands in for the stack trace, as for the run's own errors.
+            const QString error = core::describeException(std::current_exception());
+            LogUtil::e(QStringLiteral("更新页面同步标识失败: ") + error, error);
         }
     }
 }
