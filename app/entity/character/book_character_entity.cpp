@@ -78,6 +78,12 @@ bool characterEntityIsNameSpace(char32_t codePoint)
 
 } // namespace
 
+QString BookCharacterEntity::emptyListJson()
+{
+    static const QString text = QString::fromLatin1("[]");
+    return text;
+}
+
 QList<core::Json> BookCharacterEntity::aliases() const
 {
     return characterEntityDecodeMapList(aliasesJson);

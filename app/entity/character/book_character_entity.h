@@ -11,15 +11,18 @@
 struct BookCharacterEntity {
     static constexpr const char *jsonTypeName = "BookCharacterEntity";
 
+    // "[]", shared by every record (defined out of line: no literal data per library).
+    static QString emptyListJson();
+
     QString id;
     qint64 userId = 0; // the owner; exchanged with the service only, never stored
     QString bookId;
     QString groupId;
     QString name;
-    QString aliasesJson = QStringLiteral("[]");
+    QString aliasesJson = emptyListJson();
     QString summary;
-    QString tagsJson = QStringLiteral("[]");
-    QString attributesJson = QStringLiteral("[]");
+    QString tagsJson = emptyListJson();
+    QString attributesJson = emptyListJson();
     QString outlineChapterId;
     QString highlightColor;
     qint64 sort = 0;
