@@ -2,6 +2,7 @@
 
 #include "main/main_page_placeholder.h"
 #include "pages/book/book_editor_page.h"
+#include "pages/book/logics/character_highlight_controller.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "core/locator.h"
 #include "core/route_observer.h"
@@ -86,7 +87,20 @@ void RootApp::install(QWidget *mainWindow)
     auto *router = new core::Router;
     router->addRoute(QStringLiteral("/"), {[](const QVariant &) -> QWidget * { return new MainPagePlaceholder; }, 0});
     router->addRoute(QStringLiteral("/bookEditor"),
-                     {[](const QVariant &arguments) -> QWidget * { return new BookEditorPage(arguments); }, 280});
+                     {[](const QVariant &arguments) -> QWidget * {
+                          BookEditorPage::Options options;
+                          // Each pane's character names are highlighted by its own controller.
+                          options.paneServices = [] {
+                              EditorPaneServices services;
+                              services.characterHighlighterFactory = [](EditorCharacterHighlighter::Params params)
+                                  -> std::shared_ptr<EditorCharacterHighlighter> {
+                                  return CharacterHighlightController::create(std::move(params));
+                              };
+                              return services;
+                          };
+                          return new BookEditorPage(arguments, std::move(options));
+                      },
+                      280});
     auto *dialogHost = new DialogLayerHost;
     // The floating sync card sits above every page and below the dialogs.
     dialogHost->setPage(new SyncFeedbackHost(router));

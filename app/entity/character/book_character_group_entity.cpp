@@ -4,6 +4,7 @@ const core::JsonFields<BookCharacterGroupEntity> &BookCharacterGroupEntity::json
 {
     static const auto fields = core::JsonFields<BookCharacterGroupEntity>()
         .field("id", &BookCharacterGroupEntity::id)
+        .field("userId", &BookCharacterGroupEntity::userId)
         .field("bookId", &BookCharacterGroupEntity::bookId)
         .field("name", &BookCharacterGroupEntity::name)
         .field("sort", &BookCharacterGroupEntity::sort)

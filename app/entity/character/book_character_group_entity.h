@@ -10,6 +10,7 @@ struct BookCharacterGroupEntity {
     static constexpr const char *jsonTypeName = "BookCharacterGroupEntity";
 
     QString id;
+    qint64 userId = 0; // the owner; exchanged with the service only, never stored
     QString bookId;
     QString name;
     qint64 sort = 0;

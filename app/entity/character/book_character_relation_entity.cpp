@@ -4,6 +4,7 @@ const core::JsonFields<BookCharacterRelationEntity> &BookCharacterRelationEntity
 {
     static const auto fields = core::JsonFields<BookCharacterRelationEntity>()
         .field("id", &BookCharacterRelationEntity::id)
+        .field("userId", &BookCharacterRelationEntity::userId)
         .field("bookId", &BookCharacterRelationEntity::bookId)
         .field("characterAId", &BookCharacterRelationEntity::characterAId)
         .field("characterBId", &BookCharacterRelationEntity::characterBId)

@@ -10,6 +10,7 @@ struct BookCharacterRelationEntity {
     static constexpr const char *jsonTypeName = "BookCharacterRelationEntity";
 
     QString id;
+    qint64 userId = 0; // the owner; exchanged with the service only, never stored
     QString bookId;
     QString characterAId;
     QString characterBId;
@@ -25,6 +26,8 @@ struct BookCharacterRelationEntity {
     qint64 deletedAt = 0;
 
     bool isSynced() const { return usn != 0; }
+    bool isDeleted() const { return deletedAt != 0; }
+    bool isExpunged() const { return expunged == 1; }
 
     static const core::JsonFields<BookCharacterRelationEntity> &jsonFields();
     static BookCharacterRelationEntity fromJson(const core::Json &map);

@@ -1,5 +1,7 @@
 #include "data/local/mapper/tb_book_character.h"
 
+#include "utils/argument_error.h"
+
 #include "data/local/mapper/mapper_support.h"
 
 namespace {
@@ -46,8 +48,19 @@ BookCharacterEntity TBBookCharacter::_characterFromRow(const core::SqlRow &row)
     return e;
 }
 
+namespace {
+
+// A row without an id could never be found, updated or synced again: refuse it.
+void characterTablesRequireId(const QString &id)
+{
+    if (id.isEmpty()) throw ArgumentError(QStringLiteral("id"), QStringLiteral("记录缺少 id，未写入"), id);
+}
+
+} // namespace
+
 QCoro::Task<qint64> TBBookCharacter::createCharacter(BookCharacterEntity &entity, bool isSyncData) const
 {
+    characterTablesRequireId(entity.id);
     const TBBookCharacter self = *this;
     mapper::stampForWrite(entity, true, isSyncData);
     const QString sql = QStringLiteral(
@@ -187,6 +200,7 @@ core::SqlArgs TBBookCharacterGroup::_values(const BookCharacterGroupEntity &e)
 
 QCoro::Task<qint64> TBBookCharacterGroup::createGroup(BookCharacterGroupEntity &entity, bool isSyncData) const
 {
+    characterTablesRequireId(entity.id);
     const TBBookCharacterGroup self = *this;
     mapper::stampForWrite(entity, true, isSyncData);
     const QString sql = QStringLiteral(
@@ -291,6 +305,7 @@ core::SqlArgs TBBookCharacterRelation::_values(const BookCharacterRelationEntity
 QCoro::Task<qint64> TBBookCharacterRelation::createRelation(BookCharacterRelationEntity &entity, bool isMergeData,
                                                             bool isSyncData) const
 {
+    characterTablesRequireId(entity.id);
     const TBBookCharacterRelation self = *this;
     mapper::stampForWrite(entity, true, isSyncData, isMergeData);
     const QString sql = QStringLiteral(

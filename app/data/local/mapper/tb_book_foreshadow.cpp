@@ -1,5 +1,7 @@
 #include "data/local/mapper/tb_book_foreshadow.h"
 
+#include "utils/argument_error.h"
+
 #include "data/local/mapper/mapper_support.h"
 #include "utils/mind_map_document_util.h"
 
@@ -76,6 +78,9 @@ core::SqlArgs TBBookForeshadow::_values(const BookForeshadowEntity &e)
 
 QCoro::Task<qint64> TBBookForeshadow::createForeshadow(BookForeshadowEntity &entity, bool isSyncData) const
 {
+    // A row without an id could never be found, updated or synced again: refuse it.
+    if (entity.id.isEmpty())
+        throw ArgumentError(QStringLiteral("id"), QStringLiteral("记录缺少 id，未写入"), entity.id);
     const TBBookForeshadow self = *this;
     _normalizeStatusDependentFields(entity);
     mapper::stampForWrite(entity, true, isSyncData);

@@ -1,0 +1,197 @@
+#include "utils/character/character_highlight_index.h"
+
+#include "entity/character/book_character_entity.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <unordered_map>
+
+struct CharacterHighlightIndex::Automaton {
+    struct Node {
+        std::vector<QPair<char16_t, int>> next; // in insertion order, for the breadth-first walk
+        std::vector<int> outputs;
+        int fail = 0;
+    };
+    struct Pattern {
+        int length = 0;
+        QString characterId;
+    };
+
+    std::vector<Node> nodes;
+    std::vector<Pattern> patterns;
+    // Transitions of every node but the root, keyed by (node << 16 | unit).
+    std::unordered_map<quint64, int> edges;
+    // The root's transitions by unit: the root is visited after every miss.
+    std::vector<int> rootNext;
+
+    static quint64 edgeKey(int node, char16_t unit) { return (quint64(node) << 16) | unit; }
+
+    int transition(int node, char16_t unit) const
+    {
+        if (node == 0) return rootNext[unit];
+        const auto it = edges.find(edgeKey(node, unit));
+        return it == edges.end() ? -1 : it->second;
+    }
+
+    int addChild(int node, char16_t unit)
+    {
+        const int child = int(nodes.size());
+        nodes.emplace_back();
+        nodes[node].next.emplace_back(unit, child);
+        if (node == 0) rootNext[unit] = child;
+        else edges.emplace(edgeKey(node, unit), child);
+        return child;
+    }
+};
+
+namespace {
+
+char32_t characterIndexLowerCodePoint(char32_t codePoint)
+{
+    const char32_t lower = QChar::toLower(codePoint);
+    // Only a mapping of the same UTF-16 length keeps offsets aligned with the text.
+    return QChar::requiresSurrogates(lower) == QChar::requiresSurrogates(codePoint) ? lower : codePoint;
+}
+
+} // namespace
+
+QString CharacterHighlightIndex::lowerPreservingLength(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = in[i];
+        if (unit < 0x80) {
+            dst[i] = (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t lower = characterIndexLowerCodePoint(QChar::surrogateToUcs4(unit, in[i + 1]));
+            dst[i] = QChar::highSurrogate(lower);
+            dst[i + 1] = QChar::lowSurrogate(lower);
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(unit)) {
+            dst[i] = unit; // a lone surrogate stays as it is
+            continue;
+        }
+        dst[i] = char16_t(characterIndexLowerCodePoint(unit));
+    }
+    return out;
+}
+
+CharacterHighlightIndex::CharacterHighlightIndex(const CharacterNameList &names) : m_automaton(std::make_unique<Automaton>())
+{
+    Automaton &a = *m_automaton;
+    a.nodes.emplace_back();
+    a.rootNext.assign(0x10000, -1);
+
+    // Owners of every normalised name, in first-seen order.
+    QList<QString> order;
+    QHash<QString, QSet<QString>> owners;
+    for (const auto &[characterId, list] : names) {
+        for (const QString &name : list) {
+            const QString normalised = lowerPreservingLength(BookCharacterEntity::trimmedName(name));
+            if (normalised.isEmpty()) continue;
+            auto it = owners.find(normalised);
+            if (it == owners.end()) {
+                order.append(normalised);
+                it = owners.insert(normalised, {});
+            }
+            it->insert(characterId);
+        }
+    }
+
+    for (const QString &name : order) {
+        const QSet<QString> &ids = owners[name];
+        if (ids.size() != 1) continue;
+        int node = 0;
+        for (const QChar unit : name) {
+            const int next = a.transition(node, unit.unicode());
+            node = next >= 0 ? next : a.addChild(node, unit.unicode());
+        }
+        a.nodes[node].outputs.push_back(int(a.patterns.size()));
+        a.patterns.push_back({int(name.size()), *ids.begin()});
+    }
+
+    // Failure links, breadth first.
+    std::vector<int> queue;
+    queue.reserve(a.nodes.size());
+    for (const auto &edge : a.nodes[0].next) queue.push_back(edge.second);
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int node = queue[head];
+        // Indexes, not references: nothing is appended to nodes here, but keep it plain.
+        for (size_t e = 0; e < a.nodes[node].next.size(); ++e) {
+            const auto [unit, child] = a.nodes[node].next[e];
+            queue.push_back(child);
+            int f = a.nodes[node].fail;
+            while (f != 0 && a.transition(f, unit) < 0) f = a.nodes[f].fail;
+            const int target = a.transition(f, unit);
+            const int fail = (target >= 0 && target != child) ? target : 0;
+            a.nodes[child].fail = fail;
+            const auto &inherited = a.nodes[fail].outputs;
+            a.nodes[child].outputs.insert(a.nodes[child].outputs.end(), inherited.begin(), inherited.end());
+        }
+    }
+}
+
+CharacterHighlightIndex::~CharacterHighlightIndex() = default;
+CharacterHighlightIndex::CharacterHighlightIndex(CharacterHighlightIndex &&) noexcept = default;
+CharacterHighlightIndex &CharacterHighlightIndex::operator=(CharacterHighlightIndex &&) noexcept = default;
+
+int CharacterHighlightIndex::patternCount() const
+{
+    return int(m_automaton->patterns.size());
+}
+
+QList<CharacterHighlightMatch> CharacterHighlightIndex::match(const QString &text) const
+{
+    const Automaton &a = *m_automaton;
+    if (a.patterns.empty() || text.isEmpty()) return {};
+
+    const QString lowered = lowerPreservingLength(text);
+    const char16_t *units = reinterpret_cast<const char16_t *>(lowered.constData());
+    std::vector<int> lastEnd(a.patterns.size(), 0);
+    struct Candidate {
+        int start;
+        int end;
+        int pattern;
+    };
+    std::vector<Candidate> candidates;
+
+    int state = 0;
+    const int n = int(lowered.size());
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        int next = a.transition(state, c);
+        while (next < 0 && state != 0) {
+            state = a.nodes[state].fail;
+            next = a.transition(state, c);
+        }
+        state = next < 0 ? 0 : next;
+        const int end = i + 1;
+        for (const int p : a.nodes[state].outputs) {
+            const int start = end - a.patterns[p].length;
+            if (start < lastEnd[p]) continue;
+            lastEnd[p] = end;
+            candidates.push_back({start, end, p});
+        }
+    }
+
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &l, const Candidate &r) {
+        return l.start != r.start ? l.start < r.start : l.end > r.end;
+    });
+    QList<CharacterHighlightMatch> out;
+    int keptEnd = -1;
+    for (const Candidate &c : candidates) {
+        if (c.start < keptEnd) continue;
+        keptEnd = c.end;
+        out.append({c.start, c.end, a.patterns[c.pattern].characterId});
+    }
+    return out;
+}
