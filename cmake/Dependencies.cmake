@@ -6,6 +6,8 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Vector animations; only widget/lottie_composition.cpp includes its header.
+pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)
 qcoro_enable_coroutines()
 find_package(QuaZip-Qt6 REQUIRED)
 # The desktop secret service (through libsecret or KWallet) that keeps the login token.

@@ -72,6 +72,8 @@ SyncRecords::SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf)
         service.route("POST", QStringLiteral("/app/sync/push/") + kind,
                       [this, kind](const Request &r) { return push(r, kind); });
     }
+    service.route("GET", QStringLiteral("/app/sync/pull/trash"),
+                  [this](const Request &r) { return pull(r, QStringLiteral("trash")); });
     for (const char *path : {"/app/sync/push/reduceChapter", "/app/sync/push/updateChapter"})
         service.route("POST", QString::fromLatin1(path),
                       [this](const Request &r) { return push(r, QStringLiteral("chapter")); });
@@ -173,19 +175,74 @@ std::optional<qint64> SyncRecords::otherHolder(qint64 userId, const QString &kin
     return std::nullopt;
 }
 
-Reply SyncRecords::pull(const Request &request, const QString &kind) const
+Reply SyncRecords::pull(const Request &request, const QString &kind)
+{
+    if (!m_userOf(request)) return syncUnauthorised();
+    ++m_pullCounts[kind];
+    if (faults.holdPulls) return Reply::hold();
+    return pullReply(request, kind);
+}
+
+Reply SyncRecords::pullReply(const Request &request, const QString &kind) const
 {
     const auto user = m_userOf(request);
     if (!user) return syncUnauthorised();
-    const qint64 after = syncQueryInt(request, "afterUsn", 0);
+    if (faults.refusePulls) return Reply::envelope(500, QStringLiteral("服务器繁忙"));
+    const qint64 after = faults.stalePages ? 0 : syncQueryInt(request, "afterUsn", 0);
     const qint64 count = std::max<qint64>(1, syncQueryInt(request, "count", 100));
+    const QList<nlohmann::ordered_json> source =
+        kind == QLatin1String("trash") ? trash(*user) : records(*user, kind);
     nlohmann::ordered_json page = nlohmann::ordered_json::array();
-    for (const auto &record : records(*user, kind)) {
+    for (const auto &record : source) {
         if (record["usn"].get<qint64>() <= after) continue;
         if (qint64(page.size()) >= count) break;
         page.push_back(record);
     }
+    if (!page.empty()) {
+        const char *idKey = kind == QLatin1String("trash") ? "dataId" : "id";
+        if (faults.emptyIdInPage) page[0][idKey] = "";
+        if (faults.fractionalUsnInPage) page[0]["usn"] = 2.5;
+    }
     return Reply::envelope(200, QStringLiteral("ok"), page);
+}
+
+QString SyncRecords::trashCode(const QString &kind)
+{
+    static const QHash<QString, QString> codes = {
+        {QStringLiteral("group"), QStringLiteral("0")},           {QStringLiteral("book"), QStringLiteral("1")},
+        {QStringLiteral("volume"), QStringLiteral("2")},          {QStringLiteral("chapter"), QStringLiteral("3")},
+        {QStringLiteral("memoGroup"), QStringLiteral("5")},       {QStringLiteral("memoNote"), QStringLiteral("6")},
+        {QStringLiteral("memoAsset"), QStringLiteral("7")},       {QStringLiteral("character"), QStringLiteral("8")},
+        {QStringLiteral("characterRelation"), QStringLiteral("9")}, {QStringLiteral("characterGroup"), QStringLiteral("10")},
+        {QStringLiteral("foreshadow"), QStringLiteral("11")},     {QStringLiteral("mindMap"), QStringLiteral("12")},
+    };
+    return codes.value(kind);
+}
+
+qint64 SyncRecords::erase(qint64 userId, const QString &kind, const QString &id)
+{
+    m_records[userId][kind].remove(id);
+    return logErasure(userId, trashCode(kind), id);
+}
+
+qint64 SyncRecords::logErasure(qint64 userId, const QString &code, const QString &dataId)
+{
+    nlohmann::ordered_json entry;
+    entry["dataId"] = dataId.toStdString();
+    // The service sends its codes as numbers.
+    bool numeric = false;
+    const int number = code.toInt(&numeric);
+    if (numeric) entry["dataType"] = number;
+    else if (!code.isEmpty()) entry["dataType"] = code.toStdString();
+    const qint64 usn = m_usn.next(userId);
+    entry["usn"] = usn;
+    m_trash[userId].append(std::move(entry));
+    return usn;
+}
+
+QList<nlohmann::ordered_json> SyncRecords::trash(qint64 userId) const
+{
+    return m_trash.value(userId);
 }
 
 Reply SyncRecords::summary(const Request &request) const

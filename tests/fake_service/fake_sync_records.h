@@ -16,15 +16,20 @@
 //   chapters): stores every record of the JSON array, answers {id: usn};
 // - GET /app/sync/pull/<kind>?afterUsn&count&isFull: the records after the usn, in usn
 //   order, at most `count`;
+// - GET /app/sync/pull/trash?afterUsn&count: the trash log (erasures of every kind,
+//   each {"dataId", "dataType" (the kind's code), "usn"}) after the usn, in usn order;
 // - GET /app/sync/state: the user's usn; GET /app/sync/summary?afterUsn: {"pullTotal"}.
 //
 // Faults, switched by the test at any time: acknowledgements that leave an id out or
 // carry a negative, fractional or zero usn, `data` that is not a map, a push stored and
 // then answered with a reset connection (the acknowledgement is lost), held pushes, the
 // storage refusal "同步空间容量不足", records the service refuses, and content-version
-// conflicts.
+// conflicts; for pulls (records and trash alike): pages that ignore the cursor (the
+// same page for ever), a first row without its id or with a fractional usn, held pulls
+// and refused pulls.
 
 #include "fake_service/fake_service.h"
+#include "fake_service/fake_sync_usn.h"
 
 #include <QHash>
 #include <QMap>
@@ -38,18 +43,6 @@
 #include <optional>
 
 namespace fake {
-
-// One update sequence number per user; every change the service stores takes the next.
-class SyncUsnCounter {
-public:
-    qint64 current(qint64 userId) const { return m_usn.value(userId, 0); }
-    qint64 next(qint64 userId) { return ++m_usn[userId]; }
-    // Moves the user's number (a service that has seen other changes meanwhile).
-    void set(qint64 userId, qint64 usn) { m_usn[userId] = usn; }
-
-private:
-    QHash<qint64, qint64> m_usn;
-};
 
 class SyncRecords {
 public:
@@ -75,6 +68,13 @@ public:
         // conflict (status 409), as many times as `contentVersionConflicts` says.
         QString contentVersionKind;
         int contentVersionConflicts = 0;
+
+        // ---- pulls (the kinds and the trash) -----------------------------------------
+        bool stalePages = false;    // every page starts at the first row, whatever the cursor
+        bool emptyIdInPage = false; // the first row of a page carries "" as its id
+        bool fractionalUsnInPage = false; // … carries a usn of 2.5
+        bool holdPulls = false;     // pulls wait for the test (release with pullReply)
+        bool refusePulls = false;   // pulls answer status 500 "服务器繁忙"
     };
 
     SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf = tokenSuffixUser());
@@ -93,6 +93,21 @@ public:
 
     // Stores a push now and gives its acknowledgement (also for a held push).
     Reply pushReply(const Request &request, const QString &kind);
+    // The page a pull of the kind ("trash" for the trash log) answers now.
+    Reply pullReply(const Request &request, const QString &kind) const;
+
+    // ---- the trash log ---------------------------------------------------------------
+    // The code the trash log gives a kind ("group" → "0", …, "mindMap" → "12"); empty
+    // for a kind without one.
+    static QString trashCode(const QString &kind);
+    // Erases the record: it leaves the kind's rows and enters the trash log under a new
+    // usn, which this gives.
+    qint64 erase(qint64 userId, const QString &kind, const QString &id);
+    // An entry of any code (one the app does not know, or none: an empty code is left out).
+    qint64 logErasure(qint64 userId, const QString &code, const QString &dataId);
+    QList<nlohmann::ordered_json> trash(qint64 userId) const;
+    // The pull requests of the kind ("trash" too) the service answered or held.
+    int pullCount(const QString &kind) const { return m_pullCounts.value(kind); }
 
     // A user other than `userId` who holds a record of the kind under that id.
     std::optional<qint64> otherHolder(qint64 userId, const QString &kind, const QString &id) const;
@@ -104,13 +119,16 @@ public:
 
 private:
     Reply push(const Request &request, const QString &kind);
-    Reply pull(const Request &request, const QString &kind) const;
+    Reply pull(const Request &request, const QString &kind);
     Reply summary(const Request &request) const;
 
     SyncUsnCounter &m_usn;
     UserOf m_userOf;
     // user → kind → id → record
     QHash<qint64, QHash<QString, QMap<QString, nlohmann::ordered_json>>> m_records;
+    // user → the trash log in usn order
+    QHash<qint64, QList<nlohmann::ordered_json>> m_trash;
+    QHash<QString, int> m_pullCounts;
 };
 
 } // namespace fake

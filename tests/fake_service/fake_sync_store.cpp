@@ -54,7 +54,19 @@ nlohmann::ordered_json SyncStore::Visibility::toJson() const
     return out;
 }
 
-SyncStore::SyncStore(Service &service, const AccountService &accounts) : m_accounts(accounts)
+SyncStore::SyncStore(Service &service, const AccountService &accounts)
+    : m_accounts(accounts), m_ownUsn(std::make_unique<SyncUsnCounter>()), m_usn(*m_ownUsn)
+{
+    registerRoutes(service);
+}
+
+SyncStore::SyncStore(Service &service, const AccountService &accounts, SyncUsnCounter &usn)
+    : m_accounts(accounts), m_usn(usn)
+{
+    registerRoutes(service);
+}
+
+void SyncStore::registerRoutes(Service &service)
 {
     service.route("POST", QStringLiteral("/app/sync/push/contentVisibility"), [this](const Request &r) {
         if (options.holdPush) return Reply::hold();
@@ -68,12 +80,12 @@ SyncStore::SyncStore(Service &service, const AccountService &accounts) : m_accou
 
 qint64 SyncStore::usn(qint64 userId) const
 {
-    return m_usn.value(userId, 0);
+    return m_usn.current(userId);
 }
 
 qint64 SyncStore::nextUsn(qint64 userId)
 {
-    return ++m_usn[userId];
+    return m_usn.next(userId);
 }
 
 SyncStore::Visibility &SyncStore::store(qint64 userId, const QString &targetType, const QString &targetId)

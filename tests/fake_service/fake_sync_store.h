@@ -1,12 +1,13 @@
 #pragma once
 
-// The sync side of the fake service: for each user one update sequence number (usn)
-// counter that every kind of synced record shares, and the content-visibility
-// settings with their push and pull routes.
+// The content-visibility side of the fake sync service: the settings with their push
+// and pull routes, numbered from the user's one update sequence number (usn), the
+// counter the records and the trash log of SyncRecords take theirs from as well.
 //
 //   fake::Service service;
 //   fake::AccountService accounts(service);
-//   fake::SyncStore store(service, accounts);
+//   fake::SyncUsnCounter usn;
+//   fake::SyncStore store(service, accounts, usn);   // SyncStore(service, accounts): a counter of its own
 //   store.putVisibility(7, "book", "b1", true);    // a change made on another device
 //   store.setTarget(7, "book", "b2", fake::SyncStore::Target::deleted);
 //
@@ -28,6 +29,7 @@
 
 #include "fake_service/fake_account.h"
 #include "fake_service/fake_service.h"
+#include "fake_service/fake_sync_usn.h"
 
 #include <QHash>
 #include <QList>
@@ -36,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -85,12 +88,16 @@ public:
         bool holdPull = false;
     };
 
+    // Numbers its settings from `usn`, the counter the service's other kinds share.
+    SyncStore(Service &service, const AccountService &accounts, SyncUsnCounter &usn);
+    // Visibility alone: a counter of its own.
     SyncStore(Service &service, const AccountService &accounts);
 
     // ---- the usn counter ---------------------------------------------------------------
     qint64 usn(qint64 userId) const;
     // Raises the user's counter by one and gives the new value.
     qint64 nextUsn(qint64 userId);
+    SyncUsnCounter &usnCounter() { return m_usn; }
 
     // ---- content visibility -----------------------------------------------------------
     // A setting written on another device: stored with the next usn, which it returns.
@@ -110,11 +117,14 @@ public:
 private:
     using Key = std::tuple<qint64, QString, QString>;
 
+    void registerRoutes(Service &service);
+
     Visibility &store(qint64 userId, const QString &targetType, const QString &targetId);
     static bool hits(int faultCall, int call) { return faultCall == 0 || faultCall == call; }
 
     const AccountService &m_accounts;
-    QHash<qint64, qint64> m_usn;
+    std::unique_ptr<SyncUsnCounter> m_ownUsn;
+    SyncUsnCounter &m_usn;
     std::map<Key, Visibility> m_visibility;
     std::map<Key, Target> m_targets;
     int m_pushCalls = 0;

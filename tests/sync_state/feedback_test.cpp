@@ -375,6 +375,7 @@ TEST_F(Feedback, Screens)
         auto *syncHost = new SyncFeedbackHost(
             text, LocalDataProgress::make(QStringLiteral("正在合并游客数据"), QStringLiteral("正在写入章节 120 / 480"), 120, 480));
         replacePage(syncHost);
+        advance(300); // the card fades in
         shoot(QStringLiteral("host_card"));
     }
 }

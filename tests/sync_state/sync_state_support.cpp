@@ -13,14 +13,6 @@
 
 namespace synctest {
 
-QCoro::Task<void> TestNeighbours::flushPendingSaves()
-{
-    ++flushes;
-    if (!onFlush) co_return;
-    QCoro::Task<void> flushing = onFlush();
-    co_await flushing;
-}
-
 namespace {
 
 class Wifi final : public ConnectivitySource {

@@ -7,6 +7,7 @@
 
 #include "await.h"
 #include "log_capture.h"
+#include "sync_neighbours_double.h"
 #include "virtual_time.h"
 
 #include "fake_service/fake_service.h"
@@ -28,30 +29,7 @@ namespace synctest {
 
 using LogLines = testenv::LogCapture;
 
-class TestNeighbours final : public SyncEngineNeighbours {
-public:
-    bool isLogin() const override { return account->isLogin(); }
-    std::optional<qint64> userId() const override { return account->userId(); }
-    qint64 sessionGeneration() const override { return account->sessionGeneration(); }
-    bool isSessionReady() const override { return sessionReady; }
-    bool isAccountDataReady() const override { return accountDataReady; }
-    bool canSyncAccountData() const override
-    {
-        return isLogin() && canOpenLocalContent() && !guestMergeRunning && syncAllowed;
-    }
-    QCoro::Task<void> flushPendingSaves() override;
-    void startContentVisibilitySync() override { ++visibilitySyncs; }
-
-    std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
-    bool sessionReady = true;
-    bool accountDataReady = true;
-    bool guestMergeRunning = false;
-    bool syncAllowed = true;
-    int visibilitySyncs = 0;
-    int flushes = 0;
-    // Runs inside every flush when set (a failure, or a wait the test controls).
-    std::function<QCoro::Task<void>()> onFlush;
-};
+using TestNeighbours = testenv::SyncNeighboursDouble;
 
 // Counts the events of one type fired while it lives (delivered by runPending).
 template<typename E>

@@ -1,6 +1,8 @@
 #include "data/sync/sync_run_steps.h"
 
 #include "data/sync/sync_deletion_preserver.h"
+#include "data/sync/sync_pull_kinds.h"
+#include "data/sync/sync_pull_trash.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
@@ -89,11 +91,55 @@ QCoro::Task<bool> SyncRunSteps::bootstrapNewSyncFeatures(std::shared_ptr<SyncUti
     co_return co_await refusing;
 }
 
+namespace {
+
+using SyncRunStepsPull = QCoro::Task<bool> (*)(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
+                                               WriterSession session);
+struct SyncRunStepsPullEntry {
+    const char *name;
+    SyncRunStepsPull pull; // null: not part of the build yet
+};
+
+// The kinds of a pull, parents before children. The pull stops as unavailable at the
+// first kind that is not built, so no run stores a sequence number past data it never
+// brought down.
+const std::vector<SyncRunStepsPullEntry> &syncRunStepsPullOrder()
+{
+    static const std::vector<SyncRunStepsPullEntry> order = {
+        {"_pullTrash", SyncPullTrash::pullTrash},
+        {"_pullGroup", SyncPullKinds::pullGroup},
+        {"_pullBook", SyncPullKinds::pullBook},
+        {"_pullVolume", SyncPullKinds::pullVolume},
+        {"_pullChapter", nullptr},
+        {"_pullStatistic", SyncPullKinds::pullStatistic},
+        {"_pullCodeWordPlan", nullptr},
+        {"_pullMemoGroup", SyncPullKinds::pullMemoGroup},
+        {"_pullMemoNote", nullptr},
+        {"_pullMemoAsset", SyncPullKinds::pullMemoAsset},
+        {"_pullCharacterGroup", SyncPullKinds::pullCharacterGroup},
+        {"_pullCharacter", SyncPullKinds::pullCharacter},
+        {"_pullCharacterRelation", SyncPullKinds::pullCharacterRelation},
+        {"_pullForeshadow", SyncPullKinds::pullForeshadow},
+        {"_pullMindMap", nullptr},
+    };
+    return order;
+}
+
+} // namespace
+
 QCoro::Task<bool> SyncRunSteps::doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                        WriterSession session)
 {
-    Q_UNUSED(afterUsn);
-    Q_UNUSED(isFull);
+    for (const SyncRunStepsPullEntry &entry : syncRunStepsPullOrder()) {
+        if (!entry.pull) {
+            QCoro::Task<bool> refusing = unavailable(engine, QString::fromLatin1(entry.name), session);
+            co_return co_await refusing;
+        }
+        QCoro::Task<bool> pulling = entry.pull(engine, afterUsn, isFull, session);
+        const bool pulled = co_await pulling;
+        if (!pulled) co_return false;
+    }
+    // Every kind is pulled: storing the new sequence number belongs to the pull driver.
     QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_doPull"), session);
     co_return co_await refusing;
 }
@@ -101,6 +147,13 @@ QCoro::Task<bool> SyncRunSteps::doPull(std::shared_ptr<SyncUtil> engine, qint64 
 QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session)
 {
     switch (step) {
+    case SyncPushStep::pullBooksAfterPush: {
+        QCoro::Task<bool> pulling = SyncPullKinds::pullBook(engine, engine->pushBaseUsn(), false, session);
+        const bool pulled = co_await pulling;
+        if (!pulled) co_return false;
+        QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_pullMindMap"), session);
+        co_return co_await refusing;
+    }
     case SyncPushStep::pushVolume: {
         QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::volume(), engine, session);
         co_return co_await pushing;

@@ -19,7 +19,7 @@ SyncFeedbackActions::LoginDialogOpener &openerSlot()
 }
 const bool kSyncFeedbackActionsReset = core::registerSingletonReset([] { openerSlot() = {}; });
 
-void openLoginDialog(const QString &tag)
+void openLoginDialogThroughOpener(const QString &tag)
 {
     if (const auto &opener = openerSlot()) {
         opener(tag);
@@ -41,7 +41,7 @@ void SyncFeedbackActions::showFailure()
     if (!failure) return;
     if (engine->isSyncing() || engine->isClearingFragments()) return;
     if (failure->errorKind == SyncErrorKind::storage) {
-        SyncStorageDialog::show();
+        core::spawnDetached(SyncStorageDialog::show(), QStringLiteral("SyncStorageDialog"));
         return;
     }
 
@@ -76,6 +76,11 @@ void SyncFeedbackActions::showLoginPrompt()
                       .onConfirm = [] { openLoginDialog(QString::fromLatin1(kLoginTag)); },
                       .clickMaskDismiss = false}
         .show();
+}
+
+void SyncFeedbackActions::openLoginDialog(const QString &tag)
+{
+    openLoginDialogThroughOpener(tag);
 }
 
 void SyncFeedbackActions::setLoginDialogOpener(LoginDialogOpener opener)

@@ -26,6 +26,8 @@ public:
     // until it is plugged in, a toast says that logging in is unavailable.
     using LoginDialogOpener = std::function<void(const QString &tag)>;
     static void setLoginDialogOpener(LoginDialogOpener opener);
+    // Opens the login dialog through the installed opener (the guest tips use it).
+    static void openLoginDialog(const QString &tag = QString::fromLatin1(kLoginTag));
 
     // Lets the sync engine show the login prompt and its toasts through these screens
     // (start-up).

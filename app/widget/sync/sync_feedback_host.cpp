@@ -97,7 +97,7 @@ void SyncFeedbackHost::resizeEvent(QResizeEvent *event)
 void SyncFeedbackHost::placeChildren()
 {
     if (m_child) m_child->setGeometry(rect());
+    // The card shows and hides itself (with its fade).
     m_card->setGeometry(cardGeometry());
-    m_card->setVisible(m_card->hasContent());
     m_card->raise();
 }

@@ -1,0 +1,13 @@
+#include "sync_neighbours_double.h"
+
+namespace testenv {
+
+QCoro::Task<void> SyncNeighboursDouble::flushPendingSaves()
+{
+    ++flushes;
+    if (!onFlush) co_return;
+    QCoro::Task<void> flushing = onFlush();
+    co_await flushing;
+}
+
+} // namespace testenv

@@ -1,0 +1,124 @@
+#include "sync_pull_support.h"
+
+#include "data/http/http_settings.h"
+#include "data/local/tb_base.h"
+#include "utils/hive_util.h"
+
+namespace pulltest {
+
+QCoro::Task<void> PullNeighbours::flushPendingSaves()
+{
+    ++flushes;
+    co_return;
+}
+
+QCoro::Task<ContentVisibilityRunOutcome> PullNeighbours::runContentVisibilitySync(bool push)
+{
+    Q_UNUSED(push);
+    co_return ContentVisibilityRunOutcome{true, {}};
+}
+
+QCoro::Task<SyncIdentityRepairResult> PullSteps::preserveDeletions(WriterTransaction transaction,
+                                                                   SyncDeletedIds deletedIds)
+{
+    deletionMaps << deletedIds;
+    if (keepDirtyCharacters) {
+        const TBBase db(transaction);
+        for (const QString &id : deletedIds.value(QStringLiteral("character"))) {
+            const QString sql = QStringLiteral(
+                "UPDATE book_character SET id=?, name=name||'（本机保留）', usn=0 WHERE id=? AND dirty=1");
+            const core::SqlArgs args = core::sqlArgs(id + QStringLiteral("-kept"), id);
+            QCoro::Task<qint64> moving = db.rawUpdate(sql, args);
+            co_await moving;
+        }
+    }
+    co_return SyncIdentityRepairResult();
+}
+
+PullEventLog::PullEventLog()
+    : m_sync(eventBus.on<SyncStateUpdateEvent>([this](const SyncStateUpdateEvent &event) {
+          events << std::make_shared<const SyncStateUpdateEvent>(event);
+      })),
+      m_foreshadow(eventBus.on<ForeshadowDataChangedEvent>(
+          [this](const ForeshadowDataChangedEvent &event) { foreshadowBooks << event.bookId; }))
+{
+}
+
+QStringList PullEventLog::errors() const
+{
+    QStringList out;
+    for (const auto &event : events)
+        if (event->status == SyncStatus::error) out << event->message;
+    return out;
+}
+
+QStringList PullEventLog::syncing() const
+{
+    QStringList out;
+    for (const auto &event : events) {
+        if (event->status != SyncStatus::syncing || !event->syncDataCategory) continue;
+        out << enumName(*event->syncDataCategory) + QLatin1Char(':') + event->syncDataIdList.value_or(QStringList()).join(u',');
+    }
+    return out;
+}
+
+void SyncPullTest::SetUp()
+{
+    vt = testenv::VirtualTime::install();
+    service = std::make_unique<fake::Service>();
+    records = std::make_unique<fake::SyncRecords>(*service, usn);
+    testenv::await(HiveUtil::init());
+    testenv::await(HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), service->baseUrl()));
+    AccountSessionSource::install(neighbours->account);
+    SyncUtil::installNeighbours(neighbours);
+    SyncUtil::installRunSteps(steps);
+    SyncUtil::setToastPresenter([this](const QString &text) { toasts << text; });
+    login();
+}
+
+void SyncPullTest::TearDown()
+{
+    service.reset();
+    AccountSessionSource::install(nullptr);
+}
+
+void SyncPullTest::login(qint64 userId)
+{
+    neighbours->account->login(userId, QStringLiteral("token-%1").arg(userId));
+    eventBus.fire(AccountSessionChangedEvent(neighbours->account->sessionGeneration()));
+    deliver();
+}
+
+void SyncPullTest::logout()
+{
+    neighbours->account->logout();
+    eventBus.fire(AccountSessionChangedEvent(neighbours->account->sessionGeneration()));
+    deliver();
+}
+
+bool SyncPullTest::pull(std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession)> operation,
+                        qint64 afterUsn, bool isFull)
+{
+    const bool result = testenv::await(operation(engine(), afterUsn, isFull, WriterSession::capture()));
+    deliver();
+    return result;
+}
+
+void SyncPullTest::exec(const QString &sql)
+{
+    testenv::await(TBBase(WriterSession::capture()).rawUpdate(sql));
+}
+
+qint64 SyncPullTest::queryInt(const QString &sql)
+{
+    const core::SqlRows rows = testenv::await(TBBase(WriterSession::capture()).rawQuery(sql));
+    return rows.empty() ? -1 : rows.front().value(0).toInt64();
+}
+
+QString SyncPullTest::queryText(const QString &sql)
+{
+    const core::SqlRows rows = testenv::await(TBBase(WriterSession::capture()).rawQuery(sql));
+    return rows.empty() ? QStringLiteral("<none>") : rows.front().value(0).toString();
+}
+
+} // namespace pulltest
