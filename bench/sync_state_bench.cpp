@@ -6,9 +6,10 @@
 // database thread the editor saves on spends at most 5 % of every second on it. The
 // UI thread only awaits the result and is not measured here.
 //
-// book_chapter has no index on dirty or conflict, and both columns sit behind the
-// chapter text, so each check reads every chapter's text pages. The last two runs add
-// those two indexes (to this benchmark's file only) to show what they would save.
+// Both columns sit behind the chapter text, so without an index each check reads every
+// chapter's text pages. The writer file gets partial indexes on the pending rows at
+// open; the last two runs drop them (from this benchmark's file only) to show the cost
+// of a file without them.
 
 #include "bench_support.h"
 #include "data/local/tb_base.h"
@@ -79,32 +80,32 @@ void BM_GuestContentCheck(benchmark::State &state)
 }
 BENCHMARK(BM_GuestContentCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void addChapterFlagIndexes()
+void dropChapterPendingIndexes()
 {
     static bool done = false;
     if (done) return;
     done = true;
     const TBBase db(WriterSession::capture());
-    runTask(db.rawUpdate(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_chapter_dirty ON book_chapter(dirty)")));
-    runTask(db.rawUpdate(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_chapter_conflict ON book_chapter(conflict)")));
+    runTask(db.rawUpdate(QStringLiteral("DROP INDEX IF EXISTS idx_book_chapter_dirty_pending")));
+    runTask(db.rawUpdate(QStringLiteral("DROP INDEX IF EXISTS idx_book_chapter_conflict_pending")));
 }
 
-void BM_DirtyCheckWithChapterIndexes(benchmark::State &state)
+void BM_DirtyCheckWithoutPendingIndexes(benchmark::State &state)
 {
     seed();
-    addChapterFlagIndexes();
+    dropChapterPendingIndexes();
     SyncUtil &engine = SyncUtil::instance();
     for (auto _ : state) benchmark::DoNotOptimize(runTask(engine.checkExistsDirtyData(WriterSession::capture())));
 }
-BENCHMARK(BM_DirtyCheckWithChapterIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirtyCheckWithoutPendingIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ConflictCheckWithChapterIndexes(benchmark::State &state)
+void BM_ConflictCheckWithoutPendingIndexes(benchmark::State &state)
 {
     seed();
-    addChapterFlagIndexes();
+    dropChapterPendingIndexes();
     SyncUtil &engine = SyncUtil::instance();
     for (auto _ : state) benchmark::DoNotOptimize(runTask(engine.checkExistsConflictData(WriterSession::capture())));
 }
-BENCHMARK(BM_ConflictCheckWithChapterIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConflictCheckWithoutPendingIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

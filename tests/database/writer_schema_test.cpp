@@ -4,6 +4,7 @@
 #include "db_test_support.h"
 
 #include "data/local/writer_db.h"
+#include "data/local/writer_extra_indexes.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -49,7 +50,11 @@ TEST(WriterSchema, NewFileMatchesTheKeptDump)
 
     auto db = dbtest::openRaw(path);
     EXPECT_EQ(dbtest::tableNames(*db).size(), 25);
-    EXPECT_EQ(dbtest::indexNames(*db).size(), 80);
+    // 80 from the numbered steps and our own 3 extra indexes, created at every open.
+    EXPECT_EQ(dbtest::indexNames(*db).size(), 83);
+    for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
+                              WriterExtraIndexes::kChapterConflictIndex})
+        EXPECT_TRUE(dbtest::indexNames(*db).contains(QString::fromLatin1(extra))) << extra;
     EXPECT_EQ(dbtest::triggerNames(*db),
               QStringList({"replay_chapter_delete", "replay_chapter_expunge", "replay_usage_delete",
                            "replay_usage_insert", "replay_usage_update"}));

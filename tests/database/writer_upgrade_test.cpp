@@ -6,6 +6,7 @@
 
 #include "data/local/migration/writer_schema.h"
 #include "data/local/writer_db.h"
+#include "data/local/writer_extra_indexes.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -264,7 +265,11 @@ TEST(WriterUpgrade, LateVersionsGainOnlyWhatTheirStepsAdd)
         QStringList gained;
         for (const auto &name : objectsOf(path))
             if (!before.contains(name)) gained << name;
+        // Every open also adds our own extra indexes, outside the numbered steps.
         QStringList expected = c.added;
+        for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
+                                  WriterExtraIndexes::kChapterConflictIndex})
+            expected << QString::fromLatin1(extra);
         gained.sort();
         expected.sort();
         EXPECT_EQ(gained, expected);

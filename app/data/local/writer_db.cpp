@@ -2,6 +2,7 @@
 
 #include "core/singletons.h"
 #include "data/local/migration/schema_log.h"
+#include "data/local/writer_extra_indexes.h"
 
 #include "utils/file_util.h"
 
@@ -116,6 +117,19 @@ QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
                        .arg(db->versionAtOpen())
                        .arg(kSchemaVersion)
                        .arg(fileNameOf(userId)));
+        co_return db;
+    }
+    // Speed only: a file that cannot take them (a full disk, a read-only copy) still
+    // opens and works, its lists and checks are just slower.
+    std::function<void(core::SqliteConnection &)> addIndexes = [](core::SqliteConnection &c) {
+        WriterExtraIndexes::ensure(c);
+    };
+    try {
+        QCoro::Task<void> adding = db->withConnection(addIndexes);
+        co_await adding;
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("创建写作数据库附加索引失败: %1 (%2)")
+                       .arg(QString::fromUtf8(e.what()), fileNameOf(userId)));
     }
     co_return db;
 }

@@ -5,6 +5,7 @@
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/query_condition_builder.h"
 
+#include <QHash>
 #include <QSet>
 
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
@@ -14,6 +15,11 @@
 namespace {
 
 const QString kMain = QStringLiteral("main");
+
+// Every chapter column but the text: all of them sit in the catalogue's covering index.
+const QString kBookCatalogueChapterColumns = QStringLiteral(
+    "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
+    "updatedAt,deletedAt");
 
 struct BookQuery {
     QString sql;
@@ -147,34 +153,56 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
     auto book = mapper::firstRecord<BookEntity>(rows);
     if (!book || !withCatalogue) co_return book;
 
-    const auto chapters = mapper::boundLike<TBChapter>(self);
     const auto volumes = mapper::boundLike<TBVolume>(self);
-    ChapterListFilter chapterFilter;
-    chapterFilter.bookId = id;
-    chapterFilter.isDeleted = options.isDeleted;
-    chapterFilter.isExpunged = options.isExpunged;
-    chapterFilter.containsContent = options.containsContent;
-
-    ChapterListFilter loose = chapterFilter;
-    loose.volumeId = QString();
-    loose.isOutline = false;
-    book->chapterList = co_await chapters.findChapterList(loose);
-
     VolumeListFilter volumeFilter;
     volumeFilter.bookId = id;
     volumeFilter.isDeleted = options.isDeleted;
     volumeFilter.isExpunged = options.isExpunged;
     book->volumeList = co_await volumes.findVolumeList(volumeFilter);
-    for (const VolumeEntityPtr &volume : book->volumeList) {
-        ChapterListFilter inVolume = chapterFilter;
-        inVolume.volumeId = volume->id.value();
-        inVolume.isOutline = false;
-        volume->chapterList = co_await chapters.findChapterList(inVolume);
-    }
 
-    ChapterListFilter outlines = chapterFilter;
-    outlines.isOutline = true;
-    book->outlineList = co_await chapters.findChapterList(outlines);
+    // One list query for the whole catalogue, split per volume here: the same records
+    // in the same order as one query per list, but the book's chapters are read once
+    // (from the catalogue's covering index unless the text is asked for).
+    // `catalogueKind` sorts each row the way the per-list filters did: 0 loose chapter
+    // (volumeId ''), 1 chapter with a volume, 2 outline, -1 none of them (type NULL).
+    QueryConditionBuilder chapterWhere;
+    chapterWhere.add(QStringLiteral("bookId = ?"), core::sqlArgs(id));
+    if (options.isDeleted)
+        chapterWhere.add(options.isDeleted.value() ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"),
+                         core::sqlArgs(0));
+    if (options.isExpunged) chapterWhere.addBool(QStringLiteral("expunged"), *options.isExpunged);
+    const QString chapterSql = QStringLiteral("SELECT ")
+        + (options.containsContent ? QStringLiteral("*") : kBookCatalogueChapterColumns)
+        + QStringLiteral(", CASE WHEN type > 0 THEN 2 WHEN type = 0 AND volumeId = '' THEN 0 WHEN type = 0 THEN 1 "
+                         "ELSE -1 END AS catalogueKind FROM book_chapter WHERE ")
+        + chapterWhere.joinConditions() + QStringLiteral(" ORDER BY sort, rowid");
+    const core::SqlRows chapterRows = co_await self.rawQuery(chapterSql, chapterWhere.arguments);
+    const QList<ChapterEntityPtr> chapters = mapper::sharedRecords<ChapterEntity>(chapterRows);
+
+    QHash<QString, VolumeEntity *> volumeById;
+    for (const VolumeEntityPtr &volume : book->volumeList) {
+        volume->chapterList.clear();
+        volumeById.insert(volume->id.value(), volume.get());
+    }
+    book->chapterList.clear();
+    book->outlineList.clear();
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const core::SqlRow &row = chapterRows[size_t(i)];
+        switch (row.value(QStringLiteral("catalogueKind")).toInt64()) {
+        case 0:
+            book->chapterList.append(chapters[i]);
+            break;
+        case 1:
+            if (VolumeEntity *volume = volumeById.value(row.value(QStringLiteral("volumeId")).toString()))
+                volume->chapterList.append(chapters[i]);
+            break; // a chapter of a volume not listed here belongs to no list
+        case 2:
+            book->outlineList.append(chapters[i]);
+            break;
+        default:
+            break;
+        }
+    }
     co_return book;
 }
 
