@@ -103,9 +103,11 @@ TEST_F(UploadAck, AnUnchangedRowTakesTheNewUsnAndAnEditDuringTheUploadStaysDirty
 
         // Edited while it was held.
         exec(QStringLiteral("UPDATE %1 SET dirty=1 WHERE id='%2'").arg(kind.table, kind.id));
+        // Replies held for an earlier kind stay in the list: wait for this kind's own.
+        const qsizetype heldBefore = service->heldReplies().size();
         records->faults.holdPushes = true;
         Running<bool> pushing(SyncPushKind::run(kind.push, enginePtr(), WriterSession::capture()));
-        ASSERT_TRUE(testenv::waitUntil([&] { return !service->heldReplies().isEmpty(); }, 20000));
+        ASSERT_TRUE(testenv::waitUntil([&] { return service->heldReplies().size() > heldBefore; }, 20000));
         exec(kind.edit);
         const auto held = service->heldReplies().last();
         held->release(records->pushReply(held->request(), kind.push.dataType));
