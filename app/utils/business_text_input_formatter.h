@@ -13,6 +13,8 @@
 // edit is taken to hold the program's text). A refused edit in a QLineEdit clears
 // its undo history, as setText does.
 
+#include "utils/text_editing_value.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,26 +25,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTextEdit;
 class QValidator;
-
-// A field's text with its selection and the range an input method is composing.
-// In the fields' bindings the composing text (the preedit) is counted as part of
-// `text`, at the cursor.
-struct TextEditingValue {
-    QString text;
-    int selectionBase = -1;   // the anchor; -1: no selection
-    int selectionExtent = -1; // the cursor
-    int composingStart = -1;
-    int composingEnd = -1;
-
-    bool hasComposing() const { return composingStart >= 0 && composingEnd > composingStart; }
-    TextEditingValue withoutComposing() const
-    {
-        TextEditingValue value = *this;
-        value.composingStart = value.composingEnd = -1;
-        return value;
-    }
-    bool operator==(const TextEditingValue &) const = default;
-};
 
 class BusinessTextInputFormatter : public QObject {
     Q_OBJECT
