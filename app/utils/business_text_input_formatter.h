@@ -54,10 +54,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct CompositionMemory {
-        std::optional<TextEditingValue> base; // the value before the composition began
-        QString composingText;                // the text at the last composing update
-    };
+    using CompositionMemory = TextCompositionMemory;
     struct PendingEdit {
         QString text;
         CompositionMemory memory;

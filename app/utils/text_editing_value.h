@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // A field's text with its selection and the range an input method is composing.
 // In the fields' bindings the composing text (the preedit) is counted as part of
 // `text`, at the cursor.
@@ -21,3 +24,17 @@ struct TextEditingValue {
     }
     bool operator==(const TextEditingValue &) const = default;
 };
+
+// What a limited field remembers of a running input-method composition.
+struct TextCompositionMemory {
+    std::optional<TextEditingValue> base; // the value before the composition began
+    QString composingText;                // the text at the last composing update
+};
+
+// The rule every limited field shares: while an input method composes, anything is
+// shown; otherwise the edit from the base (the value before the composition, or before
+// the edit) to `newValue` is kept when `accepts(base, newValue)` holds, and refused
+// back to the base without a composition when it does not.
+TextEditingValue decideLimitedEdit(TextCompositionMemory &memory, const TextEditingValue &oldValue,
+                                   const TextEditingValue &newValue,
+                                   const std::function<bool(const TextEditingValue &, const TextEditingValue &)> &accepts);

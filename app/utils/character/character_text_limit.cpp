@@ -196,20 +196,10 @@ CharacterTextInputFormatter::CharacterTextInputFormatter(CharacterTextLimit limi
 TextEditingValue CharacterTextInputFormatter::formatEditUpdate(const TextEditingValue &oldValue,
                                                                const TextEditingValue &newValue)
 {
-    if (!oldValue.hasComposing() || oldValue.text != m_composingText) {
-        m_composingBase.reset();
-        m_composingText.clear();
-    }
-    const TextEditingValue base = m_composingBase.value_or(oldValue);
-    if (newValue.hasComposing()) {
-        m_composingBase = base;
-        m_composingText = newValue.text;
-        return newValue;
-    }
-    m_composingBase.reset();
-    m_composingText.clear();
-    const qsizetype allowance = std::max<qsizetype>(m_limit.maxLength(), CharacterTextLimit::length(base.text));
-    if (CharacterTextLimit::length(newValue.text) <= allowance || newValue.text == base.text) return newValue;
-    if (m_onLimitExceeded) m_onLimitExceeded();
-    return base.withoutComposing();
+    return decideLimitedEdit(m_memory, oldValue, newValue, [this](const TextEditingValue &base, const TextEditingValue &next) {
+        const qsizetype allowance = std::max<qsizetype>(m_limit.maxLength(), CharacterTextLimit::length(base.text));
+        if (next.text == base.text || CharacterTextLimit::length(next.text) <= allowance) return true;
+        if (m_onLimitExceeded) m_onLimitExceeded();
+        return false;
+    });
 }

@@ -97,6 +97,5 @@ public:
 private:
     CharacterTextLimit m_limit;
     std::function<void()> m_onLimitExceeded;
-    std::optional<TextEditingValue> m_composingBase;
-    QString m_composingText;
+    TextCompositionMemory m_memory;
 };
