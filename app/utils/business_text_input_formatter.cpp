@@ -140,7 +140,9 @@ TextEditingValue BusinessTextInputFormatter::decide(CompositionMemory &memory, c
 {
     return decideLimitedEdit(memory, oldValue, newValue, [this](const TextEditingValue &base, const TextEditingValue &next) {
         if (next.text == base.text || !m_maxLength || *m_maxLength < 0) return true;
-        return !BusinessText::validate(next.text, *m_maxLength, QStringLiteral("内容"), m_storageKey, base.text);
+        if (!BusinessText::validate(next.text, *m_maxLength, QStringLiteral("内容"), m_storageKey, base.text)) return true;
+        if (m_onRefused) m_onRefused(base);
+        return false;
     });
 }
 

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -44,6 +45,10 @@ public:
     std::optional<int> maxLength() const { return m_maxLength; }
     std::optional<QString> storageKey() const { return m_storageKey; }
     bool isInstalled() const { return m_installed; }
+    // Runs whenever an edit is refused, with the value the field keeps (a field shows
+    // why). A refusal may be reported more than once for one keystroke: the field's
+    // validator may ask again.
+    void setOnRefused(std::function<void(const TextEditingValue &kept)> callback) { m_onRefused = std::move(callback); }
 
     // The value the field takes after an edit from `oldValue` to `newValue`: the new
     // value, or the value before the composition (or before the edit) when the new
@@ -101,4 +106,5 @@ private:
     bool m_changedDuringEvent = false;
     QString m_eventPreedit;        // the preedit of the input-method event being applied
     bool m_restoring = false;
+    std::function<void(const TextEditingValue &)> m_onRefused;
 };
