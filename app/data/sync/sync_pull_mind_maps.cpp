@@ -105,9 +105,7 @@ QCoro::Task<bool> mindMapApplyPage(std::shared_ptr<SyncUtil> engine, core::Json 
 QCoro::Task<bool> SyncPullMindMaps::pullMindMap(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                                 WriterSession session)
 {
-    SyncPagerSpec spec;
-    spec.endpoint = API::pullMindMap();
-    spec.count = kPageSize;
+    const SyncPagerSpec spec{.endpoint = API::pullMindMap(), .count = kPageSize, .requestFailureLog = QString()};
     SyncPager::ApplyPage apply = [engine, session](core::Json rows, QString message) {
         return mindMapApplyPage(engine, std::move(rows), std::move(message), session);
     };
