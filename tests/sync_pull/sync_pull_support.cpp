@@ -35,12 +35,43 @@ QCoro::Task<SyncIdentityRepairResult> PullSteps::preserveDeletions(WriterTransac
     co_return SyncIdentityRepairResult();
 }
 
+QCoro::Task<bool> PullSteps::pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn,
+                                      bool isFull, WriterSession session)
+{
+    const SyncPullKindEntry &entry = syncPullKindEntry(kind);
+    const QString name = QString::fromLatin1(entry.name);
+    pulls << QStringLiteral("%1(%2,%3)").arg(name).arg(afterUsn).arg(isFull ? QStringLiteral("full") : QStringLiteral("part"));
+    if (failing && *failing == kind) {
+        engine->_fireEvent(SyncStateUpdateEvent(name.mid(5) + QStringLiteral("失败"), SyncStatus::error), session);
+        co_return false;
+    }
+    if (!entry.pull && standInForUnbuiltKinds) co_return true;
+    QCoro::Task<bool> pulling = SyncRunSteps::pullKind(engine, kind, afterUsn, isFull, session);
+    co_return co_await pulling;
+}
+
+QCoro::Task<std::optional<bool>> PullSteps::resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
+                                                                        CodeWordPlanEntity local,
+                                                                        CodeWordPlanEntity cloud, WriterSession session)
+{
+    planConflicts << qMakePair(local, cloud);
+    if (!planChoice) {
+        QCoro::Task<std::optional<bool>> production =
+            SyncRunSteps::resolveCodeWordPlanConflict(engine, local, cloud, session);
+        co_return co_await production;
+    }
+    co_return planChoice(local, cloud);
+}
+
 PullEventLog::PullEventLog()
     : m_sync(eventBus.on<SyncStateUpdateEvent>([this](const SyncStateUpdateEvent &event) {
           events << std::make_shared<const SyncStateUpdateEvent>(event);
       })),
       m_foreshadow(eventBus.on<ForeshadowDataChangedEvent>(
-          [this](const ForeshadowDataChangedEvent &event) { foreshadowBooks << event.bookId; }))
+          [this](const ForeshadowDataChangedEvent &event) { foreshadowBooks << event.bookId; })),
+      m_mindMap(eventBus.on<MindMapDataChangedEvent>(
+          [this](const MindMapDataChangedEvent &event) { mindMapBooks << event.bookId; })),
+      m_plan(eventBus.on<CodeWordPlanUpdatedEvent>([this](const CodeWordPlanUpdatedEvent &) { ++planUpdates; }))
 {
 }
 
