@@ -86,11 +86,7 @@ QCoro::Task<bool> mindMapApplyPage(std::shared_ptr<SyncUtil> engine, core::Json 
         co_return false;
     }
 
-    SyncStateUpdateDetails more;
-    more.syncDataDirection = SyncDataDirection::pull;
-    more.syncDataCategory = SyncDataCategory::mindMap;
-    more.syncDataIdList = ids;
-    engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::syncing, more), session);
+    engine->_fireDataSynced(SyncDataDirection::pull, SyncDataCategory::mindMap, ids, message, session);
     QSet<QString> announced;
     for (const BookMindMapEntity &map : maps) {
         if (map.bookId.isEmpty() || announced.contains(map.bookId)) continue;

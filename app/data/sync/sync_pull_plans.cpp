@@ -95,11 +95,7 @@ QCoro::Task<bool> plansApplyPage(std::shared_ptr<SyncUtil> engine, core::Json pa
         co_return false;
     }
 
-    SyncStateUpdateDetails more;
-    more.syncDataDirection = SyncDataDirection::pull;
-    more.syncDataCategory = SyncDataCategory::codeWordPlan;
-    more.syncDataIdList = ids;
-    engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::syncing, more), session);
+    engine->_fireDataSynced(SyncDataDirection::pull, SyncDataCategory::codeWordPlan, ids, message, session);
     eventBus.fire(CodeWordPlanUpdatedEvent());
     co_return true;
 }

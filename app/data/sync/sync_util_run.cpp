@@ -306,6 +306,16 @@ void SyncUtil::_fireEvent(const SyncStateUpdateEvent &event, const WriterSession
     publishEvent(event, session, true);
 }
 
+void SyncUtil::_fireDataSynced(SyncDataDirection direction, SyncDataCategory category, QStringList ids,
+                               const QString &message, const WriterSession &session)
+{
+    SyncStateUpdateDetails more;
+    more.syncDataDirection = direction;
+    more.syncDataCategory = category;
+    more.syncDataIdList = std::move(ids);
+    publishEvent(SyncStateUpdateEvent(message, SyncStatus::syncing, std::move(more)), session, true);
+}
+
 void SyncUtil::publishEvent(const SyncStateUpdateEvent &event, const WriterSession &session, bool mentionSkippedRows)
 {
     // An old session's events reach nobody, and none of the new account's state.
