@@ -6,6 +6,7 @@
 #include "sync_pull_support.h"
 
 #include "data/local/mapper/tb_sync.h"
+#include "data/local/writer_database_exceptions.h"
 #include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_util.h"
 
@@ -330,4 +331,39 @@ TEST_F(PullDriver, TheEstimateAddsTheServicesPullTotalToTheLocalRowsWaitingForUp
         EXPECT_EQ(capture.contains(QStringLiteral("获取同步概览失败: ")), c.logged);
         EXPECT_EQ(service->requests().size() - before, c.local < 10 ? 1 : 0);
     }
+}
+
+TEST_F(PullDriver, AnAccountSwitchDuringThePullStoresNoNumberAndTellsNothing)
+{
+    seedShelf();
+    records->faults.holdPulls = true;
+    PullEventLog log;
+    bool finished = false;
+    bool threw = false;
+    auto running = [](std::shared_ptr<SyncUtil> engine, WriterSession session, bool *finished,
+                      bool *threw) -> QCoro::Task<> {
+        try {
+            QCoro::Task<bool> pulling = SyncPullDriver::doPull(engine, 0, true, session);
+            co_await pulling;
+        } catch (const WriterDatabaseSessionChangedException &) {
+            *threw = true;
+        }
+        *finished = true;
+    }(engine(), WriterSession::capture(), &finished, &threw);
+    ASSERT_TRUE(testenv::waitUntil([this] { return !service->heldReplies().isEmpty(); }));
+    logout();
+    login(kUser + 1);
+    service->heldReplies().front()->release(
+        records->pullReply(service->heldReplies().front()->request(), QStringLiteral("group")));
+    ASSERT_TRUE(testenv::waitUntil([&] { return finished; }, 20000));
+    deliver();
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_EQ(steps->pulls, (QStringList{QStringLiteral("_pullTrash(0,full)"), QStringLiteral("_pullGroup(0,full)")}));
+    EXPECT_EQ(storedUsn(), 0) << "the other account's database";
+    logout();
+    login(kUser);
+    EXPECT_EQ(storedUsn(), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_group")), 0);
+    EXPECT_EQ(features(), QStringList{QStringLiteral("initialFullPull=0@3")}) << "the next run resumes";
 }
