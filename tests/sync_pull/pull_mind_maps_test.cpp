@@ -214,3 +214,14 @@ TEST_F(PullMindMaps, AFailingPageIsStoredWholeOrNotAtAll)
     EXPECT_FALSE(pullMaps());
     EXPECT_EQ(refused.errors(), QStringList{QStringLiteral("服务器繁忙")});
 }
+
+TEST_F(PullMindMaps, BooksPushedInARunBringTheirMindMapsDownAgain)
+{
+    records->put(kUser, QStringLiteral("book"), {{"id", "b1"}, {"groupId", ""}, {"name", "书"}});
+    putCloud(QStringLiteral("m1"), QString::fromUtf8(kPullMindMapsDoc), 5);
+    PullEventLog log;
+    EXPECT_TRUE(testenv::await(steps->runPushStep(engine(), SyncPushStep::pullBooksAfterPush, WriterSession::capture())));
+    deliver();
+    EXPECT_EQ(log.syncing(), (QStringList{QStringLiteral("book:b1"), QStringLiteral("mindMap:m1")}));
+    EXPECT_EQ(maps(), QStringList{QStringLiteral("m1 人物关系|doc|1|usn5|dirty0")});
+}
