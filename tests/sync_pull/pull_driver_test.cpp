@@ -6,7 +6,6 @@
 #include "sync_pull_support.h"
 
 #include "data/local/mapper/tb_sync.h"
-#include "data/local/writer_database_exceptions.h"
 #include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_util.h"
 
@@ -336,28 +335,8 @@ TEST_F(PullDriver, TheEstimateAddsTheServicesPullTotalToTheLocalRowsWaitingForUp
 TEST_F(PullDriver, AnAccountSwitchDuringThePullStoresNoNumberAndTellsNothing)
 {
     seedShelf();
-    records->faults.holdPulls = true;
     PullEventLog log;
-    bool finished = false;
-    bool threw = false;
-    auto running = [](std::shared_ptr<SyncUtil> engine, WriterSession session, bool *finished,
-                      bool *threw) -> QCoro::Task<> {
-        try {
-            QCoro::Task<bool> pulling = SyncPullDriver::doPull(engine, 0, true, session);
-            co_await pulling;
-        } catch (const WriterDatabaseSessionChangedException &) {
-            *threw = true;
-        }
-        *finished = true;
-    }(engine(), WriterSession::capture(), &finished, &threw);
-    ASSERT_TRUE(testenv::waitUntil([this] { return !service->heldReplies().isEmpty(); }));
-    logout();
-    login(kUser + 1);
-    service->heldReplies().front()->release(
-        records->pullReply(service->heldReplies().front()->request(), QStringLiteral("group")));
-    ASSERT_TRUE(testenv::waitUntil([&] { return finished; }, 20000));
-    deliver();
-    EXPECT_TRUE(threw);
+    EXPECT_TRUE(pullAcrossAccountSwitch(SyncPullDriver::doPull, 0, true, QStringLiteral("group")));
     EXPECT_TRUE(log.events.isEmpty());
     EXPECT_EQ(steps->pulls, (QStringList{QStringLiteral("_pullTrash(0,full)"), QStringLiteral("_pullGroup(0,full)")}));
     EXPECT_EQ(storedUsn(), 0) << "the other account's database";

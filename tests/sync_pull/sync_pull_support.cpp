@@ -2,6 +2,7 @@
 
 #include "data/http/http_settings.h"
 #include "data/local/tb_base.h"
+#include "data/local/writer_database_exceptions.h"
 #include "utils/hive_util.h"
 
 namespace pulltest {
@@ -133,6 +134,30 @@ bool SyncPullTest::pull(std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil
     const bool result = testenv::await(operation(engine(), afterUsn, isFull, WriterSession::capture()));
     deliver();
     return result;
+}
+
+bool SyncPullTest::pullAcrossAccountSwitch(
+    std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession)> operation,
+    qint64 afterUsn, bool isFull, const QString &kind)
+{
+    records->faults.holdPulls = true;
+    bool finished = false;
+    bool threw = false;
+    auto running = [](QCoro::Task<bool> pulling, bool *finished, bool *threw) -> QCoro::Task<> {
+        try {
+            co_await std::move(pulling);
+        } catch (const WriterDatabaseSessionChangedException &) {
+            *threw = true;
+        }
+        *finished = true;
+    }(operation(engine(), afterUsn, isFull, WriterSession::capture()), &finished, &threw);
+    if (!testenv::waitUntil([this] { return !service->heldReplies().isEmpty(); })) return false;
+    logout();
+    login(kUser + 1);
+    service->heldReplies().front()->release(records->pullReply(service->heldReplies().front()->request(), kind));
+    if (!testenv::waitUntil([&] { return finished; }, 20000)) return false;
+    deliver();
+    return threw;
 }
 
 void SyncPullTest::exec(const QString &sql)

@@ -120,6 +120,13 @@ public:
     bool pull(std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession)> operation,
               qint64 afterUsn = 0, bool isFull = false);
 
+    // Runs a pull with pulls held, switches to another account while the first page of
+    // `kind` is on its way, then lets the page arrive. True when the pull ended with the
+    // session-changed error. The other account stays logged in.
+    bool pullAcrossAccountSwitch(
+        std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession)> operation,
+        qint64 afterUsn, bool isFull, const QString &kind);
+
     void exec(const QString &sql);
     qint64 queryInt(const QString &sql);
     QString queryText(const QString &sql);
