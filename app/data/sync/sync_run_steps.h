@@ -21,11 +21,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ResponseEntity;
 class SyncUtil;
+struct CodeWordPlanEntity;
 enum class SyncDataCategory;
+enum class SyncPullKind;
 
 // The steps of the push, in the order the run takes them.
 enum class SyncPushStep {
@@ -86,6 +89,18 @@ public:
     // Pulls every kind changed after `afterUsn`. False after the failing kind's error.
     virtual QCoro::Task<bool> doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                      WriterSession session);
+    // One kind of the pull phase changed after `afterUsn` (its row of syncPullKindTable).
+    // A kind whose pull is not part of the build fires the unavailable error: false.
+    virtual QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn,
+                                       bool isFull, WriterSession session);
+    // A conflict of the writing plan in force: asks the author which plan continues and
+    // stores the choice; true when the local plan was kept. Throws when the choice could
+    // not be stored (the plan changed meanwhile, or the write failed). None after the
+    // unavailable error while the plan conflict dialog is not part of the build.
+    virtual QCoro::Task<std::optional<bool>> resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
+                                                                         CodeWordPlanEntity local,
+                                                                         CodeWordPlanEntity cloud,
+                                                                         WriterSession session);
     // One step of the push. False after the step's error event.
     virtual QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session);
 

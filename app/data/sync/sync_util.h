@@ -52,6 +52,7 @@ struct WriterTransaction;
 struct SyncStateUpdateEvent;
 enum class SyncErrorKind;
 enum class SyncDataCategory;
+enum class SyncDataDirection;
 enum class _IdentityRepairStatus;
 enum class SyncTriggerSource;
 using SyncDeletedIds = QMap<QString, QStringList>;
@@ -132,6 +133,10 @@ public:
     // `session` has ended; an error is classified and given its user text, kept as the
     // last failure and logged.
     void _fireEvent(const SyncStateUpdateEvent &event, const WriterSession &session);
+    // The syncing event of rows a step moved: their direction, kind and ids, with the
+    // reply's message.
+    void _fireDataSynced(SyncDataDirection direction, SyncDataCategory category, QStringList ids,
+                         const QString &message, const WriterSession &session);
 
     // False while logged out; else whether dirty data exists. Stored as the indicator.
     QCoro::Task<bool> refreshExistsDirtyData();
