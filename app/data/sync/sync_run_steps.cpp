@@ -3,6 +3,7 @@
 #include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_pull_kinds.h"
 #include "data/sync/sync_pull_trash.h"
+#include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
@@ -154,6 +155,19 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
         QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_pullMindMap"), session);
         co_return co_await refusing;
     }
+    case SyncPushStep::pushGroup: {
+        QCoro::Task<bool> pushing = engine->_pushGroup(session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::repairCloudDeletedLocalBooks: {
+        QCoro::Task<bool> repairing = engine->_repairCloudDeletedLocalBooksBeforePush(session);
+        co_return co_await repairing;
+    }
+    case SyncPushStep::pushBook:
+    case SyncPushStep::pushBookAgain: {
+        QCoro::Task<bool> pushing = engine->_pushBook(session);
+        co_return co_await pushing;
+    }
     case SyncPushStep::pushVolume: {
         QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::volume(), engine, session);
         co_return co_await pushing;
@@ -183,6 +197,19 @@ QCoro::Task<_IdentityRepairStatus> SyncRunSteps::repairIdentityConflict(std::sha
     QCoro::Task<_IdentityRepairStatus> repairing =
         engine->_repairIdentityConflict(reply, category, dataType, ids, session);
     co_return co_await repairing;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> SyncRunSteps::activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
+                                                                           WriterSession session)
+{
+    QCoro::Task<std::optional<QSet<QString>>> reading = SyncPushGroupsBooks::readActiveCloudBookIds(engine, session);
+    co_return co_await reading;
+}
+
+QCoro::Task<bool> SyncRunSteps::deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil>, QString bookId, WriterSession)
+{
+    LogUtil::w(QStringLiteral("云同步步骤尚未接入 step=_deleteCloudDeletedLocalBook, bookId=") + bookId);
+    co_return false;
 }
 
 std::shared_ptr<SyncRunSteps> SyncRunSteps::production()
