@@ -32,23 +32,23 @@ QString conflictResolutionIdsText(const QStringList &ids)
     return ids.join(QLatin1Char(','));
 }
 
-// One conflicted chapter inside the resolution's transaction. Keeping the local text
-// re-reads the stored row here, so a save that landed after the chapters were collected
-// is what gets kept.
+// One conflicted chapter inside the resolution's transaction. The stored row is read
+// again here: a save that landed after the chapters were collected is what a kept local
+// text keeps, and a chapter another decision settled meanwhile is left as it is.
 QCoro::Task<void> conflictResolutionApply(WriterTransaction transaction, QString id, bool keepLocal,
                                           std::optional<ChapterEntity> cloudCopy)
 {
     const TBChapter chapters(transaction);
+    QCoro::Task<std::optional<ChapterEntity>> reading = chapters.findChapter(id);
+    std::optional<ChapterEntity> stored = co_await reading;
+    // Settled meanwhile by another decision (or gone): that one stands.
+    if (!stored || !stored->isConflict()) co_return;
     if (keepLocal) {
-        QCoro::Task<std::optional<ChapterEntity>> reading = chapters.findChapter(id);
-        std::optional<ChapterEntity> stored = co_await reading;
-        if (stored) {
-            stored->conflict = 0;
-            QCoro::Task<ChapterUpdateResult> writing =
-                chapters.updateChapter(*stored, ChapterUpdateOptions{.containsContent = true});
-            co_await writing;
-            LogUtil::i(QStringLiteral("使用本地章节: ") + id);
-        }
+        stored->conflict = 0;
+        QCoro::Task<ChapterUpdateResult> writing =
+            chapters.updateChapter(*stored, ChapterUpdateOptions{.containsContent = true});
+        co_await writing;
+        LogUtil::i(QStringLiteral("使用本地章节: ") + id);
     } else if (cloudCopy) {
         ChapterEntity cloud = *cloudCopy;
         cloud.conflict = 0;
