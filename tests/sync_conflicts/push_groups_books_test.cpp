@@ -279,6 +279,9 @@ TEST_F(PushGroupsBooks, CoverValuesOutsideTheImageFolderAreNeverReadUploadedOrDe
     writeCover(QStringLiteral("vrek_images/real.png"));
     QDir().mkpath(QDir(dataDir()).filePath(QStringLiteral("vrek_images")));
     ASSERT_TRUE(QFile::link(outside, QDir(dataDir()).filePath(QStringLiteral("vrek_images/link.jpg"))));
+    // Inside the data folder but outside the image folder: a setting must never go.
+    const QString setting = writeCover(QStringLiteral("hive/settings.png"));
+    ASSERT_TRUE(QFile::link(setting, QDir(dataDir()).filePath(QStringLiteral("vrek_images/setting.png"))));
     const QString values[] = {
         QStringLiteral("../../outside.jpg"),
         QStringLiteral("vrek_images/../../../outside.jpg"),
@@ -286,6 +289,7 @@ TEST_F(PushGroupsBooks, CoverValuesOutsideTheImageFolderAreNeverReadUploadedOrDe
         QDir(dataDir()).filePath(QStringLiteral("vrek_images/real.png")),
         QStringLiteral("covers/file.png"),
         QStringLiteral("vrek_images/link.jpg"),
+        QStringLiteral("vrek_images/setting.png"),
         QStringLiteral("vrek_images"),
         QStringLiteral("vrek_images/missing.png"),
         QStringLiteral("sorv/covers/abc"),
@@ -301,6 +305,7 @@ TEST_F(PushGroupsBooks, CoverValuesOutsideTheImageFolderAreNeverReadUploadedOrDe
     EXPECT_TRUE(storage->keys().isEmpty());
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(elsewhere));
+    EXPECT_TRUE(QFile::exists(setting));
     for (int i = 1; i <= n; ++i) {
         const QString id = QStringLiteral("b%1").arg(i);
         EXPECT_EQ((*cloudBook(id))["cover"], values[i - 1].toStdString()) << "pushed unchanged";

@@ -181,6 +181,7 @@ QCoro::Task<ChapterConflictResolutionResult> ChapterConflictResolutionUtil::_res
 void SyncUtil::beginResolvingConflictChapters(const QStringList &chapterIds)
 {
     for (const QString &id : chapterIds) m_resolvingConflictChapters[id] += 1;
+    if (!chapterIds.isEmpty()) eventBus.fire(ChapterConflictHoldsChangedEvent());
 }
 
 void SyncUtil::endResolvingConflictChapters(const QStringList &chapterIds)
@@ -191,6 +192,7 @@ void SyncUtil::endResolvingConflictChapters(const QStringList &chapterIds)
         if (it.value() <= 1) m_resolvingConflictChapters.erase(it);
         else it.value() -= 1;
     }
+    if (!chapterIds.isEmpty()) eventBus.fire(ChapterConflictHoldsChangedEvent());
 }
 
 bool SyncUtil::isResolvingConflictChapter(const QString &chapterId) const

@@ -14,6 +14,8 @@
 //
 // The conflict dialogs of the book editor are the callers and show the outcome.
 
+#include "event/event_bus.h"
+
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
@@ -21,6 +23,10 @@
 
 #include <functional>
 #include <optional>
+
+// The set of chapters under resolution changed: open panes of those chapters take no
+// input until it ends (SyncUtil::isResolvingConflictChapter tells which).
+struct ChapterConflictHoldsChangedEvent : BusEvent {};
 
 enum class ChapterConflictResolutionStatus {
     resolved,         // written, the editors reloaded, the follow-up sync ran

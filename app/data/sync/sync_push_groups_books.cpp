@@ -430,9 +430,14 @@ std::optional<QString> SyncUtil::_localCoverFile(const QString &cover)
 
     const QString root = QFileInfo(FileUtil::directoryPath()).canonicalFilePath();
     if (root.isEmpty()) return std::nullopt;
+    // Links are followed, and where they lead must still be the image folder: a cover
+    // is deleted once uploaded, and that must never reach a database or a setting.
+    const QString folder =
+        QFileInfo(root + QLatin1Char('/') + QLatin1String(SyncPushGroupsBooks::kCoverFolder)).canonicalFilePath();
+    if (folder.isEmpty() || !folder.startsWith(root + QLatin1Char('/'))) return std::nullopt;
     const QFileInfo named(root + QLatin1Char('/') + cover);
     const QString canonical = named.canonicalFilePath();
-    if (canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/'))) return std::nullopt;
+    if (canonical.isEmpty() || !canonical.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
     const QFileInfo target(canonical);
     if (!target.isFile()) return std::nullopt;
     return canonical;

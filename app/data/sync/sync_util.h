@@ -338,8 +338,9 @@ public:
     static QString _getFileExt(const QString &path);
     // The file a book's cover value names when it is a cover picked on this device and
     // waiting for upload: a relative path under "vrek_images/" without "..", whose
-    // canonical path stays inside the data directory and is a regular file. None for
-    // every other value (a storage key, an empty text, a path that leads elsewhere).
+    // canonical path (links followed) stays inside that folder of the data directory
+    // and is a regular file. None for every other value (a storage key, an empty text,
+    // a path that leads elsewhere).
     static std::optional<QString> _localCoverFile(const QString &cover);
 
     // ---- chapter conflicts (sync_chapter_conflict.cpp) --------------------------------
