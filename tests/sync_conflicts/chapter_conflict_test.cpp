@@ -12,7 +12,7 @@
 #include <QHash>
 
 using conflicttest::PushBooksTest;
-using conflicttest::Started;
+using conflicttest::Running;
 
 namespace {
 
@@ -258,8 +258,8 @@ TEST_F(ChapterConflicts, TwoCallersForOneMissingCopyShareOneRequest)
     addConflict(QStringLiteral("c1"), false);
     serveCloud(QStringLiteral("c1"));
     hold = true;
-    Started<SyncConflictCopyFetch> first(engine().recoverMissingConflictChapter(QStringLiteral("c1")));
-    Started<SyncConflictCopyFetch> second(engine().recoverMissingConflictChapter(QStringLiteral("c1")));
+    Running<SyncConflictCopyFetch> first(engine().recoverMissingConflictChapter(QStringLiteral("c1")));
+    Running<SyncConflictCopyFetch> second(engine().recoverMissingConflictChapter(QStringLiteral("c1")));
     ASSERT_TRUE(testenv::waitUntil([&] { return !service->heldReplies().isEmpty(); }, 20000));
     EXPECT_EQ(engine().missingConflictFetchCount(), 1);
     service->heldReplies().last()->release(fake::Reply::envelope(200, QStringLiteral("ok"), cloud.value("c1")));
@@ -281,7 +281,7 @@ TEST_F(ChapterConflicts, AFetchThatTimesOutOrFailsLeavesTheConflict)
     addBook(QStringLiteral("b1"), QStringLiteral("长夜"));
     addConflict(QStringLiteral("c1"), false);
     hold = true;
-    Started<int> repairing(engine().repairMissingConflictData());
+    Running<int> repairing(engine().repairMissingConflictData());
     ASSERT_TRUE(testenv::waitUntil([&] { return !service->heldReplies().isEmpty(); }, 20000));
     vt->advance(Http::kReceiveTimeoutMs + 1000);
     ASSERT_TRUE(repairing.waitDone());
@@ -331,7 +331,7 @@ TEST_F(ChapterConflicts, AChapterTheServiceNoLongerHasKeepsItsLocalTextAndASaveM
     registerReloader();
     hold = true;
     testenv::LogCapture log;
-    Started<int> repairing(engine().repairMissingConflictData());
+    Running<int> repairing(engine().repairMissingConflictData());
     ASSERT_TRUE(testenv::waitUntil([&] { return !service->heldReplies().isEmpty(); }, 20000));
     // The author saves while the lookup waits.
     exec(QStringLiteral("UPDATE book_chapter SET title='新标题', content='新的正文', wordCount=4 WHERE id='c1'"));
@@ -359,7 +359,7 @@ TEST_F(ChapterConflicts, KeepingLocalWritesTheTextStoredAtTheMomentOfTheWrite)
     hold = true;
     // Taking the cloud waits for the missing copy; a save lands meanwhile and a second
     // decision keeps the local text: the text stored at that moment is what is kept.
-    Started<ChapterConflictResolutionResult> taking(ChapterConflictResolutionUtil::_resolve(false));
+    Running<ChapterConflictResolutionResult> taking(ChapterConflictResolutionUtil::_resolve(false));
     ASSERT_TRUE(testenv::waitUntil([&] { return !service->heldReplies().isEmpty(); }, 20000));
     exec(QStringLiteral("UPDATE book_chapter SET content='后来的正文' WHERE id='c1'"));
     EXPECT_EQ(resolve(true, QStringLiteral("c1")), ChapterConflictResolutionStatus::resolved);

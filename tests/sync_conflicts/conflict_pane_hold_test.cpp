@@ -9,19 +9,11 @@
 
 #include "data/sync/sync_chapter_conflict.h"
 
+#include <QTest>
+
 using namespace editorpage;
 
 namespace {
-
-void conflictHoldTypeInto(QWidget *widget, const QString &text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &release);
-    }
-}
 
 class ConflictPaneHold : public EditorPageTest {
 protected:
@@ -67,7 +59,7 @@ TEST_F(ConflictPaneHold, APaneTakesNoInputWhileItsChapterIsResolvedAndThenShowsT
     pump();
     EXPECT_TRUE(view->bodyField()->isReadOnly());
     EXPECT_TRUE(view->titleField()->isReadOnly());
-    conflictHoldTypeInto(view->bodyField(), QStringLiteral("乱"));
+    QTest::keyClicks(view->bodyField(), QStringLiteral("abc"));
     pump();
     EXPECT_EQ(tab()->bodyController().text(), QStringLiteral("本机的正文"));
 

@@ -6,11 +6,10 @@
 // steps that push groups, books and volumes for real and record every step taken.
 
 #include "conflicts_support.h"
+#include "running_task.h"
 
 #include "fake_service/fake_qny.h"
 #include "fake_service/fake_storage_host.h"
-
-#include "core/async.h"
 
 #include <QSet>
 #include <QString>
@@ -22,43 +21,7 @@
 
 namespace conflicttest {
 
-// Runs a task without waiting for it; the result (or the error) is read once done.
-template<typename T>
-class Started {
-    using Stored = std::conditional_t<std::is_void_v<T>, int, T>;
-
-public:
-    explicit Started(QCoro::Task<T> &&task) : m_state(std::make_shared<State>())
-    {
-        auto runner = [](QCoro::Task<T> t, std::shared_ptr<State> state) -> QCoro::Task<> {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    co_await std::move(t);
-                    state->value = 0;
-                } else {
-                    state->value = co_await std::move(t);
-                }
-            } catch (...) {
-                state->error = std::current_exception();
-            }
-            state->done = true;
-        };
-        core::spawnDetached(runner(std::move(task), m_state), QStringLiteral("test"));
-    }
-    bool done() const { return m_state->done; }
-    bool failed() const { return m_state->error != nullptr; }
-    const Stored &value() const { return *m_state->value; }
-    // Real time: the database threads and the loopback sockets answer through the loop.
-    bool waitDone() { return testenv::waitUntil([this] { return done(); }, 20000); }
-
-private:
-    struct State {
-        bool done = false;
-        std::optional<Stored> value;
-        std::exception_ptr error;
-    };
-    std::shared_ptr<State> m_state;
-};
+using testenv::Running;
 
 // Pulls succeed at once; groups, the parent-book check, books and volumes are the
 // engine's own; every other step succeeds without work. Each step run is recorded.

@@ -15,7 +15,7 @@
 #include <QFileInfo>
 
 using conflicttest::PushBooksTest;
-using conflicttest::Started;
+using conflicttest::Running;
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST_F(PushGroupsBooks, AnEditDuringAHeldPushKeepsTheRowDirtyWithTheNewUsn)
         SCOPED_TRACE(kind.name);
         const qsizetype heldBefore = service->heldReplies().size();
         records->faults.holdPushes = true;
-        Started<bool> pushing(kind.push(*this));
+        Running<bool> pushing(kind.push(*this));
         ASSERT_TRUE(testenv::waitUntil([&] { return service->heldReplies().size() > heldBefore; }, 20000));
         exec(kind.edit);
         const auto held = service->heldReplies().last();
@@ -262,7 +262,7 @@ TEST_F(PushGroupsBooks, ACoverChangedWhileItsUploadIsHeldKeepsTheNewValueAndTheO
     addDirtyBook(QStringLiteral("b1"), QStringLiteral("长夜"), QStringLiteral("vrek_images/old.png"));
     service->route("POST", QStringLiteral("/app/qny/resource/confirm"), fake::Reply::hold());
 
-    Started<bool> uploading(enginePtr()->_uploadBookCover(session()));
+    Running<bool> uploading(enginePtr()->_uploadBookCover(session()));
     ASSERT_TRUE(testenv::waitUntil([&] { return !service->heldReplies().isEmpty(); }, 20000));
     exec(QStringLiteral("UPDATE book SET cover='vrek_images/new.png', dirty=1 WHERE id='b1'"));
     service->heldReplies().last()->release(fake::Reply::envelope(200));
