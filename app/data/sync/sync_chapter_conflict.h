@@ -14,6 +14,7 @@
 //
 // The conflict dialogs of the book editor are the callers and show the outcome.
 
+#include "entity/book/chapter_entity.h"
 #include "event/event_bus.h"
 
 #include <QCoro/QCoroTask>
@@ -23,6 +24,14 @@
 
 #include <functional>
 #include <optional>
+
+// The outcome of fetching the cloud copy of a conflicted chapter: the copy, or none;
+// `absentInCloud` only when the service answered that it has no such chapter (a
+// transport or server failure says nothing about the chapter).
+struct SyncConflictCopyFetch {
+    std::optional<ChapterEntity> chapter;
+    bool absentInCloud = false;
+};
 
 // The set of chapters under resolution changed: open panes of those chapters take no
 // input until it ends (SyncUtil::isResolvingConflictChapter tells which).

@@ -28,7 +28,6 @@
 #include "event/event_bus.h"
 #include "core/clock.h"
 
-#include "entity/book/chapter_entity.h"
 #include "entity/http/http_failure_kind.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +47,8 @@
 
 class API;
 class CancelToken;
+struct ChapterEntity;
+struct SyncConflictCopyFetch;
 struct SyncConflictFetches;
 class ResponseEntity;
 class SyncRunSteps;
@@ -59,14 +60,6 @@ enum class SyncDataCategory;
 enum class _IdentityRepairStatus;
 enum class SyncTriggerSource;
 using SyncDeletedIds = QMap<QString, QStringList>;
-
-// The outcome of fetching the cloud copy of a conflicted chapter: the copy, or none;
-// `absentInCloud` only when the service answered that it has no such chapter (a
-// transport or server failure says nothing about the chapter).
-struct SyncConflictCopyFetch {
-    std::optional<ChapterEntity> chapter;
-    bool absentInCloud = false;
-};
 
 // The guest-content flag changed (`value` is the new one).
 struct GuestContentChangedEvent : BusEvent {
@@ -343,7 +336,7 @@ public:
     // a path that leads elsewhere).
     static std::optional<QString> _localCoverFile(const QString &cover);
 
-    // ---- chapter conflicts (sync_chapter_conflict.cpp) --------------------------------
+    // ---- chapter conflicts (sync_chapter_conflict.cpp; its header has the records) ----
     // While a chapter's counter is above 0 nothing writes it: the editor skips its saves.
     void beginResolvingConflictChapters(const QStringList &chapterIds);
     void endResolvingConflictChapters(const QStringList &chapterIds);
