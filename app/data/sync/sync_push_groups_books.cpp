@@ -74,8 +74,10 @@ QCoro::Task<void> groupsBooksAcknowledgeRow(WriterTransaction transaction, core:
     co_await acknowledging;
 }
 
-// Every payload acknowledged in one transaction, `batch` rows at a time; nothing is
-// written unless the reply holds a usn for every payload.
+// Every payload acknowledged in one transaction, in slices of `batch` rows, each slice
+// finished before the next; nothing is written unless the reply holds a usn for every
+// payload. The rows of a slice go one after another: they share the transaction's one
+// connection, so running them side by side would only interleave the same statements.
 SyncPushKind::Acknowledge groupsBooksAcknowledge(GroupsBooksRowAck acknowledgeRow, int batch,
                                                  std::function<void()> afterCommit)
 {
