@@ -16,8 +16,8 @@
 
 #include <QHash>
 
-// The fetches of missing cloud copies now running, one per chapter id, shared by every
-// caller that asks for the same chapter meanwhile.
+// The fetches of missing cloud copies now running, one per user and chapter id, shared
+// by every caller that asks for the same chapter meanwhile.
 struct SyncConflictFetches {
     QHash<QString, std::shared_ptr<core::SharedOperation<SyncConflictCopyFetch>>> running;
 };
@@ -259,13 +259,15 @@ QCoro::Task<SyncConflictCopyFetch> SyncUtil::recoverMissingConflictChapter(QStri
 
     if (!self->m_missingConflictFetches) self->m_missingConflictFetches = std::make_shared<SyncConflictFetches>();
     const std::shared_ptr<SyncConflictFetches> fetches = self->m_missingConflictFetches;
-    std::shared_ptr<core::SharedOperation<SyncConflictCopyFetch>> operation = fetches->running.value(chapterId);
+    // Shared only within one account: another user's caller never joins this fetch.
+    const QString key = QString::number(session.userId().value_or(0)) + QLatin1Char('/') + chapterId;
+    std::shared_ptr<core::SharedOperation<SyncConflictCopyFetch>> operation = fetches->running.value(key);
     if (!operation) {
         operation = std::make_shared<core::SharedOperation<SyncConflictCopyFetch>>();
-        fetches->running.insert(chapterId, operation);
+        fetches->running.insert(key, operation);
     }
-    const auto forget = [fetches, chapterId, operation] {
-        if (fetches->running.value(chapterId) == operation && !operation->isRunning()) fetches->running.remove(chapterId);
+    const auto forget = [fetches, key, operation] {
+        if (fetches->running.value(key) == operation && !operation->isRunning()) fetches->running.remove(key);
     };
     SyncConflictCopyFetch fetched;
     try {
