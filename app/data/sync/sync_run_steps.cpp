@@ -4,6 +4,8 @@
 #include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_pull_kinds.h"
 #include "data/sync/sync_pull_mind_maps.h"
+#include "data/sync/sync_pull_trash.h"
+#include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
@@ -135,6 +137,19 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
         QCoro::Task<bool> pullingMaps = SyncPullMindMaps::pullMindMap(engine, engine->pushBaseUsn(), false, session);
         co_return co_await pullingMaps;
     }
+    case SyncPushStep::pushGroup: {
+        QCoro::Task<bool> pushing = engine->_pushGroup(session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::repairCloudDeletedLocalBooks: {
+        QCoro::Task<bool> repairing = engine->_repairCloudDeletedLocalBooksBeforePush(session);
+        co_return co_await repairing;
+    }
+    case SyncPushStep::pushBook:
+    case SyncPushStep::pushBookAgain: {
+        QCoro::Task<bool> pushing = engine->_pushBook(session);
+        co_return co_await pushing;
+    }
     case SyncPushStep::pushVolume: {
         QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::volume(), engine, session);
         co_return co_await pushing;
@@ -164,6 +179,19 @@ QCoro::Task<_IdentityRepairStatus> SyncRunSteps::repairIdentityConflict(std::sha
     QCoro::Task<_IdentityRepairStatus> repairing =
         engine->_repairIdentityConflict(reply, category, dataType, ids, session);
     co_return co_await repairing;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> SyncRunSteps::activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
+                                                                           WriterSession session)
+{
+    QCoro::Task<std::optional<QSet<QString>>> reading = SyncPushGroupsBooks::readActiveCloudBookIds(engine, session);
+    co_return co_await reading;
+}
+
+QCoro::Task<bool> SyncRunSteps::deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil>, QString bookId, WriterSession)
+{
+    LogUtil::w(QStringLiteral("云同步步骤尚未接入 step=_deleteCloudDeletedLocalBook, bookId=") + bookId);
+    co_return false;
 }
 
 std::shared_ptr<SyncRunSteps> SyncRunSteps::production()

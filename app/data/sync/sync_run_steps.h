@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -114,6 +115,16 @@ public:
                                                                       ResponseEntity reply, SyncDataCategory category,
                                                                       QString dataType, QStringList ids,
                                                                       WriterSession session);
+
+    // The ids of the books the cloud still holds, read once per push pass from the book
+    // pull (every page from 0); none when the pages could not be read.
+    virtual QCoro::Task<std::optional<QSet<QString>>> activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
+                                                                         WriterSession session);
+    // Applies the cloud's deletion of a local book that still holds local work (kept
+    // under new ids first); false when it did not apply. Until the book-tree pull joins
+    // the build this is unavailable and gives false.
+    virtual QCoro::Task<bool> deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil> engine, QString bookId,
+                                                          WriterSession session);
 
     static std::shared_ptr<SyncRunSteps> production();
 

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/editor_body_widget.h"
 
+#include "data/sync/sync_chapter_conflict.h"
+
 #include "core/async.h"
 #include "core/locator.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -160,6 +162,8 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
         m_bodySubscription = m_tab->bodyController().listeners().listen([this] { placeBodyHint(); });
     }
     if (m_manager) m_managerSubscription = m_manager->changes().listen([this] { refresh(); });
+    m_conflictHoldSubscription =
+        eventBus.on<ChapterConflictHoldsChangedEvent>([this](const ChapterConflictHoldsChangedEvent &) { applyConflictHold(); });
     applySettings();
     refresh();
 }
@@ -260,10 +264,22 @@ void EditorBodyWidget::refresh()
     if (multiple) static_cast<TopStrip *>(m_strip)->setState(bodyWidgetStripTitle(m_tab), m_manager->activePaneId() == m_paneId);
     syncTitleFromController();
     placeBodyHint();
+    applyConflictHold();
     // Lay out now, so that positioning on the next frame finds the fields in place.
     if (layout()) layout()->activate();
     if (m_content->layout()) m_content->layout()->activate();
     writeViewGeometry();
+}
+
+void EditorBodyWidget::applyConflictHold()
+{
+    bool held = false;
+    if (m_tab && m_tab->currentChapter()) {
+        const auto &isResolving = m_tab->services().isResolvingConflictChapter;
+        held = isResolving && isResolving(m_tab->currentChapterId());
+    }
+    if (m_field && m_field->isReadOnly() != held) m_field->setReadOnly(held);
+    if (m_title && m_title->isReadOnly() != held) m_title->setReadOnly(held);
 }
 
 void EditorBodyWidget::syncTitleFromController()

@@ -7,6 +7,7 @@
 // by the horizontal margin, with free space below the text. The view hands itself to the pane's controller as its
 // EditorPaneViewAccess and writes the body width and viewport height at every layout.
 
+#include "event/event_bus.h"
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/editor_pane_view_access.h"
 
@@ -75,6 +76,9 @@ private:
     void syncTitleFromController();
     void placeBodyHint();
     void writeViewGeometry();
+    // No input while the sync engine resolves the chapter's conflict: the panes reload
+    // the decided text afterwards, which would replace anything typed meanwhile.
+    void applyConflictHold();
 
     QString m_paneId;
     std::shared_ptr<EditorBodyTabLogic> m_tab;
@@ -83,6 +87,7 @@ private:
     EditorChangeNotifier::Subscription m_managerSubscription;
     EditorChangeNotifier::Subscription m_titleSubscription;
     EditorChangeNotifier::Subscription m_bodySubscription;
+    EventSubscription m_conflictHoldSubscription;
 
     QLabel *m_empty = nullptr;
     QWidget *m_content = nullptr;
