@@ -18,6 +18,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_highlight_logic.h"
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_pane_layout_widget.h"
