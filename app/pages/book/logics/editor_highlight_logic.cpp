@@ -115,7 +115,7 @@ bool EditorHighlightLogic::focusAllowed(EditorBodyTabLogic &pane) const
 void EditorHighlightLogic::refreshFocus()
 {
     const auto pane = m_pane.lock();
-    if (!pane) return;
+    if (!pane || m_applyingFocus) return;
     const auto config = highlightConfig();
     const EditorFocusMode mode = config ? config->editorFocusMode() : EditorFocusMode::off;
     if (mode == EditorFocusMode::off || !focusAllowed(*pane)) {
@@ -169,7 +169,11 @@ void EditorHighlightLogic::applyFocusRange(TextRange range, bool enabled)
     // the view must already know whether the title fades.
     const bool changed = shown != m_focusShown;
     m_focusShown = shown;
+    // The controller tells its listeners, this logic among them, about the new layer;
+    // nothing else changed, so that call has nothing to refresh.
+    m_applyingFocus = true;
     body.changeFocusRange(shown ? range : TextRange::empty(), shown);
+    m_applyingFocus = false;
     if (changed) m_updates.notify();
 }
 

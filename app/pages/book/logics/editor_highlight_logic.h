@@ -90,6 +90,7 @@ private:
     core::TimerHandle m_dialogueTimer;
     bool m_visualLinePending = false;
     bool m_focusShown = false;
+    bool m_applyingFocus = false;
     bool m_closed = false;
     VisualLineProvider m_visualLine;
     EditorChangeNotifier m_updates;
