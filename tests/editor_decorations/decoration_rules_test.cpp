@@ -92,7 +92,9 @@ TEST(EditorHighlightColors, ColourTexts)
         // The configuration's own reader is the same one.
         const auto colour = EditorConfigLogic::colorFromText(QString::fromLatin1(c.text));
         EXPECT_EQ(colour.has_value(), c.value.has_value());
-        if (colour && c.value) EXPECT_EQ(colour->rgba(), *c.value);
+        if (colour && c.value) {
+            EXPECT_EQ(colour->rgba(), *c.value);
+        }
     }
 }
 

@@ -9,6 +9,9 @@
 #include "virtual_time.h"
 
 #include "core/locator.h"
+#include "data/local/mapper/tb_book.h"
+#include "data/local/mapper/tb_chapter.h"
+#include "data/local/writer_session.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -61,13 +64,25 @@ protected:
         manager->initialize();
         tab = manager->getTabLogic(QStringLiteral("pane_1"));
         highlight = Get::find<EditorHighlightLogic>(QStringLiteral("pane_1"));
+        // The chapter is stored, so the pane's saves of what the tests type find it.
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("雨夜");
+        testenv::await(TBBook(WriterSession::unscoped()).createBook(book));
+        ChapterEntity stored = decorationChapter();
+        testenv::await(TBChapter(WriterSession::unscoped()).createChapter(stored));
         tab->setSearchChapter(decorationChapter());
+        tab->titleController().setText(decorationChapter().title.value());
     }
 
     void TearDown() override
     {
         window.reset();
-        if (Get::isRegistered<EditorBodyTabManagerLogic>()) Get::remove<EditorBodyTabManagerLogic>();
+        // What the tests typed is written before the test's folders go.
+        if (Get::isRegistered<EditorBodyTabManagerLogic>()) {
+            if (Get::isRegistered<EditorBodyTabLogic>(QStringLiteral("pane_1"))) testenv::await(manager->saveOpenChaptersNow());
+            Get::remove<EditorBodyTabManagerLogic>();
+        }
         vt->runPending();
     }
 
