@@ -66,6 +66,13 @@ TEST_F(DecorationWidgets, BandFollowsTheCaretInBothModes)
             EXPECT_LT(band->width(), surface.width());
         }
     }
+    // A larger font: the band follows the new line height after the next frame.
+    const qreal before = decorations()->band()->height();
+    config->setFontSizeIndex(config->fontSizeIndex() + 6);
+    frame();
+    EXPECT_GT(field()->textLayout().lineHeight(), before);
+    EXPECT_NEAR(decorations()->band()->height(), field()->textLayout().lineHeight(), 0.01);
+    EXPECT_NEAR(decorations()->band()->center().y(), field()->caretRect().center().y(), 0.01);
 }
 
 TEST_F(DecorationWidgets, BandGoesAwayForTitleFocusSelectionAndOff)

@@ -67,6 +67,9 @@ void EditorHighlightUnderlay::followConfiguration()
     m_context = std::make_unique<QObject>();
     auto apply = [this] {
         if (auto config = underlayConfig()) setSettings(EditorDecorationSettings::fromConfig(*config));
+        // Any setting may have moved the text (font, size, spacing, margins): measure the
+        // band and the glyph bottom again once the field has laid it out.
+        scheduleMeasurement();
     };
     if (auto config = underlayConfig()) QObject::connect(config.get(), &EditorConfigLogic::changed, m_context.get(), apply);
     // The automatic colours derive from the theme's font colour.
