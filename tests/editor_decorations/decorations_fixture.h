@@ -6,6 +6,7 @@
 // window on the offscreen platform. Time is virtual.
 
 #include "await.h"
+#include "quiet_editor_config.h"
 #include "virtual_time.h"
 
 #include "core/locator.h"
@@ -30,19 +31,6 @@
 
 namespace decorationstest {
 
-class QuietDecorationNeighbours final : public EditorConfigNeighbours {
-public:
-    QStringList keyboardSoundSetNames() const override { return {QStringLiteral("钢琴")}; }
-    void setupSoundConfig(bool, const QString &, double, double) override {}
-    void syncFishingReminderTimer() override {}
-    void clearCustomSensitiveIndexes() override {}
-    bool isLogin() const override { return false; }
-    bool isSessionReady() const override { return true; }
-    std::optional<qint64> userId() const override { return std::nullopt; }
-    qint64 sessionGeneration() const override { return 0; }
-    void setKeepAwake(bool) override {}
-};
-
 inline ChapterEntity decorationChapter(int type = 0)
 {
     ChapterEntity chapter;
@@ -59,7 +47,7 @@ protected:
     {
         vt = testenv::VirtualTime::install();
         testenv::await(HiveUtil::init());
-        config = EditorConfigLogic::registerGlobal(std::make_shared<QuietDecorationNeighbours>());
+        config = EditorConfigLogic::registerGlobal(std::make_shared<testenv::QuietEditorConfigNeighbours>());
         manager = Get::put(std::make_shared<EditorBodyTabManagerLogic>());
         manager->initialize();
         tab = manager->getTabLogic(QStringLiteral("pane_1"));
