@@ -3,6 +3,8 @@
 
 #include "decorations_fixture.h"
 
+#include "utils/theme_util.h"
+
 using namespace decorationstest;
 
 namespace {
@@ -171,6 +173,30 @@ TEST_F(HighlightLogic, VisualLineWithoutAViewKeepsWhatWasApplied)
     vt->runPending();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(body().focusRange(), (TextRange{0, 3}));
+    // A setting that changes the text layout measures the line again.
+    config->notifyEditorTextLayoutChanged();
+    EXPECT_TRUE(highlight->isVisualLineRefreshPending());
+    vt->runPending();
+    EXPECT_EQ(asked, 2);
+    // In another mode it does not.
+    config->setEditorFocusMode(EditorFocusMode::paragraph);
+    config->notifyEditorTextLayoutChanged();
+    EXPECT_FALSE(highlight->isVisualLineRefreshPending());
+}
+
+TEST_F(HighlightLogic, TheAutomaticDialogueColourFollowsTheTheme)
+{
+    config->setEditorDialogueHighlightMode(EditorDialogueHighlightMode::content);
+    setBody(u"“夜深了。”"_qs, 0);
+    vt->advance(90);
+    const QColor before = body().layerAnnotations(RichTextEditingController::Dialogue).first().style->color.value();
+    EXPECT_EQ(before, ThemeUtil::editorDialogueHighlightColor());
+    testenv::await(ThemeUtil::switchThemeMode());
+    vt->runPending();
+    const QColor after = body().layerAnnotations(RichTextEditingController::Dialogue).first().style->color.value();
+    EXPECT_EQ(after, ThemeUtil::editorDialogueHighlightColor());
+    EXPECT_NE(after, before);
+    testenv::await(ThemeUtil::switchThemeMode());
 }
 
 } // namespace

@@ -21,13 +21,6 @@ std::shared_ptr<EditorConfigLogic> underlayConfig()
     return Get::find<EditorConfigLogic>();
 }
 
-// The ink bottom of `sample` below the top of a line box of the layout.
-qreal underlayInkBottom(EditorTextLayout &layout, const QString &sample)
-{
-    const QFontMetricsF metrics(layout.font());
-    return layout.textBoxOffset() + layout.ascent() + metrics.tightBoundingRect(sample).bottom();
-}
-
 } // namespace
 
 EditorDecorationSettings EditorDecorationSettings::fromConfig(const EditorConfigLogic &config)
@@ -179,7 +172,7 @@ std::optional<qreal> EditorHighlightUnderlay::measureTextBottom() const
         const QString sample = text.mid(units, width);
         units += width;
         if (sample.trimmed().isEmpty()) continue;
-        return std::clamp(underlayInkBottom(layout, sample), h / 2, h);
+        return std::clamp(inkBottom(sample, m_inkCache), h / 2, h);
     }
     return std::nullopt;
 }
@@ -188,7 +181,22 @@ qreal EditorHighlightUnderlay::fallbackTextBottom() const
 {
     EditorTextLayout &layout = m_field->textLayout();
     const qreal h = std::max<qreal>(1, layout.lineHeight());
-    return std::min(underlayInkBottom(layout, QStringLiteral("行高")), h) + kGridFallbackGap;
+    return std::min(inkBottom(QStringLiteral("行高"), m_fallbackInkCache), h) + kGridFallbackGap;
+}
+
+qreal EditorHighlightUnderlay::inkBottom(const QString &sample, std::optional<InkCache> &cache) const
+{
+    // The ink bottom of `sample` below the top of a line box of the field's layout.
+    EditorTextLayout &layout = m_field->textLayout();
+    const qreal boxOffset = layout.textBoxOffset();
+    const qreal ascent = layout.ascent();
+    if (!cache || cache->sample != sample || cache->font != layout.font() || cache->boxOffset != boxOffset
+        || cache->ascent != ascent) {
+        const QFontMetricsF metrics(layout.font());
+        cache = InkCache{sample, layout.font(), boxOffset, ascent,
+                         boxOffset + ascent + metrics.tightBoundingRect(sample).bottom()};
+    }
+    return cache->bottom;
 }
 
 bool EditorHighlightUnderlay::bandEquals(const std::optional<QRectF> &a, const std::optional<QRectF> &b)

@@ -17,6 +17,7 @@
 #include "pages/book/utils/grid_line_painter.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QRectF>
 
@@ -100,6 +101,18 @@ private:
     std::optional<int> m_lastWidth;
     std::optional<QRectF> m_band; // x in viewport coordinates, y from the text's top
     std::optional<qreal> m_textBottom; // measured offset of the glyph bottom in a row
+    // The ink bottom of the last sample measured: shaping a glyph for every frame's
+    // measurement would cost more than the rest of it.
+    struct InkCache {
+        QString sample;
+        QFont font;
+        qreal boxOffset = 0;
+        qreal ascent = 0;
+        qreal bottom = 0;
+    };
+    mutable std::optional<InkCache> m_inkCache;
+    mutable std::optional<InkCache> m_fallbackInkCache;
+    qreal inkBottom(const QString &sample, std::optional<InkCache> &cache) const;
     int m_measuredRepaints = 0;
     GridLinePainter m_gridPainter;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
