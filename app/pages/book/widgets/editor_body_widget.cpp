@@ -250,7 +250,6 @@ void EditorBodyWidget::applySettings()
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     m_title->setFont(titleFont);
     QPalette palette = m_title->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kHintColor));
     palette.setColor(QPalette::Highlight, settings.selectionColor);
     m_title->setPalette(palette);
     applyTitleColor();
@@ -267,12 +266,15 @@ void EditorBodyWidget::applySettings()
 void EditorBodyWidget::applyTitleColor()
 {
     if (!m_tab || !m_title) return;
+    const float opacity = m_highlight && m_highlight->isFocusShown() ? float(EditorHighlightLogic::kFocusOpacity) : 1.0f;
     QColor color = m_tab->settings().fontColor;
-    if (m_highlight && m_highlight->isFocusShown())
-        color.setAlphaF(color.alphaF() * float(EditorHighlightLogic::kFocusOpacity));
+    color.setAlphaF(color.alphaF() * opacity);
+    QColor hint = QColor::fromRgba(kHintColor);
+    hint.setAlphaF(hint.alphaF() * opacity);
     QPalette palette = m_title->palette();
-    if (palette.color(QPalette::Text) == color) return;
+    if (palette.color(QPalette::Text) == color && palette.color(QPalette::PlaceholderText) == hint) return;
     palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::PlaceholderText, hint);
     m_title->setPalette(palette);
 }
 
