@@ -19,6 +19,8 @@
 
 class EditorBodyTabLogic;
 class EditorBodyTabManagerLogic;
+class EditorHighlightLogic;
+class EditorHighlightUnderlay;
 class EditorTextField;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,8 @@ public:
     QWidget *closeButton() const { return m_closeButton; }
     QLabel *emptyPlaceholder() const { return m_empty; }
     QLabel *bodyPlaceholder() const { return m_bodyHint; }
+    // The current-line band and grid lines painted behind the body.
+    EditorHighlightUnderlay *decorations() const { return m_decorations.get(); }
     // Re-applies the pane's state (what every notification of the pane and the manager does).
     void refresh();
     // Opens the body's right-click menu as a right click at `viewportPosition` would.
@@ -73,6 +77,8 @@ private:
     class TopStrip;
     void buildContent();
     void applySettings();
+    // The title at 0.32 of its colour while the body's focus range is shown.
+    void applyTitleColor();
     void syncTitleFromController();
     void placeBodyHint();
     void writeViewGeometry();
@@ -83,6 +89,9 @@ private:
     QString m_paneId;
     std::shared_ptr<EditorBodyTabLogic> m_tab;
     std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
+    std::shared_ptr<EditorHighlightLogic> m_highlight;
+    std::unique_ptr<EditorHighlightUnderlay> m_decorations;
+    EditorChangeNotifier::Subscription m_highlightSubscription;
     EditorChangeNotifier::Subscription m_tabSubscription;
     EditorChangeNotifier::Subscription m_managerSubscription;
     EditorChangeNotifier::Subscription m_titleSubscription;
