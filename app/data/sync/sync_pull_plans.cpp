@@ -1,5 +1,6 @@
 #include "data/sync/sync_pull_plans.h"
 
+#include "data/http/api.h"
 #include "data/local/mapper/tb_code_word_plan.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_database_exceptions.h"

@@ -1,5 +1,6 @@
 #include "data/sync/sync_pull_trash.h"
 
+#include "data/http/api.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"

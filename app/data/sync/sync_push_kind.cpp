@@ -1,5 +1,6 @@
 #include "data/sync/sync_push_kind.h"
 
+#include "data/http/api.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_feedback_policy.h"
 #include "data/sync/sync_request.h"
