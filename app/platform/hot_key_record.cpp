@@ -128,9 +128,11 @@ std::optional<HotKeyRecord> HotKeyRecord::fromJsonText(const QString &text)
         r.identifier = QString::fromStdString(it->get<std::string>());
     if (r.identifier.isEmpty()) r.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (auto key = json.find("key"); key != json.end() && key->is_object()) {
-        // The logical key first, then the physical one.
-        if (auto id = key->find("keyId"); id != key->end() && id->is_number_integer()) r.keyId = id->get<int>();
-        if (auto usage = key->find("usageCode"); usage != key->end() && usage->is_number_unsigned())
+        // The logical key first, then the physical one: a record names one key.
+        if (auto id = key->find("keyId"); id != key->end() && id->is_number_integer()
+                                          && HotKeyKeys::fromQtKey(id->get<int>()))
+            r.keyId = id->get<int>();
+        else if (auto usage = key->find("usageCode"); usage != key->end() && usage->is_number_unsigned())
             r.usageCode = usage->get<quint32>();
     }
     // A key this program cannot name (or none) is no usable shortcut.

@@ -183,6 +183,12 @@ void EditorTopBarLogic::handleStatisticChange(int words)
     updateLockState();
 }
 
+void EditorTopBarLogic::handleInputFragment(const QString &fragment, int words)
+{
+    if (fragment.size() > kMaxTypedUnits) return;
+    handleStatisticChange(words);
+}
+
 void EditorTopBarLogic::startWritingStatistic()
 {
     if (m_pauseCount >= 1) return;

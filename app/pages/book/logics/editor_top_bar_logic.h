@@ -48,6 +48,10 @@ public:
     [[nodiscard]] std::function<void()> pauseWritingTime();
     // One counted input of the writing statistics: its words (0 for a deletion).
     void handleStatisticChange(int words);
+    // An input fragment with its words: typed input (at most 40 UTF-16 units) goes on to
+    // handleStatisticChange, a longer one is a paste and never advances the lock.
+    void handleInputFragment(const QString &fragment, int words);
+    static constexpr int kMaxTypedUnits = 40;
 
     WritingLockState lockState() const;
     const std::optional<LockAppModel> &lockModel() const { return m_lockModel; }
