@@ -1,0 +1,80 @@
+// The real program (host and application library) with a line of commands on stdin, so
+// a script can switch the writing lock's kiosk mode as the editor does:
+//   enable   kiosk mode on, then the kiosk hot keys   -> "enabled" or "failed <reason>"
+//   disable  kiosk mode off, then the kiosk hot keys  -> "disabled" or "failed <reason>"
+//   quit     the exit sequence
+// Prints "ready" once the window is shown and the boss key is registered.
+#include "host_application.h"
+
+#include "core/async.h"
+#include "core/channels/desktop_kiosk_mode.h"
+#include "platform/hot_key_util.h"
+#include "utils/app_exit_util.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void kioskProbeSay(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QCoro::Task<> kioskProbeSwitch(bool on)
+{
+    try {
+        if (on) {
+            auto enabling = core::DesktopKioskMode::enableKioskMode();
+            co_await std::move(enabling);
+            auto keys = HotKeyUtil::instance().registerKioskHotKey();
+            co_await std::move(keys);
+        } else {
+            auto disabling = core::DesktopKioskMode::disableKioskMode();
+            co_await std::move(disabling);
+            auto keys = HotKeyUtil::instance().unregisterKioskHotKey();
+            co_await std::move(keys);
+        }
+        kioskProbeSay(on ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    } catch (const std::exception &e) {
+        kioskProbeSay(QStringLiteral("failed ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    host::HostHooks hooks;
+    hooks.started = [](QWidget *window) {
+        auto *ready = new QTimer(window);
+        ready->setInterval(20);
+        QObject::connect(ready, &QTimer::timeout, window, [window, ready] {
+            if (!window->isVisible() || !HotKeyUtil::instance().isRegistered(HotKeyUtil::getHotKey(HotKeyType::boos)))
+                return;
+            ready->stop();
+            kioskProbeSay(QStringLiteral("ready"));
+        });
+        ready->start();
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, window);
+        QObject::connect(input, &QSocketNotifier::activated, window, [input] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+            if (n <= 0) {
+                input->setEnabled(false);
+                return;
+            }
+            for (const QString &command : QString::fromUtf8(buffer, int(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (command == QLatin1String("enable")) core::spawnDetached(kioskProbeSwitch(true), QStringLiteral("probe"));
+                else if (command == QLatin1String("disable")) core::spawnDetached(kioskProbeSwitch(false), QStringLiteral("probe"));
+                else if (command == QLatin1String("quit")) core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("probe"));
+            }
+        });
+    };
+    return host::runHost(argc, argv, hooks);
+}
