@@ -68,6 +68,26 @@ HotKeyRecord hotKeyWithControl(QChar letter, bool shift = false)
     return HotKeyRecord::make(HotKeyKeys::letter(letter), mods);
 }
 
+// Registers each record that no registered record matches yet, one after the other.
+QCoro::Task<> registerHotKeysMissing(QList<HotKeyRecord> records, HotKeyService::Handler handler)
+{
+    for (const HotKeyRecord &r : records) {
+        if (HotKeyUtil::instance().isRegistered(r)) continue;
+        auto reg = HotKeyService::instance().registerHotKey(r, handler);
+        co_await std::move(reg);
+    }
+}
+
+// Unregisters (by their own identifiers) the records a registered record matches.
+QCoro::Task<> unregisterHotKeysPresent(QList<HotKeyRecord> records)
+{
+    for (const HotKeyRecord &r : records) {
+        if (!HotKeyUtil::instance().isRegistered(r)) continue;
+        auto unreg = HotKeyService::instance().unregister(r);
+        co_await std::move(unreg);
+    }
+}
+
 } // namespace
 
 HotKeyUtil &HotKeyUtil::instance()
@@ -219,12 +239,8 @@ QCoro::Task<> HotKeyUtil::unregisterEditorNow()
 {
     LogUtil::d(QStringLiteral("卸载编辑器内的快捷键"));
     m_editorHandler = nullptr;
-    const QList<HotKeyRecord> records = m_editorHotKeys;
-    for (const HotKeyRecord &r : records) {
-        if (!isRegistered(r)) continue;
-        auto unreg = HotKeyService::instance().unregister(r);
-        co_await std::move(unreg);
-    }
+    auto unregistering = unregisterHotKeysPresent(m_editorHotKeys);
+    co_await std::move(unregistering);
     m_editorHotKeys.clear();
 }
 
@@ -248,14 +264,12 @@ QCoro::Task<> HotKeyUtil::registerEditorHotKey(int quickInputCount, EditorHandle
         const QString modifier = getQuickInputKeyModifier();
         const int phrases = std::clamp(quickInputCount, 0, kMaxQuickInputKeys);
         for (int i = 0; i < phrases; ++i) m_editorHotKeys << HotKeyRecord::make(m_quickInputKeys[i], {modifier});
-        const QList<HotKeyRecord> records = m_editorHotKeys;
-        for (const HotKeyRecord &r : records) {
-            if (isRegistered(r)) continue; // the first of equal combinations, or the boss key
-            auto reg = HotKeyService::instance().registerHotKey(r, [](const HotKeyRecord &pressed) {
-                HotKeyUtil::instance().onEditorKeyDown(pressed);
-            });
-            co_await std::move(reg);
-        }
+        // The first of equal combinations only, and none that the boss key holds.
+        const HotKeyService::Handler dispatch = [](const HotKeyRecord &pressed) {
+            HotKeyUtil::instance().onEditorKeyDown(pressed);
+        };
+        auto registering = registerHotKeysMissing(m_editorHotKeys, dispatch);
+        co_await std::move(registering);
     };
     auto pass = m_queue.run(step);
     co_await std::move(pass);
@@ -266,14 +280,11 @@ QCoro::Task<> HotKeyUtil::registerKioskHotKey()
     const core::SerialQueue::Step step = [this]() -> QCoro::Task<> {
         LogUtil::d(QStringLiteral("注册Kiosk模式禁用的快捷键"));
         m_kioskActive = true;
-        const QList<HotKeyRecord> records = m_kioskHotKeys;
-        for (const HotKeyRecord &r : records) {
-            if (isRegistered(r)) continue;
-            auto reg = HotKeyService::instance().registerHotKey(r, [](const HotKeyRecord &pressed) {
-                HotKeyUtil::instance().onKioskKeyDown(pressed);
-            });
-            co_await std::move(reg);
-        }
+        const HotKeyService::Handler swallow = [](const HotKeyRecord &pressed) {
+            HotKeyUtil::instance().onKioskKeyDown(pressed);
+        };
+        auto registering = registerHotKeysMissing(m_kioskHotKeys, swallow);
+        co_await std::move(registering);
     };
     auto pass = m_queue.run(step);
     co_await std::move(pass);
@@ -284,12 +295,8 @@ QCoro::Task<> HotKeyUtil::unregisterKioskHotKey()
     const core::SerialQueue::Step step = [this]() -> QCoro::Task<> {
         LogUtil::d(QStringLiteral("卸载Kiosk模式禁用的快捷键"));
         m_kioskActive = false;
-        const QList<HotKeyRecord> records = m_kioskHotKeys;
-        for (const HotKeyRecord &r : records) {
-            if (!isRegistered(r)) continue;
-            auto unreg = HotKeyService::instance().unregister(r);
-            co_await std::move(unreg);
-        }
+        auto unregistering = unregisterHotKeysPresent(m_kioskHotKeys);
+        co_await std::move(unregistering);
     };
     auto pass = m_queue.run(step);
     co_await std::move(pass);

@@ -13,34 +13,29 @@
 
 namespace writinglock {
 
+QCoro::Task<QVariant> ScriptedKiosk::answer(QString call, std::optional<core::Completer<void>> hold, int *failures,
+                                            QString code, QString message, bool lockedAfter)
+{
+    calls << call;
+    if (hold) co_await *hold;
+    if (*failures > 0) {
+        --*failures;
+        throw core::PlatformException(code, message);
+    }
+    locked = lockedAfter;
+    co_return QVariant(true);
+}
+
 QCoro::Task<QVariant> ScriptedKiosk::enableKioskMode()
 {
-    calls << QStringLiteral("enable");
-    if (holdEnable) {
-        core::Completer<void> hold = *holdEnable;
-        co_await hold;
-    }
-    if (enableFailures > 0) {
-        --enableFailures;
-        throw core::PlatformException(QStringLiteral("window_unavailable"), QStringLiteral("无法获取主窗口，不能开启小黑屋模式。"));
-    }
-    locked = true;
-    co_return QVariant(true);
+    return answer(QStringLiteral("enable"), holdEnable, &enableFailures, QStringLiteral("window_unavailable"),
+                  QStringLiteral("无法获取主窗口，不能开启小黑屋模式。"), true);
 }
 
 QCoro::Task<QVariant> ScriptedKiosk::disableKioskMode()
 {
-    calls << QStringLiteral("disable");
-    if (holdDisable) {
-        core::Completer<void> hold = *holdDisable;
-        co_await hold;
-    }
-    if (disableFailures > 0) {
-        --disableFailures;
-        throw core::PlatformException(QStringLiteral("transition_in_progress"), QStringLiteral("小黑屋模式正在切换中，请稍后重试。"));
-    }
-    locked = false;
-    co_return QVariant(true);
+    return answer(QStringLiteral("disable"), holdDisable, &disableFailures, QStringLiteral("transition_in_progress"),
+                  QStringLiteral("小黑屋模式正在切换中，请稍后重试。"), false);
 }
 
 void WritingLockTest::SetUp()

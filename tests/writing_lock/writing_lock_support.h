@@ -33,6 +33,10 @@ public:
     std::optional<core::Completer<void>> holdEnable;
     std::optional<core::Completer<void>> holdDisable;
     bool locked = false;
+
+private:
+    QCoro::Task<QVariant> answer(QString call, std::optional<core::Completer<void>> hold, int *failures, QString code,
+                                 QString message, bool lockedAfter);
 };
 
 class WritingLockTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "utils/theme_util.h"
-#include "widget/desktop_editable_text_context_menu.h"
+#include "widget/centered_single_line_text_field.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/hud_util.h"
 #include "widget/input_filter_validator.h"
@@ -98,33 +98,6 @@ QString lockAppExplanationHtml()
         .arg(normal, red);
 }
 
-// The field: digits only, a bottom line, the mode's hint while empty.
-class LockAppTargetEdit final : public QLineEdit {
-public:
-    LockAppTargetEdit()
-    {
-        setFrame(false);
-        setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-        setFixedHeight(36);
-        setFont(ThemeUtil::uiFont(14));
-        setInputMethodHints(Qt::ImhDigitsOnly);
-        QPalette pal = palette();
-        for (auto g : {QPalette::Active, QPalette::Inactive}) {
-            pal.setColor(g, QPalette::Text, ThemeUtil::titleColor());
-            pal.setColor(g, QPalette::PlaceholderText, ThemeUtil::placeholderColor());
-        }
-        setPalette(pal);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QLineEdit::paintEvent(event);
-        QPainter p(this);
-        p.fillRect(QRectF(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 } // namespace
 
 QString LockAppDialog::hintFor(LockAppType type)
@@ -161,11 +134,16 @@ DialogHandle LockAppDialog::show() const
         column->addWidget(explanation);
 
         auto mode = std::make_shared<LockAppType>(LockAppType::wordCount);
-        auto *edit = new LockAppTargetEdit;
+        auto *box = new CenteredSingleLineTextField({
+            .hintText = hintFor(*mode),
+            .fontSize = 13,
+            .border = BoxBorder{ThemeUtil::containerSeparatorColor()},
+            .focusedBorder = BoxBorder{kLockAppAccent},
+            .textInputType = TextInputType::Number,
+            .inputFormatters = {InputFilterValidator::digitsOnly()},
+        });
+        QLineEdit *edit = box->lineEdit();
         edit->setObjectName(QStringLiteral("lockAppTarget"));
-        edit->setPlaceholderText(hintFor(*mode));
-        InputFilterValidator::install(edit, {InputFilterValidator::digitsOnly()});
-        DesktopEditableTextContextMenu::install(edit);
 
         auto *modeRow = new QHBoxLayout;
         modeRow->setSpacing(12);
@@ -193,7 +171,7 @@ DialogHandle LockAppDialog::show() const
         auto *targetRow = new QHBoxLayout;
         targetRow->setSpacing(12);
         targetRow->addWidget(lockAppRowLabel(QStringLiteral("小黑屋目标")));
-        targetRow->addWidget(edit, 1);
+        targetRow->addWidget(box, 1);
         column->addLayout(targetRow);
 
         const DialogCloser finish = closeOnceThen(kTag, QStringLiteral("LockAppDialog"));

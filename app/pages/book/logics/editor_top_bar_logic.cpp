@@ -122,13 +122,8 @@ QCoro::Task<> EditorTopBarLogic::lockApp()
     const LockAppModel model = m_lockModel.value_or(LockAppModel{});
     LogUtil::i(QStringLiteral("小黑屋开始进入 platform=") + QSysInfo::kernelType() + QStringLiteral(", type=")
                + lockAppTypeName(model.type) + QStringLiteral(", target=") + QString::number(model.target));
-    std::exception_ptr error;
-    try {
-        auto entering = session->enter();
-        co_await std::move(entering);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto entering = writingLockOutcome(session->enter());
+    const std::exception_ptr error = (co_await std::move(entering)).error;
     if (!error) {
         LogUtil::i(QStringLiteral("小黑屋进入成功"));
         co_return;
@@ -160,13 +155,8 @@ QCoro::Task<> EditorTopBarLogic::disableNativeLock()
 {
     auto disabling = core::DesktopKioskMode::disableKioskMode();
     co_await std::move(disabling);
-    std::exception_ptr error;
-    try {
-        auto unregistering = HotKeyUtil::instance().unregisterKioskHotKey();
-        co_await std::move(unregistering);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto unregistering = writingLockOutcome(HotKeyUtil::instance().unregisterKioskHotKey());
+    const std::exception_ptr error = (co_await std::move(unregistering)).error;
     if (error) LogUtil::w(QStringLiteral("小黑屋快捷键清理失败: ") + writingLockErrorOf(error) + QStringLiteral("\n"));
 }
 
@@ -233,13 +223,8 @@ QCoro::Task<> EditorTopBarLogic::finishLock(bool playSound)
     LogUtil::i(QStringLiteral("小黑屋开始退出 words=") + QString::number(m_lockWords) + QStringLiteral(", seconds=")
                + QString::number(m_lockSeconds));
     auto session = lockSession();
-    std::exception_ptr error;
-    try {
-        auto leaving = session->leave();
-        co_await std::move(leaving);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto leaving = writingLockOutcome(session->leave());
+    const std::exception_ptr error = (co_await std::move(leaving)).error;
     if (!error) {
         self->m_lockModel.reset();
         self->resetLockAppData();
@@ -267,13 +252,8 @@ QCoro::Task<> EditorTopBarLogic::releaseLock(QString reason)
     const bool wasOn = isInKioskMode();
     if (wasOn) LogUtil::i(QStringLiteral("小黑屋清理开始 reason=") + reason);
     auto session = lockSession();
-    std::exception_ptr error;
-    try {
-        auto closing = session->close();
-        co_await std::move(closing);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto closing = writingLockOutcome(session->close());
+    const std::exception_ptr error = (co_await std::move(closing)).error;
     self->m_lockModel.reset();
     if (error) {
         self->updateLockState();
@@ -305,13 +285,8 @@ void EditorTopBarLogic::onClose()
     m_isClosing = true;
     auto self = shared_from_this();
     core::spawnDetached([](std::shared_ptr<EditorTopBarLogic> logic) -> QCoro::Task<> {
-        std::exception_ptr error;
-        try {
-            auto releasing = logic->releaseLock(QStringLiteral("editor_closed"));
-            co_await std::move(releasing);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        auto releasing = writingLockOutcome(logic->releaseLock(QStringLiteral("editor_closed")));
+        const std::exception_ptr error = (co_await std::move(releasing)).error;
         if (error) LogUtil::e(QStringLiteral("关闭编辑器时退出小黑屋失败: ") + writingLockErrorOf(error));
     }(self), QStringLiteral("EditorTopBarLogic.onClose"));
 }

@@ -13,6 +13,17 @@ QString writingLockErrorText(std::exception_ptr error)
 
 } // namespace
 
+QCoro::Task<WritingLockOutcome> writingLockOutcome(QCoro::Task<> task)
+{
+    WritingLockOutcome outcome;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
 WritingLockSession::WritingLockSession(Operation enableNative, Operation disableNative,
                                        std::function<void()> onStateChanged)
     : m_enableNative(std::move(enableNative)),
@@ -34,24 +45,14 @@ QCoro::Task<> WritingLockSession::enter()
     setState(WritingLockState::entering);
     auto self = shared_from_this();
     const core::SerialQueue::Step step = [self]() -> QCoro::Task<> {
-        std::exception_ptr enableError;
-        try {
-            QCoro::Task<> enabling = self->m_enableNative();
-            co_await std::move(enabling);
-        } catch (...) {
-            enableError = std::current_exception();
-        }
+        auto enabling = writingLockOutcome(self->m_enableNative());
+        const std::exception_ptr enableError = (co_await std::move(enabling)).error;
         if (!enableError) {
             self->setState(WritingLockState::active);
             co_return;
         }
-        std::exception_ptr undoError;
-        try {
-            QCoro::Task<> undoing = self->m_disableNative();
-            co_await std::move(undoing);
-        } catch (...) {
-            undoError = std::current_exception();
-        }
+        auto undoing = writingLockOutcome(self->m_disableNative());
+        const std::exception_ptr undoError = (co_await std::move(undoing)).error;
         if (!undoError) {
             self->setState(WritingLockState::inactive);
             std::rethrow_exception(enableError);
@@ -70,13 +71,8 @@ QCoro::Task<> WritingLockSession::leave()
     const core::SerialQueue::Step step = [self]() -> QCoro::Task<> {
         if (self->m_state == WritingLockState::inactive) co_return;
         self->setState(WritingLockState::leaving);
-        std::exception_ptr error;
-        try {
-            QCoro::Task<> disabling = self->m_disableNative();
-            co_await std::move(disabling);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        auto disabling = writingLockOutcome(self->m_disableNative());
+        const std::exception_ptr error = (co_await std::move(disabling)).error;
         if (error) {
             self->setState(WritingLockState::active);
             std::rethrow_exception(error);

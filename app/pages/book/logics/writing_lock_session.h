@@ -9,10 +9,18 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
 enum class WritingLockState { inactive, entering, active, leaving };
+
+// How a step of the lock ended: the error, or none. The lock's steps go on after a
+// failure (undo, retry, log) rather than unwinding.
+struct WritingLockOutcome {
+    std::exception_ptr error;
+};
+QCoro::Task<WritingLockOutcome> writingLockOutcome(QCoro::Task<> task);
 
 class WritingLockSession : public std::enable_shared_from_this<WritingLockSession> {
 public:
