@@ -75,6 +75,25 @@ xdotool key ctrl+b ctrl+q
 eventually "swallowed 2" || fail "the second Ctrl+Q was not swallowed"
 net_state "$win" | grep -q _NET_WM_STATE_HIDDEN && fail "the boss key minimised the locked window"
 
+# Another window of the program opened while locked comes above the locked window and
+# takes the keys (the grab follows it); back to the locked window, the grab goes with it.
+echo second >&3
+second=$(timeout 10 xdotool search --sync --onlyvisible --name '^SorvantineSecond$' | head -1)
+[ -n "$second" ] || fail "the second window did not appear"
+eventually "net_state $second | grep -q _NET_WM_STATE_ABOVE" || fail "the second window is not above: $(net_state "$second")"
+eventually "active_is $second" || fail "the second window did not take the focus"
+xdotool type --delay 20 abc
+xdotool key ctrl+q
+eventually "swallowed 3" || fail "Ctrl+Q was not swallowed over the second window"
+echo read >&3
+eventually "said 'text abc'" || fail "the second window did not get the keys: $(grep ^text "$root/app.log")"
+echo close >&3
+eventually "! xdotool search --onlyvisible --name '^SorvantineSecond$' >/dev/null 2>&1" || fail "the second window did not close"
+eventually "active_is $win" || fail "the locked window did not take the focus back"
+xdotool key alt+Tab ctrl+q
+eventually "swallowed 4" || fail "the keys did not come back to the locked window"
+active_is "$win" || fail "Alt+Tab left the locked window after the second window closed"
+
 # --- kiosk mode off: the exact geometry and the frame come back, Alt+Tab works again
 echo disable >&3
 eventually 'said disabled' || fail "disable did not answer: $(grep ^failed "$root/app.log")"

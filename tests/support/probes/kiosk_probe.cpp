@@ -2,6 +2,9 @@
 // a script can switch the writing lock's kiosk mode as the editor does:
 //   enable   kiosk mode on, then the kiosk hot keys   -> "enabled" or "failed <reason>"
 //   disable  kiosk mode off, then the kiosk hot keys  -> "disabled" or "failed <reason>"
+//   second   opens a second window of the program ("SorvantineSecond", one text field)
+//   read     -> "text <what the second window's field holds>"
+//   close    closes the second window
 //   quit     the exit sequence
 // Prints "ready" once the window is shown and the boss key is registered.
 #include "host_application.h"
@@ -11,11 +14,14 @@
 #include "platform/hot_key_util.h"
 #include "utils/app_exit_util.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -62,7 +68,8 @@ int main(int argc, char **argv)
         });
         ready->start();
         auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, window);
-        QObject::connect(input, &QSocketNotifier::activated, window, [input] {
+        auto second = std::make_shared<QPointer<QLineEdit>>();
+        QObject::connect(input, &QSocketNotifier::activated, window, [input, second] {
             char buffer[256];
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
             if (n <= 0) {
@@ -73,6 +80,19 @@ int main(int argc, char **argv)
                 if (command == QLatin1String("enable")) core::spawnDetached(kioskProbeSwitch(true), QStringLiteral("probe"));
                 else if (command == QLatin1String("disable")) core::spawnDetached(kioskProbeSwitch(false), QStringLiteral("probe"));
                 else if (command == QLatin1String("quit")) core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("probe"));
+                else if (command == QLatin1String("second")) {
+                    auto *field = new QLineEdit;
+                    field->setAttribute(Qt::WA_DeleteOnClose);
+                    field->setWindowTitle(QStringLiteral("SorvantineSecond"));
+                    field->resize(320, 40);
+                    field->show();
+                    field->activateWindow();
+                    *second = field;
+                } else if (command == QLatin1String("close")) {
+                    if (*second) (*second)->close();
+                } else if (command == QLatin1String("read")) {
+                    kioskProbeSay(QStringLiteral("text ") + (*second ? (*second)->text() : QString()));
+                }
             }
         });
     };
