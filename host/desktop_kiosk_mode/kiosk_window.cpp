@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
+#include <optional>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int kKioskGrabRetryMs = 50;
 constexpr int kKioskGrabAttempts = 100; // 5 s: the window manager maps the window meanwhile
+constexpr int kKioskGeometryHoldMs = 3000;
+constexpr int kKioskGeometryCorrections = 10;
 
 class WidgetKioskWindow final : public QObject, public KioskWindow {
 public:
@@ -33,7 +36,11 @@ public:
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) { followFocus(focus); });
     }
 
-    ~WidgetKioskWindow() override { cancelGrabRetry(); }
+    ~WidgetKioskWindow() override
+    {
+        cancelGrabRetry();
+        releaseHeldGeometry();
+    }
 
     bool exists() const override { return m_window != nullptr; }
 
@@ -60,7 +67,9 @@ public:
     void present() override
     {
         m_active = true;
-        m_window->setWindowFlags(m_window->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // On the native window, which stays mapped: changing the widget's flags would unmap
+        // and map it again, racing the window manager over its state.
+        setNativeFlags(m_window->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
         m_window->show();
         m_window->raise();
@@ -85,20 +94,24 @@ public:
     bool restore(const KioskWindowState &state) override
     {
         takeOff();
-        m_window->setWindowFlags(state.flags);
+        setNativeFlags(state.flags);
         m_window->setWindowState(state.states & ~Qt::WindowFullScreen);
         if (!(state.states & Qt::WindowMaximized)) m_window->setGeometry(state.geometry);
         m_window->show();
         m_window->raise();
         m_window->activateWindow();
-        return m_window->windowFlags() == state.flags;
+        // The window is mapped again: late configure events of the kiosk geometry or the
+        // window manager's own placement may still move it; it is put back where it was
+        // whenever that happens in the next few seconds.
+        if (!(state.states & (Qt::WindowMaximized | Qt::WindowFullScreen))) holdGeometry(state.geometry);
+        return m_window->windowHandle() && m_window->windowHandle()->flags() == state.flags;
     }
 
     void release() override
     {
         takeOff();
         if (!m_window) return;
-        m_window->setWindowFlags(m_window->windowFlags() & ~(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+        setNativeFlags(m_window->windowFlags());
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowFullScreen);
         m_window->show();
     }
@@ -106,24 +119,62 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowStateChange && onWindowStateChanged)
-            onWindowStateChanged();
+        if (watched != m_window) return false;
+        if (event->type() == QEvent::WindowStateChange && onWindowStateChanged) onWindowStateChanged();
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_heldGeometry) reapplyHeldGeometry();
         return false;
     }
 
 private:
+    void setNativeFlags(Qt::WindowFlags flags)
+    {
+        if (QWindow *handle = m_window ? m_window->windowHandle() : nullptr) handle->setFlags(flags);
+    }
+
+    void holdGeometry(const QRect &geometry)
+    {
+        releaseHeldGeometry();
+        m_heldGeometry = geometry;
+        m_geometryCorrections = 0;
+        QPointer<WidgetKioskWindow> self(this);
+        m_cancelGeometryHold = m_timer(kKioskGeometryHoldMs, [self] {
+            if (!self) return;
+            self->m_cancelGeometryHold = nullptr;
+            self->m_heldGeometry.reset();
+        });
+    }
+
+    void releaseHeldGeometry()
+    {
+        if (auto cancel = std::move(m_cancelGeometryHold)) cancel();
+        m_cancelGeometryHold = nullptr;
+        m_heldGeometry.reset();
+    }
+
+    void reapplyHeldGeometry()
+    {
+        if (!m_window || m_active || !m_heldGeometry || m_window->geometry() == *m_heldGeometry) return;
+        if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+        if (++m_geometryCorrections > kKioskGeometryCorrections) return;
+        QPointer<WidgetKioskWindow> self(this);
+        // Not inside the window's own move or resize event.
+        m_timer(0, [self] {
+            if (self && self->m_window && self->m_heldGeometry && !self->m_active)
+                self->m_window->setGeometry(*self->m_heldGeometry);
+        });
+    }
+
     // Lets the keyboard go and puts the promoted windows back.
     void takeOff()
     {
+        releaseHeldGeometry();
         m_active = false;
         cancelGrabRetry();
         if (m_grabbed) m_grabbed->setKeyboardGrabEnabled(false);
         m_grabbed.clear();
         for (const auto &[w, flags] : m_promoted) {
             if (!w) continue; // closed meanwhile: forgotten
-            const bool visible = w->isVisible();
-            w->setWindowFlags(flags);
-            if (visible) w->show();
+            if (QWindow *handle = w->windowHandle()) handle->setFlags(flags);
         }
         m_promoted.clear();
     }
@@ -134,14 +185,13 @@ private:
         for (const auto &entry : m_promoted)
             if (entry.first == w) return;
         if (w->windowType() == Qt::ToolTip || w->windowType() == Qt::Tool || w->parentWidget()) return;
-        m_promoted.append({QPointer<QWidget>(w), w->windowFlags()});
-        const bool visible = w->isVisible();
-        w->setWindowFlags(w->windowFlags() | Qt::WindowStaysOnTopHint);
-        if (visible) {
-            w->show();
-            w->raise();
-            w->activateWindow();
-        }
+        QWindow *handle = w->windowHandle();
+        if (!handle) return;
+        m_promoted.append({QPointer<QWidget>(w), handle->flags()});
+        // On the native window, which stays mapped (and keeps the focus it has).
+        handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+        w->raise();
+        w->activateWindow();
     }
 
     // The grab goes with the program's active window, so a window of its own that the
@@ -218,6 +268,9 @@ private:
     QList<std::pair<QPointer<QWidget>, Qt::WindowFlags>> m_promoted;
     bool m_screenWatched = false;
     QPointer<QScreen> m_watchedScreen;
+    std::optional<QRect> m_heldGeometry;
+    int m_geometryCorrections = 0;
+    std::function<void()> m_cancelGeometryHold;
 };
 
 } // namespace

@@ -82,6 +82,9 @@ second=$(timeout 10 xdotool search --sync --onlyvisible --name '^SorvantineSecon
 [ -n "$second" ] || fail "the second window did not appear"
 eventually "net_state $second | grep -q _NET_WM_STATE_ABOVE" || fail "the second window is not above: $(net_state "$second")"
 eventually "active_is $second" || fail "the second window did not take the focus"
+# The program hears of the focus after the window manager gives it.
+has_focus() { eventually "echo focus >&3; said 'focus $1'"; }
+has_focus SorvantineSecond || fail "the program did not see the second window's focus"
 xdotool type --delay 20 abc
 xdotool key ctrl+q
 eventually "swallowed 3" || fail "Ctrl+Q was not swallowed over the second window"
@@ -99,7 +102,7 @@ echo disable >&3
 eventually 'said disabled' || fail "disable did not answer: $(grep ^failed "$root/app.log")"
 win=$(main_window)
 restored() { eval "$(xdotool getwindowgeometry --shell "$win")"; [ "$X,$Y ${WIDTH}x$HEIGHT" = "$before" ]; }
-eventually restored || fail "geometry $X,$Y ${WIDTH}x$HEIGHT after unlocking, expected $before"
+eventually restored || { echo geometry >&3; sleep 0.5; fail "geometry $X,$Y ${WIDTH}x$HEIGHT after unlocking, expected $before; $(net_state "$win"); $(grep ^geometry "$root/app.log")"; }
 eventually "[ \"\$(extents $win)\" = '$before_extents' ]" || fail "frame $(extents "$win") after unlocking, expected $before_extents"
 net_state "$win" | grep -q -e _NET_WM_STATE_ABOVE -e _NET_WM_STATE_FULLSCREEN && fail "still on top or full screen: $(net_state "$win")"
 xdotool windowactivate --sync "$win"

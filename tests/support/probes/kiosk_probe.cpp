@@ -5,6 +5,8 @@
 //   second   opens a second window of the program ("SorvantineSecond", one text field)
 //   read     -> "text <what the second window's field holds>"
 //   close    closes the second window
+//   focus    -> "focus <title of the window that has the program's focus>"
+//   geometry -> "geometry x,y wxh state=… flags=…" of the main window, as the program sees it
 //   quit     the exit sequence
 // Prints "ready" once the window is shown and the boss key is registered.
 #include "host_application.h"
@@ -14,7 +16,10 @@
 #include "platform/hot_key_util.h"
 #include "utils/app_exit_util.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QWindow>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -90,6 +95,17 @@ int main(int argc, char **argv)
                     *second = field;
                 } else if (command == QLatin1String("close")) {
                     if (*second) (*second)->close();
+                } else if (command == QLatin1String("geometry")) {
+                    QWidget *main = nullptr;
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (w->windowTitle() == QLatin1String("Sorvantine")) main = w;
+                    if (main)
+                        kioskProbeSay(QStringLiteral("geometry %1,%2 %3x%4 state=%5 flags=%6")
+                                          .arg(main->x()).arg(main->y()).arg(main->width()).arg(main->height())
+                                          .arg(int(main->windowState())).arg(int(main->windowFlags())));
+                } else if (command == QLatin1String("focus")) {
+                    QWindow *focus = QGuiApplication::focusWindow();
+                    kioskProbeSay(QStringLiteral("focus ") + (focus ? focus->title() : QString()));
                 } else if (command == QLatin1String("read")) {
                     kioskProbeSay(QStringLiteral("text ") + (*second ? (*second)->text() : QString()));
                 }
