@@ -8,6 +8,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Vector animations; only widget/lottie_composition.cpp includes its header.
 pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)
+# Global hot keys on X11: key grabs on the root window (platform/hot_key_service_x11.cpp).
+pkg_check_modules(XCB_HOTKEYS REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
 qcoro_enable_coroutines()
 find_package(QuaZip-Qt6 REQUIRED)
 # The desktop secret service (through libsecret or KWallet) that keeps the login token.

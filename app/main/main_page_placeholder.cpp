@@ -4,7 +4,9 @@
 #include "core/router.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/writer_session.h"
+#include "event/app_events.h"
 #include "main/root_app.h"
+#include "platform/hot_key_util.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
@@ -72,6 +74,20 @@ MainPagePlaceholder::MainPagePlaceholder(QWidget *parent) : QWidget(parent)
     layout->addStretch(1);
     connect(m_open, &QPushButton::clicked, this, [this] { openRecentBook(); });
     reload();
+    core::spawnDetached(HotKeyUtil::instance().registerGlobalHotKey(), QStringLiteral("MainPage.registerGlobalHotKey"));
+    m_hotKeysChanged = eventBus.on<HotKeyChangedEvent>([](const HotKeyChangedEvent &) {
+        core::spawnDetached([]() -> QCoro::Task<> {
+            auto unregisterAll = HotKeyUtil::instance().unregisterAll();
+            co_await std::move(unregisterAll);
+            auto registerBoss = HotKeyUtil::instance().registerGlobalHotKey();
+            co_await std::move(registerBoss);
+        }(), QStringLiteral("MainPage.hotKeysChanged"));
+    });
+}
+
+MainPagePlaceholder::~MainPagePlaceholder()
+{
+    core::spawnDetached(HotKeyUtil::instance().unregisterAll(), QStringLiteral("MainPage.unregisterAll"));
 }
 
 void MainPagePlaceholder::reload()

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/locator.h"
 #include "data/account/account.h"
 #include "data/account/login_session.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
@@ -13,8 +14,11 @@
 #include "main/startup_failure_notice.h"
 #include "core/router.h"
 #include "pages/account/account_dialogs.h"
+#include "platform/hot_key_service.h"
+#include "platform/hot_key_util.h"
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
@@ -125,7 +129,13 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             setupWindowSize(window);
             co_return;
         }),
-        step(QStringLiteral("unregisterHotKeys"), pendingSubsystem),
+        step(QStringLiteral("unregisterHotKeys"), [window]() -> QCoro::Task<> {
+            // No registration survives a previous run; the boss key minimises this window.
+            HotKeyUtil::setMainWindow(window);
+            AppExitUtil::setStep(AppExitUtil::Step::HotKeys, [] { return HotKeyUtil::instance().unregisterAll(); });
+            auto unregisterAll = HotKeyService::instance().unregisterAll();
+            co_await std::move(unregisterAll);
+        }),
         step(QStringLiteral("settingsStore"), [] { return HiveUtil::init(); }),
         step(QStringLiteral("deviceInfo"), [] { return DeviceUtil::instance().init(); }),
         step(QStringLiteral("cachedAccount"), [] {
@@ -176,6 +186,12 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
+            // The writing lock never outlives the window: kiosk mode is left before it goes.
+            AppExitUtil::setStep(AppExitUtil::Step::ReleaseWritingLock, []() -> QCoro::Task<> {
+                if (!Get::isRegistered<EditorTopBarLogic>()) co_return;
+                auto releasing = Get::find<EditorTopBarLogic>()->releaseLock(QStringLiteral("app_exit"));
+                co_await std::move(releasing);
+            });
             co_return;
         }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {

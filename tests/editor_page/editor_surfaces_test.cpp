@@ -5,6 +5,7 @@
 #include "editor_page_fixture.h"
 
 #include "pages/book/widgets/editor_activity_region.h"
+#include "platform/hot_key_service.h"
 #include "pages/book/widgets/editor_text_context_menu.h"
 
 #include <QClipboard>
@@ -15,6 +16,17 @@
 using namespace editorpage;
 
 namespace {
+
+// How many phrase keys (the phrase modifier with a digit) the hot key service holds.
+int registeredPhraseKeys()
+{
+    const QString modifier = HotKeyUtil::getQuickInputKeyModifier();
+    const auto &digits = HotKeyUtil::instance().quickInputKeys();
+    int count = 0;
+    for (const HotKeyRecord &r : HotKeyService::instance().registeredHotKeyList())
+        if (r.physicalKey() && digits.contains(*r.physicalKey()) && r.modifierList() == QStringList{modifier}) ++count;
+    return count;
+}
 
 class EditorSurfacesTest : public EditorPageTest {
 protected:
@@ -131,7 +143,7 @@ TEST_F(EditorSurfacesTest, HotKeysActOnTheActivePane)
     auto logic = editor();
     ASSERT_TRUE(pump([&] { return logic->quickInputList().size() == 3; }));
     EXPECT_EQ(logic->book().quickInput, QStringLiteral("甲;乙;丙"));
-    EXPECT_EQ(HotKeyUtil::registeredPhraseKeys(), 3);
+    EXPECT_TRUE(pump([] { return registeredPhraseKeys() == 3; }));
     auto pane = tab();
     using Key = EditorHotKeyType;
 
@@ -164,10 +176,10 @@ TEST_F(EditorSurfacesTest, HotKeysActOnTheActivePane)
     EXPECT_TRUE(Get::find<EditorSearchBoxLogic>()->isShown());
 
     // While writing time is paused or a book switch runs, no key acts.
-    Get::find<EditorTopBarLogic>()->setPauseCount(1);
+    auto resumeWritingTime = Get::find<EditorTopBarLogic>()->pauseWritingTime();
     logic->onEditorHotKey(Key::immersiveMode, std::nullopt);
     EXPECT_TRUE(logic->isImmersiveMode());
-    Get::find<EditorTopBarLogic>()->setPauseCount(0);
+    resumeWritingTime();
     logic->setSwitchingBook(true);
     logic->onEditorHotKey(Key::immersiveMode, std::nullopt);
     EXPECT_TRUE(logic->isImmersiveMode());
@@ -180,7 +192,7 @@ TEST_F(EditorSurfacesTest, HotKeysActOnTheActivePane)
     run(TBBook(session()).updateBookQuickInputList(QStringLiteral("b1"), eleven));
     run(logic->getQuickInputList());
     EXPECT_EQ(logic->quickInputList().size(), 11);
-    EXPECT_EQ(HotKeyUtil::registeredPhraseKeys(), 10);
+    EXPECT_TRUE(pump([] { return registeredPhraseKeys() == 10; }));
 }
 
 TEST_F(EditorSurfacesTest, ABookReloadKeepsTheCatalogueAsTheAuthorLeftIt)

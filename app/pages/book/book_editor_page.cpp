@@ -6,6 +6,7 @@
 #include "core/router.h"
 #include "data/sync/sync_util.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/writing_lock_input_recorder.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -142,7 +143,9 @@ void BookEditorPage::registerControllers(const QVariant &arguments, Options &opt
     m_editor = putPageController(QStringLiteral("BookEditorLogic"), std::make_shared<BookEditorLogic>(arguments, neighbours));
     putPageController(QStringLiteral("BookMenuLogic"), std::make_shared<BookMenuLogic>());
     m_manager = putPageController(QStringLiteral("EditorBodyTabManagerLogic"),
-                                  std::make_shared<EditorBodyTabManagerLogic>(options.paneServices));
+                                  std::make_shared<EditorBodyTabManagerLogic>([given = options.paneServices] {
+                                      return WritingLockInputRecorder::withLockFeed(given ? given() : EditorPaneServices{});
+                                  }));
     m_manager->initialize();
     putPageController(QStringLiteral("EditorTopBarLogic"), std::make_shared<EditorTopBarLogic>());
     putPageController(QStringLiteral("EditorSearchBoxLogic"), std::make_shared<EditorSearchBoxLogic>());

@@ -362,21 +362,38 @@ QCoro::Task<> BookEditorLogic::flushPendingEdits()
 
 // ---- hot keys -----------------------------------------------------------------------------------
 
+namespace {
+
+// A combination another program holds is no reason to stop writing: the pass is logged.
+QCoro::Task<> editorHotKeyPass(QCoro::Task<> pass)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(pass);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) LogUtil::w(QStringLiteral("编辑器快捷键注册失败: ") + core::describeException(error));
+}
+
+} // namespace
+
 void BookEditorLogic::registerEditorHotKey()
 {
     if (m_closed || m_isSwitchingBook) return;
     if (auto top = editorNeighbour<editor_stand_in::EditorTopBarLogic>(); top && top->pauseCount() > 0) return;
     std::weak_ptr<BookEditorLogic> weak = weak_from_this();
-    editor_stand_in::HotKeyUtil::registerEditorHotKey(
-        int(m_quickInputList.size()),
-        [weak](std::optional<editor_stand_in::EditorHotKeyType> type, std::optional<int> index) {
+    auto registering = HotKeyUtil::instance().registerEditorHotKey(
+        int(m_quickInputList.size()), [weak](std::optional<HotKeyType> type, std::optional<int> index) {
             if (auto self = weak.lock()) self->onEditorHotKey(type, index);
         });
+    core::spawnDetached(editorHotKeyPass(std::move(registering)), QStringLiteral("BookEditorLogic.registerEditorHotKey"));
 }
 
 void BookEditorLogic::unregisterEditorHotKey()
 {
-    editor_stand_in::HotKeyUtil::unregisterEditor();
+    core::spawnDetached(editorHotKeyPass(HotKeyUtil::instance().unregisterEditor()),
+                        QStringLiteral("BookEditorLogic.unregisterEditorHotKey"));
 }
 
 void BookEditorLogic::onWindowFocus()

@@ -71,7 +71,7 @@ public:
 class BookEditorLogic : public std::enable_shared_from_this<BookEditorLogic> {
 public:
     static constexpr const char *kRoute = "/bookEditor";
-    static constexpr int kMaxPhraseKeys = editor_stand_in::HotKeyUtil::kMaxPhraseKeys;
+    static constexpr int kMaxPhraseKeys = HotKeyUtil::kMaxQuickInputKeys;
 
     BookEditorLogic(QVariant routeArguments, std::shared_ptr<BookEditorNeighbours> neighbours);
     ~BookEditorLogic();

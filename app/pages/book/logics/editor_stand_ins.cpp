@@ -149,34 +149,4 @@ QCoro::Task<std::optional<BookSearchLoadResult>> loadBookSearchTarget(BookSearch
     co_return result;
 }
 
-// ---- hot keys --------------------------------------------------------------------------------
-
-namespace {
-
-std::optional<int> &registeredEditorPhraseKeys()
-{
-    static std::optional<int> value;
-    static const bool registered = core::registerSingletonReset([] { registeredEditorPhraseKeys().reset(); });
-    Q_UNUSED(registered);
-    return value;
-}
-
-} // namespace
-
-void HotKeyUtil::registerEditorHotKey(int phraseCount, Handler handler)
-{
-    Q_UNUSED(handler);
-    registeredEditorPhraseKeys() = std::clamp(phraseCount, 0, kMaxPhraseKeys);
-}
-
-void HotKeyUtil::unregisterEditor()
-{
-    registeredEditorPhraseKeys().reset();
-}
-
-std::optional<int> HotKeyUtil::registeredPhraseKeys()
-{
-    return registeredEditorPhraseKeys();
-}
-
 } // namespace editor_stand_in

@@ -6,10 +6,13 @@
 // behaviour of its own beyond that, and is replaced by its real class when that lands
 // (the names are the real names, inside this namespace so the two never meet).
 //
-// What the author sees meanwhile: no bottom or top bar functions, no search box, no side
-// bar, no idle reminder countdown, no editor hot keys beyond the text field's own.
+// What the author sees meanwhile: no bottom bar functions, no search box, no side bar,
+// no idle reminder countdown. The top bar's controller (with the writing lock) and the
+// hot keys are the real ones, named here under their old stand-in names.
 
 #include "entity/book/book_entity.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
+#include "platform/hot_key_util.h"
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/editor_work_surface.h"
 
@@ -150,18 +153,7 @@ private:
 };
 
 // ---- the top bar and the writing lock ----------------------------------------------------
-class EditorTopBarLogic {
-public:
-    void refresh() { ++m_refreshes; }
-    // The writing time's pause depth; the editor's hot keys are ignored above 0.
-    int pauseCount() const { return m_pauseCount; }
-    void setPauseCount(int count) { m_pauseCount = count; }
-    int refreshes() const { return m_refreshes; }
-
-private:
-    int m_pauseCount = 0;
-    int m_refreshes = 0;
-};
+using EditorTopBarLogic = ::EditorTopBarLogic;
 
 // ---- search ------------------------------------------------------------------------------
 class EditorSearchBoxLogic {
@@ -266,29 +258,6 @@ private:
 };
 
 // ---- global hot keys -------------------------------------------------------------------------
-// The editor's key combinations and phrase keys; global hot keys are not built yet, so
-// registering changes nothing but what the editor asked for.
-enum class EditorHotKeyType {
-    undo,
-    redo,
-    intent,
-    boos,
-    sync,
-    format,
-    currentChapterFindReplace,
-    fullBookFindReplace,
-    immersiveMode,
-};
-
-class HotKeyUtil {
-public:
-    using Handler = std::function<void(std::optional<EditorHotKeyType> hotKeyType, std::optional<int> quickInputIndex)>;
-    static constexpr int kMaxPhraseKeys = 10;
-
-    static void registerEditorHotKey(int phraseCount, Handler handler);
-    static void unregisterEditor();
-    // What is registered now: the number of phrase keys, none when nothing is.
-    static std::optional<int> registeredPhraseKeys();
-};
+using EditorHotKeyType = ::HotKeyType;
 
 } // namespace editor_stand_in

@@ -2,11 +2,14 @@
 
 #include "core/async.h"
 #include "core/locator.h"
+#include "pages/book/dialogs/lock_app_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_text_context_menu.h"
+#include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
@@ -14,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -44,6 +48,31 @@ std::shared_ptr<BookMenuLogic> standInMenu()
 
 // ---- the top bar ----------------------------------------------------------------------------
 
+namespace {
+
+// The writing lock's tile in the top bar: the lock's label, red while a lock runs.
+class EditorLockTile final : public QLabel {
+public:
+    explicit EditorLockTile(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAlignment(Qt::AlignCenter);
+        setFixedSize(64, 32);
+        setFont(ThemeUtil::uiFont(13));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
 EditorTopBarWidget::EditorTopBarWidget(std::shared_ptr<BookEditorLogic> editor, QWidget *parent)
     : QWidget(parent), m_editor(std::move(editor))
 {
@@ -68,6 +97,14 @@ EditorTopBarWidget::EditorTopBarWidget(std::shared_ptr<BookEditorLogic> editor, 
              },
          .onTap =
              [weak](MouseHover *, QPoint) {
+                 // The writing lock keeps the author in the editor until its target.
+                 if (Get::isRegistered<EditorTopBarLogic>() && Get::find<EditorTopBarLogic>()->isInKioskMode()) {
+                     CustomAlertDialog{.title = QStringLiteral("温馨提示"),
+                                       .content = QStringLiteral("小黑屋开启期间无法退出，完成设定的目标后将自动解除锁定。"),
+                                       .confirmText = QStringLiteral("我知道了")}
+                         .show();
+                     return;
+                 }
                  if (auto editor = weak.lock())
                      core::spawnDetached(editor->exitEditor(), QStringLiteral("EditorTopBarWidget.back"));
              }},
@@ -80,8 +117,21 @@ EditorTopBarWidget::EditorTopBarWidget(std::shared_ptr<BookEditorLogic> editor, 
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFont(ThemeUtil::uiFont(15, QFont::DemiBold));
     layout->addWidget(m_title, 1);
-    layout->addSpacing(52);
+    // The writing lock's tile: its state, and the lock dialog while no lock runs.
+    m_lockTile = new EditorLockTile([] {
+        if (!Get::isRegistered<EditorTopBarLogic>()) return;
+        auto top = Get::find<EditorTopBarLogic>();
+        if (top->lockState() != WritingLockState::inactive) return;
+        std::weak_ptr<EditorTopBarLogic> weakTop = top;
+        LockAppDialog{.onConfirm = [weakTop](LockAppModel model) {
+            if (auto logic = weakTop.lock()) logic->startLock(model);
+        }}.show();
+    });
+    m_lockTile->setObjectName(QStringLiteral("editorLockTile"));
+    layout->addWidget(m_lockTile);
     if (m_editor) m_subscription = m_editor->changes().listen([this] { refresh(); });
+    if (Get::isRegistered<EditorTopBarLogic>())
+        m_lockSubscription = Get::find<EditorTopBarLogic>()->changes().listen([this] { refresh(); });
     refresh();
 }
 
@@ -91,6 +141,15 @@ void EditorTopBarWidget::refresh()
     palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
     m_title->setPalette(palette);
     m_title->setText(m_editor ? m_editor->book().name.optional().value_or(QString()) : QString());
+    if (m_lockTile) {
+        const bool locked = Get::isRegistered<EditorTopBarLogic>() && Get::find<EditorTopBarLogic>()->isInKioskMode();
+        m_lockTile->setText(Get::isRegistered<EditorTopBarLogic>() ? Get::find<EditorTopBarLogic>()->lockAppTitle()
+                                                                   : QStringLiteral("小黑屋"));
+        m_lockTile->setAccessibleName(m_lockTile->text());
+        QPalette tilePalette = m_lockTile->palette();
+        tilePalette.setColor(QPalette::WindowText, locked ? ThemeUtil::errorColor() : ThemeUtil::titleColor());
+        m_lockTile->setPalette(tilePalette);
+    }
 }
 
 void EditorTopBarWidget::paintEvent(QPaintEvent *)

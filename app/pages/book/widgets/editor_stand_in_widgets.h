@@ -27,6 +27,7 @@ public:
 
     QWidget *backButton() const { return m_back; }
     QLabel *titleLabel() const { return m_title; }
+    QLabel *lockTile() const { return m_lockTile; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,8 +37,10 @@ private:
 
     std::shared_ptr<BookEditorLogic> m_editor;
     EditorChangeNotifier::Subscription m_subscription;
+    EditorChangeNotifier::Subscription m_lockSubscription;
     QWidget *m_back = nullptr;
     QLabel *m_title = nullptr;
+    QLabel *m_lockTile = nullptr;
 };
 
 class BookMenuWidget : public QWidget {
