@@ -3,6 +3,7 @@
 #include "core/singletons.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
+#include "data/sync/sync_identity_repair_result.h"
 #include "data/sync/sync_util.h"
 
 namespace {
@@ -42,6 +43,17 @@ QString BookshelfEnvironment::resolveIdentity(const QString &kind, const QString
 void BookshelfEnvironment::startLoginSync()
 {
     SyncUtil::instance().startSync(SyncTriggerSource::login);
+}
+
+void BookshelfEnvironment::registerIdentityRepair(QObject *owner,
+                                                  std::function<void(const SyncIdentityRepairResult &)> handler)
+{
+    SyncUtil::instance().registerIdentityRepairListener(owner, SyncIdentityRepairHandler(std::move(handler)));
+}
+
+void BookshelfEnvironment::unregisterIdentityRepair(QObject *owner)
+{
+    if (SyncUtil::exists()) SyncUtil::instance().unregisterIdentityRepairListener(owner);
 }
 
 QString BookshelfEnvironment::currentRootRoute() const

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
+class SyncIdentityRepairResult;
 
 class BookshelfEnvironment {
 public:
@@ -28,6 +30,9 @@ public:
     virtual QString resolveIdentity(const QString &kind, const QString &id) const;
     // The sync that follows a login.
     virtual void startLoginSync();
+    // The sync engine's identity repairs, heard under `owner` until unregistered.
+    virtual void registerIdentityRepair(QObject *owner, std::function<void(const SyncIdentityRepairResult &)> handler);
+    virtual void unregisterIdentityRepair(QObject *owner);
 
     // The application's current root route ("/", "/bookEditor").
     virtual QString currentRootRoute() const;

@@ -311,3 +311,56 @@ QCoro::Task<> BookshelfLogic::moveBookToGroup(QString bookId, QString groupId)
     });
     co_await std::move(running);
 }
+
+QCoro::Task<> BookshelfLogic::openNested(QString route, QString argument)
+{
+    auto self = shared_from_this();
+    if (m_closed || !pushNested) co_return;
+    const auto push = pushNested;
+    QCoro::Task<> shown = push(route, argument);
+    co_await std::move(shown);
+    if (m_closed) co_return;
+    reload();
+}
+
+QCoro::Task<> BookshelfLogic::importBooks()
+{
+    auto self = shared_from_this();
+    try {
+        QCoro::Task<> importing = m_environment->importBooks();
+        co_await std::move(importing);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("importBooks"), bookshelfErrorText(e));
+    }
+    if (m_closed) co_return;
+    reload();
+}
+
+QCoro::Task<> BookshelfLogic::openGlobalSearch()
+{
+    auto self = shared_from_this();
+    if (m_openingSearch || m_closed) co_return;
+    m_openingSearch = true;
+    try {
+        QCoro::Task<> searching = m_environment->openGlobalSearch();
+        co_await std::move(searching);
+    } catch (...) {
+        m_openingSearch = false;
+        throw;
+    }
+    m_openingSearch = false;
+    if (m_closed) co_return;
+    reload();
+}
+
+QCoro::Task<> BookshelfLogic::setShowHidden(bool value)
+{
+    auto self = shared_from_this();
+    try {
+        QCoro::Task<> write = ContentVisibilityPreferences::setShowHidden(value);
+        co_await std::move(write);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("setShowHidden"), bookshelfErrorText(e));
+        if (!m_closed && onError) onError(QString::fromUtf8(kSaveFailed));
+    }
+}

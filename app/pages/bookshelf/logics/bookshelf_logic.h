@@ -65,6 +65,18 @@ public:
     // Into `groupId` (empty: the top level), after that group's last book.
     QCoro::Task<> moveBookToGroup(QString bookId, QString groupId);
 
+    // Pushes a nested route of the bookshelf ("/bookGroup" …) and reloads once it was
+    // popped.
+    std::function<QCoro::Task<>(QString route, QString argument)> pushNested;
+    QCoro::Task<> openNested(QString route, QString argument);
+    // Book import (completes when over), then a reload.
+    QCoro::Task<> importBooks();
+    // The global search; a second one does not open while one is open.
+    QCoro::Task<> openGlobalSearch();
+    bool isOpeningSearch() const { return m_openingSearch; }
+    // The show-hidden switch of the books (announced; the lists reload on it).
+    QCoro::Task<> setShowHidden(bool value);
+
     // The in-memory order: books and groups by ascending sort, the books first among
     // equal numbers.
     static QList<ShelfItem> mergeBySort(const QList<BookEntityPtr> &books, const QList<GroupEntityPtr> &groups);
@@ -83,6 +95,7 @@ private:
     quint64 m_loadGeneration = 0;
     bool m_loaded = false;
     bool m_closed = false;
+    bool m_openingSearch = false;
 };
 
 // Column-wise book and group writes shared by the bookshelf's pages and its dialog. Each
