@@ -187,6 +187,7 @@ QCoro::Task<> BookshelfLogic::load()
     m_groups = groups;
     m_items = mergeBySort(topLevel, groups);
     m_loaded = true;
+    m_shownGeneration = generation;
     notifyChanged();
 }
 

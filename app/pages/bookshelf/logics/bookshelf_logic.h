@@ -42,6 +42,8 @@ public:
     const QList<GroupEntityPtr> &groupList() const { return m_groups; }
     bool hasLoaded() const { return m_loaded; }
     quint64 loadGeneration() const { return m_loadGeneration; }
+    // The generation of the load shown last.
+    quint64 shownGeneration() const { return m_shownGeneration; }
     bool isClosed() const { return m_closed; }
     const std::shared_ptr<BookshelfEnvironment> &environment() const { return m_environment; }
 
@@ -93,6 +95,7 @@ private:
     QList<BookEntityPtr> m_books;
     QList<GroupEntityPtr> m_groups;
     quint64 m_loadGeneration = 0;
+    quint64 m_shownGeneration = 0;
     bool m_loaded = false;
     bool m_closed = false;
     bool m_openingSearch = false;
