@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -132,6 +133,12 @@ BookshelfContainerPage::BookshelfContainerPage(std::shared_ptr<BookshelfEnvironm
     m_home = eventBus.on<BookshelfHomeRequestedEvent>([self](const BookshelfHomeRequestedEvent &) {
         if (self) self->popToDesk();
     });
+}
+
+void BookshelfContainerPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeUtil::containerColor());
 }
 
 QWidget *BookshelfContainerPage::buildRoute(const QString &name, const QVariant &argument)

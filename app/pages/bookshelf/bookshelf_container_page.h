@@ -61,6 +61,9 @@ public:
     // Pops to the desk.
     void popToDesk();
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
     QWidget *buildRoute(const QString &name, const QVariant &argument);
 
