@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 
 namespace {
@@ -24,18 +25,30 @@ std::unique_ptr<BookCoverImageCache> &bookCoverCacheSlot()
 }
 
 // Scales and cuts a picture so that it fills `size` (the cover fit of the cards).
-QImage bookCoverFill(const QImage &image, QSize size)
+// Scales and cuts a picture so that it fills `size` (the cover fit of the cards), with
+// the corners rounded here once rather than clipped at every paint.
+QImage bookCoverFill(const QImage &image, QSize size, int radius)
 {
     if (image.isNull() || size.isEmpty()) return {};
     const QImage scaled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const int x = (scaled.width() - size.width()) / 2;
     const int y = (scaled.height() - size.height()) / 2;
-    return scaled.copy(x, y, size.width(), size.height());
+    QImage cut = scaled.copy(x, y, size.width(), size.height());
+    if (radius <= 0) return cut;
+    QImage rounded(size, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter p(&rounded);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QBrush(cut));
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    p.end();
+    return rounded;
 }
 
-QString bookCoverKey(int source, const QString &location, QSize size)
+QString bookCoverKey(int source, const QString &location, QSize size, int radius)
 {
-    return QStringLiteral("%1|%2x%3|").arg(source).arg(size.width()).arg(size.height()) + location;
+    return QStringLiteral("%1|%2x%3|%4|").arg(source).arg(size.width()).arg(size.height()).arg(radius) + location;
 }
 
 } // namespace
@@ -82,36 +95,36 @@ void BookCoverImageCache::clear()
     m_pixmaps.clear();
 }
 
-QPixmap BookCoverImageCache::preset(const QString &preset, QSize pixelSize, std::function<void()> ready)
+QPixmap BookCoverImageCache::preset(const QString &preset, QSize pixelSize, std::function<void()> ready, int radius)
 {
-    return request(Source::resource, BookCoverUtil::resourcePath(preset), pixelSize, std::move(ready));
+    return request(Source::resource, BookCoverUtil::resourcePath(preset), pixelSize, radius, std::move(ready));
 }
 
 QPixmap BookCoverImageCache::cover(const QString &cover, const QString &preset, QSize pixelSize,
-                                   std::function<void()> ready)
+                                   std::function<void()> ready, int radius)
 {
-    if (cover.isEmpty()) return this->preset(preset, pixelSize, std::move(ready));
-    if (EditBookLogic::isLocalCoverPath(cover)) return request(Source::localFile, cover, pixelSize, std::move(ready));
-    return request(Source::network, cover, pixelSize, std::move(ready));
+    if (cover.isEmpty()) return this->preset(preset, pixelSize, std::move(ready), radius);
+    if (EditBookLogic::isLocalCoverPath(cover)) return request(Source::localFile, cover, pixelSize, radius, std::move(ready));
+    return request(Source::network, cover, pixelSize, radius, std::move(ready));
 }
 
-QPixmap BookCoverImageCache::defaultCover(QSize pixelSize)
+QPixmap BookCoverImageCache::defaultCover(QSize pixelSize, int radius)
 {
-    const QString key = bookCoverKey(int(Source::resource), BookCoverUtil::resourcePath({}), pixelSize);
+    const QString key = bookCoverKey(int(Source::resource), BookCoverUtil::resourcePath({}), pixelSize, radius);
     if (QPixmap *hit = m_pixmaps.object(key)) return *hit;
     // Small and built in: decoded here when a failure needs it at once.
-    const QImage image = bookCoverFill(QImage(BookCoverUtil::resourcePath({})), pixelSize);
+    const QImage image = bookCoverFill(QImage(BookCoverUtil::resourcePath({})), pixelSize, radius);
     auto *pixmap = new QPixmap(QPixmap::fromImage(image));
     const QPixmap copy = *pixmap;
     m_pixmaps.insert(key, pixmap, std::max(1, int(image.sizeInBytes() / 1024)));
     return copy;
 }
 
-QPixmap BookCoverImageCache::request(Source source, const QString &location, QSize pixelSize,
+QPixmap BookCoverImageCache::request(Source source, const QString &location, QSize pixelSize, int radius,
                                      std::function<void()> ready)
 {
     if (pixelSize.isEmpty()) return {};
-    const QString key = bookCoverKey(int(source), location, pixelSize);
+    const QString key = bookCoverKey(int(source), location, pixelSize, radius);
     if (QPixmap *hit = m_pixmaps.object(key)) return *hit;
     if (auto it = m_pending.find(key); it != m_pending.end()) {
         if (ready) (*it)->waiters.append(std::move(ready));
@@ -123,7 +136,7 @@ QPixmap BookCoverImageCache::request(Source source, const QString &location, QSi
 
     std::weak_ptr<bool> alive = m_alive;
     if (source == Source::network) {
-        startNetwork(key, location, pixelSize);
+        startNetwork(key, location, pixelSize, radius);
         return {};
     }
 
@@ -136,33 +149,33 @@ QPixmap BookCoverImageCache::request(Source source, const QString &location, QSi
             path.clear();
         }
     }
-    core::spawnDetached(decodeFile(alive, key, path, pixelSize, source == Source::localFile, location),
+    core::spawnDetached(decodeFile(alive, key, path, pixelSize, radius, source == Source::localFile, location),
                         QStringLiteral("BookCoverImageCache.decode"));
     return {};
 }
 
 QCoro::Task<> BookCoverImageCache::decodeFile(std::weak_ptr<bool> alive, QString key, QString path, QSize pixelSize,
-                                              bool localFile, QString location)
+                                              int radius, bool localFile, QString location)
 {
     QImage image;
     bool found = false;
-    QCoro::Task<> work = core::runInWorker([&image, &found, path, pixelSize] {
+    QCoro::Task<> work = core::runInWorker([&image, &found, path, pixelSize, radius] {
         if (path.isEmpty()) return;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return;
         found = true;
-        image = bookCoverFill(imagedecode::decodeFirstFrame(file.readAll()), pixelSize);
+        image = bookCoverFill(imagedecode::decodeFirstFrame(file.readAll()), pixelSize, radius);
     });
     co_await std::move(work);
     if (alive.expired()) co_return;
     BookCoverImageCache &cache = instance();
     // No such file here (the cover came from another device): the text may be an
     // address the image cache knows.
-    if (!found && localFile) cache.startNetwork(key, location, pixelSize);
+    if (!found && localFile) cache.startNetwork(key, location, pixelSize, radius);
     else cache.finish(key, image);
 }
 
-void BookCoverImageCache::startNetwork(const QString &key, const QString &location, QSize pixelSize)
+void BookCoverImageCache::startNetwork(const QString &key, const QString &location, QSize pixelSize, int radius)
 {
     std::weak_ptr<bool> alive = m_alive;
     auto deliver = [this, alive, key](QImage image) {
@@ -178,7 +191,7 @@ void BookCoverImageCache::startNetwork(const QString &key, const QString &locati
     auto it = m_pending.find(key);
     if (it == m_pending.end()) return;
     (*it)->networkLoad = ImageCacheUtil::imageProvider(location).load(
-        imagedecode::DecodeSize{}, [deliver, pixelSize](QImage image) { deliver(bookCoverFill(image, pixelSize)); },
+        imagedecode::DecodeSize{}, [deliver, pixelSize, radius](QImage image) { deliver(bookCoverFill(image, pixelSize, radius)); },
         [deliver](std::exception_ptr) { deliver(QImage()); });
 }
 
@@ -193,7 +206,8 @@ void BookCoverImageCache::finish(const QString &key, QImage image)
         const QStringList sides = parts.value(1).split(QLatin1Char('x'));
         return QSize(sides.value(0).toInt(), sides.value(1).toInt());
     }();
-    QPixmap pixmap = image.isNull() ? defaultCover(size) : QPixmap::fromImage(image);
+    const int radius = key.section(QLatin1Char('|'), 2, 2).toInt();
+    QPixmap pixmap = image.isNull() ? defaultCover(size, radius) : QPixmap::fromImage(image);
     m_pixmaps.insert(key, new QPixmap(pixmap), std::max(1, int(qint64(pixmap.width()) * pixmap.height() * 4 / 1024)));
     for (const auto &waiter : pending->waiters)
         if (waiter) waiter();

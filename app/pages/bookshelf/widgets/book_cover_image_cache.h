@@ -31,8 +31,10 @@ public:
     // The picture for a book's cover (`cover` empty: the preset's picture), cut to fill
     // `pixelSize`; null while it is decoded, and then `ready` runs once on the UI
     // thread. `ready` is not called when the picture is there already.
-    QPixmap cover(const QString &cover, const QString &preset, QSize pixelSize, std::function<void()> ready);
-    QPixmap preset(const QString &preset, QSize pixelSize, std::function<void()> ready);
+    // `radius`: corners rounded in the cached picture (pixels), so painting needs no clip.
+    QPixmap cover(const QString &cover, const QString &preset, QSize pixelSize, std::function<void()> ready,
+                  int radius = 0);
+    QPixmap preset(const QString &preset, QSize pixelSize, std::function<void()> ready, int radius = 0);
 
     void setCapacityBytes(qint64 bytes);
     qint64 capacityBytes() const;
@@ -48,12 +50,12 @@ public:
 private:
     struct Pending;
     enum class Source { resource, localFile, network };
-    QPixmap request(Source source, const QString &location, QSize pixelSize, std::function<void()> ready);
+    QPixmap request(Source source, const QString &location, QSize pixelSize, int radius, std::function<void()> ready);
     static QCoro::Task<> decodeFile(std::weak_ptr<bool> alive, QString key, QString path, QSize pixelSize,
-                                    bool localFile, QString location);
-    void startNetwork(const QString &key, const QString &location, QSize pixelSize);
+                                    int radius, bool localFile, QString location);
+    void startNetwork(const QString &key, const QString &location, QSize pixelSize, int radius);
     void finish(const QString &key, QImage image);
-    QPixmap defaultCover(QSize pixelSize);
+    QPixmap defaultCover(QSize pixelSize, int radius);
 
     QCache<QString, QPixmap> m_pixmaps;
     QHash<QString, std::shared_ptr<Pending>> m_pending;

@@ -8,6 +8,8 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 QSize bookCardPixelSize(const QPainter &p, const QRectF &box)
@@ -72,13 +74,22 @@ void BookListItemWidget::paintBookCover(QPainter &p, const QRectF &box, const Bo
                                         double radius, const std::function<void()> &repaint)
 {
     p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(box, radius, radius);
-    p.setClipPath(clip, Qt::IntersectClip);
-    const QPixmap picture =
-        BookCoverImageCache::instance().cover(book.cover, book.coverPreset, bookCardPixelSize(p, box), repaint);
-    if (picture.isNull()) p.fillRect(box, ThemeUtil::imagePlaceholderColor());
-    else p.drawPixmap(box, picture, QRectF(picture.rect()));
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap picture = BookCoverImageCache::instance().cover(book.cover, book.coverPreset, bookCardPixelSize(p, box),
+                                                                  repaint, qRound(radius * ratio));
+    if (picture.isNull()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeUtil::imagePlaceholderColor());
+        p.drawRoundedRect(box, radius, radius);
+    } else {
+        // The picture has the box's own pixel size: drawn at a whole pixel it is copied,
+        // not resampled.
+        QPixmap shown = picture;
+        shown.setDevicePixelRatio(ratio);
+        const QPointF device = p.transform().map(box.topLeft());
+        const QPointF snapped = p.transform().inverted().map(QPointF(std::round(device.x()), std::round(device.y())));
+        p.drawPixmap(snapped, shown);
+    }
     if (!hideTitle) {
         PresetText text;
         text.title = coverTitle(book.name.value());

@@ -104,22 +104,29 @@ void BookshelfGridView::scrollContentsBy(int, int)
 
 void BookshelfGridView::paintCreateCard(QPainter &p, const QRectF &card)
 {
-    QImage picture(kBookshelfAddPicture);
-    if (picture.isNull()) return;
-    if (ThemeUtil::isDarkMode()) {
-        // Tinted with the disabled-text colour.
-        QImage tinted(picture.size(), QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(Qt::transparent);
-        QPainter t(&tinted);
-        t.drawImage(0, 0, picture);
-        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        t.fillRect(tinted.rect(), ThemeUtil::disabledTextColor());
-        t.end();
-        picture = tinted;
+    // Decoded (and tinted in dark mode) once per size and appearance, not per paint.
+    const bool dark = ThemeUtil::isDarkMode();
+    const double ratio = viewport()->devicePixelRatioF();
+    const QSize pixels(qRound(card.width() * ratio), qRound(card.height() * ratio));
+    if (m_createPicture.isNull() || m_createPictureDark != dark || m_createPictureSize != pixels) {
+        QImage picture(kBookshelfAddPicture);
+        if (picture.isNull()) return;
+        picture = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (dark) {
+            // Tinted with the disabled-text colour; its transparency keeps the shape.
+            QPainter t(&picture);
+            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            t.fillRect(picture.rect(), ThemeUtil::disabledTextColor());
+        }
+        m_createPicture = QPixmap::fromImage(picture);
+        m_createPicture.setDevicePixelRatio(ratio);
+        m_createPictureDark = dark;
+        m_createPictureSize = pixels;
     }
-    const QSizeF fitted = QSizeF(picture.size()).scaled(card.size(), Qt::KeepAspectRatio);
-    const QRectF target(card.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-    p.drawImage(target, picture);
+    const QSizeF fitted = m_createPicture.deviceIndependentSize();
+    p.drawPixmap(QPointF(card.center().x() - fitted.width() / 2, card.center().y() - fitted.height() / 2),
+                 m_createPicture);
 }
 
 void BookshelfGridView::paintOverlay(QPainter &p, const QRectF &card, const BookEntity &book)

@@ -8,6 +8,7 @@
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 
 #include <functional>
 
@@ -57,4 +58,7 @@ private:
     QList<ShelfItem> m_items;
     bool m_createCard = false;
     int m_hovered = -1;
+    QPixmap m_createPicture;
+    QSize m_createPictureSize;
+    bool m_createPictureDark = false;
 };
