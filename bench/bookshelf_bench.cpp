@@ -89,6 +89,21 @@ std::shared_ptr<BookshelfLogic> loadedShelf()
     return logic;
 }
 
+void waitForCovers()
+{
+    while (BookCoverImageCache::instance().pendingCount() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// The desk's grid in a 1200 × 800 viewport: about 14 cards on the first screen.
+std::unique_ptr<BookshelfGridView> shelfGrid(const std::shared_ptr<BookshelfLogic> &logic)
+{
+    auto grid = std::make_unique<BookshelfGridView>();
+    grid->resize(1200, 800);
+    grid->setItems(logic->shelfItems(), true);
+    return grid;
+}
+
 void BM_BookshelfLoadWithCounts(benchmark::State &state)
 {
     seedShelf();
@@ -107,30 +122,25 @@ void BM_BookshelfLoadWithCounts(benchmark::State &state)
 BENCHMARK(BM_BookshelfLoadWithCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first paint of the grid with an empty cover cache: what the author sees when the
-// desk appears. A 1200 × 800 viewport shows about 14 cards (groups with 4 thumbnails).
+// desk appears (groups with 4 thumbnails each).
 void BM_BookshelfFirstGridPaint(benchmark::State &state)
 {
     seedShelf();
-    auto logic = loadedShelf();
-    BookshelfGridView grid;
-    grid.resize(1200, 800);
-    grid.setItems(logic->shelfItems(), true);
-    QImage target(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto grid = shelfGrid(loadedShelf());
+    QImage target(grid->size(), QImage::Format_ARGB32_Premultiplied);
     // The fonts and the painter's first use belong to the program's start, not to the grid.
-    grid.render(&target);
-    while (BookCoverImageCache::instance().pendingCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    grid->render(&target);
+    waitForCovers();
     double decodeMs = 0;
     int rounds = 0;
     for (auto _ : state) {
         BookCoverImageCache::instance().clear();
-        grid.render(&target);
+        grid->render(&target);
         state.PauseTiming();
         // Until every cover of the first screen is decoded (off the UI thread).
         QElapsedTimer decoding;
         decoding.start();
-        while (BookCoverImageCache::instance().pendingCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        waitForCovers();
         decodeMs += decoding.elapsed();
         ++rounds;
         state.ResumeTiming();
@@ -144,15 +154,11 @@ BENCHMARK(BM_BookshelfFirstGridPaint)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_BookshelfWarmGridPaint(benchmark::State &state)
 {
     seedShelf();
-    auto logic = loadedShelf();
-    BookshelfGridView grid;
-    grid.resize(1200, 800);
-    grid.setItems(logic->shelfItems(), true);
-    QImage target(grid.size(), QImage::Format_ARGB32_Premultiplied);
-    grid.render(&target);
-    while (BookCoverImageCache::instance().pendingCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    for (auto _ : state) grid.render(&target);
+    const auto grid = shelfGrid(loadedShelf());
+    QImage target(grid->size(), QImage::Format_ARGB32_Premultiplied);
+    grid->render(&target);
+    waitForCovers();
+    for (auto _ : state) grid->render(&target);
 }
 BENCHMARK(BM_BookshelfWarmGridPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 

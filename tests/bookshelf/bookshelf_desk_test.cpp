@@ -112,16 +112,6 @@ TEST_F(BookshelfDeskTest, NestedRoutesAndUnknownNames)
 
 class BookCardTest : public BookshelfTest {
 protected:
-    static QByteArray pngBytes(QColor colour)
-    {
-        QImage image(60, 80, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
     // Paints until every picture the card needs is decoded.
     QImage paintCard(const ShelfItem &item, QSize size = QSize(120, 160))
     {
@@ -145,7 +135,7 @@ TEST_F(BookCardTest, ACoverOutsideTheCoversFolderIsNeverRead)
     {
         QFile file(secret);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pngBytes(Qt::red));
+        file.write(pictureBytes(Qt::red, "PNG"));
     }
     auto &cache = BookCoverImageCache::instance();
     const QSize size(60, 80);
@@ -166,7 +156,7 @@ TEST_F(BookCardTest, ACoverOutsideTheCoversFolderIsNeverRead)
     EXPECT_EQ(cache.localFileReads(), 0);
 
     // A file of the covers folder is shown.
-    const QString stored = run(FileUtil::saveFileToSandBox(pngBytes(Qt::blue), QStringLiteral("cover_1.jpg"),
+    const QString stored = run(FileUtil::saveFileToSandBox(pictureBytes(Qt::blue, "PNG"), QStringLiteral("cover_1.jpg"),
                                                            QStringLiteral("vrek_images")));
     bool ready = false;
     QPixmap shown = cache.cover(stored, QString(), size, [&] { ready = true; });

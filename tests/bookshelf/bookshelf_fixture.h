@@ -25,6 +25,8 @@
 #include "widget/hud_util.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QDir>
 
@@ -197,6 +199,17 @@ protected:
         if (toast.content())
             if (auto *inner = toast.content()->findChild<AppHudToast *>()) return inner->message();
         return {};
+    }
+    // A plain picture of one colour in a file format ("PNG", "JPG").
+    static QByteArray pictureBytes(QColor colour, const char *format, QSize size = QSize(74, 100))
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
     }
     void settleTheme(bool dark)
     {

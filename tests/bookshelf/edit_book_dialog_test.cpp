@@ -40,16 +40,6 @@ protected:
         pump([&] { return !view->isSaving(); });
         pump();
     }
-    static QByteArray jpegBytes(QColor colour)
-    {
-        QImage image(74, 100, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG");
-        return bytes;
-    }
     QList<BookEntityPtr> allBooks()
     {
         return run(TBBook(session()).findBookList());
@@ -169,7 +159,7 @@ TEST_F(EditBookDialogTest, CustomCoverIsCroppedSavedAndReplacedByAPreset)
     {
         QFile file(picture);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpegBytes(Qt::red));
+        file.write(pictureBytes(Qt::red, "JPG"));
     }
     files->answer = picture;
     EditBookView *view = open(std::nullopt);
@@ -186,7 +176,7 @@ TEST_F(EditBookDialogTest, CustomCoverIsCroppedSavedAndReplacedByAPreset)
     ASSERT_NE(crop, nullptr) << "the picked file goes to the crop dialog";
     EXPECT_EQ(DialogLayer::find(QString::fromLatin1(EditBookDialog::kCoverPickerTag)).content(), nullptr);
     // The crop's own result (tested with the crop dialog) reaches the dialog.
-    view->setCustomCover(jpegBytes(Qt::blue));
+    view->setCustomCover(pictureBytes(Qt::blue, "JPG"));
     EXPECT_FALSE(view->usePreset());
     EXPECT_TRUE(view->selectedPreset().isEmpty());
     DialogLayer::find(QStringLiteral("image_crop_scale_dialog")).close();
@@ -206,7 +196,7 @@ TEST_F(EditBookDialogTest, CustomCoverIsCroppedSavedAndReplacedByAPreset)
 
     // Kept this time: a file in the covers folder, the preset cleared.
     view = open(*storedBook(saved->id.value()));
-    view->setCustomCover(jpegBytes(Qt::blue));
+    view->setCustomCover(pictureBytes(Qt::blue, "JPG"));
     confirm(view);
     const auto stored = storedBook(saved->id.value());
     EXPECT_TRUE(stored->coverPreset.isEmpty());
@@ -259,7 +249,7 @@ TEST_F(EditBookDialogTest, DatabaseAndFileFailuresAreToldAndTheDialogStays)
     QFile blocker(FileUtil::absolutePathFromSandBox(QStringLiteral("vrek_images")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    view->setCustomCover(jpegBytes(Qt::green));
+    view->setCustomCover(pictureBytes(Qt::green, "JPG"));
     confirm(view);
     EXPECT_FALSE(saved.has_value());
     EXPECT_EQ(topDialog<EditBookView>(), view);

@@ -15,6 +15,17 @@
 
 namespace {
 
+QLabel *bookshelfNotice(const QString &text)
+{
+    auto *notice = new QLabel(text);
+    notice->setFont(ThemeUtil::uiFont(15));
+    notice->setAlignment(Qt::AlignCenter);
+    QPalette pal = notice->palette();
+    pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
+    notice->setPalette(pal);
+    return notice;
+}
+
 // The memo workspace until the memo page exists: its tabs, to go back, and a notice.
 class BookshelfMemoStandIn final : public QWidget {
 public:
@@ -25,13 +36,7 @@ public:
         column->setContentsMargins(40, 12, 40, 40);
         column->addWidget(new WorkspaceTopTabs(WorkspaceTopTab::memo, std::move(onShowBookshelf), nullptr), 0,
                           Qt::AlignLeft);
-        auto *notice = new QLabel(QStringLiteral("备忘录暂不可用"));
-        notice->setFont(ThemeUtil::uiFont(15));
-        notice->setAlignment(Qt::AlignCenter);
-        QPalette pal = notice->palette();
-        pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
-        notice->setPalette(pal);
-        column->addWidget(notice, 1);
+        column->addWidget(bookshelfNotice(QStringLiteral("备忘录暂不可用")), 1);
     }
 };
 
@@ -187,12 +192,7 @@ BookshelfUnavailablePage::BookshelfUnavailablePage(const QString &title, std::fu
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(40, 12, 40, 40);
     column->addWidget(new WorkspaceBackTitle(title, std::move(onBack)), 0, Qt::AlignLeft);
-    auto *notice = new QLabel(QStringLiteral("该功能暂不可用"));
+    QLabel *notice = bookshelfNotice(QStringLiteral("该功能暂不可用"));
     notice->setObjectName(QStringLiteral("bookshelfUnavailableNotice"));
-    notice->setFont(ThemeUtil::uiFont(15));
-    notice->setAlignment(Qt::AlignCenter);
-    QPalette pal = notice->palette();
-    pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
-    notice->setPalette(pal);
     column->addWidget(notice, 1);
 }

@@ -304,21 +304,21 @@ void BookshelfPage::showMoreMenu()
 
 void BookshelfPage::showCreateBookDialog()
 {
-    QPointer<BookshelfPage> self(this);
-    EditBookDialog dialog;
-    dialog.groupId = QString();
-    dialog.environment = m_options.environment;
-    dialog.onSaved = [self](const BookEntity &) {
-        if (self) self->m_logic->reload();
-    };
-    dialog.show();
+    openBookDialog(std::nullopt);
 }
 
 void BookshelfPage::showEditBookDialog(const BookEntityPtr &book)
 {
+    openBookDialog(*book);
+}
+
+void BookshelfPage::openBookDialog(std::optional<BookEntity> book)
+{
+    // A new book goes to the top level (the empty group id); either way the grid reloads
+    // after the save.
     QPointer<BookshelfPage> self(this);
     EditBookDialog dialog;
-    dialog.book = *book;
+    dialog.book = std::move(book);
     dialog.environment = m_options.environment;
     dialog.onSaved = [self](const BookEntity &) {
         if (self) self->m_logic->reload();

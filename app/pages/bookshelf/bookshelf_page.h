@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BookshelfEnvironment;
@@ -66,6 +67,7 @@ public:
 
 private:
     void rebuild();
+    void openBookDialog(std::optional<BookEntity> book);
     void showSyncControls(bool shown);
     void run(QCoro::Task<> task, const QString &where);
     void toast(const QString &message);
