@@ -302,7 +302,7 @@ TEST_F(BookshelfPageTest, MenusOfThePageAndOfAGroup)
     showPage();
     QStringList titles;
     for (const auto &item : page->moreMenuItems()) titles << item.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("新建书籍"), QStringLiteral("新建分组"), QStringLiteral("显示隐藏内容"),
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("新建书籍"), QStringLiteral("新建分组"), QStringLiteral("显示隐藏"),
                                    QStringLiteral("全局搜索"), QStringLiteral("作品排序"), QStringLiteral("批量操作"),
                                    QStringLiteral("导入书籍"), QStringLiteral("书籍回收")}));
     titles.clear();

@@ -240,7 +240,7 @@ QList<CustomPopoverMenuItem> BookshelfPage::moreMenuItems()
                                    .onTap = [self] {
                                        if (self) self->showCreateGroupDialog();
                                    }};
-    items << CustomPopoverMenuItem{.title = QStringLiteral("显示隐藏内容"),
+    items << CustomPopoverMenuItem{.title = QStringLiteral("显示隐藏"),
                                    .icon = showHidden ? QStringLiteral("assets/svgs/eye_open.svg")
                                                       : QStringLiteral("assets/svgs/eye_close.svg"),
                                    .onTap = [self, showHidden] {

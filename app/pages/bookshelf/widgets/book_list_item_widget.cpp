@@ -114,16 +114,24 @@ void BookListItemWidget::paintGroupCover(QPainter &p, const QRectF &card, const 
 void BookListItemWidget::paintVisibilityMark(QPainter &p, const QRectF &card, const QString &label)
 {
     if (label.isEmpty()) return;
+    // A small label over the card's top-left corner, 6 in from both edges.
     p.save();
-    QFont font = ThemeUtil::uiFont(10, QFont::Medium);
+    const QFont font = ThemeUtil::uiFont(11, QFont::Medium);
     p.setFont(font);
     const QFontMetricsF metrics(font);
-    const QRectF mark(card.left() + 4, card.top() + 4, metrics.horizontalAdvance(label) + 10, 18);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 150));
+    const double height = std::ceil(11 * 1.2) + 4;
+    const QRectF mark(card.left() + 6, card.top() + 6,
+                      std::min(metrics.horizontalAdvance(label) + 12, std::max(0.0, card.width() - 12)), height);
+    QColor border = ThemeUtil::titleColor();
+    border.setAlphaF(ThemeUtil::isDarkMode() ? 0.16 : 0.12);
+    p.setPen(QPen(border, 0.5));
+    p.setBrush(ThemeUtil::containerColor());
     p.drawRoundedRect(mark, 4, 4);
-    p.setPen(Qt::white);
-    p.drawText(mark, Qt::AlignCenter, label);
+    QColor text = ThemeUtil::titleColor();
+    text.setAlphaF(0.76);
+    p.setPen(text);
+    p.drawText(mark.adjusted(6, 0, -6, 0), Qt::AlignCenter,
+               metrics.elidedText(label, Qt::ElideRight, std::max(0.0, mark.width() - 12)));
     p.restore();
 }
 
