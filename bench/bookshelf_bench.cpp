@@ -54,21 +54,17 @@ void seedShelf()
             "SELECT printf('book%03d',i),printf('grp%02d',i%?),printf('长篇连载第%d部',i+1),'笔名',"
             "printf('book_cover_%02d',i%10+1),i/?+1,1,0,0,1700000000000,1700000000000,0 FROM n");
         co_await db.rawInsert(books, core::sqlArgs(kShelfBooks - 1, kShelfGroups, kShelfGroups));
-        const QString serial = QStringLiteral(
+        // The serial's chapters first (every 20th an outline), then the rest, one per book in turn.
+        const QString chapters = QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
             "INSERT INTO book_chapter(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,"
             "conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
-            "SELECT printf('serial%05d',i),'book000','',printf('第%d章',i+1),"
-            "replace(hex(zeroblob(?)),'00','字'),-1,?,(i%20=0),i+1,0,0,0,0,1700000000000,1700000000000,0 FROM n");
-        co_await db.rawInsert(serial, core::sqlArgs(kShelfSerialChapters - 1, kShelfChapterChars, kShelfChapterChars));
-        const QString spread = QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
-            "INSERT INTO book_chapter(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,"
-            "conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
-            "SELECT printf('chap%05d',i),printf('book%03d',i%?+1),'',printf('第%d章',i+1),"
-            "replace(hex(zeroblob(?)),'00','字'),-1,?,0,i+1,0,0,0,0,1700000000000,1700000000000,0 FROM n");
-        co_await db.rawInsert(spread, core::sqlArgs(kShelfChapters - kShelfSerialChapters - 1, kShelfBooks - 1,
-                                                    kShelfChapterChars, kShelfChapterChars));
+            "SELECT printf('chap%05d',i),CASE WHEN i<? THEN 'book000' ELSE printf('book%03d',(i-?)%?+1) END,'',"
+            "printf('第%d章',i+1),replace(hex(zeroblob(?)),'00','字'),-1,?,CASE WHEN i<? THEN (i%20=0) ELSE 0 END,"
+            "i+1,0,0,0,0,1700000000000,1700000000000,0 FROM n");
+        co_await db.rawInsert(chapters, core::sqlArgs(kShelfChapters - 1, kShelfSerialChapters, kShelfSerialChapters,
+                                                      kShelfBooks - 1, kShelfChapterChars, kShelfChapterChars,
+                                                      kShelfSerialChapters));
     }, {.session = WriterSession::capture()}));
     if (!ok) throw std::runtime_error("seeding failed");
 }
