@@ -1,15 +1,13 @@
 #pragma once
 
-// The main page until it is built: the program's name and, while the current database
-// holds a book, one button that opens the most recently changed book in the editor.
+// The main page until its left bar is built: the writing desk (the bookshelf container)
+// fills it. It also tells the bookshelf how to reach the editor, a root route.
 
 #include "event/event_bus.h"
 
-#include <QPointer>
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
+class BookshelfContainerPage;
 
 namespace appmain {
 
@@ -19,17 +17,14 @@ public:
     // The boss key lives as long as the main page.
     ~MainPagePlaceholder() override;
 
-    QPushButton *openButton() const { return m_open; }
-    // Reads the books again (after the editor closed, or an account switch).
-    void reload();
+    BookshelfContainerPage *bookshelf() const { return m_bookshelf; }
+
+    // How the bookshelf opens the editor in the running app (the root router's
+    // "/bookEditor", awaited until it is closed).
+    static void installRootNavigation();
 
 private:
-    void openRecentBook();
-
-    QLabel *m_title = nullptr;
-    QPushButton *m_open = nullptr;
-    QString m_bookId;
-    quint64 m_generation = 0;
+    BookshelfContainerPage *m_bookshelf = nullptr;
     EventSubscription m_hotKeysChanged;
 };
 

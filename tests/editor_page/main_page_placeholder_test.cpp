@@ -1,10 +1,13 @@
-// Until the bookshelf is built, the main page offers the most recently changed book.
+// The main page shows the writing desk: the bookshelf with the live books of the
+// current database, from which a book opens in the editor.
 
 #include "editor_page_fixture.h"
 
 #include "main/main_page_placeholder.h"
+#include "pages/bookshelf/bookshelf_container_page.h"
+#include "pages/bookshelf/bookshelf_page.h"
 
-#include <QPushButton>
+#include <QSet>
 
 using namespace editorpage;
 
@@ -12,12 +15,21 @@ namespace {
 
 class MainPagePlaceholderTest : public EditorPageTest {};
 
-TEST_F(MainPagePlaceholderTest, OffersTheMostRecentLiveBook)
+QSet<QString> shelfBookIds(BookshelfPage *shelf)
+{
+    QSet<QString> ids;
+    for (const ShelfItem &item : shelf->logic()->shelfItems())
+        if (const auto *book = std::get_if<BookEntityPtr>(&item)) ids << (*book)->id.value();
+    return ids;
+}
+
+TEST_F(MainPagePlaceholderTest, ShowsTheBookshelfWithTheLiveBooks)
 {
     {
         appmain::MainPagePlaceholder empty;
-        pump();
-        EXPECT_TRUE(empty.openButton()->isHidden()) << "no book: no way into the editor";
+        BookshelfPage *shelf = empty.bookshelf()->workspace()->bookshelfPage();
+        ASSERT_TRUE(pump([&] { return shelf->logic()->hasLoaded(); }));
+        EXPECT_TRUE(shelf->logic()->shelfItems().isEmpty()) << "no book: only the new-book card";
     }
     seedBook(QStringLiteral("older"), QStringLiteral("旧书"));
     vt->advance(60'000);
@@ -26,9 +38,10 @@ TEST_F(MainPagePlaceholderTest, OffersTheMostRecentLiveBook)
     seedBook(QStringLiteral("trashed"), QStringLiteral("回收站里的书"));
     run(TBBook(session()).softDeleteBook(QStringLiteral("trashed")));
 
-    appmain::MainPagePlaceholder placeholder;
-    ASSERT_TRUE(pump([&] { return !placeholder.openButton()->isHidden(); }));
-    EXPECT_EQ(placeholder.openButton()->text(), QStringLiteral("继续写作《新书》"));
+    appmain::MainPagePlaceholder mainPage;
+    BookshelfPage *shelf = mainPage.bookshelf()->workspace()->bookshelfPage();
+    ASSERT_TRUE(pump([&] { return shelf->logic()->hasLoaded(); }));
+    EXPECT_EQ(shelfBookIds(shelf), (QSet<QString>{QStringLiteral("older"), QStringLiteral("newer")}));
 }
 
 } // namespace

@@ -1,0 +1,198 @@
+#include "pages/bookshelf/bookshelf_container_page.h"
+
+#include "core/async.h"
+#include "event/app_events.h"
+#include "pages/bookshelf/bookshelf_page.h"
+#include "pages/bookshelf/logics/bookshelf_environment.h"
+#include "pages/bookshelf/widgets/workspace_titles.h"
+#include "utils/theme_util.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *bookshelfNotice(const QString &text)
+{
+    auto *notice = new QLabel(text);
+    notice->setFont(ThemeUtil::uiFont(15));
+    notice->setAlignment(Qt::AlignCenter);
+    QPalette pal = notice->palette();
+    pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
+    notice->setPalette(pal);
+    return notice;
+}
+
+// The memo workspace until the memo page exists: its tabs, to go back, and a notice.
+class BookshelfMemoStandIn final : public QWidget {
+public:
+    explicit BookshelfMemoStandIn(std::function<void()> onShowBookshelf)
+    {
+        setObjectName(QStringLiteral("memoStandIn"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(40, 12, 40, 40);
+        column->addWidget(new WorkspaceTopTabs(WorkspaceTopTab::memo, std::move(onShowBookshelf), nullptr), 0,
+                          Qt::AlignLeft);
+        column->addWidget(bookshelfNotice(QStringLiteral("备忘录暂不可用")), 1);
+    }
+};
+
+QString bookshelfRouteTitle(const QString &route)
+{
+    if (route == QLatin1String(BookshelfContainerPage::kGroupRoute)) return QStringLiteral("分组");
+    if (route == QLatin1String(BookshelfContainerPage::kSortRoute)) return QStringLiteral("作品排序");
+    if (route == QLatin1String(BookshelfContainerPage::kBatchEditRoute)) return QStringLiteral("批量操作");
+    return QStringLiteral("书籍回收");
+}
+
+QCoro::Task<> bookshelfPushRoute(QPointer<core::Router> router, QString route, QString argument)
+{
+    if (!router) co_return;
+    QCoro::Task<QVariant> pushed = router->push(route, argument);
+    co_await std::move(pushed);
+}
+
+} // namespace
+
+// ---- the desk -------------------------------------------------------------------------
+
+BookshelfWorkspacePage::BookshelfWorkspacePage(std::shared_ptr<BookshelfEnvironment> environment,
+                                               std::function<QCoro::Task<>(QString, QString)> pushNested,
+                                               QWidget *parent)
+    : QWidget(parent), m_environment(std::move(environment))
+{
+    setObjectName(QStringLiteral("BookshelfWorkspacePage"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    QPointer<BookshelfWorkspacePage> self(this);
+    BookshelfPage::Options options;
+    options.environment = m_environment;
+    options.isActive = true;
+    options.onShowMemo = [self] {
+        if (self) self->showMemo();
+    };
+    options.pushNested = std::move(pushNested);
+    m_bookshelf = new BookshelfPage(std::move(options));
+    m_memoSlot = new QWidget;
+    m_stack->addWidget(m_bookshelf);
+    m_stack->addWidget(m_memoSlot);
+    m_stack->setCurrentIndex(int(Tab::bookshelf));
+    m_home = eventBus.on<BookshelfHomeRequestedEvent>([self](const BookshelfHomeRequestedEvent &) {
+        if (self) self->showBookshelf();
+    });
+}
+
+void BookshelfWorkspacePage::showBookshelf()
+{
+    if (m_active == Tab::bookshelf) return;
+    if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+    m_active = Tab::bookshelf;
+    m_stack->setCurrentIndex(int(Tab::bookshelf));
+    m_bookshelf->setActive(true);
+}
+
+void BookshelfWorkspacePage::showMemo()
+{
+    if (!m_environment->canOpenLocalContent()) return;
+    if (m_active == Tab::memo && m_memoLoaded) return;
+    if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+    if (!m_memoLoaded) {
+        // Built on the first switch and kept from then on, with its list and position.
+        QPointer<BookshelfWorkspacePage> self(this);
+        const auto back = [self] {
+            if (self) self->showBookshelf();
+        };
+        m_memo = m_environment->createMemoPage(back);
+        if (!m_memo) m_memo = new BookshelfMemoStandIn(back);
+        m_stack->removeWidget(m_memoSlot);
+        m_memoSlot->deleteLater();
+        m_memoSlot = nullptr;
+        m_stack->insertWidget(int(Tab::memo), m_memo);
+        m_memoLoaded = true;
+    }
+    m_active = Tab::memo;
+    m_stack->setCurrentIndex(int(Tab::memo));
+    m_bookshelf->setActive(false);
+}
+
+// ---- the container --------------------------------------------------------------------
+
+BookshelfContainerPage::BookshelfContainerPage(std::shared_ptr<BookshelfEnvironment> environment, QWidget *parent)
+    : QWidget(parent), m_environment(environment ? std::move(environment) : BookshelfEnvironment::current())
+{
+    setObjectName(QStringLiteral("BookshelfContainerPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_router = new core::Router(this);
+    m_router->setObjectName(QStringLiteral("bookshelfRouter"));
+    column->addWidget(m_router);
+    for (const char *name : {"/", kGroupRoute, kSortRoute, kBatchEditRoute, kTrashRoute}) {
+        const QString route = QString::fromLatin1(name);
+        m_router->addRoute(route, {[this, route](const QVariant &argument) { return buildRoute(route, argument); }, 0});
+    }
+    m_router->setInitialRoute(QStringLiteral("/"));
+    QPointer<BookshelfContainerPage> self(this);
+    m_home = eventBus.on<BookshelfHomeRequestedEvent>([self](const BookshelfHomeRequestedEvent &) {
+        if (self) self->popToDesk();
+    });
+}
+
+void BookshelfContainerPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeUtil::containerColor());
+}
+
+QWidget *BookshelfContainerPage::buildRoute(const QString &name, const QVariant &argument)
+{
+    Q_UNUSED(argument);
+    if (name == QLatin1String("/")) {
+        QPointer<BookshelfContainerPage> self(this);
+        return new BookshelfWorkspacePage(m_environment, [self](QString route, QString arg) -> QCoro::Task<> {
+            if (!self) return bookshelfPushRoute(nullptr, route, arg);
+            return self->push(std::move(route), std::move(arg));
+        });
+    }
+    QPointer<core::Router> router(m_router);
+    return new BookshelfUnavailablePage(bookshelfRouteTitle(name), [router] {
+        if (router) router->pop();
+    });
+}
+
+BookshelfWorkspacePage *BookshelfContainerPage::workspace() const
+{
+    return m_router->findChild<BookshelfWorkspacePage *>();
+}
+
+QCoro::Task<> BookshelfContainerPage::push(QString route, QString argument)
+{
+    // A name the table does not know shows the desk.
+    static const QStringList known{QString::fromLatin1(kGroupRoute), QString::fromLatin1(kSortRoute),
+                                   QString::fromLatin1(kBatchEditRoute), QString::fromLatin1(kTrashRoute)};
+    if (!known.contains(route)) route = QStringLiteral("/");
+    return bookshelfPushRoute(QPointer<core::Router>(m_router), std::move(route), std::move(argument));
+}
+
+void BookshelfContainerPage::popToDesk()
+{
+    while (m_router->stack().size() > 1) {
+        if (!m_router->pop()) break;
+    }
+}
+
+// ---- stand-in pages -------------------------------------------------------------------
+
+BookshelfUnavailablePage::BookshelfUnavailablePage(const QString &title, std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BookshelfUnavailablePage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 12, 40, 40);
+    column->addWidget(new WorkspaceBackTitle(title, std::move(onBack)), 0, Qt::AlignLeft);
+    QLabel *notice = bookshelfNotice(QStringLiteral("该功能暂不可用"));
+    notice->setObjectName(QStringLiteral("bookshelfUnavailableNotice"));
+    column->addWidget(notice, 1);
+}

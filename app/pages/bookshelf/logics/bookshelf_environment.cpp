@@ -1,0 +1,94 @@
+#include "pages/bookshelf/logics/bookshelf_environment.h"
+
+#include "core/singletons.h"
+#include "data/account/account.h"
+#include "event/app_events.h"
+#include "data/sync/sync_identity_repair_result.h"
+#include "data/sync/sync_util.h"
+
+namespace {
+
+std::shared_ptr<BookshelfEnvironment> &bookshelfEnvironmentSlot()
+{
+    static std::shared_ptr<BookshelfEnvironment> slot;
+    static const bool registered = core::registerSingletonReset([] { bookshelfEnvironmentSlot().reset(); });
+    Q_UNUSED(registered);
+    return slot;
+}
+
+BookshelfEnvironment::RootNavigation &bookshelfRootNavigationSlot()
+{
+    static BookshelfEnvironment::RootNavigation slot;
+    return slot;
+}
+
+} // namespace
+
+qint64 BookshelfEnvironment::sessionGeneration() const
+{
+    return Account::instance().sessionGeneration();
+}
+
+bool BookshelfEnvironment::canOpenLocalContent() const
+{
+    return Account::instance().canOpenLocalContent();
+}
+
+QString BookshelfEnvironment::resolveIdentity(const QString &kind, const QString &id) const
+{
+    if (id.isEmpty() || !SyncUtil::exists()) return id;
+    return SyncUtil::instance().resolveIdentity(kind, id);
+}
+
+void BookshelfEnvironment::startLoginSync()
+{
+    SyncUtil::instance().startSync(SyncTriggerSource::login);
+}
+
+void BookshelfEnvironment::registerIdentityRepair(QObject *owner,
+                                                  std::function<void(const SyncIdentityRepairResult &)> handler)
+{
+    SyncUtil::instance().registerIdentityRepairListener(owner, SyncIdentityRepairHandler(std::move(handler)));
+}
+
+void BookshelfEnvironment::unregisterIdentityRepair(QObject *owner)
+{
+    if (SyncUtil::exists()) SyncUtil::instance().unregisterIdentityRepairListener(owner);
+}
+
+QString BookshelfEnvironment::currentRootRoute() const
+{
+    const auto &navigation = bookshelfRootNavigationSlot();
+    return navigation.currentRoute ? navigation.currentRoute() : QString();
+}
+
+QCoro::Task<> BookshelfEnvironment::openEditor(BookEntity book)
+{
+    const auto navigation = bookshelfRootNavigationSlot();
+    if (!navigation.openEditor) co_return;
+    QCoro::Task<> opened = navigation.openEditor(std::move(book));
+    co_await std::move(opened);
+}
+
+QWidget *BookshelfEnvironment::createMemoPage(std::function<void()> onShowBookshelf)
+{
+    Q_UNUSED(onShowBookshelf);
+    return nullptr;
+}
+
+std::shared_ptr<BookshelfEnvironment> BookshelfEnvironment::current()
+{
+    auto &slot = bookshelfEnvironmentSlot();
+    if (!slot) slot = std::make_shared<BookshelfEnvironment>();
+    return slot;
+}
+
+void BookshelfEnvironment::setCurrent(std::shared_ptr<BookshelfEnvironment> environment)
+{
+    bookshelfEnvironmentSlot() = std::move(environment);
+}
+
+void BookshelfEnvironment::setRootNavigation(RootNavigation navigation)
+{
+    bookshelfRootNavigationSlot() = std::move(navigation);
+}

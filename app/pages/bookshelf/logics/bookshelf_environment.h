@@ -1,0 +1,63 @@
+#pragma once
+
+// What the bookshelf needs from outside its pages: the account session, the root
+// navigation to the editor, the sync engine, and the screens of subsystems that are
+// not part of the bookshelf. The running app gives the real ones; where a subsystem
+// does not exist yet its entry says so and the page shows it as unavailable.
+
+#include "entity/book/book_entity.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QWidget;
+class SyncIdentityRepairResult;
+
+class BookshelfEnvironment {
+public:
+    static constexpr const char *kEditorRoute = "/bookEditor";
+
+    virtual ~BookshelfEnvironment() = default;
+
+    virtual qint64 sessionGeneration() const;
+    // False while the account session is not ready or local data is being migrated.
+    virtual bool canOpenLocalContent() const;
+    // The newest id that replaced `id` of `kind` ("book", "group", "chapter").
+    virtual QString resolveIdentity(const QString &kind, const QString &id) const;
+    // The sync that follows a login.
+    virtual void startLoginSync();
+    // The sync engine's identity repairs, heard under `owner` until unregistered.
+    virtual void registerIdentityRepair(QObject *owner, std::function<void(const SyncIdentityRepairResult &)> handler);
+    virtual void unregisterIdentityRepair(QObject *owner);
+
+    // The application's current root route ("/", "/bookEditor").
+    virtual QString currentRootRoute() const;
+    // Opens the editor on the book and completes when the author has left it.
+    virtual QCoro::Task<> openEditor(BookEntity book);
+
+    // Screens of other subsystems. Null / false: not available in this build.
+    // The memo workspace (built once, on the first switch to it).
+    virtual QWidget *createMemoPage(std::function<void()> onShowBookshelf);
+    // Book import: completes when the import is over.
+    virtual bool canImportBooks() const { return false; }
+    virtual QCoro::Task<> importBooks() { co_return; }
+    virtual bool canExportBooks() const { return false; }
+    virtual void exportBook(BookEntity book) { Q_UNUSED(book); }
+    virtual bool canSearchBooks() const { return false; }
+    virtual QCoro::Task<> openGlobalSearch() { co_return; }
+
+    // The environment the pages use (the default one until set).
+    static std::shared_ptr<BookshelfEnvironment> current();
+    static void setCurrent(std::shared_ptr<BookshelfEnvironment> environment);
+
+    // The running app's root navigation, set by the main page's owner.
+    struct RootNavigation {
+        std::function<QString()> currentRoute;
+        std::function<QCoro::Task<>(BookEntity)> openEditor;
+    };
+    static void setRootNavigation(RootNavigation navigation);
+};

@@ -1,0 +1,223 @@
+#include "pages/bookshelf/widgets/bookshelf_grid_view.h"
+
+#include "pages/bookshelf/widgets/book_list_item_widget.h"
+#include "utils/theme_util.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+
+namespace {
+
+const QString kBookshelfAddPicture = QStringLiteral(":/assets/images/bookshelf/bookshelf_list_add.png");
+
+QString bookshelfItemName(const ShelfItem &item)
+{
+    return std::visit([](const auto &record) { return record->name.value(); }, item);
+}
+
+} // namespace
+
+BookshelfGridView::BookshelfGridView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setMouseTracking(true);
+    verticalScrollBar()->setSingleStep(40);
+}
+
+void BookshelfGridView::setItems(QList<ShelfItem> items, bool showCreateCard)
+{
+    m_items = std::move(items);
+    m_createCard = showCreateCard;
+    if (m_hovered >= cellCount()) m_hovered = -1;
+    updateScrollRange();
+    viewport()->update();
+}
+
+std::optional<ShelfItem> BookshelfGridView::itemOfCell(int cell) const
+{
+    const int index = cell - (m_createCard ? 1 : 0);
+    if (cell < 0 || index < 0 || index >= m_items.size()) return std::nullopt;
+    return m_items[index];
+}
+
+QRectF BookshelfGridView::cardRectOfCell(int cell) const
+{
+    return grid().cardRect(cell).translated(0, -verticalScrollBar()->value());
+}
+
+void BookshelfGridView::setHoveredCell(int cell)
+{
+    if (cell == m_hovered) return;
+    m_hovered = cell;
+    const bool clickable = cell >= 0;
+    viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+QList<BookshelfGridView::CountRow> BookshelfGridView::countRows(const BookEntity &book)
+{
+    return {
+        {QStringLiteral("分卷: "), book.volumeCount, QStringLiteral("卷")},
+        {QStringLiteral("章节: "), book.chapterCount, QStringLiteral("章")},
+        {QStringLiteral("大纲: "), book.outlineCount, QStringLiteral("章")},
+        {QStringLiteral("总字数: "), book.chapterWordCount + book.outlineWordCount, QString()},
+        {QStringLiteral("正文字数: "), book.chapterWordCount, QString()},
+        {QStringLiteral("大纲字数: "), book.outlineWordCount, QString()},
+    };
+}
+
+int BookshelfGridView::cellAtViewport(QPointF position) const
+{
+    const BookshelfGrid g = grid();
+    const QPointF content = position + QPointF(0, verticalScrollBar()->value());
+    const int cell = g.cellAt(content, cellCount());
+    if (cell < 0) return -1;
+    // The new-book card has no caption; a book or group's caption belongs to its cell.
+    if (!itemOfCell(cell) && !g.cardRect(cell).contains(content)) return -1;
+    return cell;
+}
+
+void BookshelfGridView::updateScrollRange()
+{
+    const BookshelfGrid g = grid();
+    const int content = int(std::ceil(g.contentHeight(cellCount())));
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void BookshelfGridView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void BookshelfGridView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void BookshelfGridView::paintCreateCard(QPainter &p, const QRectF &card)
+{
+    // Decoded (and tinted in dark mode) once per size and appearance, not per paint.
+    const bool dark = ThemeUtil::isDarkMode();
+    const double ratio = viewport()->devicePixelRatioF();
+    const QSize pixels(qRound(card.width() * ratio), qRound(card.height() * ratio));
+    if (m_createPicture.isNull() || m_createPictureDark != dark || m_createPictureSize != pixels) {
+        QImage picture(kBookshelfAddPicture);
+        if (picture.isNull()) return;
+        picture = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (dark) {
+            // Tinted with the disabled-text colour; its transparency keeps the shape.
+            QPainter t(&picture);
+            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            t.fillRect(picture.rect(), ThemeUtil::disabledTextColor());
+        }
+        m_createPicture = QPixmap::fromImage(picture);
+        m_createPicture.setDevicePixelRatio(ratio);
+        m_createPictureDark = dark;
+        m_createPictureSize = pixels;
+    }
+    const QSizeF fitted = m_createPicture.deviceIndependentSize();
+    p.drawPixmap(QPointF(card.center().x() - fitted.width() / 2, card.center().y() - fitted.height() / 2),
+                 m_createPicture);
+}
+
+void BookshelfGridView::paintOverlay(QPainter &p, const QRectF &card, const BookEntity &book)
+{
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(card, BookListItemWidget::kRadius, BookListItemWidget::kRadius);
+    p.fillPath(clip, QColor(0, 0, 0, 64));
+    const QFont font = ThemeUtil::uiFont(11);
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    double y = card.top() + 10;
+    for (const CountRow &row : countRows(book)) {
+        double x = card.left() + 10;
+        const double baseline = y + metrics.ascent();
+        p.setPen(Qt::white);
+        p.drawText(QPointF(x, baseline), row.label);
+        x += metrics.horizontalAdvance(row.label);
+        const QString number = QString::number(row.number);
+        p.setPen(QColor(0xFF, 0xD0, 0x4A));
+        p.drawText(QPointF(x, baseline), number);
+        x += metrics.horizontalAdvance(number);
+        if (!row.unit.isEmpty()) {
+            p.setPen(Qt::white);
+            p.drawText(QPointF(x + 1, baseline), row.unit);
+        }
+        y += metrics.height() + 4;
+    }
+    p.restore();
+}
+
+void BookshelfGridView::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const BookshelfGrid g = grid();
+    const int offset = verticalScrollBar()->value();
+    const int count = cellCount();
+    const double rowHeight = g.cellHeight() + BookshelfGrid::kRowGap;
+    const int firstRow = std::max(0, int((offset - BookshelfGrid::kVerticalMargin) / rowHeight));
+    const int lastRow = int((offset + viewport()->height() - BookshelfGrid::kVerticalMargin) / rowHeight);
+    QPointer<QWidget> view(viewport());
+    const std::function<void()> repaint = [view] {
+        if (view) view->update();
+    };
+    const QFont captionFont = ThemeUtil::uiFont(13);
+    for (int cell = firstRow * g.columns; cell < std::min(count, (lastRow + 1) * g.columns); ++cell) {
+        const QRectF card = g.cardRect(cell).translated(0, -offset);
+        const std::optional<ShelfItem> item = itemOfCell(cell);
+        if (!item) {
+            paintCreateCard(p, card);
+            continue;
+        }
+        BookListItemWidget(*item).paint(p, card, repaint);
+        if (cell == m_hovered) {
+            if (const auto *book = std::get_if<BookEntityPtr>(&*item)) paintOverlay(p, card, **book);
+        }
+        const QRectF caption = g.captionRect(cell).translated(0, -offset);
+        p.setFont(captionFont);
+        p.setPen(ThemeUtil::titleColor());
+        const QString name =
+            QFontMetricsF(captionFont).elidedText(bookshelfItemName(*item), Qt::ElideRight, caption.width());
+        p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, name);
+    }
+}
+
+void BookshelfGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    setHoveredCell(cellAtViewport(event->position()));
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void BookshelfGridView::leaveEvent(QEvent *event)
+{
+    setHoveredCell(-1);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void BookshelfGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int cell = cellAtViewport(event->position());
+    if (cell < 0) return;
+    const std::optional<ShelfItem> item = itemOfCell(cell);
+    if (event->button() == Qt::LeftButton) {
+        if (!item) {
+            if (onCreateBook) onCreateBook();
+        } else if (onTap) {
+            onTap(*item);
+        }
+    } else if (event->button() == Qt::RightButton && item && onSecondaryTap) {
+        onSecondaryTap(*item, window()->mapFromGlobal(event->globalPosition().toPoint()));
+    }
+}
