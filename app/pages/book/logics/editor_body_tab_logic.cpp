@@ -829,6 +829,9 @@ QCoro::Task<> EditorBodyTabLogic::flushPendingSave()
 
 // One save pass: writes the pane's title and body when they differ from what it loaded or
 // last stored. The owner check, the deleted rule and the write share one transaction.
+// The pass costs the UI thread only shared copies of the texts and one comparison with
+// what it last stored: reading the row, comparing, counting and writing the text run on
+// the database thread, so a long chapter never stalls typing.
 QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self)
 {
     if (self->m_closed || !self->m_searchChapter || self->m_isApplyingChapter) co_return;
@@ -839,34 +842,33 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     // Only what the author changed: an indent shown for a blank chapter is not a change.
     if (edited.title == self->m_appliedTitle && edited.content == self->m_appliedBody) co_return;
     if (edited.title == self->m_searchChapter->title && edited.content == self->m_searchChapter->content) co_return;
-    edited.wordCount = StringUtil::getTextContentCount(edited.content);
     edited.lastInputPosition = self->m_lastValidContentOffset;
 
     const bool owns = self->ownsCurrentDatabase();
-    bool handled = false;
+    const QString paneId = self->m_paneId;
+    std::optional<ChapterEditorSaveResult> outcome;
     bool kept = false;
     QString keptAs;
-    auto step = [&edited, &handled, &kept, &keptAs, owns](WriterTransaction txn) -> QCoro::Task<bool> {
+    auto step = [&edited, &outcome, &kept, &keptAs, owns, paneId](WriterTransaction txn) -> QCoro::Task<bool> {
         if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
         const TBChapter chapters(txn);
-        QCoro::Task<std::optional<ChapterEntity>> find = chapters.findChapter(edited.id.value());
-        const std::optional<ChapterEntity> stored = co_await std::move(find);
-        if (stored && isStoredChapterDeleted(stored)) {
-            // Trashed meanwhile: the text is kept as a version of the chapter, which the
-            // author finds with the chapter when it is restored.
-            HistoryEntity version;
-            version.chapterId = edited.id.value();
-            version.title = edited.title;
-            version.content = edited.content;
-            version.wordCount = edited.wordCount;
-            const TBChapterHistory histories(txn);
-            QCoro::Task<qint64> create = histories.createHistory(version);
-            co_await std::move(create);
+        QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited);
+        outcome = co_await std::move(save);
+        if (outcome->kind == ChapterEditorSaveResult::Kind::deleted) {
             kept = true;
-            handled = true;
-            co_return true;
-        }
-        if (!stored) {
+            if (outcome->stored) {
+                // Trashed meanwhile: the text is kept as a version of the chapter, which
+                // the author finds with the chapter when it is restored.
+                HistoryEntity version;
+                version.chapterId = edited.id.value();
+                version.title = edited.title;
+                version.content = edited.content;
+                version.wordCount = StringUtil::getTextContentCount(edited.content);
+                const TBChapterHistory histories(txn);
+                QCoro::Task<qint64> create = histories.createHistory(version);
+                co_await std::move(create);
+                co_return true;
+            }
             // Erased meanwhile: a version would hang on nothing, so the text becomes a new
             // chapter of the book, marked as kept on this machine.
             ChapterEntity keptChapter;
@@ -875,34 +877,37 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
             keptChapter.volumeId = edited.volumeId;
             keptChapter.title = edited.title.value() + QStringLiteral("（本机保留）");
             keptChapter.content = edited.content;
-            keptChapter.wordCount = edited.wordCount;
+            keptChapter.wordCount = StringUtil::getTextContentCount(edited.content);
             keptChapter.type = edited.type;
             keptChapter.sort = edited.sort;
             keptChapter.lastInputPosition = edited.lastInputPosition;
             QCoro::Task<qint64> create = chapters.createChapter(keptChapter);
             co_await std::move(create);
             keptAs = keptChapter.title.value();
-            kept = true;
-            handled = true;
             co_return true;
         }
-        ChapterUpdateOptions withContent;
-        withContent.containsContent = true;
-        QCoro::Task<ChapterUpdateResult> update = chapters.updateChapter(edited, withContent);
-        const ChapterUpdateResult written = co_await std::move(update);
-        // Unchanged: the stored row already holds this text. Missing cannot follow the read
-        // above in one transaction; were it to, the pane keeps the only copy and says so.
-        if (written.isMissing()) co_return false;
-        handled = true;
+        if (outcome->kind == ChapterEditorSaveResult::Kind::sameText) co_return false;
+        LogUtil::d(QStringLiteral("保存章节内容: chapterId=%1, lastInputPosition=%2")
+                       .arg(edited.id.value())
+                       .arg(edited.lastInputPosition));
+        // The book remembers the chapter written last in its active pane.
+        auto editor = paneBookEditor();
+        auto manager = paneManager();
+        if (editor && manager && editor->book().id.value() == edited.bookId.value()
+            && editor->book().recentChapterId != edited.id.value() && manager->activePaneId() == paneId) {
+            auto pane = manager->getTabLogic(paneId);
+            if (pane && pane->showsChapter(edited.id.value())) {
+                QCoro::Task<> recent = editor->updateBookRecentChapterId(edited.id.value(), txn);
+                co_await std::move(recent);
+            }
+        }
         co_return true;
     };
     TBTransactionOptions transaction{.rollbackOnFalse = false, .session = WriterSession::capture()};
     QCoro::Task<bool> running = TBBase::runTransaction(step, transaction);
     const bool committed = co_await std::move(running);
-    if (!committed || !handled) {
-        LogUtil::e(QStringLiteral("保存章节失败：章节保存未完成"), QString(), false);
-        throw StateError(QStringLiteral("章节保存未完成"));
-    }
+    // The loop logs the failure ("保存章节失败：").
+    if (!committed || !outcome) throw StateError(QStringLiteral("章节保存未完成"));
     if (kept) {
         const QString told = keptAs.isEmpty()
                                  ? QStringLiteral("章节已被删除，未保存的内容已存为历史版本")
@@ -923,10 +928,19 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
         self->clearDeletedChapter(edited.id.value());
         co_return;
     }
+    if (outcome->kind == ChapterEditorSaveResult::Kind::sameText) {
+        LogUtil::d(QStringLiteral("章节正文未修改，仅同步章节状态"));
+        if (self->showsChapter(edited.id.value())) {
+            self->syncChapterStateFrom(*outcome->stored);
+            self->rememberAppliedTexts(edited.title, edited.content);
+        }
+        co_return;
+    }
     if (self->showsChapter(edited.id.value())) {
-        self->m_searchChapter = edited;
+        self->m_searchChapter = outcome->written;
+        self->m_searchChapter->userId = edited.userId;
         self->rememberAppliedTexts(edited.title, edited.content);
-        if (auto editor = paneBookEditor()) editor->updateExistsChapter(edited);
+        if (auto editor = paneBookEditor()) editor->updateExistsChapter(outcome->written);
     }
 }
 
