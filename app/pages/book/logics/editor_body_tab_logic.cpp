@@ -2,6 +2,9 @@
 
 #include "core/async.h"
 #include "core/locator.h"
+#include "data/chapter_history/chapter_history_backup.h"
+#include "data/chapter_history/chapter_replay_recorder.h"
+#include "data/character/character_mention_service.h"
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
@@ -96,8 +99,8 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString paneId, EditorPaneServices servic
     : m_paneId(std::move(paneId)), m_services(std::move(services)), m_owner(paneDatabaseOwnerNow())
 {
     m_bodyTextSubscription = m_body.textChanges().listen([this] { onBodyTextChanged(); });
-    m_bodyValueSubscription = m_body.listeners().listen([this] { rememberValidContentPosition(); });
-    m_titleTextSubscription = m_title.textChanges().listen([this] { scheduleSaveChapter(); });
+    m_bodyValueSubscription = m_body.listeners().listen([this] { onContentDidChanged(); });
+    m_titleTextSubscription = m_title.listeners().listen([this] { onTitleChanged(); });
 }
 
 EditorBodyTabLogic::~EditorBodyTabLogic()
@@ -123,6 +126,10 @@ void EditorBodyTabLogic::onClose()
     ++m_locationSerial;
     m_adjustCursorTimer.cancel();
     cancelPendingSaves();
+    m_historyTimer.cancel();
+    // Both write what they hold once more on their own.
+    if (m_replayRecorder) m_replayRecorder->dispose();
+    if (m_historyBackup) m_historyBackup->dispose();
     m_titleTextSubscription.cancel();
     m_deleteSubscription.cancel();
     m_view = nullptr;
@@ -139,12 +146,10 @@ bool EditorBodyTabLogic::ownsCurrentDatabase() const
     return paneDatabaseOwnerNow() == m_owner;
 }
 
+// Published before the body stores its new value: only the word count follows here; the
+// rest of a change is handled once the value is stored (onContentDidChanged).
 void EditorBodyTabLogic::onBodyTextChanged()
 {
-    if (!m_isApplyingChapter && !m_closed) {
-        scheduleAdjustCursorLocation();
-        scheduleSaveChapter();
-    }
     // Only the replaced range is counted again: the old and new texts share the rest.
     const auto &change = m_body.lastTextChange();
     if (!change) return;
@@ -156,6 +161,161 @@ void EditorBodyTabLogic::onBodyTextChanged()
     const QString &oldText = *change->oldText;
     m_bodyWordCount += StringUtil::getTextContentCountInRange(newText, change->start, change->newEnd)
                        - StringUtil::getTextContentCountInRange(oldText, change->start, change->oldEnd);
+}
+
+// Every notification of the body: a new value (text, caret, composing) or a new layer.
+// Replay sees every change of the value; the chapter's text, position and save follow
+// only changes of the text; caret moves never save.
+void EditorBodyTabLogic::onContentDidChanged()
+{
+    const bool editable = !m_closed && m_searchChapter && !m_isApplyingChapter && !m_isPreparingBookSwitch;
+    const bool textChanged = m_body.textRevision() != m_handledBodyRevision;
+    if (!editable) {
+        // Text the pane sets itself is not the author's change.
+        m_handledBodyRevision = m_body.textRevision();
+        return;
+    }
+    recordReplay();
+    m_inputFormatter.synchronize(m_body.value());
+    rememberValidContentPosition();
+    if (textChanged) {
+        m_handledBodyRevision = m_body.textRevision();
+        if (auto editor = paneBookEditor()) editor->recordEditorInput();
+        captureLastInputPositionAfterContentChange();
+        scheduleAdjustCursorLocation();
+        scheduleSaveChapter();
+        ensureHistoryBackup().ensureInitialBackup();
+        if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
+        if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+    }
+    if (auto bottom = paneStandIn<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
+}
+
+// A title edit saves the chapter; its word count and last input position stay.
+void EditorBodyTabLogic::onTitleChanged()
+{
+    const bool editable = !m_closed && m_searchChapter && !m_isApplyingChapter && !m_isPreparingBookSwitch;
+    if (!editable) {
+        m_handledTitle = m_title.text();
+        return;
+    }
+    recordReplay();
+    if (m_title.text() == m_handledTitle) return;
+    m_handledTitle = m_title.text();
+    if (auto editor = paneBookEditor()) editor->recordEditorInput();
+    scheduleSaveChapter();
+}
+
+qint64 EditorBodyTabLogic::lastInputPosition() const
+{
+    if (m_editedLastInputPosition) return *m_editedLastInputPosition;
+    return m_searchChapter ? m_searchChapter->lastInputPosition : -1;
+}
+
+// The caret after a text change is where the author last wrote. A change applied without
+// a valid caret (a programmatic set) takes it once the caret settles, on the next turn,
+// unless a newer change, another chapter or another text came first.
+void EditorBodyTabLogic::captureLastInputPositionAfterContentChange()
+{
+    if (m_isApplyingChapter || !m_searchChapter) return;
+    const qint64 serial = ++m_contentChangeSerial;
+    const TextEditingValue &value = m_body.value();
+    if (value.selectionBase >= 0 && value.selectionExtent >= 0) {
+        m_editedLastInputPosition = std::clamp(value.selectionExtent, 0, int(value.text.size()));
+        return;
+    }
+    const QString chapterId = m_searchChapter->id.value();
+    const quint64 revision = m_body.textRevision();
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    core::Scheduler::instance().post([weak, serial, chapterId, revision] {
+        auto self = weak.lock();
+        if (!self || self->m_closed || self->m_contentChangeSerial != serial || !self->showsChapter(chapterId)
+            || self->m_body.textRevision() != revision)
+            return;
+        const TextEditingValue &now = self->m_body.value();
+        const int at = now.selectionBase >= 0 && now.selectionExtent >= 0 ? now.selectionExtent
+                                                                           : self->m_lastValidContentOffset;
+        const qint64 position = std::clamp(at, 0, int(now.text.size()));
+        if (position == self->lastInputPosition()) return;
+        self->m_editedLastInputPosition = position;
+        self->scheduleSaveChapter();
+    });
+}
+
+void EditorBodyTabLogic::recordReplay()
+{
+    if (!ownsCurrentDatabase()) return;
+    ensureReplayRecorder().record(m_title.text(), m_body.value(), m_title.value().hasComposing());
+}
+
+ChapterReplayRecorder &EditorBodyTabLogic::ensureReplayRecorder()
+{
+    if (!m_replayRecorder) {
+        m_replayRecorder = ChapterReplayRecorder::create();
+        if (m_searchChapter) {
+            m_replayRecorder->reset(m_searchChapter->id.value(), m_title.text(), m_body.text(),
+                                    std::max(0, m_body.value().selectionExtent));
+        }
+    }
+    return *m_replayRecorder;
+}
+
+ChapterHistoryBackup &EditorBodyTabLogic::ensureHistoryBackup()
+{
+    if (!m_historyBackup) {
+        std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+        m_historyBackup = ChapterHistoryBackup::create([weak]() -> std::optional<ChapterEntity> {
+            auto self = weak.lock();
+            return self ? self->historyBackupChapter() : std::nullopt;
+        });
+    }
+    return *m_historyBackup;
+}
+
+// What a version holds is what the author sees: the record with the fields' texts.
+std::optional<ChapterEntity> EditorBodyTabLogic::historyBackupChapter() const
+{
+    if (m_closed || !ownsCurrentDatabase() || m_isApplyingChapter || m_isPreparingBookSwitch || !m_searchChapter)
+        return std::nullopt;
+    if (m_searchChapter->deletedAt != 0 || m_searchChapter->expunged == 1) return std::nullopt;
+    const QString id = m_searchChapter->id.value();
+    if (m_services.isSplitProtectedChapter && m_services.isSplitProtectedChapter(id)) return std::nullopt;
+    if (m_services.isResolvingConflictChapter && m_services.isResolvingConflictChapter(id)) return std::nullopt;
+    ChapterEntity chapter = *m_searchChapter;
+    chapter.title = m_title.text();
+    chapter.content = m_body.text();
+    chapter.wordCount = m_bodyWordCount;
+    chapter.lastInputPosition = lastInputPosition();
+    return chapter;
+}
+
+void EditorBodyTabLogic::autoSaveChapterHistory()
+{
+    if (m_closed || !m_searchChapter) return;
+    ensureHistoryBackup().saveIfChanged();
+}
+
+void EditorBodyTabLogic::onChapterApplied()
+{
+    m_handledBodyRevision = m_body.textRevision();
+    m_handledTitle = m_title.text();
+    m_editedLastInputPosition.reset();
+    if (m_closed) return;
+    if (m_searchChapter && ownsCurrentDatabase()) {
+        ensureReplayRecorder().reset(m_searchChapter->id.value(), m_title.text(), m_body.text(),
+                                     std::max(0, m_body.value().selectionExtent));
+    } else if (m_replayRecorder) {
+        m_replayRecorder->reset(std::nullopt, QString(), QString());
+    }
+    if (m_historyBackup) m_historyBackup->reset();
+    if (!m_searchChapter) {
+        m_historyTimer.cancel();
+    } else if (!m_historyTimer.isActive()) {
+        std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+        m_historyTimer = core::Scheduler::instance().every(kHistoryBackupIntervalMs, [weak] {
+            if (auto self = weak.lock()) self->autoSaveChapterHistory();
+        });
+    }
 }
 
 void EditorBodyTabLogic::recordInput(const QString &fragment, bool petEligible)
@@ -431,6 +591,7 @@ void EditorBodyTabLogic::onReady()
         if (!self || self->m_closed) return;
         // Undo steps and highlights belong to the account they were made in.
         self->m_undoHistory.clear();
+        if (self->m_historyBackup) self->m_historyBackup->reset();
         if (self->m_characterHighlights) self->m_characterHighlights->reset();
         if (self->m_foreshadowHighlights) self->m_foreshadowHighlights->reset();
     });
@@ -573,8 +734,10 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             }
             self->m_body.setValue(body);
         }
-        if (!chapter || !(options.isSync && fieldFocused))
+        if (!chapter || !(options.isSync && fieldFocused)) {
             self->rememberAppliedTexts(self->m_title.text(), self->m_body.text());
+            self->onChapterApplied();
+        }
     }
 
     if (options.forceTextReload && previousBody.selectionBase >= 0 && previousBody.selectionExtent >= 0) {
@@ -672,6 +835,7 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
         m_title.setText(QString());
         m_body.setText(QString());
         rememberAppliedTexts(QString(), QString());
+        onChapterApplied();
     }
     if (m_characterHighlights) m_characterHighlights->reset();
     if (m_foreshadowHighlights) m_foreshadowHighlights->reset();
@@ -825,6 +989,21 @@ QCoro::Task<> EditorBodyTabLogic::flushPendingSave()
         && self->m_services.isResolvingConflictChapter(self->m_searchChapter->id.value()))
         throw StateError(QStringLiteral("正在处理章节冲突，请稍后重试"));
     if (self->m_lastSaveError) std::rethrow_exception(self->m_lastSaveError);
+    // What follows the text: its replay steps, its versions and its character mentions.
+    if (auto recorder = self->m_replayRecorder) {
+        QCoro::Task<> replay = recorder->flushForEditor();
+        co_await std::move(replay);
+    }
+    if (auto backup = self->m_historyBackup) {
+        QCoro::Task<> history = backup->flush();
+        co_await std::move(history);
+    }
+    if (self->m_searchChapter && !self->m_closed) {
+        const QString bookId = self->m_searchChapter->bookId.value();
+        const QString chapterId = self->m_searchChapter->id.value();
+        QCoro::Task<> mentions = CharacterMentionService::instance().flushChapterScans(bookId, chapterId);
+        co_await std::move(mentions);
+    }
 }
 
 // One save pass: writes the pane's title and body when they differ from what it loaded or
@@ -842,7 +1021,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     // Only what the author changed: an indent shown for a blank chapter is not a change.
     if (edited.title == self->m_appliedTitle && edited.content == self->m_appliedBody) co_return;
     if (edited.title == self->m_searchChapter->title && edited.content == self->m_searchChapter->content) co_return;
-    edited.lastInputPosition = self->m_lastValidContentOffset;
+    edited.lastInputPosition = self->lastInputPosition();
 
     const bool owns = self->ownsCurrentDatabase();
     const QString paneId = self->m_paneId;
@@ -940,8 +1119,10 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
         self->m_searchChapter = outcome->written;
         self->m_searchChapter->userId = edited.userId;
         self->rememberAppliedTexts(edited.title, edited.content);
-        if (auto editor = paneBookEditor()) editor->updateExistsChapter(outcome->written);
     }
+    if (auto editor = paneBookEditor()) editor->updateExistsChapter(outcome->written);
+    if (owns && outcome->contentChanged && edited.type == 0)
+        CharacterMentionService::instance().scheduleChapterScan(edited.bookId.value(), edited.id.value());
 }
 
 // ---- positioning ---------------------------------------------------------------------------
@@ -1191,6 +1372,7 @@ void EditorBodyTabLogic::applyPersistedChapter(const ChapterEntity &chapter, int
         m_inputFormatter.reset();
         m_lastValidContentOffset = at;
         m_undoHistory.clear();
+        onChapterApplied();
     }
     if (auto sidebar = paneStandIn<editor_stand_in::RightSidebarLogic>()) sidebar->closeSpeechFor(&m_body);
     detectAllSensitive();
