@@ -8,6 +8,13 @@
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter_history.h"
+#include "data/sync/sync_util.h"
+#include "pages/book/widgets/editor_body_widget.h"
+#include "pages/book/widgets/editor_text_field.h"
+#include "utils/state_error.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 using editorsaving::ThrottledSavingTest;
 
@@ -146,6 +153,47 @@ TEST_F(EditingStateTest, AFlushWritesTheTextThenItsReplayAndVersions)
     ASSERT_NE(tab()->historyBackup(), nullptr);
     EXPECT_FALSE(tab()->historyBackup()->isRunning());
     EXPECT_EQ(versions(), 1);
+}
+
+TEST_F(EditingStateTest, WhileTheChaptersConflictIsResolvedThePaneIsReadOnlyAndSavesNothing)
+{
+    EditorBodyWidget *view = paneView();
+    ASSERT_NE(view, nullptr);
+    const qint64 before = writes();
+    const QString shown = field();
+    SyncUtil::beginResolvingConflictChapters({QStringLiteral("c1")});
+    ASSERT_TRUE(pump([&] { return view->bodyField()->isReadOnly(); }));
+    EXPECT_TRUE(view->titleField()->isReadOnly());
+    EXPECT_TRUE(tab()->isConflictReadOnly());
+    // Keys reach neither field; programmatic edits are refused too.
+    view->bodyField()->setFocus();
+    QTest::keyClicks(view->bodyField(), QStringLiteral("abc"));
+    QTest::keyClicks(view->titleField(), QStringLiteral("abc"));
+    tab()->insertTextAtCurrentCursor(QStringLiteral("快捷"));
+    EXPECT_EQ(field(), shown);
+    EXPECT_EQ(tab()->titleController().text(), QStringLiteral("第一章"));
+    try {
+        run(tab()->flushPendingSave());
+        ADD_FAILURE() << "the flush went through";
+    } catch (const StateError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("正在处理章节冲突，请稍后重试"));
+    }
+    advance(1000);
+    settle();
+    EXPECT_EQ(writes(), before);
+    // A second resolution of the same chapter keeps it read-only until both ended.
+    SyncUtil::beginResolvingConflictChapters({QStringLiteral("c1")});
+    SyncUtil::endResolvingConflictChapters({QStringLiteral("c1")});
+    pump();
+    EXPECT_TRUE(view->bodyField()->isReadOnly());
+    SyncUtil::endResolvingConflictChapters({QStringLiteral("c1")});
+    ASSERT_TRUE(pump([&] { return !view->bodyField()->isReadOnly(); }));
+    EXPECT_FALSE(view->titleField()->isReadOnly());
+    // The same keys reach the fields again.
+    QTest::keyClicks(view->bodyField(), QStringLiteral("abc"));
+    EXPECT_NE(field(), shown);
+    storeNow();
+    EXPECT_EQ(stored(), field());
 }
 
 } // namespace

@@ -62,8 +62,22 @@ struct GuestContentChangedEvent : BusEvent {
     const bool value;
 };
 
+// The chapters under conflict resolution changed: editors make their panes read-only or
+// editable again.
+struct ConflictResolutionChaptersChangedEvent : BusEvent {};
+
 class SyncUtil : public std::enable_shared_from_this<SyncUtil> {
 public:
+    // ---- chapters under conflict resolution ---------------------------------------------
+    // A count per chapter of the resolutions running for it; while it is above 0 nothing
+    // writes the chapter and editors showing it are read-only, so the reload after the
+    // resolution replaces nothing typed. Kept apart from the engine: a pane asks without
+    // making one. Each change of the set fires ConflictResolutionChaptersChangedEvent.
+    static void beginResolvingConflictChapters(const QStringList &chapterIds);
+    // Lowers each count; a count that would reach 0 (or is absent) is removed.
+    static void endResolvingConflictChapters(const QStringList &chapterIds);
+    static bool isResolvingConflictChapter(const QString &chapterId);
+
     static constexpr const char *kAutoSyncDurationKey = "autoSyncDuration";
     static constexpr qint64 kLocalDataCheckIntervalMs = 1000;
     static constexpr const char *kSessionChangedReason = "账号会话已变更";

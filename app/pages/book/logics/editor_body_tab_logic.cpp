@@ -11,6 +11,7 @@
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_chapter_history.h"
 #include "data/local/writer_session.h"
+#include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -132,6 +133,7 @@ void EditorBodyTabLogic::onClose()
     if (m_historyBackup) m_historyBackup->dispose();
     m_titleTextSubscription.cancel();
     m_deleteSubscription.cancel();
+    m_conflictSubscription.cancel();
     m_view = nullptr;
     m_bodyTextSubscription.cancel();
     m_bodyValueSubscription.cancel();
@@ -280,7 +282,7 @@ std::optional<ChapterEntity> EditorBodyTabLogic::historyBackupChapter() const
     if (m_searchChapter->deletedAt != 0 || m_searchChapter->expunged == 1) return std::nullopt;
     const QString id = m_searchChapter->id.value();
     if (m_services.isSplitProtectedChapter && m_services.isSplitProtectedChapter(id)) return std::nullopt;
-    if (m_services.isResolvingConflictChapter && m_services.isResolvingConflictChapter(id)) return std::nullopt;
+    if (isResolvingConflict(id)) return std::nullopt;
     ChapterEntity chapter = *m_searchChapter;
     chapter.title = m_title.text();
     chapter.content = m_body.text();
@@ -345,24 +347,24 @@ TextEditingValue EditorBodyTabLogic::formatContentInput(const TextEditingValue &
 
 void EditorBodyTabLogic::setContentWithUndo(const TextEditingValue &value)
 {
-    if (m_closed || EditorTextDiff::sameText(m_body.text(), value.text)) return;
+    if (m_closed || isConflictReadOnly() || EditorTextDiff::sameText(m_body.text(), value.text)) return;
     m_undoHistory.record(m_body.value(), value);
     m_body.setValue(value);
 }
 
 bool EditorBodyTabLogic::isCanUndo() const
 {
-    return !m_closed && m_searchChapter.has_value() && m_undoHistory.canUndo();
+    return !m_closed && m_searchChapter.has_value() && !isConflictReadOnly() && m_undoHistory.canUndo();
 }
 
 bool EditorBodyTabLogic::isCanCancelUndo() const
 {
-    return !m_closed && m_searchChapter.has_value() && m_undoHistory.canRedo();
+    return !m_closed && m_searchChapter.has_value() && !isConflictReadOnly() && m_undoHistory.canRedo();
 }
 
 void EditorBodyTabLogic::insertTextAtCurrentCursor(const QString &text)
 {
-    if (m_closed) return;
+    if (m_closed || isConflictReadOnly()) return;
     const TextEditingValue &current = m_body.value();
     if (current.selectionBase < 0 || current.selectionBase > current.text.size()) {
         core::spawnDetached(HUDUtil::showToast(QStringLiteral("请先激活光标再操作")),
@@ -380,7 +382,7 @@ void EditorBodyTabLogic::insertTextAtCurrentCursor(const QString &text)
 
 bool EditorBodyTabLogic::formatChapter()
 {
-    if (m_closed || !m_searchChapter || !m_services.formatChapterContent) return false;
+    if (m_closed || !m_searchChapter || !m_services.formatChapterContent || isConflictReadOnly()) return false;
     const TextEditingValue old = m_body.value();
     const QString formatted = m_services.formatChapterContent(old.text, m_settings.emptyRowCount(),
                                                               m_settings.isFormatIntent, m_settings.isFormatRemoveSpace);
@@ -598,6 +600,11 @@ void EditorBodyTabLogic::onReady()
     m_deleteSubscription = eventBus.on<EditorDeleteChapterEvent>([weak](const EditorDeleteChapterEvent &event) {
         if (auto self = weak.lock()) self->clearDeletedChapter(event.chapterId);
     });
+    // The view takes the fields' read-only state from the pane.
+    m_conflictSubscription = eventBus.on<ConflictResolutionChaptersChangedEvent>(
+        [weak](const ConflictResolutionChaptersChangedEvent &) {
+            if (auto self = weak.lock(); self && !self->m_closed) self->m_changes.notify();
+        });
 }
 
 bool EditorBodyTabLogic::showsChapter(const QString &chapterId) const
@@ -869,11 +876,22 @@ bool EditorBodyTabLogic::hasUnsavedText() const
 bool EditorBodyTabLogic::isChapterSaveHeld(const QString &chapterId) const
 {
     if (m_services.isSplitProtectedChapter && m_services.isSplitProtectedChapter(chapterId)) return true;
-    if (m_services.isResolvingConflictChapter && m_services.isResolvingConflictChapter(chapterId)) {
+    if (isResolvingConflict(chapterId)) {
         LogUtil::d(QStringLiteral("忽略冲突决策期间的章节保存: chapterId=") + chapterId);
         return true;
     }
     return false;
+}
+
+bool EditorBodyTabLogic::isResolvingConflict(const QString &chapterId) const
+{
+    if (m_services.isResolvingConflictChapter) return m_services.isResolvingConflictChapter(chapterId);
+    return SyncUtil::isResolvingConflictChapter(chapterId);
+}
+
+bool EditorBodyTabLogic::isConflictReadOnly() const
+{
+    return !m_closed && m_searchChapter && isResolvingConflict(m_searchChapter->id.value());
 }
 
 void EditorBodyTabLogic::cancelPendingSaves()
@@ -985,8 +1003,7 @@ QCoro::Task<> EditorBodyTabLogic::flushPendingSave()
     m_lastSaveStartMs = core::Clock::instance().monotonicMs();
     QCoro::Task<> save = saveChapter();
     co_await std::move(save);
-    if (self->m_searchChapter && self->m_services.isResolvingConflictChapter
-        && self->m_services.isResolvingConflictChapter(self->m_searchChapter->id.value()))
+    if (self->m_searchChapter && self->isResolvingConflict(self->m_searchChapter->id.value()))
         throw StateError(QStringLiteral("正在处理章节冲突，请稍后重试"));
     if (self->m_lastSaveError) std::rethrow_exception(self->m_lastSaveError);
     // What follows the text: its replay steps, its versions and its character mentions.

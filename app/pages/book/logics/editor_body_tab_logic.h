@@ -153,6 +153,9 @@ public:
     // While a chapter is shown the pane backs it up as a version this often.
     static constexpr qint64 kHistoryBackupIntervalMs = 60000;
     bool isHistoryTimerActive() const { return m_historyTimer.isActive(); }
+    // While the sync engine resolves the shown chapter's conflict the title and body are
+    // read-only: the reload after the resolution must replace nothing typed.
+    bool isConflictReadOnly() const;
     // Made on first use; none before.
     ChapterReplayRecorder *replayRecorder() const { return m_replayRecorder.get(); }
     ChapterHistoryBackup *historyBackup() const { return m_historyBackup.get(); }
@@ -238,6 +241,7 @@ private:
     void onSaveLoopEnded();
     void cancelPendingSaves();
     bool isChapterSaveHeld(const QString &chapterId) const;
+    bool isResolvingConflict(const QString &chapterId) const;
     static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
                                       std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);
     EditorCharacterHighlighter *characterHighlights();
@@ -315,4 +319,5 @@ private:
     core::TimerHandle m_historyTimer;
     EventSubscription m_accountSubscription;
     EventSubscription m_deleteSubscription;
+    EventSubscription m_conflictSubscription;
 };

@@ -260,6 +260,14 @@ void EditorBodyWidget::refresh()
     if (multiple) static_cast<TopStrip *>(m_strip)->setState(bodyWidgetStripTitle(m_tab), m_manager->activePaneId() == m_paneId);
     syncTitleFromController();
     placeBodyHint();
+    // Read-only while the chapter's sync conflict is being resolved (switched only when
+    // that state changes, so a read-only state of another cause stays).
+    const bool conflictReadOnly = m_tab && m_tab->isConflictReadOnly();
+    if (m_field->property("conflictReadOnly").toBool() != conflictReadOnly) {
+        m_field->setProperty("conflictReadOnly", conflictReadOnly);
+        m_field->setReadOnly(conflictReadOnly);
+        if (m_title) m_title->setReadOnly(conflictReadOnly);
+    }
     // Lay out now, so that positioning on the next frame finds the fields in place.
     if (layout()) layout()->activate();
     if (m_content->layout()) m_content->layout()->activate();
