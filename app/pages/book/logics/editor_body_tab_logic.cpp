@@ -704,6 +704,8 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             correction->closeTextSmartCorrectionPanel();
     }
     const TextEditingValue previousBody = self->m_body.value();
+    // Text not stored yet survives a sync reload of its chapter, focused or not.
+    const bool heldUnsaved = options.isSync && self->showsChapter(newId) && self->hasUnsavedText();
 
     bool keptTypedText = false;
     {
@@ -721,7 +723,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
         if (!chapter) {
             self->m_title.setText(QString());
             self->m_body.setText(self->m_settings.isFormatIntent ? paneIndentText() : QString());
-        } else if (options.isSync && fieldFocused) {
+        } else if (options.isSync && (fieldFocused || heldUnsaved)) {
             LogUtil::d(QStringLiteral("正在输入过程中云同步，不更新文本内容"));
             keptTypedText = self->m_title.text() != chapter->title || self->m_body.text() != chapter->content;
             // What the pane holds now differs from the stored row: the next flush writes it.
@@ -741,7 +743,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             }
             self->m_body.setValue(body);
         }
-        if (!chapter || !(options.isSync && fieldFocused)) {
+        if (!chapter || !(options.isSync && (fieldFocused || heldUnsaved))) {
             self->rememberAppliedTexts(self->m_title.text(), self->m_body.text());
             self->onChapterApplied();
         }
