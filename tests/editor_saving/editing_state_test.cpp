@@ -172,12 +172,7 @@ TEST_F(EditingStateTest, WhileTheChaptersConflictIsResolvedThePaneIsReadOnlyAndS
     tab()->insertTextAtCurrentCursor(QStringLiteral("快捷"));
     EXPECT_EQ(field(), shown);
     EXPECT_EQ(tab()->titleController().text(), QStringLiteral("第一章"));
-    try {
-        run(tab()->flushPendingSave());
-        ADD_FAILURE() << "the flush went through";
-    } catch (const StateError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("正在处理章节冲突，请稍后重试"));
-    }
+    EXPECT_EQ(flushFailure(), QStringLiteral("正在处理章节冲突，请稍后重试"));
     advance(1000);
     settle();
     EXPECT_EQ(writes(), before);

@@ -5,6 +5,8 @@
 
 #include "../editor_page/editor_page_fixture.h"
 
+#include "utils/state_error.h"
+
 namespace editorsaving {
 
 using namespace editorpage;
@@ -38,6 +40,16 @@ protected:
     QString field() { return tab()->bodyController().text(); }
     // One key: the character appended at the end.
     void key(QChar c) { tab()->bodyController().setText(field() + c); }
+    // The message the pane's flush fails with; empty when it goes through.
+    QString flushFailure()
+    {
+        try {
+            run(tab()->flushPendingSave());
+        } catch (const StateError &e) {
+            return e.message();
+        }
+        return QString();
+    }
     // Lets every save under way finish without moving time.
     void settle()
     {

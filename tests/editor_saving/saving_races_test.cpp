@@ -43,12 +43,7 @@ TEST_F(ThrottledSavingTest, AnAccountSwitchDuringASaveWritesIntoNeitherFile)
     settle();
     EXPECT_TRUE(tab()->hasSaveError());
     EXPECT_EQ(field(), typed);
-    try {
-        run(tab()->flushPendingSave());
-        ADD_FAILURE() << "the flush went through";
-    } catch (const StateError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("章节保存未完成"));
-    }
+    EXPECT_EQ(flushFailure(), QStringLiteral("章节保存未完成"));
     // Retries keep failing into neither file.
     advance(5000);
     settle();

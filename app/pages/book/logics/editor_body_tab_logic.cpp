@@ -244,10 +244,23 @@ void EditorBodyTabLogic::captureLastInputPositionAfterContentChange()
     });
 }
 
+// Replay is a record of the writing, never a condition of it: a recorder that cannot
+// work (its settings unreadable) is logged once and typing goes on.
 void EditorBodyTabLogic::recordReplay()
 {
     if (!ownsCurrentDatabase()) return;
-    ensureReplayRecorder().record(m_title.text(), m_body.value(), m_title.value().hasComposing());
+    try {
+        ensureReplayRecorder().record(m_title.text(), m_body.value(), m_title.value().hasComposing());
+    } catch (...) {
+        noteReplayFailure(std::current_exception());
+    }
+}
+
+void EditorBodyTabLogic::noteReplayFailure(std::exception_ptr error)
+{
+    if (m_replayFailureLogged) return;
+    m_replayFailureLogged = true;
+    LogUtil::w(QStringLiteral("章节回放记录不可用：") + core::describeException(error));
 }
 
 ChapterReplayRecorder &EditorBodyTabLogic::ensureReplayRecorder()
@@ -303,11 +316,15 @@ void EditorBodyTabLogic::onChapterApplied()
     m_handledTitle = m_title.text();
     m_editedLastInputPosition.reset();
     if (m_closed) return;
-    if (m_searchChapter && ownsCurrentDatabase()) {
-        ensureReplayRecorder().reset(m_searchChapter->id.value(), m_title.text(), m_body.text(),
-                                     std::max(0, m_body.value().selectionExtent));
-    } else if (m_replayRecorder) {
-        m_replayRecorder->reset(std::nullopt, QString(), QString());
+    try {
+        if (m_searchChapter && ownsCurrentDatabase()) {
+            ensureReplayRecorder().reset(m_searchChapter->id.value(), m_title.text(), m_body.text(),
+                                         std::max(0, m_body.value().selectionExtent));
+        } else if (m_replayRecorder) {
+            m_replayRecorder->reset(std::nullopt, QString(), QString());
+        }
+    } catch (...) {
+        noteReplayFailure(std::current_exception());
     }
     if (m_historyBackup) m_historyBackup->reset();
     if (!m_searchChapter) {

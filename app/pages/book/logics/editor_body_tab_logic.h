@@ -251,6 +251,7 @@ private:
     void onTitleChanged();
     void captureLastInputPositionAfterContentChange();
     void recordReplay();
+    void noteReplayFailure(std::exception_ptr error);
     ChapterReplayRecorder &ensureReplayRecorder();
     ChapterHistoryBackup &ensureHistoryBackup();
     std::optional<ChapterEntity> historyBackupChapter() const;
@@ -315,6 +316,7 @@ private:
     // Taken at each change of the body text; none until the author changes it.
     std::optional<qint64> m_editedLastInputPosition;
     std::shared_ptr<ChapterReplayRecorder> m_replayRecorder;
+    bool m_replayFailureLogged = false;
     std::shared_ptr<ChapterHistoryBackup> m_historyBackup;
     core::TimerHandle m_historyTimer;
     EventSubscription m_accountSubscription;
