@@ -39,15 +39,21 @@ QueryConditionBuilder listConditions(const ChapterListFilter &filter, const QStr
 
 const QString kPageRowid = QStringLiteral("pageRowid");
 
-// Read on the database thread straight from the columns: the JSON form of a row would
-// convert the whole text twice.
+// Read straight from the columns: the JSON form of a row would convert the whole text to
+// UTF-8 and back, tens of milliseconds for a long chapter. As the record's reader does, a
+// required column that is NULL stays unassigned and other NULLs keep the defaults.
 ChapterEntity chapterFromEditorSaveRow(const core::SqlRow &row)
 {
     ChapterEntity chapter;
-    chapter.id = row.value(QStringLiteral("id")).toString();
-    chapter.bookId = row.value(QStringLiteral("bookId")).toString();
+    const auto required = [&row](const char *column, core::Required<QString> &field) {
+        const core::SqlValue &value = row.value(QString::fromLatin1(column));
+        if (!value.isNull()) field = value.toString();
+    };
+    required("id", chapter.id);
+    required("bookId", chapter.bookId);
+    required("title", chapter.title);
+    chapter.userId = row.value(QStringLiteral("userId")).toInt64();
     chapter.volumeId = row.value(QStringLiteral("volumeId")).toString();
-    chapter.title = row.value(QStringLiteral("title")).toString();
     chapter.content = row.value(QStringLiteral("content")).toString();
     const core::SqlValue &position = row.value(QStringLiteral("lastInputPosition"));
     chapter.lastInputPosition = position.isNull() ? -1 : position.toInt64();
@@ -166,7 +172,7 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
             outcome->kind = Kind::deleted;
             return;
         }
-        if (stored.title.value() == chapter.title.value() && stored.content == chapter.content
+        if (stored.title.optional() == chapter.title.optional() && stored.content == chapter.content
             && stored.lastInputPosition == chapter.lastInputPosition) {
             outcome->kind = Kind::sameText;
             return;
@@ -212,7 +218,8 @@ QCoro::Task<std::optional<ChapterEntity>> TBChapter::findChapter(QString id) con
     const QString sql = QStringLiteral("SELECT * FROM ") + self.tableName() + QStringLiteral(" WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(id);
     const core::SqlRows rows = co_await self.rawQuery(sql, args);
-    co_return mapper::firstRecord<ChapterEntity>(rows);
+    if (rows.empty()) co_return std::nullopt;
+    co_return chapterFromEditorSaveRow(rows.front());
 }
 
 QCoro::Task<QList<ChapterEntityPtr>> TBChapter::findChapterList(ChapterListFilter filter) const
