@@ -3,12 +3,14 @@
 #include "main/main_page_placeholder.h"
 #include "pages/book/book_editor_page.h"
 #include "pages/book/logics/character_highlight_controller.h"
+#include "pages/book/logics/foreshadow_highlight_controller.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "core/locator.h"
 #include "core/route_observer.h"
 #include "core/router.h"
 #include "core/async.h"
 #include "core/singletons.h"
+#include "data/sync/sync_util.h"
 #include "utils/app_exit_util.h"
 #include "utils/pc_screen_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -89,12 +91,20 @@ void RootApp::install(QWidget *mainWindow)
     router->addRoute(QStringLiteral("/bookEditor"),
                      {[](const QVariant &arguments) -> QWidget * {
                           BookEditorPage::Options options;
-                          // Each pane's character names are highlighted by its own controller.
+                          // Each pane's character names and foreshadow anchors are highlighted by its own controllers.
                           options.paneServices = [] {
                               EditorPaneServices services;
+                              // Saves wait while the sync engine resolves the chapter's conflict.
+                              services.isResolvingConflictChapter = [](const QString &chapterId) {
+                                  return SyncUtil::exists() && SyncUtil::instance().isResolvingConflictChapter(chapterId);
+                              };
                               services.characterHighlighterFactory = [](EditorCharacterHighlighter::Params params)
                                   -> std::shared_ptr<EditorCharacterHighlighter> {
                                   return CharacterHighlightController::create(std::move(params));
+                              };
+                              services.foreshadowHighlighterFactory = [](EditorForeshadowHighlighter::Params params)
+                                  -> std::shared_ptr<EditorForeshadowHighlighter> {
+                                  return ForeshadowHighlightController::create(std::move(params));
                               };
                               return services;
                           };

@@ -8,7 +8,6 @@
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter_history.h"
-#include "data/sync/sync_util.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_text_field.h"
 #include "utils/state_error.h"
@@ -161,7 +160,7 @@ TEST_F(EditingStateTest, WhileTheChaptersConflictIsResolvedThePaneIsReadOnlyAndS
     ASSERT_NE(view, nullptr);
     const qint64 before = writes();
     const QString shown = field();
-    SyncUtil::beginResolvingConflictChapters({QStringLiteral("c1")});
+    holdForConflict(QStringLiteral("c1"), true);
     ASSERT_TRUE(pump([&] { return view->bodyField()->isReadOnly(); }));
     EXPECT_TRUE(view->titleField()->isReadOnly());
     EXPECT_TRUE(tab()->isConflictReadOnly());
@@ -177,11 +176,11 @@ TEST_F(EditingStateTest, WhileTheChaptersConflictIsResolvedThePaneIsReadOnlyAndS
     settle();
     EXPECT_EQ(writes(), before);
     // A second resolution of the same chapter keeps it read-only until both ended.
-    SyncUtil::beginResolvingConflictChapters({QStringLiteral("c1")});
-    SyncUtil::endResolvingConflictChapters({QStringLiteral("c1")});
+    holdForConflict(QStringLiteral("c1"), true);
+    holdForConflict(QStringLiteral("c1"), false);
     pump();
     EXPECT_TRUE(view->bodyField()->isReadOnly());
-    SyncUtil::endResolvingConflictChapters({QStringLiteral("c1")});
+    holdForConflict(QStringLiteral("c1"), false);
     ASSERT_TRUE(pump([&] { return !view->bodyField()->isReadOnly(); }));
     EXPECT_FALSE(view->titleField()->isReadOnly());
     // The same keys reach the fields again.

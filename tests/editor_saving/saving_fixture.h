@@ -5,7 +5,10 @@
 
 #include "../editor_page/editor_page_fixture.h"
 
+#include "data/sync/sync_chapter_conflict.h"
 #include "utils/state_error.h"
+
+#include <QHash>
 
 namespace editorsaving {
 
@@ -16,6 +19,12 @@ protected:
     void SetUp() override
     {
         EditorPageTest::SetUp();
+        // Conflict holds as the sync engine keeps them, counted per chapter.
+        paneServices = [this] {
+            EditorPaneServices services;
+            services.isResolvingConflictChapter = [this](const QString &id) { return resolving.value(id) > 0; };
+            return services;
+        };
         seedBook(QStringLiteral("b1"), QStringLiteral("长夜"), QStringLiteral("c1"));
         seedChapter(chapterRecord(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("第一章"),
                                   QStringLiteral("开头。"), -1, 1));
@@ -40,6 +49,13 @@ protected:
     QString field() { return tab()->bodyController().text(); }
     // One key: the character appended at the end.
     void key(QChar c) { tab()->bodyController().setText(field() + c); }
+    // A conflict resolution of the chapter begins or ends, announced as the engine does.
+    void holdForConflict(const QString &chapterId, bool held)
+    {
+        resolving[chapterId] += held ? 1 : -1;
+        eventBus.fire(ChapterConflictHoldsChangedEvent());
+    }
+    QHash<QString, int> resolving;
     // The message the pane's flush fails with; empty when it goes through.
     QString flushFailure()
     {

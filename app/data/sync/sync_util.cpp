@@ -1,7 +1,5 @@
 #include "data/sync/sync_util.h"
 
-#include <QHash>
-
 #include "core/async.h"
 #include "core/singletons.h"
 #include "data/http/api.h"
@@ -226,43 +224,6 @@ void SyncUtil::setIsExistsDirty(bool value)
     if (m_isExistsDirty == value) return;
     m_isExistsDirty = value;
     if (!m_closed) eventBus.fire(DirtyDataUpdateEvent());
-}
-
-namespace {
-
-QHash<QString, int> &syncResolvingConflictChapters()
-{
-    static QHash<QString, int> counts;
-    static const bool registered = core::registerSingletonReset([] { syncResolvingConflictChapters().clear(); });
-    Q_UNUSED(registered);
-    return counts;
-}
-
-} // namespace
-
-void SyncUtil::beginResolvingConflictChapters(const QStringList &chapterIds)
-{
-    if (chapterIds.isEmpty()) return;
-    for (const QString &id : chapterIds) ++syncResolvingConflictChapters()[id];
-    eventBus.fire(ConflictResolutionChaptersChangedEvent());
-}
-
-void SyncUtil::endResolvingConflictChapters(const QStringList &chapterIds)
-{
-    auto &counts = syncResolvingConflictChapters();
-    bool changed = false;
-    for (const QString &id : chapterIds) {
-        auto it = counts.find(id);
-        if (it == counts.end()) continue;
-        if (--it.value() <= 0) counts.erase(it);
-        changed = true;
-    }
-    if (changed) eventBus.fire(ConflictResolutionChaptersChangedEvent());
-}
-
-bool SyncUtil::isResolvingConflictChapter(const QString &chapterId)
-{
-    return syncResolvingConflictChapters().value(chapterId) > 0;
 }
 
 void SyncUtil::setIsExistsConflict(bool value)

@@ -133,7 +133,6 @@ void EditorBodyTabLogic::onClose()
     if (m_historyBackup) m_historyBackup->dispose();
     m_titleTextSubscription.cancel();
     m_deleteSubscription.cancel();
-    m_conflictSubscription.cancel();
     m_view = nullptr;
     m_bodyTextSubscription.cancel();
     m_bodyValueSubscription.cancel();
@@ -617,11 +616,6 @@ void EditorBodyTabLogic::onReady()
     m_deleteSubscription = eventBus.on<EditorDeleteChapterEvent>([weak](const EditorDeleteChapterEvent &event) {
         if (auto self = weak.lock()) self->clearDeletedChapter(event.chapterId);
     });
-    // The view takes the fields' read-only state from the pane.
-    m_conflictSubscription = eventBus.on<ConflictResolutionChaptersChangedEvent>(
-        [weak](const ConflictResolutionChaptersChangedEvent &) {
-            if (auto self = weak.lock(); self && !self->m_closed) self->m_changes.notify();
-        });
 }
 
 bool EditorBodyTabLogic::showsChapter(const QString &chapterId) const
@@ -905,7 +899,7 @@ bool EditorBodyTabLogic::isChapterSaveHeld(const QString &chapterId) const
 bool EditorBodyTabLogic::isResolvingConflict(const QString &chapterId) const
 {
     if (m_services.isResolvingConflictChapter) return m_services.isResolvingConflictChapter(chapterId);
-    return SyncUtil::isResolvingConflictChapter(chapterId);
+    return SyncUtil::exists() && SyncUtil::instance().isResolvingConflictChapter(chapterId);
 }
 
 bool EditorBodyTabLogic::isConflictReadOnly() const

@@ -321,5 +321,4 @@ private:
     core::TimerHandle m_historyTimer;
     EventSubscription m_accountSubscription;
     EventSubscription m_deleteSubscription;
-    EventSubscription m_conflictSubscription;
 };
