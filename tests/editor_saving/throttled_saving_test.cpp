@@ -2,50 +2,15 @@
 // faults and a chapter changed elsewhere between a key and its save. A real SQLite file,
 // virtual time; every write of a chapter row is counted by a trigger in the file itself.
 
-#include "../editor_page/editor_page_fixture.h"
+#include "saving_fixture.h"
 
 #include "data/local/mapper/tb_chapter_history.h"
 #include "utils/state_error.h"
 
 using namespace editorpage;
+using editorsaving::ThrottledSavingTest;
 
 namespace {
-
-class ThrottledSavingTest : public EditorPageTest {
-protected:
-    void SetUp() override
-    {
-        EditorPageTest::SetUp();
-        seedBook(QStringLiteral("b1"), QStringLiteral("长夜"), QStringLiteral("c1"));
-        seedChapter(chapterRecord(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("第一章"),
-                                  QStringLiteral("开头。"), -1, 1));
-        seedChapter(chapterRecord(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章"),
-                                  QStringLiteral("另一章。"), -1, 2));
-        openPage(QStringLiteral("b1"));
-        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
-        advance(1000);
-        sql(QStringLiteral("CREATE TABLE chapter_writes(n INTEGER)"));
-        sql(QStringLiteral("INSERT INTO chapter_writes VALUES(0)"));
-        sql(QStringLiteral("CREATE TRIGGER count_chapter_writes AFTER UPDATE ON book_chapter "
-                           "BEGIN UPDATE chapter_writes SET n = n + 1; END"));
-    }
-
-    void sql(const QString &statement) { run(TBBase(session()).rawUpdate(statement)); }
-    qint64 writes()
-    {
-        const auto rows = run(TBBase(session()).rawQuery(QStringLiteral("SELECT n FROM chapter_writes")));
-        return rows.empty() ? -1 : rows[0].value(0).toInt64();
-    }
-    QString stored() { return storedChapter(QStringLiteral("c1"))->content; }
-    QString field() { return tab()->bodyController().text(); }
-    // One key: the character appended at the end.
-    void key(QChar c) { tab()->bodyController().setText(field() + c); }
-    // Lets every save under way finish without moving time.
-    void settle()
-    {
-        pump([&] { return !tab()->isSaving(); });
-    }
-};
 
 struct ThrottleCase {
     const char *name;

@@ -2,6 +2,7 @@
 
 #include "data/local/mapper/mapper_support.h"
 #include "data/local/query_condition_builder.h"
+#include "utils/string_util.h"
 
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
@@ -37,6 +38,37 @@ QueryConditionBuilder listConditions(const ChapterListFilter &filter, const QStr
 }
 
 const QString kPageRowid = QStringLiteral("pageRowid");
+
+// Read straight from the columns: the JSON form of a row would convert the whole text to
+// UTF-8 and back, tens of milliseconds for a long chapter. As the record's reader does, a
+// required column that is NULL stays unassigned and other NULLs keep the defaults.
+ChapterEntity chapterFromEditorSaveRow(const core::SqlRow &row)
+{
+    ChapterEntity chapter;
+    const auto required = [&row](const char *column, core::Required<QString> &field) {
+        const core::SqlValue &value = row.value(QString::fromLatin1(column));
+        if (!value.isNull()) field = value.toString();
+    };
+    required("id", chapter.id);
+    required("bookId", chapter.bookId);
+    required("title", chapter.title);
+    chapter.userId = row.value(QStringLiteral("userId")).toInt64();
+    chapter.volumeId = row.value(QStringLiteral("volumeId")).toString();
+    chapter.content = row.value(QStringLiteral("content")).toString();
+    const core::SqlValue &position = row.value(QStringLiteral("lastInputPosition"));
+    chapter.lastInputPosition = position.isNull() ? -1 : position.toInt64();
+    chapter.wordCount = row.value(QStringLiteral("wordCount")).toInt64();
+    chapter.type = row.value(QStringLiteral("type")).toInt64();
+    chapter.sort = row.value(QStringLiteral("sort")).toInt64();
+    chapter.usn = row.value(QStringLiteral("usn")).toInt64();
+    chapter.conflict = row.value(QStringLiteral("conflict")).toInt64();
+    chapter.dirty = row.value(QStringLiteral("dirty")).toInt64();
+    chapter.expunged = row.value(QStringLiteral("expunged")).toInt64();
+    chapter.createdAt = row.value(QStringLiteral("createdAt")).toInt64();
+    chapter.updatedAt = row.value(QStringLiteral("updatedAt")).toInt64();
+    chapter.deletedAt = row.value(QStringLiteral("deletedAt")).toInt64();
+    return chapter;
+}
 
 } // namespace
 
@@ -119,13 +151,75 @@ QCoro::Task<ChapterUpdateResult> TBChapter::updateChapter(ChapterEntity &chapter
     co_return Kind::updated;
 }
 
+QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity chapter) const
+{
+    using Kind = ChapterEditorSaveResult::Kind;
+    const TBChapter self = *this;
+    // Stamped here: the clock belongs to this thread.
+    const qint64 now = mapper::now();
+    const QString table = self.tableName();
+    auto outcome = std::make_shared<ChapterEditorSaveResult>();
+    std::function<void(core::SqliteConnection &)> job = [outcome, chapter, table, now](core::SqliteConnection &c) {
+        const QString select = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id=?");
+        const core::SqlRows rows = c.query(select, core::sqlArgs(chapter.id.value()));
+        if (rows.empty()) {
+            outcome->kind = Kind::deleted;
+            return;
+        }
+        outcome->stored = chapterFromEditorSaveRow(rows.front());
+        const ChapterEntity &stored = *outcome->stored;
+        if (stored.deletedAt != 0 || stored.expunged == 1) {
+            outcome->kind = Kind::deleted;
+            return;
+        }
+        if (stored.title.optional() == chapter.title.optional() && stored.content == chapter.content
+            && stored.lastInputPosition == chapter.lastInputPosition) {
+            outcome->kind = Kind::sameText;
+            return;
+        }
+        ChapterEntity stamped = chapter;
+        stamped.wordCount = StringUtil::getTextContentCount(stamped.content);
+        stamped.dirty = 1;
+        stamped.updatedAt = now;
+        const QString update = QStringLiteral("UPDATE ") + table
+            + QStringLiteral(" SET volumeId=?,title=?,content=?,lastInputPosition=?,wordCount=?,type=?,sort=?,usn=?,"
+                             "conflict=?,dirty=?,expunged=?,updatedAt=?,deletedAt=? WHERE id=?");
+        const core::SqlArgs args = core::sqlArgs(
+            stamped.volumeId, stamped.title.value(), stamped.content, stamped.lastInputPosition, stamped.wordCount,
+            stamped.type, stamped.sort, stamped.usn, stamped.conflict, stamped.dirty, stamped.expunged,
+            stamped.updatedAt, stamped.deletedAt, stamped.id.value());
+        if (c.update(update, args) == 0) {
+            // Read a moment ago on this connection: only a statement outside any
+            // transaction could lose it in between. No save either way.
+            outcome->stored.reset();
+            outcome->kind = Kind::deleted;
+            return;
+        }
+        outcome->contentChanged = stored.content != stamped.content;
+        outcome->written = std::move(stamped);
+        outcome->kind = Kind::updated;
+    };
+    QCoro::Task<void> running =
+        self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
+    try {
+        co_await std::move(running);
+    } catch (const WriterDatabaseSessionChangedException &) {
+        throw;
+    } catch (const std::exception &e) {
+        LogUtil::e(QStringLiteral("saveEditorText 失败: ") + QString::fromUtf8(e.what()));
+        throw;
+    }
+    co_return *outcome;
+}
+
 QCoro::Task<std::optional<ChapterEntity>> TBChapter::findChapter(QString id) const
 {
     const TBChapter self = *this;
     const QString sql = QStringLiteral("SELECT * FROM ") + self.tableName() + QStringLiteral(" WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(id);
     const core::SqlRows rows = co_await self.rawQuery(sql, args);
-    co_return mapper::firstRecord<ChapterEntity>(rows);
+    if (rows.empty()) co_return std::nullopt;
+    co_return chapterFromEditorSaveRow(rows.front());
 }
 
 QCoro::Task<QList<ChapterEntityPtr>> TBChapter::findChapterList(ChapterListFilter filter) const

@@ -56,6 +56,25 @@ private:
     Kind m_kind;
 };
 
+// What the editor's save found and did (TBChapter::saveEditorText).
+struct ChapterEditorSaveResult {
+    enum class Kind {
+        // The row is missing, trashed or erased: nothing written.
+        deleted,
+        // Title, content and last input position equal the row's: nothing written.
+        sameText,
+        // The record was written.
+        updated,
+    };
+    Kind kind = Kind::deleted;
+    // The row as it was before the save; none when no row has the record's id.
+    std::optional<ChapterEntity> stored;
+    // Updated: the record as written (word count from its content, dirty 1, updatedAt).
+    ChapterEntity written;
+    // Updated: the text differs from the one the row held.
+    bool contentChanged = false;
+};
+
 class TBChapter : public TBBase {
 public:
     static constexpr int kPageSize = 10000;
@@ -78,6 +97,11 @@ public:
     // the record is not stamped either), else `updated`.
     QCoro::Task<ChapterUpdateResult> updateChapter(ChapterEntity &chapter, ChapterUpdateOptions options = {}) const;
     QCoro::Task<bool> checkIgnoreUpdate(ChapterEntity chapter) const;
+    // The editor's save of title and body: read, compared and written (as updateChapter
+    // with its content writes) in one step on the database thread, so that the text of a
+    // long chapter is never converted, counted or compared on the thread that awaits.
+    // The word count is taken from the record's content.
+    QCoro::Task<ChapterEditorSaveResult> saveEditorText(ChapterEntity chapter) const;
 
     // With its content.
     QCoro::Task<std::optional<ChapterEntity>> findChapter(QString id) const;

@@ -2,12 +2,16 @@
 
 #include "core/async.h"
 #include "core/locator.h"
+#include "data/chapter_history/chapter_history_backup.h"
+#include "data/chapter_history/chapter_replay_recorder.h"
+#include "data/character/character_mention_service.h"
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_chapter_history.h"
 #include "data/local/writer_session.h"
+#include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -96,8 +100,8 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString paneId, EditorPaneServices servic
     : m_paneId(std::move(paneId)), m_services(std::move(services)), m_owner(paneDatabaseOwnerNow())
 {
     m_bodyTextSubscription = m_body.textChanges().listen([this] { onBodyTextChanged(); });
-    m_bodyValueSubscription = m_body.listeners().listen([this] { rememberValidContentPosition(); });
-    m_titleTextSubscription = m_title.textChanges().listen([this] { scheduleSaveChapter(); });
+    m_bodyValueSubscription = m_body.listeners().listen([this] { onContentDidChanged(); });
+    m_titleTextSubscription = m_title.listeners().listen([this] { onTitleChanged(); });
 }
 
 EditorBodyTabLogic::~EditorBodyTabLogic()
@@ -123,6 +127,10 @@ void EditorBodyTabLogic::onClose()
     ++m_locationSerial;
     m_adjustCursorTimer.cancel();
     cancelPendingSaves();
+    m_historyTimer.cancel();
+    // Both write what they hold once more on their own.
+    if (m_replayRecorder) m_replayRecorder->dispose();
+    if (m_historyBackup) m_historyBackup->dispose();
     m_titleTextSubscription.cancel();
     m_deleteSubscription.cancel();
     m_view = nullptr;
@@ -139,12 +147,10 @@ bool EditorBodyTabLogic::ownsCurrentDatabase() const
     return paneDatabaseOwnerNow() == m_owner;
 }
 
+// Published before the body stores its new value: only the word count follows here; the
+// rest of a change is handled once the value is stored (onContentDidChanged).
 void EditorBodyTabLogic::onBodyTextChanged()
 {
-    if (!m_isApplyingChapter && !m_closed) {
-        scheduleAdjustCursorLocation();
-        scheduleSaveChapter();
-    }
     // Only the replaced range is counted again: the old and new texts share the rest.
     const auto &change = m_body.lastTextChange();
     if (!change) return;
@@ -156,6 +162,178 @@ void EditorBodyTabLogic::onBodyTextChanged()
     const QString &oldText = *change->oldText;
     m_bodyWordCount += StringUtil::getTextContentCountInRange(newText, change->start, change->newEnd)
                        - StringUtil::getTextContentCountInRange(oldText, change->start, change->oldEnd);
+}
+
+// Every notification of the body: a new value (text, caret, composing) or a new layer.
+// Replay sees every change of the value; the chapter's text, position and save follow
+// only changes of the text; caret moves never save.
+void EditorBodyTabLogic::onContentDidChanged()
+{
+    const bool editable = !m_closed && m_searchChapter && !m_isApplyingChapter && !m_isPreparingBookSwitch;
+    const bool textChanged = m_body.textRevision() != m_handledBodyRevision;
+    if (!editable) {
+        // Text the pane sets itself is not the author's change.
+        m_handledBodyRevision = m_body.textRevision();
+        return;
+    }
+    recordReplay();
+    m_inputFormatter.synchronize(m_body.value());
+    rememberValidContentPosition();
+    if (textChanged) {
+        m_handledBodyRevision = m_body.textRevision();
+        if (auto editor = paneBookEditor()) editor->recordEditorInput();
+        captureLastInputPositionAfterContentChange();
+        scheduleAdjustCursorLocation();
+        scheduleSaveChapter();
+        ensureHistoryBackup().ensureInitialBackup();
+        if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
+        if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+    }
+    if (auto bottom = paneStandIn<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
+}
+
+// A title edit saves the chapter; its word count and last input position stay.
+void EditorBodyTabLogic::onTitleChanged()
+{
+    const bool editable = !m_closed && m_searchChapter && !m_isApplyingChapter && !m_isPreparingBookSwitch;
+    if (!editable) {
+        m_handledTitle = m_title.text();
+        return;
+    }
+    recordReplay();
+    if (m_title.text() == m_handledTitle) return;
+    m_handledTitle = m_title.text();
+    if (auto editor = paneBookEditor()) editor->recordEditorInput();
+    scheduleSaveChapter();
+}
+
+qint64 EditorBodyTabLogic::lastInputPosition() const
+{
+    if (m_editedLastInputPosition) return *m_editedLastInputPosition;
+    return m_searchChapter ? m_searchChapter->lastInputPosition : -1;
+}
+
+// The caret after a text change is where the author last wrote. A change applied without
+// a valid caret (a programmatic set) takes it once the caret settles, on the next turn,
+// unless a newer change, another chapter or another text came first.
+void EditorBodyTabLogic::captureLastInputPositionAfterContentChange()
+{
+    if (m_isApplyingChapter || !m_searchChapter) return;
+    const qint64 serial = ++m_contentChangeSerial;
+    const TextEditingValue &value = m_body.value();
+    if (value.selectionBase >= 0 && value.selectionExtent >= 0) {
+        m_editedLastInputPosition = std::clamp(value.selectionExtent, 0, int(value.text.size()));
+        return;
+    }
+    const QString chapterId = m_searchChapter->id.value();
+    const quint64 revision = m_body.textRevision();
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    core::Scheduler::instance().post([weak, serial, chapterId, revision] {
+        auto self = weak.lock();
+        if (!self || self->m_closed || self->m_contentChangeSerial != serial || !self->showsChapter(chapterId)
+            || self->m_body.textRevision() != revision)
+            return;
+        const TextEditingValue &now = self->m_body.value();
+        const int at = now.selectionBase >= 0 && now.selectionExtent >= 0 ? now.selectionExtent
+                                                                           : self->m_lastValidContentOffset;
+        const qint64 position = std::clamp(at, 0, int(now.text.size()));
+        if (position == self->lastInputPosition()) return;
+        self->m_editedLastInputPosition = position;
+        self->scheduleSaveChapter();
+    });
+}
+
+// Replay is a record of the writing, never a condition of it: a recorder that cannot
+// work (its settings unreadable) is logged once and typing goes on.
+void EditorBodyTabLogic::recordReplay()
+{
+    if (!ownsCurrentDatabase()) return;
+    try {
+        ensureReplayRecorder().record(m_title.text(), m_body.value(), m_title.value().hasComposing());
+    } catch (...) {
+        noteReplayFailure(std::current_exception());
+    }
+}
+
+void EditorBodyTabLogic::noteReplayFailure(std::exception_ptr error)
+{
+    if (m_replayFailureLogged) return;
+    m_replayFailureLogged = true;
+    LogUtil::w(QStringLiteral("章节回放记录不可用：") + core::describeException(error));
+}
+
+ChapterReplayRecorder &EditorBodyTabLogic::ensureReplayRecorder()
+{
+    if (!m_replayRecorder) {
+        m_replayRecorder = ChapterReplayRecorder::create();
+        if (m_searchChapter) {
+            m_replayRecorder->reset(m_searchChapter->id.value(), m_title.text(), m_body.text(),
+                                    std::max(0, m_body.value().selectionExtent));
+        }
+    }
+    return *m_replayRecorder;
+}
+
+ChapterHistoryBackup &EditorBodyTabLogic::ensureHistoryBackup()
+{
+    if (!m_historyBackup) {
+        std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+        m_historyBackup = ChapterHistoryBackup::create([weak]() -> std::optional<ChapterEntity> {
+            auto self = weak.lock();
+            return self ? self->historyBackupChapter() : std::nullopt;
+        });
+    }
+    return *m_historyBackup;
+}
+
+// What a version holds is what the author sees: the record with the fields' texts.
+std::optional<ChapterEntity> EditorBodyTabLogic::historyBackupChapter() const
+{
+    if (m_closed || !ownsCurrentDatabase() || m_isApplyingChapter || m_isPreparingBookSwitch || !m_searchChapter)
+        return std::nullopt;
+    if (m_searchChapter->deletedAt != 0 || m_searchChapter->expunged == 1) return std::nullopt;
+    const QString id = m_searchChapter->id.value();
+    if (m_services.isSplitProtectedChapter && m_services.isSplitProtectedChapter(id)) return std::nullopt;
+    if (isResolvingConflict(id)) return std::nullopt;
+    ChapterEntity chapter = *m_searchChapter;
+    chapter.title = m_title.text();
+    chapter.content = m_body.text();
+    chapter.wordCount = m_bodyWordCount;
+    chapter.lastInputPosition = lastInputPosition();
+    return chapter;
+}
+
+void EditorBodyTabLogic::autoSaveChapterHistory()
+{
+    if (m_closed || !m_searchChapter) return;
+    ensureHistoryBackup().saveIfChanged();
+}
+
+void EditorBodyTabLogic::onChapterApplied()
+{
+    m_handledBodyRevision = m_body.textRevision();
+    m_handledTitle = m_title.text();
+    m_editedLastInputPosition.reset();
+    if (m_closed) return;
+    try {
+        if (m_searchChapter && ownsCurrentDatabase()) {
+            ensureReplayRecorder().reset(m_searchChapter->id.value(), m_title.text(), m_body.text(),
+                                         std::max(0, m_body.value().selectionExtent));
+        } else if (m_replayRecorder) {
+            m_replayRecorder->reset(std::nullopt, QString(), QString());
+        }
+    } catch (...) {
+        noteReplayFailure(std::current_exception());
+    }
+    if (m_historyBackup) m_historyBackup->reset();
+    if (!m_searchChapter) {
+        m_historyTimer.cancel();
+    } else if (!m_historyTimer.isActive()) {
+        std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+        m_historyTimer = core::Scheduler::instance().every(kHistoryBackupIntervalMs, [weak] {
+            if (auto self = weak.lock()) self->autoSaveChapterHistory();
+        });
+    }
 }
 
 void EditorBodyTabLogic::recordInput(const QString &fragment, bool petEligible)
@@ -185,24 +363,24 @@ TextEditingValue EditorBodyTabLogic::formatContentInput(const TextEditingValue &
 
 void EditorBodyTabLogic::setContentWithUndo(const TextEditingValue &value)
 {
-    if (m_closed || EditorTextDiff::sameText(m_body.text(), value.text)) return;
+    if (m_closed || isConflictReadOnly() || EditorTextDiff::sameText(m_body.text(), value.text)) return;
     m_undoHistory.record(m_body.value(), value);
     m_body.setValue(value);
 }
 
 bool EditorBodyTabLogic::isCanUndo() const
 {
-    return !m_closed && m_searchChapter.has_value() && m_undoHistory.canUndo();
+    return !m_closed && m_searchChapter.has_value() && !isConflictReadOnly() && m_undoHistory.canUndo();
 }
 
 bool EditorBodyTabLogic::isCanCancelUndo() const
 {
-    return !m_closed && m_searchChapter.has_value() && m_undoHistory.canRedo();
+    return !m_closed && m_searchChapter.has_value() && !isConflictReadOnly() && m_undoHistory.canRedo();
 }
 
 void EditorBodyTabLogic::insertTextAtCurrentCursor(const QString &text)
 {
-    if (m_closed) return;
+    if (m_closed || isConflictReadOnly()) return;
     const TextEditingValue &current = m_body.value();
     if (current.selectionBase < 0 || current.selectionBase > current.text.size()) {
         core::spawnDetached(HUDUtil::showToast(QStringLiteral("请先激活光标再操作")),
@@ -220,7 +398,7 @@ void EditorBodyTabLogic::insertTextAtCurrentCursor(const QString &text)
 
 bool EditorBodyTabLogic::formatChapter()
 {
-    if (m_closed || !m_searchChapter || !m_services.formatChapterContent) return false;
+    if (m_closed || !m_searchChapter || !m_services.formatChapterContent || isConflictReadOnly()) return false;
     const TextEditingValue old = m_body.value();
     const QString formatted = m_services.formatChapterContent(old.text, m_settings.emptyRowCount(),
                                                               m_settings.isFormatIntent, m_settings.isFormatRemoveSpace);
@@ -431,6 +609,7 @@ void EditorBodyTabLogic::onReady()
         if (!self || self->m_closed) return;
         // Undo steps and highlights belong to the account they were made in.
         self->m_undoHistory.clear();
+        if (self->m_historyBackup) self->m_historyBackup->reset();
         if (self->m_characterHighlights) self->m_characterHighlights->reset();
         if (self->m_foreshadowHighlights) self->m_foreshadowHighlights->reset();
     });
@@ -536,6 +715,8 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             correction->closeTextSmartCorrectionPanel();
     }
     const TextEditingValue previousBody = self->m_body.value();
+    // Text not stored yet survives a sync reload of its chapter, focused or not.
+    const bool heldUnsaved = options.isSync && self->showsChapter(newId) && self->hasUnsavedText();
 
     bool keptTypedText = false;
     {
@@ -553,7 +734,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
         if (!chapter) {
             self->m_title.setText(QString());
             self->m_body.setText(self->m_settings.isFormatIntent ? paneIndentText() : QString());
-        } else if (options.isSync && fieldFocused) {
+        } else if (options.isSync && (fieldFocused || heldUnsaved)) {
             LogUtil::d(QStringLiteral("正在输入过程中云同步，不更新文本内容"));
             keptTypedText = self->m_title.text() != chapter->title || self->m_body.text() != chapter->content;
             // What the pane holds now differs from the stored row: the next flush writes it.
@@ -573,8 +754,10 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             }
             self->m_body.setValue(body);
         }
-        if (!chapter || !(options.isSync && fieldFocused))
+        if (!chapter || !(options.isSync && (fieldFocused || heldUnsaved))) {
             self->rememberAppliedTexts(self->m_title.text(), self->m_body.text());
+            self->onChapterApplied();
+        }
     }
 
     if (options.forceTextReload && previousBody.selectionBase >= 0 && previousBody.selectionExtent >= 0) {
@@ -672,6 +855,7 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
         m_title.setText(QString());
         m_body.setText(QString());
         rememberAppliedTexts(QString(), QString());
+        onChapterApplied();
     }
     if (m_characterHighlights) m_characterHighlights->reset();
     if (m_foreshadowHighlights) m_foreshadowHighlights->reset();
@@ -705,11 +889,22 @@ bool EditorBodyTabLogic::hasUnsavedText() const
 bool EditorBodyTabLogic::isChapterSaveHeld(const QString &chapterId) const
 {
     if (m_services.isSplitProtectedChapter && m_services.isSplitProtectedChapter(chapterId)) return true;
-    if (m_services.isResolvingConflictChapter && m_services.isResolvingConflictChapter(chapterId)) {
+    if (isResolvingConflict(chapterId)) {
         LogUtil::d(QStringLiteral("忽略冲突决策期间的章节保存: chapterId=") + chapterId);
         return true;
     }
     return false;
+}
+
+bool EditorBodyTabLogic::isResolvingConflict(const QString &chapterId) const
+{
+    if (m_services.isResolvingConflictChapter) return m_services.isResolvingConflictChapter(chapterId);
+    return SyncUtil::exists() && SyncUtil::instance().isResolvingConflictChapter(chapterId);
+}
+
+bool EditorBodyTabLogic::isConflictReadOnly() const
+{
+    return !m_closed && m_searchChapter && isResolvingConflict(m_searchChapter->id.value());
 }
 
 void EditorBodyTabLogic::cancelPendingSaves()
@@ -821,14 +1016,31 @@ QCoro::Task<> EditorBodyTabLogic::flushPendingSave()
     m_lastSaveStartMs = core::Clock::instance().monotonicMs();
     QCoro::Task<> save = saveChapter();
     co_await std::move(save);
-    if (self->m_searchChapter && self->m_services.isResolvingConflictChapter
-        && self->m_services.isResolvingConflictChapter(self->m_searchChapter->id.value()))
+    if (self->m_searchChapter && self->isResolvingConflict(self->m_searchChapter->id.value()))
         throw StateError(QStringLiteral("正在处理章节冲突，请稍后重试"));
     if (self->m_lastSaveError) std::rethrow_exception(self->m_lastSaveError);
+    // What follows the text: its replay steps, its versions and its character mentions.
+    if (auto recorder = self->m_replayRecorder) {
+        QCoro::Task<> replay = recorder->flushForEditor();
+        co_await std::move(replay);
+    }
+    if (auto backup = self->m_historyBackup) {
+        QCoro::Task<> history = backup->flush();
+        co_await std::move(history);
+    }
+    if (self->m_searchChapter && !self->m_closed) {
+        const QString bookId = self->m_searchChapter->bookId.value();
+        const QString chapterId = self->m_searchChapter->id.value();
+        QCoro::Task<> mentions = CharacterMentionService::instance().flushChapterScans(bookId, chapterId);
+        co_await std::move(mentions);
+    }
 }
 
 // One save pass: writes the pane's title and body when they differ from what it loaded or
 // last stored. The owner check, the deleted rule and the write share one transaction.
+// The pass costs the UI thread only shared copies of the texts and one comparison with
+// what it last stored: reading the row, comparing, counting and writing the text run on
+// the database thread, so a long chapter never stalls typing.
 QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self)
 {
     if (self->m_closed || !self->m_searchChapter || self->m_isApplyingChapter) co_return;
@@ -839,34 +1051,33 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     // Only what the author changed: an indent shown for a blank chapter is not a change.
     if (edited.title == self->m_appliedTitle && edited.content == self->m_appliedBody) co_return;
     if (edited.title == self->m_searchChapter->title && edited.content == self->m_searchChapter->content) co_return;
-    edited.wordCount = StringUtil::getTextContentCount(edited.content);
-    edited.lastInputPosition = self->m_lastValidContentOffset;
+    edited.lastInputPosition = self->lastInputPosition();
 
     const bool owns = self->ownsCurrentDatabase();
-    bool handled = false;
+    const QString paneId = self->m_paneId;
+    std::optional<ChapterEditorSaveResult> outcome;
     bool kept = false;
     QString keptAs;
-    auto step = [&edited, &handled, &kept, &keptAs, owns](WriterTransaction txn) -> QCoro::Task<bool> {
+    auto step = [&edited, &outcome, &kept, &keptAs, owns, paneId](WriterTransaction txn) -> QCoro::Task<bool> {
         if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
         const TBChapter chapters(txn);
-        QCoro::Task<std::optional<ChapterEntity>> find = chapters.findChapter(edited.id.value());
-        const std::optional<ChapterEntity> stored = co_await std::move(find);
-        if (stored && isStoredChapterDeleted(stored)) {
-            // Trashed meanwhile: the text is kept as a version of the chapter, which the
-            // author finds with the chapter when it is restored.
-            HistoryEntity version;
-            version.chapterId = edited.id.value();
-            version.title = edited.title;
-            version.content = edited.content;
-            version.wordCount = edited.wordCount;
-            const TBChapterHistory histories(txn);
-            QCoro::Task<qint64> create = histories.createHistory(version);
-            co_await std::move(create);
+        QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited);
+        outcome = co_await std::move(save);
+        if (outcome->kind == ChapterEditorSaveResult::Kind::deleted) {
             kept = true;
-            handled = true;
-            co_return true;
-        }
-        if (!stored) {
+            if (outcome->stored) {
+                // Trashed meanwhile: the text is kept as a version of the chapter, which
+                // the author finds with the chapter when it is restored.
+                HistoryEntity version;
+                version.chapterId = edited.id.value();
+                version.title = edited.title;
+                version.content = edited.content;
+                version.wordCount = StringUtil::getTextContentCount(edited.content);
+                const TBChapterHistory histories(txn);
+                QCoro::Task<qint64> create = histories.createHistory(version);
+                co_await std::move(create);
+                co_return true;
+            }
             // Erased meanwhile: a version would hang on nothing, so the text becomes a new
             // chapter of the book, marked as kept on this machine.
             ChapterEntity keptChapter;
@@ -875,34 +1086,37 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
             keptChapter.volumeId = edited.volumeId;
             keptChapter.title = edited.title.value() + QStringLiteral("（本机保留）");
             keptChapter.content = edited.content;
-            keptChapter.wordCount = edited.wordCount;
+            keptChapter.wordCount = StringUtil::getTextContentCount(edited.content);
             keptChapter.type = edited.type;
             keptChapter.sort = edited.sort;
             keptChapter.lastInputPosition = edited.lastInputPosition;
             QCoro::Task<qint64> create = chapters.createChapter(keptChapter);
             co_await std::move(create);
             keptAs = keptChapter.title.value();
-            kept = true;
-            handled = true;
             co_return true;
         }
-        ChapterUpdateOptions withContent;
-        withContent.containsContent = true;
-        QCoro::Task<ChapterUpdateResult> update = chapters.updateChapter(edited, withContent);
-        const ChapterUpdateResult written = co_await std::move(update);
-        // Unchanged: the stored row already holds this text. Missing cannot follow the read
-        // above in one transaction; were it to, the pane keeps the only copy and says so.
-        if (written.isMissing()) co_return false;
-        handled = true;
+        if (outcome->kind == ChapterEditorSaveResult::Kind::sameText) co_return false;
+        LogUtil::d(QStringLiteral("保存章节内容: chapterId=%1, lastInputPosition=%2")
+                       .arg(edited.id.value())
+                       .arg(edited.lastInputPosition));
+        // The book remembers the chapter written last in its active pane.
+        auto editor = paneBookEditor();
+        auto manager = paneManager();
+        if (editor && manager && editor->book().id.value() == edited.bookId.value()
+            && editor->book().recentChapterId != edited.id.value() && manager->activePaneId() == paneId) {
+            auto pane = manager->getTabLogic(paneId);
+            if (pane && pane->showsChapter(edited.id.value())) {
+                QCoro::Task<> recent = editor->updateBookRecentChapterId(edited.id.value(), txn);
+                co_await std::move(recent);
+            }
+        }
         co_return true;
     };
     TBTransactionOptions transaction{.rollbackOnFalse = false, .session = WriterSession::capture()};
     QCoro::Task<bool> running = TBBase::runTransaction(step, transaction);
     const bool committed = co_await std::move(running);
-    if (!committed || !handled) {
-        LogUtil::e(QStringLiteral("保存章节失败：章节保存未完成"), QString(), false);
-        throw StateError(QStringLiteral("章节保存未完成"));
-    }
+    // The loop logs the failure ("保存章节失败：").
+    if (!committed || !outcome) throw StateError(QStringLiteral("章节保存未完成"));
     if (kept) {
         const QString told = keptAs.isEmpty()
                                  ? QStringLiteral("章节已被删除，未保存的内容已存为历史版本")
@@ -923,11 +1137,22 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
         self->clearDeletedChapter(edited.id.value());
         co_return;
     }
-    if (self->showsChapter(edited.id.value())) {
-        self->m_searchChapter = edited;
-        self->rememberAppliedTexts(edited.title, edited.content);
-        if (auto editor = paneBookEditor()) editor->updateExistsChapter(edited);
+    if (outcome->kind == ChapterEditorSaveResult::Kind::sameText) {
+        LogUtil::d(QStringLiteral("章节正文未修改，仅同步章节状态"));
+        if (self->showsChapter(edited.id.value())) {
+            self->syncChapterStateFrom(*outcome->stored);
+            self->rememberAppliedTexts(edited.title, edited.content);
+        }
+        co_return;
     }
+    if (self->showsChapter(edited.id.value())) {
+        self->m_searchChapter = outcome->written;
+        self->m_searchChapter->userId = edited.userId;
+        self->rememberAppliedTexts(edited.title, edited.content);
+    }
+    if (auto editor = paneBookEditor()) editor->updateExistsChapter(outcome->written);
+    if (owns && outcome->contentChanged && edited.type == 0)
+        CharacterMentionService::instance().scheduleChapterScan(edited.bookId.value(), edited.id.value());
 }
 
 // ---- positioning ---------------------------------------------------------------------------
@@ -1177,6 +1402,7 @@ void EditorBodyTabLogic::applyPersistedChapter(const ChapterEntity &chapter, int
         m_inputFormatter.reset();
         m_lastValidContentOffset = at;
         m_undoHistory.clear();
+        onChapterApplied();
     }
     if (auto sidebar = paneStandIn<editor_stand_in::RightSidebarLogic>()) sidebar->closeSpeechFor(&m_body);
     detectAllSensitive();

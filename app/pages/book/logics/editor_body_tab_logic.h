@@ -36,6 +36,8 @@
 #include <memory>
 #include <optional>
 
+class ChapterHistoryBackup;
+class ChapterReplayRecorder;
 class EditorPaneViewAccess;
 
 // How a chapter is loaded into a pane.
@@ -145,6 +147,18 @@ public:
     bool hasUnsavedText() const;
     // The stored row's state fields (ids, sort, usn, dirty, times …) into the pane's record.
     void syncChapterStateFrom(const ChapterEntity &stored);
+    // The caret offset at the last change of the body text: what the next save stores
+    // (moving the caret afterwards does not change it).
+    qint64 lastInputPosition() const;
+    // While a chapter is shown the pane backs it up as a version this often.
+    static constexpr qint64 kHistoryBackupIntervalMs = 60000;
+    bool isHistoryTimerActive() const { return m_historyTimer.isActive(); }
+    // While the sync engine resolves the shown chapter's conflict the title and body are
+    // read-only: the reload after the resolution must replace nothing typed.
+    bool isConflictReadOnly() const;
+    // Made on first use; none before.
+    ChapterReplayRecorder *replayRecorder() const { return m_replayRecorder.get(); }
+    ChapterHistoryBackup *historyBackup() const { return m_historyBackup.get(); }
 
     // Keeps the caret line above the bottom area (run 50 ms after each body change).
     void adjustCursorLocation();
@@ -227,11 +241,24 @@ private:
     void onSaveLoopEnded();
     void cancelPendingSaves();
     bool isChapterSaveHeld(const QString &chapterId) const;
+    bool isResolvingConflict(const QString &chapterId) const;
     static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
                                       std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);
     EditorCharacterHighlighter *characterHighlights();
     EditorForeshadowHighlighter *foreshadowHighlights();
     void onBodyTextChanged();
+    void onContentDidChanged();
+    void onTitleChanged();
+    void captureLastInputPositionAfterContentChange();
+    void recordReplay();
+    void noteReplayFailure(std::exception_ptr error);
+    ChapterReplayRecorder &ensureReplayRecorder();
+    ChapterHistoryBackup &ensureHistoryBackup();
+    std::optional<ChapterEntity> historyBackupChapter() const;
+    void autoSaveChapterHistory();
+    // The pane set its title and body from a chapter (or emptied them): the editing
+    // trackers, replay and history start over from what it shows.
+    void onChapterApplied();
     void recordInput(const QString &fragment, bool petEligible);
 
     QString m_paneId;
@@ -283,6 +310,15 @@ private:
     qint64 m_saveRetryDelayMs = 0;
     bool m_saveFailureShown = false;
     EditorChangeNotifier::Subscription m_titleTextSubscription;
+    // The body text revision and the title the editing listeners handled last.
+    quint64 m_handledBodyRevision = 0;
+    QString m_handledTitle;
+    // Taken at each change of the body text; none until the author changes it.
+    std::optional<qint64> m_editedLastInputPosition;
+    std::shared_ptr<ChapterReplayRecorder> m_replayRecorder;
+    bool m_replayFailureLogged = false;
+    std::shared_ptr<ChapterHistoryBackup> m_historyBackup;
+    core::TimerHandle m_historyTimer;
     EventSubscription m_accountSubscription;
     EventSubscription m_deleteSubscription;
 };
