@@ -6,10 +6,12 @@
 // behaviour of its own beyond that, and is replaced by its real class when that lands
 // (the names are the real names, inside this namespace so the two never meet).
 //
-// What the author sees meanwhile: no bottom or top bar functions, no search box, no side
+// What the author sees meanwhile: no bottom or top bar functions, no side
 // bar, no idle reminder countdown, no editor hot keys beyond the text field's own.
 
 #include "entity/book/book_entity.h"
+#include "pages/book/logics/editor_search_box_logic.h"
+#include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/editor_work_surface.h"
 
@@ -164,17 +166,8 @@ private:
 };
 
 // ---- search ------------------------------------------------------------------------------
-class EditorSearchBoxLogic {
-public:
-    void detectSearchAnnotations(bool isNeedAdjustIndex) { Q_UNUSED(isNeedAdjustIndex); ++m_detections; }
-    void switchSearchBarDisplay() { m_shown = !m_shown; }
-    bool isShown() const { return m_shown; }
-    int detections() const { return m_detections; }
-
-private:
-    bool m_shown = false;
-    int m_detections = 0;
-};
+// The chapter's find-and-replace box is built: the real controller under its own name.
+using EditorSearchBoxLogic = ::EditorSearchBoxLogic;
 
 class BookFullSearchLogic {
 public:
@@ -255,15 +248,8 @@ private:
 };
 
 // ---- per pane: sensitive words and the line, dialogue and focus highlights -------------------
-class EditorSensitiveLogic {
-public:
-    explicit EditorSensitiveLogic(QString paneId) : m_paneId(std::move(paneId)) {}
-    const QString &paneId() const { return m_paneId; }
-    void detach(const RichTextEditingController *controller) { Q_UNUSED(controller); }
-
-private:
-    QString m_paneId;
-};
+// Sensitive-word detection is built: the real per-pane controller.
+using EditorSensitiveLogic = ::EditorSensitiveLogic;
 
 class EditorHighlightLogic {
 public:
