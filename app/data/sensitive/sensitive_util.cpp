@@ -46,40 +46,49 @@ QCoro::Task<> buildSensitiveCustomIndex(SensitiveUtil::Private *d, SensitiveInde
                                         QStringList words, SensitiveIndexFuture done)
 {
     SensitiveWordIndex::Ptr built;
+    std::exception_ptr failure;
     try {
         auto work = core::runInWorker([&built, words] { built = SensitiveWordIndex::fromWords(words); });
         co_await std::move(work);
     } catch (...) {
-        // Not kept: the next request builds again. A cache replaced meanwhile stays.
-        if (cache->serial == serial) {
-            cache->words.reset();
-            cache->index.reset();
-            ++cache->serial;
-        }
-        done.fail(std::current_exception());
-        co_return;
+        failure = std::current_exception();
     }
     Q_UNUSED(d);
-    done.complete(built);
+    // Waiters resume inside complete/fail: outside the handler, with the cache settled.
+    if (!failure) {
+        done.complete(built);
+        co_return;
+    }
+    // Not kept: the next request builds again. A cache replaced meanwhile stays.
+    if (cache->serial == serial) {
+        cache->words.reset();
+        cache->index.reset();
+        ++cache->serial;
+    }
+    done.fail(failure);
 }
 
 QCoro::Task<> buildSensitiveAssetIndex(SensitiveUtil::Private *d, QString assetPath, quint64 serial,
                                        SensitiveUtil::AssetReader reader, SensitiveIndexFuture done)
 {
     SensitiveWordIndex::Ptr built;
+    std::exception_ptr failure;
     try {
         auto work = core::runInWorker(
             [&built, assetPath, reader] { built = SensitiveWordIndex::fromContent(reader(assetPath)); });
         co_await std::move(work);
     } catch (...) {
-        if (d->builtInSerial == serial) {
-            auto it = d->builtIns.find(assetPath);
-            if (it != d->builtIns.end() && !it->isCompleted()) d->builtIns.erase(it);
-        }
-        done.fail(std::current_exception());
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        done.complete(built);
         co_return;
     }
-    done.complete(built);
+    if (d->builtInSerial == serial) {
+        auto it = d->builtIns.find(assetPath);
+        if (it != d->builtIns.end() && !it->isCompleted()) d->builtIns.erase(it);
+    }
+    done.fail(failure);
 }
 
 SensitiveIndexFuture sensitiveCustomIndex(SensitiveUtil::Private *d, SensitiveIndexCache &cache,

@@ -116,6 +116,9 @@ void EditorSearchBoxLogic::closeSearchBox()
     update();
     m_searchText.clear();
     m_replaceText.clear();
+    // The emptied field is the keyword seen last: the same keyword typed or pasted after
+    // reopening is a change again (else it would find nothing).
+    m_lastKeyword.clear();
     update();
     tellPane();
 }
