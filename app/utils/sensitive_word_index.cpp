@@ -183,7 +183,14 @@ void SensitiveWordIndex::collect(QStringView text, int order, const QSet<QString
             if (skip[w] == 1 || start < lastEnd[w]) continue;
             lastEnd[w] = j + 1;
             if (firstCandidate[w] < 0) firstCandidate[w] = int(out.size());
+            // Candidates arrive by end; a word's start lies at most its length back, so
+            // moving each one back into (start, word) order is a short walk.
             out.push_back({start, j + 1, order, w});
+            for (std::size_t k = out.size() - 1; k > before; --k) {
+                const Candidate &prev = out[k - 1];
+                if (prev.start < start || (prev.start == start && prev.word < w)) break;
+                std::swap(out[k - 1], out[k]);
+            }
         }
     }
     if (out.size() == before) return;
@@ -196,24 +203,31 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
     QList<SensitiveWordMatch> result;
     if (text.isEmpty()) return result;
     std::vector<Candidate> candidates;
+    // Each list's candidates, ordered by (start, word), as a range of `candidates`.
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
     QSet<QString> matched;
     for (int order = 0; order < indexes.size(); ++order) {
         const Ptr &index = indexes.at(order);
         if (!index) continue;
         QStringList matchedHere;
+        const std::size_t begin = candidates.size();
         index->collect(text, order, matched, candidates, matchedHere);
+        if (candidates.size() > begin) ranges.emplace_back(begin, candidates.size());
         if (order + 1 < indexes.size())
             for (const QString &word : matchedHere) matched.insert(word);
     }
     // Collection order is list, then word, then start; a stable sort of it by start is
-    // the same as ordering by (start, list, word), which is unique per candidate.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        if (a.start != b.start) return a.start < b.start;
-        if (a.order != b.order) return a.order < b.order;
-        return a.word < b.word;
-    });
+    // the same as ordering by (start, list, word): a merge of the lists' ranges. The
+    // overlap filter runs during the merge.
     int lastEnd = -1;
-    for (const Candidate &c : candidates) {
+    while (true) {
+        int best = -1;
+        for (int r = 0; r < int(ranges.size()); ++r) {
+            if (ranges[r].first == ranges[r].second) continue;
+            if (best < 0 || candidates[ranges[r].first].start < candidates[ranges[best].first].start) best = r;
+        }
+        if (best < 0) break;
+        const Candidate &c = candidates[ranges[best].first++];
         if (lastEnd >= 0 && c.start < lastEnd) continue;
         result.append({c.start, c.end});
         lastEnd = c.end;

@@ -1,6 +1,8 @@
 #include "pages/book/widgets/editor_search_box_widget.h"
 
 #include "core/locator.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "utils/theme_util.h"
@@ -239,6 +241,18 @@ void EditorSearchBoxWidget::applyColours()
     const QColor surface = searchBoxColor(m_config, &EditorConfigLogic::chromeControlSurfaceColor, ThemeUtil::containerColor());
     const QColor outline = searchBoxColor(m_config, &EditorConfigLogic::chromeControlOutlineColor, ThemeUtil::containerSeparatorColor());
     const QColor container = ThemeUtil::containerColor();
+    const bool hasCurrent = m_logic->hasCurrentMatch();
+    const bool hasMatches = m_logic->hasMatches();
+    // Style sheets are costly to apply: only when a colour or a button's state changed
+    // (not on every keystroke in the chapter).
+    const QString look = QStringList{title.name(QColor::HexArgb), secondary.name(QColor::HexArgb),
+                                     inactive.name(QColor::HexArgb), hover.name(QColor::HexArgb),
+                                     surface.name(QColor::HexArgb), outline.name(QColor::HexArgb),
+                                     container.name(QColor::HexArgb), QString::number(int(hasCurrent)),
+                                     QString::number(int(hasMatches))}
+                             .join(QLatin1Char(','));
+    if (look == m_look) return;
+    m_look = look;
 
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(searchBoxCss(title)));
     const QString fieldCss = QStringLiteral(
@@ -249,8 +263,6 @@ void EditorSearchBoxWidget::applyColours()
     m_search->setStyleSheet(fieldCss);
     m_replace->setStyleSheet(fieldCss);
 
-    const bool hasCurrent = m_logic->hasCurrentMatch();
-    const bool hasMatches = m_logic->hasMatches();
     m_replaceButton->setLook(hasCurrent ? title : inactive, hasCurrent ? container : secondary, QColor(), hasCurrent);
     m_replaceAllButton->setLook(hasMatches ? title : inactive, hasMatches ? container : secondary, QColor(), hasMatches);
     for (Button *arrow : {m_previous, m_next})
@@ -310,4 +322,73 @@ void EditorSearchBoxWidget::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// ---- the top bar's item -------------------------------------------------------------------------
+
+EditorSearchToggleItem::EditorSearchToggleItem(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("EditorSearchToggleItem"));
+    setAccessibleName(QStringLiteral("查找替换"));
+    setFixedSize(72, 32);
+    setAttribute(Qt::WA_Hover);
+    if (Get::isRegistered<EditorSearchBoxLogic>()) {
+        auto logic = Get::find<EditorSearchBoxLogic>();
+        m_logic = logic;
+        m_searchSubscription = logic->changes().listen([this] { refresh(); });
+    }
+    if (Get::isRegistered<EditorBodyTabManagerLogic>())
+        m_managerSubscription = Get::find<EditorBodyTabManagerLogic>()->changes().listen([this] { refresh(); });
+    refresh();
+}
+
+void EditorSearchToggleItem::refresh()
+{
+    auto logic = m_logic.lock();
+    std::shared_ptr<EditorBodyTabLogic> pane;
+    if (Get::isRegistered<EditorBodyTabManagerLogic>()) pane = Get::find<EditorBodyTabManagerLogic>()->getActiveTabLogic();
+    if (pane != m_followedPane.lock()) {
+        // The active pane's chapter decides whether the item is enabled.
+        m_followedPane = pane;
+        m_paneSubscription = pane ? pane->changes().listen([this] { refresh(); }) : EditorChangeNotifier::Subscription();
+    }
+    m_enabled = logic && pane && pane->currentChapter().has_value();
+    m_selected = logic && logic->isShown();
+    setCursor(m_enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+bool EditorSearchToggleItem::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        // A chapter loaded meanwhile shows up as soon as the pointer comes near.
+        refresh();
+    }
+    return QWidget::event(event);
+}
+
+void EditorSearchToggleItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_selected || (m_enabled && underMouse())) {
+        QColor fill = m_selected ? QColor::fromRgba(EditorSearchBoxLogic::kMatchColor) : ThemeUtil::titleColor();
+        fill.setAlphaF(m_selected ? 0.14f : 0.06f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    QColor text = m_enabled ? ThemeUtil::titleColor() : ThemeUtil::disabledTextColor();
+    if (m_selected) text = QColor::fromRgba(EditorSearchBoxLogic::kMatchColor);
+    p.setPen(text);
+    p.setFont(ThemeUtil::uiFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("查找替换"));
+}
+
+void EditorSearchToggleItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    refresh();
+    if (!m_enabled || !rect().contains(event->position().toPoint())) return;
+    if (auto logic = m_logic.lock()) logic->switchSearchBarDisplay();
 }

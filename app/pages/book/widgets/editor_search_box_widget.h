@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class EditorBodyTabLogic;
 class EditorConfigLogic;
 class EditorSearchBoxLogic;
 class QLabel;
@@ -64,6 +65,32 @@ private:
     Button *m_previous = nullptr;
     Button *m_next = nullptr;
     Button *m_close = nullptr;
+    QString m_look;
     bool m_dragging = false;
     bool m_applying = false;
+};
+
+// The top bar's "查找替换" item: opens and closes the box; enabled only while the active
+// pane shows a chapter, drawn selected while the box is shown.
+class EditorSearchToggleItem : public QWidget {
+public:
+    explicit EditorSearchToggleItem(QWidget *parent = nullptr);
+
+    bool isEnabledItem() const { return m_enabled; }
+    bool isSelectedItem() const { return m_selected; }
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    std::weak_ptr<EditorSearchBoxLogic> m_logic;
+    EditorChangeNotifier::Subscription m_searchSubscription;
+    EditorChangeNotifier::Subscription m_managerSubscription;
+    EditorChangeNotifier::Subscription m_paneSubscription;
+    std::weak_ptr<EditorBodyTabLogic> m_followedPane;
+    bool m_enabled = false;
+    bool m_selected = false;
 };

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/editor_stand_in_widgets.h"
 
+#include "pages/book/widgets/editor_search_box_widget.h"
+
 #include "core/async.h"
 #include "core/locator.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -80,7 +82,7 @@ EditorTopBarWidget::EditorTopBarWidget(std::shared_ptr<BookEditorLogic> editor, 
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFont(ThemeUtil::uiFont(15, QFont::DemiBold));
     layout->addWidget(m_title, 1);
-    layout->addSpacing(52);
+    layout->addWidget(new EditorSearchToggleItem(this));
     if (m_editor) m_subscription = m_editor->changes().listen([this] { refresh(); });
     refresh();
 }
