@@ -96,6 +96,16 @@ void BM_TextSearchHitEveryTenCharacters(benchmark::State &state)
 }
 BENCHMARK(BM_TextSearchHitEveryTenCharacters)->Unit(benchmark::kMillisecond);
 
+// The same scan, only counting (what the full-book search does per chapter).
+void BM_TextSearchCountEveryTenCharacters(benchmark::State &state)
+{
+    const QString &text = frequentSerial();
+    const QString key = QStringLiteral("的了");
+    for (auto _ : state) benchmark::DoNotOptimize(text_search::count(text, key));
+    setSerialBytes(state, text);
+}
+BENCHMARK(BM_TextSearchCountEveryTenCharacters)->Unit(benchmark::kMillisecond);
+
 void BM_SensitiveMatch20kWords(benchmark::State &state)
 {
     const QString &text = plainSerial();

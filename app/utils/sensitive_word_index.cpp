@@ -203,6 +203,9 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
     QList<SensitiveWordMatch> result;
     if (text.isEmpty()) return result;
     std::vector<Candidate> candidates;
+    // Room for one candidate per unit up front: growing (and copying) a long list costs
+    // more than the walk itself, and untouched room costs nothing.
+    candidates.reserve(std::size_t(text.size()) + 16);
     // Each list's candidates, ordered by (start, word), as a range of `candidates`.
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     QSet<QString> matched;
@@ -219,6 +222,7 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
     // Collection order is list, then word, then start; a stable sort of it by start is
     // the same as ordering by (start, list, word): a merge of the lists' ranges. The
     // overlap filter runs during the merge.
+    result.reserve(qsizetype(candidates.size()));
     int lastEnd = -1;
     while (true) {
         int best = -1;
