@@ -220,6 +220,71 @@ TEST_F(EditorSearchPageTest, ReplacingSelectsTheInsertedTextAndHighlightsFollowT
     EXPECT_TRUE(box->isShown());
 }
 
+TEST_F(EditorSearchPageTest, ALongChapterIsSearchedOnAWorkerAndTheNewestTextWins)
+{
+    openBook();
+    auto box = search();
+    auto pane = tab();
+    // Past the size searched on the spot: a hit every 1,000 units.
+    QString text;
+    while (text.size() < EditorSearchBoxLogic::kWorkerSearchThreshold + 5000)
+        text += QString(998, QChar(u'文')) + QStringLiteral("青玉");
+    const int hits = int(text.size() / 1000);
+    pane->setContentWithUndo({text, 0, 0});
+    box->openSearchBox();
+    box->setSearchText(QStringLiteral("青玉"));
+    EXPECT_EQ(box->annotations().size(), hits) << "a new keyword is searched at once";
+
+    // Two quick edits: the matches follow the second text once the scan ends.
+    pane->setContentWithUndo({QStringLiteral("青玉") + text, 0, 0});
+    pane->setContentWithUndo({QStringLiteral("青玉青玉") + text, 0, 0});
+    ASSERT_TRUE(pump([&] { return box->annotations().size() == hits + 2; }));
+    EXPECT_EQ(box->annotations().first().range, (TextRange{0, 2}));
+    EXPECT_EQ(pane->bodyController().layerAnnotations(RichTextEditingController::Search).size(), hits + 2);
+
+    // A scan that ends after the box closed applies nothing.
+    pane->setContentWithUndo({text, 0, 0});
+    box->closeSearchBox();
+    pump();
+    EXPECT_TRUE(box->annotations().isEmpty());
+    EXPECT_TRUE(pane->bodyController().layerAnnotations(RichTextEditingController::Search).isEmpty());
+}
+
+TEST_F(EditorSearchPageTest, FullBookSearchAndTheTopBarItemOpenTheBox)
+{
+    openBook();
+    auto box = search();
+    auto *item = searchTestWidget<EditorSearchToggleItem>(page);
+    ASSERT_TRUE(item);
+    item->refresh();
+    EXPECT_TRUE(item->isEnabledItem());
+    EXPECT_FALSE(item->isSelectedItem());
+
+    // From a full-book search hit: shown at once, searched after the next frame.
+    box->fullSearchHandle(QStringLiteral("敏感示例"));
+    EXPECT_TRUE(box->isShown());
+    pump();
+    EXPECT_EQ(box->searchText(), QStringLiteral("敏感示例"));
+    EXPECT_EQ(searchBox()->searchField()->text(), QStringLiteral("敏感示例"));
+    EXPECT_EQ(rangesOf(box->annotations()), (QList<TextRange>{{4, 8}, {12, 16}}));
+    EXPECT_TRUE(item->isSelectedItem());
+
+    const QPoint centre = item->rect().center();
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, item->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(item, &release);
+    EXPECT_FALSE(box->isShown());
+    EXPECT_FALSE(item->isSelectedItem());
+
+    // Without a chapter in the active pane the item does nothing.
+    tab()->clearDeletedChapter(QStringLiteral("c1"));
+    pump();
+    item->refresh();
+    EXPECT_FALSE(item->isEnabledItem());
+    QCoreApplication::sendEvent(item, &release);
+    EXPECT_FALSE(box->isShown());
+}
+
 TEST(EditorSearchBoxPlacement, DragStaysInsideTheAreaAndRatiosWaitForOne)
 {
     struct Case {

@@ -1,6 +1,8 @@
 #include "pages/book/logics/editor_search_box_logic.h"
 
+#include "core/async.h"
 #include "core/clock.h"
+#include "core/worker_task.h"
 #include "core/locator.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -165,7 +167,13 @@ void EditorSearchBoxLogic::onFollowedBodyChanged()
     RichTextEditingController &body = pane->bodyController();
     if (body.textRevision() != m_followedRevision) {
         m_followedRevision = body.textRevision();
-        detectSearchAnnotations(true);
+        // In a long chapter typing must not wait for a whole scan: the matches are found
+        // on a worker and applied while the text is still the one scanned.
+        if (body.text().size() > kWorkerSearchThreshold && !m_searchText.isEmpty()) {
+            scheduleBackgroundSearch();
+        } else {
+            detectSearchAnnotations(true);
+        }
     }
     const TextEditingValue &value = body.value();
     onCursorChangedUpdateIndex({std::min(value.selectionBase, value.selectionExtent),
@@ -173,14 +181,68 @@ void EditorSearchBoxLogic::onFollowedBodyChanged()
     m_inBodyChange = false;
 }
 
+void EditorSearchBoxLogic::scheduleBackgroundSearch()
+{
+    ++m_searchGeneration;
+    ++m_backgroundRequest;
+    if (m_backgroundSearchRunning) return; // the running one starts the next when it ends
+    m_backgroundSearchRunning = true;
+    core::spawnDetached(runBackgroundSearch(shared_from_this()), QStringLiteral("EditorSearchBoxLogic.search"));
+}
+
+QCoro::Task<> EditorSearchBoxLogic::runBackgroundSearch(std::shared_ptr<EditorSearchBoxLogic> self)
+{
+    while (!self->m_closed && self->m_visible) {
+        auto pane = self->activePane();
+        if (!pane) break;
+        const quint64 generation = self->m_searchGeneration;
+        const quint64 request = self->m_backgroundRequest;
+        const quint64 revision = pane->bodyController().textRevision();
+        const QString text = pane->bodyController().text();
+        const QString keyword = self->m_searchText;
+        QList<RichTextAnnotation> found;
+        std::exception_ptr failure;
+        try {
+            auto work = core::runInWorker([&found, text, keyword] { found = matchesIn(text, keyword); });
+            co_await std::move(work);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self->m_closed || !self->m_visible) break;
+        if (failure) {
+            // A scan that could not run: the matches are found here instead.
+            ++self->m_searchGeneration;
+            self->detectSearchAnnotations(true);
+            break;
+        }
+        auto now = self->activePane();
+        if (generation == self->m_searchGeneration && now == pane && keyword == self->m_searchText
+            && pane->bodyController().textRevision() == revision) {
+            self->applyAnnotations(std::move(found), true, false);
+            break;
+        }
+        // A newer change of the text wants another scan; a recomputation on the spot
+        // (new keyword, pane switch) made this one needless.
+        if (request == self->m_backgroundRequest) break;
+    }
+    self->m_backgroundSearchRunning = false;
+}
+
 void EditorSearchBoxLogic::detectSearchAnnotations(bool isNeedAdjustIndex, bool searchWordChanged)
 {
     if (!m_visible || m_closed) return;
+    ++m_searchGeneration;
     followActivePane();
     auto pane = activePane();
     const QString text = pane ? pane->bodyController().text() : QString();
     if (pane) m_followedRevision = pane->bodyController().textRevision();
-    m_annotations = matchesIn(text, m_searchText);
+    applyAnnotations(matchesIn(text, m_searchText), isNeedAdjustIndex, searchWordChanged);
+}
+
+void EditorSearchBoxLogic::applyAnnotations(QList<RichTextAnnotation> annotations, bool isNeedAdjustIndex,
+                                            bool searchWordChanged)
+{
+    m_annotations = std::move(annotations);
     const int n = int(m_annotations.size());
     if (isNeedAdjustIndex) {
         if (n == 0) m_currentIndex = 0;

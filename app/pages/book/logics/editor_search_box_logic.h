@@ -16,6 +16,7 @@
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/rich_text_annotation.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointF>
 #include <QString>
 
@@ -30,6 +31,8 @@ public:
     static constexpr double kBoxHeight = 180.0;
     static constexpr QRgb kMatchColor = 0xFF0099FF;
     static constexpr qreal kMatchOpacity = 0.2;
+    // Longer bodies are searched on a worker when the author changes them.
+    static constexpr qsizetype kWorkerSearchThreshold = 256 * 1024;
 
     EditorSearchBoxLogic();
     ~EditorSearchBoxLogic();
@@ -99,6 +102,9 @@ private:
     void followActivePane();
     void onFollowedBodyChanged();
     void update() { m_changes.notify(); }
+    void applyAnnotations(QList<RichTextAnnotation> annotations, bool isNeedAdjustIndex, bool searchWordChanged);
+    void scheduleBackgroundSearch();
+    static QCoro::Task<> runBackgroundSearch(std::shared_ptr<EditorSearchBoxLogic> self);
 
     QString m_searchText;
     QString m_replaceText;
@@ -121,4 +127,8 @@ private:
     std::weak_ptr<EditorBodyTabLogic> m_followedPane;
     quint64 m_followedRevision = 0;
     bool m_inBodyChange = false;
+    // Raised by every recomputation; a background scan applies only while it holds.
+    quint64 m_searchGeneration = 0;
+    quint64 m_backgroundRequest = 0;
+    bool m_backgroundSearchRunning = false;
 };
