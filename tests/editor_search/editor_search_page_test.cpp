@@ -462,6 +462,9 @@ TEST_F(EditorSearchPageTest, TheBadgeGoesToTheTitleFirstAndNowhereOnceTheChapter
     // The pane shows another chapter before the detection ends: nothing moves.
     SensitiveUtil::instance().reset(); // the next run builds its index on a worker
     pane->bodyController().setValue({pane->bodyController().text(), 0, 0});
+    advance(300); // the field's own focus and caret work settles first
+    const TextEditingValue before = pane->bodyController().value();
+    ASSERT_EQ(before.selectionExtent, 0);
     auto scrolling = sensitive()->scrollToFirstSensitive();
     pane->setSearchChapter(chapterRecord(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章"), {}));
     run(std::move(scrolling));
