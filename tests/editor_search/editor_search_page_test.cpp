@@ -14,6 +14,8 @@
 #include "utils/theme_util.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSemaphore>
 #include <QMouseEvent>
 
 using namespace editorpage;
@@ -459,17 +461,26 @@ TEST_F(EditorSearchPageTest, TheBadgeGoesToTheTitleFirstAndNowhereOnceTheChapter
     EXPECT_TRUE(pump([&] { return pane->bodyController().value().selectionExtent == 8; }));
     advance(300);
 
-    // The pane shows another chapter before the detection ends: nothing moves.
-    SensitiveUtil::instance().reset(); // the next run builds its index on a worker
-    pane->bodyController().setValue({pane->bodyController().text(), 0, 0});
-    advance(300); // the field's own focus and caret work settles first
-    const TextEditingValue before = pane->bodyController().value();
-    ASSERT_EQ(before.selectionExtent, 0);
+    // The pane loads another chapter before the detection ends: nothing moves. The word
+    // list is held back on its worker until the other chapter is shown.
+    auto gate = std::make_shared<QSemaphore>(0);
+    SensitiveUtil::instance().setAssetReader([gate](const QString &assetPath) {
+        gate->acquire();
+        QFile file(QStringLiteral(":/") + assetPath);
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("unreadable");
+        return QString::fromUtf8(file.readAll());
+    });
     auto scrolling = sensitive()->scrollToFirstSensitive();
-    pane->setSearchChapter(chapterRecord(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章"), {}));
+    run(pane->updateEditChapterInfo(QStringLiteral("c2")));
+    advance(300); // the loaded chapter's own positioning settles first
+    EXPECT_TRUE(showsChapter(QStringLiteral("c2")));
+    const TextEditingValue before = pane->bodyController().value();
+    gate->release(16);
     run(std::move(scrolling));
+    ASSERT_TRUE(pump([&] { return sensitiveCount(pane->bodyController()) == 1; }));
     advance(300);
-    EXPECT_EQ(pane->bodyController().value().selectionExtent, 0);
+    EXPECT_EQ(pane->bodyController().value().selectionBase, before.selectionBase);
+    EXPECT_EQ(pane->bodyController().value().selectionExtent, before.selectionExtent);
 }
 
 TEST_F(EditorSearchPageTest, Screens)
@@ -478,13 +489,7 @@ TEST_F(EditorSearchPageTest, Screens)
     config->setIsUseLocalSensitive(true);
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        if (ThemeUtil::isDarkMode() != dark) run(ThemeUtil::switchThemeMode());
-        ThemeUtil::applyTheme();
-        if (page) {
-            page->tearDown();
-            delete page;
-            page = nullptr;
-        }
+        switchAppearanceClosingPage(dark);
         openBook();
         ASSERT_TRUE(pump([&] { return badge() && badge()->isVisible(); }));
         shot(QStringLiteral("sensitive_badge"));

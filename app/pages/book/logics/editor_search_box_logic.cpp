@@ -92,16 +92,22 @@ void EditorSearchBoxLogic::reportSurface()
         m_visible ? EditorWorkSurface::search : EditorWorkSurface::mainDocument);
 }
 
-void EditorSearchBoxLogic::openSearchBox()
+void EditorSearchBoxLogic::requestSearchFieldFocus()
 {
-    if (m_closed) return;
-    m_visible = true;
-    reportSurface();
+    // After the next frame, so that the box is on screen when its field takes the focus.
     std::weak_ptr<EditorSearchBoxLogic> weak = weak_from_this();
     core::Scheduler::instance().nextFrame([weak] {
         auto self = weak.lock();
         if (self && !self->m_closed && self->m_visible && self->m_focusSearchField) self->m_focusSearchField();
     });
+}
+
+void EditorSearchBoxLogic::openSearchBox()
+{
+    if (m_closed) return;
+    m_visible = true;
+    reportSurface();
+    requestSearchFieldFocus();
     followActivePane();
     update();
 }
@@ -317,11 +323,7 @@ void EditorSearchBoxLogic::fullSearchHandle(const QString &text)
     if (!m_visible) {
         m_visible = true;
         reportSurface();
-        std::weak_ptr<EditorSearchBoxLogic> weakFocus = weak_from_this();
-        core::Scheduler::instance().nextFrame([weakFocus] {
-            auto self = weakFocus.lock();
-            if (self && !self->m_closed && self->m_visible && self->m_focusSearchField) self->m_focusSearchField();
-        });
+        requestSearchFieldFocus();
     }
     std::weak_ptr<EditorSearchBoxLogic> weak = weak_from_this();
     core::Scheduler::instance().nextFrame([weak, text] {

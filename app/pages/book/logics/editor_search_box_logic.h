@@ -99,6 +99,7 @@ private:
     std::shared_ptr<EditorBodyTabLogic> activePane() const;
     void tellPane();
     void reportSurface();
+    void requestSearchFieldFocus();
     void followActivePane();
     void onFollowedBodyChanged();
     void update() { m_changes.notify(); }
