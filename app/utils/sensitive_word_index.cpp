@@ -38,7 +38,7 @@ SensitiveWordIndex::Ptr SensitiveWordIndex::fromContent(const QString &content)
     return fromWords(content.split(lineEnd));
 }
 
-std::int32_t SensitiveWordIndex::child(std::int32_t state, char16_t unit) const
+inline std::int32_t SensitiveWordIndex::child(std::int32_t state, char16_t unit) const
 {
     if (state == 0) return m_rootRow[unit];
     if (!(m_states[state].childMask & (std::uint64_t(1) << (unit & 63)))) return 0;
@@ -150,7 +150,7 @@ void SensitiveWordIndex::build(const QStringList &words)
     }
 }
 
-void SensitiveWordIndex::collect(QStringView text, int order, const QSet<QString> &earlierMatched,
+void SensitiveWordIndex::collect(QStringView text, const QSet<QString> &earlierMatched,
                                  std::vector<Candidate> &out, QStringList &matchedHere) const
 {
     if (m_words.isEmpty()) return;
@@ -185,7 +185,7 @@ void SensitiveWordIndex::collect(QStringView text, int order, const QSet<QString
             if (firstCandidate[w] < 0) firstCandidate[w] = int(out.size());
             // Candidates arrive by end; a word's start lies at most its length back, so
             // moving each one back into (start, word) order is a short walk.
-            out.push_back({start, j + 1, order, w});
+            out.push_back({start, w});
             for (std::size_t k = out.size() - 1; k > before; --k) {
                 const Candidate &prev = out[k - 1];
                 if (prev.start < start || (prev.start == start && prev.word < w)) break;
@@ -207,15 +207,20 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
     // more than the walk itself, and untouched room costs nothing.
     candidates.reserve(std::size_t(text.size()) + 16);
     // Each list's candidates, ordered by (start, word), as a range of `candidates`.
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    struct CandidateRange {
+        std::size_t next;
+        std::size_t end;
+        const SensitiveWordIndex *index;
+    };
+    std::vector<CandidateRange> ranges;
     QSet<QString> matched;
     for (int order = 0; order < indexes.size(); ++order) {
         const Ptr &index = indexes.at(order);
         if (!index) continue;
         QStringList matchedHere;
         const std::size_t begin = candidates.size();
-        index->collect(text, order, matched, candidates, matchedHere);
-        if (candidates.size() > begin) ranges.emplace_back(begin, candidates.size());
+        index->collect(text, matched, candidates, matchedHere);
+        if (candidates.size() > begin) ranges.push_back({begin, candidates.size(), index.get()});
         if (order + 1 < indexes.size())
             for (const QString &word : matchedHere) matched.insert(word);
     }
@@ -227,14 +232,16 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
     while (true) {
         int best = -1;
         for (int r = 0; r < int(ranges.size()); ++r) {
-            if (ranges[r].first == ranges[r].second) continue;
-            if (best < 0 || candidates[ranges[r].first].start < candidates[ranges[best].first].start) best = r;
+            if (ranges[r].next == ranges[r].end) continue;
+            if (best < 0 || candidates[ranges[r].next].start < candidates[ranges[best].next].start) best = r;
         }
         if (best < 0) break;
-        const Candidate &c = candidates[ranges[best].first++];
+        CandidateRange &range = ranges[best];
+        const Candidate &c = candidates[range.next++];
         if (lastEnd >= 0 && c.start < lastEnd) continue;
-        result.append({c.start, c.end});
-        lastEnd = c.end;
+        const int end = c.start + int(range.index->m_words.at(c.word).size());
+        result.append({c.start, end});
+        lastEnd = end;
     }
     return result;
 }

@@ -65,18 +65,17 @@ private:
         std::int32_t depth = 0;
         std::uint64_t childMask = 0; // bit (unit & 63) set when a child may have that unit
     };
-    // One occurrence before merging: `order` ranks the list, `word` the word inside it.
+    // One occurrence before merging; the list it belongs to is known from where it
+    // lies, its end from the word's length.
     struct Candidate {
         int start;
-        int end;
-        int order;
         int word;
     };
 
     void build(const QStringList &words);
-    std::int32_t child(std::int32_t state, char16_t unit) const;
+    inline std::int32_t child(std::int32_t state, char16_t unit) const;
     void insertEdge(std::int32_t parent, char16_t unit, std::int32_t child);
-    void collect(QStringView text, int order, const QSet<QString> &earlierMatched, std::vector<Candidate> &out,
+    void collect(QStringView text, const QSet<QString> &earlierMatched, std::vector<Candidate> &out,
                  QStringList &matchedHere) const;
 
     QStringList m_words;
