@@ -8,6 +8,7 @@
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_highlight_logic.h"
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/utils/editor_text_settings.h"
 #include "utils/log_util.h"
@@ -161,13 +162,13 @@ EditorPaneSession EditorBodyTabManagerLogic::createPane(double widthShare)
     sensitive->attachPane(tab);
     tab->setSettings(*m_textSettings);
     tab->onReady();
-    Get::put(std::make_shared<editor_stand_in::EditorHighlightLogic>(id), id);
+    Get::put(std::make_shared<EditorHighlightLogic>(id), id);
     return EditorPaneSession{id, widthShare};
 }
 
 void EditorBodyTabManagerLogic::deletePaneControllers(const QString &paneId)
 {
-    Get::remove<editor_stand_in::EditorHighlightLogic>(paneId);
+    Get::remove<EditorHighlightLogic>(paneId);
     Get::remove<EditorBodyTabLogic>(paneId);
     Get::remove<editor_stand_in::EditorSensitiveLogic>(paneId);
 }

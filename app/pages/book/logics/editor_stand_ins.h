@@ -247,19 +247,9 @@ private:
     int m_panelCloses = 0;
 };
 
-// ---- per pane: sensitive words and the line, dialogue and focus highlights -------------------
+// ---- per pane: sensitive words ---------------------------------------------------------------
 // Sensitive-word detection is built: the real per-pane controller.
 using EditorSensitiveLogic = ::EditorSensitiveLogic;
-
-class EditorHighlightLogic {
-public:
-    explicit EditorHighlightLogic(QString paneId) : m_paneId(std::move(paneId)) {}
-    const QString &paneId() const { return m_paneId; }
-    void refreshAfterTextLayoutChange() {}
-
-private:
-    QString m_paneId;
-};
 
 // ---- global hot keys -------------------------------------------------------------------------
 // The editor's key combinations and phrase keys; global hot keys are not built yet, so
