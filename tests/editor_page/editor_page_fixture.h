@@ -25,6 +25,7 @@
 #include "pages/book/widgets/editor_pane_layout_widget.h"
 #include "pages/book/widgets/editor_text_field.h"
 #include "utils/hive_util.h"
+#include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -183,6 +184,19 @@ protected:
         options.paneServices = paneServices;
         options.isWindowFocused = [this] { return windowFocused; };
         return options;
+    }
+
+    // Puts the app in the light or dark appearance and closes the open page, so the next
+    // page is built in it (screens in both appearances).
+    void switchAppearanceClosingPage(bool dark)
+    {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        ThemeUtil::applyTheme();
+        if (page) {
+            page->tearDown();
+            delete page;
+            page = nullptr;
+        }
     }
 
     // Opens the editor on the book as the route would, and lets its start run.

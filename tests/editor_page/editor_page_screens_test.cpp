@@ -76,13 +76,7 @@ TEST_F(EditorPageScreens, OneAndTwoPanesAnEmptyPaneAndTheMenu)
 {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        if (ThemeUtil::isDarkMode() != dark) run(ThemeUtil::switchThemeMode());
-        ThemeUtil::applyTheme();
-        if (page) {
-            page->tearDown();
-            delete page;
-            page = nullptr;
-        }
+        switchAppearanceClosingPage(dark);
         openPage(QStringLiteral("b1"));
         ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
         shot(QStringLiteral("one_pane"));

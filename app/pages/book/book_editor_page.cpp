@@ -15,6 +15,7 @@
 #include "pages/book/widgets/editor_activity_region.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_pane_layout_widget.h"
+#include "pages/book/widgets/editor_search_box_widget.h"
 #include "pages/book/widgets/editor_stand_in_widgets.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -197,8 +199,21 @@ void BookEditorPage::buildLayout()
     m_mainRegion = new EditorActivityRegion(EditorWorkSurface::mainDocument, m_documentArea);
     m_centre->addWidget(m_mainRegion);
     row->addWidget(centre, 1);
-    // The right side bar and the search box are not built yet.
+    // The right side bar is not built yet.
     column->addLayout(row, 1);
+
+    // The chapter's find-and-replace box floats over the document area (hidden with it
+    // while the mind maps are shown); Ctrl+F toggles it like the editor's hot key.
+    if (auto search = pageController<EditorSearchBoxLogic>()) {
+        new EditorSearchBoxWidget(search, m_documentArea);
+        auto *findKey = new QShortcut(QKeySequence::Find, this);
+        findKey->setContext(Qt::WidgetWithChildrenShortcut);
+        std::weak_ptr<BookEditorLogic> weakEditor = m_editor;
+        connect(findKey, &QShortcut::activated, this, [weakEditor] {
+            if (auto editor = weakEditor.lock(); editor && !editor->isClosed())
+                editor->onEditorHotKey(EditorHotKeyType::currentChapterFindReplace, std::nullopt);
+        });
+    }
 
     if (auto menu = pageController<BookMenuLogic>())
         m_catalogueSubscription = menu->changes().listen([this] { followCatalogueTab(); });

@@ -149,9 +149,17 @@ void EditorBodyTabManagerLogic::initialize()
 EditorPaneSession EditorBodyTabManagerLogic::createPane(double widthShare)
 {
     const QString id = QStringLiteral("pane_%1").arg(m_nextPaneNumber++);
-    Get::put(std::make_shared<editor_stand_in::EditorSensitiveLogic>(id), id);
-    auto tab = Get::put(std::make_shared<EditorBodyTabLogic>(id, m_paneServices ? m_paneServices() : EditorPaneServices{}),
-                        id);
+    auto sensitive = Get::put(std::make_shared<editor_stand_in::EditorSensitiveLogic>(id), id);
+    EditorPaneServices services = m_paneServices ? m_paneServices() : EditorPaneServices{};
+    // The pane's own sensitive-word detection unless the caller brought another.
+    if (!services.sensitiveDetectorLookup) {
+        services.sensitiveDetectorLookup = [](const QString &paneId) -> std::shared_ptr<EditorSensitiveDetector> {
+            if (!Get::isRegistered<editor_stand_in::EditorSensitiveLogic>(paneId)) return nullptr;
+            return Get::find<editor_stand_in::EditorSensitiveLogic>(paneId);
+        };
+    }
+    auto tab = Get::put(std::make_shared<EditorBodyTabLogic>(id, std::move(services)), id);
+    sensitive->attachPane(tab);
     tab->setSettings(*m_textSettings);
     tab->onReady();
     Get::put(std::make_shared<EditorHighlightLogic>(id), id);

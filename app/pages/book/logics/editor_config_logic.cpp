@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/json/json_fields.h"
 #include "core/locator.h"
+#include "data/sensitive/sensitive_util.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "platform/keep_awake_service.h"
@@ -44,11 +45,11 @@ public:
                 QStringLiteral("机械键盘3"), QStringLiteral("Cherry_G80_3000"), QStringLiteral("Cherry_G80_3494")};
     }
 
-    // No typing-sound player, book editor or sensitive-word index exists in this build:
-    // there is nothing to configure, sync or drop.
+    // No typing-sound player or book editor exists in this build: there is nothing to
+    // configure or sync.
     void setupSoundConfig(bool, const QString &, double, double) override {}
     void syncFishingReminderTimer() override {}
-    void clearCustomSensitiveIndexes() override {}
+    void clearCustomSensitiveIndexes() override { SensitiveUtil::instance().clearCustomIndexes(); }
 
     bool isLogin() const override { return Account::instance().isLogin(); }
     // The account's own flag: a session restored at start-up is ready from the first

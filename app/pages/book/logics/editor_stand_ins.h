@@ -6,11 +6,14 @@
 // behaviour of its own beyond that, and is replaced by its real class when that lands
 // (the names are the real names, inside this namespace so the two never meet).
 //
-// What the author sees meanwhile: no bottom bar functions, no search box, no side bar,
-// no idle reminder countdown. The top bar's controller (with the writing lock) and the
-// hot keys are the real ones, named here under their old stand-in names.
+// What the author sees meanwhile: no bottom bar functions, no side bar, no idle
+// reminder countdown. The top bar's controller (with the writing lock), the hot keys,
+// the find-and-replace box and the sensitive-word detection are the real ones, named
+// here under their old stand-in names.
 
 #include "entity/book/book_entity.h"
+#include "pages/book/logics/editor_search_box_logic.h"
+#include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "platform/hot_key_util.h"
 #include "pages/book/utils/editor_change_notifier.h"
@@ -156,17 +159,8 @@ private:
 using EditorTopBarLogic = ::EditorTopBarLogic;
 
 // ---- search ------------------------------------------------------------------------------
-class EditorSearchBoxLogic {
-public:
-    void detectSearchAnnotations(bool isNeedAdjustIndex) { Q_UNUSED(isNeedAdjustIndex); ++m_detections; }
-    void switchSearchBarDisplay() { m_shown = !m_shown; }
-    bool isShown() const { return m_shown; }
-    int detections() const { return m_detections; }
-
-private:
-    bool m_shown = false;
-    int m_detections = 0;
-};
+// The chapter's find-and-replace box is built: the real controller under its own name.
+using EditorSearchBoxLogic = ::EditorSearchBoxLogic;
 
 class BookFullSearchLogic {
 public:
@@ -247,15 +241,8 @@ private:
 };
 
 // ---- per pane: sensitive words ---------------------------------------------------------------
-class EditorSensitiveLogic {
-public:
-    explicit EditorSensitiveLogic(QString paneId) : m_paneId(std::move(paneId)) {}
-    const QString &paneId() const { return m_paneId; }
-    void detach(const RichTextEditingController *controller) { Q_UNUSED(controller); }
-
-private:
-    QString m_paneId;
-};
+// Sensitive-word detection is built: the real per-pane controller.
+using EditorSensitiveLogic = ::EditorSensitiveLogic;
 
 // ---- global hot keys -------------------------------------------------------------------------
 using EditorHotKeyType = ::HotKeyType;

@@ -1,6 +1,7 @@
 #include "pages/book/widgets/editor_body_widget.h"
 
 #include "data/sync/sync_chapter_conflict.h"
+#include "pages/book/widgets/editor_sensitive_widget.h"
 
 #include "core/async.h"
 #include "core/locator.h"
@@ -241,6 +242,8 @@ void EditorBodyWidget::buildContent()
     m_bodyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_bodyHint->hide();
     column->addWidget(m_field, 1);
+    // The sensitive-word badge in the writing area's corner.
+    new EditorSensitiveWidget(m_paneId, m_content);
 }
 
 void EditorBodyWidget::applySettings()

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/editor_stand_in_widgets.h"
 
+#include "pages/book/widgets/editor_search_box_widget.h"
+
 #include "core/async.h"
 #include "core/locator.h"
 #include "pages/book/dialogs/lock_app_dialog.h"
@@ -129,6 +131,7 @@ EditorTopBarWidget::EditorTopBarWidget(std::shared_ptr<BookEditorLogic> editor, 
     });
     m_lockTile->setObjectName(QStringLiteral("editorLockTile"));
     layout->addWidget(m_lockTile);
+    layout->addWidget(new EditorSearchToggleItem(this));
     if (m_editor) m_subscription = m_editor->changes().listen([this] { refresh(); });
     if (Get::isRegistered<EditorTopBarLogic>())
         m_lockSubscription = Get::find<EditorTopBarLogic>()->changes().listen([this] { refresh(); });
