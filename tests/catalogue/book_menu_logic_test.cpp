@@ -5,11 +5,14 @@
 #include "editor_page/editor_page_fixture.h"
 
 #include "data/account/account.h"
+#include "pages/book/dialogs/create_outline_dialog.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "utils/id_util.h"
 #include "pages/book/logics/book_menu_time_dialog.h"
 #include "pages/book/utils/book_menu_time_util.h"
 
 #include <QSet>
+#include <QTest>
 
 namespace {
 
@@ -55,7 +58,6 @@ public:
     }
     QCoro::Task<> reloadBook() override
     {
-        ++reloads;
         BookFindOptions live;
         live.isDeleted = false;
         live.isExpunged = false;
@@ -67,6 +69,7 @@ public:
         for (const auto &v : current.volumeList) expanded.insert(v->id.value(), v->isExpanded);
         for (const auto &v : found->volumeList) v->isExpanded = expanded.value(v->id.value(), false);
         current = *found;
+        ++reloads;
     }
 };
 
@@ -377,6 +380,197 @@ TEST_F(BookMenuLogicTest, TheTimeChoiceIsStoredOnlyForItsSessionAndRedrawsTheCat
     EXPECT_GT(rebuilds, before);
     EXPECT_EQ(BookMenuTimeUtil::format(c), QStringLiteral("创建时间未知"));
     EXPECT_TRUE(run(BookMenuTimeUtil::setShowCreatedAt(false, generation)));
+}
+
+// ---- creating volumes, chapters and outlines ---------------------------------------------
+
+class BookMenuCreationTest : public BookMenuLogicTest {
+protected:
+    QList<ChapterEntityPtr> storedChapters(const QString &bookId, const QString &volumeId, bool outlines)
+    {
+        ChapterListFilter filter;
+        filter.bookId = bookId;
+        filter.volumeId = volumeId;
+        filter.isOutline = outlines;
+        return run(TBChapter(session()).findChapterList(filter));
+    }
+    static DialogHandle openDialog(const QString &tag = {})
+    {
+        const auto dialogs = DialogLayer::dialogs();
+        for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it)
+            if (tag.isEmpty() || it->tag() == tag) return *it;
+        return {};
+    }
+    template<typename W = QWidget>
+    static W *inDialog(const QString &name, const QString &tag = {})
+    {
+        const DialogHandle h = openDialog(tag);
+        return h.content() ? h.content()->findChild<W *>(name) : nullptr;
+    }
+    void installOutlineDialog()
+    {
+        logic->setOutlineDialogOpener([](const QString &bookId, int kind, std::function<void()> onCreated) {
+            CreateOutlineDialog{.bookId = bookId, .initialKind = kind, .onCreated = std::move(onCreated)}.show();
+        });
+    }
+    CreateOutlinePanel *outlinePanel()
+    {
+        const DialogHandle h = DialogLayer::find(QString::fromLatin1(CreateOutlineDialog::kTag));
+        return h.content() ? dynamic_cast<CreateOutlinePanel *>(h.content()) : nullptr;
+    }
+};
+
+TEST_F(BookMenuCreationTest, TheCreateRowNumbersTheFirstLooseChapterAndCountsTrashedSorts)
+{
+    seedBook(QStringLiteral("b2"), QStringLiteral("新书"));
+    fake->current = liveBook(QStringLiteral("b2"));
+    auto menu = start();
+    menu->createChapterFromRow(QString());
+    ASSERT_TRUE(pump([&] { return fake->reloads == 1; }));
+    const auto loose = storedChapters(QStringLiteral("b2"), QString(), false);
+    ASSERT_EQ(loose.size(), 1);
+    EXPECT_EQ(loose[0]->title.value(), QStringLiteral("第1章"));
+    EXPECT_EQ(loose[0]->sort, 1);
+    const auto stored = storedChapter(loose[0]->id.value());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->content, QStringLiteral("\u3000\u3000"));
+    EXPECT_EQ(stored->dirty, 1);
+    EXPECT_EQ(fake->current.chapterList.size(), 1);
+
+    // In b1's first volume a trashed chapter holds the highest sort: the next one follows it,
+    // while the title follows the last listed chapter.
+    fake->current = liveBook(QStringLiteral("b1"));
+    auto trashed = chapterRecord(QStringLiteral("c9"), QStringLiteral("b1"), QStringLiteral("废稿"), QString(), -1, 7);
+    trashed.volumeId = QStringLiteral("v1");
+    trashed.deletedAt = 1000;
+    seedChapter(trashed);
+    fake->formatIntent = false;
+    run(menu->createChapter(volume(QStringLiteral("v1"))));
+    const auto inVolume = storedChapters(QStringLiteral("b1"), QStringLiteral("v1"), false);
+    const auto created = std::find_if(inVolume.cbegin(), inVolume.cend(),
+                                      [](const ChapterEntityPtr &c) { return c->title.value() == QStringLiteral("第4章"); });
+    ASSERT_NE(created, inVolume.cend());
+    EXPECT_EQ((*created)->sort, 8);
+    EXPECT_EQ(storedChapter((*created)->id.value())->content, QString());
+}
+
+TEST_F(BookMenuCreationTest, TheChapterDialogTakesFortyVisibleCharactersAndNoMore)
+{
+    auto menu = start();
+    menu->showCreateChapterOfVolumeDialog();
+    pump();
+    EXPECT_TRUE(dialogTexts().contains(QStringLiteral("请选择分卷")));
+    run(DialogLayer::dismissAll(false));
+
+    struct Case {
+        int length;
+        bool accepted;
+    };
+    for (const Case &c : {Case{41, false}, Case{40, true}}) {
+        SCOPED_TRACE(c.length);
+        menu->showCreateChapterDialog(nullptr);
+        pump();
+        auto *field = inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QString()); // outside volumes the field starts empty
+        const QString title(c.length, QChar(0x5B57));
+        field->setText(title);
+        const int reloadsBefore = fake->reloads;
+        inDialog<QAbstractButton>(QStringLiteral("singleFieldConfirm"))->click();
+        if (c.accepted) ASSERT_TRUE(pump([&] { return fake->reloads > reloadsBefore; }));
+        pump();
+        if (!c.accepted) EXPECT_TRUE(toastText().contains(QStringLiteral("最多40"))) << toastText().toStdString();
+        advance(400);
+        const auto loose = storedChapters(QStringLiteral("b1"), QString(), false);
+        const bool stored = std::any_of(loose.cbegin(), loose.cend(), [&](const ChapterEntityPtr &x) { return x->title.value() == title; });
+        EXPECT_EQ(stored, c.accepted);
+        EXPECT_EQ(DialogLayer::dialogs().isEmpty(), c.accepted);
+        run(DialogLayer::dismissAll(false));
+    }
+}
+
+TEST_F(BookMenuCreationTest, ANewVolumeTakesTheNextSortAndIsListedCollapsed)
+{
+    auto menu = start();
+    menu->showCreateVolumeDialog();
+    pump();
+    auto *field = inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("  第三卷"));
+    inDialog<QAbstractButton>(QStringLiteral("singleFieldConfirm"))->click();
+    ASSERT_TRUE(pump([&] { return fake->reloads == 1; }));
+    ASSERT_EQ(fake->current.volumeList.size(), 3);
+    EXPECT_EQ(fake->current.volumeList[2]->title.value(), QStringLiteral("第三卷"));
+    EXPECT_EQ(fake->current.volumeList[2]->sort, 3);
+    EXPECT_FALSE(fake->current.volumeList[2]->isExpanded);
+}
+
+TEST_F(BookMenuCreationTest, TheOutlineDialogStartsOnTheFilteredKindAndKeepsTheTitleWhenTheWriteFails)
+{
+    auto menu = start();
+    installOutlineDialog();
+    struct Case {
+        int filter;
+        int kindIndex;
+    };
+    for (const Case &c : {Case{0, 0}, Case{1, 0}, Case{5, 4}}) {
+        menu->setOutlineSelectedIndex(c.filter);
+        menu->showCreateOutlineDialog();
+        pump();
+        ASSERT_NE(outlinePanel(), nullptr);
+        EXPECT_EQ(outlinePanel()->kindIndex(), c.kindIndex) << c.filter;
+        run(DialogLayer::dismissAll(false));
+    }
+    menu->showCreateOutlineDialog();
+    pump();
+    CreateOutlinePanel *panel = outlinePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->field()->placeholderText(), QStringLiteral("请输入角色设定标题"));
+
+    // Empty: refused in place.
+    panel->confirm();
+    pump();
+    EXPECT_EQ(toastText(), QStringLiteral("您还未输入任何内容"));
+    advance(3000);
+
+    // An id that is taken makes the insert fail: the dialog and the title stay.
+    IDUtil::setSourceForTesting(IDUtil::scriptedSource({QStringLiteral("o1")}));
+    panel->field()->setText(QStringLiteral("李四"));
+    panel->confirm();
+    ASSERT_TRUE(pump([&] { return !panel->isBusy(); }));
+    pump();
+    EXPECT_EQ(toastText(), QStringLiteral("新建失败，请稍后重试"));
+    ASSERT_EQ(outlinePanel(), panel);
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("李四"));
+    EXPECT_EQ(fake->reloads, 0);
+
+    // Then it goes through with the next sort of all outlines.
+    panel->confirm();
+    ASSERT_TRUE(pump([&] { return fake->reloads == 1; }));
+    advance(400);
+    EXPECT_EQ(outlinePanel(), nullptr);
+    const auto outlines = storedChapters(QStringLiteral("b1"), QString(), true);
+    ASSERT_EQ(outlines.size(), 3);
+    EXPECT_EQ(outlines.last()->title.value(), QStringLiteral("李四"));
+    EXPECT_EQ(outlines.last()->type, 5);
+    EXPECT_EQ(outlines.last()->sort, 3);
+    IDUtil::setSourceForTesting({});
+}
+
+TEST_F(BookMenuCreationTest, TheOutlineTitleFieldDropsSpacesAndCountsCodeUnits)
+{
+    auto menu = start();
+    installOutlineDialog();
+    menu->showCreateOutlineDialog();
+    pump();
+    CreateOutlinePanel *panel = outlinePanel();
+    ASSERT_NE(panel, nullptr);
+    QTest::keyClicks(panel->field(), QStringLiteral("a b"));
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("ab"));
+    panel->field()->setText(QStringLiteral("\U0001F600"));
+    EXPECT_EQ(panel->counter()->text(), QStringLiteral("2/40"));
+    // The book id follows an identity repair that arrives while the dialog is open.
+    EXPECT_EQ(panel->bookId(), QStringLiteral("b1"));
 }
 
 } // namespace
