@@ -344,6 +344,7 @@ bool BookMenuListWidget::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::NativeGesture:
     case QEvent::Gesture:
@@ -352,7 +353,7 @@ bool BookMenuListWidget::viewportEvent(QEvent *event)
         if (m_state) m_state->cancel();
         m_scheduled.reset();
         m_animation.stop();
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             m_pressRow = rowAtPoint(mouse->position().toPoint());
         }
