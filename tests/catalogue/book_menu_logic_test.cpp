@@ -413,6 +413,17 @@ protected:
             CreateOutlineDialog{.bookId = bookId, .initialKind = kind, .onCreated = std::move(onCreated)}.show();
         });
     }
+    // Moves virtual time on frame by frame (fades, toasts) while the database answers,
+    // until `done` holds.
+    bool settle(const std::function<bool()> &done)
+    {
+        for (int frame = 0; frame < 300; ++frame) {
+            if (done()) return true;
+            vt->advance(16);
+            pump(done, 50);
+        }
+        return done();
+    }
     CreateOutlinePanel *outlinePanel()
     {
         const DialogHandle h = DialogLayer::find(QString::fromLatin1(CreateOutlineDialog::kTag));
@@ -571,6 +582,32 @@ TEST_F(BookMenuCreationTest, TheOutlineTitleFieldDropsSpacesAndCountsCodeUnits)
     EXPECT_EQ(panel->counter()->text(), QStringLiteral("2/40"));
     // The book id follows an identity repair that arrives while the dialog is open.
     EXPECT_EQ(panel->bookId(), QStringLiteral("b1"));
+}
+
+TEST_F(BookMenuCreationTest, AFailedChapterWriteIsToldAndTheTitleComesBack)
+{
+    auto menu = start();
+    IDUtil::setSourceForTesting(IDUtil::scriptedSource({QStringLiteral("c1")})); // taken
+    menu->showCreateChapterDialog(nullptr);
+    pump();
+    inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"))->setText(QStringLiteral("番外 雪夜"));
+    inDialog<QAbstractButton>(QStringLiteral("singleFieldConfirm"))->click();
+    // The dialog fades out, the write fails, the author is told and the dialog comes back.
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(settle([&] {
+        field = inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"));
+        return field && toastText() == QStringLiteral("新建失败，请稍后重试");
+    }));
+    EXPECT_EQ(field->text(), QStringLiteral("番外 雪夜"));
+    EXPECT_EQ(fake->reloads, 0);
+    advance(400);
+    // The second try goes through.
+    inDialog<QAbstractButton>(QStringLiteral("singleFieldConfirm"))->click();
+    ASSERT_TRUE(settle([&] { return fake->reloads == 1; }));
+    const auto loose = storedChapters(QStringLiteral("b1"), QString(), false);
+    EXPECT_EQ(loose.last()->title.value(), QStringLiteral("番外 雪夜"));
+    EXPECT_EQ(loose.last()->sort, 2);
+    IDUtil::setSourceForTesting({});
 }
 
 } // namespace

@@ -97,6 +97,20 @@ private:
     BookEntity m_empty;
 };
 
+// The one-field title dialog of a new volume or chapter.
+void showBookMenuTitleDialog(const QString &title, const QString &hint, const QString &initialText,
+                             std::function<void(const QString &)> onConfirm)
+{
+    SingleFieldDialog dialog;
+    dialog.title = title;
+    dialog.initialText = initialText;
+    dialog.hintText = hint;
+    dialog.maxLength = BookMenuLogic::kTitleMaxLength;
+    dialog.storageKey = QStringLiteral("tb_book.name");
+    dialog.onConfirm = std::move(onConfirm);
+    dialog.show();
+}
+
 VolumeEntityPtr bookMenuVolumeById(const BookEntity &book, const QString &volumeId)
 {
     for (const VolumeEntityPtr &volume : book.volumeList)
@@ -580,36 +594,41 @@ void BookMenuLogic::onClickAdd(QWidget *anchor)
 
 void BookMenuLogic::showCreateVolumeDialog()
 {
+    askVolumeTitle(QString());
+}
+
+void BookMenuLogic::askVolumeTitle(const QString &initialText)
+{
     std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("新建分卷");
-    dialog.hintText = QStringLiteral("请输入分卷名称");
-    dialog.maxLength = kTitleMaxLength;
-    dialog.storageKey = QStringLiteral("tb_book.name");
-    dialog.onConfirm = [weak](const QString &text) {
-        auto self = weak.lock();
-        if (!self || self->m_closed) return;
-        const QString title = text.trimmed();
-        // A failed insert keeps the author's text: the dialog opens again with it.
-        auto reopen = [weak, title] {
-            auto again = weak.lock();
-            if (!again || again->m_closed) return;
-            SingleFieldDialog retry;
-            retry.title = QStringLiteral("新建分卷");
-            retry.initialText = title;
-            retry.hintText = QStringLiteral("请输入分卷名称");
-            retry.maxLength = kTitleMaxLength;
-            retry.onConfirm = [weak](const QString &text) {
-                if (auto s = weak.lock(); s && !s->m_closed)
-                    core::spawnDetached(runCreation(s, insertVolume(s, text.trimmed()), nullptr),
-                                        QStringLiteral("BookMenuLogic.createVolume"));
-            };
-            retry.show();
-        };
-        core::spawnDetached(runCreation(self, insertVolume(self, title), reopen),
-                            QStringLiteral("BookMenuLogic.createVolume"));
-    };
-    dialog.show();
+    showBookMenuTitleDialog(QStringLiteral("新建分卷"), QStringLiteral("请输入分卷名称"), initialText,
+                            [weak](const QString &text) {
+                                auto self = weak.lock();
+                                if (!self || self->m_closed) return;
+                                const QString title = text.trimmed();
+                                // A failed insert keeps the author's text: the dialog opens again with it.
+                                auto reopen = [weak, title] {
+                                    if (auto again = weak.lock(); again && !again->m_closed) again->askVolumeTitle(title);
+                                };
+                                core::spawnDetached(runCreation(self, insertVolume(self, title), reopen),
+                                                    QStringLiteral("BookMenuLogic.createVolume"));
+                            });
+}
+
+void BookMenuLogic::askChapterTitle(const QString &volumeId, const QString &initialText)
+{
+    std::weak_ptr<BookMenuLogic> weak = weak_from_this();
+    showBookMenuTitleDialog(QStringLiteral("新建章节"), QStringLiteral("请输入章节名称"), initialText,
+                            [weak, volumeId](const QString &text) {
+                                auto self = weak.lock();
+                                if (!self || self->m_closed) return;
+                                const QString title = text.trimmed();
+                                auto reopen = [weak, volumeId, title] {
+                                    if (auto again = weak.lock(); again && !again->m_closed)
+                                        again->askChapterTitle(volumeId, title);
+                                };
+                                core::spawnDetached(runCreation(self, insertChapter(self, volumeId, title), reopen),
+                                                    QStringLiteral("BookMenuLogic.createChapter"));
+                            });
 }
 
 void BookMenuLogic::showCreateChapterOfVolumeDialog()
@@ -641,36 +660,7 @@ void BookMenuLogic::showCreateChapterDialog(VolumeEntityPtr volume)
     const QString volumeId = volume ? volume->id.value() : QString();
     // The volume as the open book holds it now (a reload may have replaced the record).
     const VolumeEntityPtr current = volume ? bookMenuVolumeById(book(), volumeId) : nullptr;
-    std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("新建章节");
-    dialog.initialText = volume ? parseNextChapterTitle((current ? current : volume)->chapterList) : QString();
-    dialog.hintText = QStringLiteral("请输入章节名称");
-    dialog.maxLength = kTitleMaxLength;
-    dialog.storageKey = QStringLiteral("tb_book.name");
-    dialog.onConfirm = [weak, volumeId](const QString &text) {
-        auto self = weak.lock();
-        if (!self || self->m_closed) return;
-        const QString title = text.trimmed();
-        auto reopen = [weak, volumeId, title] {
-            auto again = weak.lock();
-            if (!again || again->m_closed) return;
-            SingleFieldDialog retry;
-            retry.title = QStringLiteral("新建章节");
-            retry.initialText = title;
-            retry.hintText = QStringLiteral("请输入章节名称");
-            retry.maxLength = kTitleMaxLength;
-            retry.onConfirm = [weak, volumeId](const QString &text) {
-                if (auto s = weak.lock(); s && !s->m_closed)
-                    core::spawnDetached(runCreation(s, insertChapter(s, volumeId, text.trimmed()), nullptr),
-                                        QStringLiteral("BookMenuLogic.createChapter"));
-            };
-            retry.show();
-        };
-        core::spawnDetached(runCreation(self, insertChapter(self, volumeId, title), reopen),
-                            QStringLiteral("BookMenuLogic.createChapter"));
-    };
-    dialog.show();
+    askChapterTitle(volumeId, volume ? parseNextChapterTitle((current ? current : volume)->chapterList) : QString());
 }
 
 void BookMenuLogic::showCreateOutlineDialog()

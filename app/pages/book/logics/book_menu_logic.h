@@ -213,6 +213,8 @@ private:
     static QCoro::Task<> insertVolume(std::shared_ptr<BookMenuLogic> self, QString title);
     void onTabChanged();
     void revealActiveAfterOrderChange(int tab);
+    void askVolumeTitle(const QString &initialText);
+    void askChapterTitle(const QString &volumeId, const QString &initialText);
     void expandChapterVolume(const QString &chapterId);
     void dropChapterLayout() { m_chapterLayout.reset(); }
     void dropOutlineLayout() { m_outlineLayout.reset(); }
