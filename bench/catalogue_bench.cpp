@@ -143,6 +143,11 @@ void BM_CatalogueListQuery(benchmark::State &state)
         for (const auto &row : runTask(db.rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
                                                    core::sqlArgs(QStringLiteral("serial"), 0))))
             fprintf(stderr, "plan: %s\n", qPrintable(row.value(QStringLiteral("detail")).toString()));
+        const QString counts = QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT bookId, SUM(type = 0), SUM(CASE WHEN type = 0 THEN wordCount END) "
+            "FROM book_chapter WHERE bookId = ? AND deletedAt = 0 GROUP BY bookId");
+        for (const auto &row : runTask(db.rawQuery(counts, core::sqlArgs(QStringLiteral("serial")))))
+            fprintf(stderr, "count plan: %s\n", qPrintable(row.value(QStringLiteral("detail")).toString()));
     }
     double cpuMs = 0;
     for (auto _ : state) {

@@ -81,10 +81,10 @@ BookQuery bookQuery(const QueryConditionBuilder &where, bool withVisibility, con
     if (onlyBookId) {
         volumeRows += QStringLiteral(" AND bookId = ?");
         q.args.push_back(*onlyBookId);
-        chapterSource = QStringLiteral(
-            "(SELECT live.bookId AS bookId, live.type AS type, words.wordCount AS wordCount FROM "
-            "(SELECT rowid AS rid, bookId, type FROM book_chapter WHERE bookId = ? AND +deletedAt = 0) AS live "
-            "JOIN book_chapter AS words ON words.rowid = live.rid)");
+        // One book's live chapters with their word counts, all of it inside the catalogue's
+        // covering index: a look-up of each row by rowid would walk every chapter's text
+        // (it is stored before the word count) on every open of the book.
+        chapterSource = QStringLiteral("(SELECT bookId, type, wordCount FROM book_chapter WHERE bookId = ? AND deletedAt = 0)");
         q.args.push_back(*onlyBookId);
     } else {
         sql += QStringLiteral(
