@@ -8,7 +8,10 @@
 #include "pages/book/dialogs/create_outline_dialog.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "utils/id_util.h"
+#include "event/app_events.h"
+#include "event/token_invalid_event.h"
 #include "pages/book/logics/book_menu_time_dialog.h"
+#include "pages/book/logics/book_menu_time_logic.h"
 #include "pages/book/utils/book_menu_time_util.h"
 
 #include <QSet>
@@ -382,6 +385,62 @@ TEST_F(BookMenuLogicTest, TheTimeChoiceIsStoredOnlyForItsSessionAndRedrawsTheCat
     EXPECT_TRUE(run(BookMenuTimeUtil::setShowCreatedAt(false, generation)));
 }
 
+TEST_F(BookMenuLogicTest, TheTimeLogicRefreshesOnAccountEventsAndOnReturnToTheForeground)
+{
+    BookMenuTimeLogic timeLogic;
+    int refreshes = 0;
+    auto counting = timeLogic.changes().listen([&refreshes] { ++refreshes; });
+    struct Case {
+        const char *name;
+        std::function<void()> cause;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"login", [] { eventBus.fire(LoginSuccessEvent{}); }, 1},
+        {"logout", [] { eventBus.fire(LogoutSuccessEvent{}); }, 1},
+        {"session", [] { eventBus.fire(AccountSessionChangedEvent(7)); }, 1},
+        {"ready", [] { eventBus.fire(AccountSessionReadyEvent(7)); }, 1},
+        {"token", [] { eventBus.fire(TokenInvalidEvent(7)); }, 1},
+        {"user", [] { eventBus.fire(UserInfoUpdatedEvent{}); }, 1},
+        {"resumed", [&timeLogic] { timeLogic.onLifecycleChanged(true); }, 1},
+        {"hidden", [&timeLogic] { timeLogic.onLifecycleChanged(false); }, 0},
+        {"other bus event", [] { eventBus.fire(MemoDataChangedEvent{}); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        refreshes = 0;
+        c.cause();
+        pump();
+        EXPECT_EQ(refreshes, c.expected);
+    }
+    timeLogic.dispose();
+    refreshes = 0;
+    eventBus.fire(LoginSuccessEvent{});
+    timeLogic.refresh();
+    pump();
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(BookMenuLogicTest, AChoiceOfAnEndedSessionClosesAndIsNotStored)
+{
+    auto menu = start();
+    const qint64 generation = Account::instance().sessionGeneration();
+    menu->showTimeDisplayDialog();
+    pump();
+    const QString tag = menu->timeDisplayDialog()->selectionTag();
+    ASSERT_TRUE(DialogLayer::isShowing(tag));
+    run(Account::instance().clear());
+    pump();
+    advance(400);
+    ASSERT_NE(Account::instance().sessionGeneration(), generation);
+    EXPECT_FALSE(DialogLayer::isShowing(tag));
+    // Confirmed in the session that ended: nothing is stored and nothing is said.
+    run(menu->timeDisplayDialog()->save(1, generation));
+    pump();
+    EXPECT_FALSE(BookMenuTimeUtil::showCreatedAt());
+    EXPECT_EQ(toastText(), QString());
+}
+
 // ---- creating volumes, chapters and outlines ---------------------------------------------
 
 class BookMenuCreationTest : public BookMenuLogicTest {
@@ -488,9 +547,13 @@ TEST_F(BookMenuCreationTest, TheChapterDialogTakesFortyVisibleCharactersAndNoMor
         field->setText(title);
         const int reloadsBefore = fake->reloads;
         inDialog<QAbstractButton>(QStringLiteral("singleFieldConfirm"))->click();
-        if (c.accepted) ASSERT_TRUE(pump([&] { return fake->reloads > reloadsBefore; }));
+        if (c.accepted) {
+            ASSERT_TRUE(pump([&] { return fake->reloads > reloadsBefore; }));
+        }
         pump();
-        if (!c.accepted) EXPECT_TRUE(toastText().contains(QStringLiteral("最多40"))) << toastText().toStdString();
+        if (!c.accepted) {
+            EXPECT_TRUE(toastText().contains(QStringLiteral("最多40"))) << toastText().toStdString();
+        }
         advance(400);
         const auto loose = storedChapters(QStringLiteral("b1"), QString(), false);
         const bool stored = std::any_of(loose.cbegin(), loose.cend(), [&](const ChapterEntityPtr &x) { return x->title.value() == title; });
