@@ -181,6 +181,19 @@ private:
 constexpr int kCatalogueListWidth = 250;
 constexpr int kCatalogueListHeight = 712;
 
+// The side bar's controller over a read catalogue with every volume open.
+std::shared_ptr<BookMenuLogic> catalogueLogicFor(std::optional<BookEntity> book)
+{
+    auto logic = catalogueLogicFor(std::move(book));
+    return logic;
+}
+
+// The chapter list at the side bar's size in a window of the editor's height.
+void showCatalogueList(BookMenuListWidget &list)
+{
+    showCatalogueList(list);
+}
+
 // Paints the list's viewport as the window would.
 void paintCatalogueList(BookMenuListWidget &list, QImage &target)
 {
@@ -195,12 +208,9 @@ void BM_CatalogueOpenToFirstPaint(benchmark::State &state)
     QImage target(kCatalogueListWidth, kCatalogueListHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         auto book = runTask(mapper.findBook(QStringLiteral("serial"), true, liveCatalogue()));
-        for (const auto &v : book->volumeList) v->isExpanded = true;
-        auto logic = std::make_shared<BookMenuLogic>(std::make_shared<BenchMenuEditor>(std::move(*book)));
-        logic->onInit();
+        auto logic = catalogueLogicFor(std::move(book));
         BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
-        list.resize(kCatalogueListWidth, kCatalogueListHeight);
-        list.show();
+        showCatalogueList(list);
         paintCatalogueList(list, target);
         if (list.lastPaintedRows() == 0 || list.layout()->size() != kCatalogueChapters + 2 * kCatalogueVolumes + 2)
             state.SkipWithError("nothing painted");
@@ -223,16 +233,13 @@ void BM_CatalogueOpenParts(benchmark::State &state)
         auto book = runTask(mapper.findBook(QStringLiteral("serial"), true, liveCatalogue()));
         readMs += t.nsecsElapsed() / 1e6;
         readCpuMs += catalogueProcessCpuMs() - cpuStart;
-        for (const auto &v : book->volumeList) v->isExpanded = true;
-        auto logic = std::make_shared<BookMenuLogic>(std::make_shared<BenchMenuEditor>(std::move(*book)));
-        logic->onInit();
+        auto logic = catalogueLogicFor(std::move(book));
         t.restart();
         benchmark::DoNotOptimize(logic->chapterLayout().contentExtent());
         layoutMs += t.nsecsElapsed() / 1e6;
         t.restart();
         BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
-        list.resize(kCatalogueListWidth, kCatalogueListHeight);
-        list.show();
+        showCatalogueList(list);
         paintCatalogueList(list, target);
         paintMs += t.nsecsElapsed() / 1e6;
         totalCpuMs += catalogueProcessCpuMs() - cpuStart;
@@ -251,12 +258,9 @@ void BM_CatalogueScrollFrame(benchmark::State &state)
 {
     seedCatalogueBook();
     auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
-    for (const auto &v : book->volumeList) v->isExpanded = true;
-    auto logic = std::make_shared<BookMenuLogic>(std::make_shared<BenchMenuEditor>(std::move(*book)));
-    logic->onInit();
+    auto logic = catalogueLogicFor(std::move(book));
     BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
-    list.resize(kCatalogueListWidth, kCatalogueListHeight);
-    list.show();
+    showCatalogueList(list);
     QImage target(kCatalogueListWidth, kCatalogueListHeight, QImage::Format_ARGB32_Premultiplied);
     const double extent = list.layout()->contentExtent();
     double offset = 0;
@@ -279,13 +283,10 @@ void BM_CatalogueRevealLastRow(benchmark::State &state)
 {
     seedCatalogueBook();
     auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
-    for (const auto &v : book->volumeList) v->isExpanded = true;
     const ChapterEntity last = *book->volumeList.last()->chapterList.last();
-    auto logic = std::make_shared<BookMenuLogic>(std::make_shared<BenchMenuEditor>(std::move(*book)));
-    logic->onInit();
+    auto logic = catalogueLogicFor(std::move(book));
     BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
-    list.resize(kCatalogueListWidth, kCatalogueListHeight);
-    list.show();
+    showCatalogueList(list);
     QImage target(kCatalogueListWidth, kCatalogueListHeight, QImage::Format_ARGB32_Premultiplied);
     int steps = 0;
     for (auto _ : state) {
