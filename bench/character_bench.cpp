@@ -10,6 +10,7 @@
 #include "utils/character/character_mention_scan.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <benchmark/benchmark.h>
 
@@ -27,10 +28,22 @@ QString characterBenchName(QRandomGenerator &random)
 
 CharacterNameList characterBenchCast(int count)
 {
+    // Every name distinct: a name two characters share is dropped by the index, and the
+    // target counts names that take part.
     QRandomGenerator random(7);
+    QSet<QString> used;
+    const auto freshName = [&] {
+        QString name = characterBenchName(random);
+        while (used.contains(name)) name += characterBenchName(random).mid(1, 1);
+        used.insert(name);
+        return name;
+    };
     CharacterNameList cast;
-    for (int i = 0; i < count; ++i)
-        cast.append({QStringLiteral("c%1").arg(i), {characterBenchName(random), characterBenchName(random)}});
+    for (int i = 0; i < count; ++i) {
+        const QString first = freshName();
+        const QString second = freshName();
+        cast.append({QStringLiteral("c%1").arg(i), {first, second}});
+    }
     return cast;
 }
 
@@ -55,6 +68,7 @@ void BM_MatchMillionUnitsSixThousandNames(benchmark::State &state)
     const QString text = characterBenchText(1'000'000, cast);
     for (auto _ : state) benchmark::DoNotOptimize(index.match(text));
     state.counters["names"] = double(index.patternCount());
+    state.counters["matches"] = double(index.match(text).size());
 }
 BENCHMARK(BM_MatchMillionUnitsSixThousandNames)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "main/main_page_placeholder.h"
 #include "pages/book/book_editor_page.h"
 #include "pages/book/logics/character_highlight_controller.h"
+#include "pages/book/logics/foreshadow_highlight_controller.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "core/locator.h"
 #include "core/route_observer.h"
@@ -89,12 +90,16 @@ void RootApp::install(QWidget *mainWindow)
     router->addRoute(QStringLiteral("/bookEditor"),
                      {[](const QVariant &arguments) -> QWidget * {
                           BookEditorPage::Options options;
-                          // Each pane's character names are highlighted by its own controller.
+                          // Each pane's character names and foreshadow anchors are highlighted by its own controllers.
                           options.paneServices = [] {
                               EditorPaneServices services;
                               services.characterHighlighterFactory = [](EditorCharacterHighlighter::Params params)
                                   -> std::shared_ptr<EditorCharacterHighlighter> {
                                   return CharacterHighlightController::create(std::move(params));
+                              };
+                              services.foreshadowHighlighterFactory = [](EditorForeshadowHighlighter::Params params)
+                                  -> std::shared_ptr<EditorForeshadowHighlighter> {
+                                  return ForeshadowHighlightController::create(std::move(params));
                               };
                               return services;
                           };

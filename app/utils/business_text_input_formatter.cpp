@@ -138,21 +138,12 @@ TextEditingValue BusinessTextInputFormatter::formatEditUpdate(const TextEditingV
 TextEditingValue BusinessTextInputFormatter::decide(CompositionMemory &memory, const TextEditingValue &oldValue,
                                                     const TextEditingValue &newValue) const
 {
-    // A composition that ended, or a text changed behind the composition's back,
-    // leaves nothing to return to.
-    if (!oldValue.hasComposing() || oldValue.text != memory.composingText) memory.base.reset();
-    const TextEditingValue base = memory.base.value_or(oldValue);
-
-    if (newValue.hasComposing()) {
-        memory.base = base;
-        memory.composingText = newValue.text;
-        return newValue;
-    }
-    memory = {};
-    if (newValue.text == base.text || !m_maxLength || *m_maxLength < 0) return newValue;
-    if (BusinessText::validate(newValue.text, *m_maxLength, QStringLiteral("内容"), m_storageKey, base.text))
-        return base.withoutComposing();
-    return newValue;
+    return decideLimitedEdit(memory, oldValue, newValue, [this](const TextEditingValue &base, const TextEditingValue &next) {
+        if (next.text == base.text || !m_maxLength || *m_maxLength < 0) return true;
+        if (!BusinessText::validate(next.text, *m_maxLength, QStringLiteral("内容"), m_storageKey, base.text)) return true;
+        if (m_onRefused) m_onRefused(base);
+        return false;
+    });
 }
 
 TextEditingValue BusinessTextInputFormatter::currentValue(const QString &preedit) const

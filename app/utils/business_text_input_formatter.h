@@ -13,36 +13,19 @@
 // edit is taken to hold the program's text). A refused edit in a QLineEdit clears
 // its undo history, as setText does.
 
+#include "utils/text_editing_value.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
 class QPlainTextEdit;
 class QTextEdit;
 class QValidator;
-
-// A field's text with its selection and the range an input method is composing.
-// In the fields' bindings the composing text (the preedit) is counted as part of
-// `text`, at the cursor.
-struct TextEditingValue {
-    QString text;
-    int selectionBase = -1;   // the anchor; -1: no selection
-    int selectionExtent = -1; // the cursor
-    int composingStart = -1;
-    int composingEnd = -1;
-
-    bool hasComposing() const { return composingStart >= 0 && composingEnd > composingStart; }
-    TextEditingValue withoutComposing() const
-    {
-        TextEditingValue value = *this;
-        value.composingStart = value.composingEnd = -1;
-        return value;
-    }
-    bool operator==(const TextEditingValue &) const = default;
-};
 
 class BusinessTextInputFormatter : public QObject {
     Q_OBJECT
@@ -62,6 +45,10 @@ public:
     std::optional<int> maxLength() const { return m_maxLength; }
     std::optional<QString> storageKey() const { return m_storageKey; }
     bool isInstalled() const { return m_installed; }
+    // Runs whenever an edit is refused, with the value the field keeps (a field shows
+    // why). A refusal may be reported more than once for one keystroke: the field's
+    // validator may ask again.
+    void setOnRefused(std::function<void(const TextEditingValue &kept)> callback) { m_onRefused = std::move(callback); }
 
     // The value the field takes after an edit from `oldValue` to `newValue`: the new
     // value, or the value before the composition (or before the edit) when the new
@@ -72,10 +59,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct CompositionMemory {
-        std::optional<TextEditingValue> base; // the value before the composition began
-        QString composingText;                // the text at the last composing update
-    };
+    using CompositionMemory = TextCompositionMemory;
     struct PendingEdit {
         QString text;
         CompositionMemory memory;
@@ -122,4 +106,5 @@ private:
     bool m_changedDuringEvent = false;
     QString m_eventPreedit;        // the preedit of the input-method event being applied
     bool m_restoring = false;
+    std::function<void(const TextEditingValue &)> m_onRefused;
 };

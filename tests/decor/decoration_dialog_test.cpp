@@ -160,7 +160,11 @@ TEST_F(DecorationTest, EquipLandsInTheCachedUserAndCancelTakesItOffWithOneReques
     EXPECT_EQ(frame->id, 31);
     ASSERT_FALSE(framesSeen.isEmpty());
     EXPECT_EQ(framesSeen.last(), 31) << "the last redraw sees the frame on";
-    // The reloaded list shows the item as worn.
+    // The reloaded list shows the item as worn (its redraw runs on the next turn).
+    ASSERT_TRUE(until([&] {
+        auto *button = child(content, QStringLiteral("equip_31"));
+        return button && button->text() == QStringLiteral("已佩戴");
+    }));
     auto *worn = child(content, QStringLiteral("equip_31"));
     ASSERT_NE(worn, nullptr);
     EXPECT_EQ(worn->text(), QStringLiteral("已佩戴"));

@@ -57,31 +57,46 @@ char32_t characterIndexLowerCodePoint(char32_t codePoint)
 
 } // namespace
 
-QString CharacterHighlightIndex::lowerPreservingLength(const QString &text)
+namespace {
+
+// Lower-cases in[begin, end) into dst[0, end - begin); `end` never splits a surrogate pair.
+void characterIndexLowerRange(const char16_t *in, qsizetype begin, qsizetype end, char16_t *dst)
 {
-    QString out(text.size(), Qt::Uninitialized);
-    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = begin; i < end; ++i) {
         const char16_t unit = in[i];
+        char16_t *out = dst + (i - begin);
         if (unit < 0x80) {
-            dst[i] = (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
+            *out = (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
             continue;
         }
-        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+        // CJK punctuation, kana and the unified ideographs have no case: most of a
+        // Chinese chapter takes this way.
+        if (unit >= 0x3000 && unit <= 0x9FFF) {
+            *out = unit;
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < end && QChar::isLowSurrogate(in[i + 1])) {
             const char32_t lower = characterIndexLowerCodePoint(QChar::surrogateToUcs4(unit, in[i + 1]));
-            dst[i] = QChar::highSurrogate(lower);
-            dst[i + 1] = QChar::lowSurrogate(lower);
+            out[0] = QChar::highSurrogate(lower);
+            out[1] = QChar::lowSurrogate(lower);
             ++i;
             continue;
         }
         if (QChar::isSurrogate(unit)) {
-            dst[i] = unit; // a lone surrogate stays as it is
+            *out = unit; // a lone surrogate stays as it is
             continue;
         }
-        dst[i] = char16_t(characterIndexLowerCodePoint(unit));
+        *out = char16_t(characterIndexLowerCodePoint(unit));
     }
+}
+
+} // namespace
+
+QString CharacterHighlightIndex::lowerPreservingLength(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    characterIndexLowerRange(reinterpret_cast<const char16_t *>(text.constData()), 0, text.size(),
+                             reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
@@ -154,8 +169,7 @@ QList<CharacterHighlightMatch> CharacterHighlightIndex::match(const QString &tex
     const Automaton &a = *m_automaton;
     if (a.patterns.empty() || text.isEmpty()) return {};
 
-    const QString lowered = lowerPreservingLength(text);
-    const char16_t *units = reinterpret_cast<const char16_t *>(lowered.constData());
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     std::vector<int> lastEnd(a.patterns.size(), 0);
     struct Candidate {
         int start;
@@ -163,30 +177,45 @@ QList<CharacterHighlightMatch> CharacterHighlightIndex::match(const QString &tex
         int pattern;
     };
     std::vector<Candidate> candidates;
+    candidates.reserve(size_t(text.size() / 16 + 16));
 
+    // The text is lower-cased a block at a time into a small buffer: a lowered copy of a
+    // whole long chapter cost more in fresh memory than the matching itself.
+    constexpr int kLowerBlock = 4096;
+    char16_t lowered[kLowerBlock + 1];
     int state = 0;
-    const int n = int(lowered.size());
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = units[i];
-        int next = a.transition(state, c);
-        while (next < 0 && state != 0) {
-            state = a.nodes[state].fail;
-            next = a.transition(state, c);
+    const int n = int(text.size());
+    for (int blockStart = 0; blockStart < n;) {
+        int blockEnd = std::min(n, blockStart + kLowerBlock);
+        if (blockEnd < n && QChar::isHighSurrogate(units[blockEnd - 1]) && QChar::isLowSurrogate(units[blockEnd]))
+            ++blockEnd;
+        characterIndexLowerRange(units, blockStart, blockEnd, lowered);
+        for (int i = blockStart; i < blockEnd; ++i) {
+            const char16_t c = lowered[i - blockStart];
+            int next = a.transition(state, c);
+            while (next < 0 && state != 0) {
+                state = a.nodes[state].fail;
+                next = a.transition(state, c);
+            }
+            state = next < 0 ? 0 : next;
+            const int end = i + 1;
+            for (const int p : a.nodes[state].outputs) {
+                const int start = end - a.patterns[p].length;
+                if (start < lastEnd[p]) continue;
+                lastEnd[p] = end;
+                candidates.push_back({start, end, p});
+            }
         }
-        state = next < 0 ? 0 : next;
-        const int end = i + 1;
-        for (const int p : a.nodes[state].outputs) {
-            const int start = end - a.patterns[p].length;
-            if (start < lastEnd[p]) continue;
-            lastEnd[p] = end;
-            candidates.push_back({start, end, p});
-        }
+        blockStart = blockEnd;
     }
 
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &l, const Candidate &r) {
         return l.start != r.start ? l.start < r.start : l.end > r.end;
     });
     QList<CharacterHighlightMatch> out;
+    // The matches hold a shared id text each: growing the list step by step copied
+    // every one of them again, which cost more than the matching itself.
+    out.reserve(qsizetype(candidates.size()));
     int keptEnd = -1;
     for (const Candidate &c : candidates) {
         if (c.start < keptEnd) continue;

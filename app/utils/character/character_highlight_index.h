@@ -25,6 +25,7 @@ struct CharacterHighlightMatch {
     QString characterId;
     bool operator==(const CharacterHighlightMatch &) const = default;
 };
+Q_DECLARE_TYPEINFO(CharacterHighlightMatch, Q_RELOCATABLE_TYPE);
 
 // Character id with the names it is recognised by, in the caller's order.
 using CharacterNameList = QList<QPair<QString, QStringList>>;

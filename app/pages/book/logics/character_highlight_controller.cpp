@@ -1,42 +1,24 @@
 #include "pages/book/logics/character_highlight_controller.h"
 
 #include "pages/book/utils/rich_text_editing_controller.h"
-#include "utils/log_util.h"
-
-namespace {
-
-// An id absent from the repair's map stays as it is.
-void characterHighlightRemap(const EditorIdMap &replacements, QString &id)
-{
-    if (replacements.isEmpty() || id.isEmpty()) return;
-    for (auto it = replacements.cbegin(); it != replacements.cend(); ++it) {
-        if (it.key() == id) {
-            id = it.value();
-            return;
-        }
-    }
-}
-
-} // namespace
 
 std::shared_ptr<CharacterHighlightController> CharacterHighlightController::create(Params params)
 {
     std::shared_ptr<CharacterHighlightController> controller(new CharacterHighlightController(std::move(params)));
-    controller->start();
+    controller->startListening();
     return controller;
 }
 
-CharacterHighlightController::CharacterHighlightController(Params params) : m_params(std::move(params)) {}
+CharacterHighlightController::CharacterHighlightController(Params params)
+    : EditorLayerHighlightController({.controller = params.controller,
+                                      .scope = params.scope,
+                                      .taskName = QStringLiteral("人物高亮"),
+                                      .loadFailureText = QStringLiteral("人物高亮加载失败: ")}),
+      m_params(std::move(params))
+{
+}
 
 CharacterHighlightController::~CharacterHighlightController() = default;
-
-void CharacterHighlightController::start()
-{
-    std::weak_ptr<CharacterHighlightController> weak = weak_from_this();
-    m_subscription = m_params.controller->listeners().listen([weak] {
-        if (auto self = weak.lock()) self->editingChanged();
-    });
-}
 
 QColor CharacterHighlightController::parseHighlightColor(const QString &text)
 {
@@ -71,113 +53,18 @@ EditorTextStyle CharacterHighlightController::styleFor(const BookCharacterEntity
     return style;
 }
 
-bool CharacterHighlightController::composing() const
+QCoro::Task<std::function<void()>> CharacterHighlightController::fetchRecords(QString bookId)
 {
-    const TextEditingValue &value = m_params.controller->value();
-    return value.composingStart >= 0 && value.composingEnd >= 0 && value.composingStart != value.composingEnd;
-}
-
-CharacterHighlightController::EditingState
-CharacterHighlightController::currentState(const std::optional<EditorHighlightScope> &scope) const
-{
-    return {composing(), m_params.mode(), scope, m_params.controller->textRevision()};
-}
-
-void CharacterHighlightController::editingChanged()
-{
-    if (m_disposed) return;
-    const std::optional<EditorHighlightScope> scope = m_params.scope();
-    const EditingState state = currentState(scope);
-    if (m_lastEditing == state) return;
-    const std::optional<EditingState> previous = m_lastEditing;
-    m_lastEditing = state;
-    ++m_applyGeneration;
-    m_timer.cancel();
-    if (!scope) {
-        invalidateIndex();
-        clearAnnotations();
-        return;
-    }
-    if (m_cacheKey != keyOf(*scope)) invalidateIndex();
-    if (state.mode == 0) {
-        clearAnnotations();
-    } else if (!previous || previous->scope != scope || m_params.controller->text().isEmpty()) {
-        // Another chapter, book or session: the old marks must not linger over new text.
-        clearAnnotations();
-    }
-    if (state.mode != 0 && !state.composing) {
-        std::weak_ptr<CharacterHighlightController> weak = weak_from_this();
-        m_timer = core::Scheduler::instance().after(kDebounceMs, [weak] {
-            if (auto self = weak.lock()) core::spawnDetached(self->refresh(false), QStringLiteral("人物高亮"));
-        });
-    }
-}
-
-QCoro::Task<> CharacterHighlightController::refresh(bool reload)
-{
-    if (m_disposed) co_return;
-    auto self = shared_from_this();
-    const quint64 generation = ++m_applyGeneration;
-    m_timer.cancel();
-    const std::optional<EditorHighlightScope> scope = m_params.scope();
-    m_lastEditing = currentState(scope);
-    if (reload || !scope || m_cacheKey != keyOf(*scope)) invalidateIndex();
-    if (!scope || m_params.mode() == 0) {
-        clearAnnotations();
-        co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> ensuring = ensureIndex(*scope);
-        co_await ensuring;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (!m_disposed && m_applyGeneration == generation)
-            LogUtil::e(QStringLiteral("人物高亮加载失败: ") + core::describeException(failure), {}, false);
-        co_return;
-    }
-    if (m_disposed || m_applyGeneration != generation) co_return;
-    if (m_params.scope() != scope || composing()) co_return;
-    apply(*scope);
-}
-
-QCoro::Task<> CharacterHighlightController::ensureIndex(EditorHighlightScope scope)
-{
-    const CacheKey key = keyOf(scope);
-    if (m_index && m_cacheKey == key) co_return;
-    if (m_loadInFlight && m_cacheKey == key) {
-        const core::Completer<void> shared = *m_loadInFlight;
-        co_await shared;
-        co_return;
-    }
-    const quint64 generation = ++m_loadGeneration;
-    m_cacheKey = key;
-    core::Completer<void> done;
-    m_loadInFlight = done;
-    core::spawnDetached(runLoad(scope, generation, done), QStringLiteral("人物高亮加载"));
-    co_await done;
-}
-
-QCoro::Task<> CharacterHighlightController::runLoad(EditorHighlightScope scope, quint64 generation,
-                                                    core::Completer<void> done)
-{
-    auto self = shared_from_this();
-    try {
-        QCoro::Task<QList<BookCharacterEntity>> loading = m_params.loader(scope.bookId);
-        QList<BookCharacterEntity> characters = co_await loading;
-        const std::optional<EditorHighlightScope> now = m_params.scope();
-        if (!m_disposed && m_loadGeneration == generation && now && keyOf(*now) == keyOf(scope)) {
-            m_characters = std::move(characters);
-            rebuildIndex();
-        }
-        if (m_loadGeneration == generation) m_loadInFlight.reset();
-        done.complete();
-    } catch (...) {
-        if (m_loadGeneration == generation) m_loadInFlight.reset();
-        done.fail(std::current_exception());
-    }
+    auto self = std::static_pointer_cast<CharacterHighlightController>(shared_from_this());
+    QCoro::Task<QList<BookCharacterEntity>> loading = m_params.loader(bookId);
+    QList<BookCharacterEntity> characters = co_await loading;
+    std::weak_ptr<CharacterHighlightController> weak = self;
+    co_return [weak, characters = std::move(characters)] {
+        auto controller = weak.lock();
+        if (!controller) return;
+        controller->m_characters = characters;
+        controller->rebuildIndex();
+    };
 }
 
 void CharacterHighlightController::rebuildIndex()
@@ -190,22 +77,13 @@ void CharacterHighlightController::rebuildIndex()
         names.append({m_characters[i].id, m_characters[i].enabledMentionNames()});
     }
     m_index.emplace(names);
-    m_lastApplied.reset();
+    recordsChanged();
 }
 
-void CharacterHighlightController::apply(const EditorHighlightScope &scope)
+void CharacterHighlightController::paintLayer(const QString &text)
 {
     const int mode = m_params.mode();
-    if (mode == 0 || !m_index || m_cacheKey != keyOf(scope)) {
-        clearAnnotations();
-        return;
-    }
-    const EditingState applied{false, mode, scope, m_params.controller->textRevision()};
-    if (m_lastApplied == applied) return;
-    const QString &text = m_params.controller->text();
     m_matches = m_index->match(text);
-    m_lastApplied = applied;
-
     QHash<QString, EditorTextStyle> styles; // one style per character per apply
     QList<RichTextAnnotation> annotations;
     annotations.reserve(m_matches.size());
@@ -216,79 +94,41 @@ void CharacterHighlightController::apply(const EditorHighlightScope &scope)
         if (style == styles.constEnd()) style = styles.insert(match.characterId, m_params.style(m_characters[at], mode));
         annotations.append({AnnotationType::character, TextRange{match.start, match.end}, *style, -1, match.characterId});
     }
-    m_params.controller->changeCharacterAnnotations(annotations, !m_index->isEmpty() && !text.isEmpty());
+    controller().changeCharacterAnnotations(annotations, !m_index->isEmpty() && !text.isEmpty());
 }
 
-void CharacterHighlightController::clearAnnotations()
+void CharacterHighlightController::clearLayer()
 {
     m_matches.clear();
-    m_lastApplied.reset();
-    m_params.controller->changeCharacterAnnotations({}, false);
+    controller().changeCharacterAnnotations({}, false);
 }
 
-void CharacterHighlightController::invalidateIndex()
+void CharacterHighlightController::forgetRecords()
 {
-    ++m_loadGeneration;
-    m_loadInFlight.reset();
-    m_cacheKey.reset();
     m_index.reset();
-    m_lastApplied.reset();
     m_characters.clear();
     m_characterById.clear();
-}
-
-void CharacterHighlightController::reset()
-{
-    if (m_disposed) return;
-    ++m_applyGeneration;
-    m_timer.cancel();
-    m_lastEditing.reset();
-    invalidateIndex();
-    clearAnnotations();
-}
-
-void CharacterHighlightController::dispose()
-{
-    m_disposed = true;
-    ++m_applyGeneration;
-    m_timer.cancel();
-    m_subscription.cancel();
-    invalidateIndex();
-    m_lastEditing.reset();
-    m_lastApplied.reset();
     m_matches.clear();
 }
 
 void CharacterHighlightController::replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters,
                                                      const EditorIdMap &characters, const EditorIdMap &groups)
 {
-    if (m_disposed) return;
-    ++m_loadGeneration;
-    m_loadInFlight.reset();
-    QList<BookCharacterEntity> remapped;
-    remapped.reserve(m_characters.size());
-    for (const BookCharacterEntity &original : std::as_const(m_characters)) {
-        BookCharacterEntity c = original;
-        characterHighlightRemap(characters, c.id);
-        characterHighlightRemap(books, c.bookId);
-        characterHighlightRemap(groups, c.groupId);
-        characterHighlightRemap(chapters, c.outlineChapterId);
-        remapped.append(std::move(c));
+    if (isDisposed()) return;
+    beginIdentityReplacement(books);
+    for (BookCharacterEntity &c : m_characters) {
+        editorLayerRemap(characters, c.id);
+        editorLayerRemap(books, c.bookId);
+        editorLayerRemap(groups, c.groupId);
+        editorLayerRemap(chapters, c.outlineChapterId);
     }
-    m_characters = std::move(remapped);
-    if (m_cacheKey) characterHighlightRemap(books, m_cacheKey->bookId);
     if (m_index) rebuildIndex();
     core::spawnDetached(refresh(false), QStringLiteral("人物高亮"));
 }
 
 std::optional<BookCharacterEntity> CharacterHighlightController::characterAt(int offset)
 {
-    if (m_disposed || composing()) return std::nullopt;
-    const std::optional<EditorHighlightScope> scope = m_params.scope();
-    if (!scope || m_cacheKey != keyOf(*scope) || !m_index) return std::nullopt;
-    m_timer.cancel();
-    ++m_applyGeneration;
-    apply(*scope);
+    if (!applyForLookup()) return std::nullopt;
     qsizetype low = 0;
     qsizetype high = m_matches.size() - 1;
     while (low <= high) {

@@ -10,30 +10,25 @@
 // input method composes. Two generation counters and a re-read of the scope after
 // every wait drop results that edits, chapter switches, resets or disposal overtook.
 
-#include "pages/book/utils/editor_change_notifier.h"
+#include "pages/book/logics/editor_layer_highlight_controller.h"
 #include "pages/book/utils/editor_pane_seams.h"
 #include "utils/character/character_highlight_index.h"
-
-#include "core/async.h"
-#include "core/clock.h"
 
 #include <QHash>
 
 #include <memory>
 #include <optional>
 
-class CharacterHighlightController final : public EditorCharacterHighlighter,
-                                           public std::enable_shared_from_this<CharacterHighlightController> {
+class CharacterHighlightController final : public EditorCharacterHighlighter, public EditorLayerHighlightController {
 public:
-    static constexpr qint64 kDebounceMs = 220;
     static constexpr QRgb kFallbackColor = 0xFFE85D75;
 
     static std::shared_ptr<CharacterHighlightController> create(Params params);
     ~CharacterHighlightController() override;
 
-    QCoro::Task<> refresh(bool reload) override;
-    void reset() override;
-    void dispose() override;
+    QCoro::Task<> refresh(bool reload) override { return refreshLayer(reload); }
+    void reset() override { resetLayer(); }
+    void dispose() override { disposeLayer(); }
     void replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters, const EditorIdMap &characters,
                            const EditorIdMap &groups) override;
     // The character whose highlighted mention covers the offset (end exclusive).
@@ -46,44 +41,18 @@ public:
 
 private:
     explicit CharacterHighlightController(Params params);
-    void start();
 
-    struct EditingState {
-        bool composing = false;
-        int mode = 0;
-        std::optional<EditorHighlightScope> scope;
-        quint64 textRevision = 0; // the text compared by its revision, not its content
-        bool operator==(const EditingState &) const = default;
-    };
-    struct CacheKey {
-        qint64 session = 0;
-        QString bookId;
-        bool operator==(const CacheKey &) const = default;
-    };
-
-    bool composing() const;
-    EditingState currentState(const std::optional<EditorHighlightScope> &scope) const;
-    static CacheKey keyOf(const EditorHighlightScope &scope) { return {scope.sessionGeneration, scope.bookId}; }
-    void editingChanged();
-    QCoro::Task<> ensureIndex(EditorHighlightScope scope);
-    QCoro::Task<> runLoad(EditorHighlightScope scope, quint64 generation, core::Completer<void> done);
+    int layerMode() const override { return m_params.mode(); }
+    QCoro::Task<std::function<void()>> fetchRecords(QString bookId) override;
+    bool recordsLoaded() const override { return m_index.has_value(); }
+    void forgetRecords() override;
+    void paintLayer(const QString &text) override;
+    void clearLayer() override;
     void rebuildIndex();
-    void apply(const EditorHighlightScope &scope);
-    void clearAnnotations();
-    void invalidateIndex();
 
     Params m_params;
-    EditorChangeNotifier::Subscription m_subscription;
-    core::TimerHandle m_timer;
-    bool m_disposed = false;
-    quint64 m_applyGeneration = 0;
-    quint64 m_loadGeneration = 0;
-    std::optional<CacheKey> m_cacheKey;
-    std::optional<core::Completer<void>> m_loadInFlight;
     QList<BookCharacterEntity> m_characters;
     QHash<QString, qsizetype> m_characterById;
     std::optional<CharacterHighlightIndex> m_index;
     QList<CharacterHighlightMatch> m_matches;
-    std::optional<EditingState> m_lastEditing;
-    std::optional<EditingState> m_lastApplied; // composing is always false here
 };

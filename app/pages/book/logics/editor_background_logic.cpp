@@ -29,27 +29,16 @@ QCoro::Task<> diyBgToast(QString text)
 
 EditorBackgroundLogic::EditorBackgroundLogic(std::shared_ptr<EditorConfigLogic> config) : m_config(std::move(config)) {}
 
-QCoro::Task<> EditorBackgroundLogic::selectDiyBgImage()
+QCoro::Task<std::optional<QByteArray>> EditorBackgroundLogic::readPictureForCrop(QString path)
 {
-    auto self = shared_from_this();
-    if (m_config->diyBgImageNameList().size() >= EditorConfigLogic::kMaxDiyBgImages) {
-        core::spawnDetached(diyBgToast(diyLimitText()), QStringLiteral("EditorBackgroundLogic.limit"));
-        co_return;
-    }
-    QList<FileTypeGroup> groups;
-    groups.append(FileTypeGroup{QStringLiteral("image"), {QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("jpg")}});
-    QCoro::Task<std::optional<QString>> choose = FileDialogService::instance().openFile(groups);
-    const std::optional<QString> path = co_await std::move(choose);
-    if (!path) co_return;
-
     QCoro::Task<> loading = HUDUtil::showLoading();
     co_await std::move(loading);
     QByteArray bytes;
     std::optional<QByteArray> recompressed;
     bool readable = false;
     try {
-        if (QFileInfo(*path).size() <= kDiyBgMaxFileBytes) {
-            QCoro::Task<QByteArray> read = ImageUtil::readFileBytes(*path);
+        if (QFileInfo(path).size() <= kDiyBgMaxFileBytes) {
+            QCoro::Task<QByteArray> read = ImageUtil::readFileBytes(path);
             bytes = co_await std::move(read);
             readable = !bytes.isEmpty();
         }
@@ -66,19 +55,47 @@ QCoro::Task<> EditorBackgroundLogic::selectDiyBgImage()
     if (readable && !recompressed) readable = EditorBackgroundColorSampler::decodeBounded(bytes, 1024 * 1024).has_value();
     QCoro::Task<> dismiss = HUDUtil::dismiss();
     co_await std::move(dismiss);
-    if (!readable) {
+    if (!readable) co_return std::nullopt;
+    co_return recompressed.value_or(bytes);
+}
+
+QList<FileTypeGroup> EditorBackgroundLogic::pictureFileGroups()
+{
+    QList<FileTypeGroup> groups;
+    groups.append(FileTypeGroup{QStringLiteral("image"), {QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("jpg")}});
+    return groups;
+}
+
+void EditorBackgroundLogic::openCropDialog(QByteArray bytes, std::function<void(const QByteArray &)> onResult)
+{
+    ImageFreeCropDialog dialog;
+    dialog.bytes = std::move(bytes);
+    dialog.onResult = std::move(onResult);
+    dialog.show();
+}
+
+QCoro::Task<> EditorBackgroundLogic::selectDiyBgImage()
+{
+    auto self = shared_from_this();
+    if (m_config->diyBgImageNameList().size() >= EditorConfigLogic::kMaxDiyBgImages) {
+        core::spawnDetached(diyBgToast(diyLimitText()), QStringLiteral("EditorBackgroundLogic.limit"));
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> choose = FileDialogService::instance().openFile(pictureFileGroups());
+    const std::optional<QString> path = co_await std::move(choose);
+    if (!path) co_return;
+
+    QCoro::Task<std::optional<QByteArray>> read = readPictureForCrop(*path);
+    std::optional<QByteArray> cropInput = co_await std::move(read);
+    if (!cropInput) {
         core::spawnDetached(diyBgToast(ImageCompressUtil::unrecognisedText()), QStringLiteral("EditorBackgroundLogic.read"));
         co_return;
     }
-
-    ImageFreeCropDialog dialog;
-    dialog.bytes = recompressed.value_or(bytes);
     std::weak_ptr<EditorBackgroundLogic> weak = self;
-    dialog.onResult = [weak](const QByteArray &cropped) {
+    openCropDialog(std::move(*cropInput), [weak](const QByteArray &cropped) {
         if (auto logic = weak.lock())
             core::spawnDetached(logic->addCroppedDiyBgImage(cropped), QStringLiteral("EditorBackgroundLogic.add"));
-    };
-    dialog.show();
+    });
 }
 
 QCoro::Task<> EditorBackgroundLogic::addCroppedDiyBgImage(QByteArray cropped)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -63,12 +64,36 @@ double backgroundsUnit(double value)
     return std::clamp(value, 0.0, 1.0);
 }
 
-std::optional<QRgb> backgroundsTableColor(const QStringList &table, int index)
+// The preset tables parsed once: the palette reads the current entry on every paint.
+using BackgroundsParsedTable = std::vector<std::optional<QRgb>>;
+
+BackgroundsParsedTable parseBackgroundsTable(const QStringList &table)
 {
-    if (index < 0 || index >= table.size()) return std::nullopt;
-    const auto color = EditorConfigLogic::colorFromText(table.at(index));
-    if (!color || color->alpha() == 0) return std::nullopt;
-    return color->rgba();
+    BackgroundsParsedTable parsed;
+    parsed.reserve(table.size());
+    for (const QString &text : table) {
+        const auto color = EditorConfigLogic::colorFromText(text);
+        parsed.push_back(color && color->alpha() != 0 ? std::optional<QRgb>(color->rgba()) : std::nullopt);
+    }
+    return parsed;
+}
+
+std::optional<QRgb> backgroundsTableColor(const BackgroundsParsedTable &table, int index)
+{
+    if (index < 0 || index >= int(table.size())) return std::nullopt;
+    return table[size_t(index)];
+}
+
+const BackgroundsParsedTable &parsedBgColorTable()
+{
+    static const BackgroundsParsedTable table = parseBackgroundsTable(EditorConfigLogic::bgColorList());
+    return table;
+}
+
+const BackgroundsParsedTable &parsedBgImageColorTable()
+{
+    static const BackgroundsParsedTable table = parseBackgroundsTable(EditorConfigLogic::bgImageColorList());
+    return table;
 }
 
 } // namespace
@@ -229,14 +254,14 @@ void EditorConfigLogic::preloadAllDiyBgImages()
 QColor EditorConfigLogic::currentBgColor() const
 {
     if (m_bgType != 0) return QColor(Qt::transparent);
-    const auto color = backgroundsTableColor(bgColorList(), m_bgIndex);
+    const auto color = backgroundsTableColor(parsedBgColorTable(), m_bgIndex);
     return color ? QColor::fromRgba(*color) : QColor(Qt::transparent);
 }
 
 QColor EditorConfigLogic::currentBgImageColor() const
 {
     if (m_bgType != 1) return QColor(Qt::transparent);
-    const auto color = backgroundsTableColor(bgImageColorList(), m_bgIndex);
+    const auto color = backgroundsTableColor(parsedBgImageColorTable(), m_bgIndex);
     return color ? QColor::fromRgba(*color) : QColor(Qt::transparent);
 }
 
