@@ -8,10 +8,21 @@
 //   paint of the visible area                            p99 < 8 ms   (100k and 1M units)
 //   RSS growth after 10,000 keys  <  undo cost + 3 × the text
 //
+// The pane's writing aids (current-line band, grid lines, focus and dialogue layers):
+//
+//   dialogue parse of the whole chapter                  < 15 ms    (1M units)
+//   focus range per caret move                           < 0.1 ms   (1M units)
+//   band + grid paint, 2560 × 1440 at ratio 2            < 1 ms
+//   key and paint with every aid on                      p99 < 2 ms and < 8 ms (1M units)
+//
 // BM_StockPlainTextLongParagraph measures stock QPlainTextEdit on the long paragraph for
 // comparison.
 
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/utils/dialogue_highlight_parser.h"
+#include "pages/book/utils/editor_focus_range_resolver.h"
+#include "pages/book/utils/grid_line_painter.h"
+#include "pages/book/widgets/editor_highlight_underlay.h"
 #include "pages/book/widgets/editor_text_field.h"
 
 #include <QApplication>
@@ -348,5 +359,119 @@ void BM_TypingMemory(benchmark::State &state)
     state.counters["heap_mmap_mb"] = info.hblkhd / 1048576.0;
 }
 BENCHMARK(BM_TypingMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the writing aids ------------------------------------------------------------------------
+
+void BM_DialogueParse(benchmark::State &state)
+{
+    const QString text = chapterText(state.range(0));
+    Samples samples;
+    qsizetype ranges = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            samples.start();
+            ranges = DialogueHighlightParser::parse(text, i % 2 == 1).size();
+            samples.stop();
+        }
+    }
+    samples.report(state, 15.0);
+    state.counters["ranges"] = double(ranges);
+}
+BENCHMARK(BM_DialogueParse)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the focus mode does on a caret move: the paragraph or sentence around the caret,
+// handed to the body controller.
+void BM_FocusRangePerCaretMove(benchmark::State &state)
+{
+    const QString text = chapterText(state.range(0));
+    RichTextEditingController controller(text);
+    QRandomGenerator random(7);
+    Samples samples;
+    for (auto _ : state) {
+        for (int i = 0; i < 2000; ++i) {
+            const int caret = int(random.bounded(int(text.size())));
+            samples.start();
+            const TextRange range = i % 2 ? EditorFocusRangeResolver::sentence(controller.text(), caret)
+                                          : EditorFocusRangeResolver::paragraph(controller.text(), caret);
+            controller.changeFocusRange(range, true);
+            samples.stop();
+        }
+    }
+    samples.report(state, 0.1);
+}
+BENCHMARK(BM_FocusRangePerCaretMove)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BandAndGridPaint(benchmark::State &state)
+{
+    const qreal ratio = 2;
+    const QSize logical(2560, 1440);
+    QImage image(logical * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    GridLinePainter grid;
+    GridLineRows rows;
+    rows.enabled = true;
+    rows.rowHeight = 30.6;
+    rows.lineOffset = 26.2;
+    rows.color = QColor(0x25, 0x2A, 0x38, 61);
+    rows.strokeWidth = state.range(0) == 3 ? 1.75 : 1.0;
+    rows.pattern = GridLinePattern(state.range(0));
+    rows.devicePixelRatio = ratio;
+    const QRectF surface(40, 60, logical.width() - 80, logical.height() - 60);
+    const QColor band(0x25, 0x2A, 0x38, 28);
+    Samples samples;
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i) {
+            QPainter painter(&image);
+            samples.start();
+            painter.fillRect(QRectF(40, 600 + i % 5, surface.width(), 30.6), band);
+            grid.paint(painter, surface, rows, QRectF(QPointF(0, 0), QSizeF(logical)));
+            samples.stop();
+        }
+    }
+    samples.report(state, 1.0);
+}
+BENCHMARK(BM_BandAndGridPaint)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Typing and painting a 1M-unit chapter with every aid on: the band, dotted bold grid
+// lines under the glyphs, and the dialogue and focus layers (filled by fillLayers).
+// The second argument 0 runs the same loop without band and grid, for comparison.
+void BM_KeyAndPaintWithDecorations(benchmark::State &state)
+{
+    Pane pane(chapterText(state.range(0)));
+    const bool aids = state.range(1) == 1;
+    EditorHighlightUnderlay decorations(pane.field, [] { return false; });
+    EditorDecorationSettings settings;
+    settings.lineMode = EditorLineHighlightMode::textLine;
+    settings.lineColor = QColor(0x25, 0x2A, 0x38, 28);
+    settings.gridEnabled = true;
+    settings.gridPattern = GridLinePattern::dotted;
+    settings.gridAlignment = GridLineAlignment::textBottom;
+    settings.gridColor = QColor(0x25, 0x2A, 0x38, 97);
+    settings.gridStrokeWidth = 1.75;
+    if (aids) decorations.setSettings(settings);
+    pane.field->setUnderlay([&](QPainter &painter, const QRectF &exposed) { decorations.paint(painter, exposed); });
+    QCoreApplication::processEvents();
+    Samples keys, paints;
+    for (auto _ : state) {
+        for (int i = 0; i < 300; ++i) {
+            keys.start();
+            pane.key(kKeys[i % kKeys.size()]);
+            keys.stop();
+            Pane::pump();
+            // The band's measurement after the frame, then the frame itself.
+            QCoreApplication::processEvents();
+            paints.start();
+            pane.paint();
+            paints.stop();
+        }
+    }
+    keys.report(state, 2.0);
+    state.counters["paint_p99_ms"] = paints.wallAt(0.99);
+    state.counters["paint_target_ms"] = 8.0;
+    state.counters["band_measurements"] = decorations.repaintsFromMeasurement();
+    pane.field->setUnderlay({});
+}
+BENCHMARK(BM_KeyAndPaintWithDecorations)->Args({1'000'000, 0})->Args({1'000'000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

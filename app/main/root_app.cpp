@@ -10,6 +10,7 @@
 #include "core/router.h"
 #include "core/async.h"
 #include "core/singletons.h"
+#include "data/sync/sync_util.h"
 #include "utils/app_exit_util.h"
 #include "utils/pc_screen_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -93,6 +94,10 @@ void RootApp::install(QWidget *mainWindow)
                           // Each pane's character names and foreshadow anchors are highlighted by its own controllers.
                           options.paneServices = [] {
                               EditorPaneServices services;
+                              // Saves wait while the sync engine resolves the chapter's conflict.
+                              services.isResolvingConflictChapter = [](const QString &chapterId) {
+                                  return SyncUtil::exists() && SyncUtil::instance().isResolvingConflictChapter(chapterId);
+                              };
                               services.characterHighlighterFactory = [](EditorCharacterHighlighter::Params params)
                                   -> std::shared_ptr<EditorCharacterHighlighter> {
                                   return CharacterHighlightController::create(std::move(params));

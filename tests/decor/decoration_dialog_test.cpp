@@ -85,8 +85,21 @@ protected:
         advance(300);
         auto *content = dynamic_cast<DecorationDialogContent *>(DialogLayer::find(DecorationDialog::kTag).content());
         EXPECT_NE(content, nullptr);
-        if (content) EXPECT_TRUE(until([&] { return !content->logic().isLoading(); }));
+        // Loaded, and the list redrawn with it (the redraw runs on the turn after).
+        if (content)
+            EXPECT_TRUE(until([&] {
+                return !content->logic().isLoading() && !content->listBody()->findChildren<QWidget *>().isEmpty();
+            }));
         return content;
+    }
+
+    // Waits for the list's redraw to show the button, then taps it; false when it never
+    // shows (the list is redrawn on the turn after its data changes).
+    bool tapWhenShown(DecorationDialogContent *content, const QString &name)
+    {
+        if (!until([&] { return child(content, name) != nullptr; })) return false;
+        child(content, name)->click();
+        return true;
     }
 
     template<typename W = QAbstractButton>
@@ -146,8 +159,8 @@ TEST_F(DecorationTest, EquipLandsInTheCachedUserAndCancelTakesItOffWithOneReques
 {
     auto *content = openDialog(QStringLiteral("avatar_frame"));
     ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(until([&] { return child(content, QStringLiteral("equip_31")) != nullptr; }));
     auto *equip = child(content, QStringLiteral("equip_31"));
-    ASSERT_NE(equip, nullptr);
     equip->click();
     equip->click(); // a double tap
     ASSERT_TRUE(until([&] { return !content->logic().isEquipping() && toastText() == QStringLiteral("已佩戴"); }));
@@ -191,7 +204,7 @@ TEST_F(DecorationTest, AFailedEquipShowsTheServiceMessageAndChangesNothing)
     ASSERT_NE(content, nullptr);
     decor->equipStatus = 500;
     decor->equipMessage = QStringLiteral("装饰服务繁忙");
-    child(content, QStringLiteral("equip_31"))->click();
+    ASSERT_TRUE(tapWhenShown(content, QStringLiteral("equip_31")));
     ASSERT_TRUE(until([&] { return toastText() == QStringLiteral("装饰服务繁忙"); }));
     EXPECT_FALSE(content->logic().isEquipping());
     EXPECT_FALSE(account->user()->equippedDecoration(QStringLiteral("avatar_frame")).has_value());
@@ -258,7 +271,7 @@ TEST_F(DecorationTest, DialogScreensInBothAppearances)
     auto *content = openDialog(QStringLiteral("avatar_frame"));
     ASSERT_NE(content, nullptr);
     // The frame on: the list shows it worn.
-    child(content, QStringLiteral("equip_31"))->click();
+    ASSERT_TRUE(tapWhenShown(content, QStringLiteral("equip_31")));
     ASSERT_TRUE(until([&] { return !content->logic().isEquipping() && !content->logic().isLoading(); }));
     advance(3000);
     for (bool dark : {false, true}) {

@@ -41,6 +41,15 @@ QMap<QString, HiveValue> firstStartWrites()
         {QStringLiteral("editorChromeMode"), HiveValue(QStringLiteral("adaptive"))},
         {QStringLiteral("editorChromeClarity"), HiveValue(0.5)},
         {QStringLiteral("editorBackgroundReveal"), HiveValue(0.5)},
+        // The grid-line group with its defaults, and the older key kept in step.
+        {QStringLiteral("gridLineConfigVersion"), HiveValue(1)},
+        {QStringLiteral("gridLineEnabled"), HiveValue(false)},
+        {QStringLiteral("gridLinePattern"), HiveValue(QStringLiteral("shortDash"))},
+        {QStringLiteral("gridLineAlignment"), HiveValue(QStringLiteral("rowBottom"))},
+        {QStringLiteral("gridLineBold"), HiveValue(false)},
+        {QStringLiteral("gridLineColorValue"), HiveValue(QStringLiteral("automatic"))},
+        {QStringLiteral("diyGridLineColorList"), HiveValue(QStringList())},
+        {QStringLiteral("underlineType"), HiveValue(0)},
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include "await.h"
 #include "log_capture.h"
+#include "quiet_editor_config.h"
 #include "virtual_time.h"
 
 #include "core/locator.h"
@@ -19,6 +20,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_highlight_logic.h"
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_pane_layout_widget.h"
@@ -45,18 +47,7 @@ namespace editorpage {
 using namespace editor_stand_in;
 
 // The configuration's neighbours: nobody logged in, nothing to play or keep awake.
-class QuietConfigNeighbours final : public EditorConfigNeighbours {
-public:
-    QStringList keyboardSoundSetNames() const override { return {QStringLiteral("钢琴")}; }
-    void setupSoundConfig(bool, const QString &, double, double) override {}
-    void syncFishingReminderTimer() override {}
-    void clearCustomSensitiveIndexes() override {}
-    bool isLogin() const override { return false; }
-    bool isSessionReady() const override { return true; }
-    std::optional<qint64> userId() const override { return std::nullopt; }
-    qint64 sessionGeneration() const override { return 0; }
-    void setKeepAwake(bool) override {}
-};
+using QuietConfigNeighbours = testenv::QuietEditorConfigNeighbours;
 
 // The window and navigation around the editor, recorded.
 class RecordingNeighbours final : public BookEditorNeighbours {

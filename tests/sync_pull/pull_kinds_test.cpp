@@ -354,28 +354,8 @@ TEST_F(PullKinds, ACursorThatDoesNotMoveEndsThePullWithAnError)
 TEST_F(PullKinds, AnAccountSwitchWhileAPageIsOnItsWayWritesAndTellsNothing)
 {
     records->put(kUser, QStringLiteral("volume"), {{"id", "v1"}, {"bookId", "b1"}, {"title", "卷"}});
-    records->faults.holdPulls = true;
     PullEventLog log;
-    bool finished = false;
-    bool threw = false;
-    auto running = [](std::shared_ptr<SyncUtil> engine, WriterSession session, bool *finished,
-                      bool *threw) -> QCoro::Task<> {
-        try {
-            QCoro::Task<bool> pulling = SyncPullKinds::pullVolume(engine, 0, false, session);
-            co_await pulling;
-        } catch (const WriterDatabaseSessionChangedException &) {
-            *threw = true;
-        }
-        *finished = true;
-    }(engine(), WriterSession::capture(), &finished, &threw);
-    ASSERT_TRUE(testenv::waitUntil([this] { return !service->heldReplies().isEmpty(); }));
-    logout();
-    login(kUser + 1);
-    service->heldReplies().front()->release(records->pullReply(service->heldReplies().front()->request(),
-                                                               QStringLiteral("volume")));
-    ASSERT_TRUE(testenv::waitUntil([&] { return finished; }, 20000));
-    deliver();
-    EXPECT_TRUE(threw);
+    EXPECT_TRUE(pullAcrossAccountSwitch(SyncPullKinds::pullVolume, 0, false, QStringLiteral("volume")));
     EXPECT_TRUE(log.events.isEmpty());
     logout();
     login(kUser);

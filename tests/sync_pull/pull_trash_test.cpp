@@ -252,7 +252,7 @@ TEST_F(PullTrash, ARunPullsTheBuiltKindsInOrderAndStopsAtTheFirstKindNotBuilt)
     EXPECT_FALSE(pulled);
     QStringList paths;
     for (const auto &request : service->requests()) paths << request.path;
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/app/sync/pull/trash"), QStringLiteral("/app/sync/pull/group"),
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/app/sync/state"), QStringLiteral("/app/sync/pull/trash"), QStringLiteral("/app/sync/pull/group"),
                                   QStringLiteral("/app/sync/pull/book"), QStringLiteral("/app/sync/pull/volume")}));
     EXPECT_EQ(count(QStringLiteral("book_volume"), QStringLiteral("id='v'")), 1);
     EXPECT_EQ(log.errors(), QStringList{QString::fromUtf8(SyncRunSteps::kStepUnavailable)});

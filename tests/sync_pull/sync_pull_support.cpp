@@ -2,6 +2,7 @@
 
 #include "data/http/http_settings.h"
 #include "data/local/tb_base.h"
+#include "data/local/writer_database_exceptions.h"
 #include "utils/hive_util.h"
 
 namespace pulltest {
@@ -35,12 +36,43 @@ QCoro::Task<SyncIdentityRepairResult> PullSteps::preserveDeletions(WriterTransac
     co_return SyncIdentityRepairResult();
 }
 
+QCoro::Task<bool> PullSteps::pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn,
+                                      bool isFull, WriterSession session)
+{
+    const SyncPullKindEntry &entry = syncPullKindEntry(kind);
+    const QString name = QString::fromLatin1(entry.name);
+    pulls << QStringLiteral("%1(%2,%3)").arg(name).arg(afterUsn).arg(isFull ? QStringLiteral("full") : QStringLiteral("part"));
+    if (failing && *failing == kind) {
+        engine->_fireEvent(SyncStateUpdateEvent(name.mid(5) + QStringLiteral("失败"), SyncStatus::error), session);
+        co_return false;
+    }
+    if (!entry.pull && standInForUnbuiltKinds) co_return true;
+    QCoro::Task<bool> pulling = SyncRunSteps::pullKind(engine, kind, afterUsn, isFull, session);
+    co_return co_await pulling;
+}
+
+QCoro::Task<std::optional<bool>> PullSteps::resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
+                                                                        CodeWordPlanEntity local,
+                                                                        CodeWordPlanEntity cloud, WriterSession session)
+{
+    planConflicts << qMakePair(local, cloud);
+    if (!planChoice) {
+        QCoro::Task<std::optional<bool>> production =
+            SyncRunSteps::resolveCodeWordPlanConflict(engine, local, cloud, session);
+        co_return co_await production;
+    }
+    co_return planChoice(local, cloud);
+}
+
 PullEventLog::PullEventLog()
     : m_sync(eventBus.on<SyncStateUpdateEvent>([this](const SyncStateUpdateEvent &event) {
           events << std::make_shared<const SyncStateUpdateEvent>(event);
       })),
       m_foreshadow(eventBus.on<ForeshadowDataChangedEvent>(
-          [this](const ForeshadowDataChangedEvent &event) { foreshadowBooks << event.bookId; }))
+          [this](const ForeshadowDataChangedEvent &event) { foreshadowBooks << event.bookId; })),
+      m_mindMap(eventBus.on<MindMapDataChangedEvent>(
+          [this](const MindMapDataChangedEvent &event) { mindMapBooks << event.bookId; })),
+      m_plan(eventBus.on<CodeWordPlanUpdatedEvent>([this](const CodeWordPlanUpdatedEvent &) { ++planUpdates; }))
 {
 }
 
@@ -102,6 +134,30 @@ bool SyncPullTest::pull(std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil
     const bool result = testenv::await(operation(engine(), afterUsn, isFull, WriterSession::capture()));
     deliver();
     return result;
+}
+
+bool SyncPullTest::pullAcrossAccountSwitch(
+    std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession)> operation,
+    qint64 afterUsn, bool isFull, const QString &kind)
+{
+    records->faults.holdPulls = true;
+    bool finished = false;
+    bool threw = false;
+    auto running = [](QCoro::Task<bool> pulling, bool *finished, bool *threw) -> QCoro::Task<> {
+        try {
+            co_await std::move(pulling);
+        } catch (const WriterDatabaseSessionChangedException &) {
+            *threw = true;
+        }
+        *finished = true;
+    }(operation(engine(), afterUsn, isFull, WriterSession::capture()), &finished, &threw);
+    if (!testenv::waitUntil([this] { return !service->heldReplies().isEmpty(); })) return false;
+    logout();
+    login(kUser + 1);
+    service->heldReplies().front()->release(records->pullReply(service->heldReplies().front()->request(), kind));
+    if (!testenv::waitUntil([&] { return finished; }, 20000)) return false;
+    deliver();
+    return threw;
 }
 
 void SyncPullTest::exec(const QString &sql)

@@ -17,10 +17,12 @@
 #include "data/local/account_session_source.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_engine_neighbours.h"
+#include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_run_steps.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "entity/statistic/code_word_plan_entity.h"
 
 #include <QStringList>
 
@@ -56,13 +58,31 @@ public:
 // The production steps with a deletion keeper of the test's own: it records each
 // deletion map and, when `keepDirtyCharacters` is set, moves dirty characters the map
 // deletes to "<id>-kept" with "（本机保留）" after their name.
+//
+// It also journals every kind it pulls ("_pullBook(0,full)"), can let one kind fail
+// (with the error "<name>失败"), can stand in for the kinds whose pull is not built
+// (they answer true), and gives the author's choice of a writing-plan conflict when the
+// test sets one (unset: the production step, which is unavailable).
 class PullSteps final : public SyncRunSteps {
 public:
     QCoro::Task<SyncIdentityRepairResult> preserveDeletions(WriterTransaction transaction,
                                                             SyncDeletedIds deletedIds) override;
+    QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn, bool isFull,
+                               WriterSession session) override;
+    QCoro::Task<std::optional<bool>> resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
+                                                                 CodeWordPlanEntity local, CodeWordPlanEntity cloud,
+                                                                 WriterSession session) override;
 
     bool keepDirtyCharacters = false;
     QList<SyncDeletedIds> deletionMaps;
+
+    QStringList pulls;
+    std::optional<SyncPullKind> failing;
+    bool standInForUnbuiltKinds = false;
+    // The choice (true: keep the local plan); it may throw, as a failed write does.
+    using PlanChoice = std::function<bool(const CodeWordPlanEntity &local, const CodeWordPlanEntity &cloud)>;
+    PlanChoice planChoice;
+    QList<QPair<CodeWordPlanEntity, CodeWordPlanEntity>> planConflicts;
 };
 
 // Every SyncStateUpdateEvent delivered while it lives, and the foreshadow notices.
@@ -71,6 +91,8 @@ public:
     PullEventLog();
     QList<std::shared_ptr<const SyncStateUpdateEvent>> events;
     QStringList foreshadowBooks;
+    QStringList mindMapBooks;
+    int planUpdates = 0;
     QStringList errors() const;
     // "category:id,id" of each syncing event, in order.
     QStringList syncing() const;
@@ -78,6 +100,8 @@ public:
 private:
     EventSubscription m_sync;
     EventSubscription m_foreshadow;
+    EventSubscription m_mindMap;
+    EventSubscription m_plan;
 };
 
 class SyncPullTest : public ::testing::Test {
@@ -95,6 +119,13 @@ public:
     // Runs a pull to its end (the session of the moment) and delivers its events.
     bool pull(std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession)> operation,
               qint64 afterUsn = 0, bool isFull = false);
+
+    // Runs a pull with pulls held, switches to another account while the first page of
+    // `kind` is on its way, then lets the page arrive. True when the pull ended with the
+    // session-changed error. The other account stays logged in.
+    bool pullAcrossAccountSwitch(
+        std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession)> operation,
+        qint64 afterUsn, bool isFull, const QString &kind);
 
     void exec(const QString &sql);
     qint64 queryInt(const QString &sql);

@@ -453,13 +453,17 @@ TEST_F(SyncRun, StepsThatAreNotBuiltMakeTheRunUnavailableNotSuccessful)
 {
     SyncUtil::installRunSteps(SyncRunSteps::production());
     login();
+    records->put(kUser, QStringLiteral("group"), {{"id", "g1"}, {"name", "云端分组"}});
     EventLog events;
     testenv::LogCapture log;
     sync();
     EXPECT_EQ(events.count(SyncStatus::finished), 0);
     ASSERT_EQ(events.count(SyncStatus::error), 1);
     EXPECT_EQ(events.last(SyncStatus::error)->message, QString::fromUtf8(SyncRunSteps::kStepUnavailable));
-    EXPECT_TRUE(log.contains(QStringLiteral("云同步步骤尚未接入 step=_bootstrapNewSyncFeatures")));
+    // A database that never synced pulls in full: the built kinds come down, and the
+    // first kind not built stops the pull before any sequence number is stored.
+    EXPECT_TRUE(log.contains(QStringLiteral("云同步步骤尚未接入 step=_pullChapter")));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_sync WHERE lastSyncUsn>0")), 0);
 }
 
 TEST_F(SyncRun, ProductionNeighboursRunTheContentVisibilitySync)

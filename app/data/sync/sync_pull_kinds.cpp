@@ -110,11 +110,7 @@ QCoro::Task<bool> pullKindsApplyPage(PullKindSpec spec, std::shared_ptr<SyncUtil
         co_return false;
     }
 
-    SyncStateUpdateDetails more;
-    more.syncDataDirection = SyncDataDirection::pull;
-    more.syncDataCategory = spec.category;
-    more.syncDataIdList = ids;
-    engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::syncing, more), session);
+    engine->_fireDataSynced(SyncDataDirection::pull, spec.category, ids, message, session);
     if (afterPage) afterPage(rows);
     co_return true;
 }

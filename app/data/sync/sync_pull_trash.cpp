@@ -230,11 +230,7 @@ QCoro::Task<bool> trashPullPage(std::shared_ptr<SyncUtil> engine, core::Json ent
     for (const SyncPullTrash::Kind &kind : SyncPullTrash::kinds()) {
         const QStringList ids = erased.value(kind.name);
         if (ids.isEmpty()) continue;
-        SyncStateUpdateDetails more;
-        more.syncDataDirection = SyncDataDirection::pull;
-        more.syncDataCategory = kind.category;
-        more.syncDataIdList = ids;
-        engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::syncing, more), session);
+        engine->_fireDataSynced(SyncDataDirection::pull, kind.category, ids, message, session);
     }
     co_return true;
 }

@@ -54,7 +54,9 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
 
     if (reply.isSuccess() && reply.data.is_object()) {
         QCoro::Task<bool> acknowledging =
-            SyncUploadAck::apply(kind.toPayload, payloads, kind.table, reply.data, kind.ackOptions, session);
+            kind.acknowledge ? kind.acknowledge(payloads, reply.data, session)
+                             : SyncUploadAck::apply(kind.toPayload, payloads, kind.table, reply.data, kind.ackOptions,
+                                                    session);
         const bool acknowledged = co_await acknowledging;
         // A transaction of an ended session did not commit: the run stops without a word.
         session.check();
@@ -169,25 +171,33 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
     const auto state = std::make_shared<PushKindState>();
     auto pass = [kind, engine, session, state](int contentRetries) -> QCoro::Task<PushKindOutcome> {
         const qint64 userId = session.userId().value_or(0);
-        const QString select = QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY rowid").arg(kind.table);
-        const TBBase mapper(session);
-        QCoro::Task<core::SqlRows> reading = mapper.rawQuery(select);
-        const core::SqlRows rows = co_await reading;
-
         QList<core::Json> payloads;
-        for (const core::SqlRow &row : rows) {
-            const core::Json stored = row.toJson();
-            const QString id = pushKindPayloadId(stored);
-            if (state->skippedIds.contains(id)) continue;
-            try {
-                core::Json payload = kind.toPayload(stored);
-                // The user id lives in memory only; the rows never store it.
-                payload["userId"] = userId;
-                payloads.append(std::move(payload));
-            } catch (const std::exception &e) {
-                LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") + id +
-                           QStringLiteral(", error=") + QString::fromUtf8(e.what()));
-                pushKindSkip(engine, *state, id);
+        if (kind.readPayloads) {
+            QCoro::Task<std::optional<QList<core::Json>>> preparing = kind.readPayloads(engine, session);
+            const std::optional<QList<core::Json>> prepared = co_await preparing;
+            if (!prepared) co_return PushKindOutcome::failed;
+            for (const core::Json &payload : *prepared)
+                if (!state->skippedIds.contains(pushKindPayloadId(payload))) payloads.append(payload);
+        } else {
+            const QString select = QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY rowid").arg(kind.table);
+            const TBBase mapper(session);
+            QCoro::Task<core::SqlRows> reading = mapper.rawQuery(select);
+            const core::SqlRows rows = co_await reading;
+
+            for (const core::SqlRow &row : rows) {
+                const core::Json stored = row.toJson();
+                const QString id = pushKindPayloadId(stored);
+                if (state->skippedIds.contains(id)) continue;
+                try {
+                    core::Json payload = kind.toPayload(stored);
+                    // The user id lives in memory only; the rows never store it.
+                    payload["userId"] = userId;
+                    payloads.append(std::move(payload));
+                } catch (const std::exception &e) {
+                    LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") +
+                               id + QStringLiteral(", error=") + QString::fromUtf8(e.what()));
+                    pushKindSkip(engine, *state, id);
+                }
             }
         }
         if (payloads.isEmpty()) co_return PushKindOutcome::succeeded;

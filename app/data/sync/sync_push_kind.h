@@ -48,6 +48,19 @@ struct SyncPushKind {
     std::optional<QString> contentVersionDataType = {};
     std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, WriterSession session)> pullAfterContentConflict =
         {};
+    // Set for kinds that prepare their payloads themselves (books upload their covers
+    // first and carry the counts their list query adds): the payloads of every pass,
+    // the user id included; none when the kind could not prepare them and has fired
+    // its error event. Without it the kind's dirty rows are read from `table`.
+    using ReadPayloads =
+        std::function<QCoro::Task<std::optional<QList<core::Json>>>(std::shared_ptr<SyncUtil> engine, WriterSession)>;
+    ReadPayloads readPayloads = {};
+    // Set for kinds acknowledged row by row through their own mapper: true when every
+    // payload was acknowledged in one committed transaction (a reply that misses a
+    // payload gives false). Without it SyncUploadAck::apply does it.
+    using Acknowledge =
+        std::function<QCoro::Task<bool>(QList<core::Json> payloads, core::Json usnById, WriterSession session)>;
+    Acknowledge acknowledge = {};
 
     // "条分卷数据", "上传分卷数据成功，更新本地数据事务操作失败", "上传分卷失败:"
     QString countSuffix() const;

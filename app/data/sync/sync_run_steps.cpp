@@ -1,11 +1,15 @@
 #include "data/sync/sync_run_steps.h"
 
 #include "data/sync/sync_deletion_preserver.h"
+#include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_pull_kinds.h"
+#include "data/sync/sync_pull_mind_maps.h"
 #include "data/sync/sync_pull_trash.h"
+#include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
+#include "entity/statistic/code_word_plan_entity.h"
 #include "event/app_events.h"
 #include "utils/log_util.h"
 
@@ -87,61 +91,40 @@ QCoro::Task<bool> SyncRunSteps::unavailable(std::shared_ptr<SyncUtil> engine, QS
 
 QCoro::Task<bool> SyncRunSteps::bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
-    QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_bootstrapNewSyncFeatures"), session);
-    co_return co_await refusing;
+    QCoro::Task<bool> bootstrapping = SyncPullDriver::bootstrapNewSyncFeatures(std::move(engine), session);
+    co_return co_await bootstrapping;
 }
-
-namespace {
-
-using SyncRunStepsPull = QCoro::Task<bool> (*)(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
-                                               WriterSession session);
-struct SyncRunStepsPullEntry {
-    const char *name;
-    SyncRunStepsPull pull; // null: not part of the build yet
-};
-
-// The kinds of a pull, parents before children. The pull stops as unavailable at the
-// first kind that is not built, so no run stores a sequence number past data it never
-// brought down.
-const std::vector<SyncRunStepsPullEntry> &syncRunStepsPullOrder()
-{
-    static const std::vector<SyncRunStepsPullEntry> order = {
-        {"_pullTrash", SyncPullTrash::pullTrash},
-        {"_pullGroup", SyncPullKinds::pullGroup},
-        {"_pullBook", SyncPullKinds::pullBook},
-        {"_pullVolume", SyncPullKinds::pullVolume},
-        {"_pullChapter", nullptr},
-        {"_pullStatistic", SyncPullKinds::pullStatistic},
-        {"_pullCodeWordPlan", nullptr},
-        {"_pullMemoGroup", SyncPullKinds::pullMemoGroup},
-        {"_pullMemoNote", nullptr},
-        {"_pullMemoAsset", SyncPullKinds::pullMemoAsset},
-        {"_pullCharacterGroup", SyncPullKinds::pullCharacterGroup},
-        {"_pullCharacter", SyncPullKinds::pullCharacter},
-        {"_pullCharacterRelation", SyncPullKinds::pullCharacterRelation},
-        {"_pullForeshadow", SyncPullKinds::pullForeshadow},
-        {"_pullMindMap", nullptr},
-    };
-    return order;
-}
-
-} // namespace
 
 QCoro::Task<bool> SyncRunSteps::doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                        WriterSession session)
 {
-    for (const SyncRunStepsPullEntry &entry : syncRunStepsPullOrder()) {
-        if (!entry.pull) {
-            QCoro::Task<bool> refusing = unavailable(engine, QString::fromLatin1(entry.name), session);
-            co_return co_await refusing;
-        }
-        QCoro::Task<bool> pulling = entry.pull(engine, afterUsn, isFull, session);
-        const bool pulled = co_await pulling;
-        if (!pulled) co_return false;
+    QCoro::Task<bool> pulling = SyncPullDriver::doPull(std::move(engine), afterUsn, isFull, session);
+    co_return co_await pulling;
+}
+
+QCoro::Task<bool> SyncRunSteps::pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn,
+                                         bool isFull, WriterSession session)
+{
+    const SyncPullKindEntry &entry = syncPullKindEntry(kind);
+    if (!entry.pull) {
+        QCoro::Task<bool> refusing = unavailable(std::move(engine), QString::fromLatin1(entry.name), session);
+        co_return co_await refusing;
     }
-    // Every kind is pulled: storing the new sequence number belongs to the pull driver.
-    QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_doPull"), session);
-    co_return co_await refusing;
+    QCoro::Task<bool> pulling = entry.pull(std::move(engine), afterUsn, isFull, session);
+    co_return co_await pulling;
+}
+
+QCoro::Task<std::optional<bool>> SyncRunSteps::resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
+                                                                           CodeWordPlanEntity local,
+                                                                           CodeWordPlanEntity cloud,
+                                                                           WriterSession session)
+{
+    Q_UNUSED(local);
+    Q_UNUSED(cloud);
+    // Without the dialog nobody can choose: the page waits, nothing is overwritten.
+    QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_resolveCodeWordPlanConflict"), session);
+    co_await refusing;
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session)
@@ -151,8 +134,21 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
         QCoro::Task<bool> pulling = SyncPullKinds::pullBook(engine, engine->pushBaseUsn(), false, session);
         const bool pulled = co_await pulling;
         if (!pulled) co_return false;
-        QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_pullMindMap"), session);
-        co_return co_await refusing;
+        QCoro::Task<bool> pullingMaps = SyncPullMindMaps::pullMindMap(engine, engine->pushBaseUsn(), false, session);
+        co_return co_await pullingMaps;
+    }
+    case SyncPushStep::pushGroup: {
+        QCoro::Task<bool> pushing = engine->_pushGroup(session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::repairCloudDeletedLocalBooks: {
+        QCoro::Task<bool> repairing = engine->_repairCloudDeletedLocalBooksBeforePush(session);
+        co_return co_await repairing;
+    }
+    case SyncPushStep::pushBook:
+    case SyncPushStep::pushBookAgain: {
+        QCoro::Task<bool> pushing = engine->_pushBook(session);
+        co_return co_await pushing;
     }
     case SyncPushStep::pushVolume: {
         QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::volume(), engine, session);
@@ -183,6 +179,19 @@ QCoro::Task<_IdentityRepairStatus> SyncRunSteps::repairIdentityConflict(std::sha
     QCoro::Task<_IdentityRepairStatus> repairing =
         engine->_repairIdentityConflict(reply, category, dataType, ids, session);
     co_return co_await repairing;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> SyncRunSteps::activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
+                                                                           WriterSession session)
+{
+    QCoro::Task<std::optional<QSet<QString>>> reading = SyncPushGroupsBooks::readActiveCloudBookIds(engine, session);
+    co_return co_await reading;
+}
+
+QCoro::Task<bool> SyncRunSteps::deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil>, QString bookId, WriterSession)
+{
+    LogUtil::w(QStringLiteral("云同步步骤尚未接入 step=_deleteCloudDeletedLocalBook, bookId=") + bookId);
+    co_return false;
 }
 
 std::shared_ptr<SyncRunSteps> SyncRunSteps::production()

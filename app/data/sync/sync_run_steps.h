@@ -17,15 +17,19 @@
 
 #include <QCoro/QCoroTask>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ResponseEntity;
 class SyncUtil;
+struct CodeWordPlanEntity;
 enum class SyncDataCategory;
+enum class SyncPullKind;
 
 // The steps of the push, in the order the run takes them.
 enum class SyncPushStep {
@@ -86,6 +90,18 @@ public:
     // Pulls every kind changed after `afterUsn`. False after the failing kind's error.
     virtual QCoro::Task<bool> doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                      WriterSession session);
+    // One kind of the pull phase changed after `afterUsn` (its row of syncPullKindTable).
+    // A kind whose pull is not part of the build fires the unavailable error: false.
+    virtual QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn,
+                                       bool isFull, WriterSession session);
+    // A conflict of the writing plan in force: asks the author which plan continues and
+    // stores the choice; true when the local plan was kept. Throws when the choice could
+    // not be stored (the plan changed meanwhile, or the write failed). None after the
+    // unavailable error while the plan conflict dialog is not part of the build.
+    virtual QCoro::Task<std::optional<bool>> resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
+                                                                         CodeWordPlanEntity local,
+                                                                         CodeWordPlanEntity cloud,
+                                                                         WriterSession session);
     // One step of the push. False after the step's error event.
     virtual QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session);
 
@@ -99,6 +115,16 @@ public:
                                                                       ResponseEntity reply, SyncDataCategory category,
                                                                       QString dataType, QStringList ids,
                                                                       WriterSession session);
+
+    // The ids of the books the cloud still holds, read once per push pass from the book
+    // pull (every page from 0); none when the pages could not be read.
+    virtual QCoro::Task<std::optional<QSet<QString>>> activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
+                                                                         WriterSession session);
+    // Applies the cloud's deletion of a local book that still holds local work (kept
+    // under new ids first); false when it did not apply. Until the book-tree pull joins
+    // the build this is unavailable and gives false.
+    virtual QCoro::Task<bool> deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil> engine, QString bookId,
+                                                          WriterSession session);
 
     static std::shared_ptr<SyncRunSteps> production();
 

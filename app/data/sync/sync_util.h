@@ -31,7 +31,9 @@
 #include "entity/http/http_failure_kind.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,9 @@
 
 class API;
 class CancelToken;
+struct ChapterEntity;
+struct SyncConflictCopyFetch;
+struct SyncConflictFetches;
 class ResponseEntity;
 class SyncRunSteps;
 struct SyncRequest;
@@ -52,6 +57,7 @@ struct WriterTransaction;
 struct SyncStateUpdateEvent;
 enum class SyncErrorKind;
 enum class SyncDataCategory;
+enum class SyncDataDirection;
 enum class _IdentityRepairStatus;
 enum class SyncTriggerSource;
 using SyncDeletedIds = QMap<QString, QStringList>;
@@ -132,6 +138,10 @@ public:
     // `session` has ended; an error is classified and given its user text, kept as the
     // last failure and logged.
     void _fireEvent(const SyncStateUpdateEvent &event, const WriterSession &session);
+    // The syncing event of rows a step moved: their direction, kind and ids, with the
+    // reply's message.
+    void _fireDataSynced(SyncDataDirection direction, SyncDataCategory category, QStringList ids,
+                         const QString &message, const WriterSession &session);
 
     // False while logged out; else whether dirty data exists. Stored as the indicator.
     QCoro::Task<bool> refreshExistsDirtyData();
@@ -309,6 +319,55 @@ public:
     SyncIdentityRepairResult rememberedIdentityRepairs() const;
     std::optional<qint64> identityRepairUserId() const { return m_identityRepairUserId; }
 
+    // ---- groups and books (sync_push_groups_books.cpp) -------------------------------
+    // The first steps of the push, each true to let the push go on and false after its
+    // own error event.
+    QCoro::Task<bool> _pushGroup(WriterSession session);
+    QCoro::Task<bool> _repairCloudDeletedLocalBooksBeforePush(WriterSession session);
+    QCoro::Task<bool> _pushBook(WriterSession session);
+    QCoro::Task<bool> _uploadBookCover(WriterSession session);
+    // The cloud state of a parent book could not be settled before its children go up.
+    static constexpr const char *kParentBookCheckUnsettled = "书籍状态检查未完成，请重试同步";
+    static constexpr const char *kParentBookCheckStarted = "正在核对章节所属的书籍";
+    static constexpr const char *kParentBookCheckStage = "正在检查待上传章节";
+    // "image/png" for "png", … ; "image/" + ext for the rest.
+    static QString _getImageMimeType(const QString &ext);
+    // The lower-case letters and digits after the path's last "."; "jpg" when none.
+    static QString _getFileExt(const QString &path);
+    // The file a book's cover value names when it is a cover picked on this device and
+    // waiting for upload: a relative path under "vrek_images/" without "..", whose
+    // canonical path (links followed) stays inside that folder of the data directory
+    // and is a regular file. None for every other value (a storage key, an empty text,
+    // a path that leads elsewhere).
+    static std::optional<QString> _localCoverFile(const QString &cover);
+
+    // ---- chapter conflicts (sync_chapter_conflict.cpp; its header has the records) ----
+    // While a chapter's counter is above 0 nothing writes it: the editor skips its saves.
+    void beginResolvingConflictChapters(const QStringList &chapterIds);
+    void endResolvingConflictChapters(const QStringList &chapterIds);
+    bool isResolvingConflictChapter(const QString &chapterId) const;
+    // The open book editor's reload of chapters whose conflict was resolved; the editor
+    // registers it when it opens and clears it (an empty function) when it closes.
+    using ConflictChapterReloader = std::function<QCoro::Task<void>(QSet<QString> chapterIds)>;
+    void setConflictChapterReloader(ConflictChapterReloader reloader);
+    bool hasConflictChapterReloader() const { return bool(m_conflictChapterReloader); }
+    QCoro::Task<void> reloadResolvedConflictChapters(QSet<QString> chapterIds);
+    // Conflicted chapters without their cloud copy: fetched again, or kept with the
+    // local text when the service says it has no such chapter. Gives how many were
+    // repaired.
+    QCoro::Task<int> repairMissingConflictData();
+    // The cloud copy of a conflicted chapter: the stored one, else fetched once for all
+    // callers asking at the same time.
+    QCoro::Task<SyncConflictCopyFetch> recoverMissingConflictChapter(QString chapterId);
+    // The fetch itself (GET "/app/sync/pull/chapterById"); never throws for HTTP
+    // failures.
+    QCoro::Task<SyncConflictCopyFetch> _recoverMissingConflictChapter(QString chapterId);
+    // Resolves the chapter by keeping its local text (no cloud copy can be had); true
+    // when that was written.
+    QCoro::Task<bool> _keepLocalForMissingConflict(ChapterEntity chapter);
+    // Fetches running now, by chapter id (tests).
+    int missingConflictFetchCount() const;
+
 private:
     SyncUtil(std::shared_ptr<SyncEngineNeighbours> neighbours, std::shared_ptr<SyncRunSteps> steps);
     // The construction steps that need the engine's shared owner.
@@ -365,6 +424,10 @@ private:
     qint64 m_pushBaseUsn = 0;
     QMap<QString, int> m_identityRepairCounts;
     int m_skippedRows = 0;
+
+    QHash<QString, int> m_resolvingConflictChapters;
+    std::shared_ptr<SyncConflictFetches> m_missingConflictFetches;
+    ConflictChapterReloader m_conflictChapterReloader;
 
     RunStarter m_runStarter;
     core::TimerHandle m_autoSyncTimer;

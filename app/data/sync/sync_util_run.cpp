@@ -306,6 +306,16 @@ void SyncUtil::_fireEvent(const SyncStateUpdateEvent &event, const WriterSession
     publishEvent(event, session, true);
 }
 
+void SyncUtil::_fireDataSynced(SyncDataDirection direction, SyncDataCategory category, QStringList ids,
+                               const QString &message, const WriterSession &session)
+{
+    SyncStateUpdateDetails more;
+    more.syncDataDirection = direction;
+    more.syncDataCategory = category;
+    more.syncDataIdList = std::move(ids);
+    publishEvent(SyncStateUpdateEvent(message, SyncStatus::syncing, std::move(more)), session, true);
+}
+
 void SyncUtil::publishEvent(const SyncStateUpdateEvent &event, const WriterSession &session, bool mentionSkippedRows)
 {
     // An old session's events reach nobody, and none of the new account's state.
@@ -389,14 +399,22 @@ QCoro::Task<qint64> SyncUtil::_estimateSyncProgressTotal(qint64 localUsn, qint64
         summary.queryParameters = core::Json::object();
         summary.queryParameters["afterUsn"] = localUsn;
         summary.queryParameters["isFull"] = isFull;
-        QCoro::Task<ResponseEntity> asking = self->_requestSync(API::getSyncSummary(), summary, session);
-        const ResponseEntity reply = co_await asking;
-        if (reply.isSuccess() && reply.data.is_object()) {
-            const auto it = reply.data.find("pullTotal");
-            if (it != reply.data.end()) pullTotal = std::max<qint64>(0, _parseProgressInt(*it));
-        } else {
-            LogUtil::w(QStringLiteral("获取同步概览失败: ") + (reply.message.isEmpty() ? reply.toString() : reply.message));
+        // The estimate only sizes the progress: whatever goes wrong while asking (an
+        // account switch included) leaves the pull total at 0 and the run goes on.
+        QString failure;
+        try {
+            QCoro::Task<ResponseEntity> asking = self->_requestSync(API::getSyncSummary(), summary, session);
+            const ResponseEntity reply = co_await asking;
+            if (reply.isSuccess() && reply.data.is_object()) {
+                const auto it = reply.data.find("pullTotal");
+                if (it != reply.data.end()) pullTotal = std::max<qint64>(0, _parseProgressInt(*it));
+            } else {
+                failure = reply.message.isEmpty() ? reply.toString() : reply.message;
+            }
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
         }
+        if (!failure.isEmpty()) LogUtil::w(QStringLiteral("获取同步概览失败: ") + failure);
     }
     QCoro::Task<qint64> counting = self->_getLocalPushTotal(session);
     const qint64 pushTotal = co_await counting;

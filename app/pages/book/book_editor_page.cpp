@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/locator.h"
 #include "core/router.h"
+#include "data/sync/sync_util.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -242,6 +243,15 @@ void BookEditorPage::startUp(const Options &options)
         if (auto editor = weakEditor.lock(); editor && !editor->isClosed()) return editor->flushPendingEdits();
         return []() -> QCoro::Task<> { co_return; }();
     });
+    // The sync engine reloads the panes of chapters whose conflict it resolved.
+    if (SyncUtil::exists()) {
+        std::weak_ptr<EditorBodyTabManagerLogic> weakManager = m_manager;
+        SyncUtil::instance().setConflictChapterReloader([weakManager](QSet<QString> chapterIds) -> QCoro::Task<void> {
+            if (auto manager = weakManager.lock()) return manager->reloadResolvedConflictChapters(std::move(chapterIds));
+            return []() -> QCoro::Task<void> { co_return; }();
+        });
+        m_registeredConflictReloader = true;
+    }
     // The editor's controllers start once the first frame is drawn.
     QPointer<BookEditorPage> self(this);
     core::Scheduler::instance().nextFrame([self] {
@@ -299,6 +309,7 @@ void BookEditorPage::tearDown()
     if (m_router) m_router->removeObserver(m_routerObserver);
     m_routerObserver = 0;
     PendingSaveUtil::unregister(this);
+    if (m_registeredConflictReloader && SyncUtil::exists()) SyncUtil::instance().setConflictChapterReloader({});
     m_catalogueSubscription.cancel();
     m_editorSubscription.cancel();
     removeControllers();

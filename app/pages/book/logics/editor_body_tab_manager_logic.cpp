@@ -9,6 +9,7 @@
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_highlight_logic.h"
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/utils/editor_text_settings.h"
 #include "utils/log_util.h"
@@ -154,13 +155,13 @@ EditorPaneSession EditorBodyTabManagerLogic::createPane(double widthShare)
                         id);
     tab->setSettings(*m_textSettings);
     tab->onReady();
-    Get::put(std::make_shared<editor_stand_in::EditorHighlightLogic>(id), id);
+    Get::put(std::make_shared<EditorHighlightLogic>(id), id);
     return EditorPaneSession{id, widthShare};
 }
 
 void EditorBodyTabManagerLogic::deletePaneControllers(const QString &paneId)
 {
-    Get::remove<editor_stand_in::EditorHighlightLogic>(paneId);
+    Get::remove<EditorHighlightLogic>(paneId);
     Get::remove<EditorBodyTabLogic>(paneId);
     Get::remove<editor_stand_in::EditorSensitiveLogic>(paneId);
 }

@@ -269,19 +269,9 @@ const QStringList &EditorConfigLogic::bgImageColorList()
 
 std::optional<QColor> EditorConfigLogic::colorFromText(const QString &text)
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    qint64 value = 0;
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        const QStringView digits = QStringView(t).mid(2);
-        if (digits.isEmpty() || digits.startsWith(u'+') || digits.startsWith(u'-')) return std::nullopt;
-        value = qint64(digits.toULongLong(&ok, 16));
-    } else {
-        // Decimal only: a leading zero does not mean octal here.
-        value = t.toLongLong(&ok, 10);
-    }
-    if (!ok) return std::nullopt;
-    return QColor::fromRgba(QRgb(quint64(value) & 0xFFFFFFFFu));
+    const auto argb = EditorHighlightColors::parseColorInt(text);
+    if (!argb) return std::nullopt;
+    return QColor::fromRgba(QRgb(*argb));
 }
 
 // ---- life cycle -----------------------------------------------------------------------------
@@ -334,7 +324,9 @@ void EditorConfigLogic::load()
     // 3.
     loadPlainKeys();
     // 4.
+    loadGridLineConfig();
     runGroupLoad(ConfigGroup::gridLines);
+    loadEditorHighlightConfig();
     runGroupLoad(ConfigGroup::highlights);
     {
         const QString key = QString::fromLatin1(kCharacterHighlightModeKey);

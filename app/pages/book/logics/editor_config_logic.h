@@ -18,7 +18,9 @@
 #include "entity/editor/editor_background_entity.h"
 #include "entity/sensitive/editor_sensitive_word_entity.h"
 #include "event/event_bus.h"
+#include "pages/book/utils/editor_highlight_colors.h"
 #include "pages/book/utils/editor_theme_palette.h"
+#include "pages/book/utils/grid_line_painter.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -251,6 +253,50 @@ public:
     // Raises `highlightRevision` once the highlight configuration has been saved.
     void notifyHighlightConfigurationSaved();
 
+    // ---- writing aids: focus mode, current-line band, dialogue, grid lines ----
+    // (editor_config_logic_decorations.cpp)
+    EditorFocusMode editorFocusMode() const { return m_editorFocusMode; }
+    EditorLineHighlightMode editorLineHighlightMode() const { return m_editorLineHighlightMode; }
+    EditorDialogueHighlightMode editorDialogueHighlightMode() const { return m_editorDialogueHighlightMode; }
+    const QString &editorLineHighlightColorValue() const { return m_editorLineHighlightColorValue; }
+    const QString &editorDialogueHighlightColorValue() const { return m_editorDialogueHighlightColorValue; }
+    // Each stores the highlight settings and raises `highlightRevision` when the value
+    // changed; an unchanged value does nothing. A colour value that is not readable
+    // becomes "automatic"; a preset is kept in the preset's own spelling.
+    void setEditorFocusMode(EditorFocusMode mode);
+    void setEditorLineHighlightMode(EditorLineHighlightMode mode);
+    void setEditorDialogueHighlightMode(EditorDialogueHighlightMode mode);
+    void setEditorLineHighlightColorValue(const QString &value);
+    void setEditorDialogueHighlightColorValue(const QString &value);
+    // The band colour: the font colour at alpha 0.18 (dark) or 0.11 for "automatic" and
+    // the presets, a custom colour as it is.
+    QColor currentEditorLineHighlightColor() const;
+    QColor currentEditorDialogueHighlightColor() const;
+
+    bool gridLineEnabled() const { return m_gridLineEnabled; }
+    GridLinePattern gridLinePattern() const { return m_gridLinePattern; }
+    GridLineAlignment gridLineAlignment() const { return m_gridLineAlignment; }
+    bool gridLineBold() const { return m_gridLineBold; }
+    const QString &gridLineColorValue() const { return m_gridLineColorValue; }
+    const QStringList &diyGridLineColorList() const { return m_diyGridLineColorList; }
+    // Assign and save with notification, even for an unchanged value.
+    void setGridLineEnabled(bool value);
+    void setGridLinePattern(GridLinePattern value);
+    void setGridLineAlignment(GridLineAlignment value);
+    void setGridLineBold(bool value);
+    void setGridLineColorValue(const QString &value); // unreadable: "automatic"
+    void addDiyGridLineColor(const QColor &color);
+    void removeDiyGridLineColor(int index);
+    qreal gridLineWidth() const { return m_gridLineBold ? 1.75 : 1.0; }
+    // The stored colour as it is, or the font colour at alpha 0.38 (bold) or 0.24.
+    QColor currentGridLineColor() const;
+    // The older single "underlineType" setting (0..4) matching the grid settings.
+    int legacyUnderlineType() const;
+    static const QStringList &gridLinePresets();
+    static const QStringList &gridLinePresetNames();
+    static QString gridLinePatternName(GridLinePattern pattern);
+    static QString gridLineAlignmentName(GridLineAlignment alignment);
+
     // ---- sensitive-word sources ----
     bool isSensitiveHighlight() const { return m_isSensitiveHighlight; }
     bool isUseLocalSensitive() const { return m_isUseLocalSensitive; }
@@ -405,6 +451,11 @@ private:
     void refreshCloudSensitiveWords();
     bool isDarkTheme() const;
 
+    void loadGridLineConfig();
+    void saveGridLineConfig(bool notify);
+    void loadEditorHighlightConfig();
+    void saveEditorHighlightConfig();
+
     void loadBackgroundGroup();
     void loadChromePaletteGroup();
     void loadCloudBgCache();
@@ -471,6 +522,20 @@ private:
     qint64 m_cloudSensitiveLimit = 0;
     QList<EditorSensitiveWordItemEntity> m_cloudSensitiveItems;
     WordList m_cloudSensitiveWords;
+
+    EditorFocusMode m_editorFocusMode = EditorFocusMode::off;
+    EditorLineHighlightMode m_editorLineHighlightMode = EditorLineHighlightMode::off;
+    EditorDialogueHighlightMode m_editorDialogueHighlightMode = EditorDialogueHighlightMode::off;
+    QString m_editorLineHighlightColorValue = QStringLiteral("automatic");
+    QString m_editorDialogueHighlightColorValue = QStringLiteral("automatic");
+    QStringList m_diyEditorLineHighlightColorList;
+    QStringList m_diyEditorDialogueHighlightColorList;
+    bool m_gridLineEnabled = false;
+    GridLinePattern m_gridLinePattern = GridLinePattern::shortDash;
+    GridLineAlignment m_gridLineAlignment = GridLineAlignment::rowBottom;
+    bool m_gridLineBold = false;
+    QString m_gridLineColorValue = QStringLiteral("automatic");
+    QStringList m_diyGridLineColorList;
 
     int m_bgType = 0;
     int m_bgIndex = 0;

@@ -224,22 +224,12 @@ private:
     int m_panelCloses = 0;
 };
 
-// ---- per pane: sensitive words and the line, dialogue and focus highlights -------------------
+// ---- per pane: sensitive words ---------------------------------------------------------------
 class EditorSensitiveLogic {
 public:
     explicit EditorSensitiveLogic(QString paneId) : m_paneId(std::move(paneId)) {}
     const QString &paneId() const { return m_paneId; }
     void detach(const RichTextEditingController *controller) { Q_UNUSED(controller); }
-
-private:
-    QString m_paneId;
-};
-
-class EditorHighlightLogic {
-public:
-    explicit EditorHighlightLogic(QString paneId) : m_paneId(std::move(paneId)) {}
-    const QString &paneId() const { return m_paneId; }
-    void refreshAfterTextLayoutChange() {}
 
 private:
     QString m_paneId;

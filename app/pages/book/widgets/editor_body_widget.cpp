@@ -1,9 +1,13 @@
 #include "pages/book/widgets/editor_body_widget.h"
 
+#include "data/sync/sync_chapter_conflict.h"
+
 #include "core/async.h"
 #include "core/locator.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_highlight_logic.h"
+#include "pages/book/widgets/editor_highlight_underlay.h"
 #include "pages/book/widgets/editor_text_context_menu.h"
 #include "pages/book/widgets/editor_text_field.h"
 #include "utils/business_text_input_formatter.h"
@@ -138,6 +142,7 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("EditorBodyWidget"));
     if (Get::isRegistered<EditorBodyTabLogic>(m_paneId)) m_tab = Get::find<EditorBodyTabLogic>(m_paneId);
     if (Get::isRegistered<EditorBodyTabManagerLogic>()) m_manager = Get::find<EditorBodyTabManagerLogic>();
+    if (Get::isRegistered<EditorHighlightLogic>(m_paneId)) m_highlight = Get::find<EditorHighlightLogic>(m_paneId);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -160,12 +165,33 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
         m_bodySubscription = m_tab->bodyController().listeners().listen([this] { placeBodyHint(); });
     }
     if (m_manager) m_managerSubscription = m_manager->changes().listen([this] { refresh(); });
+    m_conflictHoldSubscription =
+        eventBus.on<ChapterConflictHoldsChangedEvent>([this](const ChapterConflictHoldsChangedEvent &) { applyConflictHold(); });
+    if (m_highlight) {
+        // The title fades with the body while a focus range is shown.
+        m_highlightSubscription = m_highlight->updates().listen([this] { applyTitleColor(); });
+        QPointer<EditorTextField> field = m_field;
+        m_highlight->setVisualLineProvider([field](int offset) -> std::optional<TextRange> {
+            if (!field || !field->isVisible() || field->viewport()->width() <= 0 || !field->controller())
+                return std::nullopt;
+            const auto line = field->controller()->value().selectionExtent == offset
+                                  ? field->caretVisualLine()
+                                  : field->textLayout().lineForPosition(offset);
+            if (!line.isValid()) return std::nullopt;
+            return TextRange{line.start, line.end};
+        });
+        m_decorations->setWidthCallback([highlight = std::weak_ptr<EditorHighlightLogic>(m_highlight)] {
+            if (auto logic = highlight.lock()) logic->refreshAfterTextLayoutChange();
+        });
+    }
     applySettings();
     refresh();
 }
 
 EditorBodyWidget::~EditorBodyWidget()
 {
+    if (m_highlight) m_highlight->setVisualLineProvider({});
+    if (m_field) m_field->setUnderlay({});
     if (m_tab && m_tab->view() == this) m_tab->setView(nullptr);
     if (m_field) m_field->removeEventFilter(this);
 }
@@ -179,6 +205,9 @@ void EditorBodyWidget::buildContent()
 
     m_field = new EditorTextField(m_content);
     if (m_tab) m_field->bindTab(m_tab);
+    m_decorations = std::make_unique<EditorHighlightUnderlay>(m_field, [this] { return hasTitleFocus(); });
+    m_decorations->followConfiguration();
+    m_field->setUnderlay([this](QPainter &painter, const QRectF &exposed) { m_decorations->paint(painter, exposed); });
     m_title = new QLineEdit;
     m_title->setObjectName(QStringLiteral("EditorTitleField"));
     m_title->setFrame(false);
@@ -225,10 +254,9 @@ void EditorBodyWidget::applySettings()
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     m_title->setFont(titleFont);
     QPalette palette = m_title->palette();
-    palette.setColor(QPalette::Text, settings.fontColor);
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kHintColor));
     palette.setColor(QPalette::Highlight, settings.selectionColor);
     m_title->setPalette(palette);
+    applyTitleColor();
     m_bodyHint->setFont(settings.contentFont());
     QPalette hint = m_bodyHint->palette();
     hint.setColor(QPalette::WindowText, QColor::fromRgba(kHintColor));
@@ -237,6 +265,21 @@ void EditorBodyWidget::applySettings()
     QPalette empty = m_empty->palette();
     empty.setColor(QPalette::WindowText, ThemeUtil::mutedTextColor());
     m_empty->setPalette(empty);
+}
+
+void EditorBodyWidget::applyTitleColor()
+{
+    if (!m_tab || !m_title) return;
+    const float opacity = m_highlight && m_highlight->isFocusShown() ? float(EditorHighlightLogic::kFocusOpacity) : 1.0f;
+    QColor color = m_tab->settings().fontColor;
+    color.setAlphaF(color.alphaF() * opacity);
+    QColor hint = QColor::fromRgba(kHintColor);
+    hint.setAlphaF(hint.alphaF() * opacity);
+    QPalette palette = m_title->palette();
+    if (palette.color(QPalette::Text) == color && palette.color(QPalette::PlaceholderText) == hint) return;
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::PlaceholderText, hint);
+    m_title->setPalette(palette);
 }
 
 QLineEdit *EditorBodyWidget::titleField() const
@@ -260,10 +303,22 @@ void EditorBodyWidget::refresh()
     if (multiple) static_cast<TopStrip *>(m_strip)->setState(bodyWidgetStripTitle(m_tab), m_manager->activePaneId() == m_paneId);
     syncTitleFromController();
     placeBodyHint();
+    applyConflictHold();
     // Lay out now, so that positioning on the next frame finds the fields in place.
     if (layout()) layout()->activate();
     if (m_content->layout()) m_content->layout()->activate();
     writeViewGeometry();
+}
+
+void EditorBodyWidget::applyConflictHold()
+{
+    bool held = false;
+    if (m_tab && m_tab->currentChapter()) {
+        const auto &isResolving = m_tab->services().isResolvingConflictChapter;
+        held = isResolving && isResolving(m_tab->currentChapterId());
+    }
+    if (m_field && m_field->isReadOnly() != held) m_field->setReadOnly(held);
+    if (m_title && m_title->isReadOnly() != held) m_title->setReadOnly(held);
 }
 
 void EditorBodyWidget::syncTitleFromController()
@@ -300,8 +355,14 @@ bool EditorBodyWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_field->viewport() && event->type() == QEvent::Resize) {
         writeViewGeometry();
         placeBodyHint();
+        m_decorations->viewportResized();
     } else if ((watched == m_field || watched == m_title) && event->type() == QEvent::FocusIn) {
         if (m_tab) m_tab->onFieldFocusChanged();
+    }
+    if ((watched == m_field || watched == m_title)
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        m_decorations->scheduleMeasurement();
+        if (m_highlight) m_highlight->onFieldFocusChanged();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 // by the horizontal margin, with free space below the text. The view hands itself to the pane's controller as its
 // EditorPaneViewAccess and writes the body width and viewport height at every layout.
 
+#include "event/event_bus.h"
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/editor_pane_view_access.h"
 
@@ -18,6 +19,8 @@
 
 class EditorBodyTabLogic;
 class EditorBodyTabManagerLogic;
+class EditorHighlightLogic;
+class EditorHighlightUnderlay;
 class EditorTextField;
 class QLabel;
 class QLineEdit;
@@ -43,6 +46,8 @@ public:
     QWidget *closeButton() const { return m_closeButton; }
     QLabel *emptyPlaceholder() const { return m_empty; }
     QLabel *bodyPlaceholder() const { return m_bodyHint; }
+    // The current-line band and grid lines painted behind the body.
+    EditorHighlightUnderlay *decorations() const { return m_decorations.get(); }
     // Re-applies the pane's state (what every notification of the pane and the manager does).
     void refresh();
     // Opens the body's right-click menu as a right click at `viewportPosition` would.
@@ -72,17 +77,26 @@ private:
     class TopStrip;
     void buildContent();
     void applySettings();
+    // The title at 0.32 of its colour while the body's focus range is shown.
+    void applyTitleColor();
     void syncTitleFromController();
     void placeBodyHint();
     void writeViewGeometry();
+    // No input while the sync engine resolves the chapter's conflict: the panes reload
+    // the decided text afterwards, which would replace anything typed meanwhile.
+    void applyConflictHold();
 
     QString m_paneId;
     std::shared_ptr<EditorBodyTabLogic> m_tab;
     std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
+    std::shared_ptr<EditorHighlightLogic> m_highlight;
+    std::unique_ptr<EditorHighlightUnderlay> m_decorations;
+    EditorChangeNotifier::Subscription m_highlightSubscription;
     EditorChangeNotifier::Subscription m_tabSubscription;
     EditorChangeNotifier::Subscription m_managerSubscription;
     EditorChangeNotifier::Subscription m_titleSubscription;
     EditorChangeNotifier::Subscription m_bodySubscription;
+    EventSubscription m_conflictHoldSubscription;
 
     QLabel *m_empty = nullptr;
     QWidget *m_content = nullptr;

@@ -384,6 +384,12 @@ QRectF EditorTextField::caretRectFor(int position, bool upstream)
     return QRectF(x, lineTop + (lineHeight - height) / 2, caret.width, height);
 }
 
+EditorTextLayout::Line EditorTextField::caretVisualLine()
+{
+    const int length = m_controller ? int(m_controller->text().size()) : 0;
+    return caretLine(std::clamp(m_controller ? m_controller->value().selectionExtent : 0, 0, length), m_upstream);
+}
+
 QRectF EditorTextField::caretRect()
 {
     return caretRectFor(m_controller ? m_controller->value().selectionExtent : 0, m_upstream);
@@ -1325,6 +1331,11 @@ void EditorTextField::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     if (m_background.isValid()) painter.fillRect(event->rect(), m_background);
     if (!m_controller) return;
+    if (m_underlay) {
+        painter.save();
+        m_underlay(painter, QRectF(event->rect()));
+        painter.restore();
+    }
 
     const qreal sy = scrollY();
     const qreal x0 = horizontalPadding();

@@ -116,6 +116,13 @@ public:
     void ensureCaretVisible();
     EditorTextLayout &textLayout() { return m_layout; }
 
+    // The visual line the caret is shown on (at a wrap, the upper line when the caret
+    // sits at its end).
+    EditorTextLayout::Line caretVisualLine();
+    // Paints under the text, after the background, with the exposed rectangle (viewport
+    // coordinates): the pane's current-line band and grid lines.
+    void setUnderlay(std::function<void(QPainter &, const QRectF &)> underlay) { m_underlay = std::move(underlay); }
+
     // The caret as painted now: shown (blink phase) and its opacity.
     bool isCaretShown() const;
     qreal caretOpacity() const { return m_caretOpacity; }
@@ -201,6 +208,7 @@ private:
     std::optional<EditorWritingOrigin> m_origin;
     std::shared_ptr<EditorBodyTabLogic> m_tab;
     std::function<void(QPoint)> m_contextMenuHandler;
+    std::function<void(QPainter &, const QRectF &)> m_underlay;
 
     EditorTextSettings m_settings;
     EditorTextLayout m_layout;
