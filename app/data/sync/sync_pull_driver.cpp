@@ -1,5 +1,6 @@
 #include "data/sync/sync_pull_driver.h"
 
+#include "data/http/api.h"
 #include "data/local/mapper/tb_feature_sync_state.h"
 #include "data/local/mapper/tb_sync.h"
 #include "data/local/tb_base.h"
