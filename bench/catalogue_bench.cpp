@@ -2,20 +2,30 @@
 // chapters of 3,000 characters (30 M characters) in 50 volumes, all expanded, plus
 // 1,000 outlines.
 //
-// Targets: from the click that opens the book to the painted catalogue under 100 ms;
-// this measures the read of the whole catalogue (the book with every volume's chapter
-// list and the outlines, without texts) and the chapter tab's layout. Before the
-// catalogue's covering index the list query alone took about 150 ms, because each row
-// keeps its text in front of the list columns.
+// Targets: from the click that opens the book to the painted catalogue under 100 ms
+// (the read of the whole catalogue without texts, the chapter tab's layout and the
+// first paint of the side bar's list); a scrolling frame under 16 ms with only the
+// visible rows painted; the reveal of the last row from the top in one scroll step.
+// Before the catalogue's covering index the list query alone took about 150 ms,
+// because each row keeps its text in front of the list columns.
 
 #include "bench_support.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/utils/book_menu_layout.h"
+#include "pages/book/widgets/book_menu_list_widget.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -69,6 +79,15 @@ BookFindOptions liveCatalogue()
     return options;
 }
 
+// CPU time of the whole process (the database thread included), in milliseconds: on a
+// shared machine the wall time also holds the time spent waiting for a core.
+double catalogueProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_CatalogueRead(benchmark::State &state)
 {
     seedCatalogueBook();
@@ -103,5 +122,194 @@ void BM_CatalogueLayoutOnly(benchmark::State &state)
     for (auto _ : state) benchmark::DoNotOptimize(BookMenuLayout::chapters(*book, false).contentExtent());
 }
 BENCHMARK(BM_CatalogueLayoutOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the read's time goes: the catalogue's list query alone (0), the same rows
+// counted inside SQLite without handing them over (1), and its plan once.
+void BM_CatalogueListQuery(benchmark::State &state)
+{
+    seedCatalogueBook();
+    const TBBase db(WriterSession::capture());
+    const QString columns = QStringLiteral(
+        "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
+        "updatedAt,deletedAt");
+    const QString from = QStringLiteral(" FROM book_chapter WHERE bookId = ? AND deletedAt = ? AND expunged = 0");
+    const QString sql = state.range(0) == 0
+        ? QStringLiteral("SELECT ") + columns + from + QStringLiteral(" ORDER BY sort, rowid")
+        : QStringLiteral("SELECT count(*), sum(length(title)) FROM (SELECT ") + columns + from
+              + QStringLiteral(" ORDER BY sort, rowid)");
+    static bool planShown = false;
+    if (!planShown) {
+        planShown = true;
+        for (const auto &row : runTask(db.rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
+                                                   core::sqlArgs(QStringLiteral("serial"), 0))))
+            fprintf(stderr, "plan: %s\n", qPrintable(row.value(QStringLiteral("detail")).toString()));
+        const QString counts = QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT bookId, SUM(type = 0), SUM(CASE WHEN type = 0 THEN wordCount END) "
+            "FROM book_chapter WHERE bookId = ? AND deletedAt = 0 GROUP BY bookId");
+        for (const auto &row : runTask(db.rawQuery(counts, core::sqlArgs(QStringLiteral("serial")))))
+            fprintf(stderr, "count plan: %s\n", qPrintable(row.value(QStringLiteral("detail")).toString()));
+    }
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double start = catalogueProcessCpuMs();
+        const auto rows = runTask(db.rawQuery(sql, core::sqlArgs(QStringLiteral("serial"), 0)));
+        cpuMs += catalogueProcessCpuMs() - start;
+        benchmark::DoNotOptimize(rows.size());
+    }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CatalogueListQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The open book as the side bar sees it, without an editor around it.
+class BenchMenuEditor final : public BookMenuEditor {
+public:
+    explicit BenchMenuEditor(BookEntity book) : m_book(std::move(book)) {}
+    BookEntity &book() override { return m_book; }
+    bool hasSearchTarget() const override { return false; }
+    bool isJumpToRecentChapter() const override { return false; }
+    bool isFormatIntent() const override { return true; }
+    QCoro::Task<bool> openChapterInActivePane(QString) override { co_return true; }
+    QCoro::Task<bool> openChapterInNewPane(QString) override { co_return true; }
+    bool activatePaneOf(const QString &) override { return false; }
+    QCoro::Task<> updateBookRecentChapterId(QString) override { co_return; }
+    QCoro::Task<> reloadBook() override { co_return; }
+
+private:
+    BookEntity m_book;
+};
+
+constexpr int kCatalogueListWidth = 250;
+constexpr int kCatalogueListHeight = 712;
+
+// The side bar's controller over a read catalogue with every volume open.
+std::shared_ptr<BookMenuLogic> catalogueLogicFor(std::optional<BookEntity> book)
+{
+    auto logic = catalogueLogicFor(std::move(book));
+    return logic;
+}
+
+// The chapter list at the side bar's size in a window of the editor's height.
+void showCatalogueList(BookMenuListWidget &list)
+{
+    showCatalogueList(list);
+}
+
+// Paints the list's viewport as the window would.
+void paintCatalogueList(BookMenuListWidget &list, QImage &target)
+{
+    QPainter p(&target);
+    list.viewport()->render(&p);
+}
+
+void BM_CatalogueOpenToFirstPaint(benchmark::State &state)
+{
+    seedCatalogueBook();
+    const TBBook mapper(WriterSession::capture());
+    QImage target(kCatalogueListWidth, kCatalogueListHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        auto book = runTask(mapper.findBook(QStringLiteral("serial"), true, liveCatalogue()));
+        auto logic = catalogueLogicFor(std::move(book));
+        BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
+        showCatalogueList(list);
+        paintCatalogueList(list, target);
+        if (list.lastPaintedRows() == 0 || list.layout()->size() != kCatalogueChapters + 2 * kCatalogueVolumes + 2)
+            state.SkipWithError("nothing painted");
+        logic->onClose();
+    }
+}
+BENCHMARK(BM_CatalogueOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parts of the open, one by one, in one pass (printed as counters).
+void BM_CatalogueOpenParts(benchmark::State &state)
+{
+    seedCatalogueBook();
+    const TBBook mapper(WriterSession::capture());
+    QImage target(kCatalogueListWidth, kCatalogueListHeight, QImage::Format_ARGB32_Premultiplied);
+    double readMs = 0, layoutMs = 0, paintMs = 0, readCpuMs = 0, totalCpuMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const double cpuStart = catalogueProcessCpuMs();
+        auto book = runTask(mapper.findBook(QStringLiteral("serial"), true, liveCatalogue()));
+        readMs += t.nsecsElapsed() / 1e6;
+        readCpuMs += catalogueProcessCpuMs() - cpuStart;
+        auto logic = catalogueLogicFor(std::move(book));
+        t.restart();
+        benchmark::DoNotOptimize(logic->chapterLayout().contentExtent());
+        layoutMs += t.nsecsElapsed() / 1e6;
+        t.restart();
+        BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
+        showCatalogueList(list);
+        paintCatalogueList(list, target);
+        paintMs += t.nsecsElapsed() / 1e6;
+        totalCpuMs += catalogueProcessCpuMs() - cpuStart;
+        logic->onClose();
+    }
+    state.counters["read_process_cpu_ms"] = benchmark::Counter(readCpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["open_process_cpu_ms"] = benchmark::Counter(totalCpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["read_ms"] = benchmark::Counter(readMs, benchmark::Counter::kAvgIterations);
+    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["first_paint_ms"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CatalogueOpenParts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One scrolling frame: the offset moves by a wheel notch and the viewport is painted.
+void BM_CatalogueScrollFrame(benchmark::State &state)
+{
+    seedCatalogueBook();
+    auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
+    auto logic = catalogueLogicFor(std::move(book));
+    BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
+    showCatalogueList(list);
+    QImage target(kCatalogueListWidth, kCatalogueListHeight, QImage::Format_ARGB32_Premultiplied);
+    const double extent = list.layout()->contentExtent();
+    double offset = 0;
+    int maxRows = 0;
+    for (auto _ : state) {
+        offset += 150;
+        if (offset > extent - kCatalogueListHeight) offset = 0;
+        list.setOffset(offset);
+        paintCatalogueList(list, target);
+        maxRows = std::max(maxRows, list.lastPaintedRows());
+    }
+    state.counters["max_rows_painted"] = maxRows;
+    if (maxRows > kCatalogueListHeight / 22 + 2) state.SkipWithError("painted rows outside the viewport");
+    logic->onClose();
+}
+BENCHMARK(BM_CatalogueScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reveal of the last row from the top: one jump on the next frame.
+void BM_CatalogueRevealLastRow(benchmark::State &state)
+{
+    seedCatalogueBook();
+    auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
+    const ChapterEntity last = *book->volumeList.last()->chapterList.last();
+    auto logic = catalogueLogicFor(std::move(book));
+    BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
+    showCatalogueList(list);
+    QImage target(kCatalogueListWidth, kCatalogueListHeight, QImage::Format_ARGB32_Premultiplied);
+    int steps = 0;
+    for (auto _ : state) {
+        list.setOffset(0);
+        logic->autoScrollToChapter(last);
+        list.rebuild();
+        double before = list.offset();
+        steps = 0;
+        for (int turn = 0; turn < 50 && (list.isAnimating() || list.offset() == 0); ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (list.offset() != before) {
+                ++steps;
+                before = list.offset();
+            }
+        }
+        paintCatalogueList(list, target);
+    }
+    state.counters["scroll_steps"] = steps;
+    const auto index = list.layout()->indexOf(BookMenuRow::chapterRowId(last.id.value()));
+    const QRect row = list.rowRect(index.value_or(0));
+    if (steps != 1 || row.top() < 0 || row.bottom() > kCatalogueListHeight) state.SkipWithError("not revealed in one step");
+    logic->onClose();
+}
+BENCHMARK(BM_CatalogueRevealLastRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

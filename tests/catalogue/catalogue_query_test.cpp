@@ -144,4 +144,54 @@ TEST_F(CatalogueQuery, ListQueriesAndSyncChecksUseTheExtraIndexes)
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 15);
 }
 
+// Every field a catalogue record reads, "<unset>" for a required one left unread.
+QStringList catalogueFields(const ChapterEntity &c)
+{
+    auto required = [](const core::Required<QString> &v) { return v.isSet() ? v.value() : QStringLiteral("<unset>"); };
+    QStringList out{required(c.id), required(c.bookId), c.volumeId, required(c.title), c.content};
+    for (qint64 n : {c.userId, c.lastInputPosition, c.wordCount, c.type, c.sort, c.usn, c.conflict, c.dirty, c.expunged,
+                     c.createdAt, c.updatedAt, c.deletedAt})
+        out << QString::number(n);
+    return out;
+}
+
+TEST_F(CatalogueQuery, TheCatalogueReadGivesTheSameRecordsAsTheRecordsReader)
+{
+    auto b = book(QStringLiteral("b"));
+    run(TBBook(dbtest::unscoped()).createBook(b));
+    auto v1 = volume(QStringLiteral("v1"), QStringLiteral("b"), 1);
+    run(TBVolume(dbtest::unscoped()).createVolume(v1));
+    TBChapter chapters(dbtest::unscoped());
+    for (auto c : {chapter(QStringLiteral("c1"), QStringLiteral("b"), QStringLiteral("v1"), 1, 0),
+                   chapter(QStringLiteral("c2"), QStringLiteral("b"), QStringLiteral("v1"), 2, 0),
+                   chapter(QStringLiteral("l1"), QStringLiteral("b"), QString(), 1, 0),
+                   chapter(QStringLiteral("o1"), QStringLiteral("b"), QString(), 1, 4)})
+        run(chapters.createChapter(c));
+    exec(QStringLiteral("UPDATE book_chapter SET wordCount=321, lastInputPosition=7, usn=9, conflict=1 WHERE id='c1'"));
+    // Values of another type than their column, as an older release may have left them:
+    // the records' reader decides what they become.
+    exec(QStringLiteral("UPDATE book_chapter SET wordCount='12', usn=2.5 WHERE id='c2'"));
+    exec(QStringLiteral("UPDATE book_chapter SET title=NULL WHERE id='l1'"));
+
+    BookFindOptions live;
+    live.isDeleted = false;
+    live.isExpunged = false;
+    const auto found = run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b"), true, live));
+    ASSERT_TRUE(found);
+    QList<ChapterEntityPtr> read = found->volumeList.front()->chapterList;
+    read << found->chapterList << found->outlineList;
+    ASSERT_EQ(read.size(), 4);
+    for (const ChapterEntityPtr &c : read) {
+        SCOPED_TRACE(c->id.value().toStdString());
+        const auto rows = query(QStringLiteral("SELECT id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,"
+                                               "conflict,dirty,expunged,createdAt,updatedAt,deletedAt FROM book_chapter "
+                                               "WHERE id=?"),
+                                core::sqlArgs(c->id.value()));
+        const ChapterEntity expected = ChapterEntity::fromJson(rows.front().toJson());
+        EXPECT_EQ(catalogueFields(*c), catalogueFields(expected));
+    }
+    EXPECT_EQ(read.front()->wordCount, 321);
+    EXPECT_EQ(read.front()->conflict, 1);
+}
+
 } // namespace

@@ -200,6 +200,8 @@ TEST_F(EditorSurfacesTest, ABookReloadKeepsTheCatalogueAsTheAuthorLeftIt)
     openEditor();
     auto logic = editor();
     ASSERT_EQ(logic->book().volumeList.size(), 2);
+    // The catalogue opened the recent chapter's volume; the author closes it and opens the other.
+    logic->book().volumeList[0]->isExpanded = false;
     logic->book().volumeList[1]->isExpanded = true;
     seedVolume(QStringLiteral("v3"), QStringLiteral("b1"), QStringLiteral("第三卷"), 2);
     run(logic->getBook());

@@ -6,12 +6,14 @@
 #include "core/router.h"
 #include "data/sync/sync_util.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/writing_lock_input_recorder.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/logics/editor_window_activity_observer.h"
+#include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_activity_region.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_pane_layout_widget.h"
@@ -143,7 +145,7 @@ void BookEditorPage::registerControllers(const QVariant &arguments, Options &opt
     });
     auto neighbours = options.neighbours ? options.neighbours : BookEditorNeighbours::forPage(this);
     m_editor = putPageController(QStringLiteral("BookEditorLogic"), std::make_shared<BookEditorLogic>(arguments, neighbours));
-    putPageController(QStringLiteral("BookMenuLogic"), std::make_shared<BookMenuLogic>());
+    m_menu = putPageController(QStringLiteral("BookMenuLogic"), std::make_shared<BookMenuLogic>());
     m_manager = putPageController(QStringLiteral("EditorBodyTabManagerLogic"),
                                   std::make_shared<EditorBodyTabManagerLogic>([given = options.paneServices] {
                                       return WritingLockInputRecorder::withLockFeed(given ? given() : EditorPaneServices{});
@@ -184,7 +186,7 @@ void BookEditorPage::buildLayout()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_catalogueRegion =
-        new EditorActivityRegion(EditorWorkSurface::catalog, new BookMenuWidget(m_editor, m_manager), background);
+        new EditorActivityRegion(EditorWorkSurface::catalog, new BookMenuWidget(m_menu, m_editor), background);
     row->addWidget(m_catalogueRegion);
 
     auto *centre = new QWidget(background);

@@ -25,6 +25,7 @@
 
 class BookEditorLogic;
 class BookEditorNeighbours;
+class BookMenuLogic;
 class EditorActivityRegion;
 class EditorBodyTabManagerLogic;
 class EditorPaneLayoutWidget;
@@ -81,6 +82,7 @@ private:
 
     std::shared_ptr<BookEditorLogic> m_editor;
     std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
+    std::shared_ptr<BookMenuLogic> m_menu;
     bool m_registeredConflictReloader = false;
     std::unique_ptr<EditorWindowActivityObserver> m_windowObserver;
     QPointer<core::Router> m_router;

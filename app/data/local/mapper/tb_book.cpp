@@ -21,6 +21,39 @@ const QString kBookCatalogueChapterColumns = QStringLiteral(
     "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
     "updatedAt,deletedAt");
 
+// A catalogue row read straight from its columns, in the order of the list above. The
+// records' JSON reader costs several microseconds a row, most of the read of a ten
+// thousand chapter catalogue; a row holding a value of another type than the column's
+// (a file an older release wrote) is left to that reader, which knows the coercions.
+ChapterEntityPtr bookCatalogueChapterFromColumns(const core::SqlRow &row)
+{
+    using Type = core::SqlValue::Type;
+    auto text = [&row](int i, QString &out) {
+        const core::SqlValue &v = row.value(i);
+        if (v.type() != Type::Text) return false;
+        out = v.toString();
+        return true;
+    };
+    auto integer = [&row](int i, qint64 &out) {
+        const core::SqlValue &v = row.value(i);
+        if (v.type() != Type::Integer) return false;
+        out = v.toInt64();
+        return true;
+    };
+    auto chapter = std::make_shared<ChapterEntity>();
+    QString id, bookId, title;
+    const bool plain = text(0, id) && text(1, bookId) && text(2, chapter->volumeId) && text(3, title)
+        && integer(4, chapter->lastInputPosition) && integer(5, chapter->wordCount) && integer(6, chapter->type)
+        && integer(7, chapter->sort) && integer(8, chapter->usn) && integer(9, chapter->conflict)
+        && integer(10, chapter->dirty) && integer(11, chapter->expunged) && integer(12, chapter->createdAt)
+        && integer(13, chapter->updatedAt) && integer(14, chapter->deletedAt);
+    if (!plain) return std::make_shared<ChapterEntity>(mapper::record<ChapterEntity>(row));
+    chapter->id = std::move(id);
+    chapter->bookId = std::move(bookId);
+    chapter->title = std::move(title);
+    return chapter;
+}
+
 struct BookQuery {
     QString sql;
     core::SqlArgs args;
@@ -48,10 +81,10 @@ BookQuery bookQuery(const QueryConditionBuilder &where, bool withVisibility, con
     if (onlyBookId) {
         volumeRows += QStringLiteral(" AND bookId = ?");
         q.args.push_back(*onlyBookId);
-        chapterSource = QStringLiteral(
-            "(SELECT live.bookId AS bookId, live.type AS type, words.wordCount AS wordCount FROM "
-            "(SELECT rowid AS rid, bookId, type FROM book_chapter WHERE bookId = ? AND +deletedAt = 0) AS live "
-            "JOIN book_chapter AS words ON words.rowid = live.rid)");
+        // One book's live chapters with their word counts, all of it inside the catalogue's
+        // covering index: a look-up of each row by rowid would walk every chapter's text
+        // (it is stored before the word count) on every open of the book.
+        chapterSource = QStringLiteral("(SELECT bookId, type, wordCount FROM book_chapter WHERE bookId = ? AND deletedAt = 0)");
         q.args.push_back(*onlyBookId);
     } else {
         sql += QStringLiteral(
@@ -177,7 +210,13 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
                          "ELSE -1 END AS catalogueKind FROM book_chapter WHERE ")
         + chapterWhere.joinConditions() + QStringLiteral(" ORDER BY sort, rowid");
     const core::SqlRows chapterRows = co_await self.rawQuery(chapterSql, chapterWhere.arguments);
-    const QList<ChapterEntityPtr> chapters = mapper::sharedRecords<ChapterEntity>(chapterRows);
+    QList<ChapterEntityPtr> chapters;
+    if (options.containsContent) {
+        chapters = mapper::sharedRecords<ChapterEntity>(chapterRows);
+    } else {
+        chapters.reserve(qsizetype(chapterRows.size()));
+        for (const core::SqlRow &row : chapterRows) chapters.append(bookCatalogueChapterFromColumns(row));
+    }
 
     QHash<QString, VolumeEntity *> volumeById;
     for (const VolumeEntityPtr &volume : book->volumeList) {

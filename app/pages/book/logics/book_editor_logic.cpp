@@ -8,6 +8,7 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -244,15 +245,16 @@ QCoro::Task<> BookEditorLogic::loadBook(std::shared_ptr<BookEditorLogic> self, b
     self->m_book = std::move(*book);
     if (isInit) {
         self->openRecentChapterInActivePane();
-    } else if (auto menu = editorNeighbour<editor_stand_in::BookMenuLogic>()) {
+    } else if (auto menu = editorNeighbour<BookMenuLogic>()) {
         menu->refreshCatalog();
+        menu->update();
     }
     self->notify();
 }
 
 void BookEditorLogic::openRecentChapterInActivePane()
 {
-    if (auto menu = editorNeighbour<editor_stand_in::BookMenuLogic>()) menu->updateActiveChapter(m_book.recentChapterId);
+    if (auto menu = editorNeighbour<BookMenuLogic>()) menu->updateActiveChapter(m_book.recentChapterId);
     auto manager = editorNeighbour<EditorBodyTabManagerLogic>();
     auto tab = manager ? manager->getActiveTabLogic() : nullptr;
     if (!tab) return;
@@ -309,14 +311,14 @@ QCoro::Task<> BookEditorLogic::openInitialSearchTarget(std::shared_ptr<BookEdito
         }
         self->setKeysForBook(loaded->book);
         self->m_book = loaded->book;
-        auto menu = editorNeighbour<editor_stand_in::BookMenuLogic>();
+        auto menu = editorNeighbour<BookMenuLogic>();
         if (menu) menu->refreshCatalog();
         if (!loaded->chapter) {
-            if (menu) menu->revealSearchVolume(loaded->volumeId);
+            if (menu) menu->revealSearchVolume(loaded->volumeId, current);
             self->notify();
             co_return;
         }
-        if (menu) menu->autoScrollToChapter(loaded->chapter->id.value());
+        if (menu) menu->autoScrollToChapter(*loaded->chapter, false, current);
         self->notify();
         auto manager = editorNeighbour<EditorBodyTabManagerLogic>();
         auto tab = manager ? manager->getActiveTabLogic() : nullptr;
@@ -623,16 +625,18 @@ void BookEditorLogic::replaceEditorIdentities(const SyncIdentityRepairResult &re
         m_book.id = newBookId;
         ++m_bookGeneration;
     }
-    if (auto menu = editorNeighbour<editor_stand_in::BookMenuLogic>()) {
-        menu->setActiveChapterId(chapters.value(menu->activeChapterId(), menu->activeChapterId()));
+    if (auto menu = editorNeighbour<BookMenuLogic>()) {
+        if (const auto active = menu->activeChapterId(); active && chapters.contains(*active))
+            menu->setActiveChapterIdSilently(chapters.value(*active));
         const auto mindMaps = result.replacementsFor(QStringLiteral("mindMap"));
-        menu->setSelectedMindMapId(mindMaps.value(menu->selectedMindMapId(), menu->selectedMindMapId()));
+        if (const auto mindMap = menu->selectedMindMapId(); mindMap && mindMaps.contains(*mindMap))
+            menu->setSelectedMindMapIdSilently(mindMaps.value(*mindMap));
         QHash<QString, QString> chapterHash;
         QHash<QString, QString> volumeHash;
         for (auto it = chapters.cbegin(); it != chapters.cend(); ++it) chapterHash.insert(it.key(), it.value());
         for (auto it = volumes.cbegin(); it != volumes.cend(); ++it) volumeHash.insert(it.key(), it.value());
         menu->replaceCatalogIdentities(chapterHash, volumeHash);
-        menu->refreshCatalog();
+        menu->update();
     }
     notify();
 }

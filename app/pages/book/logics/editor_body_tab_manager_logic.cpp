@@ -6,6 +6,7 @@
 #include "data/local/writer_session.h"
 #include "event/app_events.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_highlight_logic.h"
@@ -378,7 +379,7 @@ void EditorBodyTabManagerLogic::syncActiveChapterState()
     if (!tab) return;
     if (auto search = managerNeighbour<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
     if (tab->currentChapter()) {
-        if (auto menu = managerNeighbour<editor_stand_in::BookMenuLogic>()) menu->updateActiveChapter(tab->currentChapterId());
+        if (auto menu = managerNeighbour<BookMenuLogic>()) menu->updateActiveChapter(tab->currentChapterId());
     }
 }
 

@@ -88,30 +88,6 @@ void EditorFishingReminderLogic::reevaluate()
     if (m_setSessionEligible) m_setSessionEligible(!writingPauseReason().has_value());
 }
 
-// ---- the catalogue -----------------------------------------------------------------------
-
-void BookMenuLogic::updateActiveChapter(const QString &chapterId)
-{
-    if (m_activeChapterId == chapterId) return;
-    m_activeChapterId = chapterId;
-    m_changes.notify();
-}
-
-void BookMenuLogic::replaceCatalogIdentities(const QHash<QString, QString> &chapters,
-                                             const QHash<QString, QString> &volumes)
-{
-    Q_UNUSED(volumes);
-    m_activeChapterId = chapters.value(m_activeChapterId, m_activeChapterId);
-    m_scrolledToChapterId = chapters.value(m_scrolledToChapterId, m_scrolledToChapterId);
-}
-
-void BookMenuLogic::setCurrentTab(int tab)
-{
-    if (m_currentTab == tab) return;
-    m_currentTab = tab;
-    m_changes.notify();
-}
-
 void TextSmartCorrectionLogic::closeTextSmartCorrectionPanel()
 {
     ++m_panelCloses;

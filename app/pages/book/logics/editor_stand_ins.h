@@ -6,10 +6,10 @@
 // behaviour of its own beyond that, and is replaced by its real class when that lands
 // (the names are the real names, inside this namespace so the two never meet).
 //
-// What the author sees meanwhile: no bottom bar functions, no side bar, no idle
-// reminder countdown. The top bar's controller (with the writing lock), the hot keys,
-// the find-and-replace box and the sensitive-word detection are the real ones, named
-// here under their old stand-in names.
+// What the author sees meanwhile: no bottom bar functions, no right side bar, no idle
+// reminder countdown. The catalogue, the top bar's controller (with the writing lock),
+// the hot keys, the find-and-replace box and the sensitive-word detection are the real
+// ones, some named here under their old stand-in names.
 
 #include "entity/book/book_entity.h"
 #include "pages/book/logics/editor_search_box_logic.h"
@@ -123,36 +123,6 @@ private:
     bool m_closed = false;
     EditorWorkSurface m_activeSurface = EditorWorkSurface::mainDocument;
     QList<EditorActivityType> m_activities;
-};
-
-// ---- the catalogue side bar ---------------------------------------------------------------
-class BookMenuLogic {
-public:
-    static constexpr int kMindMapTab = 4;
-
-    void updateActiveChapter(const QString &chapterId);
-    void refreshCatalog() { m_changes.notify(); }
-    void replaceCatalogIdentities(const QHash<QString, QString> &chapters, const QHash<QString, QString> &volumes);
-    void revealSearchVolume(const QString &volumeId) { m_revealedVolumeId = volumeId; }
-    void autoScrollToChapter(const QString &chapterId) { m_scrolledToChapterId = chapterId; }
-
-    const QString &activeChapterId() const { return m_activeChapterId; }
-    void setActiveChapterId(const QString &id) { m_activeChapterId = id; }
-    const QString &selectedMindMapId() const { return m_selectedMindMapId; }
-    void setSelectedMindMapId(const QString &id) { m_selectedMindMapId = id; }
-    const QString &revealedVolumeId() const { return m_revealedVolumeId; }
-    const QString &scrolledToChapterId() const { return m_scrolledToChapterId; }
-    int currentTab() const { return m_currentTab; }
-    void setCurrentTab(int tab);
-    EditorChangeNotifier &changes() { return m_changes; }
-
-private:
-    QString m_activeChapterId;
-    QString m_selectedMindMapId;
-    QString m_revealedVolumeId;
-    QString m_scrolledToChapterId;
-    int m_currentTab = 0;
-    EditorChangeNotifier m_changes;
 };
 
 // ---- the top bar and the writing lock ----------------------------------------------------

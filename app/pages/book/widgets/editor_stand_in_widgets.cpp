@@ -25,28 +25,6 @@
 
 namespace editor_stand_in {
 
-namespace {
-
-QCoro::Task<> openStandInChapter(std::shared_ptr<EditorBodyTabManagerLogic> manager, QString chapterId, bool newPane)
-{
-    try {
-        QCoro::Task<bool> open = newPane ? manager->openChapterInNewPane(chapterId)
-                                         : manager->openChapterInActivePane(chapterId);
-        co_await std::move(open);
-    } catch (...) {
-        LogUtil::e(QStringLiteral("打开章节失败：") + core::describeException(std::current_exception()), QString(),
-                   false);
-        core::spawnDetached(HUDUtil::showToast(QStringLiteral("保存失败，请稍后重试")),
-                            QStringLiteral("BookMenuWidget.open"));
-    }
-}
-
-std::shared_ptr<BookMenuLogic> standInMenu()
-{
-    return Get::isRegistered<BookMenuLogic>() ? Get::find<BookMenuLogic>() : nullptr;
-}
-
-} // namespace
 
 // ---- the top bar ----------------------------------------------------------------------------
 
@@ -160,100 +138,6 @@ void EditorTopBarWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), ThemeUtil::containerColor());
     p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-}
-
-// ---- the catalogue ----------------------------------------------------------------------------
-
-BookMenuWidget::BookMenuWidget(std::shared_ptr<BookEditorLogic> editor,
-                               std::shared_ptr<EditorBodyTabManagerLogic> manager, QWidget *parent)
-    : QWidget(parent), m_editor(std::move(editor)), m_manager(std::move(manager))
-{
-    setObjectName(QStringLiteral("BookMenuWidget"));
-    setFixedWidth(kWidth);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 8, 1, 0);
-    m_list = new QListWidget(this);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setFont(ThemeUtil::uiFont(14));
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; } QListWidget::item { padding: 6px 12px; }"));
-    layout->addWidget(m_list);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString id = item->data(kChapterIdRole).toString();
-        if (!id.isEmpty()) openInActivePane(id);
-    });
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QListWidgetItem *item = m_list->itemAt(at);
-        const QString id = item ? item->data(kChapterIdRole).toString() : QString();
-        if (id.isEmpty()) return;
-        DesktopTextContextMenu::Params params;
-        params.anchor = m_list->viewport()->mapTo(window(), at);
-        params.buttonItems.append({ContextMenuButtonType::Custom, QStringLiteral("在新分栏打开"),
-                                   [this, id] { openInNewPane(id); }});
-        DesktopTextContextMenu::open(window(), params);
-    });
-    if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
-    if (auto menu = standInMenu()) m_menuSubscription = menu->changes().listen([this] { markActive(); });
-    rebuild();
-}
-
-QListWidgetItem *BookMenuWidget::chapterItem(const QString &chapterId) const
-{
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->data(kChapterIdRole).toString() == chapterId) return m_list->item(i);
-    return nullptr;
-}
-
-void BookMenuWidget::openInActivePane(const QString &chapterId)
-{
-    if (m_manager) core::spawnDetached(openStandInChapter(m_manager, chapterId, false), QStringLiteral("BookMenuWidget"));
-}
-
-void BookMenuWidget::openInNewPane(const QString &chapterId)
-{
-    if (m_manager) core::spawnDetached(openStandInChapter(m_manager, chapterId, true), QStringLiteral("BookMenuWidget"));
-}
-
-void BookMenuWidget::rebuild()
-{
-    m_list->clear();
-    if (!m_editor) return;
-    const BookEntity &book = m_editor->book();
-    auto addChapter = [this](const ChapterEntityPtr &chapter, int indent) {
-        auto *item = new QListWidgetItem(QString(indent, QLatin1Char(' ')) + chapter->title.value(), m_list);
-        item->setData(kChapterIdRole, chapter->id.value());
-        item->setForeground(ThemeUtil::titleColor());
-    };
-    for (const VolumeEntityPtr &volume : book.volumeList) {
-        auto *header = new QListWidgetItem(volume->title.value(), m_list);
-        header->setFlags(Qt::ItemIsEnabled);
-        header->setForeground(ThemeUtil::mutedTextColor());
-        for (const ChapterEntityPtr &chapter : volume->chapterList) addChapter(chapter, 2);
-    }
-    for (const ChapterEntityPtr &chapter : book.chapterList) addChapter(chapter, 0);
-    markActive();
-}
-
-void BookMenuWidget::markActive()
-{
-    auto menu = standInMenu();
-    const QString active = menu ? menu->activeChapterId() : QString();
-    for (int i = 0; i < m_list->count(); ++i) {
-        QListWidgetItem *item = m_list->item(i);
-        const bool isActive = !active.isEmpty() && item->data(kChapterIdRole).toString() == active;
-        QFont font = m_list->font();
-        font.setWeight(isActive ? QFont::DemiBold : QFont::Normal);
-        item->setFont(font);
-        if (!item->data(kChapterIdRole).toString().isEmpty())
-            item->setForeground(isActive ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::titleColor());
-    }
-}
-
-void BookMenuWidget::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ThemeUtil::containerColor());
-    p.fillRect(QRect(width() - 1, 0, 1, height()), ThemeUtil::containerSeparatorColor());
 }
 
 } // namespace editor_stand_in

@@ -1,0 +1,309 @@
+// The catalogue side bar inside the real editor page (real controllers, a real
+// database, offscreen widgets): rows that open chapters, reveals applied after layout,
+// the author's own scrolling winning over a reveal, hiding, resizing, and screens of it
+// for a person to look at (build/shots/catalogue_*.png).
+
+#include "editor_page/editor_page_fixture.h"
+
+#include "pages/book/dialogs/create_outline_dialog.h"
+#include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/widgets/book_menu_list_widget.h"
+#include "pages/book/widgets/book_menu_outline_list_widget.h"
+#include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/editor_activity_region.h"
+#include "utils/motion_preferences.h"
+#include "utils/theme_util.h"
+
+#include <QDir>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+using namespace editorpage;
+
+class BookMenuWidgetTest : public EditorPageTest {
+protected:
+    void SetUp() override
+    {
+        EditorPageTest::SetUp();
+        seedBook(QStringLiteral("b1"), QStringLiteral("长夜行"), QStringLiteral("c1"));
+        seedVolume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("第一卷 风起"), 1);
+        seedVolume(QStringLiteral("v2"), QStringLiteral("b1"), QStringLiteral("第二卷 入京"), 2);
+        const QStringList titles = {QStringLiteral("第1章 雨夜客栈"), QStringLiteral("第2章 青色玉佩"),
+                                    QStringLiteral("  第3章 故人来信")};
+        for (int i = 0; i < titles.size(); ++i) {
+            ChapterEntity c = chapterRecord(QStringLiteral("c%1").arg(i + 1), QStringLiteral("b1"), titles[i],
+                                            QStringLiteral("\u3000\u3000第%1章的正文。").arg(i + 1), -1, i + 1);
+            c.volumeId = QStringLiteral("v1");
+            c.wordCount = 1200 + i;
+            seedChapter(c);
+        }
+        ChapterEntity later = chapterRecord(QStringLiteral("c4"), QStringLiteral("b1"), QStringLiteral("第4章 京城"),
+                                            QStringLiteral("正文"), -1, 1);
+        later.volumeId = QStringLiteral("v2");
+        seedChapter(later);
+        seedChapter(chapterRecord(QStringLiteral("l1"), QStringLiteral("b1"), QStringLiteral("楔子"), QStringLiteral("x"), -1, 1));
+        const QList<std::pair<int, QString>> outlines = {{1, QStringLiteral("全书主线")},
+                                                         {3, QStringLiteral("第一卷细纲")},
+                                                         {5, QStringLiteral("李四小传")},
+                                                         {4, QStringLiteral("雨夜的灵感")}};
+        for (int i = 0; i < outlines.size(); ++i) {
+            ChapterEntity o = chapterRecord(QStringLiteral("o%1").arg(i + 1), QStringLiteral("b1"), outlines[i].second,
+                                            QStringLiteral("大纲"), -1, i + 1);
+            o.type = outlines[i].first;
+            seedChapter(o);
+        }
+    }
+    void TearDown() override
+    {
+        MotionPreferences::overrideDisableAnimations(std::nullopt);
+        EditorPageTest::TearDown();
+    }
+
+    void openCatalogue()
+    {
+        openPage(QStringLiteral("b1"));
+        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+        advance(300);
+    }
+    std::shared_ptr<BookMenuLogic> menu() const { return Get::find<BookMenuLogic>(); }
+    BookMenuWidget *sideBar() const { return static_cast<BookMenuWidget *>(page->catalogueRegion()->child()); }
+    BookMenuListWidget *chapterList() const { return sideBar()->chapterList(); }
+    QPoint rowCentre(BookMenuListWidget *list, const QString &rowId) const
+    {
+        const auto index = list->layout()->indexOf(rowId);
+        EXPECT_TRUE(index.has_value()) << rowId.toStdString();
+        return list->rowRect(index.value_or(0)).center();
+    }
+    void clickRow(BookMenuListWidget *list, const QString &rowId)
+    {
+        const QPoint at = rowCentre(list, rowId);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        pump();
+    }
+    void shot(const QString &name)
+    {
+        advance(400);
+        const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+        QDir().mkpath(dir);
+        const QString suffix = ThemeUtil::isDarkMode() ? QStringLiteral("dark") : QStringLiteral("light");
+        EXPECT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/catalogue_%1_%2.png").arg(name, suffix)));
+    }
+    // A book of `count` chapters in one expanded volume.
+    void seedLongVolume(int count)
+    {
+        seedVolume(QStringLiteral("v3"), QStringLiteral("b1"), QStringLiteral("第三卷 长路"), 3);
+        for (int i = 1; i <= count; ++i) {
+            ChapterEntity c = chapterRecord(QStringLiteral("long%1").arg(i), QStringLiteral("b1"),
+                                            QStringLiteral("第%1章").arg(i + 10), QString(), -1, i);
+            c.volumeId = QStringLiteral("v3");
+            seedChapter(c);
+        }
+    }
+};
+
+TEST_F(BookMenuWidgetTest, ARowOpensItsChapterAfterTheOpenOneWasSaved)
+{
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(sideBar()->width(), 250);
+    // The recent chapter's volume is open, the other one closed.
+    EXPECT_TRUE(list->layout()->indexOf(QStringLiteral("chapter:c2")).has_value());
+    EXPECT_FALSE(list->layout()->indexOf(QStringLiteral("chapter:c4")).has_value());
+    EXPECT_EQ(menu()->activeChapterId(), QStringLiteral("c1"));
+
+    tab()->bodyController().setText(QStringLiteral("\u3000\u3000新写的一句。"), 8);
+    clickRow(list, QStringLiteral("chapter:c2"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+    EXPECT_TRUE(storedChapter(QStringLiteral("c1"))->content.contains(QStringLiteral("新写的一句。")));
+    EXPECT_EQ(menu()->activeChapterId(), QStringLiteral("c2"));
+    ASSERT_TRUE(pump([&] { return storedBook(QStringLiteral("b1"))->recentChapterId == QStringLiteral("c2"); }));
+
+    // A volume row opens and closes its volume; the create row adds the next chapter.
+    clickRow(list, QStringLiteral("volume:v2"));
+    EXPECT_TRUE(list->layout()->indexOf(QStringLiteral("chapter:c4")).has_value());
+    clickRow(list, QStringLiteral("create-chapter:v2"));
+    ASSERT_TRUE(pump([&] { return list->layout()->size() > 0 && editor()->book().volumeList[1]->chapterList.size() == 2; }));
+    EXPECT_EQ(editor()->book().volumeList[1]->chapterList.last()->title.value(), QStringLiteral("第5章"));
+    EXPECT_TRUE(editor()->book().volumeList[1]->isExpanded);
+    EXPECT_TRUE(list->layout()->indexOf(QStringLiteral("chapter:") + editor()->book().volumeList[1]->chapterList.last()->id.value()));
+}
+
+TEST_F(BookMenuWidgetTest, OnlyVisibleRowsArePaintedAndARevealRunsAfterLayout)
+{
+    seedLongVolume(200);
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    auto logic = menu();
+    logic->onLeftClickVolume(QStringLiteral("v3"));
+    pump();
+    const auto last = editor()->book().volumeList[2]->chapterList.last();
+    logic->autoScrollToChapter(*last);
+    // Far beyond two viewports: one jump on the next frame, no animation.
+    advance(16);
+    EXPECT_FALSE(list->isAnimating());
+    const QRect lastRow = list->rowRect(*list->layout()->indexOf(QStringLiteral("chapter:") + last->id.value()));
+    EXPECT_GE(lastRow.top(), 0);
+    EXPECT_LE(lastRow.bottom(), list->viewport()->height());
+    EXPECT_EQ(logic->chapterScrollState().offset, list->offset());
+    list->viewport()->repaint();
+    EXPECT_GT(list->lastPaintedRows(), 0);
+    EXPECT_LE(list->lastPaintedRows(), list->viewport()->height() / 50 + 2);
+
+    // Near (within two viewports): 240 ms of ease-out, then exactly at the target.
+    const auto near = editor()->book().volumeList[2]->chapterList.at(170);
+    logic->autoScrollToChapter(*near);
+    advance(16);
+    EXPECT_TRUE(list->isAnimating());
+    advance(260);
+    EXPECT_FALSE(list->isAnimating());
+    const QRect nearRow = list->rowRect(*list->layout()->indexOf(QStringLiteral("chapter:") + near->id.value()));
+    EXPECT_NEAR(nearRow.center().y(), list->viewport()->height() / 2, 1);
+
+    // Reduced motion: a jump.
+    MotionPreferences::overrideDisableAnimations(true);
+    const auto other = editor()->book().volumeList[2]->chapterList.at(160);
+    logic->autoScrollToChapter(*other);
+    advance(16);
+    EXPECT_FALSE(list->isAnimating());
+    MotionPreferences::overrideDisableAnimations(false);
+
+    // The author's wheel cancels a reveal that waits for its frame.
+    const double before = list->offset();
+    logic->autoScrollToChapter(*editor()->book().volumeList[2]->chapterList.at(100));
+    QWheelEvent wheel(QPointF(20, 20), list->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_EQ(logic->chapterScrollState().pending(), nullptr);
+    advance(300);
+    EXPECT_GT(list->offset(), before); // scrolled down by the wheel, not back up to row 100
+}
+
+TEST_F(BookMenuWidgetTest, TheListKeepsItsPlaceAcrossTabsAndFilters)
+{
+    seedLongVolume(60);
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    menu()->onLeftClickVolume(QStringLiteral("v3"));
+    pump();
+    list->setOffset(900);
+    menu()->setCurrentTab(BookMenuLogic::kOutlineTab);
+    pump();
+    BookMenuOutlineListWidget *outlines = sideBar()->outlineTab();
+    ASSERT_TRUE(outlines->isVisible());
+    EXPECT_EQ(outlines->list()->layout()->size(), 4);
+    // A click on the chip "角色设定" filters; clicking it again changes nothing.
+    const QRect chip = outlines->chips()->chipRects(outlines->chips()->width()).at(5);
+    int rebuilds = 0;
+    auto counting = menu()->changes().listen([&rebuilds] { ++rebuilds; });
+    QTest::mouseClick(outlines->chips(), Qt::LeftButton, {}, chip.center());
+    pump();
+    EXPECT_EQ(menu()->outlineSelectedIndex(), 5);
+    EXPECT_EQ(outlines->list()->layout()->size(), 1);
+    QTest::mouseClick(outlines->chips(), Qt::LeftButton, {}, chip.center());
+    EXPECT_EQ(rebuilds, 1);
+    menu()->setCurrentTab(BookMenuLogic::kChapterTab);
+    pump();
+    EXPECT_EQ(list->offset(), 900);
+}
+
+TEST_F(BookMenuWidgetTest, CollapseImmersiveModeAndTheResizeStrip)
+{
+    openCatalogue();
+    BookMenuWidget *bar = sideBar();
+    QWidget *strip = bar->resizeStrip();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->width(), BookMenuWidget::kResizeStripWidth);
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(1, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(81, 100), strip->mapToGlobal(QPointF(81, 100)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &move);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(81, 100));
+    pump();
+    EXPECT_EQ(bar->width(), 330);
+
+    menu()->updateCollapseStatus();
+    pump();
+    EXPECT_FALSE(bar->isVisible());
+    menu()->updateCollapseStatus();
+    pump();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), 330);
+
+    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    pump();
+    EXPECT_FALSE(bar->isVisible());
+    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    pump();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), 330);
+}
+
+TEST_F(BookMenuWidgetTest, RowsShowTheirCountsTimesAndState)
+{
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    BookMenuRowWidget::Context context;
+    const BookEntity &book = editor()->book();
+    const auto &rows = list->layout()->rows();
+    const auto texts = [&](const QString &id) {
+        return BookMenuRowWidget::texts(rows[size_t(*list->layout()->indexOf(id))], context);
+    };
+    EXPECT_EQ(texts(QStringLiteral("volume:v1")).value(1), QStringLiteral("3章  3603字  尚未同步"));
+    EXPECT_EQ(texts(QStringLiteral("chapter:c3")).value(0), QStringLiteral("第3章 故人来信"));
+    EXPECT_TRUE(texts(QStringLiteral("chapter:c3")).value(1).startsWith(QStringLiteral("1202字  20")));
+    context.looseChapterCount = book.chapterList.size();
+    EXPECT_EQ(texts(QStringLiteral("ungrouped-header")).value(0), QStringLiteral("未分卷（以下1章）"));
+    EXPECT_EQ(BookMenuRowWidget::textIndent(rows[size_t(*list->layout()->indexOf(QStringLiteral("chapter:c1")))]), 45);
+    EXPECT_EQ(BookMenuRowWidget::textIndent(rows[size_t(*list->layout()->indexOf(QStringLiteral("chapter:l1")))]), 30);
+    EXPECT_EQ(BookMenuRowWidget::textIndent(rows[size_t(*list->layout()->indexOf(QStringLiteral("create-chapter:v1")))]), 46);
+}
+
+TEST_F(BookMenuWidgetTest, Screens)
+{
+    window->resize(1280, 800);
+    host->setGeometry(0, 0, 1280, 800);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (ThemeUtil::isDarkMode() != dark) run(ThemeUtil::switchThemeMode());
+        ThemeUtil::applyTheme();
+        openCatalogue();
+        menu()->onLeftClickVolume(QStringLiteral("v2"));
+        pump();
+        shot(QStringLiteral("chapters"));
+        menu()->setCurrentTab(BookMenuLogic::kOutlineTab);
+        pump();
+        shot(QStringLiteral("outlines"));
+        menu()->setOutlineSelectedIndex(5);
+        menu()->onClickAdd(sideBar()->addButton());
+        pump();
+        shot(QStringLiteral("create_outline"));
+        run(DialogLayer::dismissAll(false));
+        menu()->setCurrentTab(BookMenuLogic::kChapterTab);
+        menu()->onClickAdd(sideBar()->addButton());
+        pump();
+        shot(QStringLiteral("add_menu"));
+        run(DialogLayer::dismissAll(false));
+        menu()->showCreateChapterDialog(editor()->book().volumeList[0]);
+        pump();
+        shot(QStringLiteral("create_chapter"));
+        run(DialogLayer::dismissAll(false));
+        menu()->showCreateChapterOfVolumeDialog();
+        pump();
+        shot(QStringLiteral("choose_volume"));
+        run(DialogLayer::dismissAll(false));
+        menu()->showTimeDisplayDialog();
+        pump();
+        shot(QStringLiteral("time_choice"));
+        run(DialogLayer::dismissAll(false));
+        page->tearDown();
+        pump();
+        delete page;
+        page = nullptr;
+    }
+    if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
+}
+
+} // namespace
