@@ -79,22 +79,6 @@ protected:
         account->login(user, cloudBgToken(user));
     }
 
-    // Runs an action to its end while virtual time moves on and sockets are served.
-    void run(QCoro::Task<> task)
-    {
-        auto done = std::make_shared<bool>(false);
-        core::spawnDetached(
-            [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-                co_await std::move(t);
-                *flag = true;
-            }(std::move(task), done),
-            QStringLiteral("CloudBackgroundsTest.run"));
-        ASSERT_TRUE(testenv::waitUntil([&] {
-            advance(50);
-            return *done;
-        }));
-    }
-
     std::unique_ptr<fake::Service> api;
     std::unique_ptr<fake::Service> storageService;
     std::unique_ptr<fake::StorageHost> storage;
@@ -110,14 +94,14 @@ TEST_F(CloudBackgroundsTest, ListSelectAndDeleteFollowTheServiceByIdNotByIndex)
 {
     backgrounds->addItem(7, QStringLiteral("a1"), QStringLiteral("k/a1.jpg"));
     backgrounds->addItem(7, QStringLiteral("b2"), QStringLiteral("k/b2.jpg"), true);
-    run(logic->loadCloudBgList());
+    runToEnd(logic->loadCloudBgList());
     ASSERT_EQ(config->cloudBgList().size(), 2);
     EXPECT_EQ(config->bgType(), 0) << "a selected cloud item does not replace a colour the author chose";
     // Loaded once for this account: the panel's repeated loads cost nothing.
-    run(logic->loadCloudBgList());
+    runToEnd(logic->loadCloudBgList());
     EXPECT_EQ(backgrounds->listRequests, 1);
 
-    run(logic->selectCloudBgImage(shown, 0));
+    runToEnd(logic->selectCloudBgImage(shown, 0));
     EXPECT_EQ(config->bgType(), 3);
     EXPECT_EQ(config->bgIndex(), 0);
     EXPECT_EQ(config->currentCloudBgKey(), QStringLiteral("k/a1.jpg"));
@@ -126,22 +110,22 @@ TEST_F(CloudBackgroundsTest, ListSelectAndDeleteFollowTheServiceByIdNotByIndex)
 
     // The service refuses: nothing changes here and the author reads why.
     backgrounds->failStatus = 500;
-    run(logic->selectCloudBgImage(shown, 1));
+    runToEnd(logic->selectCloudBgImage(shown, 1));
     EXPECT_EQ(config->bgIndex(), 0);
     EXPECT_EQ(currentToast(), QStringLiteral("服务繁忙"));
-    run(logic->removeCloudBgImage(0));
+    runToEnd(logic->removeCloudBgImage(0));
     EXPECT_EQ(config->cloudBgList().size(), 2);
     backgrounds->failStatus.reset();
 
     // Deleting the current background falls back to the first colour.
-    run(logic->removeCloudBgImage(0));
+    runToEnd(logic->removeCloudBgImage(0));
     ASSERT_EQ(config->cloudBgList().size(), 1);
     EXPECT_EQ(config->cloudBgList().at(0).id, QStringLiteral("b2"));
     EXPECT_EQ(config->bgType(), 0);
     EXPECT_EQ(config->bgIndex(), 0);
 
     // A panel closed before the reply arrives changes nothing.
-    run(logic->selectCloudBgImage([] { return false; }, 0));
+    runToEnd(logic->selectCloudBgImage([] { return false; }, 0));
     EXPECT_EQ(config->bgType(), 0);
 }
 
@@ -149,7 +133,7 @@ TEST_F(CloudBackgroundsTest, ListBelongsToTheAccountThatStoredItLast)
 {
     backgrounds->addItem(7, QStringLiteral("a1"), QStringLiteral("k/a1.jpg"));
     backgrounds->setLimit(7, 5);
-    run(logic->loadCloudBgList());
+    runToEnd(logic->loadCloudBgList());
     ASSERT_EQ(config->cloudBgList().size(), 1);
     EXPECT_EQ(config->cloudBgDisplayLimit(), 5);
 
@@ -162,11 +146,11 @@ TEST_F(CloudBackgroundsTest, ListBelongsToTheAccountThatStoredItLast)
     EXPECT_EQ(config->cloudBgList().size(), 1) << "the owner's stored list shows at once";
 
     signIn(8);
-    run(logic->loadCloudBgList());
+    runToEnd(logic->loadCloudBgList());
     EXPECT_TRUE(config->cloudBgList().isEmpty());
     signIn(7);
     EXPECT_TRUE(config->cloudBgList().isEmpty()) << "the store holds one list at a time";
-    run(logic->loadCloudBgList());
+    runToEnd(logic->loadCloudBgList());
     EXPECT_EQ(config->cloudBgList().size(), 1);
     EXPECT_EQ(backgrounds->listRequests, 3);
 }
@@ -188,7 +172,7 @@ TEST_F(CloudBackgroundsTest, UploadStepsAroundRefusedIdsAndLeavesNoTemporaryFile
         backgrounds->confirmations.clear();
         backgrounds->conflictsInARow = c.conflicts;
         const qsizetype before = config->cloudBgList().size();
-        run(logic->uploadCloudBgImage(bgtest::encodedPicture(0xFF2050A0, 40, 30, "JPG"), neighbours->generation, shown));
+        runToEnd(logic->uploadCloudBgImage(bgtest::encodedPicture(0xFF2050A0, 40, 30, "JPG"), neighbours->generation, shown));
         EXPECT_EQ(backgrounds->confirmations.size(), 4);
         QSet<QString> ids;
         for (const auto &body : backgrounds->confirmations) ids.insert(QString::fromStdString(body["id"].get<std::string>()));
@@ -222,7 +206,7 @@ TEST_F(CloudBackgroundsTest, RefusalsEndTheUploadWithTheirOwnWords)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.fault(*backgrounds);
-        run(logic->uploadCloudBgImage(bgtest::encodedPicture(0xFF102030, 40, 30, "JPG"), neighbours->generation, shown));
+        runToEnd(logic->uploadCloudBgImage(bgtest::encodedPicture(0xFF102030, 40, 30, "JPG"), neighbours->generation, shown));
         EXPECT_EQ(currentToast(), c.toast);
         EXPECT_TRUE(config->cloudBgList().isEmpty());
         EXPECT_TRUE(cloudBgFolderFiles().isEmpty());
@@ -286,8 +270,8 @@ TEST_F(CloudBackgroundsTest, AtTheLimitTheAuthorIsToldAndNoFileDialogOpens)
 {
     backgrounds->setLimit(7, 1);
     backgrounds->addItem(7, QStringLiteral("a1"), QStringLiteral("k/a1.jpg"));
-    run(logic->loadCloudBgList());
-    run(logic->selectNewCloudBgImage(shown));
+    runToEnd(logic->loadCloudBgList());
+    runToEnd(logic->selectNewCloudBgImage(shown));
     EXPECT_TRUE(files->groups.isEmpty());
     EXPECT_EQ(currentToast(), QStringLiteral("云端背景图片达到上限"));
 }
@@ -301,7 +285,7 @@ TEST_F(CloudBackgroundsTest, AChosenPictureReachesTheCropDialogForTheUpload)
         file.write(bgtest::encodedPicture(0xFF3366AA, 60, 40));
     }
     files->answer = path;
-    run(logic->selectNewCloudBgImage(shown));
+    runToEnd(logic->selectNewCloudBgImage(shown));
     ASSERT_EQ(files->groups.size(), 1);
     advance(500);
     EXPECT_NE(topContent<ImageFreeCropView>(), nullptr);

@@ -47,23 +47,6 @@ protected:
         logic = std::make_shared<EditorBackgroundLogic>(config);
     }
 
-    // Runs an action to its end while virtual time moves on (the loading indicator
-    // waits for it) and the recompression worker, a real thread, finishes.
-    void run(QCoro::Task<> task)
-    {
-        auto done = std::make_shared<bool>(false);
-        core::spawnDetached(
-            [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-                co_await std::move(t);
-                *flag = true;
-            }(std::move(task), done),
-            QStringLiteral("OwnPicturesTest.run"));
-        ASSERT_TRUE(testenv::waitUntil([&] {
-            advance(50);
-            return *done;
-        }));
-    }
-
     QString writePick(const QString &name, const QByteArray &bytes)
     {
         const QString path = QDir(testenv::testRoot()).filePath(name);
@@ -80,7 +63,7 @@ protected:
 TEST_F(OwnPicturesTest, ChosenPictureIsCroppedSavedSampledAndSelected)
 {
     files->answer = writePick(QStringLiteral("pick.png"), ownPictureBytes(0xFF2050A0));
-    run(logic->selectDiyBgImage());
+    runToEnd(logic->selectDiyBgImage());
     ASSERT_EQ(files->groups.size(), 1);
     EXPECT_EQ(files->groups.at(0).at(0).label, QStringLiteral("image"));
     EXPECT_EQ(files->groups.at(0).at(0).extensions, (QStringList{"png", "jpeg", "jpg"}));
@@ -89,7 +72,7 @@ TEST_F(OwnPicturesTest, ChosenPictureIsCroppedSavedSampledAndSelected)
     ASSERT_NE(crop, nullptr);
 
     const QByteArray cropped = ownPictureBytes(0xFF2050A0);
-    run(logic->addCroppedDiyBgImage(cropped));
+    runToEnd(logic->addCroppedDiyBgImage(cropped));
     ASSERT_EQ(config->diyBgImageNameList().size(), 1);
     const QString saved = config->diyBgImageNameList().at(0);
     EXPECT_TRUE(saved.startsWith(QStringLiteral("vrek_images/background_")));
@@ -102,17 +85,17 @@ TEST_F(OwnPicturesTest, ChosenPictureIsCroppedSavedSampledAndSelected)
 
 TEST_F(OwnPicturesTest, FourthPictureIsRefusedWithoutDialogOrFile)
 {
-    for (int i = 0; i < 3; ++i) run(logic->addCroppedDiyBgImage(ownPictureBytes(0xFF000000 + i)));
+    for (int i = 0; i < 3; ++i) runToEnd(logic->addCroppedDiyBgImage(ownPictureBytes(0xFF000000 + i)));
     ASSERT_EQ(config->diyBgImageNameList().size(), 3);
     const QStringList before = ownPictureFiles();
     files->answer = writePick(QStringLiteral("pick.png"), ownPictureBytes(0xFFFF0000));
 
-    run(logic->selectDiyBgImage());
+    runToEnd(logic->selectDiyBgImage());
     EXPECT_TRUE(files->groups.isEmpty());
     EXPECT_EQ(currentToast(), QStringLiteral("本地背景图片达到上限"));
 
     // A crop that finishes after the limit was reached meanwhile leaves no file either.
-    run(logic->addCroppedDiyBgImage(ownPictureBytes(0xFFFF0000)));
+    runToEnd(logic->addCroppedDiyBgImage(ownPictureBytes(0xFFFF0000)));
     EXPECT_EQ(ownPictureFiles(), before);
     EXPECT_EQ(config->diyBgImageNameList().size(), 3);
 }
@@ -120,13 +103,13 @@ TEST_F(OwnPicturesTest, FourthPictureIsRefusedWithoutDialogOrFile)
 TEST_F(OwnPicturesTest, FileThatIsNoPictureNeverReachesTheCropDialog)
 {
     files->answer = writePick(QStringLiteral("notes.png"), QByteArray("chapter notes, not a picture"));
-    run(logic->selectDiyBgImage());
+    runToEnd(logic->selectDiyBgImage());
     advance(500);
     EXPECT_EQ(topContent<ImageFreeCropView>(), nullptr);
     EXPECT_EQ(currentToast(), QStringLiteral("无法识别图片格式，请重新选择"));
     EXPECT_TRUE(config->diyBgImageNameList().isEmpty());
 
     files->answer.reset(); // cancelled
-    run(logic->selectDiyBgImage());
+    runToEnd(logic->selectDiyBgImage());
     EXPECT_EQ(topContent<ImageFreeCropView>(), nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "uikit/ui_fixture.h"
 
+#include "core/async.h"
 #include "platform/file_dialog_service.h"
 #include "utils/pc_screen_util.h"
 #include "widget/dialog_layer/app_hud.h"
@@ -54,6 +55,23 @@ protected:
         host->resize(size);
         PcScreenUtil::instance().setWindowSize(size);
         QCoreApplication::sendPostedEvents();
+    }
+
+    // Runs an action to its end while virtual time moves on (loading indicators and
+    // toasts wait for it) and real threads and sockets finish their part.
+    void runToEnd(QCoro::Task<> task)
+    {
+        auto done = std::make_shared<bool>(false);
+        core::spawnDetached(
+            [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+                co_await std::move(t);
+                *flag = true;
+            }(std::move(task), done),
+            QStringLiteral("ImageUiTest.runToEnd"));
+        ASSERT_TRUE(testenv::waitUntil([&] {
+            advance(50);
+            return *done;
+        }));
     }
 
     // The topmost open dialog's content as T.
