@@ -253,8 +253,8 @@ TEST_F(TabLogicTest, CharacterColoursAndStyles)
     } colours[] = {
         {u"#5B8FF9"_qs, 0xFF5B8FF9},
         {u"#805B8FF9"_qs, 0x805B8FF9},
-        // Three digits read as 0xffabc: the alpha byte is 0 (the pickers write six or eight).
-        {u"#abc"_qs, 0x000FFABC},
+        // Up to six digits carry no alpha: a short colour is opaque, never invisible.
+        {u"#abc"_qs, 0xFF000ABC},
         {u"0xFF336699"_qs, 0xFF336699},
         {QString(), EditorBodyTabLogic::kUnreadableCharacterColor},
         {u"红色"_qs, EditorBodyTabLogic::kUnreadableCharacterColor},

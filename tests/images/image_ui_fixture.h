@@ -5,6 +5,8 @@
 
 #include "uikit/ui_fixture.h"
 
+#include "test_env.h"
+
 #include "core/async.h"
 #include "platform/file_dialog_service.h"
 #include "utils/pc_screen_util.h"

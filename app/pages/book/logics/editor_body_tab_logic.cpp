@@ -1,5 +1,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 
+#include "pages/book/logics/character_highlight_controller.h"
+
 #include "core/async.h"
 #include "core/locator.h"
 #include "data/chapter_history/chapter_history_backup.h"
@@ -441,35 +443,13 @@ std::optional<EditorHighlightScope> EditorBodyTabLogic::highlightScope() const
 
 QColor EditorBodyTabLogic::parseCharacterColor(const QString &text)
 {
-    QString number = text;
-    const qsizetype hash = number.indexOf(QLatin1Char('#'));
-    if (hash >= 0) number.replace(hash, 1, QStringLiteral("0xff"));
-    bool ok = false;
-    qulonglong value = 0;
-    if (number.startsWith(QLatin1String("0x")) || number.startsWith(QLatin1String("0X"))) {
-        value = number.mid(2).toULongLong(&ok, 16);
-    } else {
-        value = number.toULongLong(&ok, 10);
-    }
-    if (!ok || number.isEmpty()) return QColor::fromRgba(kUnreadableCharacterColor);
-    return QColor::fromRgba(QRgb(value & 0xFFFFFFFFu));
+    // One reader for the stored colour, the same one the character layer draws with.
+    return CharacterHighlightController::parseHighlightColor(text);
 }
 
 EditorTextStyle EditorBodyTabLogic::characterStyle(const BookCharacterEntity &character, int mode) const
 {
-    const QColor color = parseCharacterColor(character.highlightColor);
-    EditorTextStyle style;
-    if (mode == 2) {
-        style.backgroundColor = highlightColorAt(color, 0.2);
-    } else if (mode == 3) {
-        style.decoration = EditorTextStyle::Decoration::underline;
-        style.decorationColor = color;
-        style.decorationThickness = 2.0;
-    } else {
-        style.color = color;
-        style.fontWeight = 600;
-    }
-    return style;
+    return CharacterHighlightController::styleFor(character, mode);
 }
 
 EditorTextStyle EditorBodyTabLogic::foreshadowStyle() const

@@ -56,7 +56,7 @@ struct EditorChapterLoadOptions {
 
 class EditorBodyTabLogic : public std::enable_shared_from_this<EditorBodyTabLogic> {
 public:
-    static constexpr QRgb kUnreadableCharacterColor = 0xFFE85D75;
+    static constexpr QRgb kUnreadableCharacterColor = 0xFFE85D75; // as the character layer's fallback
 
     explicit EditorBodyTabLogic(QString paneId, EditorPaneServices services = {});
     ~EditorBodyTabLogic();
