@@ -73,7 +73,11 @@ TEST_F(NoticeTest, ALoadStoresTheIdsInOrderAndAFailureKeepsThem)
         service->route("POST", "/app/notice/list", c.reply);
         auto *content = openNotices();
         ASSERT_NE(content, nullptr);
-        until([&] { return storedIds() == c.stored || !toastText().isEmpty(); });
+        // A refusal keeps the ids of the case before: wait for its toast, not for the ids.
+        until([&] {
+            if (!c.toast.isEmpty()) return toastText() == c.toast;
+            return storedIds() == c.stored && content->logic().notices().size() == c.shown;
+        });
         EXPECT_EQ(storedIds(), c.stored);
         EXPECT_EQ(content->logic().notices().size(), c.shown);
         EXPECT_EQ(toastText(), c.toast);
