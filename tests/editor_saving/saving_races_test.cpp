@@ -92,3 +92,20 @@ TEST_F(ThrottledSavingTest, ASyncReloadWhileSavingKeepsTheTypedTextAndThePulledO
 }
 
 } // namespace
+
+TEST_F(ThrottledSavingTest, ASaveWritesTheTextButNeverRollsBackWhatASyncChangedMeanwhile)
+{
+    // While the pane holds its copy of the row, the sync acknowledges an upload, moves the
+    // chapter to another volume and marks it in conflict behind the pane's back.
+    sql(QStringLiteral("UPDATE book_chapter SET usn=42, dirty=0, volumeId='v9', sort=7, conflict=1 WHERE id='c1'"));
+    key(u'甲');
+    ASSERT_TRUE(flushFailure().isEmpty());
+    const auto row = storedChapter(QStringLiteral("c1"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->content, field()) << "the typed text is stored";
+    EXPECT_EQ(row->dirty, 1) << "and goes up next time";
+    EXPECT_EQ(row->usn, 42);
+    EXPECT_EQ(row->volumeId, QStringLiteral("v9"));
+    EXPECT_EQ(row->sort, 7);
+    EXPECT_EQ(row->conflict, 1);
+}

@@ -177,17 +177,21 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
             outcome->kind = Kind::sameText;
             return;
         }
-        ChapterEntity stamped = chapter;
+        // Only what the editor owns is written; the rest stays as stored, so a pane's
+        // older copy of the row can never roll back a sync's number, a move to another
+        // volume or a conflict mark made while the author typed.
+        ChapterEntity stamped = stored;
+        stamped.title = chapter.title;
+        stamped.content = chapter.content;
+        stamped.lastInputPosition = chapter.lastInputPosition;
         stamped.wordCount = StringUtil::getTextContentCount(stamped.content);
         stamped.dirty = 1;
         stamped.updatedAt = now;
         const QString update = QStringLiteral("UPDATE ") + table
-            + QStringLiteral(" SET volumeId=?,title=?,content=?,lastInputPosition=?,wordCount=?,type=?,sort=?,usn=?,"
-                             "conflict=?,dirty=?,expunged=?,updatedAt=?,deletedAt=? WHERE id=?");
-        const core::SqlArgs args = core::sqlArgs(
-            stamped.volumeId, stamped.title.value(), stamped.content, stamped.lastInputPosition, stamped.wordCount,
-            stamped.type, stamped.sort, stamped.usn, stamped.conflict, stamped.dirty, stamped.expunged,
-            stamped.updatedAt, stamped.deletedAt, stamped.id.value());
+            + QStringLiteral(" SET title=?,content=?,lastInputPosition=?,wordCount=?,dirty=?,updatedAt=? WHERE id=?");
+        const core::SqlArgs args =
+            core::sqlArgs(stamped.title.value(), stamped.content, stamped.lastInputPosition, stamped.wordCount,
+                          stamped.dirty, stamped.updatedAt, stamped.id.value());
         if (c.update(update, args) == 0) {
             // Read a moment ago on this connection: only a statement outside any
             // transaction could lose it in between. No save either way.
