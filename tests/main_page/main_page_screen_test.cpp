@@ -5,6 +5,8 @@
 #include "main_page_fixture.h"
 
 #include "pages/bookshelf/bookshelf_container_page.h"
+#include "pages/bookshelf/bookshelf_page.h"
+#include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/main/dialogs/main_account_card.h"
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
@@ -241,6 +243,8 @@ TEST_F(MainPageScreenTest, Screens)
         setDark(dark);
         openPage();
         page->resize(1150, 800);
+        BookshelfPage *shelf = page->bookshelf()->workspace()->bookshelfPage();
+        EXPECT_TRUE(untilAdvancing([&] { return shelf->logic()->hasLoaded(); }));
         settle();
         shoot(QStringLiteral("main_page_logged_out"));
         click(page->leftBar()->entry(MainPageLogic::kCircleTab));
@@ -263,6 +267,10 @@ TEST_F(MainPageScreenTest, Screens)
         click(page->leftBar()->entry(MainPageLogic::kBookshelfTab));
         until([&] { return page->logic()->noticeRedDot(); });
         shoot(QStringLiteral("main_page_member"));
+        click(page->leftBar()->avatarArea());
+        advance(300);
+        shoot(QStringLiteral("main_page_account_card"));
+        testenv::await(DialogLayer::dismissAll(false));
         testenv::await(Account::instance().clear());
         host->setPage(new QWidget);
         page = nullptr;

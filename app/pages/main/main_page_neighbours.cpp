@@ -26,13 +26,14 @@
 
 namespace {
 
+// The application's window: the one that holds the router (it may not be shown yet
+// when the page is created), else the active one.
 QWidget *mainPageWindow()
 {
-    if (QWidget *active = QApplication::activeWindow()) return active;
     const auto tops = QApplication::topLevelWidgets();
-    for (QWidget *w : tops)
-        if (w->isVisible()) return w;
-    return nullptr;
+    for (QWidget *top : tops)
+        if (top->findChild<core::Router *>()) return top;
+    return QApplication::activeWindow();
 }
 
 } // namespace

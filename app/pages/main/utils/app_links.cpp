@@ -2,15 +2,8 @@
 
 #include "utils/hive_util.h"
 
-#ifndef SORV_DEFAULT_INDUSTRY_NEWS_URL
-#define SORV_DEFAULT_INDUSTRY_NEWS_URL "https://news.sorvantine.com"
-#endif
-#ifndef SORV_DEFAULT_WRITERS_GROUP_URL
-#define SORV_DEFAULT_WRITERS_GROUP_URL "https://www.sorvantine.com/group"
-#endif
-#ifndef SORV_DEFAULT_HOME_PAGE_URL
-#define SORV_DEFAULT_HOME_PAGE_URL "https://www.sorvantine.com"
-#endif
+// The defaults are the CMake cache variables SORV_INDUSTRY_NEWS_URL, SORV_WRITERS_GROUP_URL and
+// SORV_HOME_PAGE_URL (app/CMakeLists.txt).
 
 namespace {
 
