@@ -246,6 +246,16 @@ TEST_F(MainPageLogicTest, AnExpiredLoginToastsAndLogsOutOncePerSession)
     settle();
     EXPECT_EQ(neighbours->toasts.size(), 1);
     EXPECT_EQ(logouts, 1);
+
+    // A late event of the expired session after a new login is ignored.
+    logIn();
+    ASSERT_TRUE(Account::instance().isLogin());
+    ASSERT_GT(Account::instance().sessionGeneration(), generation);
+    eventBus.fire(TokenInvalidEvent(generation));
+    settle();
+    EXPECT_TRUE(Account::instance().isLogin());
+    EXPECT_EQ(neighbours->toasts.size(), 1);
+    EXPECT_EQ(logouts, 1);
 }
 
 TEST_F(MainPageLogicTest, AHotKeyChangeUnregistersBeforeRegisteringAgain)
