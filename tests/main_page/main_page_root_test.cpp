@@ -41,5 +41,62 @@ TEST_F(MainPageRootTest, TheWindowsCloseRequestGoesToTheMainPageWhichClosesWitho
     EXPECT_TRUE(AppExitUtil::isDestroying());
 }
 
+// A digit lock that records its dialog and lets the test enter the password.
+class FakeDigitLock final : public AppLockGate {
+public:
+    AppLockType type() const override { return AppLockType::digit; }
+    QCoro::Task<> clear() override
+    {
+        ++clears;
+        co_return;
+    }
+    void showUnlock(AppLockType shown, std::function<void()> onSuccess) override
+    {
+        EXPECT_EQ(shown, AppLockType::digit);
+        ++dialogs;
+        success = std::move(onSuccess);
+    }
+    int dialogs = 0;
+    int clears = 0;
+    std::function<void()> success;
+};
+
+TEST_F(MainPageRootTest, WithTheAppsOwnServicesTheLockHoldsBackTheStartupRequestsUntilThePassword)
+{
+    logIn();
+    auto lock = std::make_shared<FakeDigitLock>();
+    AppLockGate::install(lock);
+    const auto startupRequests = [&] {
+        int count = 0;
+        for (const auto &request : service->requests())
+            count += request.path == QLatin1String("/app/launch-promotion/current");
+        return count;
+    };
+    auto *mainPage = new MainPage; // the production neighbours
+    host->setPage(mainPage);
+    page = mainPage;
+    settle();
+    EXPECT_EQ(lock->dialogs, 1);
+    EXPECT_TRUE(MainPage::isAppLockPending());
+    EXPECT_FALSE(mainPage->logic()->startupTasksRan());
+    EXPECT_EQ(startupRequests(), 0) << "no launch promotion before the password";
+
+    ASSERT_TRUE(lock->success);
+    lock->success();
+    EXPECT_FALSE(MainPage::isAppLockPending());
+    EXPECT_TRUE(until([&] { return startupRequests() == 1; }));
+    EXPECT_TRUE(mainPage->logic()->startupTasksRan());
+
+    // The page built again in the same process asks for no lock.
+    host->setPage(new QWidget);
+    auto *again = new MainPage;
+    host->setPage(again);
+    page = again;
+    settle();
+    EXPECT_EQ(lock->dialogs, 1);
+    EXPECT_EQ(lock->clears, 0);
+    EXPECT_TRUE(until([&] { return startupRequests() == 2; }));
+}
+
 } // namespace
 } // namespace mainpagetest

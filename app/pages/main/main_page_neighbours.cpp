@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/router.h"
+#include "core/singletons.h"
 #include "data/account/account.h"
 #include "data/local/bak_util.h"
 #include "data/sync/sync_util.h"
@@ -40,8 +41,47 @@ QWidget *mainPageWindow()
 
 // ---- production neighbours --------------------------------------------------------------
 
+namespace {
+
+std::shared_ptr<AppLockGate> &appLockGateSlot()
+{
+    static std::shared_ptr<AppLockGate> gate;
+    static const bool registered = core::registerSingletonReset([] { appLockGateSlot().reset(); });
+    Q_UNUSED(registered);
+    return gate;
+}
+
+} // namespace
+
+void AppLockGate::install(std::shared_ptr<AppLockGate> gate)
+{
+    appLockGateSlot() = std::move(gate);
+}
+
+std::shared_ptr<AppLockGate> AppLockGate::installed()
+{
+    return appLockGateSlot();
+}
+
+AppLockType MainPageNeighbours::appLockType() const
+{
+    const auto gate = AppLockGate::installed();
+    return gate ? gate->type() : AppLockType::none;
+}
+
+bool MainPageNeighbours::isAppLockEnabled() const
+{
+    const auto gate = AppLockGate::installed();
+    return gate && gate->isEnabled();
+}
+
 QCoro::Task<> MainPageNeighbours::clearAppLock()
 {
+    if (const auto gate = AppLockGate::installed()) {
+        QCoro::Task<> clearing = gate->clear();
+        co_await std::move(clearing);
+        co_return;
+    }
     const auto &clear = Account::instance().hooks().clearAppLock;
     if (!clear) co_return;
     QCoro::Task<> clearing = clear();
@@ -50,8 +90,11 @@ QCoro::Task<> MainPageNeighbours::clearAppLock()
 
 void MainPageNeighbours::showAppLock(AppLockType type, std::function<void()> onSuccess)
 {
-    // No lock dialog exists yet, so no lock can have been set: nothing to ask.
-    Q_UNUSED(type);
+    if (const auto gate = AppLockGate::installed()) {
+        gate->showUnlock(type, std::move(onSuccess));
+        return;
+    }
+    // Without a lock dialog no lock can have been set: nothing to ask.
     if (onSuccess) onSuccess();
 }
 

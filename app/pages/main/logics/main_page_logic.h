@@ -22,6 +22,23 @@ class ResponseEntity;
 // The lock the author may put on the application.
 enum class AppLockType { none, digit, gesture };
 
+// The application's lock (digit or gesture password), registered by its owner at
+// start-up. Without one there is no lock to ask for.
+class AppLockGate {
+public:
+    virtual ~AppLockGate() = default;
+    virtual AppLockType type() const = 0;
+    virtual bool isEnabled() const { return type() != AppLockType::none; }
+    // Both passwords emptied, type none.
+    virtual QCoro::Task<> clear() = 0;
+    // The unlock dialog of `type` over the whole window (no dismissing by a click
+    // outside or the back key); `onSuccess` after the right password.
+    virtual void showUnlock(AppLockType type, std::function<void()> onSuccess) = 0;
+
+    static void install(std::shared_ptr<AppLockGate> gate);
+    static std::shared_ptr<AppLockGate> installed();
+};
+
 // What the main page needs of the window, the navigation and the services around it.
 // Each has a production default; tests replace the platform's edges and the parts whose
 // owners are not built yet.
@@ -29,9 +46,9 @@ class MainPageNeighbours {
 public:
     virtual ~MainPageNeighbours() = default;
 
-    // ---- the app lock (the digit and gesture locks are not built: no lock) ----------
-    virtual AppLockType appLockType() const { return AppLockType::none; }
-    virtual bool isAppLockEnabled() const { return appLockType() != AppLockType::none; }
+    // ---- the app lock (the installed AppLockGate; none installed: no lock) ----------
+    virtual AppLockType appLockType() const;
+    virtual bool isAppLockEnabled() const;
     // Removes a stored lock (both passwords emptied, type none).
     virtual QCoro::Task<> clearAppLock();
     // Shows the unlock dialog of `type` over the whole window; `onSuccess` runs once
