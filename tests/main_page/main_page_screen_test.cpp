@@ -151,6 +151,19 @@ TEST_F(MainPageScreenTest, TheUserCardFollowsTheAccount)
     EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(MainAccountCard::kTag)));
 }
 
+TEST_F(MainPageScreenTest, ASwitchOfTheAppearanceRecoloursTheUserCard)
+{
+    setDark(false);
+    openPage();
+    const QColor light = page->leftBar()->nickname()->palette().color(QPalette::WindowText);
+    setDark(true);
+    settle();
+    const QColor dark = page->leftBar()->nickname()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(dark, ThemeUtil::titleColor());
+    EXPECT_NE(dark, light);
+    setDark(false);
+}
+
 TEST_F(MainPageScreenTest, TheBadgesShowAnActiveMembershipAboveLevelZeroAndTheEquippedBadge)
 {
     struct Case {

@@ -181,6 +181,13 @@ MainLeftBar::MainLeftBar(Actions actions, QWidget *parent) : QWidget(parent), m_
     column->addWidget(bottom);
 
     rebuildUserCard();
+    // The card's texts take their colours when built: a theme switch builds it again.
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this](bool) {
+        rebuildUserCard();
+        update();
+        for (MainMenuEntry *e : m_entries) e->update();
+        for (MainBottomAction *b : m_bottom) b->update();
+    });
 }
 
 MainMenuEntry *MainLeftBar::entry(int index) const
