@@ -120,6 +120,16 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     click(page->leftBar()->entry(MainPageLogic::kWritersGroupEntry));
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(activeScopes(), QList<int>{0});
+
+    // The bottom row: the home page in the browser, the help centre, and settings that
+    // are not built yet say so.
+    click(page->leftBar()->bottomAction(MainLeftBar::BottomAction::homePage));
+    EXPECT_EQ(opened.value(1), MainPageLogic::homePageUrl());
+    click(page->leftBar()->bottomAction(MainLeftBar::BottomAction::settings));
+    EXPECT_EQ(neighbours->toasts.value(0), QStringLiteral("设置暂不可用"));
+    click(page->leftBar()->bottomAction(MainLeftBar::BottomAction::help));
+    EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("faq_center_dialog")));
+    EXPECT_EQ(activeScopes(), QList<int>{0});
 }
 
 TEST_F(MainPageScreenTest, TheUserCardFollowsTheAccount)
