@@ -96,6 +96,8 @@ public:
     // ---- window and navigation ----
     QString route = QStringLiteral("/");
     int returnsToMain = 0;
+    int reconnects = 0;
+    void reconnectRealtimeChannel() override { ++reconnects; }
     QSize windowSize() const override { return {1150, 800}; }
     double devicePixelRatio() const override { return 1.0; }
     QString currentRoute() const override { return route; }

@@ -4,6 +4,7 @@
 #include "main_page_fixture.h"
 
 #include "event/token_invalid_event.h"
+#include "fake_window_state_source.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/overflow_tooltip_text.h"
@@ -269,6 +270,42 @@ TEST_F(MainPageLogicTest, AHotKeyChangeUnregistersBeforeRegisteringAgain)
     advance(100);
     EXPECT_EQ(neighbours->hotKeys, (QStringList{QStringLiteral("unregister"), QStringLiteral("unregistered"),
                                                 QStringLiteral("register")}));
+}
+
+TEST_F(MainPageLogicTest, RestoringOrFocusingTheWindowAsksTheRoomChannelToReconnect)
+{
+    FakeWindowStateSource windowState;
+    logic = startLogic();
+    settle();
+    int changes = 0;
+    logic->onChanged = [&] { ++changes; };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        int reconnects;
+        int changes;
+    };
+    const QList<Step> steps = {
+        {"focus lost", [&] { windowState.setForeground(false); }, 0, 0},
+        {"focused: reconnect and rebuild", [&] { windowState.setForeground(true); }, 1, 1},
+        {"focused again without losing it", [&] { windowState.setForeground(true); }, 1, 1},
+        {"minimised", [&] { windowState.setMinimized(true); }, 1, 1},
+        {"restored and focused", [&] { windowState.setMinimized(false); }, 3, 2},
+        {"an unreadable state", [&] { windowState.failReads = true; windowState.setForeground(false); }, 3, 2},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        EXPECT_EQ(neighbours->reconnects, step.reconnects);
+        EXPECT_EQ(changes, step.changes);
+    }
+    // Gone: no longer listening.
+    windowState.failReads = false;
+    logic->close();
+    windowState.setForeground(false);
+    windowState.setForeground(true);
+    EXPECT_EQ(neighbours->reconnects, 3);
 }
 
 // The close request on the main route.

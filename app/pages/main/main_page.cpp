@@ -12,11 +12,9 @@
 #include "widget/account/account_refresh_scope.h"
 #include "widget/notice/notice_dialogs.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -143,7 +141,6 @@ MainPage::MainPage(std::shared_ptr<MainPageNeighbours> neighbours, QWidget *pare
 
 MainPage::~MainPage()
 {
-    if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
     m_logic->close();
 }
 
@@ -194,36 +191,4 @@ void MainPage::openUserInfo()
     QList<QWidget *> rows;
     if (const auto &build = reminderParts().accountCardRows) rows = build();
     MainAccountCard::show(rows);
-}
-
-void MainPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The window's restore and focus reach the page through its top-level widget.
-    QWidget *top = window();
-    if (top && top != this && top != m_watchedWindow) {
-        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = top;
-        top->installEventFilter(this);
-    }
-}
-
-bool MainPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow) {
-        if (event->type() == QEvent::WindowStateChange) {
-            const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-            if ((change->oldState() & Qt::WindowMinimized) && !(m_watchedWindow->windowState() & Qt::WindowMinimized))
-                m_logic->windowRestored();
-        } else if (event->type() == QEvent::WindowActivate) {
-            m_logic->windowFocused();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void MainPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) update();
 }

@@ -64,11 +64,6 @@ public:
     // The label of a menu entry (0..7).
     static QString menuLabel(int index);
 
-protected:
-    void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void applyState();
     void openUserInfo();
@@ -82,5 +77,4 @@ private:
     bool m_lastLockPending = false;
     bool m_reminderScoped = false;
     QString m_userKey;
-    QWidget *m_watchedWindow = nullptr;
 };

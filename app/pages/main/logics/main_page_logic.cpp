@@ -11,6 +11,7 @@
 #include "event/app_events.h"
 #include "event/token_invalid_event.h"
 #include "pages/main/utils/app_links.h"
+#include "platform/window_state_source.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 #include "widget/app_jump_util.h"
@@ -133,6 +134,18 @@ void MainPageLogic::start()
     m_hotKeysChanged = eventBus.on<HotKeyChangedEvent>([weak](const HotKeyChangedEvent &) {
         if (auto self = weak.lock()) core::spawnDetached(self->reregisterHotKeys(), QStringLiteral("MainPage.hotKeysChanged"));
     });
+    // 3. The window's restore and focus.
+    try {
+        const WindowState window = WindowStateSource::app().read();
+        m_windowMinimized = window.minimized;
+        m_windowActive = window.windowActive;
+    } catch (const std::exception &) {
+        // Unreadable now: the next change tells.
+    }
+    m_windowWatch = std::make_unique<QObject>();
+    QObject::connect(&WindowStateSource::app(), &WindowStateSource::changed, m_windowWatch.get(), [weak] {
+        if (auto self = weak.lock()) self->windowStateChanged();
+    });
     // 8. Hot keys, keyboard sounds and the device check are not held back by the lock.
     core::spawnDetached(m_neighbours->registerGlobalHotKey(), QStringLiteral("MainPage.registerGlobalHotKey"));
     m_neighbours->initKeyboardSounds();
@@ -150,6 +163,7 @@ void MainPageLogic::close()
     m_tokenInvalid.cancel();
     m_tabSwitch.cancel();
     m_hotKeysChanged.cancel();
+    m_windowWatch.reset();
     if (m_started) core::spawnDetached(m_neighbours->unregisterAllHotKeys(), QStringLiteral("MainPage.unregisterAll"));
 }
 
@@ -385,6 +399,22 @@ void MainPageLogic::closeApplication()
             n->showToast(message);
         }
     }(neighbours), QStringLiteral("MainPage.destroyWindow"));
+}
+
+void MainPageLogic::windowStateChanged()
+{
+    WindowState window;
+    try {
+        window = WindowStateSource::app().read();
+    } catch (const std::exception &) {
+        return;
+    }
+    const bool restored = m_windowMinimized && !window.minimized;
+    const bool focused = !m_windowActive && window.windowActive;
+    m_windowMinimized = window.minimized;
+    m_windowActive = window.windowActive;
+    if (restored) windowRestored();
+    if (focused) windowFocused();
 }
 
 void MainPageLogic::windowRestored()

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class ResponseEntity;
 
 // The lock the author may put on the application.
@@ -159,7 +160,7 @@ public:
     QCoro::Task<> handleWindowCloseRequest();
     QCoro::Task<> reregisterHotKeys();
 
-    // Window events.
+    // Window events (followed through the app's window-state source from start() on).
     void windowRestored();
     void windowFocused();
 
@@ -175,6 +176,7 @@ private:
     QCoro::Task<> handleAppLock();
     void runStartupTasks();
     void closeApplication();
+    void windowStateChanged();
 
     std::shared_ptr<MainPageNeighbours> m_neighbours;
     int m_currentTab = kBookshelfTab;
@@ -185,6 +187,10 @@ private:
     bool m_started = false;
     bool m_closed = false;
     quint64 m_noticeSerial = 0;
+    // The context of the window-state connection: gone with close().
+    std::unique_ptr<QObject> m_windowWatch;
+    bool m_windowMinimized = false;
+    bool m_windowActive = false;
 
     EventSubscription m_userInfoUpdated;
     EventSubscription m_loginSuccess;
