@@ -270,6 +270,17 @@ TEST_F(MainPageLogicTest, AHotKeyChangeUnregistersBeforeRegisteringAgain)
     advance(100);
     EXPECT_EQ(neighbours->hotKeys, (QStringList{QStringLiteral("unregister"), QStringLiteral("unregistered"),
                                                 QStringLiteral("register")}));
+
+    // Two changes at once: the second re-registration starts after the first ended.
+    neighbours->hotKeys.clear();
+    eventBus.fire(HotKeyChangedEvent{});
+    eventBus.fire(HotKeyChangedEvent{});
+    settle();
+    advance(100);
+    advance(100);
+    EXPECT_EQ(neighbours->hotKeys, (QStringList{QStringLiteral("unregister"), QStringLiteral("unregistered"),
+                                                QStringLiteral("register"), QStringLiteral("unregister"),
+                                                QStringLiteral("unregistered"), QStringLiteral("register")}));
 }
 
 TEST_F(MainPageLogicTest, RestoringOrFocusingTheWindowAsksTheRoomChannelToReconnect)

@@ -327,12 +327,27 @@ QCoro::Task<> MainPageLogic::handleTokenInvalid(qint64 generation)
 QCoro::Task<> MainPageLogic::reregisterHotKeys()
 {
     auto self = shared_from_this();
-    // The unregistering is awaited before registering again: the same keys are grabbed.
-    QCoro::Task<> unregistering = m_neighbours->unregisterAllHotKeys();
-    co_await std::move(unregistering);
-    if (self->m_closed) co_return;
-    QCoro::Task<> registering = self->m_neighbours->registerGlobalHotKey();
-    co_await std::move(registering);
+    // One re-registration after the other: a second change waits until the first has
+    // registered again, so an unregistering never runs between a registration's steps.
+    core::Completer<void> previous = m_hotKeysTail;
+    core::Completer<void> mine;
+    m_hotKeysTail = mine;
+    co_await previous;
+    try {
+        if (!self->m_closed) {
+            // The unregistering is awaited before registering again: the same keys are grabbed.
+            QCoro::Task<> unregistering = self->m_neighbours->unregisterAllHotKeys();
+            co_await std::move(unregistering);
+        }
+        if (!self->m_closed) {
+            QCoro::Task<> registering = self->m_neighbours->registerGlobalHotKey();
+            co_await std::move(registering);
+        }
+    } catch (...) {
+        mine.complete();
+        throw;
+    }
+    mine.complete();
 }
 
 QCoro::Task<> MainPageLogic::handleWindowCloseRequest()

@@ -8,6 +8,7 @@
 // The page builds one logic per creation and calls start() once it exists; the logic
 // notifies `onChanged` after every change of what the page shows.
 
+#include "core/async.h"
 #include "event/event_bus.h"
 
 #include <QCoro/QCoroTask>
@@ -171,6 +172,12 @@ public:
     static QString homePageUrl();
 
 private:
+    static core::Completer<void> completedHotKeysTail()
+    {
+        core::Completer<void> done;
+        done.complete();
+        return done;
+    }
     void changed();
     void afterFirstFrame();
     QCoro::Task<> handleAppLock();
@@ -187,6 +194,8 @@ private:
     bool m_started = false;
     bool m_closed = false;
     quint64 m_noticeSerial = 0;
+    // Completes when the last hot-key re-registration has finished.
+    core::Completer<void> m_hotKeysTail = completedHotKeysTail();
     // The context of the window-state connection: gone with close().
     std::unique_ptr<QObject> m_windowWatch;
     bool m_windowMinimized = false;
