@@ -14,7 +14,7 @@ using namespace editorpage;
 
 namespace {
 
-class MainPagePlaceholderTest : public EditorPageTest {};
+class MainPageBookshelfTest : public EditorPageTest {};
 
 // The services the main page starts on its own (version check, backup, promotion,
 // device check) stay out of this test: it looks at the bookshelf only.
@@ -36,7 +36,7 @@ QSet<QString> shelfBookIds(BookshelfPage *shelf)
     return ids;
 }
 
-TEST_F(MainPagePlaceholderTest, ShowsTheBookshelfWithTheLiveBooks)
+TEST_F(MainPageBookshelfTest, ShowsTheBookshelfWithTheLiveBooks)
 {
     {
         MainPage empty(std::make_shared<QuietMainPageNeighbours>());
