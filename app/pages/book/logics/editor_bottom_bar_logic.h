@@ -113,6 +113,9 @@ public:
 
     // The logged-in user's id, 0 for the guest.
     static qint64 currentDatabaseOwner();
+    // The default persister: the batch's row and pet events in one transaction of the
+    // statistic table, in the database of `session`.
+    static QCoro::Task<> persistBatch(WritingStatisticBatch batch, WriterSession session);
 
     // State, for the display and tests.
     bool isClosed() const { return m_closed; }
@@ -136,8 +139,6 @@ private:
     void scheduleCheckpoint();
     // Runs `operation` once every operation chained before it has ended.
     QCoro::Task<> runPersistenceOperation(std::function<QCoro::Task<>()> operation);
-
-    static QCoro::Task<> persistBatch(WritingStatisticBatch batch, WriterSession session);
 
     BatchPersister m_batchPersister;
     OwnerLookup m_ownerLookup;
