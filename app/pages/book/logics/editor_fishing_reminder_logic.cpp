@@ -29,23 +29,20 @@ void EditorFishingReminderLogic::onClose()
 
 void EditorFishingReminderLogic::setWindowFocused(bool focused)
 {
-    if (m_closed || m_windowFocused == focused) return;
-    m_windowFocused = focused;
-    syncWritingEligibility();
-    if (focused) {
-        startCountdownIfPossible();
-    } else {
-        cancelCountdown();
-        dismissVisibleReminder();
-    }
+    setGate(m_windowFocused, focused);
 }
 
 void EditorFishingReminderLogic::setRouteVisible(bool visible)
 {
-    if (m_closed || m_routeVisible == visible) return;
-    m_routeVisible = visible;
+    setGate(m_routeVisible, visible);
+}
+
+void EditorFishingReminderLogic::setGate(bool &gate, bool open)
+{
+    if (m_closed || gate == open) return;
+    gate = open;
     syncWritingEligibility();
-    if (visible) {
+    if (open) {
         startCountdownIfPossible();
     } else {
         cancelCountdown();

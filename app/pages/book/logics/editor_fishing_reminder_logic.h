@@ -74,6 +74,9 @@ public:
     const QList<EditorActivityType> &recordedActivities() const { return m_recentActivities; }
 
 private:
+    // A window or route gate opens (a fresh count when possible) or closes (no count, no
+    // reminder).
+    void setGate(bool &gate, bool open);
     bool canCountDown() const;
     void cancelCountdown();
     void startCountdown();
