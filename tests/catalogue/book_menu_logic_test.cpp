@@ -74,6 +74,34 @@ public:
         current = *found;
         ++reloads;
     }
+    // Deletions run their step as the pane manager would, unless refused.
+    bool refuseDelete = false;
+    bool failSave = false;
+    int exits = 0;
+    QCoro::Task<bool> deleteChapters(QSet<QString> chapterIds, std::function<QCoro::Task<bool>()> step) override
+    {
+        QStringList ids(chapterIds.cbegin(), chapterIds.cend());
+        ids.sort();
+        calls << QStringLiteral("delete:") + ids.join(QLatin1Char(','));
+        if (refuseDelete) co_return false;
+        QCoro::Task<bool> running = step();
+        co_return co_await std::move(running);
+    }
+    QCoro::Task<bool> savePendingEdits() override
+    {
+        calls << QStringLiteral("save");
+        co_return !failSave;
+    }
+    QCoro::Task<> exitEditor() override
+    {
+        ++exits;
+        co_return;
+    }
+    QCoro::Task<> reloadPanesShowing(QString chapterId) override
+    {
+        calls << QStringLiteral("reload:") + chapterId;
+        co_return;
+    }
 };
 
 class BookMenuLogicTest : public EditorPageTest {

@@ -2,18 +2,24 @@
 
 #include "core/async.h"
 #include "core/locator.h"
+#include "data/local/mapper/tb_book.h"
+#include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_volume.h"
+#include "data/trash_util.h"
 #include "data/local/writer_session.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_time_dialog.h"
 #include "pages/book/logics/book_menu_time_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/utils/book_menu_chapter_title.h"
 #include "utils/hive_util.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
+#include "utils/theme_util.h"
+#include "widget/dialog/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/dialog/single_selection_dialog.h"
@@ -24,6 +30,8 @@
 namespace {
 
 const QString kBookMenuCreateFailed = QStringLiteral("新建失败，请稍后重试");
+const QString kBookMenuDeleteFailed = QStringLiteral("删除失败，请稍后重试");
+const QString kBookMenuUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuChapterIndent = QStringLiteral("\u3000\u3000");
 
 template<typename T>
@@ -91,6 +99,48 @@ public:
         if (!editor) co_return;
         QCoro::Task<> load = editor->getBook();
         co_await std::move(load);
+    }
+    QCoro::Task<bool> deleteChapters(QSet<QString> chapterIds, std::function<QCoro::Task<bool>()> step) override
+    {
+        auto manager = bookMenuNeighbour<EditorBodyTabManagerLogic>();
+        // Without panes there is nothing to save or empty: the step alone decides.
+        if (!manager) {
+            QCoro::Task<bool> alone = step();
+            co_return co_await std::move(alone);
+        }
+        QCoro::Task<bool> deleting = manager->deleteChapters(chapterIds, step);
+        co_return co_await std::move(deleting);
+    }
+    QCoro::Task<bool> savePendingEdits() override
+    {
+        auto editor = bookMenuNeighbour<BookEditorLogic>();
+        if (!editor) co_return true;
+        try {
+            QCoro::Task<> flush = editor->flushPendingEdits();
+            co_await std::move(flush);
+        } catch (...) {
+            LogUtil::w(QStringLiteral("目录操作前保存失败：") + core::describeException(std::current_exception()));
+            co_return false;
+        }
+        co_return true;
+    }
+    QCoro::Task<> exitEditor() override
+    {
+        auto editor = bookMenuNeighbour<BookEditorLogic>();
+        if (!editor || editor->isClosed()) co_return;
+        QCoro::Task<> leave = editor->exitEditor(false);
+        co_await std::move(leave);
+    }
+    QCoro::Task<> reloadPanesShowing(QString chapterId) override
+    {
+        auto manager = bookMenuNeighbour<EditorBodyTabManagerLogic>();
+        if (!manager) co_return;
+        const QList<std::shared_ptr<EditorBodyTabLogic>> tabs = manager->allTabLogics();
+        for (const auto &tab : tabs) {
+            if (tab->currentChapterId() != chapterId) continue;
+            QCoro::Task<> reload = tab->reloadChapter();
+            co_await std::move(reload);
+        }
     }
 
 private:

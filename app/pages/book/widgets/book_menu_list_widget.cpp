@@ -10,7 +10,6 @@
 #include "pages/book/utils/book_menu_time_util.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
-#include "widget/desktop_text_context_menu.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QEasingCurve>
@@ -417,6 +416,7 @@ void BookMenuListWidget::activateRow(int index, bool secondary, QPoint globalPos
     switch (row.type()) {
     case BookMenuRowType::volume:
         if (!secondary) m_logic->onLeftClickVolume(row.volumeEntity()->id.value());
+        else m_logic->onRightClickVolume(row.volumeEntity(), this, window()->mapFromGlobal(globalPos));
         return;
     case BookMenuRowType::createChapter:
         if (!secondary) m_logic->createChapterFromRow(row.volumeEntity() ? row.volumeEntity()->id.value() : QString());
@@ -429,15 +429,7 @@ void BookMenuListWidget::activateRow(int index, bool secondary, QPoint globalPos
         core::spawnDetached(m_logic->onLeftClickChapter(chapter), QStringLiteral("BookMenuListWidget.open"));
         return;
     }
-    std::weak_ptr<BookMenuLogic> weak = m_logic;
-    DesktopTextContextMenu::Params params;
-    params.anchor = window()->mapFromGlobal(globalPos);
-    params.buttonItems.append({ContextMenuButtonType::Custom, QStringLiteral("在新分栏打开"), [weak, chapter] {
-                                   if (auto logic = weak.lock(); logic && !logic->isClosed())
-                                       core::spawnDetached(logic->openChapterInNewPane(chapter),
-                                                           QStringLiteral("BookMenuListWidget.newPane"));
-                               }});
-    DesktopTextContextMenu::open(window(), params);
+    m_logic->onRightClickChapter(chapter, this, window()->mapFromGlobal(globalPos));
 }
 
 void BookMenuListWidget::paintEvent(QPaintEvent *)
