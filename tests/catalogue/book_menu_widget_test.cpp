@@ -209,6 +209,57 @@ TEST_F(BookMenuWidgetTest, TheListKeepsItsPlaceAcrossTabsAndFilters)
     EXPECT_EQ(list->offset(), 900);
 }
 
+TEST_F(BookMenuWidgetTest, ASwitchedBookStartsAtTheTopAndABookComeBackToKeepsItsPlace)
+{
+    seedLongVolume(60);
+    seedBook(QStringLiteral("b2"), QStringLiteral("第二本书"));
+    for (int i = 1; i <= 40; ++i)
+        seedChapter(chapterRecord(QStringLiteral("b2c%1").arg(i), QStringLiteral("b2"), QStringLiteral("第%1章").arg(i),
+                                  QString(), -1, i));
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    menu()->onLeftClickVolume(QStringLiteral("v3"));
+    pump();
+    list->setOffset(900);
+    menu()->chapterScrollState().reveal(QStringLiteral("chapter:long60"));
+
+    // What the editor does when it switches books: the open book first, then the catalogue.
+    const BookEntity first = editor()->book();
+    editor()->book() = liveBook(QStringLiteral("b2"));
+    menu()->resetForBook(std::nullopt);
+    pump();
+    EXPECT_EQ(list->offset(), 0);
+    EXPECT_FALSE(menu()->chapterScrollState().pending());
+    EXPECT_FALSE(list->isAnimating());
+
+    editor()->book() = first;
+    menu()->resetForBook(std::nullopt);
+    pump();
+    EXPECT_EQ(list->offset(), 900);
+    EXPECT_EQ(list->scrollState(), menu()->chapterScrollStatePtr());
+}
+
+TEST_F(BookMenuWidgetTest, RightClicksOpenTheRowsMenuAtThePointer)
+{
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    for (const QString &rowId : {QStringLiteral("volume:v1"), QStringLiteral("chapter:c2")}) {
+        SCOPED_TRACE(rowId.toStdString());
+        const QPoint at = rowCentre(list, rowId);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+        pump();
+        const DialogHandle menuHandle = DialogLayer::dialogs().isEmpty() ? DialogHandle{} : DialogLayer::dialogs().last();
+        ASSERT_TRUE(menuHandle.content());
+        EXPECT_EQ(menuHandle.content()->objectName(), QStringLiteral("customPopoverMenu"));
+        // The card hangs near the pointer, not at the top of the window.
+        const QPoint pointer = list->viewport()->mapTo(window.get(), at);
+        EXPECT_LT(std::abs(menuHandle.content()->mapTo(window.get(), QPoint(0, 0)).y() - pointer.y()), 80);
+        run(DialogLayer::dismissAll(false));
+    }
+    // A right click never opens the chapter.
+    EXPECT_TRUE(showsChapter(QStringLiteral("c1")));
+}
+
 TEST_F(BookMenuWidgetTest, CollapseImmersiveModeAndTheResizeStrip)
 {
     openCatalogue();
@@ -297,6 +348,35 @@ TEST_F(BookMenuWidgetTest, Screens)
         menu()->showTimeDisplayDialog();
         pump();
         shot(QStringLiteral("time_choice"));
+        run(DialogLayer::dismissAll(false));
+        menu()->moreFunction(sideBar()->moreButton());
+        pump();
+        shot(QStringLiteral("book_functions"));
+        run(DialogLayer::dismissAll(false));
+        {
+            BookMenuListWidget *list = chapterList();
+            const QPoint at = list->viewport()->mapTo(window.get(), rowCentre(list, QStringLiteral("chapter:c2")));
+            menu()->onRightClickChapter(*editor()->book().getChapterEntity(QStringLiteral("c2")), list, at);
+            pump();
+            shot(QStringLiteral("chapter_menu"));
+            run(DialogLayer::dismissAll(false));
+            const QPoint volumeAt = list->viewport()->mapTo(window.get(), rowCentre(list, QStringLiteral("volume:v2")));
+            menu()->onRightClickVolume(editor()->book().volumeList[1], list, volumeAt);
+            pump();
+            shot(QStringLiteral("volume_menu"));
+            run(DialogLayer::dismissAll(false));
+        }
+        menu()->showDeleteChapterDialog(*editor()->book().getChapterEntity(QStringLiteral("c2")));
+        pump();
+        shot(QStringLiteral("delete_chapter"));
+        run(DialogLayer::dismissAll(false));
+        menu()->showRenameVolumeDialog(editor()->book().volumeList[0]);
+        pump();
+        shot(QStringLiteral("rename_volume"));
+        run(DialogLayer::dismissAll(false));
+        menu()->showEditOutlineDialog(*editor()->book().getChapterEntity(QStringLiteral("o2")));
+        pump();
+        shot(QStringLiteral("outline_kind"));
         run(DialogLayer::dismissAll(false));
         page->tearDown();
         pump();

@@ -205,6 +205,7 @@ const QStringList &BookMenuLogic::outlineTypes()
 
 void BookMenuLogic::onInit()
 {
+    m_scrollBookId = bookId();
     if (HiveUtil::isOpen()) {
         const HiveUtil hive;
         m_isDescOrder = hive.preferenceBool(QString::fromLatin1(kDescOrderKey), false);
@@ -450,7 +451,14 @@ void BookMenuLogic::replaceCatalogIdentities(const QHash<QString, QString> &chap
 void BookMenuLogic::resetForBook(std::optional<ChapterEntity> chapter)
 {
     cancelPendingLocations();
-    chapterScrollState().offset = 0;
+    // The chapter list of the book being left keeps its place for when the author comes
+    // back to it in this editor; a book not seen here yet starts at the top. A fresh
+    // state object makes the list view start anew from it instead of keeping the old
+    // book's offset.
+    if (!m_scrollBookId.isEmpty()) m_chapterOffsetsByBook.insert(m_scrollBookId, m_chapterScrollState->offset);
+    m_scrollBookId = bookId();
+    m_chapterScrollState = std::make_shared<BookMenuScrollState>();
+    m_chapterScrollState->offset = m_chapterOffsetsByBook.value(m_scrollBookId, 0);
     m_outlineScrollStates.clear();
     m_outlineSelectedIndex = 0;
     m_pageMode = tabs;

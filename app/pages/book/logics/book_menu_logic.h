@@ -174,6 +174,9 @@ public:
     void setOutlineSelectedIndex(int index);
     void refreshCatalog();
     void replaceCatalogIdentities(const QHash<QString, QString> &chapters, const QHash<QString, QString> &volumes);
+    // Makes the catalogue fit the book the editor has just switched to (the open book is
+    // already the new one): reveals dropped, filters and pages reset, the chapter list
+    // back where it was left in that book (the top for a book not opened before).
     void resetForBook(std::optional<ChapterEntity> chapter);
     QCoro::Task<> onLeftClickChapter(ChapterEntity chapter);
     QCoro::Task<> openChapterInNewPane(ChapterEntity chapter);
@@ -291,6 +294,10 @@ private:
     std::optional<QString> m_selectedMindMapId;
     std::shared_ptr<BookMenuScrollState> m_chapterScrollState = std::make_shared<BookMenuScrollState>();
     QMap<int, std::shared_ptr<BookMenuScrollState>> m_outlineScrollStates;
+    // The book whose chapter list `m_chapterScrollState` scrolls, and where the lists of
+    // the books opened before in this editor were left.
+    QString m_scrollBookId;
+    QHash<QString, double> m_chapterOffsetsByBook;
     BookMenuLayoutPtr m_chapterLayout;
     BookMenuLayoutPtr m_outlineLayout;
     double m_sidebarWidth = kMinSidebarWidth;
