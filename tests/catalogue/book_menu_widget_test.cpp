@@ -14,6 +14,7 @@
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -258,6 +259,74 @@ TEST_F(BookMenuWidgetTest, RightClicksOpenTheRowsMenuAtThePointer)
     }
     // A right click never opens the chapter.
     EXPECT_TRUE(showsChapter(QStringLiteral("c1")));
+}
+
+TEST_F(BookMenuWidgetTest, AScreenReaderReadsTheRowsInViewWithTheirState)
+{
+    seedLongVolume(60);
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    list->grab();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("章节目录"));
+    EXPECT_EQ(iface->childCount(), list->lastPaintedRows());
+
+    const auto childNamed = [&](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *c = iface->child(i); c && c->text(QAccessible::Name) == name) return c;
+        return nullptr;
+    };
+    struct RowCase {
+        QString name;
+        QAccessible::Role role;
+        bool expanded;
+        bool collapsed;
+        bool selected;
+        QString description;
+    };
+    const std::vector<RowCase> cases = {
+        {QStringLiteral("第一卷 风起"), QAccessible::ListItem, true, false, false, QStringLiteral("3章  3603字  尚未同步")},
+        {QStringLiteral("第二卷 入京"), QAccessible::ListItem, false, true, false, QStringLiteral("1章  0字  尚未同步")},
+        {QStringLiteral("第1章 雨夜客栈"), QAccessible::ListItem, false, false, true, QString()},
+        {QStringLiteral("第2章 青色玉佩"), QAccessible::ListItem, false, false, false, QString()},
+        {QStringLiteral("新建章节"), QAccessible::Button, false, false, false, QString()},
+    };
+    for (const RowCase &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface *row = childNamed(c.name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), c.role);
+        EXPECT_EQ(row->state().expanded, c.expanded);
+        EXPECT_EQ(row->state().collapsed, c.collapsed);
+        EXPECT_EQ(row->state().selected, c.selected);
+        if (!c.description.isEmpty()) EXPECT_EQ(row->text(QAccessible::Description), c.description);
+        if (c.role == QAccessible::ListItem && !c.expanded && !c.collapsed)
+            EXPECT_TRUE(row->text(QAccessible::Description).endsWith(QStringLiteral("尚未同步")));
+        EXPECT_EQ(iface->indexOfChild(row), iface->indexOfChild(iface->childAt(row->rect().center().x(),
+                                                                                row->rect().center().y())));
+    }
+
+    // Pressing a volume's item opens it, as a click would.
+    QAccessibleInterface *second = childNamed(QStringLiteral("第二卷 入京"));
+    ASSERT_TRUE(second && second->actionInterface());
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    pump();
+    EXPECT_TRUE(second->state().expanded);
+    EXPECT_TRUE(childNamed(QStringLiteral("第4章 京城")));
+
+    // Scrolled far down, the items are the rows now in view.
+    menu()->onLeftClickVolume(QStringLiteral("v3"));
+    pump();
+    list->setOffset(1200);
+    ASSERT_EQ(list->offset(), 1200);
+    list->grab();
+    EXPECT_EQ(iface->childCount(), list->lastPaintedRows());
+    EXPECT_FALSE(childNamed(QStringLiteral("第一卷 风起")));
+    EXPECT_EQ(iface->child(0)->text(QAccessible::Name),
+              BookMenuRowWidget::texts(list->layout()->rows()[size_t(list->layout()->rowAt(1200))], list->rowContext())
+                  .value(0));
 }
 
 TEST_F(BookMenuWidgetTest, CollapseImmersiveModeAndTheResizeStrip)

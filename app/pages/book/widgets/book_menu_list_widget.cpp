@@ -8,6 +8,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/utils/book_menu_time_text.h"
 #include "pages/book/utils/book_menu_time_util.h"
+#include "pages/book/widgets/book_menu_list_accessible.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
@@ -182,6 +183,7 @@ BookMenuListWidget::BookMenuListWidget(std::shared_ptr<BookMenuLogic> logic, Kin
       m_animation(BookMenuRevealStep::kAnimationMs, this)
 {
     setObjectName(kind == Kind::chapters ? QStringLiteral("BookMenuChapterList") : QStringLiteral("BookMenuOutlineList"));
+    setAccessibleName(kind == Kind::chapters ? QStringLiteral("章节目录") : QStringLiteral("大纲目录"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -194,6 +196,7 @@ BookMenuListWidget::BookMenuListWidget(std::shared_ptr<BookMenuLogic> logic, Kin
     m_animation.onChanged = [this] {
         setOffset(m_animationFrom + (m_animationTo - m_animationFrom) * m_animation.curved());
     };
+    book_menu_list_accessible::adopt(this);
     rebuild();
 }
 
@@ -232,6 +235,7 @@ void BookMenuListWidget::adoptState(std::shared_ptr<BookMenuScrollState> state, 
     if (!m_needsInitialOffset) setOffset(m_offset);
     scheduleReveal();
     viewport()->update();
+    book_menu_list_accessible::rowsChanged(this);
 }
 
 void BookMenuListWidget::applyInitialOffset()
@@ -265,6 +269,7 @@ void BookMenuListWidget::setOffset(double offset)
     m_settingOffset = false;
     rememberOffset();
     viewport()->update();
+    book_menu_list_accessible::rowsChanged(this);
 }
 
 void BookMenuListWidget::scrollContentsBy(int, int)
@@ -273,6 +278,7 @@ void BookMenuListWidget::scrollContentsBy(int, int)
     m_offset = verticalScrollBar()->value();
     rememberOffset();
     viewport()->update();
+    book_menu_list_accessible::rowsChanged(this);
 }
 
 void BookMenuListWidget::rememberOffset()
@@ -432,17 +438,29 @@ void BookMenuListWidget::activateRow(int index, bool secondary, QPoint globalPos
     m_logic->onRightClickChapter(chapter, this, window()->mapFromGlobal(globalPos));
 }
 
+BookMenuRowWidget::Context BookMenuListWidget::rowContext() const
+{
+    BookMenuRowWidget::Context context;
+    context.style = BookMenuRowWidget::currentStyle();
+    if (!m_logic) return context;
+    context.activeChapterId = m_logic->activeChapterId();
+    context.showCreatedAt = BookMenuTimeUtil::showCreatedAt();
+    context.looseChapterCount = m_logic->isClosed() ? 0 : m_logic->book().chapterList.size();
+    return context;
+}
+
+void BookMenuListWidget::activateRowAt(int index)
+{
+    if (m_layout && index >= 0 && index < m_layout->size()) activateRow(index, false, {});
+}
+
 void BookMenuListWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
     m_lastPaintedRows = 0;
     if (!m_layout || m_layout->size() == 0 || !m_logic) return;
     p.setRenderHint(QPainter::Antialiasing);
-    BookMenuRowWidget::Context context;
-    context.style = BookMenuRowWidget::currentStyle();
-    context.activeChapterId = m_logic->activeChapterId();
-    context.showCreatedAt = BookMenuTimeUtil::showCreatedAt();
-    context.looseChapterCount = m_logic->isClosed() ? 0 : m_logic->book().chapterList.size();
+    BookMenuRowWidget::Context context = rowContext();
     const double height = viewportHeight();
     const double width = viewport()->width();
     const auto &offsets = m_layout->offsets();
