@@ -226,17 +226,23 @@ qint64 SqliteRowCursor::integer(int i) const
 
 QString SqliteRowCursor::text(int i) const
 {
-    const auto *data = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, i));
-    const int bytes = sqlite3_column_bytes16(m_stmt, i);
-    return data ? QString(data, bytes / 2) : QString();
+    // Decoded from the stored UTF-8 by Qt: asking SQLite for UTF-16 makes it allocate
+    // a converted copy of every value first. A lone surrogate (stored as the bytes
+    // ED A0..BF ..) is left to SQLite, so both readers give the same text for it.
+    const QByteArrayView bytes = utf8(i);
+    for (qsizetype k = 0; k + 1 < bytes.size(); ++k) {
+        if (uchar(bytes[k]) == 0xED && uchar(bytes[k + 1]) >= 0xA0) {
+            const auto *data = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, i));
+            return data ? QString(data, sqlite3_column_bytes16(m_stmt, i) / 2) : QString();
+        }
+    }
+    return QString::fromUtf8(bytes);
 }
 
-bool SqliteRowCursor::textEquals(int i, const QString &value) const
+QByteArrayView SqliteRowCursor::utf8(int i) const
 {
-    const void *data = sqlite3_column_text16(m_stmt, i);
-    const int bytes = sqlite3_column_bytes16(m_stmt, i);
-    if (bytes != int(value.size() * 2)) return false;
-    return bytes == 0 || std::memcmp(data, value.utf16(), size_t(bytes)) == 0;
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
 }
 
 SqlRow SqliteRowCursor::row() const

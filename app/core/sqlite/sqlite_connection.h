@@ -6,6 +6,7 @@
 
 #include "core/sqlite/sql_value.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -48,8 +49,8 @@ public:
     SqlValue::Type type(int i) const;
     qint64 integer(int i) const;
     QString text(int i) const;
-    // True when column `i` holds text equal to `value` (compared without a copy).
-    bool textEquals(int i, const QString &value) const;
+    // The column's text as the file stores it (UTF-8), valid until the next row.
+    QByteArrayView utf8(int i) const;
     // The whole row, as SqliteConnection::query gives it.
     SqlRow row() const;
 

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <vector>
+
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
 
@@ -24,12 +26,21 @@ const QString kBookCatalogueChapterColumns = QStringLiteral(
 // Where the rows of a catalogue read go, filled on the database thread while the
 // statement steps: each chapter record and the list it belongs to (`catalogueKind`).
 struct BookCatalogueRead {
+    static constexpr size_t kBlockSize = 256;
+
     QList<ChapterEntityPtr> chapters;
     QList<qint64> kinds;
+    // The records are made in blocks, each record sharing its block's ownership: ten
+    // thousand separate allocations on the database thread cost more than the query
+    // itself, since its heap has given its pages back by the next read.
+    std::shared_ptr<std::vector<ChapterEntity>> block;
+    size_t used = 0;
     // The last book and volume id read: the next row that holds the same text shares
     // it instead of allocating its own copy (a volume's chapters come in runs).
     QString bookId;
     QString volumeId;
+    QByteArray bookIdUtf8;
+    QByteArray volumeIdUtf8;
 };
 
 // A catalogue row read straight from its columns, in the order of the list above, with
@@ -52,11 +63,21 @@ void bookCatalogueReadRow(BookCatalogueRead &read, const core::SqliteRowCursor &
         read.kinds.append(kind);
         return;
     }
-    auto chapter = std::make_shared<ChapterEntity>();
+    if (!read.block || read.used == read.block->size()) {
+        read.block = std::make_shared<std::vector<ChapterEntity>>(BookCatalogueRead::kBlockSize);
+        read.used = 0;
+    }
+    ChapterEntityPtr chapter(read.block, &(*read.block)[read.used++]);
     chapter->id = row.text(0);
-    if (!row.textEquals(1, read.bookId)) read.bookId = row.text(1);
+    if (row.utf8(1) != read.bookIdUtf8) {
+        read.bookIdUtf8 = row.utf8(1).toByteArray();
+        read.bookId = row.text(1);
+    }
     chapter->bookId = read.bookId;
-    if (!row.textEquals(2, read.volumeId)) read.volumeId = row.text(2);
+    if (row.utf8(2) != read.volumeIdUtf8) {
+        read.volumeIdUtf8 = row.utf8(2).toByteArray();
+        read.volumeId = row.text(2);
+    }
     chapter->volumeId = read.volumeId;
     chapter->title = row.text(3);
     chapter->lastInputPosition = row.integer(4);
@@ -236,8 +257,8 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
         for (const core::SqlRow &row : chapterRows)
             read->kinds.append(row.value(QStringLiteral("catalogueKind")).toInt64());
     } else {
-        read->chapters.reserve(1024);
-        read->kinds.reserve(1024);
+        read->chapters.reserve(4096);
+        read->kinds.reserve(4096);
         auto onRow = [read](const core::SqliteRowCursor &row) { bookCatalogueReadRow(*read, row); };
         QCoro::Task<void> reading = self.rawQueryEach(chapterSql, chapterWhere.arguments, onRow);
         co_await std::move(reading);
