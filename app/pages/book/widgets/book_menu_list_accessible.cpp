@@ -4,6 +4,7 @@
 #include "pages/book/widgets/book_menu_list_widget.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QWindow>
@@ -145,7 +146,12 @@ private:
 class BookMenuListAccessible final : public QAccessibleWidget {
 public:
     explicit BookMenuListAccessible(BookMenuListWidget *list) : QAccessibleWidget(list, QAccessible::List) {}
-    ~BookMenuListAccessible() override { dropItems({}); }
+    // The cache deletes this interface when the list goes; the items go with it. (After
+    // the application has gone the cache is tearing itself down and deletes them itself.)
+    ~BookMenuListAccessible() override
+    {
+        if (QCoreApplication::instance()) dropItems({});
+    }
 
     BookMenuListWidget *list() const { return static_cast<BookMenuListWidget *>(widget()); }
 
