@@ -161,6 +161,18 @@ protected:
         return request->rowId.value_or(QStringLiteral("<top>"));
     }
 
+    // Moves virtual time on frame by frame (fades, toasts) while the database answers,
+    // until `done` holds.
+    bool settle(const std::function<bool()> &done)
+    {
+        for (int frame = 0; frame < 300; ++frame) {
+            if (done()) return true;
+            vt->advance(16);
+            pump(done, 50);
+        }
+        return done();
+    }
+
     std::shared_ptr<FakeMenuEditor> fake;
     std::shared_ptr<BookMenuLogic> logic;
     EditorChangeNotifier::Subscription subscription;

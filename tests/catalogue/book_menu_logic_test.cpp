@@ -345,17 +345,6 @@ protected:
             CreateOutlineDialog{.bookId = bookId, .initialKind = kind, .onCreated = std::move(onCreated)}.show();
         });
     }
-    // Moves virtual time on frame by frame (fades, toasts) while the database answers,
-    // until `done` holds.
-    bool settle(const std::function<bool()> &done)
-    {
-        for (int frame = 0; frame < 300; ++frame) {
-            if (done()) return true;
-            vt->advance(16);
-            pump(done, 50);
-        }
-        return done();
-    }
     CreateOutlinePanel *outlinePanel()
     {
         const DialogHandle h = DialogLayer::find(QString::fromLatin1(CreateOutlineDialog::kTag));

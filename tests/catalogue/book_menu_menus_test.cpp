@@ -44,15 +44,6 @@ protected:
         }
         return false;
     }
-    bool settleUntil(const std::function<bool()> &done)
-    {
-        for (int frame = 0; frame < 300; ++frame) {
-            if (done()) return true;
-            vt->advance(16);
-            pump(done, 50);
-        }
-        return done();
-    }
     std::optional<VolumeEntity> storedVolume(const QString &id)
     {
         return run(TBVolume(session()).findVolume(id));
@@ -105,7 +96,7 @@ TEST_F(BookMenuMenusTest, TheBookFunctionsNameTheOrderTheyWouldGiveAndEnterThePa
         fake->reloads = 0;
         menu->backFromPage();
         EXPECT_EQ(menu->pageMode(), BookMenuLogic::tabs);
-        ASSERT_TRUE(settleUntil([&] { return fake->reloads == 1; }));
+        ASSERT_TRUE(settle([&] { return fake->reloads == 1; }));
     }
 }
 
@@ -115,12 +106,12 @@ TEST_F(BookMenuMenusTest, FunctionsWithoutTheirServiceSayUnavailableAndTheOtherT
     for (const QString &title : {QStringLiteral("导入章节"), QStringLiteral("全书排版"), QStringLiteral("导出书籍")}) {
         SCOPED_TRACE(title.toStdString());
         item(menu->bookFunctionItems(), title).onTap();
-        ASSERT_TRUE(settleUntil([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
+        ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
         run(DialogLayer::dismissAll(false));
     }
     // No book dialog installed: the entry says so instead of pretending.
     item(menu->bookFunctionItems(), QStringLiteral("修改信息")).onTap();
-    ASSERT_TRUE(settleUntil([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
+    ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
     run(DialogLayer::dismissAll(false));
 
     int characterMenus = 0;
@@ -165,7 +156,7 @@ TEST_F(BookMenuMenusTest, RightClickMenusOfferWhatTheRowIs)
     seedVolume(QStringLiteral("v3"), QStringLiteral("b1"), QStringLiteral("空卷"), 3);
     run(menu->updateBookInfo());
     menu->exportVolume(volume(QStringLiteral("v3")));
-    EXPECT_TRUE(settleUntil([] { return toastText() == QStringLiteral("没有可导出章节"); }));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("没有可导出章节"); }));
 }
 
 TEST_F(BookMenuMenusTest, DeletingAChapterTrashesItUnbindsItAndForgetsItAsRecent)
@@ -182,7 +173,7 @@ TEST_F(BookMenuMenusTest, DeletingAChapterTrashesItUnbindsItAndForgetsItAsRecent
     // Refused by the pane manager: a toast, and memory and rows stay.
     fake->refuseDelete = true;
     EXPECT_FALSE(run(menu->deleteChapter(chapter(QStringLiteral("c2")))));
-    EXPECT_TRUE(settleUntil([] { return toastText() == QStringLiteral("删除失败，请稍后重试"); }));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("删除失败，请稍后重试"); }));
     EXPECT_TRUE(fake->current.getChapterEntity(QStringLiteral("c2")));
     EXPECT_EQ(storedChapter(QStringLiteral("c2"))->deletedAt, 0);
 
@@ -190,7 +181,7 @@ TEST_F(BookMenuMenusTest, DeletingAChapterTrashesItUnbindsItAndForgetsItAsRecent
     menu->showDeleteChapterDialog(chapter(QStringLiteral("c2")));
     pump();
     ASSERT_TRUE(clickDialogButton(QStringLiteral("确定")));
-    ASSERT_TRUE(settleUntil([&] { return !fake->current.getChapterEntity(QStringLiteral("c2")); }));
+    ASSERT_TRUE(settle([&] { return !fake->current.getChapterEntity(QStringLiteral("c2")); }));
     EXPECT_TRUE(fake->calls.contains(QStringLiteral("delete:c2")));
     const auto stored = storedChapter(QStringLiteral("c2"));
     ASSERT_TRUE(stored.has_value());
@@ -217,7 +208,7 @@ TEST_F(BookMenuMenusTest, DeletingAVolumeTrashesItsChaptersOrErasesItWhenEmpty)
     pump();
     EXPECT_TRUE(dialogTexts().contains(QStringLiteral("删除分卷")));
     ASSERT_TRUE(clickDialogButton(QStringLiteral("确定")));
-    ASSERT_TRUE(settleUntil([&] { return !volume(QStringLiteral("v1")); }));
+    ASSERT_TRUE(settle([&] { return !volume(QStringLiteral("v1")); }));
     EXPECT_TRUE(fake->calls.contains(QStringLiteral("delete:c1,c2,c3")));
     EXPECT_GT(storedVolume(QStringLiteral("v1"))->deletedAt, 0);
     for (const QString &id : {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")})
@@ -262,7 +253,7 @@ TEST_F(BookMenuMenusTest, KindAndTitleChangesWriteOverTheStoredRowOnlyWhenTheyCh
     EXPECT_EQ(volume(QStringLiteral("v1"))->title.value(), QStringLiteral("卷一·起"));
     // A volume gone meanwhile is told, not pretended.
     EXPECT_FALSE(run(menu->renameVolume(QStringLiteral("gone"), QStringLiteral("新名"))));
-    EXPECT_TRUE(settleUntil([] { return toastText() == QStringLiteral("修改失败，请稍后重试"); }));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("修改失败，请稍后重试"); }));
 }
 
 TEST_F(BookMenuMenusTest, DeletingTheBookSavesFirstAndStaysWhenTheSaveFails)
@@ -272,7 +263,7 @@ TEST_F(BookMenuMenusTest, DeletingTheBookSavesFirstAndStaysWhenTheSaveFails)
     EXPECT_FALSE(run(menu->deleteBook()));
     EXPECT_EQ(fake->exits, 0);
     EXPECT_EQ(storedBook(QStringLiteral("b1"))->deletedAt, 0);
-    EXPECT_TRUE(settleUntil([] { return toastText() == QStringLiteral("保存失败，请稍后重试"); }));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("保存失败，请稍后重试"); }));
     run(DialogLayer::dismissAll(false));
 
     fake->failSave = false;
@@ -281,7 +272,7 @@ TEST_F(BookMenuMenusTest, DeletingTheBookSavesFirstAndStaysWhenTheSaveFails)
     EXPECT_TRUE(dialogTexts().contains(
         QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。")));
     ASSERT_TRUE(clickDialogButton(QStringLiteral("确定")));
-    ASSERT_TRUE(settleUntil([&] { return fake->exits == 1; }));
+    ASSERT_TRUE(settle([&] { return fake->exits == 1; }));
     const auto book = storedBook(QStringLiteral("b1"));
     EXPECT_GT(book->deletedAt, 0);
     EXPECT_EQ(book->groupId, QString());

@@ -43,6 +43,16 @@ struct BookCatalogueRead {
     QByteArray volumeIdUtf8;
 };
 
+// The column's text, sharing `last` when it holds the same text as the row before.
+QString bookCatalogueSharedText(const core::SqliteRowCursor &row, int column, QByteArray &lastUtf8, QString &last)
+{
+    if (row.utf8(column) != lastUtf8) {
+        lastUtf8 = row.utf8(column).toByteArray();
+        last = row.text(column);
+    }
+    return last;
+}
+
 // A catalogue row read straight from its columns, in the order of the list above, with
 // `catalogueKind` after them. The records' JSON reader costs several microseconds a
 // row, and a copy of every row before the records are built doubles the allocations:
@@ -69,16 +79,8 @@ void bookCatalogueReadRow(BookCatalogueRead &read, const core::SqliteRowCursor &
     }
     ChapterEntityPtr chapter(read.block, &(*read.block)[read.used++]);
     chapter->id = row.text(0);
-    if (row.utf8(1) != read.bookIdUtf8) {
-        read.bookIdUtf8 = row.utf8(1).toByteArray();
-        read.bookId = row.text(1);
-    }
-    chapter->bookId = read.bookId;
-    if (row.utf8(2) != read.volumeIdUtf8) {
-        read.volumeIdUtf8 = row.utf8(2).toByteArray();
-        read.volumeId = row.text(2);
-    }
-    chapter->volumeId = read.volumeId;
+    chapter->bookId = bookCatalogueSharedText(row, 1, read.bookIdUtf8, read.bookId);
+    chapter->volumeId = bookCatalogueSharedText(row, 2, read.volumeIdUtf8, read.volumeId);
     chapter->title = row.text(3);
     chapter->lastInputPosition = row.integer(4);
     chapter->wordCount = row.integer(5);

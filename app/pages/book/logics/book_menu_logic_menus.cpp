@@ -53,6 +53,20 @@ std::function<void()> bookMenuMenusEntry(std::weak_ptr<BookMenuLogic> weak,
     };
 }
 
+// A confirmation with "取消" and "确定" that a click on the mask does not close;
+// "确定" runs the action unless the controller has closed meanwhile.
+void bookMenuMenusConfirm(std::weak_ptr<BookMenuLogic> weak, const QString &title, const QString &content,
+                          std::function<void(BookMenuLogic &)> action)
+{
+    CustomAlertDialog{
+        .title = title,
+        .content = content,
+        .onConfirm = bookMenuMenusEntry(std::move(weak), std::move(action)),
+        .clickMaskDismiss = false,
+    }
+        .show();
+}
+
 } // namespace
 
 // ---- the book functions menu ---------------------------------------------------------------
@@ -141,18 +155,11 @@ void BookMenuLogic::modifyBookInfo()
 void BookMenuLogic::showDeleteBookDialog()
 {
     if (m_closed) return;
-    std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    CustomAlertDialog{
-        .title = QStringLiteral("删除书籍"),
-        .content = QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。"),
-        .onConfirm = bookMenuMenusEntry(weak,
-                                        [](BookMenuLogic &self) {
-                                            core::spawnDetached(self.deleteBook(),
-                                                                QStringLiteral("BookMenuLogic.deleteBook"));
-                                        }),
-        .clickMaskDismiss = false,
-    }
-        .show();
+    bookMenuMenusConfirm(weak_from_this(), QStringLiteral("删除书籍"),
+                         QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。"),
+                         [](BookMenuLogic &self) {
+                             core::spawnDetached(self.deleteBook(), QStringLiteral("BookMenuLogic.deleteBook"));
+                         });
 }
 
 QCoro::Task<bool> BookMenuLogic::deleteBook()
@@ -257,18 +264,11 @@ void BookMenuLogic::onRightClickVolume(const VolumeEntityPtr &volume, QWidget *a
 void BookMenuLogic::showDeleteChapterDialog(const ChapterEntity &chapter)
 {
     if (m_closed) return;
-    std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    CustomAlertDialog{
-        .title = QStringLiteral("删除章节"),
-        .content = QStringLiteral("是否确认删除章节？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的章节。"),
-        .onConfirm = bookMenuMenusEntry(weak,
-                                        [chapter](BookMenuLogic &self) {
-                                            core::spawnDetached(self.deleteChapter(chapter),
-                                                                QStringLiteral("BookMenuLogic.deleteChapter"));
-                                        }),
-        .clickMaskDismiss = false,
-    }
-        .show();
+    bookMenuMenusConfirm(weak_from_this(), QStringLiteral("删除章节"),
+                         QStringLiteral("是否确认删除章节？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的章节。"),
+                         [chapter](BookMenuLogic &self) {
+                             core::spawnDetached(self.deleteChapter(chapter), QStringLiteral("BookMenuLogic.deleteChapter"));
+                         });
 }
 
 QCoro::Task<bool> BookMenuLogic::deleteChapter(ChapterEntity chapter)
@@ -319,18 +319,11 @@ QCoro::Task<bool> BookMenuLogic::runDeleteChapter(std::shared_ptr<BookMenuLogic>
 void BookMenuLogic::showDeleteVolumeDialog(const VolumeEntityPtr &volume)
 {
     if (m_closed || !volume) return;
-    std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    CustomAlertDialog{
-        .title = QStringLiteral("删除分卷"),
-        .content = QStringLiteral("是否确认删除分卷？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的分卷中的章节。"),
-        .onConfirm = bookMenuMenusEntry(weak,
-                                        [volume](BookMenuLogic &self) {
-                                            core::spawnDetached(self.deleteVolume(volume),
-                                                                QStringLiteral("BookMenuLogic.deleteVolume"));
-                                        }),
-        .clickMaskDismiss = false,
-    }
-        .show();
+    bookMenuMenusConfirm(weak_from_this(), QStringLiteral("删除分卷"),
+                         QStringLiteral("是否确认删除分卷？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的分卷中的章节。"),
+                         [volume](BookMenuLogic &self) {
+                             core::spawnDetached(self.deleteVolume(volume), QStringLiteral("BookMenuLogic.deleteVolume"));
+                         });
 }
 
 QCoro::Task<bool> BookMenuLogic::deleteVolume(VolumeEntityPtr volume)
