@@ -205,7 +205,8 @@ const QStringList &BookMenuLogic::outlineTypes()
 
 void BookMenuLogic::onInit()
 {
-    m_scrollBookId = bookId();
+    // No book (the route gave none): the editor leaves; nothing is remembered for it.
+    m_scrollBookId = book().id.optional().value_or(QString());
     if (HiveUtil::isOpen()) {
         const HiveUtil hive;
         m_isDescOrder = hive.preferenceBool(QString::fromLatin1(kDescOrderKey), false);
@@ -456,7 +457,7 @@ void BookMenuLogic::resetForBook(std::optional<ChapterEntity> chapter)
     // state object makes the list view start anew from it instead of keeping the old
     // book's offset.
     if (!m_scrollBookId.isEmpty()) m_chapterOffsetsByBook.insert(m_scrollBookId, m_chapterScrollState->offset);
-    m_scrollBookId = bookId();
+    m_scrollBookId = book().id.optional().value_or(QString());
     m_chapterScrollState = std::make_shared<BookMenuScrollState>();
     m_chapterScrollState->offset = m_chapterOffsetsByBook.value(m_scrollBookId, 0);
     m_outlineScrollStates.clear();
