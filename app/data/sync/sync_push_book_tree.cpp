@@ -3,10 +3,10 @@
 
 #include "data/sync/sync_push_book_tree.h"
 
+#include "core/json/json_convert.h"
 #include "data/http/api.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
-#include "data/local/mapper/tb_chapter.h"
 #include "data/local/tb_base.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_pager.h"
@@ -26,6 +26,7 @@
 #include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
@@ -48,10 +49,7 @@ core::Json bookTreeChapterRowPayload(const core::Json &row)
 bool bookTreeRecordDeleted(const core::Json &record)
 {
     const auto it = record.find("expunged");
-    if (it == record.end()) return false;
-    if (it->is_number()) return it->get<double>() == 1;
-    if (it->is_string()) return it->get<std::string>() == "1";
-    return false;
+    return it != record.end() && core::JsonConvert::asInt(*it) == 1;
 }
 
 QCoro::Task<core::SqlRows> bookTreeQuery(TBBase db, QString sql, core::SqlArgs args)
@@ -110,29 +108,43 @@ QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowI
 
 // One pass of the chapter push (deleted or live).
 QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> engine, bool deleted,
-                                                     int contentRetries, WriterSession session)
+                                                     int contentRetries, std::shared_ptr<QSet<QString>> skipped,
+                                                     WriterSession session)
 {
-    ChapterListFilter filter;
-    filter.isConflict = false;
-    filter.isDirty = true;
-    filter.isExpunged = deleted;
-    filter.containsContent = !deleted;
-    QCoro::Task<QList<ChapterEntityPtr>> reading = TBChapter(session).findChapterList(filter);
-    const QList<ChapterEntityPtr> chapters = co_await reading;
+    // The deleted pass leaves the text where it is: it is not sent.
+    const QString columns = deleted ? QStringLiteral("id,bookId,volumeId,title,'' AS content,lastInputPosition,wordCount,"
+                                                     "type,sort,usn,conflict,dirty,expunged,createdAt,updatedAt,deletedAt")
+                                    : QStringLiteral("*");
+    QCoro::Task<core::SqlRows> reading = bookTreeQuery(
+        TBBase(session),
+        QStringLiteral("SELECT %1 FROM book_chapter WHERE dirty=1 AND conflict=0 AND expunged=? ORDER BY sort, rowid")
+            .arg(columns),
+        core::sqlArgs(deleted ? 1 : 0));
+    core::SqlRows rows = co_await reading;
     session.check();
-    if (chapters.isEmpty()) co_return BookTreePassOutcome::succeeded;
+    if (rows.empty()) co_return BookTreePassOutcome::succeeded;
+    const qsizetype count = qsizetype(rows.size());
 
-    LogUtil::d(QStringLiteral("需要上传") + QString::number(chapters.size()) + QStringLiteral("条章节数据"));
+    LogUtil::d(QStringLiteral("需要上传") + QString::number(count) + QStringLiteral("条章节数据"));
     SyncStateUpdateDetails announce;
     announce.syncProgressStage = QString::fromUtf8(SyncPushBookTree::kChapterUploadStage);
-    engine->_fireEvent(SyncStateUpdateEvent(SyncPushBookTree::chapterBatchesAnnouncement(chapters.size()),
-                                            SyncStatus::syncing, announce),
-                       session);
+    engine->_fireEvent(
+        SyncStateUpdateEvent(SyncPushBookTree::chapterBatchesAnnouncement(count), SyncStatus::syncing, announce),
+        session);
 
     const qint64 userId = session.userId().value_or(0);
-    QCoro::Task<QList<QList<core::Json>>> preparing = SyncPushBookTree::prepareChapterBatches(chapters, userId);
-    const QList<QList<core::Json>> batches = co_await preparing;
+    QCoro::Task<SyncPushBookTree::PreparedBatches> preparing =
+        SyncPushBookTree::prepareChapterBatches(std::move(rows), userId);
+    const SyncPushBookTree::PreparedBatches prepared = co_await preparing;
     session.check();
+    // A row that cannot be read stays dirty for the next run; the others still go up.
+    for (const QString &id : prepared.unreadable) {
+        if (skipped->contains(id)) continue;
+        skipped->insert(id);
+        LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=chapter, id=") + id);
+        engine->_noteSkippedRows(1);
+    }
+    const QList<QList<core::Json>> &batches = prepared.batches;
 
     const API endpoint = deleted ? API::pushReduceChapter() : API::pushUpdateChapter();
     SyncUploadAck::Options ackOptions;
@@ -227,6 +239,30 @@ QCoro::Task<QList<QList<core::Json>>> SyncPushBookTree::prepareChapterBatches(QL
     co_return co_await splitting;
 }
 
+QCoro::Task<SyncPushBookTree::PreparedBatches> SyncPushBookTree::prepareChapterBatches(core::SqlRows rows,
+                                                                                        qint64 userId)
+{
+    auto work = [rows = std::move(rows), userId]() mutable {
+        PreparedBatches prepared;
+        QList<core::Json> payloads;
+        payloads.reserve(qsizetype(rows.size()));
+        for (const core::SqlRow &row : rows) {
+            try {
+                payloads.append(chapterPayload(ChapterEntity::fromJson(row.toJson()), userId));
+            } catch (const std::exception &) {
+                prepared.unreadable << row.value(QStringLiteral("id")).toString();
+            }
+        }
+        // The stored text is let go here, not on the thread that waits.
+        core::SqlRows().swap(rows);
+        prepared.batches = ListUtil::split(SplitParams<core::Json>{std::move(payloads)});
+        return prepared;
+    };
+    QFuture<PreparedBatches> future = QtConcurrent::run(std::move(work));
+    PreparedBatches prepared = co_await future;
+    co_return prepared;
+}
+
 QCoro::Task<core::Json> SyncPushBookTree::compressBatch(QList<core::Json> payloads)
 {
     auto work = [payloads = std::move(payloads)]() {
@@ -268,8 +304,10 @@ QCoro::Task<bool> SyncUtil::_pushStatistic(WriterSession session)
 QCoro::Task<bool> SyncUtil::_pushChapter(bool deleted, WriterSession session)
 {
     auto self = shared_from_this();
-    PushPass pass = [self, deleted, session](int contentRetries) {
-        return bookTreeChapterPass(self, deleted, contentRetries, session);
+    // Rows left behind are counted once, however often the pass runs again.
+    const auto skipped = std::make_shared<QSet<QString>>();
+    PushPass pass = [self, deleted, skipped, session](int contentRetries) {
+        return bookTreeChapterPass(self, deleted, contentRetries, skipped, session);
     };
     ContentVersionPull pull = [self, session]() { return self->_pullChapter(0, false, session); };
     QCoro::Task<bool> pushing = _pushWithContentVersionRetries(pass, pull);

@@ -22,10 +22,12 @@
 #include "entity/book/chapter_entity.h"
 
 #include "core/json/json.h"
+#include "core/sqlite/sql_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -58,6 +60,14 @@ public:
     // worker thread.
     static QCoro::Task<QList<QList<core::Json>>> prepareChapterBatches(QList<ChapterEntityPtr> chapters,
                                                                        qint64 userId);
+    // The same from stored rows (read, converted and freed in the worker too: a long
+    // novel's text is tens of megabytes). A row that cannot be read is left out and its
+    // id given in `unreadable`.
+    struct PreparedBatches {
+        QList<QList<core::Json>> batches;
+        QStringList unreadable;
+    };
+    static QCoro::Task<PreparedBatches> prepareChapterBatches(core::SqlRows rows, qint64 userId);
     // One batch as the gzip-compressed JSON list the chapter endpoints take, as a body
     // of bytes; compressed in a worker thread.
     static QCoro::Task<core::Json> compressBatch(QList<core::Json> payloads);
