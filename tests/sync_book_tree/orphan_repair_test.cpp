@@ -137,3 +137,48 @@ TEST_F(OrphanRepair, AnUnreachableCloudLeavesTheRowsAsTheyWere)
     EXPECT_EQ(events.errors(), QStringList{QStringLiteral("书籍状态检查未完成，请重试同步")});
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE id='v-new'")), 1);
 }
+
+TEST_F(OrphanRepair, TheCloudBookLookupFindsOnlyLiveBooks)
+{
+    // 150 other books: the wanted one may sit on the second page.
+    for (int i = 0; i < 150; ++i) putCloudBook(QStringLiteral("other-%1").arg(i, 3, 10, QLatin1Char('0')));
+    putCloudBook(QStringLiteral("live"));
+    putCloudBook(QStringLiteral("deleted"));
+    records->remove(kUser, QStringLiteral("book"), QStringLiteral("deleted"));
+    auto erased = *records->record(kUser, QStringLiteral("book"), QStringLiteral("other-000"));
+    erased["id"] = "erased";
+    erased["expunged"] = 2;
+    records->put(kUser, QStringLiteral("book"), erased);
+    struct Case {
+        const char *id;
+        std::optional<bool> active;
+    };
+    const QList<Case> cases = {
+        {"live", true}, {"other-120", true}, {"deleted", false}, {"erased", false}, {"absent", false}, {"  ", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        const std::optional<bool> active =
+            run<std::optional<bool>>([id](std::shared_ptr<SyncUtil> engine, WriterSession session) {
+                return engine->_hasActiveCloudBook(id, session);
+            });
+        EXPECT_EQ(active, c.active);
+    }
+}
+
+TEST_F(OrphanRepair, TheBookPushsCheckRemovesABookTheCloudDeletedAndKeepsItsWork)
+{
+    putCloudBook(QStringLiteral("b1"));
+    records->remove(kUser, QStringLiteral("book"), QStringLiteral("b1"));
+    addBook(QStringLiteral("b1"), 3, 0, 0, QStringLiteral("旧书"));
+    addVolume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("0"), 1);
+    BookTreeEvents events;
+    EXPECT_TRUE(run<bool>([](std::shared_ptr<SyncUtil> engine, WriterSession session) {
+        return engine->_repairCloudDeletedLocalBooksBeforePush(session);
+    }));
+    EXPECT_TRUE(events.errors().isEmpty());
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book WHERE id='b1'")), 0);
+    EXPECT_EQ(queryText(QStringLiteral("SELECT name FROM book")), QStringLiteral("旧书（本机保留）"));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE bookId=(SELECT id FROM book)")), 1);
+}

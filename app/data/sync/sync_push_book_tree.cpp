@@ -46,10 +46,13 @@ core::Json bookTreeChapterRowPayload(const core::Json &row)
     return ChapterEntity::fromJson(row).toJson();
 }
 
+// Deleted (1) or erased (2) in the cloud.
 bool bookTreeRecordDeleted(const core::Json &record)
 {
     const auto it = record.find("expunged");
-    return it != record.end() && core::JsonConvert::asInt(*it) == 1;
+    if (it == record.end()) return false;
+    const std::optional<qint64> state = core::JsonConvert::asInt(*it);
+    return state == 1 || state == 2;
 }
 
 QCoro::Task<core::SqlRows> bookTreeQuery(TBBase db, QString sql, core::SqlArgs args)
