@@ -4,6 +4,7 @@
 #include "book_tree_support.h"
 
 #include "data/sync/sync_push_book_tree.h"
+#include "fake_service/fake_sync_identity.h"
 
 #include <QByteArray>
 
@@ -165,4 +166,28 @@ TEST(ChapterBatches, SplittingKeepsEveryPayloadOnceInOrder)
     for (int i = 0; i < 230; ++i) EXPECT_EQ(ids[i], QStringLiteral("s%1").arg(i));
     EXPECT_EQ(batches[0][3]["content"], "") << "a deletion goes without its text";
     EXPECT_EQ(batches[0][0]["userId"], 9);
+}
+
+TEST_F(ChapterPush, ARetiredIdIsRepairedOnTheLivePassOnly)
+{
+    fake::SyncIdentityRules ids(*records);
+    ids.retire(QStringLiteral("chapter"), QStringLiteral("old-live"));
+    ids.retire(QStringLiteral("chapter"), QStringLiteral("old-gone"));
+    addChapter({.id = QStringLiteral("old-live"), .content = QStringLiteral("留下的正文"), .usn = 0});
+    addChapter({.id = QStringLiteral("old-gone"), .usn = 3, .expunged = 1});
+
+    BookTreeEvents deletedEvents;
+    EXPECT_FALSE(run<bool>(pushDeletedChapters)) << "a refused deletion is not given a new id";
+    EXPECT_EQ(deletedEvents.errors(), QStringList{QString::fromUtf8(fake::SyncIdentityRules::kRefusedMessage)});
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_chapter WHERE id='old-gone'")),
+              QStringLiteral("1/1"));
+
+    exec(QStringLiteral("DELETE FROM book_chapter WHERE id='old-gone'"));
+    BookTreeEvents liveEvents;
+    EXPECT_TRUE(run<bool>(pushLiveChapters));
+    EXPECT_TRUE(liveEvents.errors().isEmpty());
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='old-live'")), 0);
+    const QString newId = queryText(QStringLiteral("SELECT id FROM book_chapter WHERE content='留下的正文'"));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT dirty FROM book_chapter WHERE content='留下的正文'")), 0);
+    EXPECT_TRUE(records->record(kUser, QStringLiteral("chapter"), newId).has_value());
 }
