@@ -12,13 +12,15 @@
 // BM_SyncNothingDirty: a whole sync run with nothing to pull or push: device check,
 // sequence number, pull, the push steps of groups, books, volumes, chapters and
 // statistics, the second pull. Targets: at most 6 requests (counter "requests"),
-// under 300 ms. Push steps of kinds outside the book tree stand in as done.
+// under 300 ms. Push steps of kinds outside the book tree stand in as done, and the
+// content-visibility sync is left out (the test double answers it without a request).
 //
-// BM_SplitChapterBatches: splitting the 5,000 payloads into upload batches (each
-// measured by its JSON length), off the UI thread. Target: under 500 ms (and no UI
-// stall, "maxStallMs").
+// BM_SplitChapterBatches: the 5,000 stored chapters made into payloads, each measured
+// by its JSON length, and split into upload batches, off the UI thread (what the push
+// does before its first request). Target: under 500 ms (and no UI stall, "maxStallMs").
 
 #include "bench_support.h"
+#include "sync_neighbours_double.h"
 
 #include "fake_service/fake_service.h"
 #include "fake_service/fake_sync_records.h"
@@ -29,14 +31,12 @@
 #include "data/local/tb_base.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_pull_driver.h"
-#include "data/sync/sync_engine_neighbours.h"
 #include "data/sync/sync_push_book_tree.h"
 #include "data/sync/sync_run_steps.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "utils/hive_util.h"
-#include "utils/list_util.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,23 +89,6 @@ private:
     QString m_baseUrl;
 };
 
-class BookBenchNeighbours final : public SyncEngineNeighbours {
-public:
-    bool isLogin() const override { return account->isLogin(); }
-    std::optional<qint64> userId() const override { return account->userId(); }
-    qint64 sessionGeneration() const override { return account->sessionGeneration(); }
-    bool isSessionReady() const override { return true; }
-    bool isAccountDataReady() const override { return true; }
-    bool canSyncAccountData() const override { return isLogin(); }
-    QCoro::Task<void> flushPendingSaves() override { co_return; }
-    void startContentVisibilitySync() override {}
-    QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override
-    {
-        co_return ContentVisibilityRunOutcome{true, {}};
-    }
-    std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
-};
-
 // The production steps; the push steps of kinds outside the book tree stand in as done.
 class BookBenchSteps final : public SyncRunSteps {
 public:
@@ -146,7 +129,7 @@ struct BookBenchWorld {
         service->wait();
     }
     std::unique_ptr<BookBenchServiceThread> service;
-    std::shared_ptr<BookBenchNeighbours> neighbours = std::make_shared<BookBenchNeighbours>();
+    std::shared_ptr<testenv::SyncNeighboursDouble> neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
 };
 
 void bookBenchExec(const QString &sql, core::SqlArgs args = {})
@@ -296,26 +279,19 @@ BENCHMARK(BM_SyncNothingDirty)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 void BM_SplitChapterBatches(benchmark::State &state)
 {
-    const QString text(kBookBenchChars, QChar(0x5B57));
-    QList<core::Json> payloads;
-    for (int i = 0; i < kBookBenchChapters; ++i) {
-        ChapterEntity chapter;
-        chapter.id = QStringLiteral("chap%1").arg(i, 5, 10, QLatin1Char('0'));
-        chapter.bookId = QStringLiteral("book1");
-        chapter.title = QStringLiteral("第%1章").arg(i);
-        chapter.content = text;
-        chapter.wordCount = kBookBenchChars;
-        chapter.sort = i;
-        chapter.dirty = 1;
-        payloads << SyncPushBookTree::chapterPayload(chapter, kBookBenchUser);
-    }
+    bookBenchWorld();
+    bookBenchSeedNewChapters();
+    const core::SqlRows rows = runTask(TBBase(WriterSession::capture())
+                                           .rawQuery(QStringLiteral("SELECT * FROM book_chapter ORDER BY sort, rowid")));
+    if (rows.size() != std::size_t(kBookBenchChapters)) state.SkipWithError("the chapters are not there");
     qint64 maxStall = 0;
     qsizetype batches = 0;
     for (auto _ : state) {
         bench::UiStallProbe probe;
-        const QList<QList<core::Json>> split = runTask(ListUtil::splitListBySize(payloads));
+        const SyncPushBookTree::PreparedBatches prepared =
+            runTask(SyncPushBookTree::prepareChapterBatches(rows, kBookBenchUser));
         maxStall = std::max(maxStall, probe.stop());
-        batches = split.size();
+        batches = prepared.batches.size();
     }
     state.counters["batches"] = double(batches);
     state.counters["maxStallMs"] = double(maxStall);

@@ -27,8 +27,10 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -246,19 +248,43 @@ QCoro::Task<SyncPushBookTree::PreparedBatches> SyncPushBookTree::prepareChapterB
                                                                                         qint64 userId)
 {
     auto work = [rows = std::move(rows), userId]() mutable {
-        PreparedBatches prepared;
-        QList<core::Json> payloads;
-        payloads.reserve(qsizetype(rows.size()));
-        for (const core::SqlRow &row : rows) {
+        // Each row's payload and its JSON length, spread over the worker threads.
+        const qsizetype count = qsizetype(rows.size());
+        std::vector<core::Json> payloads(static_cast<std::size_t>(count));
+        std::vector<qint64> lengths(static_cast<std::size_t>(count), -1);
+        QList<qsizetype> indices(count);
+        std::iota(indices.begin(), indices.end(), qsizetype(0));
+        QtConcurrent::blockingMap(indices, [&rows, &payloads, &lengths, userId](qsizetype i) {
+            const auto at = static_cast<std::size_t>(i);
             try {
-                payloads.append(chapterPayload(ChapterEntity::fromJson(row.toJson()), userId));
+                payloads[at] = chapterPayload(ChapterEntity::fromJson(rows[at].toJson()), userId);
+                lengths[at] = ListUtil::jsonByteLength(payloads[at]);
             } catch (const std::exception &) {
-                prepared.unreadable << row.value(QStringLiteral("id")).toString();
+                lengths[at] = -1;
             }
+        });
+        PreparedBatches prepared;
+        QList<core::Json> readable;
+        QList<qint64> readableLengths;
+        readable.reserve(count);
+        readableLengths.reserve(count);
+        for (std::size_t at = 0; at < payloads.size(); ++at) {
+            if (lengths[at] < 0) {
+                prepared.unreadable << rows[at].value(QStringLiteral("id")).toString();
+                continue;
+            }
+            readable.append(std::move(payloads[at]));
+            readableLengths.append(lengths[at]);
         }
         // The stored text is let go here, not on the thread that waits.
         core::SqlRows().swap(rows);
-        prepared.batches = ListUtil::split(SplitParams<core::Json>{std::move(payloads)});
+        std::vector<core::Json>().swap(payloads);
+        const SplitParams<core::Json> limits;
+        qsizetype next = 0;
+        for (const qsizetype size : ListUtil::batchSizes(readableLengths, limits.itemLimit, limits.byteLimit)) {
+            prepared.batches.append(readable.mid(next, size));
+            next += size;
+        }
         return prepared;
     };
     QFuture<PreparedBatches> future = QtConcurrent::run(std::move(work));
