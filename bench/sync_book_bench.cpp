@@ -137,17 +137,6 @@ struct BookBenchWorld {
     std::shared_ptr<testenv::SyncNeighboursDouble> neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
 };
 
-void bookBenchExec(const QString &sql, core::SqlArgs args = {})
-{
-    const bool ok = runTask(TBBase::runTransaction(
-        [&](WriterTransaction txn) -> QCoro::Task<void> {
-            const TBBase db(txn);
-            QCoro::Task<qint64> writing = db.rawUpdate(sql, args);
-            co_await writing;
-        },
-        {.session = WriterSession::capture()}));
-    if (!ok) throw std::runtime_error("bench write failed");
-}
 
 // The first call starts the service, logs in and writes the book with its chapters
 // (all of them new) and the cloud's copy of the book.
@@ -173,15 +162,15 @@ BookBenchWorld &bookBenchWorld()
                     {{"id", "book1"}, {"groupId", ""}, {"name", "长篇"}, {"sort", 0}, {"dirty", 0}, {"expunged", 0},
                      {"createdAt", 1}, {"updatedAt", 1}, {"deletedAt", 0}});
     });
-    bookBenchExec(QStringLiteral("INSERT INTO book(id,groupId,name,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
+    bench::runSql(QStringLiteral("INSERT INTO book(id,groupId,name,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
                                  "VALUES('book1','','长篇',0,1,0,0,1,1,0)"));
     return world;
 }
 
 void bookBenchSeedNewChapters()
 {
-    bookBenchExec(QStringLiteral("DELETE FROM book_chapter"));
-    bookBenchExec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+    bench::runSql(QStringLiteral("DELETE FROM book_chapter"));
+    bench::runSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
                                  "INSERT INTO book_chapter(id,bookId,volumeId,title,content,lastInputPosition,wordCount,"
                                  "type,sort,usn,conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
                                  "SELECT printf('chap%05d',i), 'book1', '', printf('第%d章',i), "
@@ -235,7 +224,7 @@ void BM_FirstChapterPull(benchmark::State &state)
     qint64 maxStall = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        bookBenchExec(QStringLiteral("DELETE FROM book_chapter"));
+        bench::runSql(QStringLiteral("DELETE FROM book_chapter"));
         const std::shared_ptr<SyncUtil> engine = SyncUtil::instancePtr();
         state.ResumeTiming();
         bench::UiStallProbe probe;
@@ -255,7 +244,7 @@ void BM_SyncNothingDirty(benchmark::State &state)
 {
     BookBenchWorld &world = bookBenchWorld();
     // A first run brings both sides level (not measured); then nothing is left to move.
-    bookBenchExec(QStringLiteral("UPDATE book_chapter SET dirty=0, usn=MAX(usn,1)"));
+    bench::runSql(QStringLiteral("UPDATE book_chapter SET dirty=0, usn=MAX(usn,1)"));
     runTask(SyncUtil::instancePtr()->doSync(SyncTriggerSource::manual));
     QCoreApplication::processEvents();
     qint64 requests = 0;

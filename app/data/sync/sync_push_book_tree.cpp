@@ -111,6 +111,24 @@ QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowI
     co_return committed;
 }
 
+// Sends a large value (a novel's payloads) to a worker thread to be freed there when
+// its owner ends, whichever way the owner returns.
+template<typename T>
+class BookTreeWorkerRelease {
+public:
+    explicit BookTreeWorkerRelease(T &value) : m_value(value) {}
+    BookTreeWorkerRelease(const BookTreeWorkerRelease &) = delete;
+    BookTreeWorkerRelease &operator=(const BookTreeWorkerRelease &) = delete;
+    ~BookTreeWorkerRelease()
+    {
+        auto release = [held = std::move(m_value)]() mutable { T gone = std::move(held); };
+        (void)QtConcurrent::run(std::move(release));
+    }
+
+private:
+    T &m_value;
+};
+
 // One pass of the chapter push (deleted or live).
 QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> engine, bool deleted,
                                                      int contentRetries, std::shared_ptr<QSet<QString>> skipped,
@@ -140,7 +158,8 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
     const qint64 userId = session.userId().value_or(0);
     QCoro::Task<SyncPushBookTree::PreparedBatches> preparing =
         SyncPushBookTree::prepareChapterBatches(std::move(rows), userId);
-    const SyncPushBookTree::PreparedBatches prepared = co_await preparing;
+    SyncPushBookTree::PreparedBatches prepared = co_await preparing;
+    const BookTreeWorkerRelease<SyncPushBookTree::PreparedBatches> releasing(prepared);
     session.check();
     // A row that cannot be read stays dirty for the next run; the others still go up.
     for (const QString &id : prepared.unreadable) {
