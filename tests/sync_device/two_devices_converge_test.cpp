@@ -1,0 +1,375 @@
+// Two devices of one account, each a process with its own data folders and database,
+// against one fake service in this process. A seeded random interleaving of creations,
+// edits of the same chapters on both devices, trashing and deleting on one while the
+// other edits, and syncs under lost acknowledgements, 503s and time-outs must lose no
+// edit; once the conflicts are decided, both devices and the service hold one and the
+// same book tree.
+//
+// The seed is fixed unless SORV_SYNC_SEED names another; a failure prints it.
+
+#include "sync_device_process.h"
+#include "sync_faults.h"
+
+#include "test_env.h"
+
+#include "fake_service/fake_service.h"
+#include "fake_service/fake_sync_records.h"
+#include "fake_service/fake_sync_usn.h"
+
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+using syncdevice::SyncDeviceProcess;
+using syncdevice::SyncFault;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr qint64 kConvergeUser = 7;
+constexpr quint32 kConvergeDefaultSeed = 20261216;
+constexpr int kConvergeSteps = 160;
+const QString kKeptCopyMark = QStringLiteral("（本机保留）");
+
+QString convergeText(const Json &value, const char *key)
+{
+    const auto it = value.find(key);
+    if (it == value.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+qint64 convergeInt(const Json &value, const char *key)
+{
+    const auto it = value.find(key);
+    if (it == value.end()) return 0;
+    if (it->is_number_integer()) return it->get<qint64>();
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>()).toLongLong();
+    return 0;
+}
+
+quint32 convergeSeed()
+{
+    bool ok = false;
+    const quint32 seed = qEnvironmentVariable("SORV_SYNC_SEED").toUInt(&ok);
+    return ok ? seed : kConvergeDefaultSeed;
+}
+
+// One text a device wrote into a chapter: its title and body.
+struct ChapterVersion {
+    QString chapterId;
+    QString title;
+    QString text;
+    QString describe() const { return chapterId + QStringLiteral(" 《") + title + QStringLiteral("》 ") + text; }
+};
+
+class TwoDevicesConverge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        service = std::make_unique<fake::Service>();
+        records = std::make_unique<fake::SyncRecords>(*service, usn);
+        faults = std::make_unique<syncdevice::SyncFaults>(*service, *records, usn);
+        a = std::make_unique<SyncDeviceProcess>(QStringLiteral("A"), service->baseUrl(), kConvergeUser);
+        b = std::make_unique<SyncDeviceProcess>(QStringLiteral("B"), service->baseUrl(), kConvergeUser);
+        ASSERT_TRUE(a->start()) << a->failure().toStdString();
+        ASSERT_TRUE(b->start()) << b->failure().toStdString();
+    }
+
+    void TearDown() override
+    {
+        a.reset();
+        b.reset();
+        faults.reset();
+        records.reset();
+        service.reset();
+    }
+
+    // A command that must succeed; its answer.
+    Json must(SyncDeviceProcess &device, Json command)
+    {
+        const std::string what = command.dump();
+        Json answer = device.call(std::move(command));
+        EXPECT_TRUE(answer.value("ok", false))
+            << device.name().toStdString() << ": " << what << " → " << answer.dump() << "\n"
+            << device.failure().toStdString();
+        return answer;
+    }
+
+    // One sync under the armed fault: a reply the fault holds is let go by moving the
+    // device's time past its time-out.
+    Json sync(SyncDeviceProcess &device)
+    {
+        const qsizetype heldBefore = service->heldReplies().size();
+        const int id = device.send(Json{{"cmd", "sync"}});
+        if (faults->holdsAReply()) {
+            testenv::waitUntil([&] { return device.hasAnswer(id) || service->heldReplies().size() > heldBefore; },
+                               120000);
+            if (!device.hasAnswer(id) && service->heldReplies().size() > heldBefore) {
+                faults->releaseHolds();
+                must(device, Json{{"cmd", "advance"}, {"ms", 61000}});
+            }
+        }
+        std::optional<Json> answer = device.wait(id);
+        faults->arm(SyncFault::none);
+        EXPECT_TRUE(answer.has_value()) << device.failure().toStdString();
+        return answer.value_or(Json::object());
+    }
+
+    Json dump(SyncDeviceProcess &device) { return must(device, Json{{"cmd", "dump"}}); }
+
+    // The chapter-level steps this build lacks, as a run of a device reports them.
+    static QStringList missingChapterSteps(const Json &syncAnswer)
+    {
+        QStringList missing;
+        for (const Json &step : syncAnswer.value("unavailable", Json::array())) {
+            const QString name = QString::fromStdString(step.get<std::string>());
+            if (name.contains(QStringLiteral("Chapter")) || name.contains(QStringLiteral("Volume")))
+                missing << name;
+        }
+        return missing;
+    }
+
+    std::unique_ptr<fake::Service> service;
+    fake::SyncUsnCounter usn;
+    std::unique_ptr<fake::SyncRecords> records;
+    std::unique_ptr<syncdevice::SyncFaults> faults;
+    std::unique_ptr<SyncDeviceProcess> a;
+    std::unique_ptr<SyncDeviceProcess> b;
+};
+
+// Where a version can still be found on a device: the chapter row (trashed or not),
+// the cloud copy of a conflict, or a kept copy ("（本机保留）" after its title).
+bool deviceHoldsVersion(const Json &dumped, const ChapterVersion &version)
+{
+    for (const Json &row : dumped.value("chapters", Json::array())) {
+        if (convergeInt(row, "expunged") != 0) continue;
+        if (convergeText(row, "content") != version.text) continue;
+        QString title = convergeText(row, "title");
+        while (title.endsWith(kKeptCopyMark)) {
+            if (title == version.title) break;
+            title.chop(kKeptCopyMark.size());
+        }
+        if (title == version.title) return true;
+    }
+    for (const Json &row : dumped.value("conflicts", Json::array()))
+        if (convergeText(row, "title") == version.title && convergeText(row, "content") == version.text) return true;
+    return false;
+}
+
+// "id 《title》 text [trashed]" of every live chapter of a device.
+QStringList deviceChapterRows(const Json &dumped)
+{
+    QStringList rows;
+    for (const Json &row : dumped.value("chapters", Json::array())) {
+        if (convergeInt(row, "expunged") != 0) continue;
+        rows << convergeText(row, "id") + QStringLiteral(" 《") + convergeText(row, "title") + QStringLiteral("》 ") +
+                    convergeText(row, "content") +
+                    (convergeInt(row, "deletedAt") != 0 ? QStringLiteral(" [trashed]") : QString());
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList deviceIds(const Json &dumped, const char *table)
+{
+    QStringList ids;
+    for (const Json &row : dumped.value(table, Json::array()))
+        if (convergeInt(row, "expunged") == 0) ids << convergeText(row, "id");
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+// Without any chapter: a book made on one device reaches the other, and a run that met
+// a step this build lacks says so instead of finishing.
+TEST_F(TwoDevicesConverge, ABookMadeOnOneDeviceReachesTheOther)
+{
+    const QString bookId = convergeText(must(*a, Json{{"cmd", "createBook"}, {"name", "星河旧梦"}}), "bookId");
+    ASSERT_FALSE(bookId.isEmpty());
+    const Json first = sync(*a);
+    ASSERT_TRUE(records->record(kConvergeUser, QStringLiteral("book"), bookId).has_value()) << first.dump();
+
+    const Json second = sync(*b);
+    const Json onB = dump(*b);
+    EXPECT_EQ(deviceIds(onB, "books"), QStringList{bookId});
+    for (const Json *run : {&first, &second}) {
+        SCOPED_TRACE(run->dump());
+        if (!run->value("unavailable", Json::array()).empty()) EXPECT_FALSE(run->value("finished", true));
+    }
+}
+
+TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
+{
+    const quint32 seed = convergeSeed();
+    SCOPED_TRACE(QStringLiteral("seed %1 (run again with SORV_SYNC_SEED=%1)").arg(seed).toStdString());
+    std::mt19937 random(seed);
+    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+
+    // The book and its volume, on both devices.
+    const QString bookId = convergeText(must(*a, Json{{"cmd", "createBook"}, {"name", "星河旧梦"}}), "bookId");
+    const QString volumeId = convergeText(
+        must(*a, Json{{"cmd", "createVolume"}, {"bookId", bookId.toStdString()}, {"title", "第一卷"}}), "volumeId");
+    const Json probe = sync(*a);
+    const QStringList missing = missingChapterSteps(probe);
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "this build cannot sync chapters yet (the run reports these steps unavailable: "
+                     << missing.join(QStringLiteral(", ")).toStdString() << ")";
+    ASSERT_TRUE(probe.value("finished", false)) << probe.dump();
+    ASSERT_TRUE(sync(*b).value("finished", false));
+
+    SyncDeviceProcess *devices[2] = {a.get(), b.get()};
+    // Per device: the chapters it holds (refreshed after its syncs) and the trashed ones.
+    QSet<QString> known[2];
+    QSet<QString> trashed[2];
+    QList<ChapterVersion> versions;
+    QSet<QString> superseded; // "id\ntitle\ntext"
+    const auto key = [](const QString &id, const QString &title, const QString &text) {
+        return id + QLatin1Char('\n') + title + QLatin1Char('\n') + text;
+    };
+    const auto refresh = [&](int d) {
+        const Json dumped = dump(*devices[d]);
+        known[d].clear();
+        trashed[d].clear();
+        for (const Json &row : dumped.value("chapters", Json::array())) {
+            if (convergeInt(row, "expunged") != 0) continue;
+            known[d].insert(convergeText(row, "id"));
+            if (convergeInt(row, "deletedAt") != 0) trashed[d].insert(convergeText(row, "id"));
+        }
+    };
+    const auto pick = [&](const QSet<QString> &set) {
+        QStringList list(set.cbegin(), set.cend());
+        list.sort();
+        return list.at(int(random() % list.size()));
+    };
+    QStringList journal;
+
+    for (int step = 0; step < kConvergeSteps; ++step) {
+        const int d = int(random() % 2);
+        SyncDeviceProcess &device = *devices[d];
+        const QString who = device.name();
+        const int roll = int(random() % 100);
+        if (roll < 14 || known[d].isEmpty()) {
+            const QString title = QStringLiteral("第%1章 %2").arg(step).arg(who);
+            const QString text = QStringLiteral("%1在第%2步写下的开头。").arg(who).arg(step);
+            const Json made = must(device, Json{{"cmd", "createChapter"}, {"bookId", bookId.toStdString()},
+                                                {"volumeId", volumeId.toStdString()}, {"title", title.toStdString()},
+                                                {"text", text.toStdString()}});
+            const QString id = convergeText(made, "chapterId");
+            known[d].insert(id);
+            versions << ChapterVersion{id, title, text};
+            journal << QStringLiteral("%1 %2 create %3").arg(step).arg(who, id);
+        } else if (roll < 52) {
+            const QString id = pick(known[d]);
+            Json edit{{"cmd", "edit"}, {"chapterId", id.toStdString()}};
+            const int what = int(random() % 100);
+            if (what < 80) edit["text"] = QStringLiteral("%1在第%2步改写的正文。").arg(who).arg(step).toStdString();
+            if (what >= 65) edit["title"] = QStringLiteral("第%1步的标题（%2）").arg(step).arg(who).toStdString();
+            const Json edited = must(device, edit);
+            journal << QStringLiteral("%1 %2 edit %3 → %4").arg(step).arg(who, id, convergeText(edited, "result"));
+            if (convergeText(edited, "result") != QLatin1String("updated")) continue;
+            const Json &before = edited["before"];
+            superseded.insert(key(id, convergeText(before, "title"), convergeText(before, "text")));
+            versions << ChapterVersion{id, edit.contains("title") ? convergeText(edit, "title") : convergeText(before, "title"),
+                                       edit.contains("text") ? convergeText(edit, "text") : convergeText(before, "text")};
+        } else if (roll < 58) {
+            const QString id = pick(known[d]);
+            must(device, Json{{"cmd", "trash"}, {"chapterId", id.toStdString()}});
+            trashed[d].insert(id);
+            journal << QStringLiteral("%1 %2 trash %3").arg(step).arg(who, id);
+        } else if (roll < 61 && !trashed[d].isEmpty()) {
+            // Deleting from the trash gives up what this device held of the chapter.
+            const QString id = pick(trashed[d]);
+            const Json erased = must(device, Json{{"cmd", "erase"}, {"chapterId", id.toStdString()}});
+            if (erased.contains("before"))
+                superseded.insert(key(id, convergeText(erased["before"], "title"), convergeText(erased["before"], "text")));
+            known[d].remove(id);
+            trashed[d].remove(id);
+            journal << QStringLiteral("%1 %2 erase %3").arg(step).arg(who, id);
+        } else {
+            const int f = int(random() % 100);
+            const SyncFault fault = f < 55   ? SyncFault::none
+                                    : f < 65 ? SyncFault::lostAck
+                                    : f < 74 ? SyncFault::chapterPushTimeout
+                                    : f < 83 ? SyncFault::chapterPush503
+                                    : f < 89 ? SyncFault::stateBusyOnce
+                                    : f < 93 ? SyncFault::stateBusy
+                                             : SyncFault::pullTimeout;
+            faults->arm(fault);
+            const Json synced = sync(device);
+            journal << QStringLiteral("%1 %2 sync(%3) → %4")
+                           .arg(step)
+                           .arg(who, syncFaultName(fault),
+                                synced.value("finished", false) ? QStringLiteral("finished")
+                                                                : convergeText(synced, "error"));
+            refresh(d);
+        }
+        if (HasFatalFailure()) break;
+    }
+    const auto journalText = [&] { return journal.join(QLatin1Char('\n')).toStdString(); };
+    SCOPED_TRACE("steps:\n" + journalText());
+
+    // One clean sync each.
+    for (int d : {0, 1}) {
+        const Json synced = sync(*devices[d]);
+        EXPECT_TRUE(synced.value("finished", false)) << devices[d]->name().toStdString() << ": " << synced.dump();
+    }
+    const Json dumps[2] = {dump(*a), dump(*b)};
+    for (const ChapterVersion &version : versions) {
+        if (superseded.contains(key(version.chapterId, version.title, version.text))) continue;
+        EXPECT_TRUE(deviceHoldsVersion(dumps[0], version) || deviceHoldsVersion(dumps[1], version))
+            << "lost: " << version.describe().toStdString();
+    }
+
+    // The author decides every conflict (keep the local text or take the cloud's); a
+    // decision may meet the other device's newer decision and raise a new conflict,
+    // which is decided in the next round.
+    for (int round = 0; round < 4; ++round) {
+        bool any = false;
+        for (int d : {0, 1}) {
+            const Json dumped = dump(*devices[d]);
+            for (const Json &row : dumped.value("conflicts", Json::array())) {
+                any = true;
+                const bool keepLocal = chance(50);
+                const Json resolved = must(*devices[d], Json{{"cmd", "resolve"},
+                                                             {"chapterId", row.value("id", std::string())},
+                                                             {"keepLocal", keepLocal}});
+                EXPECT_EQ(convergeText(resolved, "status"), QStringLiteral("resolved")) << resolved.dump();
+            }
+        }
+        if (!any) break;
+    }
+
+    for (int pass = 0; pass < 2; ++pass)
+        for (int d : {0, 1}) {
+            const Json synced = sync(*devices[d]);
+            EXPECT_TRUE(synced.value("finished", false)) << devices[d]->name().toStdString() << ": " << synced.dump();
+        }
+
+    // The service's live chapters, as the devices list theirs.
+    QStringList serviceRows;
+    QSet<QString> serviceIds;
+    for (const Json &record : records->records(kConvergeUser, QStringLiteral("chapter"))) {
+        if (convergeInt(record, "expunged") != 0) continue;
+        const QString id = convergeText(record, "id");
+        EXPECT_FALSE(serviceIds.contains(id)) << "twice on the service: " << id.toStdString();
+        serviceIds.insert(id);
+        serviceRows << id + QStringLiteral(" 《") + convergeText(record, "title") + QStringLiteral("》 ") +
+                           convergeText(record, "content") +
+                           (convergeInt(record, "deletedAt") != 0 ? QStringLiteral(" [trashed]") : QString());
+    }
+    serviceRows.sort();
+    const Json finalA = dump(*a);
+    const Json finalB = dump(*b);
+    EXPECT_EQ(deviceChapterRows(finalA), serviceRows);
+    EXPECT_EQ(deviceChapterRows(finalB), serviceRows);
+    EXPECT_TRUE(finalA.value("conflicts", Json::array()).empty()) << finalA["conflicts"].dump();
+    EXPECT_TRUE(finalB.value("conflicts", Json::array()).empty()) << finalB["conflicts"].dump();
+    EXPECT_EQ(deviceIds(finalA, "volumes"), deviceIds(finalB, "volumes"));
+    EXPECT_EQ(deviceIds(finalA, "books"), deviceIds(finalB, "books"));
+}
