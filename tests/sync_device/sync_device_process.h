@@ -21,7 +21,8 @@ class SyncDeviceProcess {
 public:
     using Json = nlohmann::ordered_json;
 
-    SyncDeviceProcess(QString name, QString baseUrl, qint64 userId);
+    // `withoutChapters`: the device syncs its shelf without the chapters (see device/).
+    SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, bool withoutChapters = false);
     ~SyncDeviceProcess();
     SyncDeviceProcess(const SyncDeviceProcess &) = delete;
     SyncDeviceProcess &operator=(const SyncDeviceProcess &) = delete;
@@ -51,6 +52,7 @@ private:
     QString m_name;
     QString m_baseUrl;
     qint64 m_userId;
+    bool m_withoutChapters;
     QString m_root;
     QProcess m_process;
     QByteArray m_buffer;

@@ -74,8 +74,13 @@ protected:
         service = std::make_unique<fake::Service>();
         records = std::make_unique<fake::SyncRecords>(*service, usn);
         faults = std::make_unique<syncdevice::SyncFaults>(*service, *records, usn);
-        a = std::make_unique<SyncDeviceProcess>(QStringLiteral("A"), service->baseUrl(), kConvergeUser);
-        b = std::make_unique<SyncDeviceProcess>(QStringLiteral("B"), service->baseUrl(), kConvergeUser);
+    }
+
+    // Devices A and B of the one user.
+    void startDevices(bool withoutChapters)
+    {
+        a = std::make_unique<SyncDeviceProcess>(QStringLiteral("A"), service->baseUrl(), kConvergeUser, withoutChapters);
+        b = std::make_unique<SyncDeviceProcess>(QStringLiteral("B"), service->baseUrl(), kConvergeUser, withoutChapters);
         ASSERT_TRUE(a->start()) << a->failure().toStdString();
         ASSERT_TRUE(b->start()) << b->failure().toStdString();
     }
@@ -186,26 +191,73 @@ QStringList deviceIds(const Json &dumped, const char *table)
 
 } // namespace
 
-// Without any chapter: a book made on one device reaches the other, and a run that met
-// a step this build lacks says so instead of finishing.
-TEST_F(TwoDevicesConverge, ABookMadeOnOneDeviceReachesTheOther)
+// The shelf without chapters: books made on one device reach the other through syncs
+// that meet faults (each faulted run is followed by a clean one); no book is lost or
+// doubled, and a run that met a step this build lacks says so instead of finishing.
+TEST_F(TwoDevicesConverge, BooksMadeOnOneDeviceReachTheOtherThroughFaults)
 {
-    const QString bookId = convergeText(must(*a, Json{{"cmd", "createBook"}, {"name", "星河旧梦"}}), "bookId");
-    ASSERT_FALSE(bookId.isEmpty());
-    const Json first = sync(*a);
-    ASSERT_TRUE(records->record(kConvergeUser, QStringLiteral("book"), bookId).has_value()) << first.dump();
-
-    const Json second = sync(*b);
-    const Json onB = dump(*b);
-    EXPECT_EQ(deviceIds(onB, "books"), QStringList{bookId});
-    for (const Json *run : {&first, &second}) {
-        SCOPED_TRACE(run->dump());
-        if (!run->value("unavailable", Json::array()).empty()) EXPECT_FALSE(run->value("finished", true));
+    startDevices(true);
+    ASSERT_FALSE(HasFatalFailure());
+    struct BookFaultCase {
+        SyncFault onA;
+        SyncFault onB;
+    };
+    const BookFaultCase cases[] = {
+        {SyncFault::none, SyncFault::none},
+        {SyncFault::lostAck, SyncFault::stateBusyOnce},
+        {SyncFault::stateBusy, SyncFault::pullTimeout},
+        {SyncFault::pullTimeout, SyncFault::stateBusy},
+    };
+    // Whether a run under the fault still ends well: a read refused once or timed out
+    // once is tried again; a lost acknowledgement or a service refusing every attempt
+    // ends the run with an error.
+    const auto ridesOut = [](SyncFault fault) {
+        return fault == SyncFault::none || fault == SyncFault::stateBusyOnce || fault == SyncFault::pullTimeout;
+    };
+    QStringList books;
+    QStringList volumes;
+    int index = 0;
+    for (const BookFaultCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("case %1: A %2, B %3")
+                         .arg(index)
+                         .arg(syncFaultName(c.onA), syncFaultName(c.onB))
+                         .toStdString());
+        const QString name = QStringLiteral("第%1本书").arg(++index);
+        const QString bookId = convergeText(must(*a, Json{{"cmd", "createBook"}, {"name", name.toStdString()}}), "bookId");
+        books << bookId;
+        books.sort();
+        volumes << convergeText(
+            must(*a, Json{{"cmd", "createVolume"}, {"bookId", bookId.toStdString()}, {"title", "第一卷"}}), "volumeId");
+        volumes.sort();
+        for (const auto &[device, fault] : {std::pair{a.get(), c.onA}, std::pair{b.get(), c.onB}}) {
+            SCOPED_TRACE(device->name().toStdString());
+            const qsizetype heldBefore = service->heldReplies().size();
+            faults->arm(fault);
+            const Json faulted = sync(*device);
+            EXPECT_EQ(faulted.value("finished", false), ridesOut(fault)) << faulted.dump();
+            if (fault == SyncFault::pullTimeout) EXPECT_GT(service->heldReplies().size(), heldBefore);
+            const Json clean = sync(*device);
+            EXPECT_TRUE(clean.value("finished", false)) << clean.dump();
+        }
+        for (SyncDeviceProcess *device : {a.get(), b.get()}) {
+            const Json dumped = dump(*device);
+            EXPECT_EQ(deviceIds(dumped, "books"), books) << device->name().toStdString();
+            EXPECT_EQ(deviceIds(dumped, "volumes"), volumes) << device->name().toStdString();
+        }
+        for (const auto &[kind, expected] : {std::pair{"book", books}, std::pair{"volume", volumes}}) {
+            QStringList onService;
+            for (const Json &record : records->records(kConvergeUser, QString::fromLatin1(kind)))
+                onService << convergeText(record, "id");
+            onService.sort();
+            EXPECT_EQ(onService, expected) << kind;
+        }
     }
 }
 
 TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
 {
+    startDevices(false);
+    ASSERT_FALSE(HasFatalFailure());
     const quint32 seed = convergeSeed();
     SCOPED_TRACE(QStringLiteral("seed %1 (run again with SORV_SYNC_SEED=%1)").arg(seed).toStdString());
     std::mt19937 random(seed);

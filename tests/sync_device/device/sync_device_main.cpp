@@ -3,7 +3,7 @@
 // running the real sync engine and the real database code. The test process drives it
 // with one JSON command per line on stdin and reads one JSON answer per line on stdout:
 //
-//   sync_device --base-url http://127.0.0.1:<port> --user 7 --device-id device-A
+//   sync_device --base-url http://127.0.0.1:<port> --user 7 --device-id device-A [--without-chapters yes]
 //
 //   {"id":1,"cmd":"createBook","name":"星河"}                 → {"id":1,"ok":true,"bookId":"…"}
 //   {"id":2,"cmd":"createVolume","bookId":"…","title":"第一卷"} → {"volumeId":"…"}
@@ -27,7 +27,10 @@
 // Only the book tree is synced for real: the other kinds (memos, characters, plans …),
 // which this device never writes, are passed over by the run's steps; a book-tree step
 // the build lacks runs as in the application (the run fails with its error) and is
-// named in the sync's answer.
+// named in the sync's answer. With --without-chapters the device syncs the shelf
+// without its chapters: the chapter pull and push and the orphan checks before them
+// are passed over (a device that never writes a chapter, for tests of the rest of the
+// tree that must not wait for the chapter sync).
 
 #include "device_time.h"
 
@@ -159,19 +162,31 @@ bool isBookTreePush(SyncPushStep step)
 // passed over (their pulls only while the build lacks them).
 class DeviceSyncSteps final : public SyncRunSteps {
 public:
+    explicit DeviceSyncSteps(bool withoutChapters) : m_withoutChapters(withoutChapters) {}
+
     QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn, bool isFull,
                                WriterSession session) override
     {
         if (!isBookTreePull(kind) && !syncPullKindEntry(kind).pull) co_return true;
+        if (m_withoutChapters && kind == SyncPullKind::chapter) co_return true;
         QCoro::Task<bool> pulling = SyncRunSteps::pullKind(std::move(engine), kind, afterUsn, isFull, session);
         co_return co_await pulling;
     }
     QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session) override
     {
         if (!isBookTreePush(step)) co_return true;
+        if (m_withoutChapters && isChapterPush(step)) co_return true;
         QCoro::Task<bool> pushing = SyncRunSteps::runPushStep(std::move(engine), step, session);
         co_return co_await pushing;
     }
+
+private:
+    static bool isChapterPush(SyncPushStep step)
+    {
+        return step == SyncPushStep::repairOrphanVolumes || step == SyncPushStep::repairOrphanChapters ||
+               step == SyncPushStep::pushDeletedChapters || step == SyncPushStep::pushLiveChapters;
+    }
+    bool m_withoutChapters;
 };
 
 struct SyncDevice {
@@ -519,7 +534,7 @@ void readDeviceCommands()
     }
 }
 
-QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString deviceId)
+QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString deviceId, bool withoutChapters)
 {
     SyncDevice &device = syncDevice();
     device.host.setHandler(QStringLiteral("platform_device_id"),
@@ -542,7 +557,7 @@ QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString device
 
     AccountSessionSource::install(device.neighbours->account);
     SyncUtil::installNeighbours(device.neighbours);
-    SyncUtil::installRunSteps(std::make_shared<DeviceSyncSteps>());
+    SyncUtil::installRunSteps(std::make_shared<DeviceSyncSteps>(withoutChapters));
     SyncUtil::setToastPresenter([](const QString &text) { std::fprintf(stderr, "toast: %s\n", qPrintable(text)); });
     device.neighbours->account->login(userId, QStringLiteral("token-%1").arg(userId));
     eventBus.fire(AccountSessionChangedEvent(device.neighbours->account->sessionGeneration()));
@@ -563,14 +578,16 @@ int main(int argc, char **argv)
     QString baseUrl;
     qint64 userId = 7;
     QString deviceId = QStringLiteral("sync-device");
+    bool withoutChapters = false;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--base-url")) baseUrl = args[i + 1];
         else if (args[i] == QLatin1String("--user")) userId = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--device-id")) deviceId = args[i + 1];
+        else if (args[i] == QLatin1String("--without-chapters")) withoutChapters = args[i + 1] == QLatin1String("yes");
     }
     if (baseUrl.isEmpty()) {
-        std::fprintf(stderr, "usage: sync_device --base-url <url> [--user <id>] [--device-id <id>]\n");
+        std::fprintf(stderr, "usage: sync_device --base-url <url> [--user <id>] [--device-id <id>] [--without-chapters yes]\n");
         return 2;
     }
 
@@ -585,7 +602,7 @@ int main(int argc, char **argv)
     QObject::connect(&driver, &QTimer::timeout, &app, [] { syncDevice().time->stepToNextShortTimer(); });
     driver.start(1);
 
-    core::spawnDetached(startSyncDevice(baseUrl, userId, deviceId), QStringLiteral("sync_device.start"));
+    core::spawnDetached(startSyncDevice(baseUrl, userId, deviceId, withoutChapters), QStringLiteral("sync_device.start"));
     const int rc = app.exec();
     std::fflush(stdout);
     // Leave without tearing the singletons down under work still in flight.
