@@ -67,6 +67,48 @@ struct ChapterVersion {
     QString describe() const { return chapterId + QStringLiteral(" 《") + title + QStringLiteral("》 ") + text; }
 };
 
+// Where a version can still be found on a device: the chapter row (trashed or not),
+// the cloud copy of a conflict, or a kept copy ("（本机保留）" after its title).
+bool deviceHoldsVersion(const Json &dumped, const ChapterVersion &version)
+{
+    for (const Json &row : dumped.value("chapters", Json::array())) {
+        if (convergeInt(row, "expunged") != 0) continue;
+        if (convergeText(row, "content") != version.text) continue;
+        QString title = convergeText(row, "title");
+        while (title.endsWith(kKeptCopyMark)) {
+            if (title == version.title) break;
+            title.chop(kKeptCopyMark.size());
+        }
+        if (title == version.title) return true;
+    }
+    for (const Json &row : dumped.value("conflicts", Json::array()))
+        if (convergeText(row, "title") == version.title && convergeText(row, "content") == version.text) return true;
+    return false;
+}
+
+// "id 《title》 text [trashed]" of every live chapter of a device.
+QStringList deviceChapterRows(const Json &dumped)
+{
+    QStringList rows;
+    for (const Json &row : dumped.value("chapters", Json::array())) {
+        if (convergeInt(row, "expunged") != 0) continue;
+        rows << convergeText(row, "id") + QStringLiteral(" 《") + convergeText(row, "title") + QStringLiteral("》 ") +
+                    convergeText(row, "content") +
+                    (convergeInt(row, "deletedAt") != 0 ? QStringLiteral(" [trashed]") : QString());
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList deviceIds(const Json &dumped, const char *table)
+{
+    QStringList ids;
+    for (const Json &row : dumped.value(table, Json::array()))
+        if (convergeInt(row, "expunged") == 0) ids << convergeText(row, "id");
+    ids.sort();
+    return ids;
+}
+
 class TwoDevicesConverge : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,6 +181,125 @@ protected:
         return missing;
     }
 
+    // ---- chapters ------------------------------------------------------------------
+    // A's book and volume, synced to both devices. Empty when the chapter sync works;
+    // else the steps this build lacks (the caller skips).
+    QStringList setUpChapterBook()
+    {
+        bookId = convergeText(must(*a, Json{{"cmd", "createBook"}, {"name", "星河旧梦"}}), "bookId");
+        volumeId = convergeText(
+            must(*a, Json{{"cmd", "createVolume"}, {"bookId", bookId.toStdString()}, {"title", "第一卷"}}), "volumeId");
+        const Json probe = sync(*a);
+        const QStringList missing = missingChapterSteps(probe);
+        if (!missing.isEmpty()) return missing;
+        EXPECT_TRUE(probe.value("finished", false)) << probe.dump();
+        const Json onB = sync(*b);
+        EXPECT_TRUE(onB.value("finished", false)) << onB.dump();
+        return {};
+    }
+    SyncDeviceProcess &device(int d) { return d == 0 ? *a : *b; }
+
+    static QString versionKey(const QString &id, const QString &title, const QString &text)
+    {
+        return id + QLatin1Char('\n') + title + QLatin1Char('\n') + text;
+    }
+    // The text an edit replaced was seen by the author: it is no longer required to exist.
+    void supersede(const QString &id, const Json &before)
+    {
+        superseded.insert(versionKey(id, convergeText(before, "title"), convergeText(before, "text")));
+    }
+
+    QString createChapter(int d, const QString &title, const QString &text)
+    {
+        const Json made = must(device(d), Json{{"cmd", "createChapter"}, {"bookId", bookId.toStdString()},
+                                               {"volumeId", volumeId.toStdString()}, {"title", title.toStdString()},
+                                               {"text", text.toStdString()}});
+        const QString id = convergeText(made, "chapterId");
+        versions << ChapterVersion{id, title, text};
+        return id;
+    }
+    // The editor's save of a new title and/or text; its result ("updated", …).
+    QString editChapter(int d, const QString &id, std::optional<QString> title, std::optional<QString> text)
+    {
+        Json edit{{"cmd", "edit"}, {"chapterId", id.toStdString()}};
+        if (title) edit["title"] = title->toStdString();
+        if (text) edit["text"] = text->toStdString();
+        const Json edited = must(device(d), edit);
+        const QString result = convergeText(edited, "result");
+        if (result != QLatin1String("updated")) return result;
+        const Json &before = edited["before"];
+        supersede(id, before);
+        versions << ChapterVersion{id, title.value_or(convergeText(before, "title")),
+                                   text.value_or(convergeText(before, "text"))};
+        return result;
+    }
+    void trashChapter(int d, const QString &id) { must(device(d), Json{{"cmd", "trash"}, {"chapterId", id.toStdString()}}); }
+    // Deleting from the trash gives up what this device held of the chapter.
+    void eraseChapter(int d, const QString &id)
+    {
+        const Json erased = must(device(d), Json{{"cmd", "erase"}, {"chapterId", id.toStdString()}});
+        if (erased.contains("before")) supersede(id, erased["before"]);
+    }
+
+    // Every text a device wrote and nobody replaced after seeing it is still on one of
+    // the devices: as the chapter, as the cloud copy of a conflict, or as a kept copy.
+    void expectNoLostEdit()
+    {
+        const Json dumps[2] = {dump(*a), dump(*b)};
+        for (const ChapterVersion &version : versions) {
+            if (superseded.contains(versionKey(version.chapterId, version.title, version.text))) continue;
+            EXPECT_TRUE(deviceHoldsVersion(dumps[0], version) || deviceHoldsVersion(dumps[1], version))
+                << "lost: " << version.describe().toStdString();
+        }
+    }
+
+    // The author decides every conflict (`keepLocal` chooses); a decision may meet the
+    // other device's newer one and raise a new conflict, decided in the next round.
+    // Then each device syncs twice, and both hold what the service holds.
+    void resolveAndConverge(const std::function<bool()> &keepLocal)
+    {
+        for (int round = 0; round < 4; ++round) {
+            bool any = false;
+            for (int d : {0, 1}) {
+                const Json dumped = dump(device(d));
+                for (const Json &row : dumped.value("conflicts", Json::array())) {
+                    any = true;
+                    const Json resolved = must(device(d), Json{{"cmd", "resolve"},
+                                                               {"chapterId", row.value("id", std::string())},
+                                                               {"keepLocal", keepLocal()}});
+                    EXPECT_EQ(convergeText(resolved, "status"), QStringLiteral("resolved")) << resolved.dump();
+                }
+            }
+            if (!any) break;
+        }
+        for (int pass = 0; pass < 2; ++pass)
+            for (int d : {0, 1}) {
+                const Json synced = sync(device(d));
+                EXPECT_TRUE(synced.value("finished", false)) << device(d).name().toStdString() << ": " << synced.dump();
+            }
+
+        QStringList serviceRows;
+        for (const Json &record : records->records(kConvergeUser, QStringLiteral("chapter"))) {
+            if (convergeInt(record, "expunged") != 0) continue;
+            serviceRows << convergeText(record, "id") + QStringLiteral(" 《") + convergeText(record, "title") +
+                               QStringLiteral("》 ") + convergeText(record, "content") +
+                               (convergeInt(record, "deletedAt") != 0 ? QStringLiteral(" [trashed]") : QString());
+        }
+        serviceRows.sort();
+        const Json finalA = dump(*a);
+        const Json finalB = dump(*b);
+        EXPECT_EQ(deviceChapterRows(finalA), serviceRows);
+        EXPECT_EQ(deviceChapterRows(finalB), serviceRows);
+        EXPECT_TRUE(finalA.value("conflicts", Json::array()).empty()) << finalA["conflicts"].dump();
+        EXPECT_TRUE(finalB.value("conflicts", Json::array()).empty()) << finalB["conflicts"].dump();
+        EXPECT_EQ(deviceIds(finalA, "volumes"), deviceIds(finalB, "volumes"));
+        EXPECT_EQ(deviceIds(finalA, "books"), deviceIds(finalB, "books"));
+    }
+
+    QString bookId;
+    QString volumeId;
+    QList<ChapterVersion> versions;
+    QSet<QString> superseded; // versionKey
     std::unique_ptr<fake::Service> service;
     fake::SyncUsnCounter usn;
     std::unique_ptr<fake::SyncRecords> records;
@@ -146,48 +307,6 @@ protected:
     std::unique_ptr<SyncDeviceProcess> a;
     std::unique_ptr<SyncDeviceProcess> b;
 };
-
-// Where a version can still be found on a device: the chapter row (trashed or not),
-// the cloud copy of a conflict, or a kept copy ("（本机保留）" after its title).
-bool deviceHoldsVersion(const Json &dumped, const ChapterVersion &version)
-{
-    for (const Json &row : dumped.value("chapters", Json::array())) {
-        if (convergeInt(row, "expunged") != 0) continue;
-        if (convergeText(row, "content") != version.text) continue;
-        QString title = convergeText(row, "title");
-        while (title.endsWith(kKeptCopyMark)) {
-            if (title == version.title) break;
-            title.chop(kKeptCopyMark.size());
-        }
-        if (title == version.title) return true;
-    }
-    for (const Json &row : dumped.value("conflicts", Json::array()))
-        if (convergeText(row, "title") == version.title && convergeText(row, "content") == version.text) return true;
-    return false;
-}
-
-// "id 《title》 text [trashed]" of every live chapter of a device.
-QStringList deviceChapterRows(const Json &dumped)
-{
-    QStringList rows;
-    for (const Json &row : dumped.value("chapters", Json::array())) {
-        if (convergeInt(row, "expunged") != 0) continue;
-        rows << convergeText(row, "id") + QStringLiteral(" 《") + convergeText(row, "title") + QStringLiteral("》 ") +
-                    convergeText(row, "content") +
-                    (convergeInt(row, "deletedAt") != 0 ? QStringLiteral(" [trashed]") : QString());
-    }
-    rows.sort();
-    return rows;
-}
-
-QStringList deviceIds(const Json &dumped, const char *table)
-{
-    QStringList ids;
-    for (const Json &row : dumped.value(table, Json::array()))
-        if (convergeInt(row, "expunged") == 0) ids << convergeText(row, "id");
-    ids.sort();
-    return ids;
-}
 
 } // namespace
 
@@ -261,31 +380,17 @@ TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
     const quint32 seed = convergeSeed();
     SCOPED_TRACE(QStringLiteral("seed %1 (run again with SORV_SYNC_SEED=%1)").arg(seed).toStdString());
     std::mt19937 random(seed);
-    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
-
-    // The book and its volume, on both devices.
-    const QString bookId = convergeText(must(*a, Json{{"cmd", "createBook"}, {"name", "星河旧梦"}}), "bookId");
-    const QString volumeId = convergeText(
-        must(*a, Json{{"cmd", "createVolume"}, {"bookId", bookId.toStdString()}, {"title", "第一卷"}}), "volumeId");
-    const Json probe = sync(*a);
-    const QStringList missing = missingChapterSteps(probe);
+    const QStringList missing = setUpChapterBook();
     if (!missing.isEmpty())
         GTEST_SKIP() << "this build cannot sync chapters yet (the run reports these steps unavailable: "
                      << missing.join(QStringLiteral(", ")).toStdString() << ")";
-    ASSERT_TRUE(probe.value("finished", false)) << probe.dump();
-    ASSERT_TRUE(sync(*b).value("finished", false));
+    ASSERT_FALSE(HasFailure());
 
-    SyncDeviceProcess *devices[2] = {a.get(), b.get()};
     // Per device: the chapters it holds (refreshed after its syncs) and the trashed ones.
     QSet<QString> known[2];
     QSet<QString> trashed[2];
-    QList<ChapterVersion> versions;
-    QSet<QString> superseded; // "id\ntitle\ntext"
-    const auto key = [](const QString &id, const QString &title, const QString &text) {
-        return id + QLatin1Char('\n') + title + QLatin1Char('\n') + text;
-    };
     const auto refresh = [&](int d) {
-        const Json dumped = dump(*devices[d]);
+        const Json dumped = dump(device(d));
         known[d].clear();
         trashed[d].clear();
         for (const Json &row : dumped.value("chapters", Json::array())) {
@@ -301,45 +406,31 @@ TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
     };
     QStringList journal;
 
-    for (int step = 0; step < kConvergeSteps; ++step) {
+    for (int step = 0; step < kConvergeSteps && !HasFatalFailure(); ++step) {
         const int d = int(random() % 2);
-        SyncDeviceProcess &device = *devices[d];
-        const QString who = device.name();
+        const QString who = device(d).name();
         const int roll = int(random() % 100);
         if (roll < 14 || known[d].isEmpty()) {
-            const QString title = QStringLiteral("第%1章 %2").arg(step).arg(who);
-            const QString text = QStringLiteral("%1在第%2步写下的开头。").arg(who).arg(step);
-            const Json made = must(device, Json{{"cmd", "createChapter"}, {"bookId", bookId.toStdString()},
-                                                {"volumeId", volumeId.toStdString()}, {"title", title.toStdString()},
-                                                {"text", text.toStdString()}});
-            const QString id = convergeText(made, "chapterId");
+            const QString id = createChapter(d, QStringLiteral("第%1章 %2").arg(step).arg(who),
+                                             QStringLiteral("%1在第%2步写下的开头。").arg(who).arg(step));
             known[d].insert(id);
-            versions << ChapterVersion{id, title, text};
             journal << QStringLiteral("%1 %2 create %3").arg(step).arg(who, id);
         } else if (roll < 52) {
             const QString id = pick(known[d]);
-            Json edit{{"cmd", "edit"}, {"chapterId", id.toStdString()}};
             const int what = int(random() % 100);
-            if (what < 80) edit["text"] = QStringLiteral("%1在第%2步改写的正文。").arg(who).arg(step).toStdString();
-            if (what >= 65) edit["title"] = QStringLiteral("第%1步的标题（%2）").arg(step).arg(who).toStdString();
-            const Json edited = must(device, edit);
-            journal << QStringLiteral("%1 %2 edit %3 → %4").arg(step).arg(who, id, convergeText(edited, "result"));
-            if (convergeText(edited, "result") != QLatin1String("updated")) continue;
-            const Json &before = edited["before"];
-            superseded.insert(key(id, convergeText(before, "title"), convergeText(before, "text")));
-            versions << ChapterVersion{id, edit.contains("title") ? convergeText(edit, "title") : convergeText(before, "title"),
-                                       edit.contains("text") ? convergeText(edit, "text") : convergeText(before, "text")};
+            std::optional<QString> title;
+            std::optional<QString> text;
+            if (what < 80) text = QStringLiteral("%1在第%2步改写的正文。").arg(who).arg(step);
+            if (what >= 65) title = QStringLiteral("第%1步的标题（%2）").arg(step).arg(who);
+            journal << QStringLiteral("%1 %2 edit %3 → %4").arg(step).arg(who, id, editChapter(d, id, title, text));
         } else if (roll < 58) {
             const QString id = pick(known[d]);
-            must(device, Json{{"cmd", "trash"}, {"chapterId", id.toStdString()}});
+            trashChapter(d, id);
             trashed[d].insert(id);
             journal << QStringLiteral("%1 %2 trash %3").arg(step).arg(who, id);
         } else if (roll < 61 && !trashed[d].isEmpty()) {
-            // Deleting from the trash gives up what this device held of the chapter.
             const QString id = pick(trashed[d]);
-            const Json erased = must(device, Json{{"cmd", "erase"}, {"chapterId", id.toStdString()}});
-            if (erased.contains("before"))
-                superseded.insert(key(id, convergeText(erased["before"], "title"), convergeText(erased["before"], "text")));
+            eraseChapter(d, id);
             known[d].remove(id);
             trashed[d].remove(id);
             journal << QStringLiteral("%1 %2 erase %3").arg(step).arg(who, id);
@@ -353,7 +444,7 @@ TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
                                     : f < 93 ? SyncFault::stateBusy
                                              : SyncFault::pullTimeout;
             faults->arm(fault);
-            const Json synced = sync(device);
+            const Json synced = sync(device(d));
             journal << QStringLiteral("%1 %2 sync(%3) → %4")
                            .arg(step)
                            .arg(who, syncFaultName(fault),
@@ -361,67 +452,150 @@ TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
                                                                 : convergeText(synced, "error"));
             refresh(d);
         }
-        if (HasFatalFailure()) break;
     }
-    const auto journalText = [&] { return journal.join(QLatin1Char('\n')).toStdString(); };
-    SCOPED_TRACE("steps:\n" + journalText());
+    SCOPED_TRACE("steps:\n" + journal.join(QLatin1Char('\n')).toStdString());
 
-    // One clean sync each.
+    // One clean sync each; nothing anyone wrote is gone.
     for (int d : {0, 1}) {
-        const Json synced = sync(*devices[d]);
-        EXPECT_TRUE(synced.value("finished", false)) << devices[d]->name().toStdString() << ": " << synced.dump();
+        const Json synced = sync(device(d));
+        EXPECT_TRUE(synced.value("finished", false)) << device(d).name().toStdString() << ": " << synced.dump();
     }
-    const Json dumps[2] = {dump(*a), dump(*b)};
-    for (const ChapterVersion &version : versions) {
-        if (superseded.contains(key(version.chapterId, version.title, version.text))) continue;
-        EXPECT_TRUE(deviceHoldsVersion(dumps[0], version) || deviceHoldsVersion(dumps[1], version))
-            << "lost: " << version.describe().toStdString();
-    }
+    expectNoLostEdit();
+    resolveAndConverge([&] { return random() % 2 == 0; });
+}
 
-    // The author decides every conflict (keep the local text or take the cloud's); a
-    // decision may meet the other device's newer decision and raise a new conflict,
-    // which is decided in the next round.
-    for (int round = 0; round < 4; ++round) {
-        bool any = false;
-        for (int d : {0, 1}) {
-            const Json dumped = dump(*devices[d]);
-            for (const Json &row : dumped.value("conflicts", Json::array())) {
-                any = true;
-                const bool keepLocal = chance(50);
-                const Json resolved = must(*devices[d], Json{{"cmd", "resolve"},
-                                                             {"chapterId", row.value("id", std::string())},
-                                                             {"keepLocal", keepLocal}});
-                EXPECT_EQ(convergeText(resolved, "status"), QStringLiteral("resolved")) << resolved.dump();
+namespace {
+
+// editSame writes a text that depends on the chapter alone: the same on both devices.
+enum class ChapterScriptOp { create, edit, editSame, retitle, trash, erase, sync };
+
+struct ChapterScriptStep {
+    int device;           // 0: A, 1: B
+    ChapterScriptOp op;
+    int chapter = 0;      // the n-th chapter the script created
+    SyncFault fault = SyncFault::none;
+};
+
+struct ChapterScript {
+    const char *name;
+    std::vector<ChapterScriptStep> steps;
+    // After a clean sync of each device: the conflicts on A and on B, the kept copies
+    // the script added on B (-1: not checked).
+    int conflictsOnA;
+    int conflictsOnB;
+    int keptCopiesOnB;
+    bool keepLocal;
+};
+
+int convergeRowsWhere(const Json &rows, const std::function<bool(const Json &)> &match)
+{
+    int n = 0;
+    for (const Json &row : rows)
+        if (match(row)) ++n;
+    return n;
+}
+
+} // namespace
+
+// Small scripts of the cases the random run mixes, each with what the author must see
+// once both devices synced, then decided and converged.
+TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
+{
+    startDevices(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList missing = setUpChapterBook();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "this build cannot sync chapters yet (the run reports these steps unavailable: "
+                     << missing.join(QStringLiteral(", ")).toStdString() << ")";
+    ASSERT_FALSE(HasFailure());
+
+    using Op = ChapterScriptOp;
+    constexpr int A = 0;
+    constexpr int B = 1;
+    const std::vector<ChapterScript> scripts = {
+        {"a chapter written on one device reaches the other",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}}, 0, 0, 0, true},
+        {"both devices edit one chapter; the second keeps its text",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::edit}, {B, Op::edit}, {A, Op::sync}, {B, Op::sync}},
+         0, 1, 0, true},
+        {"both devices edit one chapter; the second takes the cloud's",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::retitle}, {B, Op::edit}, {A, Op::sync}, {B, Op::sync}},
+         0, 1, 0, false},
+        {"the same edit on both devices is no conflict",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::editSame}, {B, Op::editSame}, {A, Op::sync},
+          {B, Op::sync}},
+         0, 0, 0, true},
+        {"trashed on one device while the other edits",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::trash}, {B, Op::edit}, {A, Op::sync}, {B, Op::sync}},
+         -1, -1, -1, true},
+        {"deleted from the trash on one device while the other edits",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::trash}, {A, Op::erase}, {B, Op::edit}, {A, Op::sync},
+          {B, Op::sync}},
+         0, 0, 1, true},
+        {"a lost acknowledgement, then another edit",
+         {{A, Op::create}, {A, Op::sync, 0, SyncFault::lostAck}, {A, Op::edit}, {A, Op::sync}, {B, Op::sync}},
+         -1, 0, 0, true},
+        {"a timed-out chapter push while the other device edits",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::edit}, {A, Op::sync, 0, SyncFault::chapterPushTimeout},
+          {B, Op::edit}, {B, Op::sync}, {A, Op::sync}},
+         1, 0, 0, false},
+        {"a refused chapter push, then the same text again",
+         {{A, Op::create}, {A, Op::sync, 0, SyncFault::chapterPush503}, {A, Op::sync}, {B, Op::sync}}, 0, 0, 0, true},
+        {"new chapters on both devices",
+         {{A, Op::create}, {B, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::sync}}, 0, 0, 0, true},
+    };
+
+    const auto keptCopies = [](const Json &dumped) {
+        return convergeRowsWhere(dumped.value("chapters", Json::array()), [](const Json &row) {
+            return convergeInt(row, "expunged") == 0 && convergeText(row, "title").endsWith(kKeptCopyMark);
+        });
+    };
+    int serial = 0;
+    for (const ChapterScript &script : scripts) {
+        SCOPED_TRACE(script.name);
+        const int keptBefore = keptCopies(dump(*b));
+        QStringList chapters;
+        for (const ChapterScriptStep &step : script.steps) {
+            const QString who = device(step.device).name();
+            const int n = ++serial;
+            switch (step.op) {
+            case Op::create:
+                chapters << createChapter(step.device, QStringLiteral("第%1章（%2）").arg(n).arg(who),
+                                          QStringLiteral("%1写下的第%2段。").arg(who).arg(n));
+                break;
+            case Op::edit:
+                editChapter(step.device, chapters.at(step.chapter), std::nullopt,
+                            QStringLiteral("%1改写的第%2段。").arg(who).arg(n));
+                break;
+            case Op::editSame:
+                editChapter(step.device, chapters.at(step.chapter), std::nullopt,
+                            QStringLiteral("两台设备都写下的%1。").arg(chapters.at(step.chapter)));
+                break;
+            case Op::retitle:
+                editChapter(step.device, chapters.at(step.chapter), QStringLiteral("新标题%1（%2）").arg(n).arg(who),
+                            QStringLiteral("%1改写的第%2段。").arg(who).arg(n));
+                break;
+            case Op::trash: trashChapter(step.device, chapters.at(step.chapter)); break;
+            case Op::erase: eraseChapter(step.device, chapters.at(step.chapter)); break;
+            case Op::sync: {
+                faults->arm(step.fault);
+                sync(device(step.device));
+                break;
             }
+            }
+            ASSERT_FALSE(HasFatalFailure());
         }
-        if (!any) break;
-    }
-
-    for (int pass = 0; pass < 2; ++pass)
-        for (int d : {0, 1}) {
-            const Json synced = sync(*devices[d]);
-            EXPECT_TRUE(synced.value("finished", false)) << devices[d]->name().toStdString() << ": " << synced.dump();
+        for (int d : {A, B}) {
+            const Json synced = sync(device(d));
+            EXPECT_TRUE(synced.value("finished", false)) << device(d).name().toStdString() << ": " << synced.dump();
         }
-
-    // The service's live chapters, as the devices list theirs.
-    QStringList serviceRows;
-    QSet<QString> serviceIds;
-    for (const Json &record : records->records(kConvergeUser, QStringLiteral("chapter"))) {
-        if (convergeInt(record, "expunged") != 0) continue;
-        const QString id = convergeText(record, "id");
-        EXPECT_FALSE(serviceIds.contains(id)) << "twice on the service: " << id.toStdString();
-        serviceIds.insert(id);
-        serviceRows << id + QStringLiteral(" 《") + convergeText(record, "title") + QStringLiteral("》 ") +
-                           convergeText(record, "content") +
-                           (convergeInt(record, "deletedAt") != 0 ? QStringLiteral(" [trashed]") : QString());
+        expectNoLostEdit();
+        const Json onA = dump(*a);
+        const Json onB = dump(*b);
+        if (script.conflictsOnA >= 0) EXPECT_EQ(int(onA.value("conflicts", Json::array()).size()), script.conflictsOnA);
+        if (script.conflictsOnB >= 0) EXPECT_EQ(int(onB.value("conflicts", Json::array()).size()), script.conflictsOnB);
+        if (script.keptCopiesOnB >= 0) EXPECT_EQ(keptCopies(onB) - keptBefore, script.keptCopiesOnB);
+        const bool keepLocal = script.keepLocal;
+        resolveAndConverge([keepLocal] { return keepLocal; });
     }
-    serviceRows.sort();
-    const Json finalA = dump(*a);
-    const Json finalB = dump(*b);
-    EXPECT_EQ(deviceChapterRows(finalA), serviceRows);
-    EXPECT_EQ(deviceChapterRows(finalB), serviceRows);
-    EXPECT_TRUE(finalA.value("conflicts", Json::array()).empty()) << finalA["conflicts"].dump();
-    EXPECT_TRUE(finalB.value("conflicts", Json::array()).empty()) << finalB["conflicts"].dump();
-    EXPECT_EQ(deviceIds(finalA, "volumes"), deviceIds(finalB, "volumes"));
-    EXPECT_EQ(deviceIds(finalA, "books"), deviceIds(finalB, "books"));
 }
