@@ -279,8 +279,11 @@ protected:
             }
 
         QStringList serviceRows;
+        QSet<QString> serviceIds;
         for (const Json &record : records->records(kConvergeUser, QStringLiteral("chapter"))) {
             if (convergeInt(record, "expunged") != 0) continue;
+            EXPECT_FALSE(serviceIds.contains(convergeText(record, "id"))) << "twice: " << record.dump();
+            serviceIds.insert(convergeText(record, "id"));
             serviceRows << convergeText(record, "id") + QStringLiteral(" 《") + convergeText(record, "title") +
                                QStringLiteral("》 ") + convergeText(record, "content") +
                                (convergeInt(record, "deletedAt") != 0 ? QStringLiteral(" [trashed]") : QString());
@@ -288,6 +291,10 @@ protected:
         serviceRows.sort();
         const Json finalA = dump(*a);
         const Json finalB = dump(*b);
+        for (const Json *dumped : {&finalA, &finalB}) {
+            const QStringList ids = deviceIds(*dumped, "chapters");
+            EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size()) << "an id twice: " << ids.join(u',').toStdString();
+        }
         EXPECT_EQ(deviceChapterRows(finalA), serviceRows);
         EXPECT_EQ(deviceChapterRows(finalB), serviceRows);
         EXPECT_TRUE(finalA.value("conflicts", Json::array()).empty()) << finalA["conflicts"].dump();

@@ -107,12 +107,6 @@ public:
     bool isSessionReady() const override { return true; }
     bool isAccountDataReady() const override { return true; }
     bool canSyncAccountData() const override { return isLogin(); }
-    bool isGuestMergeRunning() const override { return false; }
-    std::optional<QString> guestMigrationError() const override { return std::nullopt; }
-    std::optional<QString> guestMigrationWarning() const override { return std::nullopt; }
-    QCoro::Task<void> restorePendingGuestData() override { co_return; }
-    bool wantsGuestMigrationFeedback() const override { return false; }
-    void showGuestMigrationFeedback() override {}
     QCoro::Task<void> flushPendingSaves() override { co_return; }
     void startContentVisibilitySync() override {}
     QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override
