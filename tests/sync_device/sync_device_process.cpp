@@ -46,6 +46,11 @@ bool SyncDeviceProcess::start()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(env);
+    // SORV_SYNC_DEVICE_LOGS=<folder> keeps each device's whole log there (for a person
+    // reading a failure); otherwise its end is shown with a failure.
+    const QString logs = qEnvironmentVariable("SORV_SYNC_DEVICE_LOGS");
+    if (!logs.isEmpty() && QDir().mkpath(logs))
+        m_process.setStandardErrorFile(logs + QStringLiteral("/device-") + m_name + QStringLiteral(".log"));
     m_process.start(QStringLiteral(SORV_BIN_DIR "/sync_device"),
                     {QStringLiteral("--base-url"), m_baseUrl, QStringLiteral("--user"), QString::number(m_userId),
                      QStringLiteral("--device-id"), QStringLiteral("device-") + m_name,
@@ -116,7 +121,7 @@ SyncDeviceProcess::Json SyncDeviceProcess::call(Json command, int timeoutMs)
 
 QString SyncDeviceProcess::failure() const
 {
-    QByteArray tail = m_stderr.right(4000);
+    QByteArray tail = m_stderr.right(6000);
     return m_failure + QStringLiteral("\n--- stderr of device %1 ---\n").arg(m_name) + QString::fromUtf8(tail);
 }
 

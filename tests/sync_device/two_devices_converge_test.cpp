@@ -158,7 +158,8 @@ protected:
                                120000);
             if (!device.hasAnswer(id) && service->heldReplies().size() > heldBefore) {
                 faults->releaseHolds();
-                must(device, Json{{"cmd", "advance"}, {"ms", 61000}});
+                const Json moved = must(device, Json{{"cmd", "advance"}, {"ms", 61000}, {"whenGuarded", true}});
+                EXPECT_TRUE(moved.value("guarded", false)) << "no time-out was armed for the held request";
             }
         }
         std::optional<Json> answer = device.wait(id);
@@ -199,9 +200,13 @@ protected:
     }
     SyncDeviceProcess &device(int d) { return d == 0 ? *a : *b; }
 
-    static QString versionKey(const QString &id, const QString &title, const QString &text)
+    // A version is known by its title (without kept-copy marks) and text, whatever id the
+    // chapter has come to carry: a kept copy that is edited or deleted later gives up
+    // the version it kept. (Every text the tests write is unique.)
+    static QString versionKey(const QString &, QString title, const QString &text)
     {
-        return id + QLatin1Char('\n') + title + QLatin1Char('\n') + text;
+        while (title.endsWith(kKeptCopyMark)) title.chop(kKeptCopyMark.size());
+        return title + QLatin1Char('\n') + text;
     }
     // The text an edit replaced was seen by the author: it is no longer required to exist.
     void supersede(const QString &id, const Json &before)
@@ -234,11 +239,13 @@ protected:
         return result;
     }
     void trashChapter(int d, const QString &id) { must(device(d), Json{{"cmd", "trash"}, {"chapterId", id.toStdString()}}); }
-    // Deleting from the trash gives up what this device held of the chapter.
+    // Deleting from the trash gives up what this device held of the chapter, its cloud
+    // copy of a conflict included.
     void eraseChapter(int d, const QString &id)
     {
         const Json erased = must(device(d), Json{{"cmd", "erase"}, {"chapterId", id.toStdString()}});
         if (erased.contains("before")) supersede(id, erased["before"]);
+        if (erased.contains("cloudCopy")) supersede(id, erased["cloudCopy"]);
     }
 
     // Every text a device wrote and nobody replaced after seeing it is still on one of
@@ -264,10 +271,26 @@ protected:
                 const Json dumped = dump(device(d));
                 for (const Json &row : dumped.value("conflicts", Json::array())) {
                     any = true;
+                    const QString id = convergeText(row, "id");
+                    const bool keep = keepLocal();
+                    // The text the author decided against was seen, and is given up.
+                    if (keep) {
+                        supersede(id, Json{{"title", row.value("title", "")}, {"text", row.value("content", "")}});
+                    } else {
+                        for (const Json &local : dumped.value("chapters", Json::array()))
+                            if (convergeText(local, "id") == id)
+                                supersede(id, Json{{"title", local.value("title", "")}, {"text", local.value("content", "")}});
+                    }
                     const Json resolved = must(device(d), Json{{"cmd", "resolve"},
-                                                               {"chapterId", row.value("id", std::string())},
-                                                               {"keepLocal", keepLocal()}});
-                    EXPECT_EQ(convergeText(resolved, "status"), QStringLiteral("resolved")) << resolved.dump();
+                                                               {"chapterId", id.toStdString()},
+                                                               {"keepLocal", keep}});
+                    EXPECT_EQ(convergeText(resolved, "status"), QStringLiteral("resolved"))
+                        << device(d).name().toStdString() << ": " << resolved.dump() << "\ncloud copy: " << row.dump()
+                        << "\nchapter: " << [&] {
+                               for (const Json &local : dumped.value("chapters", Json::array()))
+                                   if (convergeText(local, "id") == id) return local.dump();
+                               return std::string("none");
+                           }();
                 }
             }
             if (!any) break;
@@ -539,6 +562,14 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
          {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::trash}, {A, Op::erase}, {B, Op::edit}, {A, Op::sync},
           {B, Op::sync}},
          0, 0, 1, true},
+        {"deleted from the trash on one device while the other holds it in conflict",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {B, Op::edit}, {A, Op::trash}, {A, Op::sync}, {B, Op::sync},
+          {A, Op::erase}, {A, Op::sync}, {B, Op::sync}},
+         0, 0, 1, true},
+        {"a chapter in conflict deleted from the trash",
+         {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::edit}, {B, Op::edit}, {A, Op::sync}, {B, Op::sync},
+          {B, Op::trash}, {B, Op::erase}, {B, Op::sync}, {A, Op::sync}},
+         0, 0, 0, true},
         {"a lost acknowledgement, then another edit",
          {{A, Op::create}, {A, Op::sync, 0, SyncFault::lostAck}, {A, Op::edit}, {A, Op::sync}, {B, Op::sync}},
          -1, 0, 0, true},
@@ -599,8 +630,10 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
         expectNoLostEdit();
         const Json onA = dump(*a);
         const Json onB = dump(*b);
-        if (script.conflictsOnA >= 0) EXPECT_EQ(int(onA.value("conflicts", Json::array()).size()), script.conflictsOnA);
-        if (script.conflictsOnB >= 0) EXPECT_EQ(int(onB.value("conflicts", Json::array()).size()), script.conflictsOnB);
+        if (script.conflictsOnA >= 0)
+            EXPECT_EQ(int(onA.value("conflicts", Json::array()).size()), script.conflictsOnA) << onA.dump();
+        if (script.conflictsOnB >= 0)
+            EXPECT_EQ(int(onB.value("conflicts", Json::array()).size()), script.conflictsOnB) << onB.dump();
         if (script.keptCopiesOnB >= 0) EXPECT_EQ(keptCopies(onB) - keptBefore, script.keptCopiesOnB);
         const bool keepLocal = script.keepLocal;
         resolveAndConverge([keepLocal] { return keepLocal; });

@@ -11,11 +11,13 @@
 //   {"id":4,"cmd":"edit","chapterId":"…","title":"…","text":"…"}  (either may be left out)
 //        → {"result":"updated"|"sameText"|"deleted","before":{"title","text"}}
 //   {"id":5,"cmd":"trash","chapterId":"…"}                    → {"changed":n}
-//   {"id":5,"cmd":"erase","chapterId":"…"}   deleted from the trash → {"changed":n,"before":{…}}
+//   {"id":5,"cmd":"erase","chapterId":"…"}   deleted from the trash
+//        → {"changed":n,"before":{"title","text"},"cloudCopy":{…} (a chapter in conflict)}
 //   {"id":6,"cmd":"resolve","chapterId":"…","keepLocal":true} → {"status":"resolved"|…,"sync":{…}}
 //   {"id":7,"cmd":"sync"}     → {"finished":bool,"error":"…","unavailable":["_pullChapter",…]}
 //   {"id":8,"cmd":"dump"}     → {"books":[…],"volumes":[…],"chapters":[…],"conflicts":[…]}
-//   {"id":9,"cmd":"advance","ms":61000}   moves the device's time (see device_time.h)
+//   {"id":9,"cmd":"advance","ms":61000[,"whenGuarded":true]}   moves the device's time
+//        (see device_time.h) → {"now":ms,"guarded":bool}
 //   {"id":10,"cmd":"quit"}
 //
 // Commands run concurrently (an "advance" reaches a device whose sync waits for a held
@@ -41,6 +43,7 @@
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
+#include "data/local/mapper/tb_chapter_conflict.h"
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_session.h"
@@ -50,6 +53,7 @@
 #include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_run_steps.h"
 #include "data/sync/sync_util.h"
+#include "data/trash_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "utils/device_util.h"
@@ -59,6 +63,7 @@
 #include "channel/method_channel.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -347,8 +352,8 @@ QCoro::Task<DeviceJson> deviceTrashChapter(DeviceJson command)
     co_return out;
 }
 
-// Deleting from the trash: a chapter the service never had goes at once, a synced one
-// stays erased until the service has the deletion.
+// Deleting from the trash, as the trash page does: a chapter the service never had goes
+// at once, a synced one stays erased until the service has the deletion.
 QCoro::Task<DeviceJson> deviceEraseChapter(DeviceJson command)
 {
     const WriterSession session = WriterSession::capture();
@@ -360,9 +365,18 @@ QCoro::Task<DeviceJson> deviceEraseChapter(DeviceJson command)
         out["changed"] = 0;
         co_return out;
     }
-    QCoro::Task<qint64> erasing = TBChapter(session).hardDeleteChapter(id, !stored->isSynced());
-    const qint64 changed = co_await erasing;
-    out["changed"] = changed;
+    // The cloud's text of a chapter in conflict goes with it.
+    QCoro::Task<std::optional<ChapterEntity>> readingCopy = TBChapterConflict(session).findChapter(id);
+    const std::optional<ChapterEntity> cloudCopy = co_await readingCopy;
+    if (cloudCopy) {
+        DeviceJson copy = DeviceJson::object();
+        copy["title"] = deviceUtf8(cloudCopy->title.value());
+        copy["text"] = deviceUtf8(cloudCopy->content);
+        out["cloudCopy"] = copy;
+    }
+    QCoro::Task<bool> erasing = TrashUtil::instance().hardDeleteChapter(*stored, session);
+    const bool erased = co_await erasing;
+    out["changed"] = erased ? 1 : 0;
     DeviceJson before = DeviceJson::object();
     before["title"] = deviceUtf8(stored->title.value());
     before["text"] = deviceUtf8(stored->content);
@@ -457,9 +471,21 @@ QCoro::Task<DeviceJson> deviceCommand(DeviceJson command)
         co_return co_await running;
     }
     if (cmd == QLatin1String("advance")) {
+        // With "whenGuarded", the move waits (real time, at most ten seconds) until a
+        // time-out guard is armed: the fake may hold a request before this device has
+        // heard that its request went out, and only then is the receive time-out armed.
+        bool guarded = syncDevice().time->guardsArmed() > 0;
+        if (command.value("whenGuarded", false)) {
+            for (int tries = 0; !guarded && tries < 10000; ++tries) {
+                QCoro::Task<> pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
+                co_await pausing;
+                guarded = syncDevice().time->guardsArmed() > 0;
+            }
+        }
         syncDevice().time->advance(command.value("ms", qint64(0)));
         DeviceJson out = DeviceJson::object();
         out["now"] = syncDevice().time->monotonicMs();
+        out["guarded"] = guarded;
         co_return out;
     }
     if (cmd == QLatin1String("timers")) {
