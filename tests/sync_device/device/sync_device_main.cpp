@@ -36,6 +36,8 @@
 
 #include "device_time.h"
 
+#include "settled_sync_neighbours.h"
+
 #include "core/async.h"
 #include "core/host_channel.h"
 #include "core/json/json.h"
@@ -104,23 +106,7 @@ void writeDeviceAnswer(DeviceJson answer)
 
 // The account around the engine: always logged in, no editors holding unsaved text (the
 // device writes every edit at once), no visibility settings to sync.
-class DeviceNeighbours final : public SyncEngineNeighbours {
-public:
-    bool isLogin() const override { return account->isLogin(); }
-    std::optional<qint64> userId() const override { return account->userId(); }
-    qint64 sessionGeneration() const override { return account->sessionGeneration(); }
-    bool isSessionReady() const override { return true; }
-    bool isAccountDataReady() const override { return true; }
-    bool canSyncAccountData() const override { return isLogin(); }
-    QCoro::Task<void> flushPendingSaves() override { co_return; }
-    void startContentVisibilitySync() override {}
-    QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override
-    {
-        co_return ContentVisibilityRunOutcome{true, {}};
-    }
-
-    std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
-};
+using DeviceNeighbours = testenv::SettledSyncNeighbours;
 
 bool isBookTreePull(SyncPullKind kind)
 {
@@ -429,72 +415,66 @@ QCoro::Task<DeviceJson> deviceDump()
     co_return out;
 }
 
+QCoro::Task<DeviceJson> deviceEditCommand(DeviceJson command)
+{
+    return deviceEditChapter(deviceText(command, "chapterId"), deviceOptionalText(command, "title"),
+                             deviceOptionalText(command, "text"));
+}
+
+QCoro::Task<DeviceJson> deviceSyncCommand(DeviceJson)
+{
+    return deviceSync();
+}
+
+QCoro::Task<DeviceJson> deviceDumpCommand(DeviceJson)
+{
+    return deviceDump();
+}
+
+// With "whenGuarded", the move waits (real time, at most ten seconds) until a time-out
+// guard is armed: the fake may hold a request before this device has heard that its
+// request went out, and only then is the receive time-out armed.
+QCoro::Task<DeviceJson> deviceAdvance(DeviceJson command)
+{
+    bool guarded = syncDevice().time->guardsArmed() > 0;
+    if (command.value("whenGuarded", false)) {
+        for (int tries = 0; !guarded && tries < 10000; ++tries) {
+            QCoro::Task<> pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await pausing;
+            guarded = syncDevice().time->guardsArmed() > 0;
+        }
+    }
+    syncDevice().time->advance(command.value("ms", qint64(0)));
+    DeviceJson out = DeviceJson::object();
+    out["now"] = syncDevice().time->monotonicMs();
+    out["guarded"] = guarded;
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceTimers(DeviceJson)
+{
+    DeviceJson out = DeviceJson::object();
+    out["pending"] = syncDevice().time->timersPending();
+    out["guards"] = syncDevice().time->guardsArmed();
+    co_return out;
+}
+
 QCoro::Task<DeviceJson> deviceCommand(DeviceJson command)
 {
+    using Handler = QCoro::Task<DeviceJson> (*)(DeviceJson);
+    static const QHash<QString, Handler> handlers = {
+        {QStringLiteral("sync"), deviceSyncCommand},          {QStringLiteral("createBook"), deviceCreateBook},
+        {QStringLiteral("createVolume"), deviceCreateVolume}, {QStringLiteral("createChapter"), deviceCreateChapter},
+        {QStringLiteral("edit"), deviceEditCommand},          {QStringLiteral("trash"), deviceTrashChapter},
+        {QStringLiteral("erase"), deviceEraseChapter},        {QStringLiteral("resolve"), deviceResolve},
+        {QStringLiteral("dump"), deviceDumpCommand},          {QStringLiteral("advance"), deviceAdvance},
+        {QStringLiteral("timers"), deviceTimers},
+    };
     const QString cmd = deviceText(command, "cmd");
-    if (cmd == QLatin1String("sync")) {
-        QCoro::Task<DeviceJson> running = deviceSync();
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("createBook")) {
-        QCoro::Task<DeviceJson> running = deviceCreateBook(command);
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("createVolume")) {
-        QCoro::Task<DeviceJson> running = deviceCreateVolume(command);
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("createChapter")) {
-        QCoro::Task<DeviceJson> running = deviceCreateChapter(command);
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("edit")) {
-        QCoro::Task<DeviceJson> running = deviceEditChapter(deviceText(command, "chapterId"),
-                                                            deviceOptionalText(command, "title"),
-                                                            deviceOptionalText(command, "text"));
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("trash")) {
-        QCoro::Task<DeviceJson> running = deviceTrashChapter(command);
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("erase")) {
-        QCoro::Task<DeviceJson> running = deviceEraseChapter(command);
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("resolve")) {
-        QCoro::Task<DeviceJson> running = deviceResolve(command);
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("dump")) {
-        QCoro::Task<DeviceJson> running = deviceDump();
-        co_return co_await running;
-    }
-    if (cmd == QLatin1String("advance")) {
-        // With "whenGuarded", the move waits (real time, at most ten seconds) until a
-        // time-out guard is armed: the fake may hold a request before this device has
-        // heard that its request went out, and only then is the receive time-out armed.
-        bool guarded = syncDevice().time->guardsArmed() > 0;
-        if (command.value("whenGuarded", false)) {
-            for (int tries = 0; !guarded && tries < 10000; ++tries) {
-                QCoro::Task<> pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
-                co_await pausing;
-                guarded = syncDevice().time->guardsArmed() > 0;
-            }
-        }
-        syncDevice().time->advance(command.value("ms", qint64(0)));
-        DeviceJson out = DeviceJson::object();
-        out["now"] = syncDevice().time->monotonicMs();
-        out["guarded"] = guarded;
-        co_return out;
-    }
-    if (cmd == QLatin1String("timers")) {
-        DeviceJson out = DeviceJson::object();
-        out["pending"] = syncDevice().time->timersPending();
-        out["guards"] = syncDevice().time->guardsArmed();
-        co_return out;
-    }
-    throw std::runtime_error("unknown command: " + deviceUtf8(cmd));
+    const Handler handler = handlers.value(cmd);
+    if (!handler) throw std::runtime_error("unknown command: " + deviceUtf8(cmd));
+    QCoro::Task<DeviceJson> running = handler(command);
+    co_return co_await running;
 }
 
 QCoro::Task<void> answerDeviceCommand(DeviceJson command)
