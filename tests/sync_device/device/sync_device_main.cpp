@@ -97,6 +97,15 @@ std::string deviceUtf8(const QString &text)
     return text.toStdString();
 }
 
+// {"title", "text"} of a chapter as it was.
+DeviceJson deviceVersion(const ChapterEntity &chapter)
+{
+    DeviceJson version = DeviceJson::object();
+    version["title"] = deviceUtf8(chapter.title.value());
+    version["text"] = deviceUtf8(chapter.content);
+    return version;
+}
+
 void writeDeviceAnswer(DeviceJson answer)
 {
     const std::string line = answer.dump() + "\n";
@@ -299,10 +308,7 @@ QCoro::Task<DeviceJson> deviceEditChapter(QString chapterId, std::optional<QStri
     QCoro::Task<ChapterEditorSaveResult> saving = TBChapter(session).saveEditorText(edited);
     const ChapterEditorSaveResult saved = co_await saving;
     out["result"] = deviceUtf8(editorSaveKindName(saved.kind));
-    DeviceJson before = DeviceJson::object();
-    before["title"] = deviceUtf8(stored->title.value());
-    before["text"] = deviceUtf8(stored->content);
-    out["before"] = before;
+    out["before"] = deviceVersion(*stored);
     co_return out;
 }
 
@@ -354,19 +360,11 @@ QCoro::Task<DeviceJson> deviceEraseChapter(DeviceJson command)
     // The cloud's text of a chapter in conflict goes with it.
     QCoro::Task<std::optional<ChapterEntity>> readingCopy = TBChapterConflict(session).findChapter(id);
     const std::optional<ChapterEntity> cloudCopy = co_await readingCopy;
-    if (cloudCopy) {
-        DeviceJson copy = DeviceJson::object();
-        copy["title"] = deviceUtf8(cloudCopy->title.value());
-        copy["text"] = deviceUtf8(cloudCopy->content);
-        out["cloudCopy"] = copy;
-    }
+    if (cloudCopy) out["cloudCopy"] = deviceVersion(*cloudCopy);
     QCoro::Task<bool> erasing = TrashUtil::instance().hardDeleteChapter(*stored, session);
     const bool erased = co_await erasing;
     out["changed"] = erased ? 1 : 0;
-    DeviceJson before = DeviceJson::object();
-    before["title"] = deviceUtf8(stored->title.value());
-    before["text"] = deviceUtf8(stored->content);
-    out["before"] = before;
+    out["before"] = deviceVersion(*stored);
     co_return out;
 }
 
