@@ -170,6 +170,16 @@ QCoro::Task<void> eraseChaptersIn(WriterTransaction txn, QList<ChapterToErase> c
     co_await std::move(deleting);
     auto expunging = mapper::expungeRows(db, chapterTable, synced);
     co_await std::move(expunging);
+    // Erasing a chapter in sync conflict settles the conflict: the deletion is what the
+    // author decided. Left in conflict, the erased row would never be uploaded (the push
+    // passes over chapters in conflict) and its cloud copy would outlive it.
+    const QString settleSql =
+        QStringLiteral("UPDATE book_chapter SET conflict=0 WHERE conflict=1 AND id IN (%1)").arg(in);
+    QCoro::Task<qint64> settling = db.rawUpdate(settleSql, idArgs);
+    co_await std::move(settling);
+    const QString copiesSql = QStringLiteral("DELETE FROM book_chapter_conflict WHERE id IN (%1)").arg(in);
+    QCoro::Task<qint64> dropping = db.rawDelete(copiesSql, idArgs);
+    co_await std::move(dropping);
 
     const QString anchoredSql = QStringLiteral("SELECT plantChapterId, payoffChapterId FROM book_foreshadow WHERE ")
         + QStringLiteral("plantChapterId IN (%1) OR payoffChapterId IN (%1)").arg(in);

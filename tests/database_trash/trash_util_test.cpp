@@ -270,6 +270,28 @@ TEST(TrashUtil, ErasingABookRemovesEverythingOfItInOneTransaction)
     EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict"), QStringLiteral("id='c3'")), 1);
 }
 
+// A synced chapter erased while in sync conflict: its deletion goes up with the next
+// push (which passes over chapters in conflict), and its cloud copy goes with it.
+TEST(TrashUtil, ErasingAChapterInConflictSettlesTheConflict)
+{
+    book(QStringLiteral("b1"));
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"), 4, 100);
+    chapter(QStringLiteral("c2"), QStringLiteral("b1"), 4, 100);
+    exec(QStringLiteral("UPDATE book_chapter SET conflict=1, dirty=1"));
+    for (const char *id : {"c1", "c2"})
+        exec(QStringLiteral("INSERT INTO book_chapter_conflict(id, bookId, volumeId, title, content, wordCount, type, "
+                            "sort, usn, conflict, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                            "VALUES('%1', 'b1', '', '云端', '云端正文', 4, 0, 1, 6, 0, 0, 0, 1, 1, 0)")
+                 .arg(QString::fromLatin1(id)));
+
+    EXPECT_TRUE(run(TrashUtil::instance().hardDeleteChapter(chapterRecord(QStringLiteral("c1")), dbtest::unscoped())));
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c1' AND expunged=1 AND dirty=1 AND conflict=0")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict"), QStringLiteral("id='c1'")), 0);
+    // The other chapter keeps its conflict for the author to decide.
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c2' AND conflict=1")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter_conflict"), QStringLiteral("id='c2'")), 1);
+}
+
 TEST(TrashUtil, ChapterEraseAndRestoreFollowTheirVolume)
 {
     book(QStringLiteral("b1"));

@@ -28,29 +28,15 @@
 #include <QPair>
 #include <QStringList>
 
+#include "settled_sync_neighbours.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace conflicttest {
 
-class ConflictNeighbours final : public SyncEngineNeighbours {
-public:
-    bool isLogin() const override { return account->isLogin(); }
-    std::optional<qint64> userId() const override { return account->userId(); }
-    qint64 sessionGeneration() const override { return account->sessionGeneration(); }
-    bool isSessionReady() const override { return true; }
-    bool isAccountDataReady() const override { return true; }
-    bool canSyncAccountData() const override { return isLogin(); }
-    QCoro::Task<void> flushPendingSaves() override { co_return; }
-    void startContentVisibilitySync() override {}
-    QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override
-    {
-        co_return ContentVisibilityRunOutcome{true, {}};
-    }
-
-    std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
-};
+using ConflictNeighbours = testenv::SettledSyncNeighbours;
 
 // Pulls and the steps of other kinds succeed at once; volumes and statistics are
 // pushed for real. The preserver and the id repair are the engine's own.

@@ -92,6 +92,29 @@ TEST_F(DeletionPreserver, ChaptersWithUnsentWorkSurviveAsMarkedCopies)
     EXPECT_EQ(toasts.size(), 1);
 }
 
+// The cloud deleted a chapter this machine holds in conflict: the kept copy is plain new
+// work that the next push uploads, not a conflict with a chapter that no longer exists.
+TEST_F(DeletionPreserver, AKeptCopyOfAChapterInConflictLeavesTheConflict)
+{
+    insert(QStringLiteral("book_chapter"),
+           {{"id", "c1"}, {"bookId", "b1"}, {"volumeId", "v1"}, {"title", "第一章"}, {"content", "本机改写"},
+            {"usn", 3}, {"dirty", 1}, {"conflict", 1}, {"expunged", 0}, {"updatedAt", 1000}});
+    insert(QStringLiteral("book_chapter_conflict"),
+           {{"id", "c1"}, {"bookId", "b1"}, {"volumeId", "v1"}, {"title", "第一章"}, {"content", "云端旧文"},
+            {"usn", 5}, {"dirty", 0}, {"conflict", 0}, {"expunged", 0}, {"updatedAt", 900}});
+    listenAsView();
+
+    ASSERT_TRUE(applyDeletions({{QStringLiteral("chapter"), {QStringLiteral("c1")}}}));
+    ASSERT_EQ(heard.size(), 1);
+    const QString copy = heard.front().chapterReplacements().value(QStringLiteral("c1"));
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("book_chapter"),
+                    QStringLiteral("id='%1' AND content='本机改写' AND conflict=0 AND usn=0 AND dirty=1").arg(copy)),
+              1);
+    EXPECT_EQ(count(QStringLiteral("book_chapter_conflict"), QStringLiteral("1")), 0);
+    EXPECT_FALSE(testenv::await(enginePtr()->checkExistsConflictData(WriterSession::capture())));
+}
+
 TEST_F(DeletionPreserver, ACleanBookWithOneDirtyChapterMovesWholeAndOnlyTheBookIsRenamed)
 {
     addBook(QStringLiteral("b1"), QStringLiteral("长夜"));

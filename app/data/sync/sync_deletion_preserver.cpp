@@ -129,6 +129,21 @@ QCoro::Task<SyncIdentityRepairResult> SyncDeletionPreserver::preserve(WriterTran
         }
     }
 
+    // A kept chapter is new local work: the cloud chapter its conflict was about has been
+    // deleted, so there is nothing left to decide against, and a copy still marked in
+    // conflict would never be uploaded (and "take the cloud's" would overwrite the very
+    // text the copy was made to keep). It leaves the conflict, and the cloud's last text
+    // of the deleted chapter goes with the deletion.
+    const SyncIdentityRepairResult::Replacements chapters = merged.value(QStringLiteral("chapter"));
+    for (auto it = chapters.cbegin(); it != chapters.cend(); ++it) {
+        QCoro::Task<qint64> settling =
+            mapper.rawUpdate(QStringLiteral("UPDATE book_chapter SET conflict=0 WHERE id=?"), core::sqlArgs(it.value()));
+        co_await settling;
+        QCoro::Task<qint64> dropping =
+            mapper.rawDelete(QStringLiteral("DELETE FROM book_chapter_conflict WHERE id=?"), core::sqlArgs(it.value()));
+        co_await dropping;
+    }
+
     // An image of a kept note is uploaded again under its new id.
     const SyncIdentityRepairResult::Replacements assets = merged.value(QStringLiteral("memoAsset"));
     for (auto it = assets.cbegin(); it != assets.cend(); ++it) {

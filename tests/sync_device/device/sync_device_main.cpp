@@ -1,0 +1,608 @@
+// One device of an account, in a process of its own: its own data folders (the HOME and
+// XDG variables it inherits), its own device id, logged in as the fake service's user,
+// running the real sync engine and the real database code. The test process drives it
+// with one JSON command per line on stdin and reads one JSON answer per line on stdout:
+//
+//   sync_device --base-url http://127.0.0.1:<port> --user 7 --device-id device-A [--without-chapters yes]
+//
+//   {"id":1,"cmd":"createBook","name":"星河"}                 → {"id":1,"ok":true,"bookId":"…"}
+//   {"id":2,"cmd":"createVolume","bookId":"…","title":"第一卷"} → {"volumeId":"…"}
+//   {"id":3,"cmd":"createChapter","bookId":"…","volumeId":"…","title":"…","text":"…"} → {"chapterId":"…"}
+//   {"id":4,"cmd":"edit","chapterId":"…","title":"…","text":"…"}  (either may be left out)
+//        → {"result":"updated"|"sameText"|"deleted","before":{"title","text"}}
+//   {"id":5,"cmd":"trash","chapterId":"…"}                    → {"changed":n}
+//   {"id":5,"cmd":"erase","chapterId":"…"}   deleted from the trash
+//        → {"changed":n,"before":{"title","text"},"cloudCopy":{…} (a chapter in conflict)}
+//   {"id":6,"cmd":"resolve","chapterId":"…","keepLocal":true} → {"status":"resolved"|…,"sync":{…}}
+//   {"id":7,"cmd":"sync"}     → {"finished":bool,"error":"…","unavailable":["_pullChapter",…]}
+//   {"id":8,"cmd":"dump"}     → {"books":[…],"volumes":[…],"chapters":[…],"conflicts":[…]}
+//   {"id":9,"cmd":"advance","ms":61000[,"whenGuarded":true]}   moves the device's time
+//        (see device_time.h) → {"now":ms,"guarded":bool}
+//   {"id":10,"cmd":"quit"}
+//
+// Commands run concurrently (an "advance" reaches a device whose sync waits for a held
+// reply); each answer carries its command's id. A failed command answers
+// {"ok":false,"error":"…"} and the device goes on.
+//
+// Chapters are created as the catalogue creates them and written as the editor saves
+// them (TBChapter::createChapter, then TBChapter::saveEditorText), never by raw SQL.
+// Only the book tree is synced for real: the other kinds (memos, characters, plans …),
+// which this device never writes, are passed over by the run's steps; a book-tree step
+// the build lacks runs as in the application (the run fails with its error) and is
+// named in the sync's answer. With --without-chapters the device syncs the shelf
+// without its chapters: the chapter pull and push and the orphan checks before them
+// are passed over (a device that never writes a chapter, for tests of the rest of the
+// tree that must not wait for the chapter sync).
+
+#include "device_time.h"
+
+#include "settled_sync_neighbours.h"
+
+#include "core/async.h"
+#include "core/host_channel.h"
+#include "core/json/json.h"
+#include "data/http/http_settings.h"
+#include "data/local/account_session_source.h"
+#include "data/local/mapper/tb_book.h"
+#include "data/local/mapper/tb_chapter.h"
+#include "data/local/mapper/tb_chapter_conflict.h"
+#include "data/local/mapper/tb_volume.h"
+#include "data/local/tb_base.h"
+#include "data/local/writer_session.h"
+#include "data/sync/sync_chapter_conflict.h"
+#include "data/sync/sync_engine_neighbours.h"
+#include "data/sync/sync_enums.h"
+#include "data/sync/sync_pull_driver.h"
+#include "data/sync/sync_run_steps.h"
+#include "data/sync/sync_util.h"
+#include "data/trash_util.h"
+#include "event/app_events.h"
+#include "event/event_bus.h"
+#include "utils/device_util.h"
+#include "utils/hive_util.h"
+#include "utils/id_util.h"
+
+#include "channel/method_channel.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using DeviceJson = nlohmann::ordered_json;
+
+QString deviceText(const DeviceJson &command, const char *key)
+{
+    const auto it = command.find(key);
+    if (it == command.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QString> deviceOptionalText(const DeviceJson &command, const char *key)
+{
+    const auto it = command.find(key);
+    if (it == command.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::string deviceUtf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// {"title", "text"} of a chapter as it was.
+DeviceJson deviceVersion(const ChapterEntity &chapter)
+{
+    DeviceJson version = DeviceJson::object();
+    version["title"] = deviceUtf8(chapter.title.value());
+    version["text"] = deviceUtf8(chapter.content);
+    return version;
+}
+
+void writeDeviceAnswer(DeviceJson answer)
+{
+    const std::string line = answer.dump() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The account around the engine: always logged in, no editors holding unsaved text (the
+// device writes every edit at once), no visibility settings to sync.
+using DeviceNeighbours = testenv::SettledSyncNeighbours;
+
+bool isBookTreePull(SyncPullKind kind)
+{
+    switch (kind) {
+    case SyncPullKind::trash:
+    case SyncPullKind::group:
+    case SyncPullKind::book:
+    case SyncPullKind::volume:
+    case SyncPullKind::chapter:
+    case SyncPullKind::statistic:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBookTreePush(SyncPushStep step)
+{
+    switch (step) {
+    case SyncPushStep::pushGroup:
+    case SyncPushStep::repairCloudDeletedLocalBooks:
+    case SyncPushStep::pushBook:
+    case SyncPushStep::pullBooksAfterPush:
+    case SyncPushStep::repairOrphanVolumes:
+    case SyncPushStep::pushVolume:
+    case SyncPushStep::repairOrphanChapters:
+    case SyncPushStep::pushDeletedChapters:
+    case SyncPushStep::pushLiveChapters:
+    case SyncPushStep::pushStatistic:
+    case SyncPushStep::pushBookAgain:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The production steps for the book tree; the kinds this device never writes are
+// passed over (their pulls only while the build lacks them).
+class DeviceSyncSteps final : public SyncRunSteps {
+public:
+    explicit DeviceSyncSteps(bool withoutChapters) : m_withoutChapters(withoutChapters) {}
+
+    QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn, bool isFull,
+                               WriterSession session) override
+    {
+        if (!isBookTreePull(kind) && !syncPullKindEntry(kind).pull) co_return true;
+        if (m_withoutChapters && kind == SyncPullKind::chapter) co_return true;
+        QCoro::Task<bool> pulling = SyncRunSteps::pullKind(std::move(engine), kind, afterUsn, isFull, session);
+        co_return co_await pulling;
+    }
+    QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session) override
+    {
+        if (!isBookTreePush(step)) co_return true;
+        if (m_withoutChapters && isChapterPush(step)) co_return true;
+        QCoro::Task<bool> pushing = SyncRunSteps::runPushStep(std::move(engine), step, session);
+        co_return co_await pushing;
+    }
+
+private:
+    static bool isChapterPush(SyncPushStep step)
+    {
+        return step == SyncPushStep::repairOrphanVolumes || step == SyncPushStep::repairOrphanChapters ||
+               step == SyncPushStep::pushDeletedChapters || step == SyncPushStep::pushLiveChapters;
+    }
+    bool m_withoutChapters;
+};
+
+struct SyncDevice {
+    std::shared_ptr<syncdevice::DeviceTime> time;
+    std::shared_ptr<DeviceNeighbours> neighbours = std::make_shared<DeviceNeighbours>();
+    // The steps the runs met unbuilt, in the order the log named them.
+    QStringList unavailableSteps;
+    channel::ChannelRegistry host;
+    QByteArray pending;
+    int running = 0;
+    bool quitting = false;
+};
+
+SyncDevice &syncDevice()
+{
+    static SyncDevice device;
+    return device;
+}
+
+QtMessageHandler g_syncDeviceNextLogHandler = nullptr;
+
+// Notes the unbuilt steps a run meets (the engine logs each one) and passes every line
+// on to stderr as usual.
+void syncDeviceLogHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QString marker = QStringLiteral("云同步步骤尚未接入 step=");
+    const qsizetype at = message.indexOf(marker);
+    if (at >= 0) {
+        QString step = message.mid(at + marker.size());
+        const qsizetype stop = step.indexOf(QRegularExpression(QStringLiteral("[,\"\\s]")));
+        if (stop >= 0) step.truncate(stop);
+        syncDevice().unavailableSteps << step;
+    }
+    if (g_syncDeviceNextLogHandler) g_syncDeviceNextLogHandler(type, context, message);
+}
+
+QStringList unavailableStepsSince(int from)
+{
+    QStringList steps;
+    const QStringList &all = syncDevice().unavailableSteps;
+    for (int i = from; i < all.size(); ++i)
+        if (!steps.contains(all[i])) steps << all[i];
+    return steps;
+}
+
+DeviceJson syncOutcome(int logFrom)
+{
+    SyncUtil &engine = SyncUtil::instance();
+    DeviceJson out = DeviceJson::object();
+    out["finished"] = !engine.hasSyncError();
+    const auto failure = engine.lastFailure();
+    out["error"] = failure ? deviceUtf8(failure->message) : std::string();
+    DeviceJson unavailable = DeviceJson::array();
+    for (const QString &step : unavailableStepsSince(logFrom)) unavailable.push_back(deviceUtf8(step));
+    out["unavailable"] = unavailable;
+    return out;
+}
+
+QCoro::Task<DeviceJson> deviceSync()
+{
+    const int logFrom = int(syncDevice().unavailableSteps.size());
+    QCoro::Task<void> syncing = SyncUtil::instance().doSync(SyncTriggerSource::manual);
+    co_await syncing;
+    co_return syncOutcome(logFrom);
+}
+
+QCoro::Task<DeviceJson> deviceCreateBook(DeviceJson command)
+{
+    const WriterSession session = WriterSession::capture();
+    BookEntity book;
+    book.id = IDUtil::getId();
+    book.name = deviceText(command, "name");
+    QCoro::Task<qint64> readSort = TBBook(session).getBookMaxSort(QString());
+    book.sort = co_await readSort + 1;
+    QCoro::Task<qint64> creating = TBBook(session).createBook(book);
+    co_await creating;
+    DeviceJson out = DeviceJson::object();
+    out["bookId"] = deviceUtf8(book.id.value());
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceCreateVolume(DeviceJson command)
+{
+    const WriterSession session = WriterSession::capture();
+    VolumeEntity volume;
+    volume.id = IDUtil::getId();
+    volume.bookId = deviceText(command, "bookId");
+    volume.title = deviceText(command, "title");
+    QCoro::Task<qint64> readSort = TBVolume(session).getVolumeMaxSort(volume.bookId.value());
+    volume.sort = co_await readSort + 1;
+    QCoro::Task<qint64> creating = TBVolume(session).createVolume(volume);
+    co_await creating;
+    DeviceJson out = DeviceJson::object();
+    out["volumeId"] = deviceUtf8(volume.id.value());
+    co_return out;
+}
+
+QString editorSaveKindName(ChapterEditorSaveResult::Kind kind)
+{
+    switch (kind) {
+    case ChapterEditorSaveResult::Kind::deleted: return QStringLiteral("deleted");
+    case ChapterEditorSaveResult::Kind::sameText: return QStringLiteral("sameText");
+    case ChapterEditorSaveResult::Kind::updated: return QStringLiteral("updated");
+    }
+    return QStringLiteral("unknown");
+}
+
+// The editor's save of one chapter: its stored row with the new title and text.
+QCoro::Task<DeviceJson> deviceEditChapter(QString chapterId, std::optional<QString> title, std::optional<QString> text)
+{
+    const WriterSession session = WriterSession::capture();
+    DeviceJson out = DeviceJson::object();
+    QCoro::Task<std::optional<ChapterEntity>> reading = TBChapter(session).findChapter(chapterId);
+    const std::optional<ChapterEntity> stored = co_await reading;
+    if (!stored || stored->expunged != 0) {
+        out["result"] = "deleted";
+        co_return out;
+    }
+    ChapterEntity edited = *stored;
+    if (title) edited.title = *title;
+    if (text) {
+        edited.content = *text;
+        edited.lastInputPosition = text->size();
+    }
+    QCoro::Task<ChapterEditorSaveResult> saving = TBChapter(session).saveEditorText(edited);
+    const ChapterEditorSaveResult saved = co_await saving;
+    out["result"] = deviceUtf8(editorSaveKindName(saved.kind));
+    out["before"] = deviceVersion(*stored);
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceCreateChapter(DeviceJson command)
+{
+    const WriterSession session = WriterSession::capture();
+    ChapterEntity chapter;
+    chapter.id = IDUtil::getId();
+    chapter.bookId = deviceText(command, "bookId");
+    chapter.volumeId = deviceText(command, "volumeId");
+    chapter.title = deviceText(command, "title");
+    QCoro::Task<qint64> readSort =
+        TBChapter(session).getChapterMaxSort(chapter.bookId.value(), chapter.volumeId, false);
+    chapter.sort = co_await readSort + 1;
+    QCoro::Task<qint64> creating = TBChapter(session).createChapter(chapter);
+    co_await creating;
+    const QString text = deviceText(command, "text");
+    if (!text.isEmpty()) {
+        QCoro::Task<DeviceJson> typing = deviceEditChapter(chapter.id.value(), std::nullopt, text);
+        co_await typing;
+    }
+    DeviceJson out = DeviceJson::object();
+    out["chapterId"] = deviceUtf8(chapter.id.value());
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceTrashChapter(DeviceJson command)
+{
+    QCoro::Task<qint64> trashing = TBChapter(WriterSession::capture()).softDeleteChapter(deviceText(command, "chapterId"));
+    const qint64 changed = co_await trashing;
+    DeviceJson out = DeviceJson::object();
+    out["changed"] = changed;
+    co_return out;
+}
+
+// Deleting from the trash, as the trash page does: a chapter the service never had goes
+// at once, a synced one stays erased until the service has the deletion.
+QCoro::Task<DeviceJson> deviceEraseChapter(DeviceJson command)
+{
+    const WriterSession session = WriterSession::capture();
+    const QString id = deviceText(command, "chapterId");
+    DeviceJson out = DeviceJson::object();
+    QCoro::Task<std::optional<ChapterEntity>> reading = TBChapter(session).findChapter(id);
+    const std::optional<ChapterEntity> stored = co_await reading;
+    if (!stored || stored->expunged != 0) {
+        out["changed"] = 0;
+        co_return out;
+    }
+    // The cloud's text of a chapter in conflict goes with it.
+    QCoro::Task<std::optional<ChapterEntity>> readingCopy = TBChapterConflict(session).findChapter(id);
+    const std::optional<ChapterEntity> cloudCopy = co_await readingCopy;
+    if (cloudCopy) out["cloudCopy"] = deviceVersion(*cloudCopy);
+    QCoro::Task<bool> erasing = TrashUtil::instance().hardDeleteChapter(*stored, session);
+    const bool erased = co_await erasing;
+    out["changed"] = erased ? 1 : 0;
+    out["before"] = deviceVersion(*stored);
+    co_return out;
+}
+
+QString resolutionStatusName(ChapterConflictResolutionStatus status)
+{
+    switch (status) {
+    case ChapterConflictResolutionStatus::resolved: return QStringLiteral("resolved");
+    case ChapterConflictResolutionStatus::noConflict: return QStringLiteral("noConflict");
+    case ChapterConflictResolutionStatus::cloudUnavailable: return QStringLiteral("cloudUnavailable");
+    case ChapterConflictResolutionStatus::failed: return QStringLiteral("failed");
+    }
+    return QStringLiteral("unknown");
+}
+
+// The author's decision; its follow-up sync runs inside it.
+QCoro::Task<DeviceJson> deviceResolve(DeviceJson command)
+{
+    const int logFrom = int(syncDevice().unavailableSteps.size());
+    const bool keepLocal = command.value("keepLocal", false);
+    QCoro::Task<ChapterConflictResolutionResult> resolving =
+        ChapterConflictResolutionUtil::_resolve(keepLocal, deviceText(command, "chapterId"));
+    const ChapterConflictResolutionResult result = co_await resolving;
+    DeviceJson out = DeviceJson::object();
+    out["status"] = deviceUtf8(resolutionStatusName(result.status));
+    out["sync"] = syncOutcome(logFrom);
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceDump()
+{
+    const TBBase db(WriterSession::capture());
+    DeviceJson out = DeviceJson::object();
+    const QList<QPair<const char *, QString>> tables = {
+        {"books", QStringLiteral("SELECT * FROM book ORDER BY id")},
+        {"volumes", QStringLiteral("SELECT * FROM book_volume ORDER BY id")},
+        {"chapters", QStringLiteral("SELECT * FROM book_chapter ORDER BY id")},
+        {"conflicts", QStringLiteral("SELECT * FROM book_chapter_conflict ORDER BY id")},
+    };
+    for (const auto &[name, sql] : tables) {
+        QCoro::Task<core::SqlRows> reading = db.rawQuery(sql);
+        const core::SqlRows rows = co_await reading;
+        DeviceJson list = DeviceJson::array();
+        for (const core::SqlRow &row : rows) list.push_back(row.toJson());
+        out[name] = list;
+    }
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceEditCommand(DeviceJson command)
+{
+    return deviceEditChapter(deviceText(command, "chapterId"), deviceOptionalText(command, "title"),
+                             deviceOptionalText(command, "text"));
+}
+
+QCoro::Task<DeviceJson> deviceSyncCommand(DeviceJson)
+{
+    return deviceSync();
+}
+
+QCoro::Task<DeviceJson> deviceDumpCommand(DeviceJson)
+{
+    return deviceDump();
+}
+
+// With "whenGuarded", the move waits (real time, at most ten seconds) until a time-out
+// guard is armed: the fake may hold a request before this device has heard that its
+// request went out, and only then is the receive time-out armed.
+QCoro::Task<DeviceJson> deviceAdvance(DeviceJson command)
+{
+    bool guarded = syncDevice().time->guardsArmed() > 0;
+    if (command.value("whenGuarded", false)) {
+        for (int tries = 0; !guarded && tries < 10000; ++tries) {
+            QCoro::Task<> pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await pausing;
+            guarded = syncDevice().time->guardsArmed() > 0;
+        }
+    }
+    syncDevice().time->advance(command.value("ms", qint64(0)));
+    DeviceJson out = DeviceJson::object();
+    out["now"] = syncDevice().time->monotonicMs();
+    out["guarded"] = guarded;
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceTimers(DeviceJson)
+{
+    DeviceJson out = DeviceJson::object();
+    out["pending"] = syncDevice().time->timersPending();
+    out["guards"] = syncDevice().time->guardsArmed();
+    co_return out;
+}
+
+QCoro::Task<DeviceJson> deviceCommand(DeviceJson command)
+{
+    using Handler = QCoro::Task<DeviceJson> (*)(DeviceJson);
+    static const QHash<QString, Handler> handlers = {
+        {QStringLiteral("sync"), deviceSyncCommand},          {QStringLiteral("createBook"), deviceCreateBook},
+        {QStringLiteral("createVolume"), deviceCreateVolume}, {QStringLiteral("createChapter"), deviceCreateChapter},
+        {QStringLiteral("edit"), deviceEditCommand},          {QStringLiteral("trash"), deviceTrashChapter},
+        {QStringLiteral("erase"), deviceEraseChapter},        {QStringLiteral("resolve"), deviceResolve},
+        {QStringLiteral("dump"), deviceDumpCommand},          {QStringLiteral("advance"), deviceAdvance},
+        {QStringLiteral("timers"), deviceTimers},
+    };
+    const QString cmd = deviceText(command, "cmd");
+    const Handler handler = handlers.value(cmd);
+    if (!handler) throw std::runtime_error("unknown command: " + deviceUtf8(cmd));
+    QCoro::Task<DeviceJson> running = handler(command);
+    co_return co_await running;
+}
+
+QCoro::Task<void> answerDeviceCommand(DeviceJson command)
+{
+    DeviceJson answer = DeviceJson::object();
+    answer["id"] = command.value("id", DeviceJson());
+    ++syncDevice().running;
+    try {
+        QCoro::Task<DeviceJson> running = deviceCommand(command);
+        const DeviceJson result = co_await running;
+        answer["ok"] = true;
+        for (auto it = result.begin(); it != result.end(); ++it) answer[it.key()] = it.value();
+    } catch (...) {
+        answer["ok"] = false;
+        answer["error"] = deviceUtf8(core::describeException(std::current_exception()));
+    }
+    --syncDevice().running;
+    writeDeviceAnswer(answer);
+}
+
+void readDeviceCommands()
+{
+    SyncDevice &device = syncDevice();
+    char buffer[65536];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        // The test is gone (or closed our input): nothing more will come.
+        device.quitting = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    device.pending.append(buffer, qsizetype(n));
+    qsizetype end = 0;
+    while ((end = device.pending.indexOf('\n')) >= 0) {
+        const QByteArray line = device.pending.left(end).trimmed();
+        device.pending.remove(0, end + 1);
+        if (line.isEmpty()) continue;
+        const DeviceJson command = DeviceJson::parse(line.toStdString(), nullptr, false);
+        if (!command.is_object()) {
+            DeviceJson answer = DeviceJson::object();
+            answer["id"] = nullptr;
+            answer["ok"] = false;
+            answer["error"] = "not a JSON object: " + line.toStdString();
+            writeDeviceAnswer(answer);
+            continue;
+        }
+        if (command.value("cmd", std::string()) == "quit") {
+            device.quitting = true;
+            DeviceJson answer = DeviceJson::object();
+            answer["id"] = command.value("id", DeviceJson());
+            answer["ok"] = true;
+            writeDeviceAnswer(answer);
+            QCoreApplication::exit(0);
+            return;
+        }
+        core::spawnDetached(answerDeviceCommand(command), QStringLiteral("sync_device.command"));
+    }
+}
+
+QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString deviceId, bool withoutChapters)
+{
+    SyncDevice &device = syncDevice();
+    device.host.setHandler(QStringLiteral("platform_device_id"),
+                           [deviceId](const channel::MethodCall &call, const channel::Reply &reply) {
+                               if (call.method == QLatin1String("getDeviceId")) reply.success(deviceId);
+                               else reply.notImplemented();
+                           });
+    core::setHostRegistry(&device.host);
+    DeviceUtil::setIdentifierResolver(DeviceUtil::plainResolve);
+    DeviceUtil::setDeviceInfoReader([deviceId] {
+        return DeviceInfo{deviceId, QStringLiteral("sync-device"), QStringLiteral("1")};
+    });
+    QCoro::Task<> identifying = DeviceUtil::instance().init();
+    co_await identifying;
+
+    QCoro::Task<> opening = HiveUtil::init();
+    co_await opening;
+    QCoro::Task<> pointing = HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), baseUrl);
+    co_await pointing;
+
+    AccountSessionSource::install(device.neighbours->account);
+    SyncUtil::installNeighbours(device.neighbours);
+    SyncUtil::installRunSteps(std::make_shared<DeviceSyncSteps>(withoutChapters));
+    SyncUtil::setToastPresenter([](const QString &text) { std::fprintf(stderr, "toast: %s\n", qPrintable(text)); });
+    device.neighbours->account->login(userId, QStringLiteral("token-%1").arg(userId));
+    eventBus.fire(AccountSessionChangedEvent(device.neighbours->account->sessionGeneration()));
+
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { readDeviceCommands(); });
+    writeDeviceAnswer(DeviceJson{{"ready", true}, {"deviceId", deviceUtf8(deviceId)}});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvantine"));
+
+    QString baseUrl;
+    qint64 userId = 7;
+    QString deviceId = QStringLiteral("sync-device");
+    bool withoutChapters = false;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--base-url")) baseUrl = args[i + 1];
+        else if (args[i] == QLatin1String("--user")) userId = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--device-id")) deviceId = args[i + 1];
+        else if (args[i] == QLatin1String("--without-chapters")) withoutChapters = args[i + 1] == QLatin1String("yes");
+    }
+    if (baseUrl.isEmpty()) {
+        std::fprintf(stderr, "usage: sync_device --base-url <url> [--user <id>] [--device-id <id>] [--without-chapters yes]\n");
+        return 2;
+    }
+
+    SyncDevice &device = syncDevice();
+    g_syncDeviceNextLogHandler = qInstallMessageHandler(syncDeviceLogHandler);
+    device.time = std::make_shared<syncdevice::DeviceTime>(1767574800000);
+    core::Clock::setInstance(device.time);
+    core::Scheduler::setInstance(device.time);
+
+    // Short waits pass as soon as the device has nothing else to do (see device_time.h).
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, &app, [] { syncDevice().time->stepToNextShortTimer(); });
+    driver.start(1);
+
+    core::spawnDetached(startSyncDevice(baseUrl, userId, deviceId, withoutChapters), QStringLiteral("sync_device.start"));
+    const int rc = app.exec();
+    std::fflush(stdout);
+    // Leave without tearing the singletons down under work still in flight.
+    std::_Exit(rc);
+}
