@@ -6,7 +6,7 @@
 // behaviour of its own beyond that, and is replaced by its real class when that lands
 // (the names are the real names, inside this namespace so the two never meet).
 //
-// What the author sees meanwhile: no bottom bar functions, no right side bar, no idle
+// What the author sees meanwhile: no bottom bar functions, no side bar panels, no idle
 // reminder countdown. The catalogue, the top bar's controller (with the writing lock),
 // the hot keys, the find-and-replace box and the sensitive-word detection are the real
 // ones, some named here under their old stand-in names.
@@ -15,6 +15,7 @@
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/logics/right_sidebar_logic.h"
 #include "platform/hot_key_util.h"
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/editor_work_surface.h"
@@ -132,13 +133,11 @@ using EditorTopBarLogic = ::EditorTopBarLogic;
 // The chapter's find-and-replace box is built: the real controller under its own name.
 using EditorSearchBoxLogic = ::EditorSearchBoxLogic;
 
+// Opens and closes the side bar's full-book search panel (the search itself is not built).
 class BookFullSearchLogic {
 public:
-    void switchFullSearchPanel() { m_shown = !m_shown; }
-    bool isShown() const { return m_shown; }
-
-private:
-    bool m_shown = false;
+    void switchFullSearchPanel();
+    bool isShown() const;
 };
 
 // The search result the editor can be opened at, and the search that produced it.
@@ -185,24 +184,15 @@ struct BookSearchLoadResult {
 QCoro::Task<std::optional<BookSearchLoadResult>> loadBookSearchTarget(BookSearchTarget target);
 
 // ---- the right side bar and its panels ------------------------------------------------------
-class RightSidebarLogic {
-public:
-    // Ends reading aloud of that text controller (nothing reads aloud yet).
-    void closeSpeechFor(const RichTextEditingController *controller) { Q_UNUSED(controller); }
-    void closeSpeechPanel() { ++m_speechPanelCloses; }
-    bool isSmartCorrectionOpen() const { return m_smartCorrectionOpen; }
-    void setSmartCorrectionOpen(bool open) { m_smartCorrectionOpen = open; }
-    int speechPanelCloses() const { return m_speechPanelCloses; }
-
-private:
-    bool m_smartCorrectionOpen = false;
-    int m_speechPanelCloses = 0;
-};
+// The side bar is built: the real controller under its own name. Its panels are not.
+using RightSidebarLogic = ::RightSidebarLogic;
 
 class EditorReferenceLogic {};
 
+// Opens and closes the side bar's smart-correction panel (the correction is not built).
 class TextSmartCorrectionLogic {
 public:
+    void switchTextSmartCorrectionPanel();
     void closeTextSmartCorrectionPanel();
     int panelCloses() const { return m_panelCloses; }
 
