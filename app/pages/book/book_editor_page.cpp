@@ -18,6 +18,7 @@
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_pane_layout_widget.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
 #include "utils/log_util.h"
@@ -198,7 +199,7 @@ void BookEditorPage::buildLayout()
     document->setSpacing(0);
     m_paneLayout = new EditorPaneLayoutWidget(m_manager);
     document->addWidget(m_paneLayout, 1);
-    // The bottom bar is not built yet: its place stays empty.
+    document->addWidget(new EditorBottomBarWidget);
     m_mainRegion = new EditorActivityRegion(EditorWorkSurface::mainDocument, m_documentArea);
     m_centre->addWidget(m_mainRegion);
     row->addWidget(centre, 1);
