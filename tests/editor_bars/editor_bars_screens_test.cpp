@@ -3,6 +3,8 @@
 
 #include "editor_bars_fixture.h"
 
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
+
 using namespace editorbars;
 
 namespace {
@@ -51,6 +53,31 @@ TEST_F(EditorBarsScreens, TopBarAndPanelFrames)
         pump();
         save(window.get(), QStringLiteral("immersive"));
         editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    }
+}
+
+TEST_F(EditorBarsScreens, BottomBarWithTheQuickInputStrip)
+{
+    run(TBBook(session()).updateBookQuickInputList(
+        QStringLiteral("b1"), {QStringLiteral("李四"), QStringLiteral("“”"), QStringLiteral("夜色沉沉"),
+                               QStringLiteral("只见柜台后坐着一个瘦削的老人")}));
+    config->setIsShowSystemTime(true);
+    config->setIsShowWordCount(true);
+    config->setIsShowRealTimeWriteSpeed(true);
+    config->setIsShowTodayCodeWordPlan(true);
+    config->setIsShowQuickInput(true);
+    config->setFeePer1kWords(8.5);
+    for (const bool dark : {false, true}) {
+        switchAppearanceClosingPage(dark);
+        openEditor();
+        TextEditingValue value = tab()->bodyController().value();
+        value.selectionBase = 2;
+        value.selectionExtent = 40;
+        tab()->bodyController().setValue(value);
+        pump();
+        auto *bar = pageWidget<EditorBottomBarWidget>();
+        save(bar, QStringLiteral("bottom_bar"));
+        save(window.get(), QStringLiteral("page_with_bottom_bar"));
     }
 }
 

@@ -87,6 +87,17 @@ QCoro::Task<> loadBottomBarPlan(std::shared_ptr<EditorBottomBarDisplay> display,
     if (alive.lock()) apply(load, snapshot);
 }
 
+// The strip's phrases sit on the bar's own colour.
+class BottomBarStripItems final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const auto config = bottomBarConfig();
+        p.fillRect(rect(), config ? config->chromeSurfaceColor() : ThemeUtil::containerColor());
+    }
+};
+
 // Switches the theme, then redraws the bar when it is still shown.
 QCoro::Task<> switchBottomBarTheme(QPointer<EditorBottomBarWidget> bar)
 {
@@ -250,14 +261,21 @@ EditorBottomBarWidget::EditorBottomBarWidget(std::shared_ptr<EditorBottomBarDisp
     m_stripScroll->setWidgetResizable(true);
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_stripScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_stripItems = new QWidget;
+    m_stripItems = new BottomBarStripItems;
+    // The bar's own colour shows through the scroll area.
+    QPalette clear = m_stripScroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_stripScroll->setPalette(clear);
+    m_stripScroll->viewport()->setPalette(clear);
+    m_stripItems->setPalette(clear);
     m_stripItems->setAutoFillBackground(false);
     m_stripLayout = new QHBoxLayout(m_stripItems);
     m_stripLayout->setContentsMargins(0, 0, 0, 0);
     m_stripLayout->setSpacing(0);
     m_stripScroll->setWidget(m_stripItems);
     m_stripScroll->viewport()->setAutoFillBackground(false);
+    m_stripScroll->setAutoFillBackground(false);
     stripRow->addWidget(m_stripScroll, 1);
     auto *add = new IconButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), [this] { showAddQuickInputTextDialog(); }, m_strip);
     add->setObjectName(QStringLiteral("quickInputAdd"));
