@@ -18,7 +18,6 @@
 #include "utils/state_error.h"
 
 #include <QDir>
-#include <QInputMethodEvent>
 #include <QTest>
 
 namespace editorbars {
@@ -142,17 +141,6 @@ protected:
             advance(50);
         }
         return toastText() == text;
-    }
-    // Puts the caret into the chapter body and types there.
-    void typeInBody(const QString &text)
-    {
-        paneView()->focusBody();
-        pump();
-        // As an input method commits it.
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(paneView()->bodyField(), &commit);
-        pump();
     }
 
     static QString shotPath(const QString &name)

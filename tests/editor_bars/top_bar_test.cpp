@@ -12,25 +12,25 @@ using namespace editorbars;
 namespace {
 
 using Tile = EditorTopBarWidget::Tile;
-using State = EditorTopBarWidget::TileState;
+using TopBarTileState = EditorTopBarWidget::TileState;
 
 // label, drawn disabled, answers taps, selected
-State on(const QString &label, bool selected = false)
+TopBarTileState tileOn(const QString &label, bool selected = false)
 {
     return {label, false, true, selected};
 }
-State dim(const QString &label)
+TopBarTileState tileDim(const QString &label)
 {
     return {label, true, true, false};
 }
-State off(const QString &label)
+TopBarTileState tileOff(const QString &label)
 {
     return {label, true, false, false};
 }
 
 class TopBarTest : public EditorBarsTest {
 protected:
-    void expectTiles(const char *situation, const QMap<Tile, State> &expected)
+    void expectTiles(const char *situation, const QMap<Tile, TopBarTileState> &expected)
     {
         for (auto it = expected.begin(); it != expected.end(); ++it)
             EXPECT_EQ(topBar()->tileState(it.key()), it.value())
@@ -43,44 +43,44 @@ TEST_F(TopBarTest, TileStatesWithAndWithoutAChapterLockedAndImmersive)
 {
     openEditor();
     ASSERT_NE(topBar(), nullptr);
-    const QMap<Tile, State> withChapter = {
-        {Tile::back, on(QStringLiteral("返回"))},          {Tile::catalogue, on(QStringLiteral("目录"), true)},
-        {Tile::undo, dim(QStringLiteral("撤销"))},         {Tile::redo, dim(QStringLiteral("重做"))},
-        {Tile::format, on(QStringLiteral("一键排版"))},     {Tile::findReplace, on(QStringLiteral("查找替换"))},
-        {Tile::fullSearch, on(QStringLiteral("全文搜索"))}, {Tile::history, on(QStringLiteral("章节历史"))},
-        {Tile::speech, on(QStringLiteral("语音朗读"))},     {Tile::correction, on(QStringLiteral("智能纠错"))},
-        {Tile::sensitive, on(QStringLiteral("敏感词"))},    {Tile::randomName, on(QStringLiteral("随机取名"))},
-        {Tile::lock, on(QStringLiteral("小黑屋"))},         {Tile::reference, on(QStringLiteral("参考"))},
-        {Tile::font, on(QStringLiteral("字体"))},           {Tile::layout, on(QStringLiteral("排版"))},
-        {Tile::theme, on(QStringLiteral("主题"))},          {Tile::more, on(QStringLiteral("更多"))},
+    const QMap<Tile, TopBarTileState> withChapter = {
+        {Tile::back, tileOn(QStringLiteral("返回"))},          {Tile::catalogue, tileOn(QStringLiteral("目录"), true)},
+        {Tile::undo, tileDim(QStringLiteral("撤销"))},         {Tile::redo, tileDim(QStringLiteral("重做"))},
+        {Tile::format, tileOn(QStringLiteral("一键排版"))},     {Tile::findReplace, tileOn(QStringLiteral("查找替换"))},
+        {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"))}, {Tile::history, tileOn(QStringLiteral("章节历史"))},
+        {Tile::speech, tileOn(QStringLiteral("语音朗读"))},     {Tile::correction, tileOn(QStringLiteral("智能纠错"))},
+        {Tile::sensitive, tileOn(QStringLiteral("敏感词"))},    {Tile::randomName, tileOn(QStringLiteral("随机取名"))},
+        {Tile::lock, tileOn(QStringLiteral("小黑屋"))},         {Tile::reference, tileOn(QStringLiteral("参考"))},
+        {Tile::font, tileOn(QStringLiteral("字体"))},           {Tile::layout, tileOn(QStringLiteral("排版"))},
+        {Tile::theme, tileOn(QStringLiteral("主题"))},          {Tile::more, tileOn(QStringLiteral("更多"))},
     };
     expectTiles("with a chapter", withChapter);
     EXPECT_TRUE(topBar()->toolRow()->isVisible());
 
     // Typing makes undo available; undoing makes redo available.
-    typeInBody(QStringLiteral("雨"));
+    typeIntoChapter(QStringLiteral("雨"));
     pump();
-    expectTiles("after typing", {{Tile::undo, on(QStringLiteral("撤销"))}, {Tile::redo, dim(QStringLiteral("重做"))}});
+    expectTiles("after typing", {{Tile::undo, tileOn(QStringLiteral("撤销"))}, {Tile::redo, tileDim(QStringLiteral("重做"))}});
     topBar()->tapTile(Tile::undo);
     pump();
-    expectTiles("after undo", {{Tile::undo, dim(QStringLiteral("撤销"))}, {Tile::redo, on(QStringLiteral("重做"))}});
+    expectTiles("after undo", {{Tile::undo, tileDim(QStringLiteral("撤销"))}, {Tile::redo, tileOn(QStringLiteral("重做"))}});
 
     // Selected tiles follow the catalogue, the search box and the side bar.
     topBar()->tapTile(Tile::catalogue);
     topBar()->tapTile(Tile::findReplace);
     topBar()->tapTile(Tile::theme);
     pump();
-    expectTiles("toggled", {{Tile::catalogue, on(QStringLiteral("目录"))},
+    expectTiles("toggled", {{Tile::catalogue, tileOn(QStringLiteral("目录"))},
                             {Tile::findReplace, {QStringLiteral("查找替换"), false, true, true}},
-                            {Tile::theme, on(QStringLiteral("主题"), true)}});
+                            {Tile::theme, tileOn(QStringLiteral("主题"), true)}});
     topBar()->tapTile(Tile::fullSearch);
     pump();
-    expectTiles("full search", {{Tile::fullSearch, on(QStringLiteral("全文搜索"), true)},
-                                {Tile::theme, on(QStringLiteral("主题"))}});
+    expectTiles("full search", {{Tile::fullSearch, tileOn(QStringLiteral("全文搜索"), true)},
+                                {Tile::theme, tileOn(QStringLiteral("主题"))}});
     topBar()->tapTile(Tile::correction);
     pump();
-    expectTiles("correction", {{Tile::correction, on(QStringLiteral("智能纠错"), true)},
-                               {Tile::fullSearch, on(QStringLiteral("全文搜索"))}});
+    expectTiles("correction", {{Tile::correction, tileOn(QStringLiteral("智能纠错"), true)},
+                               {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"))}});
     topBar()->tapTile(Tile::findReplace);
     topBar()->tapTile(Tile::correction);
     topBar()->tapTile(Tile::catalogue);
@@ -90,11 +90,11 @@ TEST_F(TopBarTest, TileStatesWithAndWithoutAChapterLockedAndImmersive)
     tab()->clearDeletedChapter(QStringLiteral("c1"));
     pump();
     expectTiles("without a chapter",
-                {{Tile::undo, dim(QStringLiteral("撤销"))}, {Tile::redo, dim(QStringLiteral("重做"))},
-                 {Tile::format, dim(QStringLiteral("一键排版"))}, {Tile::findReplace, off(QStringLiteral("查找替换"))},
-                 {Tile::history, dim(QStringLiteral("章节历史"))}, {Tile::speech, off(QStringLiteral("语音朗读"))},
-                 {Tile::correction, off(QStringLiteral("智能纠错"))}, {Tile::fullSearch, on(QStringLiteral("全文搜索"))},
-                 {Tile::back, on(QStringLiteral("返回"))}});
+                {{Tile::undo, tileDim(QStringLiteral("撤销"))}, {Tile::redo, tileDim(QStringLiteral("重做"))},
+                 {Tile::format, tileDim(QStringLiteral("一键排版"))}, {Tile::findReplace, tileOff(QStringLiteral("查找替换"))},
+                 {Tile::history, tileDim(QStringLiteral("章节历史"))}, {Tile::speech, tileOff(QStringLiteral("语音朗读"))},
+                 {Tile::correction, tileOff(QStringLiteral("智能纠错"))}, {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"))},
+                 {Tile::back, tileOn(QStringLiteral("返回"))}});
     for (Tile t : {Tile::findReplace, Tile::speech, Tile::correction, Tile::history, Tile::format})
         topBar()->tapTile(t);
     pump();
@@ -105,7 +105,7 @@ TEST_F(TopBarTest, TileStatesWithAndWithoutAChapterLockedAndImmersive)
 
     // Locked: the tile counts down in red, taps open nothing.
     lockFor(100);
-    expectTiles("locked", {{Tile::lock, on(QStringLiteral("100字"))}});
+    expectTiles("locked", {{Tile::lock, tileOn(QStringLiteral("100字"))}});
     EXPECT_EQ(topBar()->tile(Tile::lock)->labelColor(), ThemeUtil::errorColor());
     topBar()->tapTile(Tile::lock);
     advance(300);
@@ -168,7 +168,7 @@ TEST_F(TopBarTest, ChapterHistoryOpensOnlyAfterThePaneIsSaved)
     };
     openEditor();
     // Saved: the history itself is not built yet and says so.
-    typeInBody(QStringLiteral("雨"));
+    typeIntoChapter(QStringLiteral("雨"));
     topBar()->tapTile(Tile::history);
     EXPECT_TRUE(toastShows(QStringLiteral("该功能暂不可用"))) << toastText().toStdString();
     EXPECT_TRUE(storedChapter(QStringLiteral("c1"))->content.contains(QStringLiteral("雨")));
@@ -176,7 +176,7 @@ TEST_F(TopBarTest, ChapterHistoryOpensOnlyAfterThePaneIsSaved)
 
     // The chapter cannot be saved while the sync resolves its conflict: nothing opens.
     resolving = true;
-    typeInBody(QStringLiteral("风"));
+    typeIntoChapter(QStringLiteral("风"));
     topBar()->tapTile(Tile::history);
     EXPECT_TRUE(toastShows(QStringLiteral("当前章节尚未保存，请稍后重试")));
     resolving = false;

@@ -67,16 +67,6 @@ protected:
         const DialogHandle h = DialogLayer::find(LockAppDialog::kTag);
         return h.content() ? h.content()->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
     }
-    void typeIntoChapter(const QString &text)
-    {
-        paneView()->focusBody();
-        pump();
-        // As an input method commits it.
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(paneView()->bodyField(), &commit);
-        pump();
-    }
     void shot(const QString &name)
     {
         advance(400);

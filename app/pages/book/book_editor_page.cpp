@@ -199,7 +199,7 @@ void BookEditorPage::buildLayout()
     document->setSpacing(0);
     m_paneLayout = new EditorPaneLayoutWidget(m_manager);
     document->addWidget(m_paneLayout, 1);
-    document->addWidget(new EditorBottomBarWidget);
+    document->addWidget(new EditorBottomBarWidget({}, m_documentArea));
     m_mainRegion = new EditorActivityRegion(EditorWorkSurface::mainDocument, m_documentArea);
     m_centre->addWidget(m_mainRegion);
     row->addWidget(centre, 1);

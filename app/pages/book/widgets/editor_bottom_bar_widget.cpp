@@ -372,7 +372,8 @@ void EditorBottomBarWidget::refresh()
 {
     const auto config = bottomBarConfig();
     const bool hidden = config && config->isHideBottomToolBar();
-    setVisible(!hidden);
+    // Before it has a parent, showing the bar would open it as a window of its own.
+    if (parentWidget() || hidden) setVisible(!hidden);
     if (hidden) return;
     followActivePane();
     const bool showStrip = config && config->isShowQuickInput();

@@ -115,7 +115,13 @@ QColor EditorTopBarTile::labelColor() const
 
 void EditorTopBarTile::apply(EditorTopBarTileLook look)
 {
+    // The bar re-applies every tile on each change of the editor (typing included):
+    // only a tile whose look changed is drawn again.
+    const bool same = look.icon == m_look.icon && look.label == m_look.label && look.color == m_look.color &&
+                      look.textColor == m_look.textColor && look.selected == m_look.selected &&
+                      bool(look.action) == bool(m_look.action) && !m_look.label.isEmpty();
     m_look = std::move(look);
+    if (same) return;
     setCursor(m_look.action ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(m_look.label);
     if (m_label->text() != m_look.label) m_label->setText(m_look.label);

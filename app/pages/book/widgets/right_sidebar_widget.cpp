@@ -112,7 +112,8 @@ void RightSidebarWidget::refresh()
     if (panel == FeaturePanelType::speech && !(m_logic && m_logic->speechSession())) panel = FeaturePanelType::none;
     const int width = immersive || !m_logic ? 0 : int(std::lround(m_logic->getCurrentWidth()));
     setFixedWidth(width);
-    setVisible(width > 0);
+    // Before it has a parent, showing the bar would open it as a window of its own.
+    if (parentWidget() || width == 0) setVisible(width > 0);
     rebuildFrame(immersive ? FeaturePanelType::none : panel);
     m_handle->setVisible(!immersive && m_logic && m_logic->hasResizeHandle() && width > 0);
     place();
