@@ -137,7 +137,8 @@ protected:
     bool toastShows(const QString &text)
     {
         for (int i = 0; i < 300; ++i) {
-            if (toastText() == text) return true;
+            // The database threads answer in real time, the toasts move on virtual time.
+            if (pump([&] { return toastText() == text; }, 50)) return true;
             advance(50);
         }
         return toastText() == text;
