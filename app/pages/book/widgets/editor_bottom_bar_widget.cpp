@@ -46,28 +46,54 @@ void showBottomBarToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("EditorBottomBarWidget"));
 }
 
-// The display over the page's bottom bar controller. The writing statistics are not
-// counted yet, so the numbers stay 0; the clock is renewed every second; the plan
-// snapshot is read from the account's database.
+// The display over the page's bottom bar controller: its run totals, a clock renewed
+// every second, and the plan snapshot loaded through its persistence chain.
+QCoro::Task<CodeWordPlanSnapshot> readBottomBarPlanSnapshot()
+{
+    QCoro::Task<CodeWordPlanSnapshot> load = CodeWordPlanRepository().loadSnapshot(WriterSession::capture());
+    CodeWordPlanSnapshot snapshot = co_await std::move(load);
+    co_return snapshot;
+}
+
 class PageBottomBarDisplay final : public EditorBottomBarDisplay {
 public:
     PageBottomBarDisplay()
     {
-        if (Get::isRegistered<editor_stand_in::EditorBottomBarLogic>())
-            m_forward = Get::find<editor_stand_in::EditorBottomBarLogic>()->changes().listen([this] { m_changes.notify(); });
+        if (Get::isRegistered<editor_stand_in::EditorBottomBarLogic>()) {
+            m_logic = Get::find<editor_stand_in::EditorBottomBarLogic>();
+            m_forward = m_logic->changes().listen([this] { m_changes.notify(); });
+        }
         m_clock = core::Scheduler::instance().every(1000, [this] { m_changes.notify(); });
     }
-    EditorBottomBarNumbers numbers() const override { return {}; }
+    EditorBottomBarNumbers numbers() const override
+    {
+        EditorBottomBarNumbers n;
+        if (!m_logic) return n;
+        const auto &totals = m_logic->accumulator();
+        n.writingWordCount = totals.typedWords();
+        n.writingTime = totals.writingSeconds();
+        n.focusSeconds = totals.focusMicros() / 1000000;
+        n.idleSeconds = totals.idleMicros() / 1000000;
+        n.sessionSeconds = n.focusSeconds + n.idleSeconds;
+        return n;
+    }
     QString timeText() const override { return TimeUtil::currentFormattedTime(); }
     EditorChangeNotifier &changes() override { return m_changes; }
     QCoro::Task<CodeWordPlanSnapshot> loadCodeWordPlanSnapshot() override
     {
-        QCoro::Task<CodeWordPlanSnapshot> load = CodeWordPlanRepository().loadSnapshot(WriterSession::capture());
-        CodeWordPlanSnapshot snapshot = co_await std::move(load);
+        if (!m_logic) {
+            QCoro::Task<CodeWordPlanSnapshot> direct = readBottomBarPlanSnapshot();
+            CodeWordPlanSnapshot snapshot = co_await std::move(direct);
+            co_return snapshot;
+        }
+        std::function<QCoro::Task<CodeWordPlanSnapshot>()> loader = &readBottomBarPlanSnapshot;
+        QCoro::Task<CodeWordPlanSnapshot> chained = m_logic->loadCodeWordPlanSnapshot(loader);
+        CodeWordPlanSnapshot snapshot = co_await std::move(chained);
         co_return snapshot;
     }
 
 private:
+    std::shared_ptr<editor_stand_in::EditorBottomBarLogic> m_logic;
     EditorChangeNotifier m_changes;
     EditorChangeNotifier::Subscription m_forward;
     core::TimerHandle m_clock;

@@ -49,6 +49,11 @@ EditorTitleBarWidget::EditorTitleBarWidget(QWidget *parent) : QWidget(parent)
     apply(QString(), false, false);
 }
 
+QWidget *EditorTitleBarWidget::switchControl() const
+{
+    return m_switch;
+}
+
 QString EditorTitleBarWidget::nameText() const
 {
     return QStringLiteral("《") + m_bookName + QStringLiteral("》");

@@ -27,7 +27,7 @@ public:
     // Dragging the row moves the window.
     bool isDragArea() const { return !m_locked; }
     GuestLoginTip *guestTip() const { return m_tip; }
-    QWidget *switchControl() const { return m_switch; }
+    QWidget *switchControl() const;
     bool isSwitchEnabled() const { return m_switchEnabled; }
 
 protected:
