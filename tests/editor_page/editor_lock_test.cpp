@@ -67,16 +67,6 @@ protected:
         const DialogHandle h = DialogLayer::find(LockAppDialog::kTag);
         return h.content() ? h.content()->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
     }
-    void typeIntoChapter(const QString &text)
-    {
-        paneView()->focusBody();
-        pump();
-        // As an input method commits it.
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(paneView()->bodyField(), &commit);
-        pump();
-    }
     void shot(const QString &name)
     {
         advance(400);
@@ -126,7 +116,7 @@ TEST_F(EditorLockTest, TypingInTheChapterCountsTheLockDownAndLeavingWaitsForTheT
     // The tile opens nothing while locked, and "返回" is refused with an alert.
     clickOn(tile());
     EXPECT_FALSE(DialogLayer::isShowing(LockAppDialog::kTag));
-    clickOn(page->findChild<QWidget *>(QStringLiteral("EditorTopBarWidget"))->findChildren<MouseHover *>().value(0));
+    clickOn(page->findChild<QWidget *>(QStringLiteral("editorTopBarTile1"))); // "返回"
     advance(300);
     EXPECT_TRUE(dialogTexts().contains(QStringLiteral("小黑屋开启期间无法退出，完成设定的目标后将自动解除锁定。")));
     EXPECT_TRUE(neighbours->steps.isEmpty()) << "the editor stays open";

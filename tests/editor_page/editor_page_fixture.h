@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -255,6 +256,17 @@ protected:
     T run(QCoro::Task<T> &&task)
     {
         return testenv::await(std::move(task));
+    }
+
+    // Focuses the active pane's body and types there as an input method commits it.
+    void typeIntoChapter(const QString &text)
+    {
+        paneView()->focusBody();
+        pump();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(paneView()->bodyField(), &commit);
+        pump();
     }
 
     bool showsChapter(const QString &chapterId, const QString &paneId = QStringLiteral("pane_1")) const

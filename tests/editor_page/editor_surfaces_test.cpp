@@ -169,9 +169,10 @@ TEST_F(EditorSurfacesTest, HotKeysActOnTheActivePane)
     logic->onEditorHotKey(Key::redo, std::nullopt);
     EXPECT_EQ(pane->bodyController().text(), QStringLiteral("李四\u3000\u3000推开门。\n王五在等他。"));
 
+    const quint64 serialBefore = Get::find<RightSidebarLogic>()->panelSerial();
     logic->onEditorHotKey(Key::immersiveMode, std::nullopt);
     EXPECT_TRUE(logic->isImmersiveMode());
-    EXPECT_EQ(Get::find<RightSidebarLogic>()->speechPanelCloses(), 1);
+    EXPECT_EQ(Get::find<RightSidebarLogic>()->panelSerial(), serialBefore + 1) << "the speech panel was closed";
     logic->onEditorHotKey(Key::currentChapterFindReplace, std::nullopt);
     EXPECT_TRUE(Get::find<EditorSearchBoxLogic>()->isShown());
 

@@ -240,7 +240,7 @@ TEST_F(PaneManagerTest, AChapterThatCannotBeShownClosesItsNewPaneAgain)
     EXPECT_TRUE(showsChapter(QStringLiteral("c1")));
 
     // The smart-correction panel does not go with several panes.
-    Get::find<RightSidebarLogic>()->setSmartCorrectionOpen(true);
+    Get::find<RightSidebarLogic>()->togglePanel(FeaturePanelType::smartCorrection);
     const int closesBefore = Get::find<TextSmartCorrectionLogic>()->panelCloses();
     ASSERT_TRUE(run(manager()->openChapterInNewPane(QStringLiteral("c2"))));
     EXPECT_GT(Get::find<TextSmartCorrectionLogic>()->panelCloses(), closesBefore);

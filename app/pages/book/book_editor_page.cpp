@@ -18,7 +18,9 @@
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_pane_layout_widget.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
-#include "pages/book/widgets/editor_stand_in_widgets.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/widgets/editor_top_bar_widget.h"
+#include "pages/book/widgets/right_sidebar_widget.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "utils/theme_util.h"
@@ -198,7 +200,7 @@ void BookEditorPage::buildLayout()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(new EditorActivityRegion(EditorWorkSurface::settings, new EditorTopBarWidget(m_editor), background));
+    column->addWidget(new EditorActivityRegion(EditorWorkSurface::settings, new EditorTopBarWidget, background));
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -215,11 +217,12 @@ void BookEditorPage::buildLayout()
     document->setSpacing(0);
     m_paneLayout = new EditorPaneLayoutWidget(m_manager);
     document->addWidget(m_paneLayout, 1);
-    // The bottom bar is not built yet: its place stays empty.
+    document->addWidget(new EditorBottomBarWidget({}, m_documentArea));
     m_mainRegion = new EditorActivityRegion(EditorWorkSurface::mainDocument, m_documentArea);
     m_centre->addWidget(m_mainRegion);
     row->addWidget(centre, 1);
-    // The right side bar is not built yet.
+    m_sidebarRegion = new EditorActivityRegion(EditorWorkSurface::reference, new RightSidebarWidget, background);
+    row->addWidget(m_sidebarRegion);
     column->addLayout(row, 1);
 
     // The chapter's find-and-replace box floats over the document area (hidden with it
@@ -252,8 +255,10 @@ void BookEditorPage::followCatalogueTab()
         m_mindMapScope = new EditorReminderPauseScope(EditorWorkSurface::mindMap, new QWidget);
         m_centre->addWidget(m_mindMapScope);
         m_centre->setCurrentWidget(m_mindMapScope);
+        if (m_sidebarRegion) m_sidebarRegion->hide();
     } else if (!mindMap && m_mindMapScope) {
         m_centre->setCurrentWidget(m_mainRegion);
+        if (m_sidebarRegion) m_sidebarRegion->show();
         m_centre->removeWidget(m_mindMapScope);
         delete m_mindMapScope;
         m_mindMapScope = nullptr;

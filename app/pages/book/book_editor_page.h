@@ -65,6 +65,7 @@ public:
     EditorPaneLayoutWidget *paneLayout() const { return m_paneLayout; }
     EditorActivityRegion *mainDocumentRegion() const { return m_mainRegion; }
     EditorActivityRegion *catalogueRegion() const { return m_catalogueRegion; }
+    EditorActivityRegion *sidebarRegion() const { return m_sidebarRegion; }
     EditorReminderPauseScope *mindMapScope() const { return m_mindMapScope; }
     EditorWindowActivityObserver *windowActivityObserver() const { return m_windowObserver.get(); }
 
@@ -96,6 +97,7 @@ private:
 
     EditorActivityRegion *m_mainRegion = nullptr;
     EditorActivityRegion *m_catalogueRegion = nullptr;
+    EditorActivityRegion *m_sidebarRegion = nullptr;
     EditorPaneLayoutWidget *m_paneLayout = nullptr;
     EditorReminderPauseScope *m_mindMapScope = nullptr;
     QStackedLayout *m_centre = nullptr;

@@ -149,6 +149,7 @@ std::optional<QString> SingleFieldDialog::refusal(const QString &text) const
             return message;
     }
     if (!allowEmpty && trimmed.isEmpty()) return kEmptyMessage;
+    if (extraRefusal) return extraRefusal(trimmed);
     return std::nullopt;
 }
 

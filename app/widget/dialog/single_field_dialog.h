@@ -27,6 +27,8 @@ public:
     bool forbidSpaces = false;
     bool allowEmpty = false;
     std::function<void(const QString &)> onConfirm{};
+    // A rule of the caller's on the trimmed text: why it cannot be confirmed, or nothing.
+    std::function<std::optional<QString>(const QString &)> extraRefusal{};
 
     static constexpr int kFieldHeight = 50;
 

@@ -14,6 +14,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/utils/editor_pane_view_access.h"
 #include "utils/app_exit_util.h"
+#include "utils/business_text.h"
 #include "utils/log_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
@@ -354,6 +355,39 @@ QCoro::Task<> BookEditorLogic::getQuickInputList()
     self->m_book.quickInput = phrases.join(QLatin1Char(';'));
     if (auto bottom = editorNeighbour<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
     self->registerEditorHotKey();
+}
+
+QCoro::Task<> BookEditorLogic::addQuickInputText(QString text)
+{
+    auto self = shared_from_this();
+    if (m_closed || m_isSwitchingBook) co_return;
+    // The phrases are stored joined by ";": one holding it would come back as two.
+    if (text.contains(QLatin1Char(';'))) {
+        showEditorToast(QString::fromUtf8(kQuickInputSeparatorRefusal), QStringLiteral("BookEditorLogic.addQuickInputText"));
+        co_return;
+    }
+    const QString previous = m_quickInputList.join(QLatin1Char(';'));
+    QStringList phrases = m_quickInputList;
+    phrases << text;
+    if (auto message = BusinessText::validateStorage(phrases.join(QLatin1Char(';')), QStringLiteral("快捷输入"),
+                                                     QStringLiteral("tb_book.quick_input"), previous)) {
+        showEditorToast(*message, QStringLiteral("BookEditorLogic.addQuickInputText"));
+        co_return;
+    }
+    const QString bookId = m_book.id.value();
+    const qint64 generation = m_bookGeneration;
+    try {
+        QCoro::Task<qint64> store = TBBook(WriterSession::capture()).updateBookQuickInputList(bookId, phrases);
+        co_await std::move(store);
+    } catch (...) {
+        LogUtil::e(QStringLiteral("快捷输入保存失败：") + core::describeException(std::current_exception()), QString(), false);
+        if (!self->m_closed) showEditorToast(QStringLiteral("保存失败，请稍后重试"), QStringLiteral("BookEditorLogic.addQuickInputText"));
+        co_return;
+    }
+    if (!self->isLoadCurrent(generation) || self->m_book.id.value() != bookId) co_return;
+    self->m_quickInputList = phrases;
+    QCoro::Task<> reload = self->getQuickInputList();
+    co_await std::move(reload);
 }
 
 QCoro::Task<> BookEditorLogic::flushPendingEdits()

@@ -103,6 +103,10 @@ public:
     // "书籍不存在，或被其他设备删除 id=…", then the editor is left.
     QCoro::Task<> getBook(bool isInit = false);
     QCoro::Task<> getQuickInputList();
+    // Appends a quick-input phrase and stores the list (a phrase holding ";", the list's
+    // separator, or a list beyond its storage limit is refused with a toast).
+    QCoro::Task<> addQuickInputText(QString text);
+    static constexpr const char *kQuickInputSeparatorRefusal = "快捷输入不能包含“;”";
     // Every pane's pending edits; the first failure is raised after all panes.
     QCoro::Task<> flushPendingEdits();
     void registerEditorHotKey();

@@ -274,7 +274,6 @@ QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInNewPane(QString chapte
                             QStringLiteral("EditorBodyTabManagerLogic.openChapterInNewPane"));
         if (auto correction = managerNeighbour<editor_stand_in::TextSmartCorrectionLogic>())
             correction->closeTextSmartCorrectionPanel();
-        sidebar->setSmartCorrectionOpen(false);
     }
     int source = indexOf(m_activePaneId);
     if (source < 0) source = int(m_panes.size()) - 1;

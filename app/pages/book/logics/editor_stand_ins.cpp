@@ -1,5 +1,6 @@
 #include "pages/book/logics/editor_stand_ins.h"
 
+#include "core/locator.h"
 #include "core/singletons.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
@@ -9,9 +10,31 @@
 
 namespace editor_stand_in {
 
+void TextSmartCorrectionLogic::switchTextSmartCorrectionPanel()
+{
+    if (!Get::isRegistered<RightSidebarLogic>()) return;
+    Get::find<RightSidebarLogic>()->togglePanel(FeaturePanelType::smartCorrection);
+}
+
 void TextSmartCorrectionLogic::closeTextSmartCorrectionPanel()
 {
     ++m_panelCloses;
+    // Closing the correction closes its panel, through the side bar's toggle.
+    if (!Get::isRegistered<RightSidebarLogic>()) return;
+    auto sidebar = Get::find<RightSidebarLogic>();
+    if (sidebar->isSmartCorrectionOpen()) sidebar->togglePanel(FeaturePanelType::smartCorrection);
+}
+
+void BookFullSearchLogic::switchFullSearchPanel()
+{
+    if (!Get::isRegistered<RightSidebarLogic>()) return;
+    Get::find<RightSidebarLogic>()->togglePanel(FeaturePanelType::fullSearch);
+}
+
+bool BookFullSearchLogic::isShown() const
+{
+    return Get::isRegistered<RightSidebarLogic>() &&
+           Get::find<RightSidebarLogic>()->currentPanel() == FeaturePanelType::fullSearch;
 }
 
 // ---- search ---------------------------------------------------------------------------------

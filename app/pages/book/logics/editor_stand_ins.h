@@ -6,10 +6,10 @@
 // behaviour of its own beyond that, and is replaced by its real class when that lands
 // (the names are the real names, inside this namespace so the two never meet).
 //
-// What the author sees meanwhile: no bottom bar view, no right side bar. The catalogue,
-// the writing statistics, the idle reminder, the top bar's controller (with the writing
-// lock), the hot keys, the find-and-replace box and the sensitive-word detection are the
-// real ones, some named here under their old stand-in names.
+// What the author sees meanwhile: no side bar panels. The catalogue, the writing
+// statistics, the idle reminder, the top bar's controller (with the writing lock), the
+// hot keys, the find-and-replace box and the sensitive-word detection are the real ones,
+// some named here under their old stand-in names.
 
 #include "entity/book/book_entity.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
@@ -17,6 +17,7 @@
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/logics/right_sidebar_logic.h"
 #include "platform/hot_key_util.h"
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/editor_work_surface.h"
@@ -48,13 +49,11 @@ using EditorTopBarLogic = ::EditorTopBarLogic;
 // The chapter's find-and-replace box is built: the real controller under its own name.
 using EditorSearchBoxLogic = ::EditorSearchBoxLogic;
 
+// Opens and closes the side bar's full-book search panel (the search itself is not built).
 class BookFullSearchLogic {
 public:
-    void switchFullSearchPanel() { m_shown = !m_shown; }
-    bool isShown() const { return m_shown; }
-
-private:
-    bool m_shown = false;
+    void switchFullSearchPanel();
+    bool isShown() const;
 };
 
 // The search result the editor can be opened at, and the search that produced it.
@@ -101,24 +100,15 @@ struct BookSearchLoadResult {
 QCoro::Task<std::optional<BookSearchLoadResult>> loadBookSearchTarget(BookSearchTarget target);
 
 // ---- the right side bar and its panels ------------------------------------------------------
-class RightSidebarLogic {
-public:
-    // Ends reading aloud of that text controller (nothing reads aloud yet).
-    void closeSpeechFor(const RichTextEditingController *controller) { Q_UNUSED(controller); }
-    void closeSpeechPanel() { ++m_speechPanelCloses; }
-    bool isSmartCorrectionOpen() const { return m_smartCorrectionOpen; }
-    void setSmartCorrectionOpen(bool open) { m_smartCorrectionOpen = open; }
-    int speechPanelCloses() const { return m_speechPanelCloses; }
-
-private:
-    bool m_smartCorrectionOpen = false;
-    int m_speechPanelCloses = 0;
-};
+// The side bar is built: the real controller under its own name. Its panels are not.
+using RightSidebarLogic = ::RightSidebarLogic;
 
 class EditorReferenceLogic {};
 
+// Opens and closes the side bar's smart-correction panel (the correction is not built).
 class TextSmartCorrectionLogic {
 public:
+    void switchTextSmartCorrectionPanel();
     void closeTextSmartCorrectionPanel();
     int panelCloses() const { return m_panelCloses; }
 

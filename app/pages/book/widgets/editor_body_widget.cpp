@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/locator.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_speech_follower.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_highlight_logic.h"
 #include "pages/book/widgets/editor_highlight_underlay.h"
@@ -164,6 +165,16 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
         m_tabSubscription = m_tab->changes().listen([this] { refresh(); });
         m_titleSubscription = m_tab->titleController().listeners().listen([this] { syncTitleFromController(); });
         m_bodySubscription = m_tab->bodyController().listeners().listen([this] { placeBodyHint(); });
+        // Read-aloud follows the sentence; the author's own scrolls (wheel, bar, keys:
+        // the bar's actions, never its programmatic moves) hold it for a while.
+        QPointer<EditorTextField> field = m_field;
+        m_speechFollower = std::make_unique<EditorSpeechFollower>(
+            m_tab->bodyController(), [this]() -> EditorPaneViewAccess * { return this; },
+            [field]() -> qreal { return field ? field->viewport()->height() : 0; });
+        connect(m_field->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+            if (m_speechFollower) m_speechFollower->noteUserScroll();
+        });
+        m_speechFollower->attach();
     }
     if (m_manager) m_managerSubscription = m_manager->changes().listen([this] { refresh(); });
     m_conflictHoldSubscription =
@@ -191,6 +202,7 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
 
 EditorBodyWidget::~EditorBodyWidget()
 {
+    if (m_speechFollower) m_speechFollower->dispose();
     if (m_highlight) m_highlight->setVisualLineProvider({});
     if (m_field) m_field->setUnderlay({});
     if (m_tab && m_tab->view() == this) m_tab->setView(nullptr);
@@ -359,6 +371,7 @@ bool EditorBodyWidget::eventFilter(QObject *watched, QEvent *event)
         writeViewGeometry();
         placeBodyHint();
         m_decorations->viewportResized();
+        if (m_speechFollower) m_speechFollower->schedule();
     } else if ((watched == m_field || watched == m_title) && event->type() == QEvent::FocusIn) {
         if (m_tab) m_tab->onFieldFocusChanged();
     }

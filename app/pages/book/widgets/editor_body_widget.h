@@ -21,6 +21,7 @@ class EditorBodyTabLogic;
 class EditorBodyTabManagerLogic;
 class EditorHighlightLogic;
 class EditorHighlightUnderlay;
+class EditorSpeechFollower;
 class EditorTextField;
 class QLabel;
 class QLineEdit;
@@ -48,6 +49,8 @@ public:
     QLabel *bodyPlaceholder() const { return m_bodyHint; }
     // The current-line band and grid lines painted behind the body.
     EditorHighlightUnderlay *decorations() const { return m_decorations.get(); }
+    // Keeps the sentence read aloud in view (null without a pane controller).
+    EditorSpeechFollower *speechFollower() const { return m_speechFollower.get(); }
     // Re-applies the pane's state (what every notification of the pane and the manager does).
     void refresh();
     // Opens the body's right-click menu as a right click at `viewportPosition` would.
@@ -107,6 +110,7 @@ private:
     QLabel *m_bodyHint = nullptr;
     bool m_syncingTitle = false;
     std::unique_ptr<UiAnimation> m_scroll;
+    std::unique_ptr<EditorSpeechFollower> m_speechFollower;
     qreal m_scrollFrom = 0;
     qreal m_scrollTo = 0;
 };

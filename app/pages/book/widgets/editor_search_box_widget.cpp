@@ -1,4 +1,5 @@
 #include "pages/book/widgets/editor_search_box_widget.h"
+#include "pages/book/widgets/editor_top_bar_widget.h"
 
 #include "core/locator.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -330,7 +331,7 @@ EditorSearchToggleItem::EditorSearchToggleItem(QWidget *parent) : QWidget(parent
 {
     setObjectName(QStringLiteral("EditorSearchToggleItem"));
     setAccessibleName(QStringLiteral("查找替换"));
-    setFixedSize(72, 32);
+    setFixedSize(EditorTopBarTile::kWidth, EditorTopBarTile::kHeight);
     setAttribute(Qt::WA_Hover);
     if (Get::isRegistered<EditorSearchBoxLogic>()) {
         auto logic = Get::find<EditorSearchBoxLogic>();
@@ -369,20 +370,13 @@ bool EditorSearchToggleItem::event(QEvent *event)
 
 void EditorSearchToggleItem::paintEvent(QPaintEvent *)
 {
+    // Drawn as one of the top bar's tiles.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_selected || (m_enabled && underMouse())) {
-        QColor fill = m_selected ? QColor::fromRgba(EditorSearchBoxLogic::kMatchColor) : ThemeUtil::titleColor();
-        fill.setAlphaF(m_selected ? 0.14f : 0.06f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-    QColor text = m_enabled ? ThemeUtil::titleColor() : ThemeUtil::disabledTextColor();
-    if (m_selected) text = QColor::fromRgba(EditorSearchBoxLogic::kMatchColor);
-    p.setPen(text);
-    p.setFont(ThemeUtil::uiFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("查找替换"));
+    EditorTopBarTileLook look{QStringLiteral("assets/svgs/article_search.svg"), QStringLiteral("查找替换"), {}, {},
+                              m_selected, {}};
+    if (!m_enabled) look.color = ThemeUtil::disabledTextColor();
+    else look.action = [] {};
+    EditorTopBarTile::paint(p, rect(), look, underMouse(), true);
 }
 
 void EditorSearchToggleItem::mouseReleaseEvent(QMouseEvent *event)

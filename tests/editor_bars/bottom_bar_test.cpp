@@ -1,0 +1,269 @@
+// The editor's bottom bar: the information texts as a table, what the bar shows for the
+// active pane, the quick-input strip and its phrases, and the plan snapshot's reloads.
+
+#include "editor_bars_fixture.h"
+
+#include "event/app_events.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "utils/string_util.h"
+
+using namespace editorbars;
+
+namespace {
+
+using Input = EditorBottomBarWidget::TextInput;
+
+CodeWordPlanSnapshot planOf(qint64 dailyTarget, qint64 todayWords)
+{
+    CodeWordPlanEntity plan;
+    plan.dailyTarget = dailyTarget;
+    return CodeWordPlanSnapshot(plan, todayWords, 0, 0);
+}
+
+Input speedOnly(qint64 words, qint64 seconds)
+{
+    Input in;
+    in.showSpeed = true;
+    in.numbers.writingWordCount = words;
+    in.numbers.writingTime = seconds;
+    in.numbers.sessionSeconds = 3725;
+    in.numbers.idleSeconds = 65;
+    in.numbers.focusSeconds = 3660;
+    return in;
+}
+
+TEST(EditorBottomBarText, PiecesTable)
+{
+    struct Case {
+        const char *name;
+        Input input;
+        QString expected;
+    };
+    Input plan;
+    plan.showPlan = true;
+    plan.plan = planOf(3000, 2500);
+    plan.numbers.todayPlanAdditionalWordCount = 499;
+    Input planReached = plan;
+    planReached.numbers.todayPlanAdditionalWordCount = 500;
+    Input planOver = plan;
+    planOver.numbers.todayPlanAdditionalWordCount = 900;
+    Input noPlan = plan;
+    noPlan.plan = CodeWordPlanSnapshot();
+    Input words;
+    words.showWordCount = true;
+    words.chapterWordCount = 3456;
+    Input selection = words;
+    selection.selectionWords = 12;
+    Input blankSelection = words;
+    blankSelection.selectionWords = 0;
+    Input fee = words;
+    fee.feePer1kWords = 8.5;
+    Input all = speedOnly(100, 360);
+    all.showPlan = true;
+    all.plan = planOf(1000, 900);
+    all.showWordCount = true;
+    all.chapterWordCount = 2000;
+    all.feePer1kWords = 10;
+    Input planAndWords = plan;
+    planAndWords.showWordCount = true;
+    planAndWords.chapterWordCount = 7;
+
+    const Case cases[] = {
+        {"speed", speedOnly(100, 360),
+         QStringLiteral("码字: 100字 | 速度: 1000字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00")},
+        {"no writing time", speedOnly(100, 0),
+         QStringLiteral("码字: 100字 | 速度: 0字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00")},
+        {"speed capped", speedOnly(5000, 60),
+         QStringLiteral("码字: 5000字 | 速度: 10000字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00")},
+        {"plan below target", plan, QStringLiteral("今日计划: 2999 / 3000")},
+        {"plan reached", planReached, QStringLiteral("今日计划: 3000 / 3000 ✓")},
+        {"plan exceeded", planOver, QStringLiteral("今日计划: 3400 / 3000 ✓")},
+        {"no plan", noPlan, QString()},
+        {"chapter words", words, QStringLiteral("本章字数: 3456")},
+        {"selection", selection, QStringLiteral("本章字数: 12/3456")},
+        {"blank selection", blankSelection, QStringLiteral("本章字数: 0/3456")},
+        {"fee", fee, QStringLiteral("本章字数: 3456 | 稿费: ￥29.38")},
+        {"plan and words", planAndWords, QStringLiteral("今日计划: 2999 / 3000 | 本章字数: 7")},
+        {"everything", all,
+         QStringLiteral("码字: 100字 | 速度: 1000字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00 | 今日计划: 900 / "
+                        "1000 | 本章字数: 2000 | 稿费: ￥20.00")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(EditorBottomBarWidget::infoText(c.input), c.expected) << c.name;
+}
+
+// A display whose plan loads finish when the test says, in any order.
+class FakeBottomBarDisplay final : public EditorBottomBarDisplay {
+public:
+    EditorBottomBarNumbers numbers() const override { return figures; }
+    QString timeText() const override { return clock; }
+    EditorChangeNotifier &changes() override { return notifier; }
+    QCoro::Task<CodeWordPlanSnapshot> loadCodeWordPlanSnapshot() override
+    {
+        core::Completer<CodeWordPlanSnapshot> load;
+        loads << load;
+        core::Completer<CodeWordPlanSnapshot> waiting = load;
+        const CodeWordPlanSnapshot snapshot = co_await waiting;
+        co_return snapshot;
+    }
+
+    EditorBottomBarNumbers figures;
+    QString clock = QStringLiteral("2026-01-05 09:00:00");
+    EditorChangeNotifier notifier;
+    QList<core::Completer<CodeWordPlanSnapshot>> loads;
+};
+
+class BottomBarTest : public EditorBarsTest {
+protected:
+    void SetUp() override
+    {
+        EditorBarsTest::SetUp();
+        config->setIsShowSystemTime(true);
+        config->setIsShowWordCount(true);
+        config->setIsShowRealTimeWriteSpeed(false);
+        config->setIsShowTodayCodeWordPlan(true);
+        config->setIsHideBottomToolBar(false);
+        config->setIsShowQuickInput(false);
+        config->setFeePer1kWords(0);
+    }
+    EditorBottomBarWidget *bottomBar() const { return pageWidget<EditorBottomBarWidget>(); }
+    void setPhrases(const QStringList &phrases)
+    {
+        run(TBBook(session()).updateBookQuickInputList(QStringLiteral("b1"), phrases));
+    }
+};
+
+TEST_F(BottomBarTest, ShowsTheActivePanesFiguresAndHidesWhenAsked)
+{
+    openEditor();
+    EditorBottomBarWidget *bar = bottomBar();
+    ASSERT_NE(bar, nullptr);
+    const qint64 stored = tab()->currentChapter()->wordCount;
+    EXPECT_EQ(bar->shownInfoText(), QStringLiteral("本章字数: %1").arg(stored));
+    EXPECT_FALSE(bar->shownClockText().isEmpty());
+    EXPECT_FALSE(bar->quickInputStrip()->isVisible());
+
+    // A selection of spaces and line breaks counts 0 words.
+    TextEditingValue value = tab()->bodyController().value();
+    const int at = int(value.text.indexOf(QLatin1Char('\n')));
+    value.selectionBase = at;
+    value.selectionExtent = at + 3; // "\n　　"
+    tab()->bodyController().setValue(value);
+    pump();
+    EXPECT_EQ(bar->shownInfoText(), QStringLiteral("本章字数: 0/%1").arg(stored));
+    value.selectionBase = 0;
+    value.selectionExtent = int(value.text.size());
+    tab()->bodyController().setValue(value);
+    pump();
+    EXPECT_EQ(bar->shownInfoText(),
+              QStringLiteral("本章字数: %1/%2").arg(StringUtil::getTextContentCount(value.text)).arg(stored));
+
+    config->setFeePer1kWords(10);
+    pump();
+    EXPECT_TRUE(bar->shownInfoText().endsWith(QStringLiteral(" | 稿费: ￥%1").arg(QString::number(stored / 100.0, 'f', 2))));
+
+    // Without a chapter only the clock and the buttons remain.
+    tab()->clearDeletedChapter(QStringLiteral("c1"));
+    pump();
+    EXPECT_EQ(bar->shownInfoText(), QString());
+    EXPECT_FALSE(bar->shownClockText().isEmpty());
+
+    config->setIsHideBottomToolBar(true);
+    pump();
+    EXPECT_FALSE(bar->isVisible());
+    config->setIsHideBottomToolBar(false);
+    pump();
+    EXPECT_TRUE(bar->isVisible());
+
+    // The buttons: the strip and the dark theme, drawn blue while on.
+    EXPECT_FALSE(bar->isQuickInputButtonActive());
+    bar->toggleQuickInput();
+    pump();
+    EXPECT_TRUE(bar->isQuickInputButtonActive());
+    EXPECT_TRUE(bar->quickInputStrip()->isVisible());
+    const bool dark = ThemeUtil::isDarkMode();
+    bar->toggleDarkMode();
+    pump();
+    EXPECT_EQ(ThemeUtil::isDarkMode(), !dark);
+    EXPECT_EQ(bar->isDarkModeButtonActive(), !dark);
+    bar->toggleDarkMode();
+    pump();
+}
+
+TEST_F(BottomBarTest, PhrasesInsertAtTheCaretAndAPhraseWithTheSeparatorIsRefused)
+{
+    setPhrases({QStringLiteral("李四"), QStringLiteral("“”")});
+    config->setIsShowQuickInput(true);
+    openEditor();
+    EditorBottomBarWidget *bar = bottomBar();
+    EXPECT_EQ(bar->shownPhrases(), (QStringList{QStringLiteral("李四"), QStringLiteral("“”")}));
+
+    paneView()->focusBody();
+    pump();
+    tab()->bodyController().setValue({tab()->bodyController().text(), 2, 2});
+    bar->tapPhrase(0);
+    pump();
+    EXPECT_EQ(tab()->bodyController().text().mid(2, 2), QStringLiteral("李四"));
+
+    // Added phrases are stored and shown.
+    run(editor()->addQuickInputText(QStringLiteral("王五 道")));
+    pump();
+    EXPECT_EQ(bar->shownPhrases().last(), QStringLiteral("王五 道"));
+    EXPECT_EQ(liveBook(QStringLiteral("b1")).quickInput, QStringLiteral("李四;“”;王五 道"));
+
+    // ";" would split the phrase in two on the next load: refused, nothing stored.
+    run(editor()->addQuickInputText(QStringLiteral("甲;乙")));
+    EXPECT_TRUE(toastShows(QStringLiteral("快捷输入不能包含“;”")));
+    EXPECT_EQ(liveBook(QStringLiteral("b1")).quickInput, QStringLiteral("李四;“”;王五 道"));
+    EXPECT_EQ(bar->shownPhrases().size(), 3);
+
+    // The add dialog refuses it before closing, so the typed text stays.
+    bar->showAddQuickInputTextDialog();
+    advance(300);
+    EXPECT_TRUE(dialogTexts().contains(QStringLiteral("添加快捷输入")));
+    run(DialogLayer::dismissAll(false));
+}
+
+TEST_F(BottomBarTest, APhraseBeyondTheStorageLimitKeepsTheStripUnchanged)
+{
+    const QString longPhrase(65530, QLatin1Char('a'));
+    setPhrases({longPhrase});
+    config->setIsShowQuickInput(true);
+    openEditor();
+    run(editor()->addQuickInputText(QStringLiteral("你好啊")));
+    pump();
+    EXPECT_NE(toastText(), QString());
+    EXPECT_EQ(bottomBar()->shownPhrases(), QStringList{longPhrase});
+    EXPECT_EQ(liveBook(QStringLiteral("b1")).quickInput, longPhrase);
+}
+
+TEST_F(BottomBarTest, ThePlanSnapshotReloadsAndTheLatestLoadWins)
+{
+    openEditor();
+    auto display = std::make_shared<FakeBottomBarDisplay>();
+    display->figures.todayPlanAdditionalWordCount = 100;
+    EditorBottomBarWidget bar(display);
+    bar.resize(900, 88);
+    bar.show();
+    pump();
+    ASSERT_EQ(display->loads.size(), 1);
+    display->loads[0].complete(planOf(500, 300));
+    pump();
+    EXPECT_EQ(bar.shownInfoText(), QStringLiteral("今日计划: 400 / 500 | 本章字数: %1").arg(tab()->currentChapter()->wordCount));
+
+    // A plan update and a finished sync each load again; the older answer arriving last
+    // is dropped.
+    eventBus.fire(CodeWordPlanUpdatedEvent{});
+    pump();
+    eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::finished));
+    pump();
+    eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::syncing));
+    pump();
+    ASSERT_EQ(display->loads.size(), 3);
+    display->loads[2].complete(planOf(500, 400));
+    pump();
+    display->loads[1].complete(planOf(800, 0));
+    pump();
+    EXPECT_TRUE(bar.shownInfoText().startsWith(QStringLiteral("今日计划: 500 / 500 ✓")));
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// The editor's top bar: the tiles' states in each situation, leaving while locked, the
+// chapter history's flush, sync events, and the title row.
+
+#include "editor_bars_fixture.h"
+
+#include "event/app_events.h"
+#include "pages/book/dialogs/lock_app_dialog.h"
+#include "widget/sync/sync_handle_widget.h"
+
+using namespace editorbars;
+
+namespace {
+
+using Tile = EditorTopBarWidget::Tile;
+using TopBarTileState = EditorTopBarWidget::TileState;
+
+// label, drawn disabled, answers taps, selected
+TopBarTileState tileOn(const QString &label, bool selected = false)
+{
+    return {label, false, true, selected};
+}
+TopBarTileState tileDim(const QString &label)
+{
+    return {label, true, true, false};
+}
+TopBarTileState tileOff(const QString &label)
+{
+    return {label, true, false, false};
+}
+
+class TopBarTest : public EditorBarsTest {
+protected:
+    void expectTiles(const char *situation, const QMap<Tile, TopBarTileState> &expected)
+    {
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            EXPECT_EQ(topBar()->tileState(it.key()), it.value())
+                << situation << ", tile " << int(it.key()) << " " << it.value().label.toStdString() << " got "
+                << topBar()->tileState(it.key()).label.toStdString();
+    }
+};
+
+TEST_F(TopBarTest, TileStatesWithAndWithoutAChapterLockedAndImmersive)
+{
+    openEditor();
+    ASSERT_NE(topBar(), nullptr);
+    const QMap<Tile, TopBarTileState> withChapter = {
+        {Tile::back, tileOn(QStringLiteral("返回"))},          {Tile::catalogue, tileOn(QStringLiteral("目录"), true)},
+        {Tile::undo, tileDim(QStringLiteral("撤销"))},         {Tile::redo, tileDim(QStringLiteral("重做"))},
+        {Tile::format, tileOn(QStringLiteral("一键排版"))},     {Tile::findReplace, tileOn(QStringLiteral("查找替换"))},
+        {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"))}, {Tile::history, tileOn(QStringLiteral("章节历史"))},
+        {Tile::speech, tileOn(QStringLiteral("语音朗读"))},     {Tile::correction, tileOn(QStringLiteral("智能纠错"))},
+        {Tile::sensitive, tileOn(QStringLiteral("敏感词"))},    {Tile::randomName, tileOn(QStringLiteral("随机取名"))},
+        {Tile::lock, tileOn(QStringLiteral("小黑屋"))},         {Tile::reference, tileOn(QStringLiteral("参考"))},
+        {Tile::font, tileOn(QStringLiteral("字体"))},           {Tile::layout, tileOn(QStringLiteral("排版"))},
+        {Tile::theme, tileOn(QStringLiteral("主题"))},          {Tile::more, tileOn(QStringLiteral("更多"))},
+    };
+    expectTiles("with a chapter", withChapter);
+    EXPECT_TRUE(topBar()->toolRow()->isVisible());
+
+    // Typing makes undo available; undoing makes redo available.
+    typeIntoChapter(QStringLiteral("雨"));
+    pump();
+    expectTiles("after typing", {{Tile::undo, tileOn(QStringLiteral("撤销"))}, {Tile::redo, tileDim(QStringLiteral("重做"))}});
+    topBar()->tapTile(Tile::undo);
+    pump();
+    expectTiles("after undo", {{Tile::undo, tileDim(QStringLiteral("撤销"))}, {Tile::redo, tileOn(QStringLiteral("重做"))}});
+
+    // Selected tiles follow the catalogue, the search box and the side bar.
+    topBar()->tapTile(Tile::catalogue);
+    topBar()->tapTile(Tile::findReplace);
+    topBar()->tapTile(Tile::theme);
+    pump();
+    expectTiles("toggled", {{Tile::catalogue, tileOn(QStringLiteral("目录"))},
+                            {Tile::findReplace, {QStringLiteral("查找替换"), false, true, true}},
+                            {Tile::theme, tileOn(QStringLiteral("主题"), true)}});
+    topBar()->tapTile(Tile::fullSearch);
+    pump();
+    expectTiles("full search", {{Tile::fullSearch, tileOn(QStringLiteral("全文搜索"), true)},
+                                {Tile::theme, tileOn(QStringLiteral("主题"))}});
+    topBar()->tapTile(Tile::correction);
+    pump();
+    expectTiles("correction", {{Tile::correction, tileOn(QStringLiteral("智能纠错"), true)},
+                               {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"))}});
+    topBar()->tapTile(Tile::findReplace);
+    topBar()->tapTile(Tile::correction);
+    topBar()->tapTile(Tile::catalogue);
+    pump();
+
+    // Without a chapter: search, speech and correction ignore taps, the rest is dimmed.
+    tab()->clearDeletedChapter(QStringLiteral("c1"));
+    pump();
+    expectTiles("without a chapter",
+                {{Tile::undo, tileDim(QStringLiteral("撤销"))}, {Tile::redo, tileDim(QStringLiteral("重做"))},
+                 {Tile::format, tileDim(QStringLiteral("一键排版"))}, {Tile::findReplace, tileOff(QStringLiteral("查找替换"))},
+                 {Tile::history, tileDim(QStringLiteral("章节历史"))}, {Tile::speech, tileOff(QStringLiteral("语音朗读"))},
+                 {Tile::correction, tileOff(QStringLiteral("智能纠错"))}, {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"))},
+                 {Tile::back, tileOn(QStringLiteral("返回"))}});
+    for (Tile t : {Tile::findReplace, Tile::speech, Tile::correction, Tile::history, Tile::format})
+        topBar()->tapTile(t);
+    pump();
+    EXPECT_FALSE(Get::find<EditorSearchBoxLogic>()->isShown());
+    EXPECT_EQ(sidebar()->currentPanel(), FeaturePanelType::none);
+    EXPECT_FALSE(sidebar()->isSpeechLoading());
+    EXPECT_EQ(toastText(), QString()) << "the history does nothing without a chapter";
+
+    // Locked: the tile counts down in red, taps open nothing.
+    lockFor(100);
+    expectTiles("locked", {{Tile::lock, tileOn(QStringLiteral("100字"))}});
+    EXPECT_EQ(topBar()->tile(Tile::lock)->labelColor(), ThemeUtil::errorColor());
+    topBar()->tapTile(Tile::lock);
+    advance(300);
+    EXPECT_FALSE(DialogLayer::isShowing(LockAppDialog::kTag));
+
+    // Immersive: only the title row.
+    editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    pump();
+    EXPECT_FALSE(topBar()->toolRow()->isVisible());
+    EXPECT_TRUE(topBar()->titleBar()->isVisible());
+    editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    pump();
+    EXPECT_TRUE(topBar()->toolRow()->isVisible());
+}
+
+TEST_F(TopBarTest, LeavingWhileLockedShowsOneButtonAndTheTitleRowOffersTheBookSwitch)
+{
+    openEditor();
+    EditorTitleBarWidget *title = topBar()->titleBar();
+    EXPECT_EQ(title->nameText(), QStringLiteral("《长夜行》"));
+    EXPECT_EQ(title->height(), EditorTitleBarWidget::kHeight);
+    EXPECT_TRUE(title->isDragArea());
+    EXPECT_FALSE(title->switchControl()->isVisible());
+
+    lockFor(100);
+    EXPECT_FALSE(title->isDragArea());
+    EXPECT_TRUE(title->switchControl()->isVisible());
+    EXPECT_TRUE(title->isSwitchEnabled());
+
+    topBar()->tapTile(Tile::back);
+    advance(300);
+    const QStringList texts = dialogTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("小黑屋开启期间无法退出，完成设定的目标后将自动解除锁定。")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("我知道了")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("取消"))) << "one button";
+    EXPECT_TRUE(neighbours->steps.isEmpty()) << "the editor stays open";
+    run(DialogLayer::dismissAll(false));
+
+    // The book switch is another feature: it says so.
+    QTest::mouseClick(title->switchControl(), Qt::LeftButton, {}, title->switchControl()->rect().center());
+    EXPECT_TRUE(toastShows(QStringLiteral("该功能暂不可用")));
+    run(DialogLayer::dismissAll(false));
+
+    // Unlocked, "返回" leaves the editor after saving.
+    run(lockLogic()->releaseLock(QStringLiteral("test")));
+    pump();
+    EXPECT_TRUE(title->isDragArea());
+    EXPECT_FALSE(title->switchControl()->isVisible());
+    topBar()->tapTile(Tile::back);
+    EXPECT_TRUE(pump([&] { return neighbours->backs == 1; }));
+}
+
+TEST_F(TopBarTest, ChapterHistoryOpensOnlyAfterThePaneIsSaved)
+{
+    bool resolving = false;
+    paneServices = [&resolving] {
+        EditorPaneServices services;
+        services.isResolvingConflictChapter = [&resolving](const QString &) { return resolving; };
+        return services;
+    };
+    openEditor();
+    // Saved: the history itself is not built yet and says so.
+    typeIntoChapter(QStringLiteral("雨"));
+    topBar()->tapTile(Tile::history);
+    EXPECT_TRUE(toastShows(QStringLiteral("该功能暂不可用"))) << toastText().toStdString();
+    EXPECT_TRUE(storedChapter(QStringLiteral("c1"))->content.contains(QStringLiteral("雨")));
+    run(DialogLayer::dismissAll(false));
+
+    // The chapter cannot be saved while the sync resolves its conflict: nothing opens.
+    resolving = true;
+    typeIntoChapter(QStringLiteral("风"));
+    topBar()->tapTile(Tile::history);
+    EXPECT_TRUE(toastShows(QStringLiteral("当前章节尚未保存，请稍后重试")));
+    resolving = false;
+}
+
+TEST_F(TopBarTest, AFinishedSyncReloadsTheBookAndSyncedChaptersReloadTheirPanes)
+{
+    openEditor();
+    ASSERT_TRUE(run(manager()->openChapterInNewPane(QStringLiteral("c2"))));
+    pump();
+
+    // Chapters changed by the sync: only the panes showing them reload.
+    auto c1 = *storedChapter(QStringLiteral("c1"));
+    c1.content = QStringLiteral("云端的新正文。");
+    run(TBChapter(session()).updateChapter(c1, ChapterUpdateOptions{.containsContent = true, .isSyncData = true}));
+    auto c3 = *storedChapter(QStringLiteral("c3"));
+    c3.content = QStringLiteral("未打开的章节。");
+    run(TBChapter(session()).updateChapter(c3, ChapterUpdateOptions{.containsContent = true, .isSyncData = true}));
+    const QString secondBefore = tab(QStringLiteral("pane_2"))->bodyController().text();
+    topBar()->onSyncCallback(SyncStateUpdateEvent(QString(), SyncStatus::syncing,
+                                                  {.syncDataCategory = SyncDataCategory::chapter,
+                                                   .syncDataIdList = QStringList{QStringLiteral("c1"), QStringLiteral("c3")}}));
+    EXPECT_TRUE(pump([&] { return tab()->bodyController().text() == QStringLiteral("云端的新正文。"); }));
+    EXPECT_EQ(tab(QStringLiteral("pane_2"))->bodyController().text(), secondBefore);
+    EXPECT_TRUE(logs.contains(QStringLiteral("同步了已打开的编辑章节，从本地数据库中重新加载章节 id=c1")));
+
+    // A finished sync reads the book again.
+    auto book = liveBook(QStringLiteral("b1"));
+    book.name = QStringLiteral("长夜行（修订）");
+    run(TBBook(session()).updateBook(book, true));
+    topBar()->onSyncCallback(SyncStateUpdateEvent(QString(), SyncStatus::finished));
+    EXPECT_TRUE(pump([&] { return editor()->book().name.value() == QStringLiteral("长夜行（修订）"); }));
+    EXPECT_TRUE(pump([&] { return topBar()->titleBar()->nameText() == QStringLiteral("《长夜行（修订）》"); }));
+    EXPECT_TRUE(logs.contains(QStringLiteral("同步完成，更新当前书籍信息")));
+}
+
+} // namespace
