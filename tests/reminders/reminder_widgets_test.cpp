@@ -7,6 +7,7 @@
 #include "utils/theme_util.h"
 #include "widget/avatar_with_frame.h"
 #include "widget/count_badge.h"
+#include "widget/mouse_hover.h"
 #include "widget/reminder/personal_avatar_reminder.h"
 #include "widget/reminder/personal_reminder_menu_item.h"
 
@@ -117,6 +118,53 @@ TEST_F(ReminderWidgetsTest, TheAvatarBadgeAndLabelFollowTheCounts)
     advance(0);
     EXPECT_FALSE(reminder.badge()->isVisible());
     EXPECT_EQ(spokenName(&reminder), QStringLiteral("个人中心"));
+}
+
+TEST_F(ReminderWidgetsTest, ActivatingTheAvatarFromAssistiveTechnologyClicksIt)
+{
+    int taps = 0;
+    auto *avatar = new MouseHover({.cursor = Qt::PointingHandCursor, .onTap = [&](MouseHover *, QPoint) { ++taps; }});
+    avatar->setFixedSize(48, 48);
+    PersonalAvatarReminder reminder(avatar);
+    reminder.show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&reminder);
+    ASSERT_NE(iface, nullptr);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ReminderWidgetsTest, TheAccountMenuRowsFollowTheCountsAndTheBalance)
+{
+    loadCounts({{"user", 2}, {"system", 1}}, 1);
+    int messageTaps = 0;
+    int pointTaps = 0;
+    const int requests = reminders->countRequests();
+    const QList<QWidget *> rows = PersonalReminderMenuItem::accountRows([&] { ++messageTaps; }, [&] { ++pointTaps; });
+    ASSERT_EQ(rows.size(), 2);
+    QWidget menu;
+    auto *layout = new QVBoxLayout(&menu);
+    for (QWidget *row : rows) layout->addWidget(row);
+    menu.resize(240, 80);
+    menu.show();
+    // Opening the menu asks for the counts; a recent load answers.
+    advance(0);
+    EXPECT_EQ(reminders->countRequests(), requests);
+    EXPECT_EQ(spokenName(rows[0]), QStringLiteral("我的消息，3条未读消息"));
+    EXPECT_EQ(spokenName(rows[1]), QStringLiteral("我的积分，1项待完成任务，0积分"));
+
+    reminders->setCounts(7, {{"user", 0}, {"system", 0}});
+    reminders->clearTasks(7);
+    ASSERT_TRUE(finish(controller().refreshMessages(true)));
+    ASSERT_TRUE(finish(controller().refreshTasks(true)));
+    accounts->setUserField(7, "gold", 1200);
+    finish(account->updateUserInfo());
+    advance(0);
+    EXPECT_EQ(spokenName(rows[0]), QStringLiteral("我的消息"));
+    EXPECT_EQ(spokenName(rows[1]), QStringLiteral("我的积分，1200积分"));
+
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(pointTaps, 1);
+    EXPECT_EQ(messageTaps, 0);
 }
 
 TEST_F(ReminderWidgetsTest, MenuRowLabelsTable)

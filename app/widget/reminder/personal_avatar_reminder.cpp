@@ -6,6 +6,8 @@
 #include "widget/count_badge.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QGridLayout>
 
 PersonalAvatarReminder::PersonalAvatarReminder(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
@@ -39,7 +41,18 @@ void PersonalAvatarReminder::activate()
         m_activate();
         return;
     }
-    if (auto *button = qobject_cast<QAbstractButton *>(m_child)) button->click();
+    if (!m_child) return;
+    if (auto *button = qobject_cast<QAbstractButton *>(m_child)) {
+        button->click();
+        return;
+    }
+    // Any other clickable avatar gets the click a pointer would give it, at its centre.
+    const QPointF centre = QRectF(m_child->rect()).center();
+    const QPointF global = m_child->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_child, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_child, &release);
 }
 
 void PersonalAvatarReminder::apply()

@@ -1,12 +1,18 @@
 #include "widget/reminder/personal_reminder_menu_item.h"
 
+#include "data/account/account.h"
+#include "data/reminder/personal_reminder_controller.h"
+#include "event/app_events.h"
 #include "utils/theme_util.h"
 #include "widget/count_badge.h"
+
+#include "core/async.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -44,6 +50,32 @@ QString PersonalReminderMenuItem::accessibleLabelFor(const QString &label, int c
     if (count >= 1) spoken += QStringLiteral("，") + QString::number(count) + unit;
     if (points) spoken += QStringLiteral("，") + *points + QStringLiteral("积分");
     return spoken;
+}
+
+QList<QWidget *> PersonalReminderMenuItem::accountRows(std::function<void()> onMessages, std::function<void()> onPoints)
+{
+    PersonalReminderController &controller = PersonalReminderController::instance();
+    const auto balance = [] {
+        const auto &user = Account::instance().user();
+        return QString::number(user && user->gold ? *user->gold : 0);
+    };
+    auto *messages = new PersonalReminderMenuItem(QStringLiteral("我的消息"), controller.unreadCount(),
+                                                  QStringLiteral("条未读消息"), std::nullopt, std::move(onMessages));
+    auto *points = new PersonalReminderMenuItem(QStringLiteral("我的积分"), controller.pendingTaskCount(),
+                                                QStringLiteral("项待完成任务"), balance(), std::move(onPoints));
+    QObject::connect(&controller, &PersonalReminderController::changed, messages, [messages, points] {
+        const PersonalReminderController &counts = PersonalReminderController::instance();
+        messages->setCount(counts.unreadCount());
+        points->setCount(counts.pendingTaskCount());
+    });
+    // The balance changes with the user record (an exchange, a finished task).
+    auto subscription = std::make_shared<EventSubscription>(
+        eventBus.on<UserInfoUpdatedEvent>([points = QPointer<PersonalReminderMenuItem>(points), balance](const UserInfoUpdatedEvent &) {
+            if (points) points->setPoints(balance());
+        }));
+    QObject::connect(points, &QObject::destroyed, [subscription] { subscription->cancel(); });
+    core::spawnDetached(controller.refreshMessages(), QStringLiteral("PersonalReminderMenuItem.accountRows"));
+    return {messages, points};
 }
 
 void PersonalReminderMenuItem::setCount(int count)

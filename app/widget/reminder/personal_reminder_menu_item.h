@@ -6,6 +6,7 @@
 
 #include "widget/accessible_info.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,12 @@ public:
     void setCount(int count);
     void setPoints(std::optional<QString> points);
     int count() const { return m_count; }
+
+    // The account menu's two reminder rows, following the counts and the balance:
+    // "我的消息" with the unread messages, "我的积分" with the balance and the waiting
+    // tasks. Building them asks for fresh message counts (answered from the cache when
+    // recent).
+    static QList<QWidget *> accountRows(std::function<void()> onMessages, std::function<void()> onPoints);
 
     // "消息", "消息，3条", "积分中心，1200积分".
     static QString accessibleLabelFor(const QString &label, int count, const QString &unit,
