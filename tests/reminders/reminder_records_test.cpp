@@ -12,7 +12,7 @@
 namespace remindertest {
 namespace {
 
-TaskEntity taskFrom(const char *json)
+TaskEntity reminderTaskFrom(const char *json)
 {
     return TaskEntity::fromJson(core::Json::parse(json));
 }
@@ -52,7 +52,7 @@ TEST(TaskRecordTest, RedDotAndSubtitleTable)
         {R"({"taskType":"1","count":"viele","currentCount":0,"awardGold":4,"redDotRemind":true})", true, "完成后 +4积分"},
     };
     for (const Case &c : cases) {
-        const TaskEntity task = taskFrom(c.json);
+        const TaskEntity task = reminderTaskFrom(c.json);
         EXPECT_EQ(task.shouldShowRedDot(), c.redDot) << c.json;
         EXPECT_EQ(formatTaskSubtitle(task), QString::fromUtf8(c.subtitle)) << c.json;
     }
@@ -60,7 +60,7 @@ TEST(TaskRecordTest, RedDotAndSubtitleTable)
 
 TEST(TaskRecordTest, AbsentFieldsStayAbsentAndWriteAsNull)
 {
-    const TaskEntity task = taskFrom(R"({"taskName":"每日签到","count":null,"extra":1,"awardGold":{"x":1}})");
+    const TaskEntity task = reminderTaskFrom(R"({"taskName":"每日签到","count":null,"extra":1,"awardGold":{"x":1}})");
     EXPECT_EQ(task.taskName, QStringLiteral("每日签到"));
     EXPECT_FALSE(task.count.has_value());
     EXPECT_FALSE(task.awardGold.has_value());

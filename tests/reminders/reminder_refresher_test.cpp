@@ -32,13 +32,13 @@ private:
 };
 
 // Requests the service has had for each count.
-struct Requests {
+struct ReminderRequests {
     int counts;
     int tasks;
-    bool operator==(const Requests &) const = default;
+    bool operator==(const ReminderRequests &) const = default;
 };
 
-void PrintTo(const Requests &r, std::ostream *os)
+void PrintTo(const ReminderRequests &r, std::ostream *os)
 {
     *os << "{counts " << r.counts << ", tasks " << r.tasks << "}";
 }
@@ -82,7 +82,7 @@ protected:
         settle();
     }
 
-    Requests requests() const { return {reminders->countRequests(), reminders->taskRequests()}; }
+    ReminderRequests requests() const { return {reminders->countRequests(), reminders->taskRequests()}; }
 
     ConnectivitySource::Listener network;
     std::unique_ptr<FakeWindowStateSource> windowState;
@@ -94,11 +94,11 @@ TEST_F(ReminderRefresherTest, PollsEveryMinuteOnlyWhileTheWindowIsInFront)
     PersonalReminderScope *scope = openScope();
     EXPECT_TRUE(scope->refresher().isActive());
     EXPECT_TRUE(scope->refresher().isPolling());
-    EXPECT_EQ(requests(), (Requests{1, 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 1}));
     EXPECT_EQ(controller().totalCount(), 3);
 
     pass(PersonalReminderRefresher::kPollMs);
-    EXPECT_EQ(requests(), (Requests{2, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{2, 2}));
 
     // Minimised: the poll stops.
     windowState->setMinimized(true);
@@ -107,13 +107,13 @@ TEST_F(ReminderRefresherTest, PollsEveryMinuteOnlyWhileTheWindowIsInFront)
     EXPECT_FALSE(scope->refresher().isPolling());
     EXPECT_FALSE(controller().isRefreshEnabled());
     pass(3 * PersonalReminderRefresher::kPollMs);
-    EXPECT_EQ(requests(), (Requests{2, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{2, 2}));
 
     // Restored: a plain refresh (the cache is old by now) and the poll again.
     windowState->setMinimized(false);
     settle();
     EXPECT_TRUE(scope->refresher().isPolling());
-    EXPECT_EQ(requests(), (Requests{3, 3}));
+    EXPECT_EQ(requests(), (ReminderRequests{3, 3}));
 
     // Another program takes the focus for a moment: the poll stops and the counts
     // stop being trusted; focused again they reload at once and the poll counts from
@@ -125,11 +125,11 @@ TEST_F(ReminderRefresherTest, PollsEveryMinuteOnlyWhileTheWindowIsInFront)
     pass(5'000);
     windowState->setForeground(true);
     settle();
-    EXPECT_EQ(requests(), (Requests{4, 4}));
+    EXPECT_EQ(requests(), (ReminderRequests{4, 4}));
     pass(PersonalReminderRefresher::kPollMs - 1);
-    EXPECT_EQ(requests(), (Requests{4, 4}));
+    EXPECT_EQ(requests(), (ReminderRequests{4, 4}));
     pass(1);
-    EXPECT_EQ(requests(), (Requests{5, 5}));
+    EXPECT_EQ(requests(), (ReminderRequests{5, 5}));
 }
 
 TEST_F(ReminderRefresherTest, AWindowWhoseStateCannotBeReadIsTreatedAsOutOfSight)
@@ -154,7 +154,7 @@ TEST_F(ReminderRefresherTest, NothingLoadsWhileTheAppLockIsPending)
     eventBus.fire(MainPageTabSwitchEvent(1));
     eventBus.fire(WebSocketReceivedDataEvent(2003, nlohmann::ordered_json::object()));
     pass(2 * PersonalReminderRefresher::kPollMs);
-    EXPECT_EQ(requests(), (Requests{0, 0}));
+    EXPECT_EQ(requests(), (ReminderRequests{0, 0}));
     EXPECT_EQ(controller().totalCount(), 0);
 
     // The lock passed: applied after the next frame.
@@ -162,7 +162,7 @@ TEST_F(ReminderRefresherTest, NothingLoadsWhileTheAppLockIsPending)
     EXPECT_FALSE(scope->refresher().isActive());
     settle();
     EXPECT_TRUE(scope->refresher().isActive());
-    EXPECT_EQ(requests(), (Requests{1, 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 1}));
 }
 
 TEST_F(ReminderRefresherTest, LosingTheNetworkStopsThePollAndRegainingItRestartsIt)
@@ -174,28 +174,28 @@ TEST_F(ReminderRefresherTest, LosingTheNetworkStopsThePollAndRegainingItRestarts
     EXPECT_FALSE(scope->refresher().isConnected());
     EXPECT_FALSE(scope->refresher().isPolling());
     pass(2 * PersonalReminderRefresher::kPollMs);
-    EXPECT_EQ(requests(), (Requests{1, 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 1}));
     network({ConnectivityResult::wifi});
     settle();
     EXPECT_TRUE(scope->refresher().isPolling());
-    EXPECT_EQ(requests(), (Requests{2, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{2, 2}));
 }
 
 TEST_F(ReminderRefresherTest, ABurstOfTaskInvalidationsLeadsToOneReload)
 {
     openScope();
-    ASSERT_EQ(requests(), (Requests{1, 1}));
+    ASSERT_EQ(requests(), (ReminderRequests{1, 1}));
     for (int i = 0; i < 5; ++i) {
         eventBus.fire(WebSocketReceivedDataEvent(i % 2 ? 2006 : 2003, nlohmann::ordered_json::object()));
         pass(50);
     }
-    EXPECT_EQ(requests(), (Requests{1, 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 1}));
     pass(PersonalReminderRefresher::kTaskDebounceMs - 50 - 1);
-    EXPECT_EQ(requests(), (Requests{1, 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 1}));
     pass(1);
-    EXPECT_EQ(requests(), (Requests{1, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 2}));
     pass(PersonalReminderRefresher::kTaskDebounceMs * 4);
-    EXPECT_EQ(requests(), (Requests{1, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 2}));
 }
 
 TEST_F(ReminderRefresherTest, ATabSwitchRefreshesFromTheCacheWithinFifteenSeconds)
@@ -204,11 +204,11 @@ TEST_F(ReminderRefresherTest, ATabSwitchRefreshesFromTheCacheWithinFifteenSecond
     pass(10'000);
     eventBus.fire(MainPageTabSwitchEvent(3));
     pass(0);
-    EXPECT_EQ(requests(), (Requests{1, 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 1}));
     pass(6'000);
     eventBus.fire(MainPageTabSwitchEvent(0));
     pass(0);
-    EXPECT_EQ(requests(), (Requests{2, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{2, 2}));
 }
 
 TEST_F(ReminderRefresherTest, TheTasksReloadOneSecondAfterTheServicesMidnight)
@@ -230,33 +230,33 @@ TEST_F(ReminderRefresherTest, TheTasksReloadOneSecondAfterTheServicesMidnight)
     // 23:59:30 in UTC+8: the poll runs at 00:00:30; the day's reload comes at 00:00:01.
     vt->setWallClock(midnight + 24 * 3'600'000LL - 30'000);
     openScope();
-    ASSERT_EQ(requests(), (Requests{1, 1}));
+    ASSERT_EQ(requests(), (ReminderRequests{1, 1}));
     pass(30'000);
-    EXPECT_EQ(requests(), (Requests{1, 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 1}));
     pass(1'000);
-    EXPECT_EQ(requests(), (Requests{1, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{1, 2}));
 }
 
 TEST_F(ReminderRefresherTest, ANewSessionWhileActiveRefreshesAtOnceAndRestartsTheTimers)
 {
     PersonalReminderScope *scope = openScope();
     pass(30'000);
-    ASSERT_EQ(requests(), (Requests{1, 1}));
+    ASSERT_EQ(requests(), (ReminderRequests{1, 1}));
     const std::optional<qint64> generation =
         finish(account->saveToken(accounts->issueToken(7), account->beginLoginAttempt()));
     ASSERT_TRUE(generation.has_value());
     if (!account->isSessionReadyNow()) finish(account->updateUserInfo(true));
     settle();
     EXPECT_TRUE(scope->refresher().isActive());
-    EXPECT_EQ(requests(), (Requests{2, 2}));
+    EXPECT_EQ(requests(), (ReminderRequests{2, 2}));
     // The new user record invalidates the tasks: one more reload after the debounce.
     pass(PersonalReminderRefresher::kTaskDebounceMs);
-    EXPECT_EQ(requests(), (Requests{2, 3}));
+    EXPECT_EQ(requests(), (ReminderRequests{2, 3}));
     // The poll counts from the new session's start, not the old one's.
     pass(30'000 - PersonalReminderRefresher::kTaskDebounceMs);
-    EXPECT_EQ(requests(), (Requests{2, 3}));
+    EXPECT_EQ(requests(), (ReminderRequests{2, 3}));
     pass(30'000);
-    EXPECT_EQ(requests(), (Requests{3, 4}));
+    EXPECT_EQ(requests(), (ReminderRequests{3, 4}));
 
     // Logged out: the counts go and the poll stops.
     finish([](std::shared_ptr<Account> a) -> QCoro::Task<bool> {
@@ -267,7 +267,7 @@ TEST_F(ReminderRefresherTest, ANewSessionWhileActiveRefreshesAtOnceAndRestartsTh
     EXPECT_FALSE(scope->refresher().isActive());
     EXPECT_EQ(controller().totalCount(), 0);
     pass(2 * PersonalReminderRefresher::kPollMs);
-    EXPECT_EQ(requests(), (Requests{3, 4}));
+    EXPECT_EQ(requests(), (ReminderRequests{3, 4}));
 }
 
 TEST_F(ReminderRefresherTest, OnlyOneScopeRefreshesAtATime)
@@ -279,16 +279,16 @@ TEST_F(ReminderRefresherTest, OnlyOneScopeRefreshesAtATime)
     EXPECT_FALSE(first->refresher().isActive());
     EXPECT_FALSE(first->refresher().isPolling());
     EXPECT_EQ(PersonalReminderRefresher::ownerOf(&controller()).get(), &second->refresher());
-    const Requests before = requests();
+    const ReminderRequests before = requests();
     pass(PersonalReminderRefresher::kPollMs);
-    EXPECT_EQ(requests(), (Requests{before.counts + 1, before.tasks + 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{before.counts + 1, before.tasks + 1}));
 
     // The owner going away leaves refreshing off until a scope becomes active again.
     scopes.pop_back();
     EXPECT_EQ(PersonalReminderRefresher::ownerOf(&controller()), nullptr);
     EXPECT_FALSE(controller().isRefreshEnabled());
     pass(PersonalReminderRefresher::kPollMs);
-    EXPECT_EQ(requests(), (Requests{before.counts + 1, before.tasks + 1}));
+    EXPECT_EQ(requests(), (ReminderRequests{before.counts + 1, before.tasks + 1}));
     windowState->setForeground(true);
     settle();
     EXPECT_TRUE(first->refresher().isActive());
