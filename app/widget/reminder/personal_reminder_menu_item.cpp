@@ -63,10 +63,11 @@ QList<QWidget *> PersonalReminderMenuItem::accountRows(std::function<void()> onM
                                                   QStringLiteral("条未读消息"), std::nullopt, std::move(onMessages));
     auto *points = new PersonalReminderMenuItem(QStringLiteral("我的积分"), controller.pendingTaskCount(),
                                                 QStringLiteral("项待完成任务"), balance(), std::move(onPoints));
-    QObject::connect(&controller, &PersonalReminderController::changed, messages, [messages, points] {
-        const PersonalReminderController &counts = PersonalReminderController::instance();
-        messages->setCount(counts.unreadCount());
-        points->setCount(counts.pendingTaskCount());
+    QObject::connect(&controller, &PersonalReminderController::changed, messages, [messages] {
+        messages->setCount(PersonalReminderController::instance().unreadCount());
+    });
+    QObject::connect(&controller, &PersonalReminderController::changed, points, [points] {
+        points->setCount(PersonalReminderController::instance().pendingTaskCount());
     });
     // The balance changes with the user record (an exchange, a finished task).
     auto subscription = std::make_shared<EventSubscription>(
