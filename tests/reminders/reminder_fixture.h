@@ -18,6 +18,7 @@
 #include "data/reminder/personal_reminder_controller.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"
+#include "utils/theme_util.h"
 
 #include <QCoreApplication>
 
@@ -57,6 +58,18 @@ protected:
     }
 
     PersonalReminderController &controller() { return PersonalReminderController::instance(); }
+
+    // Switches the appearance and applies it.
+    static QCoro::Task<bool> themeSwitched()
+    {
+        co_await ThemeUtil::switchThemeMode();
+        ThemeUtil::applyTheme();
+        co_return true;
+    }
+    void showTheme(bool dark)
+    {
+        if (ThemeUtil::isDarkMode() != dark) finish(themeSwitched());
+    }
 
     // Runs due virtual work (bus deliveries, timers at this instant) and Qt's posted events.
     void advance(qint64 ms)

@@ -62,16 +62,10 @@ protected:
         page = nullptr;
         window.reset();
         windowState.reset();
-        if (ThemeUtil::isDarkMode()) finish(themeSwitched());
+        showTheme(false);
         ReminderFixture::TearDown();
     }
 
-    static QCoro::Task<bool> themeSwitched()
-    {
-        co_await ThemeUtil::switchThemeMode();
-        ThemeUtil::applyTheme();
-        co_return true;
-    }
 
     void openPage()
     {
@@ -123,7 +117,7 @@ TEST_F(ReminderMainPageTest, TheMainPageShowsTheCountsOfTheLoggedInUserWhileTheW
 TEST_F(ReminderMainPageTest, Screens)
 {
     for (const bool dark : {false, true}) {
-        if (ThemeUtil::isDarkMode() != dark) finish(themeSwitched());
+        showTheme(dark);
         openPage();
         // The user card rebuilt for the loaded user record; its old parts go on the
         // event loop's next turn.

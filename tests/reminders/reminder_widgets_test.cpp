@@ -28,16 +28,10 @@ class ReminderWidgetsTest : public ReminderFixture {
 protected:
     void TearDown() override
     {
-        if (ThemeUtil::isDarkMode()) finish(themeSwitched());
+        showTheme(false);
         ReminderFixture::TearDown();
     }
 
-    static QCoro::Task<bool> themeSwitched()
-    {
-        co_await ThemeUtil::switchThemeMode();
-        ThemeUtil::applyTheme();
-        co_return true;
-    }
 
     static QString spokenName(QWidget *widget)
     {
@@ -227,7 +221,7 @@ TEST_F(ReminderWidgetsTest, Screens)
 {
     loadCounts({{"user", 3}, {"system", 2}}, 1);
     for (const bool dark : {false, true}) {
-        if (ThemeUtil::isDarkMode() != dark) finish(themeSwitched());
+        showTheme(dark);
         QWidget card;
         card.setAutoFillBackground(true);
         QPalette palette = card.palette();
