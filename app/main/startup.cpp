@@ -10,12 +10,14 @@
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
+#include "main/personal_reminder_parts.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
 #include "core/router.h"
 #include "pages/account/account_dialogs.h"
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
+#include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
@@ -183,6 +185,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
             putGlobalLogic();
+            // The main page's reminder badge and the scope that keeps its counts fresh.
+            MainPage::setReminderParts(personalReminderParts());
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });

@@ -24,6 +24,13 @@ void CountBadge::setBadgeCount(int count)
     update();
 }
 
+void CountBadge::setBorderColor(std::optional<QColor> color)
+{
+    if (color == m_params.borderColor) return;
+    m_params.borderColor = color;
+    update();
+}
+
 int CountBadge::diameterFor(int count)
 {
     if (count < 1) return 0;

@@ -18,6 +18,8 @@ public:
     explicit CountBadge(Params params, QWidget *parent = nullptr);
 
     void setBadgeCount(int count);
+    // The ring's colour; none for the theme's container colour.
+    void setBorderColor(std::optional<QColor> color);
     int badgeCount() const { return m_params.badgeCount; }
 
     // 0 when nothing is shown.
