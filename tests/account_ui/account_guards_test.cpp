@@ -493,16 +493,27 @@ TEST_F(GuestLoginTipTest, TheCallersActionRunsOnceAtATimeAndAFailureEndsTheOpeni
 
 TEST_F(GuestLoginTipTest, ALoggedInUserSeesNoTipAndAClickDoesNothing)
 {
-    addUser(7, QStringLiteral("青山"));
-    login(7);
-    EXPECT_FALSE(GuestLoginTip::visible());
     auto *tip = new GuestLoginTip(QString::fromUtf8(GuestLoginTip::kStandardText), {}, page);
     tip->adjustSize();
+    tip->show();
+    EXPECT_TRUE(tip->isVisible());
+
+    addUser(7, QStringLiteral("青山"));
+    login(7);
+    advance(0);
+    EXPECT_FALSE(GuestLoginTip::visible());
+    EXPECT_FALSE(tip->isVisible());
+    // Even a click that reaches it (shown by its owner) opens nothing.
     tip->show();
     click(tip);
     advance(0);
     EXPECT_EQ(opened, 0);
     EXPECT_FALSE(tip->isOpening());
+
+    drive(account->clear());
+    advance(0);
+    EXPECT_TRUE(GuestLoginTip::visible());
+    EXPECT_TRUE(tip->isVisible());
 }
 
 } // namespace

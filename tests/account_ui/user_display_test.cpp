@@ -378,7 +378,10 @@ TEST_F(UserDisplayTest, Screens)
                {badge, new QLabel(QStringLiteral("|")),
                 new VipLevelIcon(QStringLiteral("  "), 24), new QLabel(QStringLiteral("|"))});
         addRow(QStringLiteral("头像与头像框"), {avatar});
-        addRow(QStringLiteral("游客提示"), {new GuestLoginTip(QString::fromUtf8(GuestLoginTip::kStandardText))});
+        // The tip as a guest sees it (the panel's user is logged in for the avatar).
+        auto *tip = new GuestLoginTip(QString::fromUtf8(GuestLoginTip::kStandardText));
+        addRow(QStringLiteral("游客提示"), {tip});
+        tip->setVisibleCheck([] { return true; });
         panel->show();
         // The pictures by their owners (CachedImage is no QObject type of its own).
         QList<CachedImage *> images{badge->image()->image(), avatar->avatar()->avatar()};

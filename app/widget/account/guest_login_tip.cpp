@@ -4,6 +4,7 @@
 #include "data/account/account.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
+#include "widget/account/account_state_watcher.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/sync/sync_feedback_actions.h"
 #include "widget/ui_style.h"
@@ -40,6 +41,24 @@ GuestLoginTip::GuestLoginTip(QString text, OpenAction onOpen, QWidget *parent)
     setOnTap([this](MouseHover *, QPoint) { handleTap(); });
     AccessibleInfo::setRole(this, QAccessible::Button);
     AccessibleInfo::setLabel(this, m_text);
+    // Whether to show it at first is the owner's call (GuestLoginTip::visible()); from
+    // then on it follows the account.
+    new AccountStateWatcher(this, [this] { syncVisibility(); });
+}
+
+void GuestLoginTip::setVisibleCheck(std::function<bool()> check)
+{
+    m_visibleCheck = std::move(check);
+    syncVisibility();
+}
+
+void GuestLoginTip::syncVisibility()
+{
+    // A tip not placed yet is left alone (shown on its own it would be a window).
+    if (!parentWidget()) return;
+    const bool show = visibleNow();
+    if (show == !isHidden()) return;
+    setVisible(show);
 }
 
 bool GuestLoginTip::visible()

@@ -4,7 +4,8 @@
 // editor's title bar, "登录后，可备份数据到云端" on the bookshelf). A click runs the
 // caller's open action, or opens the login dialog ("account-login"). One opening at a
 // time: clicks while one runs (until the caller's action ends, or the login dialog has
-// closed again) do nothing, and so do clicks while nobody is a guest.
+// closed again) do nothing, and so do clicks while nobody is a guest. Once placed, the
+// tip hides itself when someone logs in and shows again on a logout.
 
 #include "widget/mouse_hover.h"
 
@@ -34,7 +35,9 @@ public:
     static QSizeF textSize();
 
     // Where the owner knows better who is a guest (a view of the sync engine, say).
-    void setVisibleCheck(std::function<bool()> check) { m_visibleCheck = std::move(check); }
+    void setVisibleCheck(std::function<bool()> check);
+    // Shows or hides the tip by the check (account changes call it by themselves).
+    void syncVisibility();
     bool isOpening() const { return m_opening; }
 
     void handleTap();
