@@ -311,6 +311,45 @@ TEST_F(UserDisplayTest, BadgeBoxesAndTheCurrentUsersFramedAvatar)
     EXPECT_TRUE(avatar.avatar()->params().avatarAvailable);
 }
 
+TEST_F(UserDisplayTest, DecorationPicturesShowNothingButThePictureOrTheFallback)
+{
+    const QString base = service->baseUrl();
+    struct Row {
+        const char *name;
+        QString url;
+        bool withFallback;
+        CachedImage::State state;
+        bool fallbackShown;
+    };
+    const Row rows[] = {
+        {"loaded", base + QStringLiteral("/img/badge.png"), true, CachedImage::State::loaded, false},
+        {"blank address", QStringLiteral("   "), true, CachedImage::State::empty, false},
+        {"failed, with fallback", base + QStringLiteral("/img/missing.png"), true, CachedImage::State::error, true},
+        {"failed, without fallback", base + QStringLiteral("/img/missing.png"), false, CachedImage::State::error, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        DecorationAssetImage::Params params{.url = row.url, .width = 48, .height = 30};
+        if (row.withFallback) {
+            params.fallback = [] {
+                auto *w = new QLabel(QStringLiteral("备用"));
+                w->setObjectName(QStringLiteral("decorationFallback"));
+                return w;
+            };
+        }
+        DecorationAssetImage image(std::move(params), page);
+        image.show();
+        EXPECT_EQ(image.size(), QSize(48, 30));
+        ASSERT_TRUE(pumpUntil([&] { return image.image()->state() != CachedImage::State::loading; }));
+        EXPECT_EQ(image.image()->state(), row.state);
+        // Never the kit's grey placeholder with its icon and text.
+        EXPECT_TRUE(image.image()->shownText().isEmpty());
+        EXPECT_TRUE(image.image()->shownIcon().isEmpty());
+        const QWidget *custom = image.image()->customPlaceholder();
+        EXPECT_EQ(custom && custom->objectName() == QLatin1String("decorationFallback"), row.fallbackShown);
+    }
+}
+
 TEST_F(UserDisplayTest, Screens)
 {
     const QString base = service->baseUrl();
