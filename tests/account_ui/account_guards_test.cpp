@@ -395,6 +395,25 @@ TEST_F(AccountRefreshBindingTest, ReadyEventsOfAnEarlierSessionAndAGoneHostChang
     advance(0); // nothing of the page is touched any more
 }
 
+TEST_F(AccountRefreshBindingTest, APageMovedUnderAnotherScopeFollowsThatScope)
+{
+    auto *loose = new CountingPage(false, page);
+    loose->show();
+    EXPECT_FALSE(loose->binding->isActive()); // not before its first frame
+    advance(0);
+    EXPECT_TRUE(loose->binding->isActive());
+
+    // The main page wraps it into a tab that is not selected.
+    auto *scope = new AccountRefreshScope(loose, false, page);
+    scope->show();
+    advance(0);
+    EXPECT_FALSE(loose->binding->isScopeActive());
+    EXPECT_FALSE(loose->binding->isActive());
+    scope->setActive(true);
+    advance(0);
+    EXPECT_TRUE(loose->binding->isActive());
+}
+
 // ---- AccountStateWatcher --------------------------------------------------------------
 
 TEST_F(AccountRefreshBindingTest, TheStateWatcherFollowsTheFiveAccountEventsOnly)

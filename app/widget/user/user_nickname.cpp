@@ -22,7 +22,8 @@ UserNickname::UserNickname(Params params, QWidget *parent) : QWidget(parent), m_
 
 UserNickname::~UserNickname()
 {
-    VipNicknameState::instance().unlisten(m_stateListener);
+    // Never makes the state anew only to leave it.
+    if (VipNicknameState *state = VipNicknameState::existing()) state->unlisten(m_stateListener);
     AccessibilitySettings::unlisten(m_contrastListener);
 }
 

@@ -30,6 +30,11 @@ VipNicknameState &VipNicknameState::instance()
     return *slot;
 }
 
+VipNicknameState *VipNicknameState::existing()
+{
+    return vipNicknameStateSlot().get();
+}
+
 VipNicknameState::VipNicknameState() : m_context(std::make_unique<QObject>())
 {
     m_subscription = eventBus.onAny([this](const BusEvent &event) { onEvent(event); });

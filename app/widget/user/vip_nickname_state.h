@@ -22,6 +22,8 @@
 class VipNicknameState {
 public:
     static VipNicknameState &instance();
+    // The state when it was made already, else nullptr (for listeners going away).
+    static VipNicknameState *existing();
     ~VipNicknameState();
 
     // Whether a name is drawn as a member's. Another user's name follows what the
