@@ -1,6 +1,6 @@
 // How users are shown: who counts as a member, the member colour of names and when the
 // logged-in user's colour ends, the level badge, the framed avatar of the current user,
-// and the screens of these pieces (build/shots/account_user_display_*.png).
+// and the screens of these elements (build/shots/account_user_display_*.png).
 
 #include "account_ui_support.h"
 

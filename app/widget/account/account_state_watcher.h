@@ -1,6 +1,6 @@
 #pragma once
 
-// Rebuilds a piece of a screen whenever the account changes in a way it can show: a
+// Rebuilds a part of a screen whenever the account changes in a way it can show: a
 // session change, a ready session, a login, a logout or new user information. Places
 // that show the login state (the editor's title bar, the bookshelf's sync tip, account
 // links in settings and dialogs) own one. UI thread only.
