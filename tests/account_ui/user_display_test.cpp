@@ -199,7 +199,8 @@ TEST_F(UserDisplayTest, ReturningToTheForegroundRedrawsAndFetchesTheUserOnce)
     windowState.setForeground(true);
     EXPECT_EQ(notices, 1);
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(QStringLiteral("/app/user/info")).size() == fetchesBefore + 1; }));
-    settle(5);
+    // The fetched record's update redraws the names once more.
+    ASSERT_TRUE(pumpUntil([&] { return notices == 2; }));
     EXPECT_EQ(requestsTo(QStringLiteral("/app/user/info")).size(), fetchesBefore + 1);
 
     // A window state the platform cannot read counts as away, and nothing throws.
@@ -207,7 +208,7 @@ TEST_F(UserDisplayTest, ReturningToTheForegroundRedrawsAndFetchesTheUserOnce)
     windowState.setForeground(false);
     windowState.failReads = false;
     windowState.setForeground(true);
-    EXPECT_EQ(notices, 3); // the refresh's user update, then this return
+    EXPECT_EQ(notices, 3);
 
     // A guest is not fetched.
     drive(account->clear());
