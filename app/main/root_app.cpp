@@ -1,7 +1,8 @@
 #include "main/root_app.h"
 
-#include "main/main_page_placeholder.h"
 #include "pages/book/book_editor_page.h"
+#include "pages/bookshelf/logics/bookshelf_environment.h"
+#include "pages/main/main_page.h"
 #include "pages/book/logics/character_highlight_controller.h"
 #include "pages/book/logics/foreshadow_highlight_controller.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -23,6 +24,7 @@
 
 #include <QCloseEvent>
 
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -39,8 +41,22 @@ QPointer<core::Router> &routerSlot()
     return slot;
 }
 
-// Closing the window goes through the exit sequence; the close itself is let through
-// only once the sequence has finished its work.
+struct RootCloseHandler {
+    const void *owner = nullptr;
+    RootApp::CloseHandler run;
+};
+
+QHash<QString, RootCloseHandler> &rootCloseHandlers()
+{
+    static QHash<QString, RootCloseHandler> handlers;
+    static const bool registered = core::registerSingletonReset([] { rootCloseHandlers().clear(); });
+    Q_UNUSED(registered);
+    return handlers;
+}
+
+// Closing the window goes through the current route's handler, and in the end through
+// the exit sequence; the close itself is let through only once the sequence has
+// finished its work.
 class CloseGuard : public QObject {
 public:
     using QObject::QObject;
@@ -48,19 +64,21 @@ public:
     {
         if (event->type() == QEvent::Close && !AppExitUtil::isDestroying()) {
             event->ignore();
-            // While the editor is the current route, it decides (it saves and may ask).
-            core::Router *router = RootApp::router();
-            if (router && router->currentRoute() == QLatin1String(BookEditorLogic::kRoute)
-                && Get::isRegistered<BookEditorLogic>()) {
-                core::spawnDetached(Get::find<BookEditorLogic>()->onWindowClose(), QStringLiteral("editorWindowClose"));
-                return true;
-            }
-            core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("destroyWindow"));
+            RootApp::handleCloseRequest();
             return true;
         }
         return QObject::eventFilter(watched, event);
     }
 };
+
+QCoro::Task<> rootOpenEditor(BookEntity book)
+{
+    QPointer<core::Router> router(RootApp::router());
+    if (!router) co_return;
+    QCoro::Task<QVariant> pushed = router->push(QString::fromLatin1(BookshelfEnvironment::kEditorRoute),
+                                                QVariant::fromValue(book));
+    co_await std::move(pushed);
+}
 
 // Keeps the dialog height limit in step with the window.
 class WindowSizeWatcher : public QObject {
@@ -87,7 +105,27 @@ void RootApp::install(QWidget *mainWindow)
     // feedback host, the page. The behaviour scope and the pet overlay join here as
     // their subsystems arrive.
     auto *router = new core::Router;
-    router->addRoute(QStringLiteral("/"), {[](const QVariant &) -> QWidget * { return new MainPagePlaceholder; }, 0});
+    installRootNavigation();
+    // The main page decides about a close while it shows; the editor decides while it is
+    // the current route (it saves and may ask).
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) -> QWidget * {
+                                               auto *page = new MainPage;
+                                               QPointer<MainPage> guarded(page);
+                                               setCloseHandler(QStringLiteral("/"), page, [guarded] {
+                                                   if (guarded) guarded->requestClose();
+                                               });
+                                               QObject::connect(page, &QObject::destroyed, [page] {
+                                                   removeCloseHandler(QStringLiteral("/"), page);
+                                               });
+                                               return page;
+                                           },
+                                           0});
+    setCloseHandler(QString::fromLatin1(BookEditorLogic::kRoute), router, [] {
+        if (Get::isRegistered<BookEditorLogic>())
+            core::spawnDetached(Get::find<BookEditorLogic>()->onWindowClose(), QStringLiteral("editorWindowClose"));
+        else
+            core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("destroyWindow"));
+    });
     router->addRoute(QStringLiteral("/bookEditor"),
                      {[](const QVariant &arguments) -> QWidget * {
                           BookEditorPage::Options options;
@@ -135,6 +173,47 @@ void RootApp::install(QWidget *mainWindow)
 core::Router *RootApp::router()
 {
     return routerSlot().data();
+}
+
+void RootApp::setCloseHandler(const QString &route, const void *owner, CloseHandler handler)
+{
+    rootCloseHandlers().insert(route, RootCloseHandler{owner, std::move(handler)});
+}
+
+void RootApp::removeCloseHandler(const QString &route, const void *owner)
+{
+    auto &handlers = rootCloseHandlers();
+    const auto it = handlers.constFind(route);
+    // A newer page of the same route may have put its own handler in already.
+    if (it != handlers.constEnd() && it->owner == owner) handlers.remove(route);
+}
+
+bool RootApp::hasCloseHandler(const QString &route)
+{
+    return rootCloseHandlers().contains(route);
+}
+
+void RootApp::handleCloseRequest()
+{
+    core::Router *router = RootApp::router();
+    const QString route = router ? router->currentRoute() : QString();
+    const RootCloseHandler handler = rootCloseHandlers().value(route);
+    if (handler.run) {
+        handler.run();
+        return;
+    }
+    core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("destroyWindow"));
+}
+
+void RootApp::installRootNavigation()
+{
+    BookshelfEnvironment::RootNavigation navigation;
+    navigation.currentRoute = [] {
+        core::Router *router = RootApp::router();
+        return router ? router->currentRoute() : QString();
+    };
+    navigation.openEditor = [](BookEntity book) { return rootOpenEditor(std::move(book)); };
+    BookshelfEnvironment::setRootNavigation(std::move(navigation));
 }
 
 } // namespace appmain

@@ -216,8 +216,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             window->raise();
             window->activateWindow();
             LogUtil::i(QStringLiteral("主窗口已显示"));
-            // Resumes a guest merge a crash or failure left, then says how it ended.
-            core::spawnDetached(GuestMigrationFeedback::restoreAtStartup(), QStringLiteral("GuestMigrationFeedback.restoreAtStartup"));
+            // The main page resumes a guest merge a crash or failure left, among its
+            // start-up tasks (after the app lock).
             co_return;
         }),
     };

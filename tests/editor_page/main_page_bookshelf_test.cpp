@@ -3,7 +3,8 @@
 
 #include "editor_page_fixture.h"
 
-#include "main/main_page_placeholder.h"
+#include "pages/main/logics/main_page_logic.h"
+#include "pages/main/main_page.h"
 #include "pages/bookshelf/bookshelf_container_page.h"
 #include "pages/bookshelf/bookshelf_page.h"
 
@@ -13,7 +14,19 @@ using namespace editorpage;
 
 namespace {
 
-class MainPagePlaceholderTest : public EditorPageTest {};
+class MainPageBookshelfTest : public EditorPageTest {};
+
+// The services the main page starts on its own (version check, backup, promotion,
+// device check) stay out of this test: it looks at the bookshelf only.
+class QuietMainPageNeighbours final : public MainPageNeighbours {
+public:
+    void restoreGuestMigration() override {}
+    void showLaunchPromotion(QSize, double) override {}
+    void refreshUserInfo() override {}
+    void checkVersionUpgrade() override {}
+    void runDailyBackup() override {}
+    void checkDeviceStatus() override {}
+};
 
 QSet<QString> shelfBookIds(BookshelfPage *shelf)
 {
@@ -23,10 +36,10 @@ QSet<QString> shelfBookIds(BookshelfPage *shelf)
     return ids;
 }
 
-TEST_F(MainPagePlaceholderTest, ShowsTheBookshelfWithTheLiveBooks)
+TEST_F(MainPageBookshelfTest, ShowsTheBookshelfWithTheLiveBooks)
 {
     {
-        appmain::MainPagePlaceholder empty;
+        MainPage empty(std::make_shared<QuietMainPageNeighbours>());
         BookshelfPage *shelf = empty.bookshelf()->workspace()->bookshelfPage();
         ASSERT_TRUE(pump([&] { return shelf->logic()->hasLoaded(); }));
         EXPECT_TRUE(shelf->logic()->shelfItems().isEmpty()) << "no book: only the new-book card";
@@ -38,7 +51,7 @@ TEST_F(MainPagePlaceholderTest, ShowsTheBookshelfWithTheLiveBooks)
     seedBook(QStringLiteral("trashed"), QStringLiteral("回收站里的书"));
     run(TBBook(session()).softDeleteBook(QStringLiteral("trashed")));
 
-    appmain::MainPagePlaceholder mainPage;
+    MainPage mainPage(std::make_shared<QuietMainPageNeighbours>());
     BookshelfPage *shelf = mainPage.bookshelf()->workspace()->bookshelfPage();
     ASSERT_TRUE(pump([&] { return shelf->logic()->hasLoaded(); }));
     EXPECT_EQ(shelfBookIds(shelf), (QSet<QString>{QStringLiteral("older"), QStringLiteral("newer")}));

@@ -1,0 +1,52 @@
+#include "pages/main/utils/app_links.h"
+
+#include "utils/hive_util.h"
+
+// The defaults are the CMake cache variables SORV_INDUSTRY_NEWS_URL, SORV_WRITERS_GROUP_URL and
+// SORV_HOME_PAGE_URL (app/CMakeLists.txt).
+
+namespace {
+
+QString appLinkSetting(const char *key, const QString &defaultValue)
+{
+    if (!HiveUtil::isOpen()) return defaultValue;
+    try {
+        const QString stored = HiveUtil().getString(QString::fromLatin1(key)).trimmed();
+        return stored.isEmpty() ? defaultValue : stored;
+    } catch (const std::exception &) {
+        // A value of another type is no address.
+        return defaultValue;
+    }
+}
+
+} // namespace
+
+QString AppLinks::industryNewsUrl()
+{
+    return appLinkSetting(kIndustryNewsUrlKey, defaultIndustryNewsUrl());
+}
+
+QString AppLinks::writersGroupUrl()
+{
+    return appLinkSetting(kWritersGroupUrlKey, defaultWritersGroupUrl());
+}
+
+QString AppLinks::homePageUrl()
+{
+    return appLinkSetting(kHomePageUrlKey, defaultHomePageUrl());
+}
+
+QString AppLinks::defaultIndustryNewsUrl()
+{
+    return QStringLiteral(SORV_DEFAULT_INDUSTRY_NEWS_URL);
+}
+
+QString AppLinks::defaultWritersGroupUrl()
+{
+    return QStringLiteral(SORV_DEFAULT_WRITERS_GROUP_URL);
+}
+
+QString AppLinks::defaultHomePageUrl()
+{
+    return QStringLiteral(SORV_DEFAULT_HOME_PAGE_URL);
+}
