@@ -48,6 +48,8 @@ public:
 
     const Params &params() const { return m_params; }
     void setParams(Params params);
+    // The name as given (uncut).
+    const QString &text() const { return m_params.text; }
 
     // What it shows now.
     bool isMember() const;
