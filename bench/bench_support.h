@@ -11,6 +11,8 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <ctime>
+#include <vector>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -67,5 +69,21 @@ private:
     QTimer m_heartbeat;
     qint64 m_maxStallMs = 0;
 };
+
+// CPU time of the calling thread, in nanoseconds: what a step costs the UI thread while
+// other threads (the database's) do their part.
+inline qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The q-quantile (0..1) of the samples; 0 without samples.
+inline double percentile(std::vector<double> samples, double q)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[std::min(samples.size() - 1, size_t(q * samples.size()))];
+}
 
 } // namespace bench

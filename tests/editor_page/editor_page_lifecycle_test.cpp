@@ -3,7 +3,9 @@
 
 #include "editor_page_fixture.h"
 
+#include "core/async.h"
 #include "core/router.h"
+#include "fake_window_state_source.h"
 #include "pages/book/logics/editor_window_activity_observer.h"
 #include "pages/book/widgets/editor_activity_region.h"
 #include "utils/pending_save_util.h"
@@ -231,27 +233,27 @@ TEST_F(EditorPageLifecycle, PoppingTheRouteReportsItHiddenBeforeTheControllersGo
 TEST_F(EditorPageLifecycle, WindowObserverDisposesOnceAndTellsTheReminderTheWindowLeft)
 {
     QList<bool> published;
-    bool focused = true;
+    FakeWindowStateSource window;
     {
-        EditorWindowActivityObserver never([&](bool f) { published << f; }, [&] { return focused; });
+        EditorWindowActivityObserver never([&](bool f) { published << f; }, &window);
         never.dispose();
         never.dispose();
     }
     EXPECT_TRUE(published.isEmpty());
 
-    EditorWindowActivityObserver observer([&](bool f) { published << f; }, [&] { return focused; });
-    observer.start();
+    EditorWindowActivityObserver observer([&](bool f) { published << f; }, &window);
+    core::spawnDetached(observer.start(), QStringLiteral("test"));
     vt->runPending();
     EXPECT_EQ(published, (QList<bool>{false, true}));
-    focused = false;
+    window.setForeground(false);
     vt->advance(1000);
-    focused = true;
+    window.setForeground(true);
     vt->advance(1000);
     EXPECT_EQ(published, (QList<bool>{false, true, false, true}));
     observer.dispose();
     observer.dispose();
     EXPECT_EQ(published, (QList<bool>{false, true, false, true, false}));
-    focused = false;
+    window.setForeground(false);
     vt->advance(5000);
     EXPECT_EQ(published.size(), 5) << "no refresh after disposal";
 }

@@ -5,6 +5,8 @@
 
 #include "await.h"
 
+#include "core/locator.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
@@ -284,4 +286,30 @@ TEST_F(WritingLockLogicTest, AFailingReleaseReachesTheCallerAndALaterCloseTriesA
     testenv::await(top->releaseLock(QStringLiteral("app_exit")));
     EXPECT_FALSE(kiosk->locked);
     EXPECT_EQ(top->lockState(), WritingLockState::inactive);
+}
+
+TEST_F(WritingLockLogicTest, TheEditorsTypingReachesTheLockThroughTheWritingStatistics)
+{
+    // As in the editor: the statistics and the top bar in the locator, input from a pane.
+    Get::put(top);
+    auto bar = Get::put(std::make_shared<EditorBottomBarLogic>());
+    bar->setSessionEligibilityCheck([] { return true; });
+    lock(LockAppType::wordCount, 100);
+    struct Step {
+        QString fragment;
+        QString label;
+    };
+    const Step steps[] = {
+        {QStringLiteral("他推开门。"), QStringLiteral("95字")}, // the full stop counts too,
+        {QString(41, QChar(u'字')), QStringLiteral("95字")}, // a paste never counts
+        {QStringLiteral("  \n"), QStringLiteral("95字")},     // blanks count nothing
+        {QString(40, QChar(u'字')), QStringLiteral("55字")},
+    };
+    for (const Step &s : steps) {
+        bar->recordInput(s.fragment, true);
+        EXPECT_EQ(top->lockAppTitle(), s.label) << s.fragment.size();
+    }
+    Get::remove<EditorBottomBarLogic>();
+    Get::remove<EditorTopBarLogic>();
+    settle();
 }

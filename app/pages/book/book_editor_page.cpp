@@ -7,12 +7,12 @@
 #include "data/sync/sync_util.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
-#include "pages/book/logics/writing_lock_input_recorder.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_stand_ins.h"
 #include "pages/book/logics/editor_window_activity_observer.h"
+#include "platform/window_state_source.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_activity_region.h"
 #include "pages/book/widgets/editor_background_widget.h"
@@ -84,6 +84,20 @@ private:
     QWidget *m_chosen = nullptr;
 };
 
+// A window state read from one function: the page's focus as a test gives it.
+class EditorPageFocusFunctionSource : public WindowStateSource {
+public:
+    explicit EditorPageFocusFunctionSource(std::function<bool()> isFocused) : m_isFocused(std::move(isFocused)) {}
+    WindowState read() const override
+    {
+        const bool focused = m_isFocused();
+        return WindowState{focused, focused, false, true};
+    }
+
+private:
+    std::function<bool()> m_isFocused;
+};
+
 } // namespace
 
 const QStringList &BookEditorPage::registrationOrder()
@@ -146,9 +160,13 @@ void BookEditorPage::registerControllers(const QVariant &arguments, Options &opt
     auto neighbours = options.neighbours ? options.neighbours : BookEditorNeighbours::forPage(this);
     m_editor = putPageController(QStringLiteral("BookEditorLogic"), std::make_shared<BookEditorLogic>(arguments, neighbours));
     m_menu = putPageController(QStringLiteral("BookMenuLogic"), std::make_shared<BookMenuLogic>());
+    // Every pane's input goes to the writing statistics (which feed the writing lock),
+    // unless the page was given a recorder of its own.
     m_manager = putPageController(QStringLiteral("EditorBodyTabManagerLogic"),
-                                  std::make_shared<EditorBodyTabManagerLogic>([given = options.paneServices] {
-                                      return WritingLockInputRecorder::withLockFeed(given ? given() : EditorPaneServices{});
+                                  std::make_shared<EditorBodyTabManagerLogic>([given = options.paneServices, weakBottom] {
+                                      EditorPaneServices services = given ? given() : EditorPaneServices{};
+                                      if (!services.inputRecorder) services.inputRecorder = weakBottom.lock();
+                                      return services;
                                   }));
     m_manager->initialize();
     putPageController(QStringLiteral("EditorTopBarLogic"), std::make_shared<EditorTopBarLogic>());
@@ -247,6 +265,11 @@ void BookEditorPage::startUp(const Options &options)
     auto reminder = pageController<EditorFishingReminderLogic>();
     std::weak_ptr<EditorFishingReminderLogic> weakReminder = reminder;
     std::weak_ptr<BookEditorLogic> weakEditor = m_editor;
+    WindowStateSource *windowState = options.windowState;
+    if (options.isWindowFocused) {
+        m_focusFunctionSource = std::make_unique<EditorPageFocusFunctionSource>(options.isWindowFocused);
+        windowState = m_focusFunctionSource.get();
+    }
     m_windowObserver = std::make_unique<EditorWindowActivityObserver>(
         [weakReminder, weakEditor](bool focused) {
             if (auto logic = weakReminder.lock()) logic->setWindowFocused(focused);
@@ -255,8 +278,8 @@ void BookEditorPage::startUp(const Options &options)
                 else editor->onWindowBlur();
             }
         },
-        options.isWindowFocused);
-    m_windowObserver->start();
+        windowState);
+    core::spawnDetached(m_windowObserver->start(), QStringLiteral("BookEditorPage.windowObserver"));
     PendingSaveUtil::registerSave(this, [weakEditor]() -> QCoro::Task<> {
         if (auto editor = weakEditor.lock(); editor && !editor->isClosed()) return editor->flushPendingEdits();
         return []() -> QCoro::Task<> { co_return; }();
@@ -274,6 +297,7 @@ void BookEditorPage::startUp(const Options &options)
     QPointer<BookEditorPage> self(this);
     core::Scheduler::instance().nextFrame([self] {
         if (!self || self->m_tornDown) return;
+        if (auto bottom = pageController<EditorBottomBarLogic>()) bottom->onReady();
         self->m_editor->onReady();
     });
 }

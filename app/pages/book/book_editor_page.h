@@ -15,6 +15,7 @@
 
 #include "pages/book/utils/editor_change_notifier.h"
 #include "pages/book/utils/editor_pane_seams.h"
+#include "platform/window_state_source.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -45,8 +46,10 @@ public:
         std::shared_ptr<BookEditorNeighbours> neighbours;
         // What each new pane gets of its neighbours.
         std::function<EditorPaneServices()> paneServices;
-        // Reads the window focus (tests); empty: the application's.
+        // Reads the window focus (tests); empty: the window state source below.
         std::function<bool()> isWindowFocused;
+        // Where the window state is read; null: the running app's source.
+        QPointer<WindowStateSource> windowState;
     };
 
     explicit BookEditorPage(const QVariant &arguments, Options options = {}, QWidget *parent = nullptr);
@@ -85,6 +88,7 @@ private:
     std::shared_ptr<BookMenuLogic> m_menu;
     bool m_registeredConflictReloader = false;
     std::unique_ptr<EditorWindowActivityObserver> m_windowObserver;
+    std::unique_ptr<WindowStateSource> m_focusFunctionSource;
     QPointer<core::Router> m_router;
     int m_routerObserver = 0;
     bool m_tornDown = false;

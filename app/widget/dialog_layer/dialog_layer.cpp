@@ -38,6 +38,7 @@ struct Entry {
     bool clickMaskDismiss = false;
     bool backDismiss = false;
     bool penetrate = false;
+    bool permanent = false;
     Qt::Alignment alignment = Qt::AlignCenter;
     DialogAnimation animation = DialogAnimation::Fade;
     int animationMs = 0;
@@ -541,6 +542,7 @@ struct DialogLayerHost::Impl {
         e->clickMaskDismiss = o.clickMaskDismiss.value_or(kd.clickMaskDismiss);
         e->backDismiss = o.backDismiss.value_or(kd.backDismiss);
         e->penetrate = o.usePenetrate;
+        e->permanent = o.permanent;
         e->alignment = o.alignment.value_or(kd.alignment);
         e->animationMs = o.animationMs.value_or(kd.animationMs);
         e->animation = o.animation;
@@ -678,6 +680,20 @@ QString DialogHandle::tag() const { return m_entry ? m_entry->tag : QString(); }
 QWidget *DialogHandle::content() const { return m_entry && !isClosed() ? m_entry->content.data() : nullptr; }
 QWidget *DialogHandle::overlay() const { return m_entry && !isClosed() ? m_entry->overlay.data() : nullptr; }
 QColor DialogHandle::maskColor() const { return m_entry ? m_entry->mask : QColor(); }
+bool DialogHandle::isPermanent() const { return m_entry && m_entry->permanent; }
+bool DialogHandle::isVisible() const { return isOpen() && m_entry->overlay && !m_entry->overlay->isHidden(); }
+
+QString DialogHandle::kindName() const
+{
+    if (!m_entry) return QString();
+    switch (m_entry->kind) {
+    case Kind::Dialog: return QStringLiteral("custom");
+    case Kind::Attach: return QStringLiteral("attach");
+    case Kind::Toast: return QStringLiteral("toast");
+    case Kind::Loading: return QStringLiteral("loading");
+    }
+    return QString();
+}
 double DialogHandle::opacity() const { return m_entry && !isClosed() ? m_entry->opacity : 0.0; }
 
 void DialogHandle::close() const

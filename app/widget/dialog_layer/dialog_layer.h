@@ -72,6 +72,10 @@ struct DialogOptions {
     std::optional<bool> bindPage{};
     // Pointer events pass through the overlay to the page (no mask input).
     bool usePenetrate = false;
+    // A long-lived overlay that sits beside the author's work (a floating entry button,
+    // passing comments) rather than a dialog waiting for an answer; reported as such to
+    // those who ask what covers the page.
+    bool permanent = false;
     // For attached panels: where the panel hangs from (see DialogTargetAdjust).
     DialogTargetAdjust targetAdjust{};
 };
@@ -119,6 +123,13 @@ public:
     double opacity() const;
     // The mask colour at full opacity.
     QColor maskColor() const;
+    // What kind of overlay it is: "custom" for a dialog, "attach" for an attached panel,
+    // "toast", "loading".
+    QString kindName() const;
+    // Shown with DialogOptions::permanent.
+    bool isPermanent() const;
+    // Open and on screen now (a dialog of a page that is not current is hidden).
+    bool isVisible() const;
 
     // Starts closing (fade) without waiting.
     void close() const;

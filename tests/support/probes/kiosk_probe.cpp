@@ -10,6 +10,7 @@
 //   quit     the exit sequence
 // Prints "ready" once the window is shown and the boss key is registered.
 #include "host_application.h"
+#include "probe_commands.h"
 
 #include "core/async.h"
 #include "core/channels/desktop_kiosk_mode.h"
@@ -21,13 +22,11 @@
 #include <QLineEdit>
 #include <QWindow>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -72,43 +71,34 @@ int main(int argc, char **argv)
             kioskProbeSay(QStringLiteral("ready"));
         });
         ready->start();
-        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, window);
         auto second = std::make_shared<QPointer<QLineEdit>>();
-        QObject::connect(input, &QSocketNotifier::activated, window, [input, second] {
-            char buffer[256];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
-            if (n <= 0) {
-                input->setEnabled(false);
-                return;
-            }
-            for (const QString &command : QString::fromUtf8(buffer, int(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                if (command == QLatin1String("enable")) core::spawnDetached(kioskProbeSwitch(true), QStringLiteral("probe"));
-                else if (command == QLatin1String("disable")) core::spawnDetached(kioskProbeSwitch(false), QStringLiteral("probe"));
-                else if (command == QLatin1String("quit")) core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("probe"));
-                else if (command == QLatin1String("second")) {
-                    auto *field = new QLineEdit;
-                    field->setAttribute(Qt::WA_DeleteOnClose);
-                    field->setWindowTitle(QStringLiteral("SorvantineSecond"));
-                    field->resize(320, 40);
-                    field->show();
-                    field->activateWindow();
-                    *second = field;
-                } else if (command == QLatin1String("close")) {
-                    if (*second) (*second)->close();
-                } else if (command == QLatin1String("geometry")) {
-                    QWidget *main = nullptr;
-                    for (QWidget *w : QApplication::topLevelWidgets())
-                        if (w->windowTitle() == QLatin1String("Sorvantine")) main = w;
-                    if (main)
-                        kioskProbeSay(QStringLiteral("geometry %1,%2 %3x%4 state=%5 flags=%6")
-                                          .arg(main->x()).arg(main->y()).arg(main->width()).arg(main->height())
-                                          .arg(int(main->windowState())).arg(int(main->windowFlags())));
-                } else if (command == QLatin1String("focus")) {
-                    QWindow *focus = QGuiApplication::focusWindow();
-                    kioskProbeSay(QStringLiteral("focus ") + (focus ? focus->title() : QString()));
-                } else if (command == QLatin1String("read")) {
-                    kioskProbeSay(QStringLiteral("text ") + (*second ? (*second)->text() : QString()));
-                }
+        onProbeCommands(window, [second](const QString &command) {
+            if (command == QLatin1String("enable")) core::spawnDetached(kioskProbeSwitch(true), QStringLiteral("probe"));
+            else if (command == QLatin1String("disable")) core::spawnDetached(kioskProbeSwitch(false), QStringLiteral("probe"));
+            else if (command == QLatin1String("quit")) core::spawnDetached(AppExitUtil::destroyWindow(), QStringLiteral("probe"));
+            else if (command == QLatin1String("second")) {
+                auto *field = new QLineEdit;
+                field->setAttribute(Qt::WA_DeleteOnClose);
+                field->setWindowTitle(QStringLiteral("SorvantineSecond"));
+                field->resize(320, 40);
+                field->show();
+                field->activateWindow();
+                *second = field;
+            } else if (command == QLatin1String("close")) {
+                if (*second) (*second)->close();
+            } else if (command == QLatin1String("geometry")) {
+                QWidget *main = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->windowTitle() == QLatin1String("Sorvantine")) main = w;
+                if (main)
+                    kioskProbeSay(QStringLiteral("geometry %1,%2 %3x%4 state=%5 flags=%6")
+                                      .arg(main->x()).arg(main->y()).arg(main->width()).arg(main->height())
+                                      .arg(int(main->windowState())).arg(int(main->windowFlags())));
+            } else if (command == QLatin1String("focus")) {
+                QWindow *focus = QGuiApplication::focusWindow();
+                kioskProbeSay(QStringLiteral("focus ") + (focus ? focus->title() : QString()));
+            } else if (command == QLatin1String("read")) {
+                kioskProbeSay(QStringLiteral("text ") + (*second ? (*second)->text() : QString()));
             }
         });
     };

@@ -6,12 +6,14 @@
 // behaviour of its own beyond that, and is replaced by its real class when that lands
 // (the names are the real names, inside this namespace so the two never meet).
 //
-// What the author sees meanwhile: no bottom bar functions, no right side bar, no idle
-// reminder countdown. The catalogue, the top bar's controller (with the writing lock),
-// the hot keys, the find-and-replace box and the sensitive-word detection are the real
-// ones, some named here under their old stand-in names.
+// What the author sees meanwhile: no bottom bar view, no right side bar. The catalogue,
+// the writing statistics, the idle reminder, the top bar's controller (with the writing
+// lock), the hot keys, the find-and-replace box and the sensitive-word detection are the
+// real ones, some named here under their old stand-in names.
 
 #include "entity/book/book_entity.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/logics/editor_fishing_reminder_logic.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
@@ -33,97 +35,11 @@ class RichTextEditingController;
 
 namespace editor_stand_in {
 
-// ---- the bottom bar (writing statistics) --------------------------------------------------
-class EditorBottomBarLogic {
-public:
-    void setSessionEligible(bool eligible) { m_sessionEligible = eligible; }
-    void recordSessionActivity() { ++m_sessionActivity; }
-    // The page's hooks: whether writing time may count now, and the reminder's document
-    // activation.
-    void setSessionEligibilityCheck(std::function<bool()> check) { m_eligibilityCheck = std::move(check); }
-    void setDocumentActivation(std::function<void()> activate) { m_documentActivation = std::move(activate); }
-    bool checkSessionEligible() const { return m_eligibilityCheck && m_eligibilityCheck(); }
-    void refresh() { m_changes.notify(); }
-    // Nothing is counted yet, so there is nothing to store.
-    QCoro::Task<> saveStatistic() { co_return; }
-    EditorChangeNotifier &changes() { return m_changes; }
-
-    bool sessionEligible() const { return m_sessionEligible; }
-    int sessionActivity() const { return m_sessionActivity; }
-
-private:
-    bool m_sessionEligible = false;
-    int m_sessionActivity = 0;
-    std::function<bool()> m_eligibilityCheck;
-    std::function<void()> m_documentActivation;
-    EditorChangeNotifier m_changes;
-};
-
-// ---- the idle reminder -----------------------------------------------------------------
-// Keeps the state views report (route, window focus, work surface, pauses) and answers
-// the writing pause reason from it; the countdown and the reminder itself are not built.
-class EditorReminderPauseToken {
-public:
-    EditorReminderPauseToken() = default;
-    explicit EditorReminderPauseToken(std::function<void()> release)
-        : m_release(std::make_shared<std::function<void()>>(std::move(release)))
-    {
-    }
-    // Ends the pause; only the first call of any copy has an effect.
-    void release()
-    {
-        if (!m_release || !*m_release) return;
-        auto run = std::move(*m_release);
-        *m_release = nullptr;
-        run();
-    }
-    bool isHeld() const { return m_release && *m_release; }
-
-private:
-    std::shared_ptr<std::function<void()>> m_release;
-};
-
-class EditorFishingReminderLogic : public std::enable_shared_from_this<EditorFishingReminderLogic> {
-public:
-    EditorFishingReminderLogic(std::function<void(bool)> setSessionEligible, std::function<void()> recordSessionActivity);
-
-    void onClose();
-    bool isClosed() const { return m_closed; }
-
-    void setRouteVisible(bool visible);
-    void setWindowFocused(bool focused);
-    void syncEnabled(bool enabled) { m_enabled = enabled; }
-    void activateSurface(EditorWorkSurface surface);
-    void activateDocumentForInput() { activateSurface(EditorWorkSurface::mainDocument); }
-    void recordActivity(EditorActivityType type);
-    [[nodiscard]] EditorReminderPauseToken pause(EditorWorkSurface surface);
-
-    // None while writing time may count; otherwise "editor-closed", "route-hidden",
-    // "window-inactive", "surface:<name>" or "pause:<names>".
-    std::optional<QString> writingPauseReason() const;
-
-    bool isRouteVisible() const { return m_routeVisible; }
-    bool isWindowFocused() const { return m_windowFocused; }
-    bool isEnabled() const { return m_enabled; }
-    EditorWorkSurface activeSurface() const { return m_activeSurface; }
-    QList<EditorWorkSurface> activePauses() const { return m_pauses.values(); }
-    // Every activity recorded, in order (what the countdown will restart on).
-    const QList<EditorActivityType> &recordedActivities() const { return m_activities; }
-
-private:
-    void reevaluate();
-
-    std::function<void(bool)> m_setSessionEligible;
-    std::function<void()> m_recordSessionActivity;
-    QMap<int, EditorWorkSurface> m_pauses;
-    int m_lastPauseNumber = 0;
-    bool m_enabled = false;
-    bool m_routeVisible = true;
-    bool m_windowFocused = true;
-    bool m_closed = false;
-    EditorWorkSurface m_activeSurface = EditorWorkSurface::mainDocument;
-    QList<EditorActivityType> m_activities;
-};
+// ---- the bottom bar (writing statistics) and the idle reminder ----------------------------
+// Built: the real controllers under their own names.
+using EditorBottomBarLogic = ::EditorBottomBarLogic;
+using EditorFishingReminderLogic = ::EditorFishingReminderLogic;
+using EditorReminderPauseToken = ::EditorReminderPauseToken;
 
 // ---- the top bar and the writing lock ----------------------------------------------------
 using EditorTopBarLogic = ::EditorTopBarLogic;
