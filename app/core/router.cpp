@@ -112,6 +112,25 @@ QStringList Router::stack() const
     return names;
 }
 
+QString Router::routeOf(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->parentWidget() != this) continue;
+        for (const Entry *e : m_stack)
+            if (e->page == w) return e->name;
+        return QString();
+    }
+    return QString();
+}
+
+Router *Router::enclosing(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *router = qobject_cast<Router *>(w->parentWidget())) return router;
+    }
+    return nullptr;
+}
+
 int Router::addObserver(Observer observer)
 {
     const int id = ++m_nextObserver;

@@ -37,6 +37,11 @@ public:
     QString currentRoute() const;
     QWidget *currentPage() const;
     QStringList stack() const;
+    // The route whose page is `widget` or holds it; empty when it lies in no page of
+    // this router.
+    QString routeOf(const QWidget *widget) const;
+    // The router whose page holds `widget`, or nullptr.
+    static Router *enclosing(const QWidget *widget);
     bool isAnimating() const { return m_animating; }
 
     // Observers are told when a page becomes covered or uncovered.

@@ -16,6 +16,7 @@
 #include "widget/cached_image.h"
 #include "widget/decoration/decoration_dialog.h"
 #include "widget/decoration/user_center_parts.h"
+#include "widget/user/user_nickname.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -165,10 +166,10 @@ TEST_F(MainPageScreenTest, ASwitchOfTheAppearanceRecoloursTheUserCard)
 {
     setDark(false);
     openPage();
-    const QColor light = page->leftBar()->nickname()->palette().color(QPalette::WindowText);
+    const QColor light = page->leftBar()->nickname()->nameColor();
     setDark(true);
     settle();
-    const QColor dark = page->leftBar()->nickname()->palette().color(QPalette::WindowText);
+    const QColor dark = page->leftBar()->nickname()->nameColor();
     EXPECT_EQ(dark, ThemeUtil::titleColor());
     EXPECT_NE(dark, light);
     setDark(false);

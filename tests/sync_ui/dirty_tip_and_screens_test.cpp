@@ -7,7 +7,7 @@
 #include "widget/sync/data_sync_dialog.h"
 #include "widget/sync/data_sync_logic.h"
 #include "widget/sync/dirty_tip_widget.h"
-#include "widget/sync/guest_login_tip.h"
+#include "widget/account/guest_login_tip.h"
 #include "widget/sync/sync_feedback_actions.h"
 #include "widget/sync/sync_feedback_host.h"
 #include "widget/sync/sync_handle_widget.h"

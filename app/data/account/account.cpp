@@ -171,14 +171,22 @@ bool Account::canSyncAccountData() const
     return isLogin() && canOpenLocalContent() && !m_guestMergeRunning && m_syncAllowed;
 }
 
-bool Account::isVipActive() const
+std::optional<qint64> Account::parseVipEndAt(const QString &raw)
 {
-    if (!m_user || !m_user->vipEndAt) return false;
-    const QString text = m_user->vipEndAt->trimmed();
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) return std::nullopt;
     QDateTime end = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!end.isValid()) end = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!end.isValid()) end = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
-    return end.isValid() && end.toMSecsSinceEpoch() > core::Clock::instance().nowMs();
+    if (!end.isValid()) return std::nullopt;
+    return end.toMSecsSinceEpoch();
+}
+
+bool Account::isVipActive() const
+{
+    if (!m_user || !m_user->vipEndAt) return false;
+    const std::optional<qint64> end = parseVipEndAt(*m_user->vipEndAt);
+    return end && *end > core::Clock::instance().nowMs();
 }
 
 QString Account::_migrationTokenHash(const QString &token)

@@ -92,6 +92,9 @@ public:
     // The same for the current generation.
     bool isSessionReadyNow() const { return m_sessionReady; }
     bool isVipActive() const;
+    // A member end time as the service writes it (ISO 8601, or "yyyy-MM-dd HH:mm[:ss]"
+    // in local time), in milliseconds since the epoch; none when it does not read as one.
+    static std::optional<qint64> parseVipEndAt(const QString &text);
     bool _hasGuestMigrationIntent() const;
     bool _isCurrentSession(qint64 generation, std::optional<qint64> userId) const;
     // Lowercase hex SHA-256 of the token's UTF-8 bytes.

@@ -5,7 +5,7 @@
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/sync/data_sync_dialog.h"
-#include "widget/sync/guest_login_tip.h"
+#include "widget/account/guest_login_tip.h"
 #include "widget/ui_style.h"
 
 #include <QFontMetricsF>
@@ -107,7 +107,12 @@ void DirtyTipWidget::rebuild()
 {
     const SyncUtil &engine = SyncUtil::instance();
     Mode mode = Mode::none;
-    if (GuestLoginTip::visible() && engine.hasGuestContent()) {
+    // The engine's own view of the account: the one its guest-content answer belongs to.
+    const auto guestNow = [] {
+        const SyncEngineNeighbours &account = SyncUtil::instance().neighbours();
+        return account.isSessionReady() && !account.isLogin();
+    };
+    if (guestNow() && engine.hasGuestContent()) {
         mode = Mode::guest;
     } else if (!engine.neighbours().isLogin()) {
         mode = Mode::none;
@@ -124,6 +129,7 @@ void DirtyTipWidget::rebuild()
     row->setContentsMargins(0, 0, mode == Mode::guest ? 10 : 0, 0);
     if (mode == Mode::guest) {
         m_guestTip = new GuestLoginTip(kGuestTipText);
+        m_guestTip->setVisibleCheck(guestNow);
         row->addWidget(m_guestTip);
         m_guestTip->show();
     } else if (mode == Mode::dirty) {

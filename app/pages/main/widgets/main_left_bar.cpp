@@ -5,6 +5,8 @@
 #include "utils/theme_util.h"
 #include "widget/avatar_with_frame.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/user/user_avatar_with_frame.h"
+#include "widget/user/user_nickname.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -224,14 +226,9 @@ void MainLeftBar::rebuildUserCard()
     const Account &account = Account::instance();
     const std::optional<UserEntity> &user = account.user();
 
-    AvatarWithFrame::Params avatarParams;
-    avatarParams.size = kAvatarSize;
-    if (user) {
-        avatarParams.avatarUrl = user->avatar.value_or(QString());
-        avatarParams.avatarAvailable = user->avatarAvailable.value_or(true);
-        avatarParams.avatarFrame = user->equippedDecoration(QString::fromLatin1(UserEntity::kAvatarFrameSlot));
-    }
-    auto *avatar = new AvatarWithFrame(avatarParams);
+    // The current user's avatar with the frame the user has put on.
+    auto *avatar = new AvatarWithFrame(UserAvatarWithFrame::currentParams(
+        user ? user->avatar.value_or(QString()) : QString(), kAvatarSize, AvatarWithFrame::kDefaultFrameScale));
     auto *avatarHover = new MouseHover({.cursor = Qt::PointingHandCursor,
                                         .onTap = [this](MouseHover *, QPoint) {
                                             if (m_actions.onAvatar) m_actions.onAvatar();
@@ -250,18 +247,17 @@ void MainLeftBar::rebuildUserCard()
     m_cardLayout->addLayout(avatarRow);
 
     const QString nick = user ? user->nick.value_or(QString()).trimmed() : QString();
-    m_nickname = new QLabel;
-    m_nickname->setObjectName(QStringLiteral("MainUserNickname"));
-    m_nickname->setAlignment(Qt::AlignCenter);
-    m_nickname->setFont(ThemeUtil::uiFont(15, QFont::Medium));
     const QString shown = nick.isEmpty() ? QString::fromUtf8(kMainGuestNickname) : nick;
-    const int room = kWidth - 2 * kMainMenuSideMargin;
-    m_nickname->setText(QFontMetrics(m_nickname->font()).elidedText(shown, Qt::ElideRight, room));
+    // The logged-in user's name, in the member colour while the membership lasts; the
+    // theme's title colour otherwise (read when drawn, so a theme switch recolours it).
+    m_nickname = new UserNickname({.text = shown,
+                                   .currentUser = user.has_value(),
+                                   .font = ThemeUtil::uiFont(15, QFont::Medium),
+                                   .alignment = Qt::AlignCenter});
+    m_nickname->setObjectName(QStringLiteral("MainUserNickname"));
+    m_nickname->setMaximumWidth(kWidth - 2 * kMainMenuSideMargin);
     m_nickname->setToolTip(shown);
-    QPalette palette = m_nickname->palette();
-    palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    m_nickname->setPalette(palette);
-    m_cardLayout->addWidget(m_nickname);
+    m_cardLayout->addWidget(m_nickname, 0, Qt::AlignHCenter);
 
     m_badges = new UserBadgeWidget;
     m_badges->setUser(user, account.isVipActive());

@@ -13,6 +13,7 @@
 
 class AvatarWithFrame;
 class QLabel;
+class UserNickname;
 class QVBoxLayout;
 class RedDotWidget;
 class SvgAssetWidget;
@@ -93,7 +94,7 @@ public:
     MainMenuEntry *entry(int index) const;
     MainBottomAction *bottomAction(BottomAction action) const;
     QWidget *avatarArea() const { return m_avatarArea; }
-    QLabel *nickname() const { return m_nickname; }
+    UserNickname *nickname() const { return m_nickname; }
     UserBadgeWidget *badges() const { return m_badges; }
 
     // The menu's display order: (index, icon asset, label).
@@ -112,7 +113,7 @@ private:
     QVBoxLayout *m_cardLayout = nullptr;
     QWidget *m_card = nullptr;
     QWidget *m_avatarArea = nullptr;
-    QLabel *m_nickname = nullptr;
+    UserNickname *m_nickname = nullptr;
     UserBadgeWidget *m_badges = nullptr;
     QList<MainMenuEntry *> m_entries;
     QList<MainBottomAction *> m_bottom;
