@@ -281,8 +281,11 @@ TEST_F(DecorationTest, DialogScreensInBothAppearances)
             advance(0);
             content->rebuild();
             until([&] {
-                for (auto *image : content->listBody()->findChildren<CachedImage *>())
-                    if (image->state() == CachedImage::State::loading) return false;
+                // CachedImage has no meta-object: findChildren<CachedImage *> would match every widget.
+                for (QWidget *child : content->listBody()->findChildren<QWidget *>())
+                    if (auto *image = dynamic_cast<CachedImage *>(child);
+                        image && image->state() == CachedImage::State::loading)
+                        return false;
                 return true;
             });
             advance(50);

@@ -188,8 +188,10 @@ TEST_F(NoticeTest, NoticeAndFaqScreens)
         until([&] { return notices->logic().notices().size() == 2; });
         advance(300);
         until([&] {
-            for (auto *image : notices->listBody()->findChildren<CachedImage *>())
-                if (image->state() == CachedImage::State::loading) return false;
+            // CachedImage has no meta-object: findChildren<CachedImage *> would match every widget.
+            for (QWidget *child : notices->listBody()->findChildren<QWidget *>())
+                if (auto *image = dynamic_cast<CachedImage *>(child); image && image->state() == CachedImage::State::loading)
+                    return false;
             return true;
         });
         advance(50);

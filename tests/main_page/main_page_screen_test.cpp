@@ -282,9 +282,10 @@ TEST_F(MainPageScreenTest, Screens)
         until([&] { return page->logic()->noticeRedDot(); });
         // The pictures come from the fake service.
         const auto picturesLoaded = [&] {
-            const auto images = page->leftBar()->findChildren<CachedImage *>();
+            // CachedImage has no meta-object: findChildren<CachedImage *> would match every widget.
             int loaded = 0;
-            for (CachedImage *image : images) loaded += image->state() == CachedImage::State::loaded;
+            for (QWidget *child : page->leftBar()->findChildren<QWidget *>())
+                if (auto *image = dynamic_cast<CachedImage *>(child)) loaded += image->state() == CachedImage::State::loaded;
             return loaded >= 3;
         };
         EXPECT_TRUE(until(picturesLoaded));
