@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
-#include "widget/sync/guest_login_tip.h"
+#include "widget/account/guest_login_tip.h"
 
 #include <QFontMetrics>
 #include <QLabel>
