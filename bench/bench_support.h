@@ -10,10 +10,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include "data/local/tb_base.h"
+
 #include <algorithm>
 #include <ctime>
 #include <vector>
 #include <exception>
+#include <stdexcept>
 #include <optional>
 #include <type_traits>
 
@@ -44,6 +47,19 @@ T runTask(QCoro::Task<T> task)
     if (!finished) loop.exec();
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*value);
+}
+
+// One statement in its own transaction of the current database; throws when it did
+// not commit (seeding and resetting a benchmark's rows).
+inline void runSql(const QString &sql, core::SqlArgs args = {})
+{
+    auto body = [&sql, &args](WriterTransaction txn) -> QCoro::Task<void> {
+        const TBBase db(txn);
+        QCoro::Task<qint64> writing = db.rawUpdate(sql, args);
+        co_await writing;
+    };
+    const bool ok = runTask(TBBase::runTransaction(body, {.session = WriterSession::capture()}));
+    if (!ok) throw std::runtime_error("bench write failed");
 }
 
 // Measures the longest gap between turns of this thread's event loop while it lives:

@@ -173,6 +173,10 @@ public:
     bool activatePaneOf(const QString &) override { return false; }
     QCoro::Task<> updateBookRecentChapterId(QString) override { co_return; }
     QCoro::Task<> reloadBook() override { co_return; }
+    QCoro::Task<bool> deleteChapters(QSet<QString>, std::function<QCoro::Task<bool>()>) override { co_return false; }
+    QCoro::Task<bool> savePendingEdits() override { co_return true; }
+    QCoro::Task<> exitEditor() override { co_return; }
+    QCoro::Task<> reloadPanesShowing(QString) override { co_return; }
 
 private:
     BookEntity m_book;
@@ -184,14 +188,18 @@ constexpr int kCatalogueListHeight = 712;
 // The side bar's controller over a read catalogue with every volume open.
 std::shared_ptr<BookMenuLogic> catalogueLogicFor(std::optional<BookEntity> book)
 {
-    auto logic = catalogueLogicFor(std::move(book));
+    if (!book) throw std::runtime_error("the book was not read");
+    for (const auto &v : book->volumeList) v->isExpanded = true;
+    auto logic = std::make_shared<BookMenuLogic>(std::make_shared<BenchMenuEditor>(std::move(*book)));
+    logic->onInit();
     return logic;
 }
 
 // The chapter list at the side bar's size in a window of the editor's height.
 void showCatalogueList(BookMenuListWidget &list)
 {
-    showCatalogueList(list);
+    list.resize(kCatalogueListWidth, kCatalogueListHeight);
+    list.show();
 }
 
 // Paints the list's viewport as the window would.

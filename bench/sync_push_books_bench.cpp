@@ -44,24 +44,13 @@ public:
     void startContentVisibilitySync() override {}
 };
 
-void pushBooksBenchRun(const QString &sql, core::SqlArgs args = {})
-{
-    const bool ok = runTask(TBBase::runTransaction(
-        [&](WriterTransaction txn) -> QCoro::Task<void> {
-            const TBBase db(txn);
-            QCoro::Task<qint64> writing = db.rawUpdate(sql, args);
-            co_await writing;
-        },
-        {.session = WriterSession::capture()}));
-    if (!ok) throw std::runtime_error("seeding failed");
-}
 
 void seedBooks()
 {
     static bool done = false;
     if (done) return;
     done = true;
-    pushBooksBenchRun(QStringLiteral(
+    bench::runSql(QStringLiteral(
                           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
                           "INSERT INTO book(id,groupId,recentChapterId,cover,coverPreset,mindMapMarkerJson,name,author,"
                           "tag,quickInput,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
@@ -78,7 +67,7 @@ void BM_AckBookPush(benchmark::State &state)
     qint64 usn = 100000;
     for (auto _ : state) {
         state.PauseTiming();
-        pushBooksBenchRun(QStringLiteral("UPDATE book SET dirty=1"));
+        bench::runSql(QStringLiteral("UPDATE book SET dirty=1"));
         BookListFilter dirty;
         dirty.isDirty = true;
         const QList<BookEntityPtr> books = runTask(TBBook(WriterSession::capture()).findBookList(dirty));
@@ -100,11 +89,11 @@ BENCHMARK(BM_AckBookPush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void seedConflicts()
 {
-    pushBooksBenchRun(QStringLiteral("DELETE FROM book_chapter"));
-    pushBooksBenchRun(QStringLiteral("DELETE FROM book_chapter_conflict"));
+    bench::runSql(QStringLiteral("DELETE FROM book_chapter"));
+    bench::runSql(QStringLiteral("DELETE FROM book_chapter_conflict"));
     for (const char *table : {"book_chapter", "book_chapter_conflict"}) {
         const bool local = QLatin1String(table) == QLatin1String("book_chapter");
-        pushBooksBenchRun(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+        bench::runSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
                                          "INSERT INTO %1(id,bookId,volumeId,title,content,lastInputPosition,wordCount,"
                                          "type,sort,usn,conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
                                          "SELECT printf('chap%05d',i), 'book00000', '', printf('第%d章',i), "
@@ -134,7 +123,7 @@ void BM_CommitControl(benchmark::State &state)
     seedBooks();
     qint64 usn = 900000;
     for (auto _ : state) {
-        pushBooksBenchRun(QStringLiteral("UPDATE book SET usn=?, dirty=0 WHERE id='book00000'"), core::sqlArgs(++usn));
+        bench::runSql(QStringLiteral("UPDATE book SET usn=?, dirty=0 WHERE id='book00000'"), core::sqlArgs(++usn));
     }
 }
 BENCHMARK(BM_CommitControl)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
@@ -30,6 +31,13 @@ QCoro::Task<> runImageEviction(QString url, QString address)
     } catch (...) {
         LogUtil::w(QStringLiteral("移除不可显示图片的缓存失败：") + core::describeException(std::current_exception()));
     }
+    // The mark stays until a later turn of the event loop even when the removal finished
+    // at once, so rebuilds of the same picture during this turn start no second one.
+    core::Completer<void> cachedImageEvictionTurn;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [cachedImageEvictionTurn]() mutable { cachedImageEvictionTurn.complete(); },
+        Qt::QueuedConnection);
+    co_await cachedImageEvictionTurn;
     runningImageEvictions().remove(url);
 }
 

@@ -14,6 +14,7 @@
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -209,6 +210,125 @@ TEST_F(BookMenuWidgetTest, TheListKeepsItsPlaceAcrossTabsAndFilters)
     EXPECT_EQ(list->offset(), 900);
 }
 
+TEST_F(BookMenuWidgetTest, ASwitchedBookStartsAtTheTopAndABookComeBackToKeepsItsPlace)
+{
+    seedLongVolume(60);
+    seedBook(QStringLiteral("b2"), QStringLiteral("第二本书"));
+    for (int i = 1; i <= 40; ++i)
+        seedChapter(chapterRecord(QStringLiteral("b2c%1").arg(i), QStringLiteral("b2"), QStringLiteral("第%1章").arg(i),
+                                  QString(), -1, i));
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    menu()->onLeftClickVolume(QStringLiteral("v3"));
+    pump();
+    list->setOffset(900);
+    menu()->chapterScrollState().reveal(QStringLiteral("chapter:long60"));
+
+    // What the editor does when it switches books: the open book first, then the catalogue.
+    const BookEntity first = editor()->book();
+    editor()->book() = liveBook(QStringLiteral("b2"));
+    menu()->resetForBook(std::nullopt);
+    pump();
+    EXPECT_EQ(list->offset(), 0);
+    EXPECT_FALSE(menu()->chapterScrollState().pending());
+    EXPECT_FALSE(list->isAnimating());
+
+    editor()->book() = first;
+    menu()->resetForBook(std::nullopt);
+    pump();
+    EXPECT_EQ(list->offset(), 900);
+    EXPECT_EQ(list->scrollState(), menu()->chapterScrollStatePtr());
+}
+
+TEST_F(BookMenuWidgetTest, RightClicksOpenTheRowsMenuAtThePointer)
+{
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    for (const QString &rowId : {QStringLiteral("volume:v1"), QStringLiteral("chapter:c2")}) {
+        SCOPED_TRACE(rowId.toStdString());
+        const QPoint at = rowCentre(list, rowId);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+        pump();
+        const DialogHandle menuHandle = DialogLayer::dialogs().isEmpty() ? DialogHandle{} : DialogLayer::dialogs().last();
+        ASSERT_TRUE(menuHandle.content());
+        EXPECT_EQ(menuHandle.content()->objectName(), QStringLiteral("customPopoverMenu"));
+        // The card hangs near the pointer, not at the top of the window.
+        const QPoint pointer = list->viewport()->mapTo(window.get(), at);
+        EXPECT_LT(std::abs(menuHandle.content()->mapTo(window.get(), QPoint(0, 0)).y() - pointer.y()), 80);
+        run(DialogLayer::dismissAll(false));
+    }
+    // A right click never opens the chapter.
+    EXPECT_TRUE(showsChapter(QStringLiteral("c1")));
+}
+
+TEST_F(BookMenuWidgetTest, AScreenReaderReadsTheRowsInViewWithTheirState)
+{
+    seedLongVolume(60);
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    list->grab();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("章节目录"));
+    EXPECT_EQ(iface->childCount(), list->lastPaintedRows());
+
+    const auto childNamed = [&](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *c = iface->child(i); c && c->text(QAccessible::Name) == name) return c;
+        return nullptr;
+    };
+    struct RowCase {
+        QString name;
+        QAccessible::Role role;
+        bool expanded;
+        bool collapsed;
+        bool selected;
+        QString description;
+    };
+    const std::vector<RowCase> cases = {
+        {QStringLiteral("第一卷 风起"), QAccessible::ListItem, true, false, false, QStringLiteral("3章  3603字  尚未同步")},
+        {QStringLiteral("第二卷 入京"), QAccessible::ListItem, false, true, false, QStringLiteral("1章  0字  尚未同步")},
+        {QStringLiteral("第1章 雨夜客栈"), QAccessible::ListItem, false, false, true, QString()},
+        {QStringLiteral("第2章 青色玉佩"), QAccessible::ListItem, false, false, false, QString()},
+        {QStringLiteral("新建章节"), QAccessible::Button, false, false, false, QString()},
+    };
+    for (const RowCase &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface *row = childNamed(c.name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), c.role);
+        EXPECT_EQ(row->state().expanded, c.expanded);
+        EXPECT_EQ(row->state().collapsed, c.collapsed);
+        EXPECT_EQ(row->state().selected, c.selected);
+        if (!c.description.isEmpty()) EXPECT_EQ(row->text(QAccessible::Description), c.description);
+        if (c.role == QAccessible::ListItem && !c.expanded && !c.collapsed)
+            EXPECT_TRUE(row->text(QAccessible::Description).endsWith(QStringLiteral("尚未同步")));
+        EXPECT_EQ(iface->indexOfChild(row), iface->indexOfChild(iface->childAt(row->rect().center().x(),
+                                                                                row->rect().center().y())));
+    }
+
+    // Pressing a volume's item opens it, as a click would.
+    QAccessibleInterface *second = childNamed(QStringLiteral("第二卷 入京"));
+    ASSERT_TRUE(second && second->actionInterface());
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    pump();
+    EXPECT_TRUE(second->state().expanded);
+    EXPECT_TRUE(childNamed(QStringLiteral("第4章 京城")));
+
+    // Scrolled far down, the items are the rows now in view.
+    menu()->onLeftClickVolume(QStringLiteral("v3"));
+    pump();
+    list->setOffset(1200);
+    ASSERT_EQ(list->offset(), 1200);
+    list->grab();
+    EXPECT_EQ(iface->childCount(), list->lastPaintedRows());
+    EXPECT_FALSE(childNamed(QStringLiteral("第一卷 风起")));
+    EXPECT_EQ(iface->child(0)->text(QAccessible::Name),
+              BookMenuRowWidget::texts(list->layout()->rows()[size_t(list->layout()->rowAt(1200))], list->rowContext())
+                  .value(0));
+}
+
 TEST_F(BookMenuWidgetTest, CollapseImmersiveModeAndTheResizeStrip)
 {
     openCatalogue();
@@ -297,6 +417,35 @@ TEST_F(BookMenuWidgetTest, Screens)
         menu()->showTimeDisplayDialog();
         pump();
         shot(QStringLiteral("time_choice"));
+        run(DialogLayer::dismissAll(false));
+        menu()->moreFunction(sideBar()->moreButton());
+        pump();
+        shot(QStringLiteral("book_functions"));
+        run(DialogLayer::dismissAll(false));
+        {
+            BookMenuListWidget *list = chapterList();
+            const QPoint at = list->viewport()->mapTo(window.get(), rowCentre(list, QStringLiteral("chapter:c2")));
+            menu()->onRightClickChapter(*editor()->book().getChapterEntity(QStringLiteral("c2")), list, at);
+            pump();
+            shot(QStringLiteral("chapter_menu"));
+            run(DialogLayer::dismissAll(false));
+            const QPoint volumeAt = list->viewport()->mapTo(window.get(), rowCentre(list, QStringLiteral("volume:v2")));
+            menu()->onRightClickVolume(editor()->book().volumeList[1], list, volumeAt);
+            pump();
+            shot(QStringLiteral("volume_menu"));
+            run(DialogLayer::dismissAll(false));
+        }
+        menu()->showDeleteChapterDialog(*editor()->book().getChapterEntity(QStringLiteral("c2")));
+        pump();
+        shot(QStringLiteral("delete_chapter"));
+        run(DialogLayer::dismissAll(false));
+        menu()->showRenameVolumeDialog(editor()->book().volumeList[0]);
+        pump();
+        shot(QStringLiteral("rename_volume"));
+        run(DialogLayer::dismissAll(false));
+        menu()->showEditOutlineDialog(*editor()->book().getChapterEntity(QStringLiteral("o2")));
+        pump();
+        shot(QStringLiteral("outline_kind"));
         run(DialogLayer::dismissAll(false));
         page->tearDown();
         pump();

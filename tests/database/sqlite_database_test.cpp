@@ -58,6 +58,54 @@ TEST(SqliteDatabase, ValuesKeepTheirStorageClass)
     EXPECT_TRUE(rows[0].value(QStringLiteral("missing")).isNull());
 }
 
+TEST(SqliteDatabase, RowsReadInPlaceMatchTheCopiedRows)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("cursor.db")));
+    const QString text = QStringLiteral("第一章 风起😀");
+    // A lone surrogate at the end (half of a deleted emoji) reads as the copied rows read it.
+    const QString lone = QStringLiteral("半个表情") + QChar(0xD83D);
+    const std::vector<SqlValue> values = {SqlValue(qint64(42)), SqlValue(2.5), SqlValue(text), SqlValue(QString()),
+                                          SqlValue(QByteArray("\x00\x01", 2)), SqlValue(), SqlValue(lone)};
+    for (const auto &v : values) run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {v}));
+    const QString sql = QStringLiteral("SELECT id, v FROM t WHERE id > ? ORDER BY id");
+    const auto copied = run(db->query(sql, {SqlValue(0)}));
+
+    std::vector<core::SqlRow> inPlace;
+    QList<bool> sameText;
+    QList<SqlValue::Type> types;
+    QStringList texts;
+    run(db->withConnection([&](core::SqliteConnection &c) {
+        c.forEachRow(sql, {SqlValue(0)}, [&](const core::SqliteRowCursor &row) {
+            if (row.type(1) == SqlValue::Type::Text) texts << row.text(1);
+            inPlace.push_back(row.row());
+            types << row.type(1);
+            sameText << (row.type(1) == SqlValue::Type::Text && row.text(1) == text && row.utf8(1) == text.toUtf8());
+        });
+    }));
+    ASSERT_EQ(inPlace.size(), copied.size());
+    for (size_t i = 0; i < copied.size(); ++i) {
+        EXPECT_EQ(inPlace[i].value(QStringLiteral("v")), copied[i].value(QStringLiteral("v"))) << i;
+        EXPECT_EQ(types[int(i)], copied[i].value(1).type()) << i;
+    }
+    EXPECT_EQ(sameText, (QList<bool>{false, false, true, false, false, false, false}));
+    EXPECT_EQ(texts, (QStringList{text, QString(), copied[6].value(1).toString()}));
+
+    // A statement that fails while stepping and a reader that throws both end the read
+    // with the error; the connection serves the next statement.
+    const auto failing = [&](const QString &statement, std::function<void(const core::SqliteRowCursor &)> onRow) {
+        try {
+            run(db->withConnection([&](core::SqliteConnection &c) { c.forEachRow(statement, {}, onRow); }));
+        } catch (const std::exception &) {
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(failing(QStringLiteral("SELECT nosuch FROM t"), [](const core::SqliteRowCursor &) {}));
+    EXPECT_TRUE(failing(QStringLiteral("SELECT v FROM t"),
+                        [](const core::SqliteRowCursor &) { throw std::runtime_error("reader failed"); }));
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT count(*) FROM t"))).front().value(0).toInt64(), 7);
+}
+
 TEST(SqliteDatabase, InsertUpdateDeleteResults)
 {
     auto db = openWithTable(tempPath(QStringLiteral("results.db")));

@@ -88,6 +88,11 @@ SyncRecords::SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf)
 qint64 SyncRecords::put(qint64 userId, const QString &kind, nlohmann::ordered_json record)
 {
     const QString id = syncRecordId(record);
+    // A deleted chapter keeps no text on the service.
+    if (kind == QLatin1String("chapter") && syncRecordIsDeletion(record)) {
+        record["content"] = "";
+        record["wordCount"] = 0;
+    }
     const qint64 usn = m_usn.next(userId);
     record["usn"] = usn;
     m_records[userId][kind].insert(id, std::move(record));
@@ -131,6 +136,13 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
     const nlohmann::ordered_json body = request.json();
     if (!body.is_array()) return Reply::envelope(400, QStringLiteral("参数错误"));
 
+    if (kind == QLatin1String("chapter")) {
+        if (!request.bodyInflated) {
+            ++m_uncompressedChapterPushes;
+            return Reply::envelope(400, QStringLiteral("参数错误"));
+        }
+        m_chapterPushSizes.append(int(body.size()));
+    }
     if (faults.storageFull) return Reply::envelope(400, QString::fromUtf8(kStorageFull));
     if (faults.contentVersionConflicts > 0 && faults.contentVersionKind == kind) {
         --faults.contentVersionConflicts;
@@ -141,6 +153,12 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
     }
     for (const auto &record : body)
         if (faults.refusedIds.contains(syncRecordId(record))) return Reply::envelope(400, QString::fromUtf8(kRefused));
+    if (kind == QLatin1String("chapter") && staleChapterText(*user, body)) {
+        nlohmann::ordered_json data;
+        data["conflictType"] = "content_version";
+        data["dataType"] = "chapter";
+        return Reply::envelope(409, QStringLiteral("内容版本已更新，请先同步"), data);
+    }
     if (pushGate)
         if (std::optional<Reply> refusal = pushGate(*user, kind, body)) return *refusal;
 
@@ -175,10 +193,27 @@ std::optional<qint64> SyncRecords::otherHolder(qint64 userId, const QString &kin
     return std::nullopt;
 }
 
+bool SyncRecords::staleChapterText(qint64 userId, const nlohmann::ordered_json &body) const
+{
+    for (const auto &record : body) {
+        if (!record.is_object() || syncRecordIsDeletion(record)) continue;
+        const auto stored = this->record(userId, QStringLiteral("chapter"), syncRecordId(record));
+        if (!stored || syncRecordIsDeletion(*stored)) continue;
+        const qint64 sent = record.contains("usn") && record["usn"].is_number_integer() ? record["usn"].get<qint64>() : 0;
+        if (sent >= (*stored)["usn"].get<qint64>()) continue;
+        if (record.value("title", nlohmann::ordered_json()) != stored->value("title", nlohmann::ordered_json()) ||
+            record.value("content", nlohmann::ordered_json()) != stored->value("content", nlohmann::ordered_json()))
+            return true;
+    }
+    return false;
+}
+
 Reply SyncRecords::pull(const Request &request, const QString &kind)
 {
     if (!m_userOf(request)) return syncUnauthorised();
     ++m_pullCounts[kind];
+    if (kind == QLatin1String("chapter"))
+        m_chapterPullMinSizes.append(request.queryValue(QStringLiteral("minSize")).value_or(QString()));
     if (faults.holdPulls) return Reply::hold();
     return pullReply(request, kind);
 }

@@ -13,9 +13,13 @@
 // Routes, for the user of the bearer token ("Bearer token-<id>" unless told otherwise;
 // anything else gets envelope 401):
 // - POST /app/sync/push/<kind> (the plain kinds, and reduceChapter / updateChapter for
-//   chapters): stores every record of the JSON array, answers {id: usn};
+//   chapters): stores every record of the JSON array, answers {id: usn}. Chapter bodies
+//   must come gzip-compressed (else 400 "参数错误"); a chapter sent with a usn older than
+//   the stored one whose title or text differ is refused as a whole with 409
+//   {conflictType: "content_version", dataType: "chapter"} (an equal text is taken);
+//   a stored deletion keeps no text (content "", wordCount 0);
 // - GET /app/sync/pull/<kind>?afterUsn&count&isFull: the records after the usn, in usn
-//   order, at most `count`;
+//   order, at most `count` (the chapter pull's "minSize" is recorded, not obeyed);
 // - GET /app/sync/pull/trash?afterUsn&count: the trash log (erasures of every kind,
 //   each {"dataId", "dataType" (the kind's code), "usn"}) after the usn, in usn order;
 // - GET /app/sync/state: the user's usn; GET /app/sync/summary?afterUsn: {"pullTotal"}.
@@ -77,6 +81,13 @@ public:
         bool refusePulls = false;   // pulls answer status 500 "服务器繁忙"
     };
 
+    // Chapter pushes that came without a gzip body (refused with 400 "参数错误").
+    int uncompressedChapterPushes() const { return m_uncompressedChapterPushes; }
+    // The "minSize" of every chapter pull request, in order ("" when it was missing).
+    const QStringList &chapterPullMinSizes() const { return m_chapterPullMinSizes; }
+    // Chapter push requests answered (either route), with the number of records each.
+    const QList<int> &chapterPushSizes() const { return m_chapterPushSizes; }
+
     SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf = tokenSuffixUser());
 
     // The kinds with a push route of their own name and a pull route.
@@ -121,6 +132,9 @@ private:
     Reply push(const Request &request, const QString &kind);
     Reply pull(const Request &request, const QString &kind);
     Reply summary(const Request &request) const;
+    // A live chapter of the push sent with an older usn than the stored one, and with
+    // another title or text.
+    bool staleChapterText(qint64 userId, const nlohmann::ordered_json &body) const;
 
     SyncUsnCounter &m_usn;
     UserOf m_userOf;
@@ -129,6 +143,9 @@ private:
     // user → the trash log in usn order
     QHash<qint64, QList<nlohmann::ordered_json>> m_trash;
     QHash<QString, int> m_pullCounts;
+    int m_uncompressedChapterPushes = 0;
+    QStringList m_chapterPullMinSizes;
+    QList<int> m_chapterPushSizes;
 };
 
 } // namespace fake

@@ -9,6 +9,8 @@
 #include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_util.h"
 
+#include <algorithm>
+
 using namespace pulltest;
 
 namespace {
@@ -239,7 +241,10 @@ TEST_F(PullDriver, APullThatIsNotBuiltStopsThePhaseBeforeTheNumberMoves)
     seedShelf();
     PullEventLog log;
     EXPECT_FALSE(doPull(0, false));
-    EXPECT_EQ(steps->pulls.last(), QStringLiteral("_pullChapter(0,part)"));
+    const auto &kinds = syncPullKindTable();
+    const auto unbuilt = std::find_if(kinds.begin(), kinds.end(), [](const SyncPullKindEntry &e) { return !e.pull; });
+    if (unbuilt == kinds.end()) GTEST_SKIP() << "every kind's pull is built";
+    EXPECT_EQ(steps->pulls.last(), QString::fromLatin1(unbuilt->name) + QStringLiteral("(0,part)"));
     EXPECT_EQ(log.errors(), QStringList{QString::fromUtf8(SyncRunSteps::kStepUnavailable)});
     EXPECT_EQ(storedUsn(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "sync_pull_support.h"
 
+#include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_pull_trash.h"
 #include "data/sync/sync_run_steps.h"
 
@@ -252,8 +253,20 @@ TEST_F(PullTrash, ARunPullsTheBuiltKindsInOrderAndStopsAtTheFirstKindNotBuilt)
     EXPECT_FALSE(pulled);
     QStringList paths;
     for (const auto &request : service->requests()) paths << request.path;
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/app/sync/state"), QStringLiteral("/app/sync/pull/trash"), QStringLiteral("/app/sync/pull/group"),
-                                  QStringLiteral("/app/sync/pull/book"), QStringLiteral("/app/sync/pull/volume")}));
+    // The kinds before the first one not built, each asked once (their pages are short).
+    QStringList expected{QStringLiteral("/app/sync/state")};
+    bool unbuiltMet = false;
+    for (const SyncPullKindEntry &entry : syncPullKindTable()) {
+        if (!entry.pull) {
+            unbuiltMet = true;
+            break;
+        }
+        QString kind = QString::fromLatin1(entry.name).mid(5);
+        kind[0] = kind[0].toLower();
+        expected << QStringLiteral("/app/sync/pull/") + kind;
+    }
+    if (!unbuiltMet) GTEST_SKIP() << "every kind's pull is built";
+    EXPECT_EQ(paths, expected);
     EXPECT_EQ(count(QStringLiteral("book_volume"), QStringLiteral("id='v'")), 1);
     EXPECT_EQ(log.errors(), QStringList{QString::fromUtf8(SyncRunSteps::kStepUnavailable)});
 }

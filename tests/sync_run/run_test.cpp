@@ -5,8 +5,10 @@
 
 #include "data/local/local_data_progress.h"
 #include "data/sync/sync_enums.h"
+#include "data/sync/sync_pull_driver.h"
 #include "utils/hive_util.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using runtest::EventLog;
@@ -462,7 +464,10 @@ TEST_F(SyncRun, StepsThatAreNotBuiltMakeTheRunUnavailableNotSuccessful)
     EXPECT_EQ(events.last(SyncStatus::error)->message, QString::fromUtf8(SyncRunSteps::kStepUnavailable));
     // A database that never synced pulls in full: the built kinds come down, and the
     // first kind not built stops the pull before any sequence number is stored.
-    EXPECT_TRUE(log.contains(QStringLiteral("云同步步骤尚未接入 step=_pullChapter")));
+    const auto &kinds = syncPullKindTable();
+    const auto unbuilt = std::find_if(kinds.begin(), kinds.end(), [](const SyncPullKindEntry &e) { return !e.pull; });
+    ASSERT_NE(unbuilt, kinds.end()) << "a run that stops needs a kind that is not built";
+    EXPECT_TRUE(log.contains(QStringLiteral("云同步步骤尚未接入 step=") + QString::fromLatin1(unbuilt->name)));
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_sync WHERE lastSyncUsn>0")), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -121,6 +122,15 @@ SqlValue columnValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+std::shared_ptr<QStringList> sqliteColumnNamesOf(sqlite3_stmt *stmt)
+{
+    auto columns = std::make_shared<QStringList>();
+    const int count = sqlite3_column_count(stmt);
+    columns->reserve(count);
+    for (int i = 0; i < count; ++i) columns->append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    return columns;
+}
+
 // Runs a bound statement to its end and collects its rows.
 SqlRows stepAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sql)
 {
@@ -131,10 +141,7 @@ SqlRows stepAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString 
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) conn.fail(rc, sql);
-        if (!columns) {
-            columns = std::make_shared<QStringList>();
-            for (int i = 0; i < columnCount; ++i) columns->append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
-        }
+        if (!columns) columns = sqliteColumnNamesOf(stmt);
         std::vector<SqlValue> values;
         values.reserve(size_t(columnCount));
         for (int i = 0; i < columnCount; ++i) values.push_back(columnValue(stmt, i));
@@ -145,19 +152,23 @@ SqlRows stepAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString 
 
 } // namespace
 
-SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
+namespace {
+
+// Prepares exactly one statement of `sql` and binds `args`; none for a text of only
+// white space or a comment.
+StatementPtr sqlitePrepareOne(SqliteConnection &conn, sqlite3 *db, const QString &sql, const SqlArgs &args)
 {
     sqlite3_stmt *raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &raw, &tail);
-    if (rc != SQLITE_OK) fail(rc, sql);
+    int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail);
+    if (rc != SQLITE_OK) conn.fail(rc, sql);
     StatementPtr stmt(raw);
-    if (!stmt) return {}; // only white space or a comment
+    if (!stmt) return stmt;
     if (tail && *tail) {
         // A second statement would be silently skipped; refuse instead.
         sqlite3_stmt *next = nullptr;
-        sqlite3_prepare_v2(m_db, tail, -1, &next, nullptr);
+        sqlite3_prepare_v2(db, tail, -1, &next, nullptr);
         const bool more = next != nullptr;
         sqlite3_finalize(next);
         if (more) {
@@ -165,8 +176,83 @@ SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
                                   QStringLiteral("数据库错误: 一次只能执行一条语句, sql: %1").arg(shortSql(sql)));
         }
     }
-    bindAll(*this, stmt.get(), sql, args);
+    bindAll(conn, stmt.get(), sql, args);
+    return stmt;
+}
+
+} // namespace
+
+SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
+{
+    StatementPtr stmt = sqlitePrepareOne(*this, m_db, sql, args);
+    if (!stmt) return {}; // only white space or a comment
     return stepAll(*this, stmt.get(), sql);
+}
+
+void SqliteConnection::forEachRow(const QString &sql, const SqlArgs &args,
+                                  const std::function<void(const SqliteRowCursor &)> &onRow)
+{
+    StatementPtr stmt = sqlitePrepareOne(*this, m_db, sql, args);
+    if (!stmt) return;
+    const SqliteRowCursor cursor(stmt.get());
+    while (true) {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) fail(rc, sql);
+        onRow(cursor);
+    }
+}
+
+int SqliteRowCursor::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+SqlValue::Type SqliteRowCursor::type(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER: return SqlValue::Type::Integer;
+    case SQLITE_FLOAT: return SqlValue::Type::Real;
+    case SQLITE_TEXT: return SqlValue::Type::Text;
+    case SQLITE_BLOB: return SqlValue::Type::Blob;
+    default: return SqlValue::Type::Null;
+    }
+}
+
+qint64 SqliteRowCursor::integer(int i) const
+{
+    return qint64(sqlite3_column_int64(m_stmt, i));
+}
+
+QString SqliteRowCursor::text(int i) const
+{
+    // Decoded from the stored UTF-8 by Qt: asking SQLite for UTF-16 makes it allocate
+    // a converted copy of every value first. A lone surrogate (stored as the bytes
+    // ED A0..BF ..) is left to SQLite, so both readers give the same text for it.
+    const QByteArrayView bytes = utf8(i);
+    for (qsizetype k = 0; k + 1 < bytes.size(); ++k) {
+        if (uchar(bytes[k]) == 0xED && uchar(bytes[k + 1]) >= 0xA0) {
+            const auto *data = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, i));
+            return data ? QString(data, sqlite3_column_bytes16(m_stmt, i) / 2) : QString();
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QByteArrayView SqliteRowCursor::utf8(int i) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
+}
+
+SqlRow SqliteRowCursor::row() const
+{
+    if (!m_columns) m_columns = sqliteColumnNamesOf(m_stmt);
+    const int count = int(m_columns->size());
+    std::vector<SqlValue> values;
+    values.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) values.push_back(columnValue(m_stmt, i));
+    return SqlRow(m_columns, std::move(values));
 }
 
 qint64 SqliteConnection::insert(const QString &sql, const SqlArgs &args)

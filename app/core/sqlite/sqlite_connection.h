@@ -6,9 +6,12 @@
 
 #include "core/sqlite/sql_value.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -37,6 +40,28 @@ private:
     QString m_message;
 };
 
+// The current row of a statement being stepped (SqliteConnection::forEachRow): its
+// columns read in place, for readers that build their records straight from the
+// columns instead of through a copy of every row. Valid only inside the callback.
+class SqliteRowCursor {
+public:
+    int columnCount() const;
+    SqlValue::Type type(int i) const;
+    qint64 integer(int i) const;
+    QString text(int i) const;
+    // The column's text as the file stores it (UTF-8), valid until the next row.
+    QByteArrayView utf8(int i) const;
+    // The whole row, as SqliteConnection::query gives it.
+    SqlRow row() const;
+
+private:
+    friend class SqliteConnection;
+    explicit SqliteRowCursor(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+
+    sqlite3_stmt *m_stmt;
+    mutable std::shared_ptr<QStringList> m_columns;
+};
+
 class SqliteConnection {
 public:
     // Opens (and creates) the file read-write. The folder must exist.
@@ -51,6 +76,8 @@ public:
 
     // One statement; gives its rows (none for statements that return none).
     SqlRows query(const QString &sql, const SqlArgs &args = {});
+    // One statement; hands each row to `onRow` as it is stepped, in order.
+    void forEachRow(const QString &sql, const SqlArgs &args, const std::function<void(const SqliteRowCursor &)> &onRow);
     // One statement; gives the row id of the last inserted row.
     qint64 insert(const QString &sql, const SqlArgs &args = {});
     // One statement; gives the number of rows it changed.

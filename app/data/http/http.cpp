@@ -97,12 +97,14 @@ QString queryKeysForLog(const nlohmann::ordered_json &parameters)
 std::optional<QByteArray> encodeBody(const API &api, const nlohmann::ordered_json &data)
 {
     if (data.is_null()) return std::nullopt;
-    if (api.contentEncoding == QLatin1String(API::kGzip)) return GZipUtil::gzipEncodeData(data);
-    if (data.is_string()) return QByteArray::fromStdString(data.get_ref<const std::string &>());
+    // Bytes go as they are, also to a gzip endpoint: there they are a body the caller
+    // compressed itself (off the UI thread, for the large uploads).
     if (data.is_binary()) {
         const auto &bytes = data.get_binary();
         return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
     }
+    if (api.contentEncoding == QLatin1String(API::kGzip)) return GZipUtil::gzipEncodeData(data);
+    if (data.is_string()) return QByteArray::fromStdString(data.get_ref<const std::string &>());
     return QByteArray::fromStdString(jsontext::compact(data));
 }
 

@@ -47,7 +47,8 @@ struct HttpRequest {
     // belongs to no account (sent without the token) passes the unscoped session.
     WriterSession session;
     // The body; null sends none. An object is sent as JSON (or gzip for the gzip
-    // endpoints), a text as it is, binary data as bytes.
+    // endpoints), a text as it is, binary data as bytes (for a gzip endpoint: bytes
+    // the caller already compressed).
     nlohmann::ordered_json data;
     // An object of query parameters; a list value repeats its key.
     nlohmann::ordered_json queryParameters;

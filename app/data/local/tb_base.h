@@ -57,6 +57,11 @@ public:
     // Positional "?" arguments; a failure is logged ("rawQuery 失败: …") and passed on,
     // except the session-changed error, which passes on silently.
     QCoro::Task<core::SqlRows> rawQuery(QString sql, core::SqlArgs args = {}) const;
+    // The same query with each row handed to `onRow` on the database thread as it is
+    // stepped, for long lists read straight into records; `onRow` must touch only what
+    // it owns.
+    QCoro::Task<void> rawQueryEach(QString sql, core::SqlArgs args,
+                                   std::function<void(const core::SqliteRowCursor &)> onRow) const;
     // The row id of the last inserted row.
     QCoro::Task<qint64> rawInsert(QString sql, core::SqlArgs args = {}) const;
     // The number of rows changed / deleted.

@@ -54,6 +54,9 @@ QCoro::Task<bool> SyncPager::run(std::shared_ptr<SyncUtil> engine, SyncPagerSpec
         request.queryParameters["afterUsn"] = cursor;
         request.queryParameters["count"] = spec.count;
         if (spec.sendIsFull) request.queryParameters["isFull"] = isFull;
+        if (spec.extraQuery.is_object())
+            for (auto it = spec.extraQuery.begin(); it != spec.extraQuery.end(); ++it)
+                request.queryParameters[it.key()] = it.value();
         QCoro::Task<ResponseEntity> asking = engine->_requestSync(spec.endpoint, request, session);
         const ResponseEntity reply = co_await asking;
 

@@ -36,6 +36,8 @@ struct SyncPagerSpec {
     bool idRequired = true;
     // "下载分组失败:", logged before a refused request's message; empty: no log line.
     QString requestFailureLog;
+    // Further query values sent with every page request (an object; null: none).
+    core::Json extraQuery = nullptr;
 };
 
 class SyncPager {

@@ -4,6 +4,7 @@
 #include "data/local/mapper/tb_feature_sync_state.h"
 #include "data/local/mapper/tb_sync.h"
 #include "data/local/tb_base.h"
+#include "data/sync/sync_pull_chapters.h"
 #include "data/sync/sync_pull_kinds.h"
 #include "data/sync/sync_pull_mind_maps.h"
 #include "data/sync/sync_pull_plans.h"
@@ -25,7 +26,7 @@ const std::vector<SyncPullKindEntry> &syncPullKindTable()
         {K::group, "_pullGroup", SyncPullKinds::pullGroup},
         {K::book, "_pullBook", SyncPullKinds::pullBook},
         {K::volume, "_pullVolume", SyncPullKinds::pullVolume},
-        {K::chapter, "_pullChapter", nullptr},
+        {K::chapter, "_pullChapter", SyncPullChapters::pullChapter},
         {K::statistic, "_pullStatistic", SyncPullKinds::pullStatistic},
         {K::codeWordPlan, "_pullCodeWordPlan", SyncPullPlans::pullCodeWordPlan},
         {K::memoGroup, "_pullMemoGroup", SyncPullKinds::pullMemoGroup},

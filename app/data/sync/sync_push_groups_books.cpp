@@ -235,7 +235,10 @@ QCoro::Task<std::optional<QSet<QString>>> SyncPushGroupsBooks::readActiveCloudBo
             if (!row.is_object()) continue;
             const QString id = groupsBooksPayloadId(row);
             const auto expunged = row.find("expunged");
-            const bool erased = expunged != row.end() && core::JsonConvert::asInt(*expunged) == 2;
+            // A tombstone (1) is as gone as an erased book (2): children must not go up under it.
+            const std::optional<qint64> state =
+                expunged != row.end() ? core::JsonConvert::asInt(*expunged) : std::optional<qint64>();
+            const bool erased = state == 1 || state == 2;
             if (!id.isEmpty() && !erased) active.insert(id);
             const auto usn = row.find("usn");
             if (usn != row.end() && usn->is_number_integer()) lastUsn = std::max(lastUsn, usn->get<qint64>());

@@ -42,8 +42,8 @@ public:
     // `engine` is told when books were acknowledged (booksPushed).
     static SyncPushKind bookKind(std::shared_ptr<SyncUtil> engine);
 
-    // Every book id the cloud holds and has not erased ("expunged" other than 2),
-    // paged from 0; none after a failed request or a page that does not move on.
+    // Every book id the cloud holds live (its "expunged" neither 1, deleted, nor 2,
+    // erased), paged from 0; none after a failed request or a page that does not move on.
     static QCoro::Task<std::optional<QSet<QString>>> readActiveCloudBookIds(std::shared_ptr<SyncUtil> engine,
                                                                             WriterSession session);
 

@@ -150,12 +150,28 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
         QCoro::Task<bool> pushing = engine->_pushBook(session);
         co_return co_await pushing;
     }
+    case SyncPushStep::repairOrphanVolumes: {
+        QCoro::Task<bool> repairing = engine->_repairOrphanVolumesBeforePush(session);
+        co_return co_await repairing;
+    }
     case SyncPushStep::pushVolume: {
-        QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::volume(), engine, session);
+        QCoro::Task<bool> pushing = engine->_pushVolume(session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::repairOrphanChapters: {
+        QCoro::Task<bool> repairing = engine->_repairOrphanChaptersBeforePush(session);
+        co_return co_await repairing;
+    }
+    case SyncPushStep::pushDeletedChapters: {
+        QCoro::Task<bool> pushing = engine->_pushChapter(true, session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushLiveChapters: {
+        QCoro::Task<bool> pushing = engine->_pushChapter(false, session);
         co_return co_await pushing;
     }
     case SyncPushStep::pushStatistic: {
-        QCoro::Task<bool> pushing = SyncPushKind::run(SyncPushKind::statistic(), engine, session);
+        QCoro::Task<bool> pushing = engine->_pushStatistic(session);
         co_return co_await pushing;
     }
     default: break;
@@ -188,10 +204,11 @@ QCoro::Task<std::optional<QSet<QString>>> SyncRunSteps::activeCloudBookIds(std::
     co_return co_await reading;
 }
 
-QCoro::Task<bool> SyncRunSteps::deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil>, QString bookId, WriterSession)
+QCoro::Task<bool> SyncRunSteps::deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil> engine, QString bookId,
+                                                              WriterSession session)
 {
-    LogUtil::w(QStringLiteral("云同步步骤尚未接入 step=_deleteCloudDeletedLocalBook, bookId=") + bookId);
-    co_return false;
+    QCoro::Task<bool> deleting = engine->_deleteCloudDeletedLocalBook(bookId, false, session);
+    co_return co_await deleting;
 }
 
 std::shared_ptr<SyncRunSteps> SyncRunSteps::production()

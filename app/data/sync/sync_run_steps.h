@@ -120,9 +120,8 @@ public:
     // pull (every page from 0); none when the pages could not be read.
     virtual QCoro::Task<std::optional<QSet<QString>>> activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
                                                                          WriterSession session);
-    // Applies the cloud's deletion of a local book that still holds local work (kept
-    // under new ids first); false when it did not apply. Until the book-tree pull joins
-    // the build this is unavailable and gives false.
+    // Applies the cloud's deletion of a synced local book (local work under it kept
+    // under new ids first); false when it did not apply.
     virtual QCoro::Task<bool> deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil> engine, QString bookId,
                                                           WriterSession session);
 

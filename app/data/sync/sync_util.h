@@ -48,6 +48,7 @@
 class API;
 class CancelToken;
 struct ChapterEntity;
+struct SyncCloudBookLookup;
 struct SyncConflictCopyFetch;
 struct SyncConflictFetches;
 class ResponseEntity;
@@ -340,6 +341,36 @@ public:
     // and is a regular file. None for every other value (a storage key, an empty text,
     // a path that leads elsewhere).
     static std::optional<QString> _localCoverFile(const QString &cover);
+
+    // ---- the book tree (sync_push_book_tree.cpp, sync_pull_chapters.cpp) ----------
+    // Each step gives true to let the push go on, false after its own error event.
+    QCoro::Task<bool> _repairOrphanVolumesBeforePush(WriterSession session);
+    QCoro::Task<bool> _pushVolume(WriterSession session);
+    QCoro::Task<bool> _repairOrphanChaptersBeforePush(WriterSession session);
+    // The deleted chapters (`deleted`) or the live ones, in size-bounded compressed
+    // batches; a content-version refusal pulls the chapters and runs the pass again
+    // (at most twice).
+    QCoro::Task<bool> _pushChapter(bool deleted, WriterSession session);
+    QCoro::Task<bool> _pushStatistic(WriterSession session);
+    // The chapters changed in the cloud after `afterUsn`; a chapter changed on both
+    // sides keeps both texts (the cloud's in book_chapter_conflict).
+    QCoro::Task<bool> _pullChapter(qint64 afterUsn, bool isFull, WriterSession session);
+    // True: the parent book was brought back from the cloud; false: the cloud has no
+    // such live book (or the id is blank); none: unknown, or the write failed.
+    QCoro::Task<std::optional<bool>> _recoverParentBookBeforeChapterPush(QString bookId, WriterSession session);
+    // The live cloud book with that id, paged through the cloud's book list.
+    QCoro::Task<SyncCloudBookLookup> _lookupActiveCloudBook(QString bookId, WriterSession session);
+    // None when the lookup could not finish.
+    QCoro::Task<std::optional<bool>> _hasActiveCloudBook(QString bookId, WriterSession session);
+    // A dirty orphan row: removed when it never reached the service, else turned into
+    // a deletion to upload. True when its transaction committed.
+    QCoro::Task<bool> _markOrphanVolumeExpunged(QString volumeId, QString bookId, WriterSession session);
+    QCoro::Task<bool> _markOrphanChapterExpunged(QString chapterId, QString bookId, WriterSession session);
+    // Applies the cloud's deletion of a synced local book in a pull transaction (local
+    // work under it kept under new ids first); with `requireClean` only a clean book.
+    QCoro::Task<bool> _deleteCloudDeletedLocalBook(QString bookId, bool requireClean, WriterSession session);
+    // Fires kParentBookCheckUnsettled; false.
+    bool _parentCheckFailed(const WriterSession &session);
 
     // ---- chapter conflicts (sync_chapter_conflict.cpp; its header has the records) ----
     // While a chapter's counter is above 0 nothing writes it: the editor skips its saves.

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <vector>
+
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
 
@@ -21,37 +23,78 @@ const QString kBookCatalogueChapterColumns = QStringLiteral(
     "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
     "updatedAt,deletedAt");
 
-// A catalogue row read straight from its columns, in the order of the list above. The
-// records' JSON reader costs several microseconds a row, most of the read of a ten
-// thousand chapter catalogue; a row holding a value of another type than the column's
-// (a file an older release wrote) is left to that reader, which knows the coercions.
-ChapterEntityPtr bookCatalogueChapterFromColumns(const core::SqlRow &row)
+// Where the rows of a catalogue read go, filled on the database thread while the
+// statement steps: each chapter record and the list it belongs to (`catalogueKind`).
+struct BookCatalogueRead {
+    static constexpr size_t kBlockSize = 256;
+
+    QList<ChapterEntityPtr> chapters;
+    QList<qint64> kinds;
+    // The records are made in blocks, each record sharing its block's ownership: ten
+    // thousand separate allocations on the database thread cost more than the query
+    // itself, since its heap has given its pages back by the next read.
+    std::shared_ptr<std::vector<ChapterEntity>> block;
+    size_t used = 0;
+    // The last book and volume id read: the next row that holds the same text shares
+    // it instead of allocating its own copy (a volume's chapters come in runs).
+    QString bookId;
+    QString volumeId;
+    QByteArray bookIdUtf8;
+    QByteArray volumeIdUtf8;
+};
+
+// The column's text, sharing `last` when it holds the same text as the row before.
+QString bookCatalogueSharedText(const core::SqliteRowCursor &row, int column, QByteArray &lastUtf8, QString &last)
+{
+    if (row.utf8(column) != lastUtf8) {
+        lastUtf8 = row.utf8(column).toByteArray();
+        last = row.text(column);
+    }
+    return last;
+}
+
+// A catalogue row read straight from its columns, in the order of the list above, with
+// `catalogueKind` after them. The records' JSON reader costs several microseconds a
+// row, and a copy of every row before the records are built doubles the allocations:
+// together most of the read of a ten thousand chapter catalogue. A row holding a value
+// of another type than the column's (a file an older release wrote) is left to that
+// reader, which knows the coercions.
+void bookCatalogueReadRow(BookCatalogueRead &read, const core::SqliteRowCursor &row)
 {
     using Type = core::SqlValue::Type;
-    auto text = [&row](int i, QString &out) {
-        const core::SqlValue &v = row.value(i);
-        if (v.type() != Type::Text) return false;
-        out = v.toString();
-        return true;
-    };
-    auto integer = [&row](int i, qint64 &out) {
-        const core::SqlValue &v = row.value(i);
-        if (v.type() != Type::Integer) return false;
-        out = v.toInt64();
-        return true;
-    };
-    auto chapter = std::make_shared<ChapterEntity>();
-    QString id, bookId, title;
-    const bool plain = text(0, id) && text(1, bookId) && text(2, chapter->volumeId) && text(3, title)
-        && integer(4, chapter->lastInputPosition) && integer(5, chapter->wordCount) && integer(6, chapter->type)
-        && integer(7, chapter->sort) && integer(8, chapter->usn) && integer(9, chapter->conflict)
-        && integer(10, chapter->dirty) && integer(11, chapter->expunged) && integer(12, chapter->createdAt)
-        && integer(13, chapter->updatedAt) && integer(14, chapter->deletedAt);
-    if (!plain) return std::make_shared<ChapterEntity>(mapper::record<ChapterEntity>(row));
-    chapter->id = std::move(id);
-    chapter->bookId = std::move(bookId);
-    chapter->title = std::move(title);
-    return chapter;
+    constexpr int kLastText = 3;
+    constexpr int kLastInteger = 14;
+    constexpr int kKindColumn = 15;
+    bool plain = true;
+    for (int i = 0; plain && i <= kLastInteger; ++i) plain = row.type(i) == (i <= kLastText ? Type::Text : Type::Integer);
+    const qint64 kind = row.type(kKindColumn) == Type::Integer ? row.integer(kKindColumn) : -1;
+    if (!plain) {
+        read.chapters.append(std::make_shared<ChapterEntity>(mapper::record<ChapterEntity>(row.row())));
+        read.kinds.append(kind);
+        return;
+    }
+    if (!read.block || read.used == read.block->size()) {
+        read.block = std::make_shared<std::vector<ChapterEntity>>(BookCatalogueRead::kBlockSize);
+        read.used = 0;
+    }
+    ChapterEntityPtr chapter(read.block, &(*read.block)[read.used++]);
+    chapter->id = row.text(0);
+    chapter->bookId = bookCatalogueSharedText(row, 1, read.bookIdUtf8, read.bookId);
+    chapter->volumeId = bookCatalogueSharedText(row, 2, read.volumeIdUtf8, read.volumeId);
+    chapter->title = row.text(3);
+    chapter->lastInputPosition = row.integer(4);
+    chapter->wordCount = row.integer(5);
+    chapter->type = row.integer(6);
+    chapter->sort = row.integer(7);
+    chapter->usn = row.integer(8);
+    chapter->conflict = row.integer(9);
+    chapter->dirty = row.integer(10);
+    chapter->expunged = row.integer(11);
+    chapter->createdAt = row.integer(12);
+    chapter->updatedAt = row.integer(13);
+    chapter->deletedAt = row.integer(14);
+    read.chapters.append(std::move(chapter));
+    read.kinds.append(kind);
 }
 
 struct BookQuery {
@@ -209,13 +252,18 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
         + QStringLiteral(", CASE WHEN type > 0 THEN 2 WHEN type = 0 AND volumeId = '' THEN 0 WHEN type = 0 THEN 1 "
                          "ELSE -1 END AS catalogueKind FROM book_chapter WHERE ")
         + chapterWhere.joinConditions() + QStringLiteral(" ORDER BY sort, rowid");
-    const core::SqlRows chapterRows = co_await self.rawQuery(chapterSql, chapterWhere.arguments);
-    QList<ChapterEntityPtr> chapters;
+    auto read = std::make_shared<BookCatalogueRead>();
     if (options.containsContent) {
-        chapters = mapper::sharedRecords<ChapterEntity>(chapterRows);
+        const core::SqlRows chapterRows = co_await self.rawQuery(chapterSql, chapterWhere.arguments);
+        read->chapters = mapper::sharedRecords<ChapterEntity>(chapterRows);
+        for (const core::SqlRow &row : chapterRows)
+            read->kinds.append(row.value(QStringLiteral("catalogueKind")).toInt64());
     } else {
-        chapters.reserve(qsizetype(chapterRows.size()));
-        for (const core::SqlRow &row : chapterRows) chapters.append(bookCatalogueChapterFromColumns(row));
+        read->chapters.reserve(4096);
+        read->kinds.reserve(4096);
+        auto onRow = [read](const core::SqliteRowCursor &row) { bookCatalogueReadRow(*read, row); };
+        QCoro::Task<void> reading = self.rawQueryEach(chapterSql, chapterWhere.arguments, onRow);
+        co_await std::move(reading);
     }
 
     QHash<QString, VolumeEntity *> volumeById;
@@ -225,18 +273,21 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
     }
     book->chapterList.clear();
     book->outlineList.clear();
-    for (qsizetype i = 0; i < chapters.size(); ++i) {
-        const core::SqlRow &row = chapterRows[size_t(i)];
-        switch (row.value(QStringLiteral("catalogueKind")).toInt64()) {
+    // Consecutive chapters of one volume: the volume is looked up once per run.
+    VolumeEntity *lastVolume = nullptr;
+    for (qsizetype i = 0; i < read->chapters.size(); ++i) {
+        const ChapterEntityPtr &chapter = read->chapters[i];
+        switch (read->kinds[i]) {
         case 0:
-            book->chapterList.append(chapters[i]);
+            book->chapterList.append(chapter);
             break;
         case 1:
-            if (VolumeEntity *volume = volumeById.value(row.value(QStringLiteral("volumeId")).toString()))
-                volume->chapterList.append(chapters[i]);
+            if (!lastVolume || lastVolume->id.value() != chapter->volumeId)
+                lastVolume = volumeById.value(chapter->volumeId);
+            if (lastVolume) lastVolume->chapterList.append(chapter);
             break; // a chapter of a volume not listed here belongs to no list
         case 2:
-            book->outlineList.append(chapters[i]);
+            book->outlineList.append(chapter);
             break;
         default:
             break;

@@ -2,18 +2,24 @@
 
 #include "core/async.h"
 #include "core/locator.h"
+#include "data/local/mapper/tb_book.h"
+#include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_volume.h"
+#include "data/trash_util.h"
 #include "data/local/writer_session.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_time_dialog.h"
 #include "pages/book/logics/book_menu_time_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/utils/book_menu_chapter_title.h"
 #include "utils/hive_util.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
+#include "utils/theme_util.h"
+#include "widget/dialog/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/dialog/single_selection_dialog.h"
@@ -24,6 +30,8 @@
 namespace {
 
 const QString kBookMenuCreateFailed = QStringLiteral("新建失败，请稍后重试");
+const QString kBookMenuDeleteFailed = QStringLiteral("删除失败，请稍后重试");
+const QString kBookMenuUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuChapterIndent = QStringLiteral("\u3000\u3000");
 
 template<typename T>
@@ -92,6 +100,48 @@ public:
         QCoro::Task<> load = editor->getBook();
         co_await std::move(load);
     }
+    QCoro::Task<bool> deleteChapters(QSet<QString> chapterIds, std::function<QCoro::Task<bool>()> step) override
+    {
+        auto manager = bookMenuNeighbour<EditorBodyTabManagerLogic>();
+        // Without panes there is nothing to save or empty: the step alone decides.
+        if (!manager) {
+            QCoro::Task<bool> alone = step();
+            co_return co_await std::move(alone);
+        }
+        QCoro::Task<bool> deleting = manager->deleteChapters(chapterIds, step);
+        co_return co_await std::move(deleting);
+    }
+    QCoro::Task<bool> savePendingEdits() override
+    {
+        auto editor = bookMenuNeighbour<BookEditorLogic>();
+        if (!editor) co_return true;
+        try {
+            QCoro::Task<> flush = editor->flushPendingEdits();
+            co_await std::move(flush);
+        } catch (...) {
+            LogUtil::w(QStringLiteral("目录操作前保存失败：") + core::describeException(std::current_exception()));
+            co_return false;
+        }
+        co_return true;
+    }
+    QCoro::Task<> exitEditor() override
+    {
+        auto editor = bookMenuNeighbour<BookEditorLogic>();
+        if (!editor || editor->isClosed()) co_return;
+        QCoro::Task<> leave = editor->exitEditor(false);
+        co_await std::move(leave);
+    }
+    QCoro::Task<> reloadPanesShowing(QString chapterId) override
+    {
+        auto manager = bookMenuNeighbour<EditorBodyTabManagerLogic>();
+        if (!manager) co_return;
+        const QList<std::shared_ptr<EditorBodyTabLogic>> tabs = manager->allTabLogics();
+        for (const auto &tab : tabs) {
+            if (tab->currentChapterId() != chapterId) continue;
+            QCoro::Task<> reload = tab->reloadChapter();
+            co_await std::move(reload);
+        }
+    }
 
 private:
     BookEntity m_empty;
@@ -155,6 +205,8 @@ const QStringList &BookMenuLogic::outlineTypes()
 
 void BookMenuLogic::onInit()
 {
+    // No book (the route gave none): the editor leaves; nothing is remembered for it.
+    m_scrollBookId = book().id.optional().value_or(QString());
     if (HiveUtil::isOpen()) {
         const HiveUtil hive;
         m_isDescOrder = hive.preferenceBool(QString::fromLatin1(kDescOrderKey), false);
@@ -400,7 +452,14 @@ void BookMenuLogic::replaceCatalogIdentities(const QHash<QString, QString> &chap
 void BookMenuLogic::resetForBook(std::optional<ChapterEntity> chapter)
 {
     cancelPendingLocations();
-    chapterScrollState().offset = 0;
+    // The chapter list of the book being left keeps its place for when the author comes
+    // back to it in this editor; a book not seen here yet starts at the top. A fresh
+    // state object makes the list view start anew from it instead of keeping the old
+    // book's offset.
+    if (!m_scrollBookId.isEmpty()) m_chapterOffsetsByBook.insert(m_scrollBookId, m_chapterScrollState->offset);
+    m_scrollBookId = book().id.optional().value_or(QString());
+    m_chapterScrollState = std::make_shared<BookMenuScrollState>();
+    m_chapterScrollState->offset = m_chapterOffsetsByBook.value(m_scrollBookId, 0);
     m_outlineScrollStates.clear();
     m_outlineSelectedIndex = 0;
     m_pageMode = tabs;

@@ -19,7 +19,9 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QMap>
+#include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,7 @@
 class BookMenuTimeDialog;
 class BookMenuTimeLogic;
 class QWidget;
+struct CustomPopoverMenuItem;
 
 // What the catalogue needs of the editor around it. The production one finds the
 // editor's controllers in the locator; tests put a double in its place.
@@ -51,6 +54,15 @@ public:
     virtual QCoro::Task<> updateBookRecentChapterId(QString chapterId) = 0;
     // Reads the book again (which redraws the catalogue).
     virtual QCoro::Task<> reloadBook() = 0;
+    // The pane manager's deletion: saves the panes showing the chapters, runs `step`
+    // (one transaction), then empties those panes. True only when all of it happened.
+    virtual QCoro::Task<bool> deleteChapters(QSet<QString> chapterIds, std::function<QCoro::Task<bool>()> step) = 0;
+    // Every pane's pending edits; false when any of them could not be saved.
+    virtual QCoro::Task<bool> savePendingEdits() = 0;
+    // Leaves the editor without saving again (the caller saved).
+    virtual QCoro::Task<> exitEditor() = 0;
+    // Every pane showing the chapter reads it again from the database.
+    virtual QCoro::Task<> reloadPanesShowing(QString chapterId) = 0;
 
     static std::shared_ptr<BookMenuEditor> fromLocator();
 };
@@ -59,6 +71,9 @@ public:
 // runs after the outline was written. The side bar's view installs it.
 using BookMenuOutlineDialogOpener =
     std::function<void(const QString &bookId, int initialKind, std::function<void()> onCreated)>;
+// Opens the book dialog in edit mode for the open book; `onSaved` runs after it stored
+// the book. The side bar's view installs it.
+using BookMenuBookDialogOpener = std::function<void(const BookEntity &book, std::function<void()> onSaved)>;
 
 class BookMenuLogic : public std::enable_shared_from_this<BookMenuLogic> {
 public:
@@ -159,6 +174,9 @@ public:
     void setOutlineSelectedIndex(int index);
     void refreshCatalog();
     void replaceCatalogIdentities(const QHash<QString, QString> &chapters, const QHash<QString, QString> &volumes);
+    // Makes the catalogue fit the book the editor has just switched to (the open book is
+    // already the new one): reveals dropped, filters and pages reset, the chapter list
+    // back where it was left in that book (the top for a book not opened before).
     void resetForBook(std::optional<ChapterEntity> chapter);
     QCoro::Task<> onLeftClickChapter(ChapterEntity chapter);
     QCoro::Task<> openChapterInNewPane(ChapterEntity chapter);
@@ -196,6 +214,41 @@ public:
     int outlineDialogInitialKind() const { return m_outlineSelectedIndex >= 2 ? m_outlineSelectedIndex : 1; }
     void setOutlineDialogOpener(BookMenuOutlineDialogOpener opener) { m_outlineDialogOpener = std::move(opener); }
 
+    // ---- the book functions menu -------------------------------------------------------------
+    // The header's more button: the book's functions on the chapter and outline tabs, the
+    // list's own menu (its handler slot) on the others.
+    void moreFunction(QWidget *anchor);
+    // The entries of the book functions menu for the current tab, in display order.
+    QList<CustomPopoverMenuItem> bookFunctionItems();
+    void setBookDialogOpener(BookMenuBookDialogOpener opener) { m_bookDialogOpener = std::move(opener); }
+    void modifyBookInfo();
+    void showDeleteBookDialog();
+    // Saves every pane, moves the book to the bookshelf trash and leaves the editor;
+    // false (and the editor stays) when the panes could not be saved or the write failed.
+    QCoro::Task<bool> deleteBook();
+
+    // ---- the right-click menus -----------------------------------------------------------
+    // Entries of a text chapter's or an outline's menu, and of a volume's menu.
+    QList<CustomPopoverMenuItem> chapterMenuItems(const ChapterEntity &chapter);
+    QList<CustomPopoverMenuItem> volumeMenuItems(const VolumeEntityPtr &volume);
+    // Open the menus at a point of the window.
+    void onRightClickChapter(const ChapterEntity &chapter, QWidget *window, QPoint windowPos);
+    void onRightClickVolume(const VolumeEntityPtr &volume, QWidget *window, QPoint windowPos);
+    void showDeleteChapterDialog(const ChapterEntity &chapter);
+    void showDeleteVolumeDialog(const VolumeEntityPtr &volume);
+    void showEditOutlineDialog(const ChapterEntity &outline);
+    void showRenameVolumeDialog(const VolumeEntityPtr &volume);
+    void exportVolume(const VolumeEntityPtr &volume);
+    // Moves the chapter or outline to the book's trash through the pane manager; a
+    // refusal or failure is told as a toast and changes nothing in memory.
+    QCoro::Task<bool> deleteChapter(ChapterEntity chapter);
+    // Moves the volume's chapters (and the volume) to the trash, or erases an empty one.
+    QCoro::Task<bool> deleteVolume(VolumeEntityPtr volume);
+    // Writes the outline's kind (1..6) over its stored row; the panes showing it reload.
+    QCoro::Task<bool> changeOutlineKind(QString outlineId, int kind);
+    // Writes the volume's new title over its stored row.
+    QCoro::Task<bool> renameVolume(QString volumeId, QString title);
+
     // ---- the time display -----------------------------------------------------------------
     const std::shared_ptr<BookMenuTimeLogic> &timeDisplayLogic() const { return m_timeDisplayLogic; }
     const std::shared_ptr<BookMenuTimeDialog> &timeDisplayDialog() const { return m_timeDisplayDialog; }
@@ -211,6 +264,13 @@ private:
     static QCoro::Task<> insertChapter(std::shared_ptr<BookMenuLogic> self, QString volumeId,
                                        std::optional<QString> title);
     static QCoro::Task<> insertVolume(std::shared_ptr<BookMenuLogic> self, QString title);
+    static QCoro::Task<bool> runDeleteChapter(std::shared_ptr<BookMenuLogic> self, ChapterEntity chapter);
+    static QCoro::Task<bool> runDeleteVolume(std::shared_ptr<BookMenuLogic> self, VolumeEntityPtr volume);
+    static QCoro::Task<bool> runChangeOutlineKind(std::shared_ptr<BookMenuLogic> self, QString outlineId, int kind);
+    static QCoro::Task<bool> runRenameVolume(std::shared_ptr<BookMenuLogic> self, QString volumeId, QString title);
+    static QCoro::Task<bool> runDeleteBook(std::shared_ptr<BookMenuLogic> self);
+    void flipOrderFromMenu(int tab);
+    void enterPageFromMenu(int mode);
     void onTabChanged();
     void revealActiveAfterOrderChange(int tab);
     void askVolumeTitle(const QString &initialText);
@@ -234,6 +294,10 @@ private:
     std::optional<QString> m_selectedMindMapId;
     std::shared_ptr<BookMenuScrollState> m_chapterScrollState = std::make_shared<BookMenuScrollState>();
     QMap<int, std::shared_ptr<BookMenuScrollState>> m_outlineScrollStates;
+    // The book whose chapter list `m_chapterScrollState` scrolls, and where the lists of
+    // the books opened before in this editor were left.
+    QString m_scrollBookId;
+    QHash<QString, double> m_chapterOffsetsByBook;
     BookMenuLayoutPtr m_chapterLayout;
     BookMenuLayoutPtr m_outlineLayout;
     double m_sidebarWidth = kMinSidebarWidth;
@@ -244,5 +308,6 @@ private:
     std::shared_ptr<BookMenuTimeDialog> m_timeDisplayDialog;
     EditorChangeNotifier::Subscription m_timeSubscription;
     BookMenuOutlineDialogOpener m_outlineDialogOpener;
+    BookMenuBookDialogOpener m_bookDialogOpener;
     EditorChangeNotifier m_changes;
 };

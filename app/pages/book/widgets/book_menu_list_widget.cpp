@@ -8,9 +8,9 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/utils/book_menu_time_text.h"
 #include "pages/book/utils/book_menu_time_util.h"
+#include "pages/book/widgets/book_menu_list_accessible.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
-#include "widget/desktop_text_context_menu.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QEasingCurve>
@@ -183,6 +183,7 @@ BookMenuListWidget::BookMenuListWidget(std::shared_ptr<BookMenuLogic> logic, Kin
       m_animation(BookMenuRevealStep::kAnimationMs, this)
 {
     setObjectName(kind == Kind::chapters ? QStringLiteral("BookMenuChapterList") : QStringLiteral("BookMenuOutlineList"));
+    setAccessibleName(kind == Kind::chapters ? QStringLiteral("章节目录") : QStringLiteral("大纲目录"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -195,6 +196,7 @@ BookMenuListWidget::BookMenuListWidget(std::shared_ptr<BookMenuLogic> logic, Kin
     m_animation.onChanged = [this] {
         setOffset(m_animationFrom + (m_animationTo - m_animationFrom) * m_animation.curved());
     };
+    book_menu_list_accessible::adopt(this);
     rebuild();
 }
 
@@ -233,6 +235,7 @@ void BookMenuListWidget::adoptState(std::shared_ptr<BookMenuScrollState> state, 
     if (!m_needsInitialOffset) setOffset(m_offset);
     scheduleReveal();
     viewport()->update();
+    book_menu_list_accessible::rowsChanged(this);
 }
 
 void BookMenuListWidget::applyInitialOffset()
@@ -266,6 +269,7 @@ void BookMenuListWidget::setOffset(double offset)
     m_settingOffset = false;
     rememberOffset();
     viewport()->update();
+    book_menu_list_accessible::rowsChanged(this);
 }
 
 void BookMenuListWidget::scrollContentsBy(int, int)
@@ -274,6 +278,7 @@ void BookMenuListWidget::scrollContentsBy(int, int)
     m_offset = verticalScrollBar()->value();
     rememberOffset();
     viewport()->update();
+    book_menu_list_accessible::rowsChanged(this);
 }
 
 void BookMenuListWidget::rememberOffset()
@@ -417,6 +422,7 @@ void BookMenuListWidget::activateRow(int index, bool secondary, QPoint globalPos
     switch (row.type()) {
     case BookMenuRowType::volume:
         if (!secondary) m_logic->onLeftClickVolume(row.volumeEntity()->id.value());
+        else m_logic->onRightClickVolume(row.volumeEntity(), this, window()->mapFromGlobal(globalPos));
         return;
     case BookMenuRowType::createChapter:
         if (!secondary) m_logic->createChapterFromRow(row.volumeEntity() ? row.volumeEntity()->id.value() : QString());
@@ -429,15 +435,23 @@ void BookMenuListWidget::activateRow(int index, bool secondary, QPoint globalPos
         core::spawnDetached(m_logic->onLeftClickChapter(chapter), QStringLiteral("BookMenuListWidget.open"));
         return;
     }
-    std::weak_ptr<BookMenuLogic> weak = m_logic;
-    DesktopTextContextMenu::Params params;
-    params.anchor = window()->mapFromGlobal(globalPos);
-    params.buttonItems.append({ContextMenuButtonType::Custom, QStringLiteral("在新分栏打开"), [weak, chapter] {
-                                   if (auto logic = weak.lock(); logic && !logic->isClosed())
-                                       core::spawnDetached(logic->openChapterInNewPane(chapter),
-                                                           QStringLiteral("BookMenuListWidget.newPane"));
-                               }});
-    DesktopTextContextMenu::open(window(), params);
+    m_logic->onRightClickChapter(chapter, this, window()->mapFromGlobal(globalPos));
+}
+
+BookMenuRowWidget::Context BookMenuListWidget::rowContext() const
+{
+    BookMenuRowWidget::Context context;
+    context.style = BookMenuRowWidget::currentStyle();
+    if (!m_logic) return context;
+    context.activeChapterId = m_logic->activeChapterId();
+    context.showCreatedAt = BookMenuTimeUtil::showCreatedAt();
+    context.looseChapterCount = m_logic->isClosed() ? 0 : m_logic->book().chapterList.size();
+    return context;
+}
+
+void BookMenuListWidget::activateRowAt(int index)
+{
+    if (m_layout && index >= 0 && index < m_layout->size()) activateRow(index, false, {});
 }
 
 void BookMenuListWidget::paintEvent(QPaintEvent *)
@@ -446,11 +460,7 @@ void BookMenuListWidget::paintEvent(QPaintEvent *)
     m_lastPaintedRows = 0;
     if (!m_layout || m_layout->size() == 0 || !m_logic) return;
     p.setRenderHint(QPainter::Antialiasing);
-    BookMenuRowWidget::Context context;
-    context.style = BookMenuRowWidget::currentStyle();
-    context.activeChapterId = m_logic->activeChapterId();
-    context.showCreatedAt = BookMenuTimeUtil::showCreatedAt();
-    context.looseChapterCount = m_logic->isClosed() ? 0 : m_logic->book().chapterList.size();
+    BookMenuRowWidget::Context context = rowContext();
     const double height = viewportHeight();
     const double width = viewport()->width();
     const auto &offsets = m_layout->offsets();

@@ -78,6 +78,10 @@ public:
     // The band of a row in viewport coordinates.
     QRect rowRect(int index) const;
     void setOffset(double offset);
+    // What the rows are painted with now (colours, active chapter, time choice).
+    BookMenuRowWidget::Context rowContext() const;
+    // The row's left click, as assistive technology presses it.
+    void activateRowAt(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -8,6 +8,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_menu_list_widget.h"
 #include "pages/book/widgets/book_menu_outline_list_widget.h"
+#include "pages/bookshelf/edit_book_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/svg_asset_widget.h"
@@ -247,6 +248,12 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     m_logic->setOutlineDialogOpener([](const QString &bookId, int initialKind, std::function<void()> onCreated) {
         CreateOutlineDialog{.bookId = bookId, .initialKind = initialKind, .onCreated = std::move(onCreated)}.show();
     });
+    m_logic->setBookDialogOpener([](const BookEntity &book, std::function<void()> onSaved) {
+        EditBookDialog{.book = book, .onSaved = [onSaved](const BookEntity &) {
+                           if (onSaved) onSaved();
+                       }}
+            .show();
+    });
     m_logicSubscription = m_logic->changes().listen([this] { rebuild(); });
     if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
     if (Get::isRegistered<EditorConfigLogic>())
@@ -290,40 +297,7 @@ void BookMenuWidget::rebuild()
 
 void BookMenuWidget::openMoreMenu()
 {
-    if (!m_logic || m_logic->isClosed()) return;
-    const int tab = m_logic->currentTab();
-    if (tab > BookMenuLogic::kOutlineTab) {
-        static const BookMenuLogic::Slot moreSlots[] = {BookMenuLogic::Slot::characterMore,
-                                                        BookMenuLogic::Slot::foreshadowMore,
-                                                        BookMenuLogic::Slot::mindMapMore};
-        if (const auto run = m_logic->handler(moreSlots[tab - 2]); run && *run) (*run)(m_moreButton);
-        return;
-    }
-    std::weak_ptr<BookMenuLogic> weak = m_logic;
-    const bool outline = tab == BookMenuLogic::kOutlineTab;
-    const bool descending = outline ? m_logic->isOutlineDescOrder() : m_logic->isDescOrder();
-    CustomPopoverMenu menu;
-    menu.anchorContext = m_moreButton;
-    menu.autoWidth = true;
-    menu.items = {
-        {.title = QStringLiteral("时间显示"),
-         .icon = QStringLiteral("assets/svgs/article_history.svg"),
-         .onTap =
-             [weak] {
-                 if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->showTimeDisplayDialog();
-             }},
-        {.title = (outline ? QStringLiteral("大纲") : QStringLiteral("章节")) +
-                  (descending ? QStringLiteral("正序") : QStringLiteral("倒序")),
-         .icon = QStringLiteral("assets/svgs/sort.svg"),
-         .onTap =
-             [weak, outline, descending] {
-                 auto logic = weak.lock();
-                 if (!logic || logic->isClosed()) return;
-                 QCoro::Task<> flip = outline ? logic->setOutlineDescOrder(!descending) : logic->setDescOrder(!descending);
-                 core::spawnDetached(std::move(flip), QStringLiteral("BookMenuWidget.order"));
-             }},
-    };
-    menu.show();
+    if (m_logic && !m_logic->isClosed()) m_logic->moreFunction(m_moreButton);
 }
 
 void BookMenuWidget::paintEvent(QPaintEvent *)

@@ -1,0 +1,184 @@
+// The parent-book checks before volumes and chapters go up, and the removal of a local
+// book the cloud deleted.
+
+#include "book_tree_support.h"
+
+using namespace booktreetest;
+
+namespace {
+
+using OrphanRepair = BookTreeTest;
+
+QCoro::Task<bool> repairOrphanVolumes(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    return engine->_repairOrphanVolumesBeforePush(session);
+}
+
+QCoro::Task<bool> repairOrphanChapters(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    return engine->_repairOrphanChaptersBeforePush(session);
+}
+
+} // namespace
+
+TEST_F(OrphanRepair, RowsWhoseBookIsNowhereAreRemovedOrBecomeDeletions)
+{
+    // Book "lost" exists neither here nor in the cloud.
+    addVolume(QStringLiteral("v-new"), QStringLiteral("lost"), QStringLiteral("0"), 1);
+    addVolume(QStringLiteral("v-synced"), QStringLiteral("lost"), QStringLiteral("7"), 1);
+    addChapter({.id = QStringLiteral("c-new"), .bookId = QStringLiteral("lost"), .usn = 0});
+    addChapter({.id = QStringLiteral("c-synced"), .bookId = QStringLiteral("lost"), .content = QStringLiteral("写过的"),
+                .usn = 5});
+    BookTreeEvents events;
+    EXPECT_TRUE(run<bool>(repairOrphanVolumes));
+    EXPECT_TRUE(run<bool>(repairOrphanChapters));
+    EXPECT_TRUE(events.errors().isEmpty());
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE id='v-new'")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='c-new'")), 0);
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_volume WHERE id='v-synced'")),
+              QStringLiteral("1/1"));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_chapter WHERE id='c-synced'")),
+              QStringLiteral("1/1"));
+    EXPECT_GT(queryInt(QStringLiteral("SELECT deletedAt FROM book_chapter WHERE id='c-synced'")), 0);
+    EXPECT_TRUE(events.syncingMessages().contains(QStringLiteral("正在检查第 1 / 1 本书，共 2 条章节")));
+}
+
+TEST_F(OrphanRepair, AParentDeletedHereButLiveInTheCloudIsBroughtBack)
+{
+    const qint64 cloudUsn = putCloudBook(QStringLiteral("b1"), QStringLiteral("云端的书"));
+    addBook(QStringLiteral("b1"), 3, 0, 1);
+    addVolume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("4"), 1);
+    addChapter({.id = QStringLiteral("c1"), .usn = 5});
+    EXPECT_TRUE(run<bool>(repairOrphanVolumes));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT name||'/'||expunged||'/'||dirty||'/'||usn FROM book WHERE id='b1'")),
+              QStringLiteral("云端的书/0/0/%1").arg(cloudUsn));
+    EXPECT_TRUE(run<bool>(repairOrphanChapters));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_chapter WHERE id='c1'")),
+              QStringLiteral("0/1"));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_volume WHERE id='v1'")),
+              QStringLiteral("0/1"));
+}
+
+TEST_F(OrphanRepair, ABookTheCloudDeletedIsRemovedAndLocalWorkUnderItKept)
+{
+    // The cloud deleted b1; this machine still holds an unsent chapter under it.
+    putCloudBook(QStringLiteral("b1"));
+    records->remove(kUser, QStringLiteral("book"), QStringLiteral("b1"));
+    addBook(QStringLiteral("b1"), 3, 0, 0, QStringLiteral("旧书"));
+    addChapter({.id = QStringLiteral("c1"), .content = QStringLiteral("未上传的正文"), .usn = 5});
+    BookTreeEvents events;
+    EXPECT_TRUE(run<bool>(repairOrphanChapters));
+    EXPECT_TRUE(events.errors().isEmpty());
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book WHERE id='b1'")), 0);
+    EXPECT_EQ(queryText(QStringLiteral("SELECT name FROM book")), QStringLiteral("旧书（本机保留）"));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT content FROM book_chapter WHERE bookId=(SELECT id FROM book)")),
+              QStringLiteral("未上传的正文"));
+}
+
+TEST_F(OrphanRepair, DeletingACloudDeletedBookFollowsItsState)
+{
+    struct Case {
+        const char *name;
+        qint64 usn;
+        int dirty;
+        bool requireClean;
+        bool result;
+        // What is left of book "b1" and its clean chapter afterwards.
+        qint64 booksNamedB1;
+        qint64 chapters;
+        QString keptName;
+    };
+    const QList<Case> cases = {
+        {"a clean synced book goes with its rows", 3, 0, true, true, 0, 0, QStringLiteral("<none>")},
+        {"a dirty book is kept under a new id", 3, 1, false, true, 0, 1, QStringLiteral("书（本机保留）")},
+        {"a dirty book is left alone when only a clean one may go", 3, 1, true, false, 1, 1, QStringLiteral("<none>")},
+        {"a book that never synced is not the cloud's to delete", 0, 0, false, false, 1, 1, QStringLiteral("<none>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *table : {"book", "book_volume", "book_chapter", "book_chapter_conflict"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        addBook(QStringLiteral("b1"), c.usn, c.dirty);
+        addVolume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("2"), 0);
+        addChapter({.id = QStringLiteral("c1"), .usn = 2, .dirty = 0});
+        const bool requireClean = c.requireClean;
+        const bool result = run<bool>([requireClean](std::shared_ptr<SyncUtil> engine, WriterSession session) {
+            return engine->_deleteCloudDeletedLocalBook(QStringLiteral("b1"), requireClean, session);
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book WHERE id='b1'")), c.booksNamedB1);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter")), c.chapters);
+        EXPECT_EQ(queryText(QStringLiteral("SELECT name FROM book WHERE id<>'b1'")), c.keptName);
+    }
+}
+
+TEST_F(OrphanRepair, ACloudBookListThatDoesNotMoveOnStopsThePush)
+{
+    for (int i = 0; i < 100; ++i) putCloudBook(QStringLiteral("other-%1").arg(i));
+    records->faults.stalePages = true;
+    addBook(QStringLiteral("b1"), 3, 0);
+    addChapter({.id = QStringLiteral("c1"), .usn = 5});
+    testenv::LogCapture log;
+    BookTreeEvents events;
+    EXPECT_FALSE(run<bool>(repairOrphanChapters));
+    EXPECT_EQ(events.errors(), QStringList{QStringLiteral("书籍状态检查未完成，请重试同步")});
+    EXPECT_TRUE(log.contains(QStringLiteral("查询云端父书籍时分页游标未推进，保留本机修改")));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_chapter WHERE id='c1'")),
+              QStringLiteral("0/1"));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book WHERE id='b1'")), 1);
+}
+
+TEST_F(OrphanRepair, AnUnreachableCloudLeavesTheRowsAsTheyWere)
+{
+    records->faults.refusePulls = true;
+    addVolume(QStringLiteral("v-new"), QStringLiteral("lost"), QStringLiteral("0"), 1);
+    BookTreeEvents events;
+    EXPECT_FALSE(run<bool>(repairOrphanVolumes));
+    EXPECT_EQ(events.errors(), QStringList{QStringLiteral("书籍状态检查未完成，请重试同步")});
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE id='v-new'")), 1);
+}
+
+TEST_F(OrphanRepair, TheCloudBookLookupFindsOnlyLiveBooks)
+{
+    // 150 other books: the wanted one may sit on the second page.
+    for (int i = 0; i < 150; ++i) putCloudBook(QStringLiteral("other-%1").arg(i, 3, 10, QLatin1Char('0')));
+    putCloudBook(QStringLiteral("live"));
+    putCloudBook(QStringLiteral("deleted"));
+    records->remove(kUser, QStringLiteral("book"), QStringLiteral("deleted"));
+    auto erased = *records->record(kUser, QStringLiteral("book"), QStringLiteral("other-000"));
+    erased["id"] = "erased";
+    erased["expunged"] = 2;
+    records->put(kUser, QStringLiteral("book"), erased);
+    struct Case {
+        const char *id;
+        std::optional<bool> active;
+    };
+    const QList<Case> cases = {
+        {"live", true}, {"other-120", true}, {"deleted", false}, {"erased", false}, {"absent", false}, {"  ", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        const std::optional<bool> active =
+            run<std::optional<bool>>([id](std::shared_ptr<SyncUtil> engine, WriterSession session) {
+                return engine->_hasActiveCloudBook(id, session);
+            });
+        EXPECT_EQ(active, c.active);
+    }
+}
+
+TEST_F(OrphanRepair, TheBookPushsCheckRemovesABookTheCloudDeletedAndKeepsItsWork)
+{
+    putCloudBook(QStringLiteral("b1"));
+    records->remove(kUser, QStringLiteral("book"), QStringLiteral("b1"));
+    addBook(QStringLiteral("b1"), 3, 0, 0, QStringLiteral("旧书"));
+    addVolume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("0"), 1);
+    BookTreeEvents events;
+    EXPECT_TRUE(run<bool>([](std::shared_ptr<SyncUtil> engine, WriterSession session) {
+        return engine->_repairCloudDeletedLocalBooksBeforePush(session);
+    }));
+    EXPECT_TRUE(events.errors().isEmpty());
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book WHERE id='b1'")), 0);
+    EXPECT_EQ(queryText(QStringLiteral("SELECT name FROM book")), QStringLiteral("旧书（本机保留）"));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE bookId=(SELECT id FROM book)")), 1);
+}
