@@ -154,6 +154,60 @@ TEST_F(StatisticTable, ReusedBatchIdWithOtherValuesFailsAndWritesNothing)
     EXPECT_FALSE(run(TBStatistic(dbtest::unscoped()).findStatistic(QStringLiteral("s2"))).has_value());
 }
 
+TEST_F(StatisticTable, AFailedSaveLeavesNeitherTheBatchNorAnyPetEvent)
+{
+    const QDateTime recordedAt = QDateTime::fromMSecsSinceEpoch(kStartMs);
+    const QList<PetWritingEventEntity> events = {petEvent(QStringLiteral("e1"), 5), petEvent(QStringLiteral("bad"), 7)};
+    auto account = dbtest::installAccount();
+    // The second pet row fails after the batch and the first pet row went in.
+    exec(QStringLiteral("CREATE TRIGGER refuse_bad_pet BEFORE INSERT ON pet_writing_outbox "
+                        "WHEN NEW.eventId='bad' BEGIN SELECT RAISE(ABORT,'pet row refused'); END"));
+
+    struct Case {
+        const char *name;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"in a transaction of its own",
+         [&] {
+             EXPECT_THROW(run(TBStatistic(dbtest::unscoped()).saveWritingStatistic(batch(QStringLiteral("s1"), 120),
+                                                                                   events, recordedAt)),
+                          core::SqliteException);
+         }},
+        {"inside the caller's transaction",
+         [&] {
+             const bool committed = run(TBBase::runTransaction([&](WriterTransaction txn) -> QCoro::Task<void> {
+                 const TBStatistic bound(txn);
+                 QCoro::Task<void> save = bound.saveWritingStatistic(batch(QStringLiteral("s1"), 120), events, recordedAt);
+                 co_await save;
+             }, {.session = dbtest::unscoped()}));
+             EXPECT_FALSE(committed);
+         }},
+        {"in a session that ended before the save",
+         [&] {
+             const WriterSession session = WriterSession::capture();
+             account->raiseGeneration();
+             const QList<PetWritingEventEntity> fine = {petEvent(QStringLiteral("e1"), 5)};
+             EXPECT_THROW(run(TBStatistic(session).saveWritingStatistic(batch(QStringLiteral("s1"), 120), fine,
+                                                                        recordedAt)),
+                          WriterDatabaseSessionChangedException);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.save();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_statistic")), 0);
+        EXPECT_EQ(petEventIds(), QStringList());
+    }
+
+    // Nothing is left open on the connection: the next save commits as usual.
+    exec(QStringLiteral("DROP TRIGGER refuse_bad_pet"));
+    run(TBStatistic(WriterSession::capture()).saveWritingStatistic(batch(QStringLiteral("s1"), 120), events,
+                                                                   recordedAt));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_statistic")), 1);
+    EXPECT_EQ(petEventIds(), (QStringList{"bad", "e1"}));
+}
+
 TEST_F(StatisticTable, PulledRowsAndLocalCreation)
 {
     StatisticEntity pulled = batch(QStringLiteral("p"), 10);

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -20,6 +21,46 @@ namespace {
 core::SqlValue nullable(const std::optional<qint64> &value)
 {
     return value ? core::SqlValue(*value) : core::SqlValue();
+}
+
+const char *const kStatisticMissingRecordedAt = "本地写作统计缺少记录时间";
+
+QString statisticFindByIdSql()
+{
+    return QStringLiteral("SELECT * FROM book_statistic WHERE id=?");
+}
+
+QString statisticInsertSql()
+{
+    return QStringLiteral(
+        "INSERT INTO book_statistic(id,inputSeconds,timingVersion,sessionSeconds,idleSeconds,inputWordCount,"
+        "totalInputWordCount,usn,dirty,createdAt,updatedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+}
+
+core::SqlArgs statisticInsertArgs(const StatisticEntity &statistic)
+{
+    return core::sqlArgs(statistic.id.value(), statistic.inputSeconds, nullable(statistic.timingVersion),
+                         nullable(statistic.sessionSeconds), nullable(statistic.idleSeconds),
+                         statistic.inputWordCount, nullable(statistic.totalInputWordCount), statistic.usn,
+                         statistic.dirty, statistic.createdAt, statistic.updatedAt);
+}
+
+// A local row: waiting for upload, booked to the moment its batch was recorded.
+void statisticStampLocal(StatisticEntity &statistic, qint64 recordedAtMs, qint64 now)
+{
+    statistic.dirty = 1;
+    statistic.createdAt = recordedAtMs;
+    statistic.updatedAt = now;
+}
+
+// A batch offered again after a failure that did commit: the same values are the
+// same batch. The mapper never adds to an existing row.
+bool statisticSameBatch(const StatisticEntity &stored, const StatisticEntity &batch, qint64 recordedAtMs)
+{
+    return stored.inputWordCount == batch.inputWordCount && stored.totalInputWordCount == batch.totalInputWordCount
+        && stored.inputSeconds == batch.inputSeconds && stored.timingVersion == batch.timingVersion
+        && stored.sessionSeconds == batch.sessionSeconds && stored.idleSeconds == batch.idleSeconds
+        && stored.createdAt == recordedAtMs;
 }
 
 } // namespace
@@ -42,21 +83,48 @@ QCoro::Task<void> TBStatistic::saveWritingStatistic(StatisticEntity batch, QList
         co_await saveIn(*self.transaction(), std::move(batch), std::move(events), recordedAt);
         co_return;
     }
-    // A transaction of its own: the read, the insert and the pet events commit together
-    // or not at all, and an error reaches the caller (unlike runTransaction).
-    const WriterSession session = self.session();
-    auto body = [&](std::shared_ptr<core::SqliteTransaction> txn) -> QCoro::Task<void> {
-        const WriterTransaction bound{std::move(txn), session};
-        QCoro::Task<void> save = saveIn(bound, batch, events, recordedAt);
-        co_await save;
-        session.check(); // work of an ended session commits nothing
+    // A transaction of its own, run as one job on the database thread: the read, the
+    // comparison, the insert and the pet events commit together or not at all, and the
+    // UI thread only hands over copies and takes the outcome back (every awaited step
+    // would otherwise resume on it). An error reaches the caller (unlike runTransaction).
+    if (!recordedAt.isValid()) throw std::invalid_argument(kStatisticMissingRecordedAt);
+    const qint64 recordedAtMs = recordedAt.toMSecsSinceEpoch();
+    // Stamped here: the clock belongs to this thread.
+    const qint64 now = mapper::now();
+    std::function<void(core::SqliteConnection &)> job = [batch, events, recordedAtMs,
+                                                         now](core::SqliteConnection &c) {
+        // The connection is ours alone while the job runs: no other transaction is open.
+        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            const core::SqlRows rows = c.query(statisticFindByIdSql(), core::sqlArgs(batch.id.value()));
+            if (const auto stored = mapper::firstRecord<StatisticEntity>(rows)) {
+                if (!statisticSameBatch(*stored, batch, recordedAtMs)) throw std::logic_error(kBatchMismatch);
+            } else {
+                StatisticEntity row = batch;
+                statisticStampLocal(row, recordedAtMs, now);
+                c.insert(statisticInsertSql(), statisticInsertArgs(row));
+                TBPetOutbox::appendOn(c, events);
+            }
+            c.executeScript(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // Also after a failed COMMIT (a full disk, a lock): leave nothing half-done.
+            c.rollbackQuietly();
+            throw;
+        }
     };
-    auto inDatabase = [&body](WriterDB::Handle db) -> QCoro::Task<void> {
-        QCoro::Task<void> transaction = db->transaction(body);
-        co_await transaction;
-    };
-    QCoro::Task<void> running = WriterDB::instance().useCurrentDatabase(inDatabase, session);
-    co_await running;
+    // The session is checked on this thread just before the job is handed over (it
+    // cannot be read on the database thread), then again once it is back: a session
+    // that ended meanwhile reaches the caller as such, and the batch's id makes the
+    // caller's later retry of it a no-op.
+    auto onExecutor = [job](core::SqliteExecutor &db) { return db.withConnection(job); };
+    QCoro::Task<void> running = self._withDatabase(onExecutor);
+    try {
+        co_await std::move(running);
+    } catch (const core::SqliteException &e) {
+        LogUtil::e(QStringLiteral("saveWritingStatistic 失败: ") + QString::fromUtf8(e.what()));
+        throw;
+    }
+    self.session().check();
 }
 
 QCoro::Task<void> TBStatistic::saveIn(WriterTransaction transaction, StatisticEntity batch,
@@ -72,13 +140,7 @@ QCoro::Task<void> TBStatistic::saveIn(WriterTransaction transaction, StatisticEn
         co_await TBPetOutbox::append(transaction, events);
         co_return;
     }
-    // A batch offered again after a failure that did commit: the same values are the
-    // same batch. The mapper never adds to an existing row.
-    const bool sameBatch = stored->inputWordCount == batch.inputWordCount
-        && stored->totalInputWordCount == batch.totalInputWordCount && stored->inputSeconds == batch.inputSeconds
-        && stored->timingVersion == batch.timingVersion && stored->sessionSeconds == batch.sessionSeconds
-        && stored->idleSeconds == batch.idleSeconds && stored->createdAt == recordedAtMs;
-    if (sameBatch) co_return;
+    if (statisticSameBatch(*stored, batch, recordedAtMs)) co_return;
     throw std::logic_error(kBatchMismatch);
 }
 
@@ -89,19 +151,11 @@ QCoro::Task<qint64> TBStatistic::createStatistic(StatisticEntity &statistic, Sta
         statistic.dirty = 0;
     } else {
         if (!options.recordedAt || !options.recordedAt->isValid())
-            throw std::invalid_argument("本地写作统计缺少记录时间");
-        statistic.dirty = 1;
-        statistic.createdAt = options.recordedAt->toMSecsSinceEpoch();
-        statistic.updatedAt = mapper::now();
+            throw std::invalid_argument(kStatisticMissingRecordedAt);
+        statisticStampLocal(statistic, options.recordedAt->toMSecsSinceEpoch(), mapper::now());
     }
-    const QString sql = QStringLiteral(
-        "INSERT INTO book_statistic(id,inputSeconds,timingVersion,sessionSeconds,idleSeconds,inputWordCount,"
-        "totalInputWordCount,usn,dirty,createdAt,updatedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-    const core::SqlArgs args = core::sqlArgs(
-        statistic.id.value(), statistic.inputSeconds, nullable(statistic.timingVersion),
-        nullable(statistic.sessionSeconds), nullable(statistic.idleSeconds), statistic.inputWordCount,
-        nullable(statistic.totalInputWordCount), statistic.usn, statistic.dirty, statistic.createdAt,
-        statistic.updatedAt);
+    const QString sql = statisticInsertSql();
+    const core::SqlArgs args = statisticInsertArgs(statistic);
     co_return co_await self.rawInsert(sql, args);
 }
 
@@ -132,7 +186,7 @@ QCoro::Task<qint64> TBStatistic::updateStatistic(StatisticEntity &statistic) con
 QCoro::Task<std::optional<StatisticEntity>> TBStatistic::findStatistic(QString id) const
 {
     const TBStatistic self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM book_statistic WHERE id=?");
+    const QString sql = statisticFindByIdSql();
     const core::SqlArgs args = core::sqlArgs(id);
     const core::SqlRows rows = co_await self.rawQuery(sql, args);
     co_return mapper::firstRecord<StatisticEntity>(rows);
