@@ -30,6 +30,9 @@ booked() {
 polls() { local before; before=$(lines poll); eventually "[ \$(lines poll) -ge $((before + $1)) ]" || fail "the program stopped polling"; }
 
 openbox >/dev/null 2>&1 & wm_pid=$!
+# A window mapped while openbox is still starting can stay unmapped: start the probe only
+# once the window manager announces itself on the root window.
+eventually 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
 mkfifo "$root/commands"
 "$bin/writing_time_probe" <"$root/commands" >"$root/app.log" 2>&1 & app_pid=$!
 exec 3>"$root/commands"

@@ -225,3 +225,35 @@ TEST(WritingStatisticAccumulatorTest, WordCountsAndPetEventsMergedPerFiveSecondW
     EXPECT_EQ(batch->petEvents[2].deviceId, QStringLiteral("d2"));
     for (const auto &e : batch->petEvents) EXPECT_EQ(e.sourceId, QStringLiteral("batch"));
 }
+
+TEST(WritingStatisticAccumulatorTest, TodaysPlanAdditionCountsEveryWordOnceUntilTheNextSnapshot)
+{
+    testenv::ScopedTimeZone zone("Asia/Shanghai");
+    const qint64 yesterday = QDateTime(QDate(2026, 1, 4), QTime(23, 0)).toMSecsSinceEpoch();
+    const qint64 today = QDateTime(QDate(2026, 1, 5), QTime(9, 0)).toMSecsSinceEpoch();
+    qint64 now = yesterday;
+    int ids = 0;
+    WritingStatisticAccumulator acc([&] { return now; }, [&] { return QStringLiteral("b%1").arg(++ids); });
+    acc.applyWordCountChange(100, std::nullopt, 100); // yesterday: never today's plan
+    now = today;
+    acc.applyWordCountChange(7, std::nullopt, 7);
+    EXPECT_EQ(acc.todayPlanAdditionalWordCount(), 7);
+
+    const auto old = acc.beginSave();  // yesterday's bucket goes first
+    const auto mine = acc.beginSave(); // then today's
+    ASSERT_TRUE(old && mine);
+    EXPECT_EQ(acc.todayPlanAdditionalWordCount(), 7) << "in flight";
+    acc.applyWordCountChange(2, std::nullopt, 2);
+    EXPECT_EQ(acc.todayPlanAdditionalWordCount(), 9);
+    acc.settleFailed({*old, *mine}, 0);
+    EXPECT_EQ(acc.todayPlanAdditionalWordCount(), 9) << "failed, waiting for a retry";
+
+    const auto retryOld = acc.beginSave();
+    const auto retryMine = acc.beginSave();
+    ASSERT_TRUE(retryOld && retryMine);
+    EXPECT_TRUE(acc.settleSaved(*retryOld));
+    EXPECT_TRUE(acc.settleSaved(*retryMine));
+    EXPECT_EQ(acc.todayPlanAdditionalWordCount(), 9) << "saved, not yet in a snapshot";
+    acc.acknowledgePlanSnapshot();
+    EXPECT_EQ(acc.todayPlanAdditionalWordCount(), 2) << "the snapshot holds the saved words";
+}

@@ -116,6 +116,19 @@ void WritingStatisticAccumulator::recordSessionTime(qint64 startedAtMicros, qint
     }
 }
 
+qint64 WritingStatisticAccumulator::todayPlanAdditionalWordCount() const
+{
+    const QDate today = dayOf(m_now());
+    qint64 words = m_savedTypedWordsByDay.value(today);
+    for (const WritingStatisticDay &day : m_days)
+        if (day.date == today) words += day.typedWords;
+    for (const WritingStatisticBatch &batch : m_failed)
+        if (batch.recordedAt.date() == today) words += batch.inputWordCount;
+    for (const WritingStatisticBatch &batch : m_inFlight)
+        if (batch.recordedAt.date() == today) words += batch.inputWordCount;
+    return words;
+}
+
 std::optional<WritingStatisticBatch> WritingStatisticAccumulator::beginSave()
 {
     if (!m_failed.isEmpty()) {

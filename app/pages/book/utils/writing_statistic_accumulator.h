@@ -83,6 +83,12 @@ public:
 
     bool hasPending() const;
 
+    // Typed words of today that the last plan snapshot does not hold yet: today's bucket,
+    // failed and in-flight batches of today, and today's batches saved since the
+    // snapshot. Right after a save, before the next snapshot, the plan total neither
+    // drops nor counts the saved words twice.
+    qint64 todayPlanAdditionalWordCount() const;
+
     // Session totals since the editor opened.
     qint64 typedWords() const { return m_typedWords; }
     qint64 totalWords() const { return m_totalWords; }

@@ -75,6 +75,7 @@ public:
         n.focusSeconds = totals.focusMicros() / 1000000;
         n.idleSeconds = totals.idleMicros() / 1000000;
         n.sessionSeconds = n.focusSeconds + n.idleSeconds;
+        n.todayPlanAdditionalWordCount = totals.todayPlanAdditionalWordCount();
         return n;
     }
     QString timeText() const override { return TimeUtil::currentFormattedTime(); }
