@@ -224,7 +224,7 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
 
 } // namespace
 
-// ---- the pieces ----------------------------------------------------------------------------
+// ---- helpers -----------------------------------------------------------------------------------
 
 QString SyncPushBookTree::chapterBatchesAnnouncement(qsizetype count)
 {

@@ -16,7 +16,7 @@
 // of thousands of chapters never holds up the window.
 //
 // The steps are members of the engine (SyncUtil::_pushChapter, …); this holds the
-// pieces they are made of, so that tests and benchmarks can reach them.
+// helpers they are built from, so that tests and benchmarks can reach them.
 
 #include "data/local/writer_session.h"
 #include "entity/book/chapter_entity.h"

@@ -146,7 +146,7 @@ QnyRequestFunction groupsBooksQnyRoad(std::shared_ptr<SyncUtil> engine, WriterSe
 
 } // namespace
 
-// ---- the pieces ----------------------------------------------------------------------------
+// ---- helpers -----------------------------------------------------------------------------------
 
 SyncPushKind SyncPushGroupsBooks::groupKind()
 {

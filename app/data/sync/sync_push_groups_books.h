@@ -3,7 +3,7 @@
 // The first steps of the push: bookshelf groups, the check that the books children
 // hang under still exist in the cloud, and the books with their covers. The steps
 // themselves are members of the engine (SyncUtil::_pushGroup, …); this holds the
-// pieces they are made of, so that tests and the run's step table can reach them.
+// helpers they are built from, so that tests and the run's step table can reach them.
 //
 // Groups and books go up through the common push of a kind (SyncPushKind): their
 // payloads are read here (books with the counts their list query adds, after their
