@@ -1,7 +1,7 @@
 // The editor's bottom bar on every keystroke, beside its target:
 //   a refresh with a 1,000,000-unit selection in the body   < 1 ms
 // A refresh counts the selected words (again whenever the text changed) and composes the
-// information text with every piece switched on.
+// information text with every part switched on.
 
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "utils/string_util.h"
@@ -18,14 +18,14 @@ namespace {
 // A chapter of prose: indented paragraphs, dialogue, the odd Latin word and emoji.
 QString barsBenchChapter(qsizetype units)
 {
-    static const char16_t *const pieces[] = {
+    static const char16_t *const fragments[] = {
         u"\u3000\u3000", u"他推开门，", u"屋里一片寂静。", u"“你终于来了。”", u"她低声说道，", u"窗外下着雨",
         u"……", u"OK ", u"😀", u"\n", u"风吹过长街，", u"灯火一盏盏亮起。",
     };
     QRandomGenerator random(2026);
     QString out;
     out.reserve(units + 32);
-    while (out.size() < units) out += QString::fromUtf16(pieces[random.bounded(int(std::size(pieces)))]);
+    while (out.size() < units) out += QString::fromUtf16(fragments[random.bounded(int(std::size(fragments)))]);
     out.truncate(units);
     return out;
 }
