@@ -75,6 +75,8 @@ TEST_F(BookshelfPageTest, TopLevelListsBooksAndGroupsBySortWithOrphansOnTop)
     seedBook(QStringLiteral("missing"), QStringLiteral("组不存在"), 5, QStringLiteral("nowhere"));
     seedBook(QStringLiteral("trashed"), QStringLiteral("回收站"), 6);
     run(TBBook(session()).softDeleteBook(QStringLiteral("trashed")));
+    seedBook(QStringLiteral("erasedInG"), QStringLiteral("组内已抹去"), 2, QStringLiteral("g"));
+    run(TBBook(session()).rawUpdate(QStringLiteral("UPDATE book SET expunged=1 WHERE id='erasedInG'")));
 
     showPage();
     const QStringList ids = shelfIds();

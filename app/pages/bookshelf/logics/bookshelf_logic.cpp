@@ -148,6 +148,8 @@ QCoro::Task<> BookshelfLogic::load()
         // here, instead of one query per group.
         BookListFilter bookFilter;
         bookFilter.isDeleted = false;
+        // An erased book waiting for its deletion to be sent shows nowhere, in a group or not.
+        bookFilter.isExpunged = false;
         bookFilter.visibility = visibility;
         QCoro::Task<QList<BookEntityPtr>> readBooks = TBBook(session).findBookList(bookFilter);
         allBooks = co_await std::move(readBooks);
