@@ -263,3 +263,31 @@ TEST_F(EditBookDialogTest, DatabaseAndFileFailuresAreToldAndTheDialogStays)
 }
 
 } // namespace
+
+TEST_F(EditBookDialogTest, ABookGoneWhileTheDialogIsOpenKeepsTheDialogAndTheText)
+{
+    struct Case {
+        const char *name;
+        const char *id;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"removed by a sync", "b1", "DELETE FROM book WHERE id='b1'"},
+        {"erased here, waiting to be sent", "b2", "UPDATE book SET expunged=1, deletedAt=5 WHERE id='b2'"},
+    };
+    for (const Case &c : cases) {
+        const QString id = QString::fromUtf8(c.id);
+        seedBook(id, QStringLiteral("旧名"), 1);
+        EditBookView *view = open(*storedBook(id));
+        ASSERT_NE(view, nullptr) << c.name;
+        saved.reset();
+        run(TBBook(session()).rawUpdate(QString::fromUtf8(c.sql)));
+        type(view->nameField(), QStringLiteral("新名"));
+        confirm(view);
+        EXPECT_FALSE(saved.has_value()) << c.name;
+        // The second case's toast repeats the first one's text while that is still shown.
+        if (&c == &cases[0]) EXPECT_EQ(toastText(), QString::fromUtf8(EditBookLogic::kBookGone)) << c.name;
+        EXPECT_EQ(topDialog<EditBookView>(), view) << c.name;
+        EXPECT_EQ(view->nameField()->text(), QStringLiteral("新名")) << c.name;
+    }
+}

@@ -53,7 +53,7 @@ QCoro::Task<qint64> updateBookInfo(WriterSession session, QString bookId, BookIn
     // pull brought in since the dialog opened stay as they are.
     const QString sql = QStringLiteral(
         "UPDATE book SET name=?,author=?,tag=?,cover=?,coverPreset=?,dirty=1,updatedAt=? WHERE id=? AND "
-        "(name IS NOT ? OR author IS NOT ? OR tag IS NOT ? OR cover IS NOT ? OR coverPreset IS NOT ?)");
+        "COALESCE(expunged,0)<>1 AND (name IS NOT ? OR author IS NOT ? OR tag IS NOT ? OR cover IS NOT ? OR coverPreset IS NOT ?)");
     const core::SqlArgs args =
         core::sqlArgs(change.name, change.author, change.tag, change.cover, change.coverPreset, now, bookId,
                       change.name, change.author, change.tag, change.cover, change.coverPreset);

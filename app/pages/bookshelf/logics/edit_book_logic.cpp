@@ -112,6 +112,18 @@ QCoro::Task<> EditBookLogic::updateBook(BookEntity *book, EditBookInput input, W
     change.tag = input.tag.trimmed();
     QCoro::Task<qint64> update = bookshelf_writes::updateBookInfo(session, book->id.value(), change);
     const qint64 written = co_await std::move(update);
+    if (written == 0) {
+        // Nothing written is either "nothing changed" or "the book is gone" (moved to the
+        // trash or erased by a sync while the dialog was open): the second must not close
+        // the dialog as saved and drop what was typed.
+        const TBBook reader(session);
+        QCoro::Task<core::SqlRows> reading = reader.rawQuery(
+            QStringLiteral("SELECT deletedAt, expunged FROM book WHERE id=?"), core::sqlArgs(book->id.value()));
+        const core::SqlRows rows = co_await std::move(reading);
+        if (rows.empty() || rows.front().value(QStringLiteral("deletedAt")).toInt64() != 0
+            || rows.front().value(QStringLiteral("expunged")).toInt64() == 1)
+            throw BookEditRefusal(QString::fromUtf8(kBookGone));
+    }
     book->name = change.name;
     book->author = change.author;
     book->tag = change.tag;

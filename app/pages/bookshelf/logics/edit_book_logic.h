@@ -47,6 +47,7 @@ public:
     static constexpr int kTagLimit = 600;
     static constexpr const char *kCoverFolder = "vrek_images";
     static constexpr const char *kEmptyName = "书籍名称不能为空";
+    static constexpr const char *kBookGone = "书籍已被删除，修改未保存";
     static constexpr const char *kBrokenPicture = "图片文件不完整或已损坏，请重新选择";
 
     // The first refusal of the trimmed texts (name, author, introduction), or nothing.
