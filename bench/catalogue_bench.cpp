@@ -12,9 +12,9 @@
 #include "bench_support.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
-#include "pages/book/logics/book_menu_logic.h"
-#include "pages/book/utils/book_menu_layout.h"
-#include "pages/book/widgets/book_menu_list_widget.h"
+#include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/catalogue/book_menu_layout.h"
+#include "pages/book/catalogue/book_menu_list_widget.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // a 200k-unit chapter with 500 names < 8 ms; the UI-thread share of a chapter scan
 // (building the worker's payload from the cast) < 2 ms.
 
-#include "pages/book/logics/character_highlight_controller.h"
-#include "pages/book/utils/rich_text_editing_controller.h"
+#include "pages/book/highlights/character_highlight_controller.h"
+#include "pages/book/editor/rich_text_editing_controller.h"
 #include "utils/character/character_highlight_index.h"
 #include "utils/character/character_mention_scan.h"
 

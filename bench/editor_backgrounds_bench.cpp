@@ -3,9 +3,9 @@
 // (target below 50 µs) and sampling a 4000 × 3000 JPEG, which runs in a worker
 // (target below 60 ms).
 
-#include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/utils/editor_background_color_sampler.h"
-#include "pages/book/utils/editor_theme_palette.h"
+#include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/appearance/editor_background_color_sampler.h"
+#include "pages/book/appearance/editor_theme_palette.h"
 #include "utils/hive_util.h"
 
 #include <QBuffer>

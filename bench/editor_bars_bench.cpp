@@ -3,7 +3,7 @@
 // A refresh counts the selected words (again whenever the text changed) and composes the
 // information text with every part switched on.
 
-#include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/bars/editor_bottom_bar_widget.h"
 #include "utils/string_util.h"
 
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // The editor configuration: the full load at start-up (target below 5 ms) and one setter
 // with its notification while four editor panes listen (target below 0.2 ms).
 
-#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
 #include "utils/hive_util.h"
 
 #include <QCoro/QCoroTask>

@@ -18,12 +18,12 @@
 // BM_StockPlainTextLongParagraph measures stock QPlainTextEdit on the long paragraph for
 // comparison.
 
-#include "pages/book/logics/editor_body_tab_logic.h"
-#include "pages/book/utils/dialogue_highlight_parser.h"
-#include "pages/book/utils/editor_focus_range_resolver.h"
-#include "pages/book/utils/grid_line_painter.h"
-#include "pages/book/widgets/editor_highlight_underlay.h"
-#include "pages/book/widgets/editor_text_field.h"
+#include "pages/book/panes/editor_body_tab_logic.h"
+#include "pages/book/highlights/dialogue_highlight_parser.h"
+#include "pages/book/highlights/editor_focus_range_resolver.h"
+#include "pages/book/highlights/grid_line_painter.h"
+#include "pages/book/highlights/editor_highlight_underlay.h"
+#include "pages/book/editor/editor_text_field.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

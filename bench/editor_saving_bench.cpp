@@ -16,10 +16,10 @@
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/writer_session.h"
 #include "pages/book/book_editor_page.h"
-#include "pages/book/logics/book_editor_logic.h"
-#include "pages/book/logics/editor_body_tab_logic.h"
-#include "pages/book/logics/editor_body_tab_manager_logic.h"
-#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/book_editor_logic.h"
+#include "pages/book/panes/editor_body_tab_logic.h"
+#include "pages/book/panes/editor_body_tab_manager_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
 #include "utils/hive_util.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 // And what a keystroke costs on the UI thread in a 1,000,000-unit chapter while the
 // search box is open: the matches recomputed and handed to the body's text controller.
 
-#include "pages/book/logics/editor_search_box_logic.h"
-#include "pages/book/utils/rich_text_editing_controller.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/editor/rich_text_editing_controller.h"
 #include "utils/sensitive_word_index.h"
 #include "utils/text_search.h"
 

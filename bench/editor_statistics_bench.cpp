@@ -13,8 +13,8 @@
 
 #include "core/locator.h"
 #include "data/local/writer_session.h"
-#include "pages/book/logics/editor_bottom_bar_logic.h"
-#include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
 
 #include <QElapsedTimer>
 

@@ -5,12 +5,12 @@
 
 #include "editor_page/editor_page_fixture.h"
 
-#include "pages/book/dialogs/create_outline_dialog.h"
-#include "pages/book/logics/book_menu_logic.h"
-#include "pages/book/widgets/book_menu_list_widget.h"
-#include "pages/book/widgets/book_menu_outline_list_widget.h"
-#include "pages/book/widgets/book_menu_widget.h"
-#include "pages/book/widgets/editor_activity_region.h"
+#include "pages/book/catalogue/create_outline_dialog.h"
+#include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/catalogue/book_menu_list_widget.h"
+#include "pages/book/catalogue/book_menu_outline_list_widget.h"
+#include "pages/book/catalogue/book_menu_widget.h"
+#include "pages/book/bars/editor_activity_region.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 

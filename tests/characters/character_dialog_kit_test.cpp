@@ -3,7 +3,7 @@
 
 #include "images/image_ui_fixture.h"
 
-#include "pages/book/characters/dialogs/character_single_field_dialog.h"
+#include "pages/book/characters/character_single_field_dialog.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/character/character_dialog_kit.h"

@@ -1,6 +1,6 @@
-#include "pages/book/logics/character_highlight_controller.h"
+#include "pages/book/highlights/character_highlight_controller.h"
 
-#include "pages/book/utils/rich_text_editing_controller.h"
+#include "pages/book/editor/rich_text_editing_controller.h"
 
 #include "virtual_time.h"
 

@@ -2,9 +2,9 @@
 // while the author types, stale loads dropped, the anchor under the caret, renumbered
 // records after a sync.
 
-#include "pages/book/logics/foreshadow_highlight_controller.h"
+#include "pages/book/highlights/foreshadow_highlight_controller.h"
 
-#include "pages/book/utils/rich_text_editing_controller.h"
+#include "pages/book/editor/rich_text_editing_controller.h"
 
 #include "log_capture.h"
 #include "virtual_time.h"

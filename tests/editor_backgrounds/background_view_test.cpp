@@ -3,7 +3,7 @@
 
 #include "backgrounds_test_support.h"
 
-#include "pages/book/widgets/editor_background_widget.h"
+#include "pages/book/appearance/editor_background_widget.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
 

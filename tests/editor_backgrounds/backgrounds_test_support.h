@@ -7,7 +7,7 @@
 #include "test_env.h"
 #include "virtual_time.h"
 
-#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 

@@ -5,8 +5,8 @@
 #include "backgrounds_test_support.h"
 
 #include "core/async.h"
-#include "pages/book/logics/editor_background_logic.h"
-#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/appearance/editor_background_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
 #include "utils/file_util.h"
 #include "widget/image/image_crop_dialogs.h"
 

@@ -1,6 +1,6 @@
 // The chrome palette against the theme colours of both appearances.
 
-#include "pages/book/utils/editor_theme_palette.h"
+#include "pages/book/appearance/editor_theme_palette.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "await.h"
 
-#include "pages/book/utils/editor_background_color_sampler.h"
+#include "pages/book/appearance/editor_background_color_sampler.h"
 
 #include <QBuffer>
 #include <QImage>

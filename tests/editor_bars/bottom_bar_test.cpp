@@ -4,7 +4,7 @@
 #include "editor_bars_fixture.h"
 
 #include "event/app_events.h"
-#include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/bars/editor_bottom_bar_widget.h"
 #include "utils/string_util.h"
 
 using namespace editorbars;

@@ -3,7 +3,7 @@
 
 #include "editor_bars_fixture.h"
 
-#include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/bars/editor_bottom_bar_widget.h"
 
 using namespace editorbars;
 

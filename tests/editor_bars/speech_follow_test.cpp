@@ -3,8 +3,8 @@
 
 #include "editor_bars_fixture.h"
 
-#include "pages/book/logics/editor_speech_follower.h"
-#include "pages/book/utils/speech_scroll_policy.h"
+#include "pages/book/bars/editor_speech_follower.h"
+#include "pages/book/bars/speech_scroll_policy.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>

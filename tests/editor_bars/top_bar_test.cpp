@@ -4,7 +4,7 @@
 #include "editor_bars_fixture.h"
 
 #include "event/app_events.h"
-#include "pages/book/dialogs/lock_app_dialog.h"
+#include "pages/book/lock/lock_app_dialog.h"
 #include "widget/sync/sync_handle_widget.h"
 
 using namespace editorbars;

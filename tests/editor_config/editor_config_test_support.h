@@ -9,7 +9,7 @@
 
 #include "core/locator.h"
 #include "event/app_events.h"
-#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
 #include "utils/hive_util.h"
 
 #include <QMap>

@@ -3,8 +3,8 @@
 
 #include "../editor_config/editor_config_test_support.h"
 
-#include "pages/book/utils/dialogue_highlight_parser.h"
-#include "pages/book/utils/editor_highlight_colors.h"
+#include "pages/book/highlights/dialogue_highlight_parser.h"
+#include "pages/book/highlights/editor_highlight_colors.h"
 #include "utils/theme_util.h"
 
 using namespace editorconfigtest;

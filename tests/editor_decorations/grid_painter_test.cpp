@@ -1,7 +1,7 @@
 // Grid lines as painted: device-pixel snapping at ratios 1 and 2, the dot spacing, and
 // only the rows that cross the painted area.
 
-#include "pages/book/utils/grid_line_painter.h"
+#include "pages/book/highlights/grid_line_painter.h"
 
 #include <QImage>
 #include <QPaintEngine>

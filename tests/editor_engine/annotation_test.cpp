@@ -3,8 +3,8 @@
 
 #include "editor_test_support.h"
 
-#include "pages/book/utils/editor_focus_range_resolver.h"
-#include "pages/book/utils/rich_text_editing_controller.h"
+#include "pages/book/highlights/editor_focus_range_resolver.h"
+#include "pages/book/editor/rich_text_editing_controller.h"
 
 #include <QRandomGenerator>
 

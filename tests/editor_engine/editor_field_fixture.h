@@ -5,8 +5,8 @@
 
 #include "editor_test_support.h"
 
-#include "pages/book/logics/editor_body_tab_logic.h"
-#include "pages/book/widgets/editor_text_field.h"
+#include "pages/book/panes/editor_body_tab_logic.h"
+#include "pages/book/editor/editor_text_field.h"
 #include "virtual_time.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "editor_field_fixture.h"
 
-#include "pages/book/utils/editor_focus_range_resolver.h"
+#include "pages/book/highlights/editor_focus_range_resolver.h"
 
 #include <QDir>
 #include <QLabel>

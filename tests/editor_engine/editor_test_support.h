@@ -3,7 +3,7 @@
 // Small helpers shared by the editor engine's tests: values written with a caret
 // marker, and typing through an input formatter as the field does.
 
-#include "pages/book/utils/editor_auto_format_input_formatter.h"
+#include "pages/book/editor/editor_auto_format_input_formatter.h"
 
 #include <QString>
 

@@ -8,8 +8,8 @@
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
-#include "pages/book/logics/editor_body_tab_logic.h"
-#include "pages/book/utils/grid_line_painter.h"
+#include "pages/book/panes/editor_body_tab_logic.h"
+#include "pages/book/highlights/grid_line_painter.h"
 #include "virtual_time.h"
 
 #include <QImage>

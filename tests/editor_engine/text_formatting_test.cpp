@@ -2,9 +2,9 @@
 
 #include "editor_test_support.h"
 
-#include "pages/book/utils/editor_auto_format_input_formatter.h"
-#include "pages/book/utils/editor_punctuation_completion.h"
-#include "pages/book/utils/editor_text_edit.h"
+#include "pages/book/editor/editor_auto_format_input_formatter.h"
+#include "pages/book/editor/editor_punctuation_completion.h"
+#include "pages/book/editor/editor_text_edit.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 // The body's paragraph layout: pieces laid out on demand, edits that re-lay only what
 // they touch, and line breaks that never depend on where pieces were cut.
 
-#include "pages/book/widgets/editor_text_layout.h"
+#include "pages/book/editor/editor_text_layout.h"
 
 #include <QFont>
 #include <QRandomGenerator>

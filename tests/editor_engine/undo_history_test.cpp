@@ -2,8 +2,8 @@
 
 #include "editor_test_support.h"
 
-#include "pages/book/utils/editor_text_selection_mapper.h"
-#include "pages/book/utils/editor_undo_history.h"
+#include "pages/book/editor/editor_text_selection_mapper.h"
+#include "pages/book/editor/editor_undo_history.h"
 
 #include <gtest/gtest.h>
 

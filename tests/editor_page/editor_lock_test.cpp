@@ -6,9 +6,9 @@
 #include "editor_page_fixture.h"
 
 #include "core/channels/desktop_kiosk_mode.h"
-#include "pages/book/dialogs/lock_app_dialog.h"
-#include "pages/book/logics/editor_top_bar_logic.h"
-#include "pages/book/widgets/editor_text_field.h"
+#include "pages/book/lock/lock_app_dialog.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/editor/editor_text_field.h"
 #include "platform/audio_util.h"
 #include "utils/theme_util.h"
 

@@ -6,8 +6,8 @@
 #include "core/async.h"
 #include "core/router.h"
 #include "fake_window_state_source.h"
-#include "pages/book/logics/editor_window_activity_observer.h"
-#include "pages/book/widgets/editor_activity_region.h"
+#include "pages/book/statistics/editor_window_activity_observer.h"
+#include "pages/book/bars/editor_activity_region.h"
 #include "utils/pending_save_util.h"
 
 using namespace editorpage;

@@ -3,7 +3,7 @@
 
 #include "editor_page_fixture.h"
 
-#include "pages/book/widgets/editor_text_context_menu.h"
+#include "pages/book/editor/editor_text_context_menu.h"
 #include "utils/theme_util.h"
 
 #include <QClipboard>

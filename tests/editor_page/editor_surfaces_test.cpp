@@ -4,9 +4,9 @@
 
 #include "editor_page_fixture.h"
 
-#include "pages/book/widgets/editor_activity_region.h"
+#include "pages/book/bars/editor_activity_region.h"
 #include "platform/hot_key_service.h"
-#include "pages/book/widgets/editor_text_context_menu.h"
+#include "pages/book/editor/editor_text_context_menu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

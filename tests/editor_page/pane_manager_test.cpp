@@ -3,7 +3,7 @@
 
 #include "editor_page_fixture.h"
 
-#include "pages/book/utils/editor_pane_view_access.h"
+#include "pages/book/panes/editor_pane_view_access.h"
 #include "event/app_events.h"
 #include "utils/state_error.h"
 

@@ -8,8 +8,8 @@
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter_history.h"
-#include "pages/book/widgets/editor_body_widget.h"
-#include "pages/book/widgets/editor_text_field.h"
+#include "pages/book/panes/editor_body_widget.h"
+#include "pages/book/editor/editor_text_field.h"
 #include "utils/state_error.h"
 
 #include <QLineEdit>

@@ -7,10 +7,10 @@
 #include "data/sensitive/sensitive_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/book/logics/editor_search_box_logic.h"
-#include "pages/book/logics/editor_sensitive_logic.h"
-#include "pages/book/widgets/editor_search_box_widget.h"
-#include "pages/book/widgets/editor_sensitive_widget.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/search/editor_sensitive_logic.h"
+#include "pages/book/search/editor_search_box_widget.h"
+#include "pages/book/search/editor_sensitive_widget.h"
 #include "utils/theme_util.h"
 
 #include <QDir>

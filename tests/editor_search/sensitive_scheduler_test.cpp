@@ -3,7 +3,7 @@
 
 #include "await.h"
 #include "core/async.h"
-#include "pages/book/logics/sensitive_detection_scheduler.h"
+#include "pages/book/search/sensitive_detection_scheduler.h"
 #include "virtual_time.h"
 
 #include <gtest/gtest.h>

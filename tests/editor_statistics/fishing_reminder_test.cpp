@@ -6,9 +6,9 @@
 #include "fake_window_state_source.h"
 
 #include "core/async.h"
-#include "pages/book/logics/editor_dialog_blocker.h"
-#include "pages/book/logics/editor_fishing_reminder_logic.h"
-#include "pages/book/logics/editor_window_activity_observer.h"
+#include "pages/book/statistics/editor_dialog_blocker.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_window_activity_observer.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 

@@ -3,8 +3,8 @@
 
 #include "statistics_support.h"
 
-#include "pages/book/utils/writing_session_clock.h"
-#include "pages/book/utils/writing_statistic_accumulator.h"
+#include "pages/book/statistics/writing_session_clock.h"
+#include "pages/book/statistics/writing_statistic_accumulator.h"
 #include "scoped_time_zone.h"
 
 #include <QTimeZone>

@@ -13,7 +13,7 @@
 #include "core/sqlite/sql_value.h"
 #include "data/local/account_session_source.h"
 #include "data/local/tb_base.h"
-#include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
 #include "widget/hud_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 

@@ -3,7 +3,7 @@
 // The editor configuration's neighbours for tests that only need the configuration to
 // exist: nobody logged in, nothing to play, sync or keep awake.
 
-#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
 
 namespace testenv {
 

@@ -4,7 +4,7 @@
 
 #include "await.h"
 
-#include "pages/book/dialogs/lock_app_dialog.h"
+#include "pages/book/lock/lock_app_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
 

@@ -6,8 +6,8 @@
 #include "await.h"
 
 #include "core/locator.h"
-#include "pages/book/logics/editor_bottom_bar_logic.h"
-#include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
 

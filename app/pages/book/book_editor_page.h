@@ -13,8 +13,8 @@
 // The page is torn down as soon as its route is popped (a snapshot of it slides away),
 // or when it is destroyed, whichever comes first.
 
-#include "pages/book/utils/editor_change_notifier.h"
-#include "pages/book/utils/editor_pane_seams.h"
+#include "pages/book/editor/editor_change_notifier.h"
+#include "pages/book/panes/editor_pane_seams.h"
 #include "platform/window_state_source.h"
 
 #include <QPointer>

@@ -6,8 +6,8 @@
 // Prints "ready" once the window is shown, "eligible <0|1>" on every change the
 // observer publishes, and "poll <n> time=<microseconds>" after each 1 s eligibility poll.
 #include "core/locator.h"
-#include "pages/book/logics/editor_bottom_bar_logic.h"
-#include "pages/book/logics/editor_window_activity_observer.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
+#include "pages/book/statistics/editor_window_activity_observer.h"
 #include "core/async.h"
 #include "probe_commands.h"
 

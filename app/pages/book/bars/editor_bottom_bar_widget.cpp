@@ -1,0 +1,553 @@
+#include "pages/book/bars/editor_bottom_bar_widget.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/locator.h"
+#include "data/local/code_word_plan_repository.h"
+#include "data/local/writer_session.h"
+#include "event/app_events.h"
+#include "pages/book/book_editor_logic.h"
+#include "pages/book/panes/editor_body_tab_logic.h"
+#include "pages/book/panes/editor_body_tab_manager_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/editor_stand_ins.h"
+#include "utils/hive_util.h"
+#include "utils/log_util.h"
+#include "utils/string_util.h"
+#include "utils/theme_util.h"
+#include "utils/time_util.h"
+#include "widget/dialog/single_field_dialog.h"
+#include "widget/hud_util.h"
+#include "widget/mouse_hover.h"
+#include "widget/svg_asset_widget.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QRgb kBottomBarAccentBlue = 0xFF0099FF;
+
+std::shared_ptr<EditorConfigLogic> bottomBarConfig()
+{
+    return Get::isRegistered<EditorConfigLogic>() ? Get::find<EditorConfigLogic>() : nullptr;
+}
+
+void showBottomBarToast(const QString &message)
+{
+    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("EditorBottomBarWidget"));
+}
+
+// The display over the page's bottom bar controller: its run totals, a clock renewed
+// every second, and the plan snapshot loaded through its persistence chain.
+QCoro::Task<CodeWordPlanSnapshot> readBottomBarPlanSnapshot()
+{
+    QCoro::Task<CodeWordPlanSnapshot> load = CodeWordPlanRepository().loadSnapshot(WriterSession::capture());
+    CodeWordPlanSnapshot snapshot = co_await std::move(load);
+    co_return snapshot;
+}
+
+class PageBottomBarDisplay final : public EditorBottomBarDisplay {
+public:
+    PageBottomBarDisplay()
+    {
+        if (Get::isRegistered<editor_stand_in::EditorBottomBarLogic>()) {
+            m_logic = Get::find<editor_stand_in::EditorBottomBarLogic>();
+            m_forward = m_logic->changes().listen([this] { m_changes.notify(); });
+        }
+        m_clock = core::Scheduler::instance().every(1000, [this] { m_changes.notify(); });
+    }
+    EditorBottomBarNumbers numbers() const override
+    {
+        EditorBottomBarNumbers n;
+        if (!m_logic) return n;
+        const auto &totals = m_logic->accumulator();
+        n.writingWordCount = totals.typedWords();
+        n.writingTime = totals.writingSeconds();
+        n.focusSeconds = totals.focusMicros() / 1000000;
+        n.idleSeconds = totals.idleMicros() / 1000000;
+        n.sessionSeconds = n.focusSeconds + n.idleSeconds;
+        n.todayPlanAdditionalWordCount = totals.todayPlanAdditionalWordCount();
+        return n;
+    }
+    QString timeText() const override { return TimeUtil::currentFormattedTime(); }
+    EditorChangeNotifier &changes() override { return m_changes; }
+    QCoro::Task<CodeWordPlanSnapshot> loadCodeWordPlanSnapshot() override
+    {
+        if (!m_logic) {
+            QCoro::Task<CodeWordPlanSnapshot> direct = readBottomBarPlanSnapshot();
+            CodeWordPlanSnapshot snapshot = co_await std::move(direct);
+            co_return snapshot;
+        }
+        std::function<QCoro::Task<CodeWordPlanSnapshot>()> loader = &readBottomBarPlanSnapshot;
+        QCoro::Task<CodeWordPlanSnapshot> chained = m_logic->loadCodeWordPlanSnapshot(loader);
+        CodeWordPlanSnapshot snapshot = co_await std::move(chained);
+        co_return snapshot;
+    }
+
+private:
+    std::shared_ptr<editor_stand_in::EditorBottomBarLogic> m_logic;
+    EditorChangeNotifier m_changes;
+    EditorChangeNotifier::Subscription m_forward;
+    core::TimerHandle m_clock;
+};
+
+QCoro::Task<> loadBottomBarPlan(std::shared_ptr<EditorBottomBarDisplay> display, std::weak_ptr<int> alive, int load,
+                                std::function<void(int, CodeWordPlanSnapshot)> apply)
+{
+    CodeWordPlanSnapshot snapshot;
+    try {
+        QCoro::Task<CodeWordPlanSnapshot> loading = display->loadCodeWordPlanSnapshot();
+        snapshot = co_await std::move(loading);
+    } catch (...) {
+        LogUtil::w(QStringLiteral("今日码字计划读取失败：") + core::describeException(std::current_exception()));
+        co_return;
+    }
+    if (alive.lock()) apply(load, snapshot);
+}
+
+// The strip's phrases sit on the bar's own colour.
+class BottomBarStripItems final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const auto config = bottomBarConfig();
+        p.fillRect(rect(), config ? config->chromeSurfaceColor() : ThemeUtil::containerColor());
+    }
+};
+
+// Switches the theme, then redraws the bar when it is still shown.
+QCoro::Task<> switchBottomBarTheme(QPointer<EditorBottomBarWidget> bar)
+{
+    QCoro::Task<> switching = ThemeUtil::switchThemeMode();
+    co_await std::move(switching);
+    if (bar) bar->refresh();
+}
+
+} // namespace
+
+std::shared_ptr<EditorBottomBarDisplay> EditorBottomBarDisplay::forPage()
+{
+    return std::make_shared<PageBottomBarDisplay>();
+}
+
+// ---- the text --------------------------------------------------------------------------------
+
+qint64 EditorBottomBarWidget::speed(qint64 words, qint64 seconds)
+{
+    if (words < 1 || seconds < 1) return 0;
+    return std::min<qint64>(kMaxSpeed, words * 3600 / seconds);
+}
+
+QString EditorBottomBarWidget::infoText(const TextInput &input)
+{
+    QString text;
+    const EditorBottomBarNumbers &n = input.numbers;
+    if (input.showSpeed) {
+        text += QStringLiteral("码字: ") + QString::number(n.writingWordCount) + QStringLiteral("字");
+        text += QStringLiteral(" | 速度: ") + QString::number(speed(n.writingWordCount, n.writingTime)) + QStringLiteral("字/时");
+        text += QStringLiteral(" | 时长: ") + TimeUtil::secondsToFormattedString(n.sessionSeconds);
+        text += QStringLiteral(" | 摸鱼: ") + TimeUtil::secondsToFormattedString(n.idleSeconds);
+        text += QStringLiteral(" | 专注: ") + TimeUtil::secondsToFormattedString(n.focusSeconds);
+    }
+    const bool planShown = input.showPlan && input.plan.plan().has_value();
+    if (planShown) {
+        if (input.showSpeed) text += QStringLiteral(" | ");
+        const qint64 today = input.plan.todayWords() + n.todayPlanAdditionalWordCount;
+        const qint64 target = input.plan.plan()->dailyTarget;
+        text += QStringLiteral("今日计划: ") + QString::number(today) + QStringLiteral(" / ") + QString::number(target);
+        if (today >= target) text += QStringLiteral(" ✓");
+    }
+    if (input.showWordCount) {
+        if (input.showSpeed || planShown) text += QStringLiteral(" | ");
+        text += QStringLiteral("本章字数: ");
+        if (input.selectionWords) text += QString::number(*input.selectionWords) + QStringLiteral("/");
+        text += QString::number(input.chapterWordCount);
+        if (input.feePer1kWords > 0) {
+            const double fee = double(input.chapterWordCount) / 1000.0 * input.feePer1kWords;
+            text += QStringLiteral(" | 稿费: ￥") + QString::number(fee, 'f', 2);
+        }
+    }
+    return text;
+}
+
+// ---- parts -------------------------------------------------------------------------------------
+
+// The information text: at most two lines, the second cut with an ellipsis, aligned right.
+class EditorBottomBarWidget::InfoText final : public QWidget {
+public:
+    explicit InfoText(QWidget *parent) : QWidget(parent)
+    {
+        setFont(ThemeUtil::uiFont(kInfoPx));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void setText(const QString &text)
+    {
+        if (text == m_text) return;
+        m_text = text;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_text.isEmpty()) return;
+        QPainter p(this);
+        p.setPen(ThemeUtil::titleColor());
+        p.setFont(font());
+        const QFontMetrics metrics(font());
+        const int w = width();
+        if (metrics.horizontalAdvance(m_text) <= w) {
+            p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, m_text);
+            return;
+        }
+        // The longest first line that fits, the rest cut on the second.
+        qsizetype fit = 0;
+        qsizetype lo = 0, hi = m_text.size();
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (metrics.horizontalAdvance(m_text.left(mid)) <= w) lo = mid;
+            else hi = mid - 1;
+        }
+        fit = lo;
+        const QString second = metrics.elidedText(m_text.mid(fit), Qt::ElideRight, w);
+        const int lineHeight = metrics.height();
+        const int top = (height() - 2 * lineHeight) / 2;
+        p.drawText(QRect(0, top, w, lineHeight), Qt::AlignRight | Qt::AlignVCenter, m_text.left(fit));
+        p.drawText(QRect(0, top + lineHeight, w, lineHeight), Qt::AlignRight | Qt::AlignVCenter, second);
+    }
+
+private:
+    QString m_text;
+};
+
+// A 35 px wide icon button, blue while its state is on.
+class EditorBottomBarWidget::IconButton final : public MouseHover {
+public:
+    IconButton(QString icon, std::function<void()> onTap, QWidget *parent)
+        : MouseHover(Params{.cursor = Qt::PointingHandCursor}, parent), m_icon(std::move(icon))
+    {
+        setFixedSize(kButtonWidth, kRowHeight);
+        setOnTap([fn = std::move(onTap)](MouseHover *, QPoint) { fn(); });
+    }
+    void setActive(bool active)
+    {
+        if (active == m_active) return;
+        m_active = active;
+        update();
+    }
+    bool isActive() const { return m_active; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (hovering()) {
+            const auto config = bottomBarConfig();
+            p.fillRect(rect(), config ? config->chromeHoverColor() : ThemeUtil::containerSeparatorColor());
+        }
+        SvgAssetWidget::paint(p, QRectF(rect()), m_icon, kButtonIconPx,
+                              m_active ? QColor::fromRgba(kBottomBarAccentBlue) : ThemeUtil::titleColor());
+    }
+    void hoverChanged() override { update(); }
+
+private:
+    QString m_icon;
+    bool m_active = false;
+};
+
+// ---- the bar -------------------------------------------------------------------------------------
+
+EditorBottomBarWidget::EditorBottomBarWidget(std::shared_ptr<EditorBottomBarDisplay> display, QWidget *parent)
+    : QWidget(parent), m_display(display ? std::move(display) : EditorBottomBarDisplay::forPage())
+{
+    setObjectName(QStringLiteral("EditorBottomBarWidget"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 1, 0, 0);
+    column->setSpacing(0);
+
+    // The quick-input strip.
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("EditorQuickInputStrip"));
+    m_strip->setFixedHeight(kRowHeight);
+    auto *stripRow = new QHBoxLayout(m_strip);
+    stripRow->setContentsMargins(0, 0, 10, 1);
+    stripRow->setSpacing(0);
+    m_stripScroll = new QScrollArea(m_strip);
+    m_stripScroll->setFrameShape(QFrame::NoFrame);
+    m_stripScroll->setWidgetResizable(true);
+    m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_stripItems = new BottomBarStripItems;
+    // The bar's own colour shows through the scroll area.
+    QPalette clear = m_stripScroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_stripScroll->setPalette(clear);
+    m_stripScroll->viewport()->setPalette(clear);
+    m_stripItems->setPalette(clear);
+    m_stripItems->setAutoFillBackground(false);
+    m_stripLayout = new QHBoxLayout(m_stripItems);
+    m_stripLayout->setContentsMargins(0, 0, 0, 0);
+    m_stripLayout->setSpacing(0);
+    m_stripScroll->setWidget(m_stripItems);
+    m_stripScroll->viewport()->setAutoFillBackground(false);
+    m_stripScroll->setAutoFillBackground(false);
+    stripRow->addWidget(m_stripScroll, 1);
+    auto *add = new IconButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), [this] { showAddQuickInputTextDialog(); }, m_strip);
+    add->setObjectName(QStringLiteral("quickInputAdd"));
+    add->setAccessibleName(QStringLiteral("添加快捷输入"));
+    stripRow->addWidget(add);
+    auto *more = new IconButton(QStringLiteral("assets/svgs/more.svg"), [this] { showBookQuickInputDialog(); }, m_strip);
+    more->setObjectName(QStringLiteral("quickInputMore"));
+    more->setAccessibleName(QStringLiteral("快捷输入"));
+    stripRow->addWidget(more);
+    column->addWidget(m_strip);
+
+    // The information row.
+    m_row = new QWidget(this);
+    m_row->setFixedHeight(kRowHeight);
+    auto *row = new QHBoxLayout(m_row);
+    row->setContentsMargins(10, 0, 0, 0);
+    row->setSpacing(0);
+    m_infoView = new InfoText(m_row);
+    row->addWidget(m_infoView, 1);
+    row->addSpacing(10);
+    m_clock = new QLabel(m_row);
+    m_clock->setObjectName(QStringLiteral("editorBottomBarClock"));
+    m_clock->setFont(ThemeUtil::uiFont(kInfoPx));
+    row->addWidget(m_clock);
+    row->addSpacing(10);
+    m_darkButton = new IconButton(QStringLiteral("assets/svgs/night_mode.svg"), [this] { toggleDarkMode(); }, m_row);
+    m_darkButton->setAccessibleName(QStringLiteral("深色模式"));
+    row->addWidget(m_darkButton);
+    m_quickButton = new IconButton(QStringLiteral("assets/svgs/article_quick.svg"), [this] { toggleQuickInput(); }, m_row);
+    m_quickButton->setAccessibleName(QStringLiteral("快捷输入"));
+    row->addWidget(m_quickButton);
+    column->addWidget(m_row);
+
+    m_subscriptions.push_back(m_display->changes().listen([this] { refresh(); }));
+    if (Get::isRegistered<EditorBodyTabManagerLogic>())
+        m_subscriptions.push_back(Get::find<EditorBodyTabManagerLogic>()->changes().listen([this] { refresh(); }));
+    if (Get::isRegistered<BookEditorLogic>())
+        m_subscriptions.push_back(Get::find<BookEditorLogic>()->changes().listen([this] { rebuildStrip(); }));
+    if (auto config = bottomBarConfig()) connect(config.get(), &EditorConfigLogic::changed, this, [this] { refresh(); });
+    std::weak_ptr<int> alive = m_alive;
+    m_events.push_back(eventBus.on<CodeWordPlanUpdatedEvent>([this, alive](const CodeWordPlanUpdatedEvent &) {
+        if (alive.lock()) loadPlanSnapshot();
+    }));
+    m_events.push_back(eventBus.on<SyncStateUpdateEvent>([this, alive](const SyncStateUpdateEvent &event) {
+        if (alive.lock() && event.status == SyncStatus::finished) loadPlanSnapshot();
+    }));
+    loadPlanSnapshot();
+    refresh();
+}
+
+EditorBottomBarWidget::~EditorBottomBarWidget() = default;
+
+void EditorBottomBarWidget::loadPlanSnapshot()
+{
+    const int load = ++m_planLoads;
+    core::spawnDetached(loadBottomBarPlan(m_display, m_alive, load,
+                                          [this](int finished, CodeWordPlanSnapshot snapshot) {
+                                              // A later load started meanwhile: its answer is the one to show.
+                                              if (finished != m_planLoads) return;
+                                              m_plan = snapshot;
+                                              refresh();
+                                          }),
+                        QStringLiteral("EditorBottomBarWidget.loadPlanSnapshot"));
+}
+
+void EditorBottomBarWidget::followActivePane()
+{
+    auto pane = Get::isRegistered<EditorBodyTabManagerLogic>() ? Get::find<EditorBodyTabManagerLogic>()->getActiveTabLogic()
+                                                               : nullptr;
+    if (pane == m_followedPane.lock()) return;
+    m_followedPane = pane;
+    m_paneSubscription = pane ? pane->changes().listen([this] { refresh(); }) : EditorChangeNotifier::Subscription();
+    // The selection and the text of the active pane change the chapter's figures.
+    m_bodySubscription =
+        pane ? pane->bodyController().listeners().listen([this] { refresh(); }) : EditorChangeNotifier::Subscription();
+}
+
+std::optional<qint64> EditorBottomBarWidget::selectionWords(const EditorBodyTabLogic &pane)
+{
+    auto &body = const_cast<EditorBodyTabLogic &>(pane).bodyController();
+    const auto &value = body.value();
+    const int start = std::min(value.selectionBase, value.selectionExtent);
+    const int end = std::max(value.selectionBase, value.selectionExtent);
+    if (start < 0 || start == end || !body.isSelectionWithinTextBounds(value.selectionBase, value.selectionExtent))
+        return std::nullopt;
+    SelectionCount &cached = m_selectionCount;
+    if (cached.controller != &body || cached.revision != body.textRevision() || cached.start != start || cached.end != end) {
+        cached = {&body, body.textRevision(), start, end, qint64(StringUtil::getTextContentCountInRange(body.text(), start, end))};
+    }
+    return cached.words;
+}
+
+void EditorBottomBarWidget::refresh()
+{
+    const auto config = bottomBarConfig();
+    const bool hidden = config && config->isHideBottomToolBar();
+    // Before it has a parent, showing the bar would open it as a window of its own.
+    if (parentWidget() || hidden) setVisible(!hidden);
+    if (hidden) return;
+    followActivePane();
+    const bool showStrip = config && config->isShowQuickInput();
+    m_strip->setVisible(showStrip);
+    if (showStrip) rebuildStrip();
+
+    auto pane = m_followedPane.lock();
+    QString info;
+    if (pane && pane->currentChapter()) {
+        TextInput input;
+        input.showSpeed = config && config->isShowRealTimeWriteSpeed();
+        input.showPlan = config && config->isShowTodayCodeWordPlan();
+        input.showWordCount = config && config->isShowWordCount();
+        input.numbers = m_display->numbers();
+        input.plan = m_plan;
+        input.chapterWordCount = pane->currentChapter()->wordCount;
+        if (input.showWordCount) input.selectionWords = selectionWords(*pane);
+        input.feePer1kWords = config ? config->feePer1kWords() : 0;
+        info = infoText(input);
+    }
+    m_info = info;
+    m_infoView->setText(info);
+    const QString time = config && config->isShowSystemTime() ? m_display->timeText() : QString();
+    if (m_clock->text() != time) m_clock->setText(time);
+    m_clock->setVisible(!time.isEmpty());
+    QPalette palette = m_clock->palette();
+    palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+    m_clock->setPalette(palette);
+    m_darkButton->setActive(isDarkModeButtonActive());
+    m_quickButton->setActive(isQuickInputButtonActive());
+    update();
+}
+
+QString EditorBottomBarWidget::shownClockText() const
+{
+    return m_clock->isVisibleTo(this) ? m_clock->text() : QString();
+}
+
+void EditorBottomBarWidget::rebuildStrip()
+{
+    const QStringList phrases =
+        Get::isRegistered<BookEditorLogic>() ? Get::find<BookEditorLogic>()->quickInputList() : QStringList();
+    if (phrases == m_stripPhrases && m_stripLayout->count() > 0) return;
+    m_stripPhrases = phrases;
+    while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < phrases.size(); ++i) {
+        auto *item = new MouseHover(
+            {.cursor = Qt::PointingHandCursor,
+             .builder =
+                 [text = phrases[i]](MouseHover *, bool hovering) {
+                     auto *label = new QLabel(text);
+                     label->setFont(ThemeUtil::uiFont(kInfoPx));
+                     label->setContentsMargins(10, 0, 10, 0);
+                     label->setAlignment(Qt::AlignCenter);
+                     QPalette palette = label->palette();
+                     palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+                     label->setPalette(palette);
+                     if (hovering) {
+                         const auto config = bottomBarConfig();
+                         label->setAutoFillBackground(true);
+                         palette.setColor(QPalette::Window,
+                                          config ? config->chromeHoverColor() : ThemeUtil::containerSeparatorColor());
+                         label->setPalette(palette);
+                     }
+                     return label;
+                 },
+             .onTap = [this, i](MouseHover *, QPoint) { tapPhrase(i); }},
+            m_stripItems);
+        item->setFixedHeight(kRowHeight - 8);
+        m_stripLayout->addWidget(item);
+    }
+    m_stripLayout->addStretch(1);
+}
+
+QStringList EditorBottomBarWidget::shownPhrases() const
+{
+    return m_stripPhrases;
+}
+
+void EditorBottomBarWidget::tapPhrase(int index)
+{
+    if (index < 0 || index >= m_stripPhrases.size()) return;
+    auto pane = Get::isRegistered<EditorBodyTabManagerLogic>() ? Get::find<EditorBodyTabManagerLogic>()->getActiveTabLogic()
+                                                               : nullptr;
+    if (pane) pane->insertTextAtCurrentCursor(m_stripPhrases[index]);
+}
+
+void EditorBottomBarWidget::showAddQuickInputTextDialog()
+{
+    SingleFieldDialog{.title = QStringLiteral("添加快捷输入"),
+                      .hintText = QStringLiteral("请输入快捷短语内容"),
+                      .confirmText = QStringLiteral("确定"),
+                      .maxLength = kQuickInputMaxLength,
+                      .storageKey = QStringLiteral("tb_book.name"),
+                      .forbidSpaces = false,
+                      .onConfirm =
+                          [](const QString &text) {
+                              if (!Get::isRegistered<BookEditorLogic>()) return;
+                              core::spawnDetached(Get::find<BookEditorLogic>()->addQuickInputText(text.trimmed()),
+                                                  QStringLiteral("EditorBottomBarWidget.addQuickInput"));
+                          },
+                      // The phrases are stored joined by ";": one holding it would come back as two.
+                      .extraRefusal = [](const QString &text) -> std::optional<QString> {
+                          if (text.contains(QLatin1Char(';')))
+                              return QString::fromUtf8(BookEditorLogic::kQuickInputSeparatorRefusal);
+                          return std::nullopt;
+                      }}
+        .show();
+}
+
+void EditorBottomBarWidget::showBookQuickInputDialog()
+{
+    // The phrase list dialog belongs to the editor assistants, which are not built yet.
+    showBottomBarToast(QStringLiteral("该功能暂不可用"));
+}
+
+bool EditorBottomBarWidget::isDarkModeButtonActive() const
+{
+    return ThemeUtil::isDarkMode();
+}
+
+bool EditorBottomBarWidget::isQuickInputButtonActive() const
+{
+    const auto config = bottomBarConfig();
+    return config && config->isShowQuickInput();
+}
+
+void EditorBottomBarWidget::toggleDarkMode()
+{
+    core::spawnDetached(switchBottomBarTheme(QPointer<EditorBottomBarWidget>(this)),
+                        QStringLiteral("EditorBottomBarWidget.toggleDarkMode"));
+}
+
+void EditorBottomBarWidget::toggleQuickInput()
+{
+    if (auto config = bottomBarConfig()) config->setIsShowQuickInput(!config->isShowQuickInput());
+}
+
+void EditorBottomBarWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const auto config = bottomBarConfig();
+    p.fillRect(rect(), config ? config->chromeSurfaceColor() : ThemeUtil::containerColor());
+    const QColor border = config ? config->chromeDividerColor() : ThemeUtil::containerSeparatorColor();
+    p.fillRect(QRect(0, 0, width(), 1), border);
+    if (m_strip->isVisible()) p.fillRect(QRect(0, m_strip->geometry().bottom(), width(), 1), border);
+}

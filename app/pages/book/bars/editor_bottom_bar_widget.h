@@ -1,0 +1,141 @@
+#pragma once
+
+// The editor's bottom bar, below the panes: for the active pane, what the author wrote in
+// this editor run (typed words, speed, writing, idle and focus time), today's progress
+// against the writing plan, the chapter's word count with the selected words and an
+// estimated fee, the clock, and two buttons (dark theme, the quick-input strip). Above
+// the information row, the strip of the book's quick-input phrases: a tap inserts the
+// phrase at the caret of the active pane. Hidden entirely by "隐藏底部信息栏".
+//
+// The bar reads the writing statistics through `EditorBottomBarDisplay`, the bottom bar
+// controller's display side; the plan snapshot is loaded at start, on every plan update
+// and after every finished sync, and only the latest load is shown.
+
+#include "data/local/code_word_plan_snapshot.h"
+#include "event/event_bus.h"
+#include "pages/book/editor/editor_change_notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class EditorBodyTabLogic;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class RichTextEditingController;
+
+struct EditorBottomBarNumbers {
+    qint64 writingWordCount = 0;
+    qint64 writingTime = 0;
+    qint64 sessionSeconds = 0;
+    qint64 idleSeconds = 0;
+    qint64 focusSeconds = 0;
+    qint64 todayPlanAdditionalWordCount = 0;
+};
+
+// What the bar reads of the bottom bar controller.
+class EditorBottomBarDisplay {
+public:
+    virtual ~EditorBottomBarDisplay() = default;
+    virtual EditorBottomBarNumbers numbers() const = 0;
+    // "yyyy-MM-dd HH:mm:ss", renewed every second ("" while none).
+    virtual QString timeText() const = 0;
+    virtual EditorChangeNotifier &changes() = 0;
+    virtual QCoro::Task<CodeWordPlanSnapshot> loadCodeWordPlanSnapshot() = 0;
+
+    // The display of the editor page's registered bottom bar controller.
+    static std::shared_ptr<EditorBottomBarDisplay> forPage();
+};
+
+class EditorBottomBarWidget : public QWidget {
+public:
+    static constexpr int kRowHeight = 44;
+    static constexpr int kInfoPx = 12;
+    static constexpr int kButtonWidth = 35;
+    static constexpr int kButtonIconPx = 18;
+    static constexpr int kMaxSpeed = 10000;
+    static constexpr int kQuickInputMaxLength = 40;
+
+    struct TextInput {
+        bool showSpeed = false;
+        bool showPlan = false;
+        bool showWordCount = false;
+        EditorBottomBarNumbers numbers;
+        CodeWordPlanSnapshot plan;
+        qint64 chapterWordCount = 0;
+        // The selected words, when a selection is shown.
+        std::optional<qint64> selectionWords;
+        double feePer1kWords = 0;
+    };
+    // The information text of a pane showing a chapter.
+    static QString infoText(const TextInput &input);
+    // Words per hour, at most 10000; 0 when either figure is 0.
+    static qint64 speed(qint64 words, qint64 seconds);
+
+    explicit EditorBottomBarWidget(std::shared_ptr<EditorBottomBarDisplay> display = {}, QWidget *parent = nullptr);
+    ~EditorBottomBarWidget() override;
+
+    void refresh();
+    // The information row's text ("" without a chapter in the active pane).
+    QString shownInfoText() const { return m_info; }
+    QString shownClockText() const;
+    const CodeWordPlanSnapshot &planSnapshot() const { return m_plan; }
+    int planLoads() const { return m_planLoads; }
+    QWidget *quickInputStrip() const { return m_strip; }
+    QStringList shownPhrases() const;
+    // Taps: a phrase of the strip, the add and more buttons, the two icon buttons.
+    void tapPhrase(int index);
+    void showAddQuickInputTextDialog();
+    void showBookQuickInputDialog();
+    void toggleDarkMode();
+    void toggleQuickInput();
+    bool isDarkModeButtonActive() const;
+    bool isQuickInputButtonActive() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class InfoText;
+    class IconButton;
+    void loadPlanSnapshot();
+    void followActivePane();
+    void rebuildStrip();
+    std::optional<qint64> selectionWords(const EditorBodyTabLogic &pane);
+
+    std::shared_ptr<EditorBottomBarDisplay> m_display;
+    QWidget *m_strip = nullptr;
+    QScrollArea *m_stripScroll = nullptr;
+    QWidget *m_stripItems = nullptr;
+    QHBoxLayout *m_stripLayout = nullptr;
+    QStringList m_stripPhrases;
+    QWidget *m_row = nullptr;
+    InfoText *m_infoView = nullptr;
+    QLabel *m_clock = nullptr;
+    IconButton *m_darkButton = nullptr;
+    IconButton *m_quickButton = nullptr;
+    QString m_info;
+    CodeWordPlanSnapshot m_plan;
+    int m_planLoads = 0;
+    // The selected words of the last selection measured (the count of a long selection
+    // is not repeated while neither the text nor the selection changed).
+    struct SelectionCount {
+        const RichTextEditingController *controller = nullptr;
+        quint64 revision = 0;
+        int start = -1;
+        int end = -1;
+        qint64 words = 0;
+    } m_selectionCount;
+    std::vector<EditorChangeNotifier::Subscription> m_subscriptions;
+    EditorChangeNotifier::Subscription m_paneSubscription;
+    EditorChangeNotifier::Subscription m_bodySubscription;
+    std::weak_ptr<EditorBodyTabLogic> m_followedPane;
+    std::vector<EventSubscription> m_events;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};

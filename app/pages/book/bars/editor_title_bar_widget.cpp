@@ -1,0 +1,128 @@
+#include "pages/book/bars/editor_title_bar_widget.h"
+
+#include "core/async.h"
+#include "utils/theme_util.h"
+#include "widget/hud_util.h"
+#include "widget/account/guest_login_tip.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The book switch of the writing lock is not built yet: the control says so when tapped.
+class EditorTitleSwitchLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool enabledControl = false;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (!enabledControl || !rect().contains(event->position().toPoint())) return;
+        core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("EditorTitleBarWidget.switch"));
+    }
+};
+
+} // namespace
+
+EditorTitleBarWidget::EditorTitleBarWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("EditorTitleBarWidget"));
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("editorTitleName"));
+    m_name->setFont(ThemeUtil::uiFont(kNamePx));
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_tip = new GuestLoginTip(QStringLiteral("备份数据到云端"), {}, this);
+    auto *switchLabel = new EditorTitleSwitchLabel(QStringLiteral("切换书籍"), this);
+    switchLabel->setObjectName(QStringLiteral("editorBookSwitch"));
+    switchLabel->setFont(ThemeUtil::uiFont(12));
+    switchLabel->setAlignment(Qt::AlignCenter);
+    m_switch = switchLabel;
+    apply(QString(), false, false);
+}
+
+QWidget *EditorTitleBarWidget::switchControl() const
+{
+    return m_switch;
+}
+
+QString EditorTitleBarWidget::nameText() const
+{
+    return QStringLiteral("《") + m_bookName + QStringLiteral("》");
+}
+
+void EditorTitleBarWidget::apply(const QString &bookName, bool locked, bool switchEnabled)
+{
+    m_bookName = bookName;
+    m_locked = locked;
+    m_switchEnabled = switchEnabled;
+    const bool tipVisible = GuestLoginTip::visible();
+    int height = kHeight;
+    if (tipVisible) height = std::max(height, int(std::ceil(GuestLoginTip::textSize().height())));
+    setFixedHeight(height);
+    setCursor(Qt::ArrowCursor);
+
+    QPalette palette = m_name->palette();
+    palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+    m_name->setPalette(palette);
+    m_tip->setVisible(tipVisible);
+
+    auto *switchLabel = static_cast<EditorTitleSwitchLabel *>(m_switch);
+    switchLabel->enabledControl = locked && switchEnabled;
+    QPalette switchPalette = m_switch->palette();
+    switchPalette.setColor(QPalette::WindowText, switchEnabled ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::disabledTextColor());
+    m_switch->setPalette(switchPalette);
+    m_switch->setCursor(switchEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_switch->setVisible(locked);
+    place();
+}
+
+void EditorTitleBarWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void EditorTitleBarWidget::place()
+{
+    // The name is centred between the insets; what follows it sits right after its text.
+    const int room = std::max(0, width() - 2 * kSideInset);
+    int extra = 0;
+    if (m_tip->isVisibleTo(this)) extra += m_tip->sizeHint().width() + 4;
+    if (m_switch->isVisibleTo(this)) extra += kSwitchGap + m_switch->sizeHint().width() + 8;
+    const QFontMetrics metrics(m_name->font());
+    const QString elided = metrics.elidedText(nameText(), Qt::ElideRight, std::max(0, room - extra));
+    m_name->setText(elided);
+    const int nameWidth = metrics.horizontalAdvance(elided) + 2;
+    const int left = kSideInset + std::max(0, (room - nameWidth) / 2);
+    m_name->setGeometry(left, 0, nameWidth, height());
+    int x = left + nameWidth;
+    if (m_tip->isVisibleTo(this)) {
+        const QSize tip = m_tip->sizeHint();
+        m_tip->setGeometry(x + 4, (height() - tip.height()) / 2, tip.width(), tip.height());
+        x += 4 + tip.width();
+    }
+    if (m_switch->isVisibleTo(this)) {
+        const QSize control = m_switch->sizeHint() + QSize(8, 0);
+        m_switch->setGeometry(x + kSwitchGap, (height() - control.height()) / 2, control.width(), control.height());
+    }
+}
+
+void EditorTitleBarWidget::mousePressEvent(QMouseEvent *event)
+{
+    // Locked, the window stays where kiosk mode put it.
+    if (event->button() != Qt::LeftButton || m_locked) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (QWindow *handle = window()->windowHandle()) handle->startSystemMove();
+}

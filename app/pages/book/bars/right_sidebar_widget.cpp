@@ -1,0 +1,174 @@
+#include "pages/book/bars/right_sidebar_widget.h"
+
+#include "core/locator.h"
+#include "pages/book/book_editor_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "utils/theme_util.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+std::shared_ptr<EditorConfigLogic> sidebarViewConfig()
+{
+    return Get::isRegistered<EditorConfigLogic>() ? Get::find<EditorConfigLogic>() : nullptr;
+}
+
+} // namespace
+
+// The 3 px strip over the panel's left edge.
+class RightSidebarWidget::Handle final : public QWidget {
+public:
+    explicit Handle(std::weak_ptr<RightSidebarLogic> logic, QWidget *parent) : QWidget(parent), m_logic(std::move(logic))
+    {
+        setObjectName(QStringLiteral("RightSidebarHandle"));
+        setCursor(Qt::SizeHorCursor);
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) return;
+        m_dragging = true;
+        m_lastX = event->globalPosition().x();
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_dragging) return;
+        const double x = event->globalPosition().x();
+        const double dx = x - m_lastX;
+        m_lastX = x;
+        if (auto logic = m_logic.lock(); logic && dx != 0) logic->dragActivePanel(dx);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_dragging) return;
+        m_dragging = false;
+        // Only the reference panel's width survives a restart.
+        if (auto logic = m_logic.lock()) logic->persistPanelWidth(logic->currentPanel());
+        event->accept();
+    }
+
+private:
+    std::weak_ptr<RightSidebarLogic> m_logic;
+    bool m_dragging = false;
+    double m_lastX = 0;
+};
+
+RightSidebarWidget::RightSidebarWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RightSidebarWidget"));
+    if (Get::isRegistered<RightSidebarLogic>()) m_logic = Get::find<RightSidebarLogic>();
+    if (Get::isRegistered<BookEditorLogic>()) m_editor = Get::find<BookEditorLogic>();
+    m_handle = new Handle(m_logic, this);
+    if (m_logic) m_subscriptions.push_back(m_logic->changes().listen([this] { refresh(); }));
+    if (m_editor) m_subscriptions.push_back(m_editor->changes().listen([this] { refresh(); }));
+    if (auto config = sidebarViewConfig()) connect(config.get(), &EditorConfigLogic::changed, this, [this] { update(); });
+    refresh();
+}
+
+RightSidebarWidget::~RightSidebarWidget() = default;
+
+QWidget *RightSidebarWidget::handle() const
+{
+    return m_handle;
+}
+
+QString RightSidebarWidget::titleOf(FeaturePanelType panel)
+{
+    switch (panel) {
+    case FeaturePanelType::settingFont: return QStringLiteral("字体");
+    case FeaturePanelType::settingFormat: return QStringLiteral("排版");
+    case FeaturePanelType::settingBackground: return QStringLiteral("主题");
+    case FeaturePanelType::settingMore: return QStringLiteral("更多设置");
+    case FeaturePanelType::smartCorrection: return QStringLiteral("智能纠错");
+    case FeaturePanelType::fullSearch: return QStringLiteral("全文搜索");
+    case FeaturePanelType::reference: return QStringLiteral("参考");
+    case FeaturePanelType::speech: return QStringLiteral("语音朗读");
+    case FeaturePanelType::none: break;
+    }
+    return QString();
+}
+
+QString RightSidebarWidget::panelTitle() const
+{
+    return m_frameTitle ? m_frameTitle->text() : QString();
+}
+
+void RightSidebarWidget::refresh()
+{
+    const bool immersive = m_editor && m_editor->isImmersiveMode();
+    FeaturePanelType panel = m_logic ? m_logic->currentPanel() : FeaturePanelType::none;
+    // The speech panel shows its session; without one there is nothing to show.
+    if (panel == FeaturePanelType::speech && !(m_logic && m_logic->speechSession())) panel = FeaturePanelType::none;
+    const int width = immersive || !m_logic ? 0 : int(std::lround(m_logic->getCurrentWidth()));
+    setFixedWidth(width);
+    // Before it has a parent, showing the bar would open it as a window of its own.
+    if (parentWidget() || width == 0) setVisible(width > 0);
+    rebuildFrame(immersive ? FeaturePanelType::none : panel);
+    m_handle->setVisible(!immersive && m_logic && m_logic->hasResizeHandle() && width > 0);
+    place();
+    update();
+}
+
+void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
+{
+    if (m_framePanel == int(panel)) return;
+    m_framePanel = int(panel);
+    delete m_frame;
+    m_frame = nullptr;
+    m_frameTitle = nullptr;
+    if (panel == FeaturePanelType::none) return;
+
+    m_frame = new QWidget(this);
+    m_frame->setObjectName(QStringLiteral("RightSidebarPanelFrame"));
+    auto *column = new QVBoxLayout(m_frame);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+    m_frameTitle = new QLabel(titleOf(panel), m_frame);
+    m_frameTitle->setFont(ThemeUtil::uiFont(15, QFont::DemiBold));
+    QPalette titlePalette = m_frameTitle->palette();
+    titlePalette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+    m_frameTitle->setPalette(titlePalette);
+    column->addWidget(m_frameTitle);
+    auto *body = new QLabel(QStringLiteral("该功能暂不可用"), m_frame);
+    body->setObjectName(QStringLiteral("RightSidebarPanelBody"));
+    body->setFont(ThemeUtil::uiFont(13));
+    body->setAlignment(Qt::AlignCenter);
+    QPalette bodyPalette = body->palette();
+    bodyPalette.setColor(QPalette::WindowText, ThemeUtil::mutedTextColor());
+    body->setPalette(bodyPalette);
+    column->addWidget(body, 1);
+    m_frame->show();
+    m_handle->raise();
+}
+
+void RightSidebarWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void RightSidebarWidget::place()
+{
+    if (m_frame) m_frame->setGeometry(1, 0, std::max(0, width() - 1), height());
+    m_handle->setGeometry(0, 0, kHandleWidth, height());
+    m_handle->raise();
+}
+
+void RightSidebarWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const auto config = sidebarViewConfig();
+    p.fillRect(rect(), config ? config->chromeSurfaceColor() : ThemeUtil::containerColor());
+    p.fillRect(QRect(0, 0, 1, height()), config ? config->chromeDividerColor() : ThemeUtil::containerSeparatorColor());
+}

@@ -1,0 +1,330 @@
+#include "pages/book/catalogue/book_menu_widget.h"
+
+#include "core/async.h"
+#include "core/locator.h"
+#include "pages/book/catalogue/create_outline_dialog.h"
+#include "pages/book/book_editor_logic.h"
+#include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/catalogue/book_menu_list_widget.h"
+#include "pages/book/catalogue/book_menu_outline_list_widget.h"
+#include "pages/bookshelf/edit_book_dialog.h"
+#include "utils/theme_util.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/svg_asset_widget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+const QColor kBookMenuTabBlue = QColor::fromRgba(0xFF0099FF);
+
+// The five tabs, painted: the selected label semi-bold in the title colour with a short
+// blue line under it, the others in the placeholder colour.
+class BookMenuTabBar final : public QWidget {
+public:
+    static constexpr int kTabPadding = 10;
+
+    explicit BookMenuTabBar(std::shared_ptr<BookMenuLogic> logic, QWidget *parent) : QWidget(parent), m_logic(std::move(logic))
+    {
+        setObjectName(QStringLiteral("BookMenuTabBar"));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(BookMenuWidget::kHeaderHeight - 1);
+    }
+
+    // The tabs share the width (each label with at least 4 px either side); when even
+    // that is too narrow the bar scrolls sideways under the wheel.
+    QList<QRect> tabRects() const
+    {
+        const QFontMetrics metrics(ThemeUtil::uiFont(14, QFont::DemiBold));
+        QList<int> widths;
+        int text = 0;
+        for (const QString &title : BookMenuLogic::tabTitles()) {
+            widths << metrics.horizontalAdvance(title);
+            text += widths.last();
+        }
+        const int count = int(widths.size());
+        const int padding = std::clamp((width() - 8 - text) / (2 * count), 4, kTabPadding);
+        QList<QRect> rects;
+        int x = 4 - m_scroll;
+        for (int w : widths) {
+            rects.append(QRect(x, 0, w + 2 * padding, height()));
+            x += w + 2 * padding;
+        }
+        return rects;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QList<QRect> rects = tabRects();
+        const int selected = m_logic->currentTab();
+        for (int i = 0; i < rects.size(); ++i) {
+            const bool isSelected = i == selected;
+            p.setFont(ThemeUtil::uiFont(14, isSelected ? QFont::DemiBold : QFont::Normal));
+            p.setPen(isSelected ? ThemeUtil::titleColor() : ThemeUtil::placeholderColor());
+            p.drawText(rects[i], Qt::AlignCenter, BookMenuLogic::tabTitles().at(i));
+            if (isSelected) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(kBookMenuTabBlue);
+                p.drawRoundedRect(QRectF(rects[i].center().x() - 5.5, rects[i].bottom() - 8, 12, 2), 1, 1);
+            }
+        }
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QList<QRect> rects = tabRects();
+        const int content = rects.isEmpty() ? 0 : rects.last().right() + m_scroll + 4;
+        const int step = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+        m_scroll = std::clamp(m_scroll - step / 4, 0, std::max(0, content - width()));
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || m_logic->isClosed()) return;
+        const QList<QRect> rects = tabRects();
+        for (int i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(event->position().toPoint())) m_logic->setCurrentTab(i);
+    }
+
+private:
+    std::shared_ptr<BookMenuLogic> m_logic;
+    int m_scroll = 0;
+};
+
+// A 28 px icon button with a hover fill in the chrome's hover colour.
+class BookMenuIconButton final : public QWidget {
+public:
+    BookMenuIconButton(QString icon, QString name, std::function<void(QWidget *)> onClick, QWidget *parent)
+        : QWidget(parent), m_icon(std::move(icon)), m_onClick(std::move(onClick))
+    {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(name);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(BookMenuRowWidget::currentStyle().hover);
+            p.drawRoundedRect(rect(), 6, 6);
+        }
+        SvgAssetWidget::paint(p, QRectF(rect()), m_icon, 18, ThemeUtil::titleColor());
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick) m_onClick(this);
+    }
+
+private:
+    QString m_icon;
+    std::function<void(QWidget *)> m_onClick;
+};
+
+// The strip along the right edge: dragging it sets the side bar's width.
+class BookMenuResizeStrip final : public QWidget {
+public:
+    BookMenuResizeStrip(std::shared_ptr<BookMenuLogic> logic, QWidget *parent) : QWidget(parent), m_logic(std::move(logic))
+    {
+        setObjectName(QStringLiteral("BookMenuResizeStrip"));
+        setCursor(Qt::SizeHorCursor);
+        setFixedWidth(BookMenuWidget::kResizeStripWidth);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton) m_lastX = event->globalPosition().x();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton) || std::isnan(m_lastX)) return;
+        const double x = event->globalPosition().x();
+        const double delta = x - m_lastX;
+        m_lastX = x;
+        if (delta != 0 && !m_logic->isClosed()) m_logic->dragSidebarWidth(delta);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { m_lastX = std::nan(""); }
+
+private:
+    std::shared_ptr<BookMenuLogic> m_logic;
+    double m_lastX = std::nan("");
+};
+
+// The places of the tabs whose lists other parts of the editor will bring.
+QWidget *bookMenuUnavailableTab(QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("该功能暂不可用"), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(ThemeUtil::uiFont(13));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeUtil::placeholderColor());
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared_ptr<BookEditorLogic> editor,
+                               QWidget *parent)
+    : QWidget(parent), m_logic(std::move(logic)), m_editor(std::move(editor))
+{
+    setObjectName(QStringLiteral("BookMenuWidget"));
+    m_pages = new QStackedLayout(this);
+    m_pages->setContentsMargins(0, 0, 1, 0);
+
+    m_tabsPage = new QWidget(this);
+    auto *column = new QVBoxLayout(m_tabsPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new QWidget(m_tabsPage);
+    m_header->setObjectName(QStringLiteral("BookMenuHeader"));
+    m_header->setFixedHeight(kHeaderHeight);
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(0, 0, 8, 1);
+    headerRow->setSpacing(2);
+    m_tabBar = new BookMenuTabBar(m_logic, m_header);
+    headerRow->addWidget(m_tabBar, 1);
+    std::weak_ptr<BookMenuLogic> weak = m_logic;
+    m_addButton = new BookMenuIconButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), QStringLiteral("新建"),
+                                         [weak](QWidget *anchor) {
+                                             if (auto logic = weak.lock(); logic && !logic->isClosed())
+                                                 logic->onClickAdd(anchor);
+                                         },
+                                         m_header);
+    headerRow->addWidget(m_addButton);
+    m_moreButton = new BookMenuIconButton(QStringLiteral("assets/svgs/more.svg"), QStringLiteral("更多"),
+                                          [this](QWidget *) { openMoreMenu(); }, m_header);
+    headerRow->addWidget(m_moreButton);
+    column->addWidget(m_header);
+
+    auto *contentHost = new QWidget(m_tabsPage);
+    m_tabContent = new QStackedLayout(contentHost);
+    m_chapterList = new BookMenuListWidget(m_logic, BookMenuListWidget::Kind::chapters, contentHost);
+    m_tabContent->addWidget(m_chapterList);
+    m_outlineTab = new BookMenuOutlineListWidget(m_logic, contentHost);
+    m_tabContent->addWidget(m_outlineTab);
+    for (int i = 2; i < BookMenuLogic::kTabCount; ++i) m_tabContent->addWidget(bookMenuUnavailableTab(contentHost));
+    column->addWidget(contentHost, 1);
+    m_pages->addWidget(m_tabsPage);
+
+    m_otherPage = new QWidget(this);
+    auto *otherColumn = new QVBoxLayout(m_otherPage);
+    otherColumn->setContentsMargins(16, 16, 16, 16);
+    m_otherPageLabel = new QLabel(QStringLiteral("该功能暂不可用"), m_otherPage);
+    m_otherPageLabel->setAlignment(Qt::AlignCenter);
+    m_otherPageLabel->setFont(ThemeUtil::uiFont(13));
+    otherColumn->addWidget(m_otherPageLabel, 1);
+    auto *back = new QPushButton(QStringLiteral("返回"), m_otherPage);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QPushButton::clicked, this, [weak] {
+        if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->backFromPage();
+    });
+    otherColumn->addWidget(back, 0, Qt::AlignHCenter);
+    m_pages->addWidget(m_otherPage);
+
+    m_resizeStrip = new BookMenuResizeStrip(m_logic, this);
+    m_resizeStrip->raise();
+
+    m_logic->setOutlineDialogOpener([](const QString &bookId, int initialKind, std::function<void()> onCreated) {
+        CreateOutlineDialog{.bookId = bookId, .initialKind = initialKind, .onCreated = std::move(onCreated)}.show();
+    });
+    m_logic->setBookDialogOpener([](const BookEntity &book, std::function<void()> onSaved) {
+        EditBookDialog{.book = book, .onSaved = [onSaved](const BookEntity &) {
+                           if (onSaved) onSaved();
+                       }}
+            .show();
+    });
+    m_logicSubscription = m_logic->changes().listen([this] { rebuild(); });
+    if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
+    if (Get::isRegistered<EditorConfigLogic>())
+        connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+BookMenuWidget::~BookMenuWidget()
+{
+    m_logicSubscription.cancel();
+    m_editorSubscription.cancel();
+}
+
+void BookMenuWidget::rebuild()
+{
+    if (m_rebuilding || !m_logic || m_logic->isClosed()) return;
+    m_rebuilding = true;
+    const bool immersive = m_editor && m_editor->isImmersiveMode();
+    const bool shown = !immersive && !m_logic->isCollapse();
+    const int width = shown ? int(std::lround(m_logic->sidebarWidth())) : 0;
+    setFixedWidth(width);
+    // Shown only inside its parent: a parentless widget would open a window of its own.
+    if (parentWidget() || !shown) setVisible(shown);
+    if (shown) {
+        const bool tabs = m_logic->pageMode() == BookMenuLogic::tabs;
+        m_pages->setCurrentWidget(tabs ? m_tabsPage : m_otherPage);
+        m_tabContent->setCurrentIndex(m_logic->currentTab());
+        if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
+        else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();
+        QPalette palette = m_otherPageLabel->palette();
+        palette.setColor(QPalette::WindowText, ThemeUtil::placeholderColor());
+        m_otherPageLabel->setPalette(palette);
+        m_resizeStrip->setGeometry(this->width() - kResizeStripWidth, 0, kResizeStripWidth, height());
+        m_resizeStrip->raise();
+        update();
+        m_header->update();
+        m_tabBar->update();
+    }
+    m_rebuilding = false;
+}
+
+void BookMenuWidget::openMoreMenu()
+{
+    if (m_logic && !m_logic->isClosed()) m_logic->moreFunction(m_moreButton);
+}
+
+void BookMenuWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QColor surface = ThemeUtil::containerColor();
+    QColor divider = ThemeUtil::containerSeparatorColor();
+    if (Get::isRegistered<EditorConfigLogic>()) {
+        const auto config = Get::find<EditorConfigLogic>();
+        surface = config->chromeSurfaceColor();
+        divider = config->chromeDividerColor();
+    }
+    p.fillRect(rect(), surface);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), divider);
+    if (m_logic && m_logic->pageMode() == BookMenuLogic::tabs)
+        p.fillRect(QRect(0, kHeaderHeight - 1, width() - 1, 1), divider);
+}
+
+bool BookMenuWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) rebuild();
+    return QWidget::event(event);
+}
+
+void BookMenuWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_resizeStrip->setGeometry(width() - kResizeStripWidth, 0, kResizeStripWidth, height());
+    m_resizeStrip->raise();
+}

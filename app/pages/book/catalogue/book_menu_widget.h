@@ -1,0 +1,67 @@
+#pragma once
+
+// The catalogue side bar at the left of the editor: a panel as wide as the controller
+// says (nothing at all while collapsed or in immersive mode) with a 3 px resize strip
+// along its right edge, the 44 px header with the five tabs, the add and the more
+// buttons, and below it the tab's content: the chapter list, the outline tab, or the
+// places the character, foreshadow and mind-map lists will fill. A page mode other than
+// the tabs replaces all of it.
+
+#include "pages/book/editor/editor_change_notifier.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class BookEditorLogic;
+class BookMenuListWidget;
+class BookMenuLogic;
+class BookMenuOutlineListWidget;
+class QLabel;
+class QStackedLayout;
+
+class BookMenuWidget : public QWidget {
+public:
+    static constexpr int kHeaderHeight = 44;
+    static constexpr int kResizeStripWidth = 3;
+
+    BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared_ptr<BookEditorLogic> editor,
+                   QWidget *parent = nullptr);
+    ~BookMenuWidget() override;
+
+    void rebuild();
+
+    BookMenuListWidget *chapterList() const { return m_chapterList; }
+    BookMenuOutlineListWidget *outlineTab() const { return m_outlineTab; }
+    QWidget *header() const { return m_header; }
+    QWidget *tabBar() const { return m_tabBar; }
+    QWidget *addButton() const { return m_addButton; }
+    QWidget *moreButton() const { return m_moreButton; }
+    QWidget *resizeStrip() const { return m_resizeStrip; }
+    // The header's "more" on the chapter and outline tabs: the time choice and the order.
+    void openMoreMenu();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::shared_ptr<BookMenuLogic> m_logic;
+    std::shared_ptr<BookEditorLogic> m_editor;
+    EditorChangeNotifier::Subscription m_logicSubscription;
+    EditorChangeNotifier::Subscription m_editorSubscription;
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_tabsPage = nullptr;
+    QWidget *m_otherPage = nullptr;
+    QLabel *m_otherPageLabel = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_tabBar = nullptr;
+    QWidget *m_addButton = nullptr;
+    QWidget *m_moreButton = nullptr;
+    QWidget *m_resizeStrip = nullptr;
+    QStackedLayout *m_tabContent = nullptr;
+    BookMenuListWidget *m_chapterList = nullptr;
+    BookMenuOutlineListWidget *m_outlineTab = nullptr;
+    bool m_rebuilding = false;
+};

@@ -1,0 +1,169 @@
+#include "pages/book/editor/editor_auto_format_input_formatter.h"
+
+#include "pages/book/editor/editor_text_diff.h"
+
+#include <algorithm>
+
+namespace {
+
+bool hasNoSelection(const TextEditingValue &value)
+{
+    return value.selectionBase < 0 || value.selectionExtent < 0;
+}
+
+int mapThroughReplacement(int offset, int start, int end, int newEnd)
+{
+    if (offset <= start) return offset;
+    if (offset < end) return newEnd;
+    return offset + (newEnd - end);
+}
+
+// The inserted range of `value` (per `edit`) replaced by `replacement`, the selection
+// carried across and clamped, the composing range cleared.
+TextEditingValue replaceInsertedFragment(const TextEditingValue &value, const EditorTextEdit &edit,
+                                     const QString &replacement)
+{
+    if (replacement == edit.insertedText) return value;
+    TextEditingValue result;
+    result.text = EditorTextDiff::spliced(value.text, edit.start, edit.newEnd, replacement);
+    const int length = int(result.text.size());
+    const int newEnd = edit.start + int(replacement.size());
+    if (hasNoSelection(value)) {
+        result.selectionBase = result.selectionExtent = std::clamp(newEnd, 0, length);
+    } else {
+        result.selectionBase = std::clamp(mapThroughReplacement(value.selectionBase, edit.start, edit.newEnd, newEnd), 0, length);
+        result.selectionExtent =
+            std::clamp(mapThroughReplacement(value.selectionExtent, edit.start, edit.newEnd, newEnd), 0, length);
+    }
+    return result;
+}
+
+} // namespace
+
+bool EditorAutoFormatInputFormatter::hasActiveComposing(const TextEditingValue &value)
+{
+    return value.composingStart >= 0 && value.composingStart <= value.composingEnd
+           && value.composingEnd <= value.text.size() && value.composingStart != value.composingEnd;
+}
+
+void EditorAutoFormatInputFormatter::updateOptions(int emptyRowCount, bool isCompletePunctuation, bool isFormatIntent)
+{
+    if (!m_optionsApplied || isCompletePunctuation != m_isCompletePunctuation) m_completion.reset();
+    m_emptyRowCount = emptyRowCount;
+    m_isCompletePunctuation = isCompletePunctuation;
+    m_isFormatIntent = isFormatIntent;
+    m_optionsApplied = true;
+}
+
+void EditorAutoFormatInputFormatter::reset()
+{
+    m_lastValue.reset();
+    m_composingBase.reset();
+    m_undoBase.reset();
+    m_lastEdit.reset();
+    m_completion.reset();
+}
+
+void EditorAutoFormatInputFormatter::synchronize(const TextEditingValue &value)
+{
+    if (m_lastValue) {
+        const TextEditingValue &last = *m_lastValue;
+        const bool textDiffers = !EditorTextDiff::sameText(last.text, value.text);
+        const bool composingDiffers =
+            last.composingStart != value.composingStart || last.composingEnd != value.composingEnd;
+        const bool selectionLost = hasNoSelection(value) && (value.selectionBase != last.selectionBase
+                                                                  || value.selectionExtent != last.selectionExtent);
+        if (textDiffers || composingDiffers || selectionLost) reset();
+    }
+    m_lastValue = value;
+}
+
+QString EditorAutoFormatInputFormatter::formatInsertedNewLines(const QString &fragment, QStringView following) const
+{
+    QString normalized = fragment;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!normalized.contains(QLatin1Char('\n'))) return normalized;
+
+    const QStringView indent(kIndent);
+    QString out;
+    out.reserve(normalized.size() + 16);
+    qsizetype copied = 0; // end of the previous run
+    qsizetype i = 0;
+    const qsizetype n = normalized.size();
+    while (i < n) {
+        if (normalized.at(i) != QLatin1Char('\n')) {
+            ++i;
+            continue;
+        }
+        const qsizetype runStart = i;
+        while (i < n && normalized.at(i) == QLatin1Char('\n')) ++i;
+        const qsizetype runLength = i - runStart;
+        if (runStart > copied) out.append(QStringView(normalized).mid(copied, runStart - copied));
+        const qsizetype breaks = m_emptyRowCount < 0 ? runLength : m_emptyRowCount + 1;
+        out.append(QString(breaks, QLatin1Char('\n')));
+        if (m_isFormatIntent) {
+            const QStringView after = i < n ? QStringView(normalized).mid(i) : following;
+            if (!after.startsWith(indent)) out.append(indent);
+        }
+        copied = i;
+    }
+    if (copied < n) out.append(QStringView(normalized).mid(copied));
+    return out;
+}
+
+TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEditingValue &oldValue,
+                                                                  const TextEditingValue &newValue)
+{
+    // 1.
+    synchronize(oldValue);
+    // 2.
+    m_undoBase.reset();
+    m_lastEdit.reset();
+
+    // 3. A composition is running: wait for its commit.
+    if (hasActiveComposing(newValue)) {
+        if (!m_composingBase) m_composingBase = oldValue.withoutComposing();
+        m_lastValue = newValue;
+        return newValue;
+    }
+
+    // 4. The base of the edit.
+    const bool hadComposingBase = m_composingBase.has_value();
+    TextEditingValue base = hadComposingBase ? *m_composingBase : oldValue;
+    const bool oldComposing = hasActiveComposing(oldValue);
+    const bool wasComposing = hadComposingBase || oldComposing;
+    m_composingBase.reset();
+
+    // 5.
+    if (!hadComposingBase && oldComposing) {
+        base.selectionBase = oldValue.composingStart;
+        base.selectionExtent = oldValue.composingEnd;
+    } else if (EditorTextDiff::sameText(base.text, newValue.text)) {
+        m_lastValue = newValue;
+        return newValue;
+    }
+
+    // 6.
+    EditorTextEdit edit = EditorTextEdit::between(base, newValue);
+    m_lastEdit = edit;
+
+    // 7. Line breaks typed or pasted.
+    TextEditingValue result = newValue;
+    if (edit.insertedText.contains(QLatin1Char('\n')) || edit.insertedText.contains(QLatin1Char('\r'))) {
+        const QString formatted =
+            formatInsertedNewLines(edit.insertedText, QStringView(newValue.text).mid(edit.newEnd));
+        result = replaceInsertedFragment(newValue, edit, formatted);
+        edit = EditorTextEdit::between(base, result);
+    }
+
+    // 8.
+    if (m_isCompletePunctuation) result = m_completion.format(base, result, edit, wasComposing, m_optionsApplied);
+
+    // 9. One undo step for the whole pass.
+    if (!EditorTextDiff::sameText(base.text, result.text)) m_undoBase = base.withoutComposing();
+
+    // 10.
+    m_lastValue = result;
+    return result;
+}

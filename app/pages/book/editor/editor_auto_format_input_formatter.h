@@ -1,0 +1,61 @@
+#pragma once
+
+// The input formatter of a chapter body: every change of the body's editing value passes
+// through it. Typed or pasted line breaks become paragraph breaks of the configured
+// spacing, new paragraphs are indented with two ideographic spaces when indentation is
+// on, paired punctuation is completed, and an input-method composition is left alone
+// until it is committed. Afterwards `lastEdit` holds the edit as typed and `undoBase`
+// the value to undo to, when the pass changed the text.
+//
+// Values whose text this formatter did not produce (a chapter load, undo, replace) are
+// noticed at the next edit and reset its state.
+
+#include "pages/book/editor/editor_punctuation_completion.h"
+#include "pages/book/editor/editor_text_edit.h"
+
+#include <optional>
+
+class EditorAutoFormatInputFormatter {
+public:
+    static constexpr auto kIndent = u"\u3000\u3000";
+
+    // Stores the options; the completion's pairs are forgotten when its switch changes
+    // or on the first call.
+    void updateOptions(int emptyRowCount, bool isCompletePunctuation, bool isFormatIntent);
+
+    TextEditingValue formatEditUpdate(const TextEditingValue &oldValue, const TextEditingValue &newValue);
+
+    // Forgets the last value, the composing base, the undo base, the last edit and the
+    // completion's pairs.
+    void reset();
+    // Resets when `value` is not the value this formatter last saw; then remembers it.
+    void synchronize(const TextEditingValue &value);
+
+    const std::optional<EditorTextEdit> &lastEdit() const { return m_lastEdit; }
+    const std::optional<TextEditingValue> &undoBase() const { return m_undoBase; }
+    const std::optional<TextEditingValue> &lastValue() const { return m_lastValue; }
+    const std::optional<TextEditingValue> &composingBase() const { return m_composingBase; }
+    EditorPunctuationCompletion &completion() { return m_completion; }
+
+    bool isFormatIntent() const { return m_isFormatIntent; }
+    int emptyRowCount() const { return m_emptyRowCount; }
+    bool isCompletePunctuation() const { return m_isCompletePunctuation; }
+    bool optionsApplied() const { return m_optionsApplied; }
+
+    // The fragment with its line breaks normalised and spaced, and new paragraphs
+    // indented; `following` is the text after the fragment.
+    QString formatInsertedNewLines(const QString &fragment, QStringView following) const;
+
+    static bool hasActiveComposing(const TextEditingValue &value);
+
+private:
+    bool m_isFormatIntent = false;
+    int m_emptyRowCount = -1;
+    bool m_isCompletePunctuation = false;
+    bool m_optionsApplied = false;
+    EditorPunctuationCompletion m_completion;
+    std::optional<TextEditingValue> m_lastValue;
+    std::optional<TextEditingValue> m_composingBase;
+    std::optional<TextEditingValue> m_undoBase;
+    std::optional<EditorTextEdit> m_lastEdit;
+};

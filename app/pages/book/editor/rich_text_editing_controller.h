@@ -1,0 +1,200 @@
+#pragma once
+
+// The text controller of an editor pane's title and body: the plain editing value
+// (text, selection, composing range) with change listeners, plus six layers of highlight
+// annotations, a focus range and a read-aloud range that are painted over the text and
+// never stored.
+//
+// Producers replace a layer wholesale through its setter; a setter that changes nothing
+// does nothing, otherwise it drops the styled-text cache (and, when ranges or switches
+// changed, the sorted layers) and notifies the listeners so the field repaints.
+//
+// Painting asks for styled runs: `buildTextSpan` for the whole text (cached by text
+// revision, style and composing range), or `runsInRange` for one painted paragraph.
+// Layers are sorted once per change of ranges; a paragraph's runs are found with binary
+// searches, so the cost of painting follows the painted text, not the chapter.
+
+#include "pages/book/editor/editor_change_notifier.h"
+#include "pages/book/editor/rich_text_annotation.h"
+#include "utils/business_text_input_formatter.h" // TextEditingValue
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+// One (old text, new text) pair published by the value setter; the old text is none for
+// the first change. With an old text, [start, oldEnd) of it became [start, newEnd) of the
+// new text (the common prefix and suffix left out), worked out once for every listener.
+struct TextChange {
+    std::optional<QString> oldText;
+    QString newText;
+    int start = 0;
+    int oldEnd = 0;
+    int newEnd = 0;
+};
+
+// A run of text [start, end) in one style.
+struct EditorStyledRun {
+    int start = 0;
+    int end = 0;
+    EditorTextStyle style;
+    bool operator==(const EditorStyledRun &) const = default;
+};
+
+// The styled text the field paints: either the plain text in the base style (with the
+// toolkit's own underline of `composing`), or a parent run in the base style whose
+// children cover the text.
+struct EditorTextSpan {
+    bool plain = true;
+    EditorTextStyle style;
+    QString text;        // the plain text (plain spans only)
+    TextRange composing; // the plain text's composing range, or empty
+    QList<EditorStyledRun> children;
+};
+
+class RichTextEditingController {
+public:
+    // The paint order of the layers: the first three are dimmed by the focus range, the
+    // last three never are.
+    enum Layer { Dialogue, Character, Foreshadow, Correction, Sensitive, Search, LayerCount };
+
+    static constexpr qreal kFocusOpacity = 0.32;
+    static constexpr QRgb kCurrentCorrectionColor = 0xFFFF5252;
+    static constexpr QRgb kCurrentSensitiveColor = 0xFFFF9800;
+    static constexpr QRgb kAccentBlue = 0xFF0099FF;
+    static constexpr qreal kCurrentMarkAlpha = 0.6;
+    static constexpr qreal kSpeechAlpha = 0.16;
+
+    RichTextEditingController();
+    explicit RichTextEditingController(const QString &text);
+    RichTextEditingController(const RichTextEditingController &) = delete;
+    RichTextEditingController &operator=(const RichTextEditingController &) = delete;
+    ~RichTextEditingController();
+
+    // ---- the editing value --------------------------------------------------------
+    const TextEditingValue &value() const { return m_value; }
+    const QString &text() const { return m_value.text; }
+    // When the text differs from the last text seen: drops the styled-text cache,
+    // publishes (last text, new text) on `textChanges` and raises the text revision.
+    // Then stores the value and, when it changed, notifies the listeners.
+    void setValue(const TextEditingValue &value);
+    // The text with a collapsed selection at `caret` (-1: at the end).
+    void setText(const QString &text, int caret = -1);
+    // Raised by every change of the text; the styled-text cache is keyed by it.
+    quint64 textRevision() const { return m_textRevision; }
+
+    // Value and layer changes (repaint).
+    EditorChangeNotifier &listeners() { return m_listeners; }
+    // Text changes only; `lastTextChange` holds the pair.
+    EditorChangeNotifier &textChanges() { return m_textChanges; }
+    const std::optional<TextChange> &lastTextChange() const { return m_lastTextChange; }
+
+    // ---- layers ---------------------------------------------------------------------
+    void changeDialogueAnnotations(const QList<RichTextAnnotation> &annotations, bool enabled);
+    void changeCharacterAnnotations(const QList<RichTextAnnotation> &annotations, bool enabled);
+    void changeForeshadowAnnotations(const QList<RichTextAnnotation> &annotations, bool enabled);
+    void changeCorrectionAnnotations(int index, const QList<RichTextAnnotation> &annotations, bool enabled);
+    void changeSearchAnnotations(bool enabled, const QList<RichTextAnnotation> &annotations,
+                                 int searchAnnotationIndex = -1);
+    void changeSensitiveAnnotations(std::optional<bool> isEnableSensitive,
+                                    std::optional<int> sensitiveAnnotationIndex = std::nullopt,
+                                    std::optional<QList<RichTextAnnotation>> sensitiveAnnotations = std::nullopt);
+    void changeFocusRange(TextRange range, bool enabled);
+    void changeSpeechRange(TextRange range);
+
+    bool isLayerEnabled(Layer layer) const { return m_layers[layer].enabled; }
+    const QList<RichTextAnnotation> &layerAnnotations(Layer layer) const { return m_layers[layer].annotations; }
+    int correctionAnnotationIndex() const { return m_correctionIndex; }
+    int sensitiveAnnotationIndex() const { return m_sensitiveIndex; }
+    int searchAnnotationIndex() const { return m_searchIndex; }
+    bool isFocusEnabled() const { return m_focusEnabled; }
+    TextRange focusRange() const { return m_focusRange; }
+    TextRange speechRange() const { return m_speechRange; }
+
+    // Where the current correction only inserts text: the start of the current
+    // correction annotation when it is collapsed and inside the text.
+    std::optional<int> correctionInsertionOffset() const;
+    bool isSelectionWithinTextBounds(int base, int extent) const;
+
+    // ---- painting ---------------------------------------------------------------------
+    // The styled text of the whole value; the same object while text, style and
+    // composing range stay and no setter ran.
+    std::shared_ptr<const EditorTextSpan> buildTextSpan(const EditorTextStyle &style, bool withComposing);
+    // The coalesced runs covering [from, to) (clamped to the text), for painting one
+    // paragraph. Offsets are into the whole text.
+    QList<EditorStyledRun> runsInRange(int from, int to, const EditorTextStyle &style, bool withComposing);
+    // True when anything would be laid over the plain text (a layer, the focus or the
+    // speech range).
+    bool hasOverlays();
+
+    // How many times the layers were sorted (each change of ranges or switches sorts
+    // them again on the next paint).
+    int layerPreparationCount() const { return m_preparationCount; }
+
+    // Drops both caches and the notifiers; the controller is not used afterwards.
+    void dispose();
+
+private:
+    struct LayerState {
+        bool enabled = false;
+        QList<RichTextAnnotation> annotations;
+    };
+    struct LayerIndex {
+        QList<RichTextAnnotation> sorted; // valid ranges, by start
+        QVector<int> prefixMaxEnd;        // max end over sorted[0..i]
+        int maxEnd = 0;
+    };
+    // Enabled layers with their well-formed ranges (0 <= start < end), sorted; does not
+    // depend on the text, so it survives typing.
+    struct SortedLayers {
+        std::array<LayerIndex, LayerCount> layers;
+        QVector<int> boundaries; // every start and end, ascending, no repeats
+    };
+    // The sorted layers cut to one text length (ranges ending beyond it dropped).
+    struct PreparedLayers {
+        int length = -1;
+        std::array<LayerIndex, LayerCount> layers;
+    };
+    struct SpanKey {
+        quint64 textRevision = 0;
+        EditorTextStyle style;
+        TextRange composing;
+        bool operator==(const SpanKey &) const = default;
+    };
+
+    void changeSimpleLayer(Layer layer, const QList<RichTextAnnotation> &annotations, bool enabled);
+    // The correction and search layers: ranges, switch and the current index.
+    void changeNumberedLayer(Layer layer, bool enabled, const QList<RichTextAnnotation> &annotations, int index,
+                             int &currentIndex);
+    void notifyAnnotationsChanged(bool rangesChanged);
+    const SortedLayers &sortedLayers();
+    const PreparedLayers &prepared();
+    bool isValidRange(TextRange range) const;
+    bool isFocusActive() const;
+
+    TextEditingValue m_value;
+    std::optional<QString> m_lastText;
+    std::optional<TextChange> m_lastTextChange;
+    quint64 m_textRevision = 0;
+    EditorChangeNotifier m_listeners;
+    EditorChangeNotifier m_textChanges;
+
+    std::array<LayerState, LayerCount> m_layers;
+    int m_correctionIndex = -1;
+    int m_sensitiveIndex = -1;
+    int m_searchIndex = -1;
+    bool m_focusEnabled = false;
+    TextRange m_focusRange;
+    TextRange m_speechRange;
+
+    std::optional<SortedLayers> m_sorted;
+    std::optional<PreparedLayers> m_prepared;
+    std::optional<SpanKey> m_spanKey;
+    std::shared_ptr<const EditorTextSpan> m_cachedSpan;
+    int m_preparationCount = 0;
+    bool m_disposed = false;
+};

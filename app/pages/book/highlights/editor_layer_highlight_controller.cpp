@@ -1,0 +1,200 @@
+#include "pages/book/highlights/editor_layer_highlight_controller.h"
+
+#include "pages/book/editor/rich_text_editing_controller.h"
+#include "utils/log_util.h"
+
+void editorLayerRemap(const EditorIdMap &replacements, QString &id)
+{
+    if (replacements.isEmpty() || id.isEmpty()) return;
+    const auto found = replacements.constFind(id);
+    if (found != replacements.constEnd()) id = found.value();
+}
+
+EditorLayerHighlightController::EditorLayerHighlightController(Setup setup) : m_setup(std::move(setup)) {}
+
+EditorLayerHighlightController::~EditorLayerHighlightController() = default;
+
+void EditorLayerHighlightController::startListening()
+{
+    std::weak_ptr<EditorLayerHighlightController> weak = weak_from_this();
+    m_subscription = m_setup.controller->listeners().listen([weak] {
+        if (auto self = weak.lock()) self->editingChanged();
+    });
+}
+
+bool EditorLayerHighlightController::composing() const
+{
+    const TextEditingValue &value = m_setup.controller->value();
+    return value.composingStart >= 0 && value.composingEnd >= 0 && value.composingStart != value.composingEnd;
+}
+
+EditorLayerHighlightController::EditingState
+EditorLayerHighlightController::currentState(const std::optional<EditorHighlightScope> &scope) const
+{
+    return {composing(), layerMode(), styleKey(), scope, m_setup.controller->textRevision()};
+}
+
+void EditorLayerHighlightController::editingChanged()
+{
+    if (m_disposed) return;
+    const std::optional<EditorHighlightScope> scope = m_setup.scope();
+    const EditingState state = currentState(scope);
+    if (m_lastEditing == state) return;
+    const std::optional<EditingState> previous = m_lastEditing;
+    m_lastEditing = state;
+    ++m_applyGeneration;
+    m_timer.cancel();
+    if (!scope) {
+        invalidate();
+        clearAnnotations();
+        return;
+    }
+    if (m_cacheKey != keyOf(*scope)) invalidate();
+    if (state.mode == 0) {
+        clearAnnotations();
+    } else if (!previous || previous->scope != scope || m_setup.controller->text().isEmpty()) {
+        // Another chapter, book or session: the old marks must not linger over new text.
+        clearAnnotations();
+    }
+    if (state.mode != 0 && !state.composing) {
+        std::weak_ptr<EditorLayerHighlightController> weak = weak_from_this();
+        const QString name = m_setup.taskName;
+        m_timer = core::Scheduler::instance().after(kDebounceMs, [weak, name] {
+            if (auto self = weak.lock()) core::spawnDetached(self->refreshLayer(false), name);
+        });
+    }
+}
+
+QCoro::Task<> EditorLayerHighlightController::refreshLayer(bool reload)
+{
+    if (m_disposed) co_return;
+    auto self = shared_from_this();
+    const quint64 generation = ++m_applyGeneration;
+    m_timer.cancel();
+    const std::optional<EditorHighlightScope> scope = m_setup.scope();
+    m_lastEditing = currentState(scope);
+    if (reload || !scope || m_cacheKey != keyOf(*scope)) invalidate();
+    if (!scope || layerMode() == 0) {
+        clearAnnotations();
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> ensuring = ensureRecords(*scope);
+        co_await ensuring;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!m_disposed && m_applyGeneration == generation)
+            LogUtil::e(m_setup.loadFailureText + core::describeException(failure), {}, false);
+        co_return;
+    }
+    if (m_disposed || m_applyGeneration != generation) co_return;
+    if (m_setup.scope() != scope || composing()) co_return;
+    apply(*scope);
+}
+
+QCoro::Task<> EditorLayerHighlightController::ensureRecords(EditorHighlightScope scope)
+{
+    const CacheKey key = keyOf(scope);
+    if (recordsLoaded() && m_cacheKey == key) co_return;
+    if (m_loadInFlight && m_cacheKey == key) {
+        const core::Completer<void> shared = *m_loadInFlight;
+        co_await shared;
+        co_return;
+    }
+    const quint64 generation = ++m_loadGeneration;
+    m_cacheKey = key;
+    core::Completer<void> done;
+    m_loadInFlight = done;
+    core::spawnDetached(runLoad(scope, generation, done), m_setup.taskName);
+    co_await done;
+}
+
+QCoro::Task<> EditorLayerHighlightController::runLoad(EditorHighlightScope scope, quint64 generation,
+                                                      core::Completer<void> done)
+{
+    auto self = shared_from_this();
+    try {
+        QCoro::Task<std::function<void()>> fetching = fetchRecords(scope.bookId);
+        const std::function<void()> install = co_await fetching;
+        const std::optional<EditorHighlightScope> now = m_setup.scope();
+        if (!m_disposed && m_loadGeneration == generation && now && keyOf(*now) == keyOf(scope)) {
+            install();
+            recordsChanged();
+        }
+        if (m_loadGeneration == generation) m_loadInFlight.reset();
+        done.complete();
+    } catch (...) {
+        if (m_loadGeneration == generation) m_loadInFlight.reset();
+        done.fail(std::current_exception());
+    }
+}
+
+void EditorLayerHighlightController::apply(const EditorHighlightScope &scope)
+{
+    const int mode = layerMode();
+    if (mode == 0 || !recordsLoaded() || m_cacheKey != keyOf(scope)) {
+        if (mode == 0 || !m_setup.keepLayerWhileUnloaded) clearAnnotations();
+        return;
+    }
+    const EditingState applied{false, mode, styleKey(), scope, m_setup.controller->textRevision()};
+    if (m_lastApplied == applied) return;
+    m_lastApplied = applied;
+    paintLayer(m_setup.controller->text());
+}
+
+void EditorLayerHighlightController::clearAnnotations()
+{
+    m_lastApplied.reset();
+    clearLayer();
+}
+
+void EditorLayerHighlightController::invalidate()
+{
+    ++m_loadGeneration;
+    m_loadInFlight.reset();
+    m_cacheKey.reset();
+    m_lastApplied.reset();
+    forgetRecords();
+}
+
+void EditorLayerHighlightController::resetLayer()
+{
+    if (m_disposed) return;
+    ++m_applyGeneration;
+    m_timer.cancel();
+    m_lastEditing.reset();
+    invalidate();
+    clearAnnotations();
+}
+
+void EditorLayerHighlightController::disposeLayer()
+{
+    m_disposed = true;
+    ++m_applyGeneration;
+    m_timer.cancel();
+    m_subscription.cancel();
+    invalidate();
+    m_lastEditing.reset();
+    m_lastApplied.reset();
+}
+
+void EditorLayerHighlightController::beginIdentityReplacement(const EditorIdMap &books)
+{
+    ++m_loadGeneration;
+    m_loadInFlight.reset();
+    if (m_cacheKey) editorLayerRemap(books, m_cacheKey->bookId);
+}
+
+bool EditorLayerHighlightController::applyForLookup()
+{
+    if (m_disposed || composing()) return false;
+    const std::optional<EditorHighlightScope> scope = m_setup.scope();
+    if (!scope || m_cacheKey != keyOf(*scope) || !recordsLoaded()) return false;
+    m_timer.cancel();
+    ++m_applyGeneration;
+    apply(*scope);
+    return true;
+}

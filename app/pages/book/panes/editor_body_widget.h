@@ -1,0 +1,116 @@
+#pragma once
+
+// One editor pane's view: while two or more panes are open, the pane's top strip (the
+// chapter's title, "未选择章节" without one, and a close button); below it, without a
+// chapter, "请新建或选择目录中的章节或大纲进行编辑", and with one the writing area: one
+// vertical scroll of the 60 px title row (the title field) and the body field, both inset
+// by the horizontal margin, with free space below the text. The view hands itself to the pane's controller as its
+// EditorPaneViewAccess and writes the body width and viewport height at every layout.
+
+#include "event/event_bus.h"
+#include "pages/book/editor/editor_change_notifier.h"
+#include "pages/book/panes/editor_pane_view_access.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class EditorBodyTabLogic;
+class EditorBodyTabManagerLogic;
+class EditorHighlightLogic;
+class EditorHighlightUnderlay;
+class EditorSpeechFollower;
+class EditorTextField;
+class QLabel;
+class QLineEdit;
+class UiAnimation;
+
+class EditorBodyWidget : public QWidget, public EditorPaneViewAccess {
+public:
+    static constexpr int kTopStripHeight = 28;
+    static constexpr int kCloseButtonSize = 28;
+    static constexpr int kTitleFontSize = 24;
+    static constexpr int kTitleMaxLength = 40;
+    static constexpr QRgb kHintColor = 0xFFA2A8B3;
+
+    explicit EditorBodyWidget(QString paneId, QWidget *parent = nullptr);
+    ~EditorBodyWidget() override;
+
+    const QString &paneId() const { return m_paneId; }
+    const std::shared_ptr<EditorBodyTabLogic> &tab() const { return m_tab; }
+    bool showsEmptyState() const;
+    EditorTextField *bodyField() const { return m_field; }
+    QLineEdit *titleField() const;
+    QWidget *topStrip() const { return m_strip; }
+    QWidget *closeButton() const { return m_closeButton; }
+    QLabel *emptyPlaceholder() const { return m_empty; }
+    QLabel *bodyPlaceholder() const { return m_bodyHint; }
+    // The current-line band and grid lines painted behind the body.
+    EditorHighlightUnderlay *decorations() const { return m_decorations.get(); }
+    // Keeps the sentence read aloud in view (null without a pane controller).
+    EditorSpeechFollower *speechFollower() const { return m_speechFollower.get(); }
+    // Re-applies the pane's state (what every notification of the pane and the manager does).
+    void refresh();
+    // Opens the body's right-click menu as a right click at `viewportPosition` would.
+    void openBodyMenu(QPoint windowPosition);
+
+    // ---- EditorPaneViewAccess ------------------------------------------------------------------
+    bool isScrollAttached() const override;
+    qreal scrollOffset() const override;
+    qreal maxScrollExtent() const override;
+    void jumpTo(qreal offset) override;
+    void animateTo(qreal offset, int durationMs) override;
+    bool isBodyLaidOut() const override;
+    std::optional<QRectF> caretRect(int offset) override;
+    QList<QRectF> selectionBoxes(int from, int to) override;
+    bool isTitleMounted() const override;
+    bool hasBodyFocus() const override;
+    bool hasTitleFocus() const override;
+    void focusBody() override;
+    void focusTitle() override;
+    void unfocusFields() override;
+    void selectTitle(int from, int to) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class TopStrip;
+    void buildContent();
+    void applySettings();
+    // The title at 0.32 of its colour while the body's focus range is shown.
+    void applyTitleColor();
+    void syncTitleFromController();
+    void placeBodyHint();
+    void writeViewGeometry();
+    // No input while the sync engine resolves the chapter's conflict: the panes reload
+    // the decided text afterwards, which would replace anything typed meanwhile.
+    void applyConflictHold();
+
+    QString m_paneId;
+    std::shared_ptr<EditorBodyTabLogic> m_tab;
+    std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
+    std::shared_ptr<EditorHighlightLogic> m_highlight;
+    std::unique_ptr<EditorHighlightUnderlay> m_decorations;
+    EditorChangeNotifier::Subscription m_highlightSubscription;
+    EditorChangeNotifier::Subscription m_tabSubscription;
+    EditorChangeNotifier::Subscription m_managerSubscription;
+    EditorChangeNotifier::Subscription m_titleSubscription;
+    EditorChangeNotifier::Subscription m_bodySubscription;
+    EventSubscription m_conflictHoldSubscription;
+
+    QLabel *m_empty = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_strip = nullptr;
+    QWidget *m_closeButton = nullptr;
+    EditorTextField *m_field = nullptr;
+    QPointer<QLineEdit> m_title;
+    QLabel *m_bodyHint = nullptr;
+    bool m_syncingTitle = false;
+    std::unique_ptr<UiAnimation> m_scroll;
+    std::unique_ptr<EditorSpeechFollower> m_speechFollower;
+    qreal m_scrollFrom = 0;
+    qreal m_scrollTo = 0;
+};

@@ -1,0 +1,83 @@
+#include "pages/book/search/editor_sensitive_widget.h"
+
+#include "core/async.h"
+#include "core/locator.h"
+#include "pages/book/panes/editor_body_tab_logic.h"
+#include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/search/editor_sensitive_logic.h"
+#include "utils/theme_util.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+using core::Get;
+
+EditorSensitiveWidget::EditorSensitiveWidget(QString paneTag, QWidget *area) : QLabel(area), m_tag(std::move(paneTag))
+{
+    setFont(ThemeUtil::uiFont(12));
+    setCursor(Qt::PointingHandCursor);
+    setAlignment(Qt::AlignCenter);
+    if (Get::isRegistered<EditorSensitiveLogic>(m_tag)) {
+        auto logic = Get::find<EditorSensitiveLogic>(m_tag);
+        m_logic = logic;
+        m_logicSubscription = logic->changes().listen([this] { refresh(); });
+    }
+    if (Get::isRegistered<EditorBodyTabLogic>(m_tag)) {
+        // The pane's layers change also when a chapter is loaded or cleared.
+        auto tab = Get::find<EditorBodyTabLogic>(m_tag);
+        m_titleSubscription = tab->changes().listen([this] { refresh(); });
+    }
+    if (Get::isRegistered<EditorConfigLogic>()) {
+        m_configConnection = QObject::connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this,
+                                              [this] { refresh(); });
+    }
+    area->installEventFilter(this);
+    refresh();
+}
+
+EditorSensitiveWidget::~EditorSensitiveWidget()
+{
+    QObject::disconnect(m_configConnection);
+}
+
+void EditorSensitiveWidget::refresh()
+{
+    auto logic = m_logic.lock();
+    const int count = logic && !logic->isClosed() ? logic->highlightCount() : 0;
+    const bool enabled = logic && logic->isEnabled();
+    if (!enabled || count <= 0) {
+        hide();
+        return;
+    }
+    setText(QStringLiteral("敏感词: %1个").arg(count));
+    const QColor text = QColor::fromRgba(EditorSensitiveLogic::kSensitiveColor);
+    QColor background = text;
+    background.setAlphaF(ThemeUtil::isDarkMode() ? 0.22f : 0.14f);
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 0 10px; }")
+                      .arg(text.name(QColor::HexArgb), background.name(QColor::HexArgb)));
+    adjustSize();
+    setFixedHeight(22);
+    place();
+    show();
+    raise();
+}
+
+void EditorSensitiveWidget::place()
+{
+    if (!parentWidget()) return;
+    move(parentWidget()->width() - kRightInset - width(), parentWidget()->height() - kBottomInset - height());
+}
+
+bool EditorSensitiveWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QLabel::eventFilter(watched, event);
+}
+
+void EditorSensitiveWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    auto logic = m_logic.lock();
+    if (!logic || !rect().contains(event->position().toPoint())) return;
+    core::spawnDetached(logic->scrollToFirstSensitive(), QStringLiteral("EditorSensitiveWidget.scrollToFirstSensitive"));
+}
