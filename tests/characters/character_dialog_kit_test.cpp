@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 QString kitRepeat(const QString &unit, int times)
@@ -64,20 +66,23 @@ TEST_F(CharacterDialogKitTest, FrameSizeFollowsTheWindowAndTheScreen)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CharacterDialogFrame::cardWidth(c.wanted, c.window), c.width);
+        EXPECT_EQ(StandardDialogFrame::cardWidth(c.wanted, c.window), c.width);
     }
     // A screen and window 700 high: 0.75 × 700 = 525, below 620 and below 652.
-    EXPECT_EQ(CharacterDialogFrame::heightLimit(680, std::min(0.75 * 700, 620.0), {1000, 700}), 525);
-    EXPECT_EQ(CharacterDialogFrame::heightLimit(260, 620, {1000, 800}), 260);
+    EXPECT_EQ(StandardDialogFrame::heightLimit(680, std::min(0.75 * 700, 620.0), {1000, 700}), 525);
+    EXPECT_EQ(StandardDialogFrame::heightLimit(260, 620, {1000, 800}), 260);
 
     // The real frame: a fixed height is cut to the limit; no actions, no action row.
     resizeWindow({600, 700});
-    CharacterDialogFrame frame({.tag = QStringLiteral("t"), .title = QStringLiteral("编辑角色"), .body = new QWidget,
-                                .width = 600, .height = 680, .maxHeight = 680});
+    const std::unique_ptr<StandardDialogFrame> frame(
+        CharacterDialogFrame::create({.tag = QStringLiteral("t"),
+                                      .title = QStringLiteral("编辑角色"),
+                                      .body = new QWidget,
+                                      .fit = {.width = 600, .height = 680, .maxHeight = 680}}));
     const int margins = DialogCard::shadowMargin() * 2;
-    EXPECT_EQ(frame.sizeHint().width() - margins, 552);
-    EXPECT_LE(frame.sizeHint().height() - margins, 525);
-    EXPECT_EQ(frame.actionRow(), nullptr);
+    EXPECT_EQ(frame->sizeHint().width() - margins, 552);
+    EXPECT_LE(frame->sizeHint().height() - margins, 525);
+    EXPECT_EQ(frame->actionRow(), nullptr);
 }
 
 TEST_F(CharacterDialogKitTest, ButtonsWithoutAnActionAreDimmedAndIgnoreClicks)
@@ -234,7 +239,7 @@ TEST_F(CharacterDialogKitTest, ScreensInBothAppearances)
                                                                          .limit = CharacterTextLimit::relationDescription,
                                                                          .minLines = 2,
                                                                          .maxLines = 3}));
-                               return new CharacterDialogFrame(
+                               return CharacterDialogFrame::create(
                                    {.tag = frameTag,
                                     .title = QStringLiteral("编辑角色"),
                                     .body = body,
@@ -243,7 +248,7 @@ TEST_F(CharacterDialogKitTest, ScreensInBothAppearances)
                                                 new CharacterDialogButton({.text = QStringLiteral("取消"), .onTap = [] {}}),
                                                 new CharacterDialogButton({.text = QStringLiteral("保存"), .onTap = [] {},
                                                                            .primary = true})},
-                                    .width = 420});
+                                    .fit = {.width = 420}});
                            },
                            .tag = frameTag});
         advance(400);

@@ -3,13 +3,11 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "utils/business_text_input_formatter.h"
-#include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/centered_single_line_text_field.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
-#include "widget/overflow_tooltip_text.h"
 #include "widget/text_block.h"
 
 #include <QEvent>
@@ -136,71 +134,19 @@ CharacterDialogSectionTitle::CharacterDialogSectionTitle(const QString &title, c
 
 // --- CharacterDialogFrame ------------------------------------------------------------
 
-int CharacterDialogFrame::cardWidth(int wanted, QSize window)
+StandardDialogFrame *CharacterDialogFrame::create(Params params)
 {
-    return std::min(wanted, std::max(kMinWidth, window.width() - kWindowMargin));
-}
-
-int CharacterDialogFrame::heightLimit(int maxHeight, double dialogMaxHeight, QSize window)
-{
-    const int byWindow = std::max(kMinWidth, window.height() - kWindowMargin);
-    return std::min({maxHeight, int(std::floor(dialogMaxHeight)), byWindow});
-}
-
-CharacterDialogFrame::CharacterDialogFrame(Params params, QWidget *parent)
-    : DialogCard(cardWidth(params.width, PcScreenUtil::instance().windowSize()), parent), m_params(std::move(params))
-{
-    const QSize window = PcScreenUtil::instance().windowSize();
-    const int limit = heightLimit(m_params.maxHeight, PcScreenUtil::instance().dialogMaxHeight(), window);
-    const int margins = shadowMargin() * 2;
-    if (m_params.height) setFixedHeight(std::min(*m_params.height, limit) + margins);
-    else setMaximumHeight(limit + margins);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addStretch();
-    const QString tag = m_params.tag;
-    m_close = new DialogCloseButton(34, [tag] {
-        core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("CharacterDialogFrame.close"));
-    }, kRadius);
-    m_close->setObjectName(QStringLiteral("characterDialogClose"));
-    top->addWidget(m_close);
-    layout->addLayout(top);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(30, 0, 30, 0);
-    auto *title = new OverflowTooltipText(
-        {.text = m_params.title, .style = {.font = ThemeUtil::uiFont(16, QFont::Medium)}, .maxLines = 1});
-    m_title = title;
-    titleRow->addWidget(title);
-    layout->addLayout(titleRow);
-
-    auto *bodyBox = new QVBoxLayout;
-    bodyBox->setContentsMargins(m_params.padding);
-    if (m_params.body) bodyBox->addWidget(m_params.body, 1);
-    layout->addLayout(bodyBox, 1);
-
-    if (!m_params.actions.isEmpty()) {
-        m_actionRow = new QWidget;
-        m_actionRow->setObjectName(QStringLiteral("characterDialogActions"));
-        auto *row = new QHBoxLayout(m_actionRow);
-        row->setContentsMargins(0, 15, 20, 25);
-        row->setSpacing(10);
-        row->addStretch();
-        for (QWidget *action : std::as_const(m_params.actions)) row->addWidget(action);
-        layout->addWidget(m_actionRow);
-    }
-}
-
-QSize CharacterDialogFrame::sizeHint() const
-{
-    const QSize hint = DialogCard::sizeHint();
-    if (m_params.height) return {hint.width(), minimumHeight()};
-    return {hint.width(), std::min(hint.height(), maximumHeight())};
+    const QString tag = params.tag;
+    auto *frame = new StandardDialogFrame({.title = params.title,
+                                           .content = params.body,
+                                           .onClose = [tag] {
+                                               core::spawnDetached(DialogLayer::dismiss(tag),
+                                                                   QStringLiteral("CharacterDialogFrame.close"));
+                                           },
+                                           .actions = params.actions,
+                                           .windowFit = params.fit});
+    frame->closeButton()->setObjectName(QStringLiteral("characterDialogClose"));
+    return frame;
 }
 
 // --- CharacterTextField --------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
-// The look every character, relation and foreshadow dialog shares: the card with its
-// close button and title (CharacterDialogFrame), the small filled action buttons
+// The look every character, relation and foreshadow dialog shares: the standard card
+// fitted to the window (CharacterDialogFrame), the small filled action buttons
 // (CharacterDialogButton), headings inside a body (CharacterDialogSectionTitle), and
 // the limited text field with its counter line (CharacterTextField).
 
@@ -9,7 +9,6 @@
 #include "widget/dialog/standard_dialog_frame.h"
 
 #include <QAbstractButton>
-#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,40 +57,21 @@ public:
                                 QWidget *parent = nullptr);
 };
 
-class CharacterDialogFrame : public DialogCard {
-public:
-    static constexpr int kMinWidth = 320;
-    static constexpr int kWindowMargin = 48;
+// The character dialogs' card: the standard frame fitted to the window, its close button
+// dismissing the dialog's tag.
+namespace CharacterDialogFrame {
 
-    struct Params {
-        QString tag; // the close button dismisses this tag
-        QString title;
-        QWidget *body = nullptr;
-        QList<QWidget *> actions{};
-        int width = 350;
-        std::optional<int> height{};
-        int maxHeight = 680;
-        QMargins padding{30, 25, 30, 10};
-    };
-    explicit CharacterDialogFrame(Params params, QWidget *parent = nullptr);
-
-    // The card's width and height limit in a window of `window` on a screen whose
-    // dialogs may be `dialogMaxHeight` high.
-    static int cardWidth(int wanted, QSize window);
-    static int heightLimit(int maxHeight, double dialogMaxHeight, QSize window);
-
-    QWidget *titleWidget() const { return m_title; }
-    QWidget *actionRow() const { return m_actionRow; }
-    DialogCloseButton *closeButton() const { return m_close; }
-
-    QSize sizeHint() const override;
-
-private:
-    Params m_params;
-    QWidget *m_title = nullptr;
-    QWidget *m_actionRow = nullptr;
-    DialogCloseButton *m_close = nullptr;
+struct Params {
+    QString tag; // the close button dismisses this tag
+    QString title;
+    QWidget *body = nullptr;
+    QList<QWidget *> actions{};
+    StandardDialogFrame::WindowFit fit{};
 };
+
+StandardDialogFrame *create(Params params);
+
+} // namespace CharacterDialogFrame
 
 class CharacterTextField : public QWidget {
 public:

@@ -1,6 +1,7 @@
 #include "widget/dialog/standard_dialog_frame.h"
 
 #include "core/async.h"
+#include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/accessible_info.h"
@@ -15,6 +16,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 // --- DialogCard ----------------------------------------------------------------------
@@ -132,8 +135,41 @@ void StandardDialogButton::paintEvent(QPaintEvent *)
 
 // --- StandardDialogFrame -------------------------------------------------------------
 
-StandardDialogFrame::StandardDialogFrame(Params params, QWidget *parent) : DialogCard(kMaxWidth, parent)
+int StandardDialogFrame::cardWidth(int wanted, QSize window)
 {
+    return std::min(wanted, std::max(kMinWidth, window.width() - kWindowMargin));
+}
+
+int StandardDialogFrame::heightLimit(int maxHeight, double dialogMaxHeight, QSize window)
+{
+    const int byWindow = std::max(kMinWidth, window.height() - kWindowMargin);
+    return std::min({maxHeight, int(std::floor(dialogMaxHeight)), byWindow});
+}
+
+namespace {
+
+int standardFrameCardWidth(const StandardDialogFrame::Params &params)
+{
+    if (!params.windowFit) return StandardDialogFrame::kMaxWidth;
+    return StandardDialogFrame::cardWidth(params.windowFit->width, PcScreenUtil::instance().windowSize());
+}
+
+} // namespace
+
+StandardDialogFrame::StandardDialogFrame(Params params, QWidget *parent)
+    : DialogCard(standardFrameCardWidth(params), parent)
+{
+    if (params.windowFit) {
+        const QSize window = PcScreenUtil::instance().windowSize();
+        const int limit = heightLimit(params.windowFit->maxHeight, PcScreenUtil::instance().dialogMaxHeight(), window);
+        const int margins = shadowMargin() * 2;
+        m_fixedHeight = params.windowFit->height.has_value();
+        if (m_fixedHeight) setFixedHeight(std::min(*params.windowFit->height, limit) + margins);
+        else setMaximumHeight(limit + margins);
+    }
+    // A fitted card gives the room its content does not need to the content.
+    const int contentStretch = params.windowFit ? 1 : 0;
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -158,19 +194,30 @@ StandardDialogFrame::StandardDialogFrame(Params params, QWidget *parent) : Dialo
     // The content: 30 at the sides, 25 above, 10 below.
     auto *contentBox = new QVBoxLayout;
     contentBox->setContentsMargins(30, 25, 30, 10);
-    if (params.content) contentBox->addWidget(params.content);
+    if (params.content) contentBox->addWidget(params.content, contentStretch);
     m_content = params.content;
-    layout->addLayout(contentBox);
+    layout->addLayout(contentBox, contentStretch);
 
-    // Bottom bar: right-aligned, 20 from the right, 15 above, 25 below.
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 15, 20, 25);
-    bottom->setSpacing(0);
-    bottom->addStretch();
-    if (params.cancelButton) bottom->addWidget(params.cancelButton);
-    bottom->addSpacing(10);
-    if (params.confirmButton) bottom->addWidget(params.confirmButton);
-    layout->addLayout(bottom);
+    // Bottom bar: the buttons 10 apart, right-aligned, 20 from the right, 15 above, 25 below.
+    QList<QWidget *> buttons = params.actions;
+    if (buttons.isEmpty()) {
+        if (params.cancelButton) buttons.append(params.cancelButton);
+        if (params.confirmButton) buttons.append(params.confirmButton);
+    }
+    if (buttons.isEmpty()) return;
+    m_actionRow = new QHBoxLayout;
+    m_actionRow->setContentsMargins(0, 15, 20, 25);
+    m_actionRow->setSpacing(10);
+    m_actionRow->addStretch();
+    for (QWidget *button : std::as_const(buttons)) m_actionRow->addWidget(button);
+    layout->addLayout(m_actionRow);
+}
+
+QSize StandardDialogFrame::sizeHint() const
+{
+    const QSize hint = DialogCard::sizeHint();
+    if (m_fixedHeight) return {hint.width(), minimumHeight()};
+    return {hint.width(), std::min(hint.height(), maximumHeight())};
 }
 
 // --- ParagraphWidget -----------------------------------------------------------------

@@ -7,10 +7,14 @@
 #include "widget/mouse_hover.h"
 
 #include <QAbstractButton>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class QHBoxLayout;
 
 // Closes a dialog (by tag, else the topmost one) on the first call only, then runs the
 // callback once it is closed. A second press while the dialog fades out would otherwise
@@ -87,26 +91,54 @@ public:
     static constexpr int kMaxWidth = 350;
     // Card width less the content's side margins.
     static constexpr int kContentWidth = kMaxWidth - 60;
+    // A card fitted to the window is never narrower than kMinWidth and leaves
+    // kWindowMargin of the window free.
+    static constexpr int kMinWidth = 320;
+    static constexpr int kWindowMargin = 48;
+
+    // A card that follows the window: `width` wide where the window allows, at most
+    // `maxHeight`, the screen's dialog height and the window high, and `height` high
+    // when given, the content taking the room left.
+    struct WindowFit {
+        int width = kMaxWidth;
+        std::optional<int> height{};
+        int maxHeight = 680;
+    };
 
     struct Params {
         QString title;
         QWidget *content = nullptr;
-        // Null: only the confirm button (after the 10 pixel gap).
+        // Null: only the confirm button.
         QWidget *cancelButton = nullptr;
         QWidget *confirmButton = nullptr;
         std::function<void()> onClose{};
+        // A dialog's own buttons, in place of cancel and confirm.
+        QList<QWidget *> actions{};
+        // None: the standard card, kMaxWidth wide and as high as its content.
+        std::optional<WindowFit> windowFit{};
     };
 
     explicit StandardDialogFrame(Params params, QWidget *parent = nullptr);
 
+    // The width and height limit of a fitted card in a window of `window` on a screen
+    // whose dialogs may be `dialogMaxHeight` high.
+    static int cardWidth(int wanted, QSize window);
+    static int heightLimit(int maxHeight, double dialogMaxHeight, QSize window);
+
     QWidget *titleWidget() const { return m_title; }
     QWidget *contentWidget() const { return m_content; }
     DialogCloseButton *closeButton() const { return m_close; }
+    // The bottom bar with the buttons, 10 apart at the right; null without buttons.
+    QHBoxLayout *actionRow() const { return m_actionRow; }
+
+    QSize sizeHint() const override;
 
 private:
     QWidget *m_title = nullptr;
     QWidget *m_content = nullptr;
     DialogCloseButton *m_close = nullptr;
+    QHBoxLayout *m_actionRow = nullptr;
+    bool m_fixedHeight = false;
 };
 
 // A fixed-size text block: the message of an alert and the like.

@@ -1,8 +1,7 @@
 #include "data/local/mapper/tb_book_character.h"
 
-#include "utils/argument_error.h"
-
 #include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/synced_row_life_cycle.h"
 
 namespace {
 
@@ -13,20 +12,21 @@ const QString kCharacterRead = QStringLiteral(
     "LEFT JOIN character_scan_meta scan ON scan.bookId=c.bookId "
     "LEFT JOIN book_character_mention m ON m.characterId=c.id AND m.generation=COALESCE(scan.activeGeneration,1)");
 
-template<typename T>
-QList<T> records(const core::SqlRows &rows)
-{
-    QList<T> out;
-    for (const auto &row : rows) out.append(T::fromJson(row.toJson()));
-    return out;
-}
+constexpr SyncedTable<BookCharacterEntity> kCharacterRows{
+    "book_character",
+    "id,bookId,groupId,name,aliasesJson,summary,tagsJson,attributesJson,outlineChapterId,highlightColor,sort,usn,dirty,"
+    "expunged,createdAt,updatedAt,deletedAt",
+    &TBBookCharacter::_values};
 
-template<typename T>
-std::optional<T> firstRecord(const core::SqlRows &rows)
-{
-    if (rows.empty()) return std::nullopt;
-    return T::fromJson(rows.front().toJson());
-}
+constexpr SyncedTable<BookCharacterGroupEntity> kCharacterGroupRows{
+    "book_character_group", "id,bookId,name,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt",
+    &TBBookCharacterGroup::_values};
+
+constexpr SyncedTable<BookCharacterRelationEntity> kCharacterRelationRows{
+    "book_character_relation",
+    "id,bookId,characterAId,characterBId,aToBLabel,bToALabel,description,color,usn,dirty,expunged,createdAt,updatedAt,"
+    "deletedAt",
+    &TBBookCharacterRelation::_values};
 
 } // namespace
 
@@ -48,41 +48,14 @@ BookCharacterEntity TBBookCharacter::_characterFromRow(const core::SqlRow &row)
     return e;
 }
 
-namespace {
-
-// A row without an id could never be found, updated or synced again: refuse it.
-void characterTablesRequireId(const QString &id)
-{
-    if (id.isEmpty()) throw ArgumentError(QStringLiteral("id"), QStringLiteral("记录缺少 id，未写入"), id);
-}
-
-} // namespace
-
 QCoro::Task<qint64> TBBookCharacter::createCharacter(BookCharacterEntity &entity, bool isSyncData) const
 {
-    characterTablesRequireId(entity.id);
-    const TBBookCharacter self = *this;
-    mapper::stampForWrite(entity, true, isSyncData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO book_character(id,bookId,groupId,name,aliasesJson,summary,tagsJson,attributesJson,"
-        "outlineChapterId,highlightColor,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
-        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    auto args = _values(entity);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterRows).insert(entity, isSyncData);
 }
 
 QCoro::Task<qint64> TBBookCharacter::updateCharacter(BookCharacterEntity &entity, bool isSyncData) const
 {
-    const TBBookCharacter self = *this;
-    mapper::stampForWrite(entity, false, isSyncData);
-    const QString sql = QStringLiteral(
-        "UPDATE book_character SET bookId=?,groupId=?,name=?,aliasesJson=?,summary=?,tagsJson=?,attributesJson=?,"
-        "outlineChapterId=?,highlightColor=?,sort=?,usn=?,dirty=?,expunged=?,createdAt=?,updatedAt=?,deletedAt=? "
-        "WHERE id=?");
-    auto args = _values(entity);
-    args.erase(args.begin());
-    args.push_back(entity.id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterRows).update(entity, isSyncData);
 }
 
 QCoro::Task<std::optional<BookCharacterEntity>> TBBookCharacter::findCharacter(QString id) const
@@ -102,10 +75,7 @@ QCoro::Task<QList<BookCharacterEntity>> TBBookCharacter::findCharacterList(std::
 {
     const TBBookCharacter self = *this;
     QueryConditionBuilder builder;
-    mapper::addText(builder, QStringLiteral("c.bookId"), bookId);
-    mapper::addBool(builder, QStringLiteral("c.dirty"), isDirty);
-    mapper::addBool(builder, QStringLiteral("c.expunged"), isExpunged);
-    mapper::addDeleted(builder, isDeleted, QStringLiteral("c.deletedAt"));
+    SyncedRowFilter{bookId, isDeleted, isDirty, isExpunged}.addTo(builder, "c.");
     const QString sql = kCharacterRead + QStringLiteral(" WHERE ") + builder.joinConditions()
         + QStringLiteral(" GROUP BY c.id ORDER BY c.sort,c.createdAt,c.id");
     auto args = builder.arguments;
@@ -117,43 +87,27 @@ QCoro::Task<QList<BookCharacterEntity>> TBBookCharacter::findCharacterList(std::
 
 QCoro::Task<qint64> TBBookCharacter::getMaxSort(QString bookId) const
 {
-    const TBBookCharacter self = *this;
-    const QString sql = QStringLiteral("SELECT COALESCE(MAX(sort),0) value FROM book_character WHERE bookId=? AND expunged=0");
-    auto args = core::sqlArgs(bookId);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kCharacterRows).maxSort(std::move(bookId), 0);
 }
 
 QCoro::Task<qint64> TBBookCharacter::softDeleteCharacter(QString id) const
 {
-    const TBBookCharacter self = *this;
-    auto run = mapper::softDeleteRow(self, QStringLiteral("book_character"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterRows).softDelete(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookCharacter::restoreCharacter(QString id) const
 {
-    const TBBookCharacter self = *this;
-    auto run = mapper::restoreRow(self, QStringLiteral("book_character"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterRows).restore(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookCharacter::hardDeleteCharacter(QString id, bool isFromDB) const
 {
-    const TBBookCharacter self = *this;
-    if (isFromDB) {
-        auto del = self.deleteCharacterFromDB(id);
-        co_return co_await std::move(del);
-    }
-    auto run = mapper::expungeRow(self, QStringLiteral("book_character"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterRows).erase(std::move(id), isFromDB);
 }
 
 QCoro::Task<qint64> TBBookCharacter::deleteCharacterFromDB(QString id) const
 {
-    const TBBookCharacter self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("book_character"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookCharacter::clearGroupBinding(QString groupId) const
@@ -175,19 +129,12 @@ QCoro::Task<qint64> TBBookCharacter::clearOutlineBinding(QString outlineChapterI
 
 QCoro::Task<qint64> TBBookCharacter::deleteByBookId(QString bookId) const
 {
-    const TBBookCharacter self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_character WHERE bookId=?");
-    auto args = core::sqlArgs(bookId);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterRows).deleteByBook(std::move(bookId));
 }
 
 QCoro::Task<qint64> TBBookCharacter::getTotalRow() const
 {
-    const TBBookCharacter self = *this;
-    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_character WHERE dirty = ?");
-    auto args = core::sqlArgs(1);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kCharacterRows).countDirty();
 }
 
 // ---- TBBookCharacterGroup ----------------------------------------------------------
@@ -200,98 +147,51 @@ core::SqlArgs TBBookCharacterGroup::_values(const BookCharacterGroupEntity &e)
 
 QCoro::Task<qint64> TBBookCharacterGroup::createGroup(BookCharacterGroupEntity &entity, bool isSyncData) const
 {
-    characterTablesRequireId(entity.id);
-    const TBBookCharacterGroup self = *this;
-    mapper::stampForWrite(entity, true, isSyncData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO book_character_group(id,bookId,name,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
-        "VALUES(?,?,?,?,?,?,?,?,?,?)");
-    auto args = _values(entity);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).insert(entity, isSyncData);
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::updateGroup(BookCharacterGroupEntity &entity, bool isSyncData) const
 {
-    const TBBookCharacterGroup self = *this;
-    mapper::stampForWrite(entity, false, isSyncData);
-    const QString sql = QStringLiteral(
-        "UPDATE book_character_group SET bookId=?,name=?,sort=?,usn=?,dirty=?,expunged=?,createdAt=?,updatedAt=?,"
-        "deletedAt=? WHERE id=?");
-    auto args = _values(entity);
-    args.erase(args.begin());
-    args.push_back(entity.id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).update(entity, isSyncData);
 }
 
 QCoro::Task<std::optional<BookCharacterGroupEntity>> TBBookCharacterGroup::findGroup(QString id) const
 {
-    const TBBookCharacterGroup self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM book_character_group WHERE id=?");
-    auto args = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return firstRecord<BookCharacterGroupEntity>(rows);
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).find(std::move(id));
 }
 
 QCoro::Task<QList<BookCharacterGroupEntity>> TBBookCharacterGroup::findGroupList(std::optional<QString> bookId,
                                                                                  std::optional<bool> isDirty,
                                                                                  std::optional<bool> isExpunged) const
 {
-    const TBBookCharacterGroup self = *this;
     QueryConditionBuilder builder;
-    mapper::addText(builder, QStringLiteral("bookId"), bookId);
-    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
-    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
-    const QString sql = QStringLiteral("SELECT * FROM book_character_group WHERE ") + builder.joinConditions()
-        + QStringLiteral(" ORDER BY sort ASC,createdAt ASC,id ASC");
-    auto args = builder.arguments;
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return records<BookCharacterGroupEntity>(rows);
+    SyncedRowFilter{.bookId = bookId, .isDirty = isDirty, .isExpunged = isExpunged}.addTo(builder);
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).list(std::move(builder), "sort ASC,createdAt ASC,id ASC");
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::getMaxSort(QString bookId) const
 {
-    const TBBookCharacterGroup self = *this;
-    const QString sql =
-        QStringLiteral("SELECT COALESCE(MAX(sort),0) value FROM book_character_group WHERE bookId=? AND expunged=0");
-    auto args = core::sqlArgs(bookId);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).maxSort(std::move(bookId), 0);
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::hardDeleteGroup(QString id, bool isFromDB) const
 {
-    const TBBookCharacterGroup self = *this;
-    if (isFromDB) {
-        auto del = self.deleteGroupFromDB(id);
-        co_return co_await std::move(del);
-    }
-    auto run = mapper::expungeRow(self, QStringLiteral("book_character_group"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).erase(std::move(id), isFromDB);
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::deleteGroupFromDB(QString id) const
 {
-    const TBBookCharacterGroup self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("book_character_group"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::deleteByBookId(QString bookId) const
 {
-    const TBBookCharacterGroup self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_character_group WHERE bookId=?");
-    auto args = core::sqlArgs(bookId);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).deleteByBook(std::move(bookId));
 }
 
 QCoro::Task<qint64> TBBookCharacterGroup::getTotalRow() const
 {
-    const TBBookCharacterGroup self = *this;
-    const QString sql = QStringLiteral("SELECT COUNT(id) value FROM book_character_group WHERE dirty = ?");
-    auto args = core::sqlArgs(1);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    if (rows.empty()) co_return 0;
-    co_return mapper::parsedInteger(rows.front().value(QStringLiteral("value")));
+    return SyncedRowLifeCycle(*this, kCharacterGroupRows).countDirty();
 }
 
 // ---- TBBookCharacterRelation -------------------------------------------------------
@@ -305,71 +205,35 @@ core::SqlArgs TBBookCharacterRelation::_values(const BookCharacterRelationEntity
 QCoro::Task<qint64> TBBookCharacterRelation::createRelation(BookCharacterRelationEntity &entity, bool isMergeData,
                                                             bool isSyncData) const
 {
-    characterTablesRequireId(entity.id);
-    const TBBookCharacterRelation self = *this;
-    mapper::stampForWrite(entity, true, isSyncData, isMergeData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO book_character_relation(id,bookId,characterAId,characterBId,aToBLabel,bToALabel,description,"
-        "color,usn,dirty,expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    auto args = _values(entity);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).insert(entity, isSyncData, isMergeData);
 }
 
 QCoro::Task<qint64> TBBookCharacterRelation::updateRelation(BookCharacterRelationEntity &entity, bool isSyncData) const
 {
-    const TBBookCharacterRelation self = *this;
-    mapper::stampForWrite(entity, false, isSyncData);
-    const QString sql = QStringLiteral(
-        "UPDATE book_character_relation SET bookId=?,characterAId=?,characterBId=?,aToBLabel=?,bToALabel=?,"
-        "description=?,color=?,usn=?,dirty=?,expunged=?,createdAt=?,updatedAt=?,deletedAt=? WHERE id=?");
-    auto args = _values(entity);
-    args.erase(args.begin());
-    args.push_back(entity.id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).update(entity, isSyncData);
 }
 
 QCoro::Task<std::optional<BookCharacterRelationEntity>> TBBookCharacterRelation::findRelation(QString id) const
 {
-    const TBBookCharacterRelation self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM book_character_relation WHERE id=?");
-    auto args = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return firstRecord<BookCharacterRelationEntity>(rows);
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).find(std::move(id));
 }
 
 QCoro::Task<QList<BookCharacterRelationEntity>> TBBookCharacterRelation::findRelationList(
     std::optional<QString> bookId, std::optional<QString> characterId, std::optional<bool> isDeleted,
     std::optional<bool> isDirty, std::optional<bool> isExpunged) const
 {
-    const TBBookCharacterRelation self = *this;
-    QueryConditionBuilder builder;
-    mapper::addText(builder, QStringLiteral("bookId"), bookId);
-    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
-    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
     // Relations have no trash: only the live filter exists.
-    if (isDeleted && !*isDeleted) builder.add(QStringLiteral("deletedAt = ?"), core::sqlArgs(0));
-    QString where = builder.joinConditions();
-    core::SqlArgs args = builder.arguments;
-    if (characterId) {
-        where += QStringLiteral(" AND (characterAId=? OR characterBId=?)");
-        args.push_back(*characterId);
-        args.push_back(*characterId);
-    }
-    const QString sql =
-        QStringLiteral("SELECT * FROM book_character_relation WHERE ") + where + QStringLiteral(" ORDER BY updatedAt DESC");
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return records<BookCharacterRelationEntity>(rows);
+    if (isDeleted && *isDeleted) isDeleted.reset();
+    QueryConditionBuilder builder;
+    SyncedRowFilter{bookId, isDeleted, isDirty, isExpunged}.addTo(builder);
+    if (characterId)
+        builder.add(QStringLiteral("(characterAId=? OR characterBId=?)"), core::sqlArgs(*characterId, *characterId));
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).list(std::move(builder), "updatedAt DESC");
 }
 
 QCoro::Task<qint64> TBBookCharacterRelation::hardDeleteRelation(QString id, bool isFromDB) const
 {
-    const TBBookCharacterRelation self = *this;
-    if (isFromDB) {
-        auto del = self.deleteRelationFromDB(id);
-        co_return co_await std::move(del);
-    }
-    auto run = mapper::expungeRow(self, QStringLiteral("book_character_relation"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).erase(std::move(id), isFromDB);
 }
 
 QCoro::Task<void> TBBookCharacterRelation::hardDeleteByCharacter(QString characterId) const
@@ -393,26 +257,17 @@ QCoro::Task<qint64> TBBookCharacterRelation::deleteByCharacter(QString character
 
 QCoro::Task<qint64> TBBookCharacterRelation::deleteRelationFromDB(QString id) const
 {
-    const TBBookCharacterRelation self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("book_character_relation"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookCharacterRelation::deleteByBookId(QString bookId) const
 {
-    const TBBookCharacterRelation self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_character_relation WHERE bookId=?");
-    auto args = core::sqlArgs(bookId);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).deleteByBook(std::move(bookId));
 }
 
 QCoro::Task<qint64> TBBookCharacterRelation::getTotalRow() const
 {
-    const TBBookCharacterRelation self = *this;
-    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_character_relation WHERE dirty = ?");
-    auto args = core::sqlArgs(1);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kCharacterRelationRows).countDirty();
 }
 
 // ---- TBBookCharacterMention --------------------------------------------------------

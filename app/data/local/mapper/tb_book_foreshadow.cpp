@@ -1,31 +1,29 @@
 #include "data/local/mapper/tb_book_foreshadow.h"
 
-#include "utils/argument_error.h"
-
 #include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/synced_row_life_cycle.h"
 #include "utils/mind_map_document_util.h"
 
 namespace {
 
-template<typename T>
-QList<T> records(const core::SqlRows &rows)
-{
-    QList<T> out;
-    for (const auto &row : rows) out.append(T::fromJson(row.toJson()));
-    return out;
-}
+constexpr SyncedTable<BookForeshadowEntity> kForeshadowRows{
+    .name = "book_foreshadow",
+    .columns = "id,bookId,title,note,status,plantChapterId,plantText,plantOffsetHint,plantPrefix,plantSuffix,"
+               "payoffChapterId,payoffText,payoffOffsetHint,payoffPrefix,payoffSuffix,completedAt,usn,dirty,expunged,"
+               "createdAt,updatedAt,deletedAt",
+    .values = &TBBookForeshadow::_values,
+    .normalize = &TBBookForeshadow::_normalizeStatusDependentFields};
 
-template<typename T>
-std::optional<T> firstRecord(const core::SqlRows &rows)
-{
-    if (rows.empty()) return std::nullopt;
-    return T::fromJson(rows.front().toJson());
-}
+constexpr SyncedTable<BookMindMapEntity> kMindMapRows{
+    .name = "book_mind_map",
+    .columns = "id,bookId,title,documentJson,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt",
+    .values = &TBBookMindMap::_values,
+    .requiresId = false};
 
 // Runs `body(mapper)` on the mapper's transaction, or in a transaction of its own that
 // commits when the body ends and rolls back (rethrowing) when it fails.
 template<typename R, typename F>
-QCoro::Task<R> inTransaction(TBBookMindMap mapper, F body)
+QCoro::Task<R> inMindMapTransaction(TBBookMindMap mapper, F body)
 {
     if (mapper.transaction()) {
         QCoro::Task<R> work = body(mapper);
@@ -78,42 +76,17 @@ core::SqlArgs TBBookForeshadow::_values(const BookForeshadowEntity &e)
 
 QCoro::Task<qint64> TBBookForeshadow::createForeshadow(BookForeshadowEntity &entity, bool isSyncData) const
 {
-    // A row without an id could never be found, updated or synced again: refuse it.
-    if (entity.id.isEmpty())
-        throw ArgumentError(QStringLiteral("id"), QStringLiteral("记录缺少 id，未写入"), entity.id);
-    const TBBookForeshadow self = *this;
-    _normalizeStatusDependentFields(entity);
-    mapper::stampForWrite(entity, true, isSyncData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO book_foreshadow(id,bookId,title,note,status,plantChapterId,plantText,plantOffsetHint,plantPrefix,"
-        "plantSuffix,payoffChapterId,payoffText,payoffOffsetHint,payoffPrefix,payoffSuffix,completedAt,usn,dirty,"
-        "expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    auto args = _values(entity);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kForeshadowRows).insert(entity, isSyncData);
 }
 
 QCoro::Task<qint64> TBBookForeshadow::updateForeshadow(BookForeshadowEntity &entity, bool isSyncData) const
 {
-    const TBBookForeshadow self = *this;
-    _normalizeStatusDependentFields(entity);
-    mapper::stampForWrite(entity, false, isSyncData);
-    const QString sql = QStringLiteral(
-        "UPDATE book_foreshadow SET bookId=?,title=?,note=?,status=?,plantChapterId=?,plantText=?,plantOffsetHint=?,"
-        "plantPrefix=?,plantSuffix=?,payoffChapterId=?,payoffText=?,payoffOffsetHint=?,payoffPrefix=?,payoffSuffix=?,"
-        "completedAt=?,usn=?,dirty=?,expunged=?,createdAt=?,updatedAt=?,deletedAt=? WHERE id=?");
-    auto args = _values(entity);
-    args.erase(args.begin());
-    args.push_back(entity.id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kForeshadowRows).update(entity, isSyncData);
 }
 
 QCoro::Task<std::optional<BookForeshadowEntity>> TBBookForeshadow::findForeshadow(QString id) const
 {
-    const TBBookForeshadow self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM book_foreshadow WHERE id=? LIMIT 1");
-    auto args = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return firstRecord<BookForeshadowEntity>(rows);
+    return SyncedRowLifeCycle(*this, kForeshadowRows).find(std::move(id));
 }
 
 QCoro::Task<QList<BookForeshadowEntity>> TBBookForeshadow::findForeshadowList(std::optional<QString> bookId,
@@ -122,58 +95,36 @@ QCoro::Task<QList<BookForeshadowEntity>> TBBookForeshadow::findForeshadowList(st
                                                                               std::optional<bool> isDirty,
                                                                               std::optional<bool> isExpunged) const
 {
-    const TBBookForeshadow self = *this;
     QueryConditionBuilder builder;
-    mapper::addText(builder, QStringLiteral("bookId"), bookId);
+    SyncedRowFilter{bookId, isDeleted, isDirty, isExpunged}.addTo(builder);
     if (status) builder.add(QStringLiteral("status = ?"), core::sqlArgs(*status));
-    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
-    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
-    mapper::addDeleted(builder, isDeleted);
-    const QString sql = QStringLiteral("SELECT * FROM book_foreshadow WHERE ") + builder.joinConditions()
-        + QStringLiteral(" ORDER BY status ASC, updatedAt DESC, createdAt DESC");
-    auto args = builder.arguments;
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return records<BookForeshadowEntity>(rows);
+    return SyncedRowLifeCycle(*this, kForeshadowRows)
+        .list(std::move(builder), "status ASC, updatedAt DESC, createdAt DESC");
 }
 
 QCoro::Task<qint64> TBBookForeshadow::softDeleteForeshadow(QString id) const
 {
-    const TBBookForeshadow self = *this;
-    auto run = mapper::softDeleteRow(self, QStringLiteral("book_foreshadow"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kForeshadowRows).softDelete(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookForeshadow::restoreForeshadow(QString id) const
 {
-    const TBBookForeshadow self = *this;
-    auto run = mapper::restoreRow(self, QStringLiteral("book_foreshadow"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kForeshadowRows).restore(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookForeshadow::hardDeleteForeshadow(QString id, bool isFromDB) const
 {
-    const TBBookForeshadow self = *this;
-    if (isFromDB) {
-        auto del = self.deleteForeshadowFromDB(id);
-        co_return co_await std::move(del);
-    }
-    auto run = mapper::expungeRow(self, QStringLiteral("book_foreshadow"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kForeshadowRows).erase(std::move(id), isFromDB);
 }
 
 QCoro::Task<qint64> TBBookForeshadow::deleteForeshadowFromDB(QString id) const
 {
-    const TBBookForeshadow self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("book_foreshadow"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kForeshadowRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookForeshadow::deleteByBookId(QString bookId) const
 {
-    const TBBookForeshadow self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_foreshadow WHERE bookId=?");
-    auto args = core::sqlArgs(bookId);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kForeshadowRows).deleteByBook(std::move(bookId));
 }
 
 QCoro::Task<qint64> TBBookForeshadow::clearChapterBindings(QString chapterId, bool isSyncData) const
@@ -204,11 +155,7 @@ QCoro::Task<qint64> TBBookForeshadow::clearChapterBindings(QString chapterId, bo
 
 QCoro::Task<qint64> TBBookForeshadow::getTotalRow() const
 {
-    const TBBookForeshadow self = *this;
-    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_foreshadow WHERE dirty = ?");
-    auto args = core::sqlArgs(1);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kForeshadowRows).countDirty();
 }
 
 // ---- TBBookMindMap -----------------------------------------------------------------
@@ -221,26 +168,12 @@ core::SqlArgs TBBookMindMap::_values(const BookMindMapEntity &e)
 
 QCoro::Task<qint64> TBBookMindMap::createMindMap(BookMindMapEntity &entity, bool isMergeData, bool isSyncData) const
 {
-    const TBBookMindMap self = *this;
-    mapper::stampForWrite(entity, true, isSyncData, isMergeData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO book_mind_map(id, bookId, title, documentJson, sort, usn, dirty, expunged, createdAt, updatedAt, "
-        "deletedAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    auto args = _values(entity);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMindMapRows).insert(entity, isSyncData, isMergeData);
 }
 
 QCoro::Task<qint64> TBBookMindMap::updateMindMap(BookMindMapEntity &entity, bool isSyncData) const
 {
-    const TBBookMindMap self = *this;
-    mapper::stampForWrite(entity, false, isSyncData);
-    const QString sql = QStringLiteral(
-        "UPDATE book_mind_map SET bookId=?, title=?, documentJson=?, sort=?, usn=?, dirty=?, expunged=?, createdAt=?, "
-        "updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = _values(entity);
-    args.erase(args.begin());
-    args.push_back(entity.id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMindMapRows).update(entity, isSyncData);
 }
 
 QCoro::Task<qint64> TBBookMindMap::updateMindMapTitle(QString id, QString title) const
@@ -253,11 +186,7 @@ QCoro::Task<qint64> TBBookMindMap::updateMindMapTitle(QString id, QString title)
 
 QCoro::Task<std::optional<BookMindMapEntity>> TBBookMindMap::findMindMap(QString id) const
 {
-    const TBBookMindMap self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM book_mind_map WHERE id=? LIMIT 1");
-    auto args = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return firstRecord<BookMindMapEntity>(rows);
+    return SyncedRowLifeCycle(*this, kMindMapRows).find(std::move(id));
 }
 
 QCoro::Task<QList<BookMindMapEntity>> TBBookMindMap::findMindMapList(std::optional<QString> bookId,
@@ -265,66 +194,40 @@ QCoro::Task<QList<BookMindMapEntity>> TBBookMindMap::findMindMapList(std::option
                                                                      std::optional<bool> isDirty,
                                                                      std::optional<bool> isExpunged) const
 {
-    const TBBookMindMap self = *this;
     QueryConditionBuilder builder;
-    mapper::addText(builder, QStringLiteral("bookId"), bookId);
-    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
-    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
-    mapper::addDeleted(builder, isDeleted);
-    const QString sql = QStringLiteral("SELECT * FROM book_mind_map WHERE ") + builder.joinConditions()
-        + QStringLiteral(" ORDER BY sort ASC, createdAt ASC");
-    auto args = builder.arguments;
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return records<BookMindMapEntity>(rows);
+    SyncedRowFilter{bookId, isDeleted, isDirty, isExpunged}.addTo(builder);
+    return SyncedRowLifeCycle(*this, kMindMapRows).list(std::move(builder), "sort ASC, createdAt ASC");
 }
 
 QCoro::Task<qint64> TBBookMindMap::nextSort(QString bookId) const
 {
-    const TBBookMindMap self = *this;
-    const QString sql = QStringLiteral("SELECT MAX(sort) AS maxSort FROM book_mind_map WHERE bookId=? AND expunged=0");
-    auto args = core::sqlArgs(bookId);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows, -1) + 1;
+    QCoro::Task<qint64> reading = SyncedRowLifeCycle(*this, kMindMapRows).maxSort(std::move(bookId), -1);
+    co_return co_await std::move(reading) + 1;
 }
 
 QCoro::Task<qint64> TBBookMindMap::softDeleteMindMap(QString id) const
 {
-    const TBBookMindMap self = *this;
-    auto run = mapper::softDeleteRow(self, QStringLiteral("book_mind_map"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kMindMapRows).softDelete(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookMindMap::restoreMindMap(QString id) const
 {
-    const TBBookMindMap self = *this;
-    auto run = mapper::restoreRow(self, QStringLiteral("book_mind_map"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kMindMapRows).restore(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookMindMap::hardDeleteMindMap(QString id, bool isFromDB) const
 {
-    const TBBookMindMap self = *this;
-    if (isFromDB) {
-        auto del = self.deleteMindMapFromDB(id);
-        co_return co_await std::move(del);
-    }
-    auto run = mapper::expungeRow(self, QStringLiteral("book_mind_map"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kMindMapRows).erase(std::move(id), isFromDB);
 }
 
 QCoro::Task<qint64> TBBookMindMap::deleteMindMapFromDB(QString id) const
 {
-    const TBBookMindMap self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("book_mind_map"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kMindMapRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<qint64> TBBookMindMap::deleteByBookId(QString bookId) const
 {
-    const TBBookMindMap self = *this;
-    const QString sql = QStringLiteral("DELETE FROM book_mind_map WHERE bookId=?");
-    auto args = core::sqlArgs(bookId);
-    co_return co_await self.rawDelete(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMindMapRows).deleteByBook(std::move(bookId));
 }
 
 QCoro::Task<void> TBBookMindMap::clearTargetBindings(QString targetId, bool isSyncData) const
@@ -337,7 +240,7 @@ QCoro::Task<void> TBBookMindMap::clearTargetBindings(QSet<QString> targetIds, bo
 {
     if (targetIds.isEmpty()) co_return;
     auto body = [targetIds, isSyncData](TBBookMindMap bound) { return bound.clearTargetBindingsIn(targetIds, isSyncData); };
-    QCoro::Task<void> work = inTransaction<void>(*this, body);
+    QCoro::Task<void> work = inMindMapTransaction<void>(*this, body);
     co_await std::move(work);
 }
 
@@ -371,7 +274,7 @@ QCoro::Task<qint64> TBBookMindMap::clearMarkersByBookId(QString bookId, QSet<QSt
 {
     if (markerIds.isEmpty()) co_return 0;
     auto body = [bookId, markerIds](TBBookMindMap bound) { return bound.clearMarkersIn(bookId, markerIds); };
-    QCoro::Task<qint64> work = inTransaction<qint64>(*this, body);
+    QCoro::Task<qint64> work = inMindMapTransaction<qint64>(*this, body);
     co_return co_await std::move(work);
 }
 
@@ -395,9 +298,5 @@ QCoro::Task<qint64> TBBookMindMap::clearMarkersIn(QString bookId, QSet<QString> 
 
 QCoro::Task<qint64> TBBookMindMap::getTotalRow() const
 {
-    const TBBookMindMap self = *this;
-    const QString sql = QStringLiteral("SELECT COUNT(id) FROM book_mind_map WHERE dirty = ?");
-    auto args = core::sqlArgs(1);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kMindMapRows).countDirty();
 }

@@ -55,12 +55,11 @@ DialogHandle CharacterSingleFieldDialog::show() const
         cancel->setObjectName(QStringLiteral("characterSingleFieldCancel"));
         auto *primary = new CharacterDialogButton({.text = params.confirmText, .onTap = confirm, .primary = true});
         primary->setObjectName(QStringLiteral("characterSingleFieldConfirm"));
-        auto *frame = new CharacterDialogFrame({.tag = params.tag,
-                                                .title = params.title,
-                                                .body = textField,
-                                                .actions = {cancel, primary},
-                                                .width = kWidth,
-                                                .maxHeight = kMaxHeight});
+        auto *frame = CharacterDialogFrame::create({.tag = params.tag,
+                                                    .title = params.title,
+                                                    .body = textField,
+                                                    .actions = {cancel, primary},
+                                                    .fit = {.width = kWidth, .maxHeight = kMaxHeight}});
         QPointer<CharacterTextField> focusTarget(textField);
         core::Scheduler::instance().nextFrame([focusTarget, handle] {
             if (focusTarget && handle.isOpen()) focusTarget->focusField();
