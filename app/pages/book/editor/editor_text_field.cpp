@@ -175,7 +175,8 @@ void EditorTextField::syncLayoutText()
     }
     // A change of the text under a running composition (undo, a reload): the
     // composition no longer fits the text and is dropped.
-    if (isComposing()) {
+    const bool droppedComposition = isComposing();
+    if (droppedComposition) {
         m_preedit.clear();
         m_composingValue.reset();
         if (QInputMethod *im = QGuiApplication::inputMethod()) im->reset();
@@ -200,6 +201,8 @@ void EditorTextField::syncLayoutText()
     if (m_anchor >= oldEnd) m_anchor += newEnd - oldEnd;
     else if (m_anchor > start) m_anchor = start;
     m_layout.applyEdit(text, start, oldEnd, newEnd);
+    // Told once the layout holds the new text: the listeners may come back here.
+    if (droppedComposition) m_controller->setFieldComposing(false);
 
     if (g_editorFieldChecks && text.size() <= 200000) {
         QString why;

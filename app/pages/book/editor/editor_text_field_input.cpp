@@ -3,6 +3,7 @@
 
 #include "pages/book/editor/editor_text_diff.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -123,6 +124,12 @@ bool EditorTextField::event(QEvent *event)
 
 void EditorTextField::keyPressEvent(QKeyEvent *event)
 {
+    // A key the title row's field left unhandled climbs up to here: it is not the body's.
+    const QWidget *focused = QApplication::focusWidget();
+    if (m_titleRow && focused && m_titleRow->isAncestorOf(focused)) {
+        event->ignore();
+        return;
+    }
     if (!m_controller || !handleKey(event)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -211,6 +218,7 @@ void EditorTextField::cancelComposition()
         m_formatter(*m_composingValue, m_controller->value());
     }
     m_composingValue.reset();
+    if (m_controller) m_controller->setFieldComposing(false);
     viewport()->update();
 }
 
@@ -255,6 +263,7 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
         m_layout.setPreedit(-1, QString());
         m_upstream = false;
         m_goalX.reset();
+        m_controller->setFieldComposing(false);
         applyValue(old, committed);
     }
 
@@ -295,6 +304,7 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
         m_preedit = preedit;
         m_preeditCursor = cursorVisible ? cursor : -1;
         m_layout.setPreedit(at, preedit, formats, cursorVisible ? cursor : int(preedit.size()));
+        m_controller->setFieldComposing(true);
         ensureCaretVisible();
     } else if (hadComposition && commit.isEmpty()) {
         cancelComposition();

@@ -87,6 +87,13 @@ void RichTextEditingController::setValue(const TextEditingValue &value)
     if (changed) m_listeners.notify();
 }
 
+void RichTextEditingController::setFieldComposing(bool composing)
+{
+    if (m_disposed || composing == m_fieldComposing) return;
+    m_fieldComposing = composing;
+    m_listeners.notify();
+}
+
 void RichTextEditingController::setText(const QString &text, int caret)
 {
     TextEditingValue value;

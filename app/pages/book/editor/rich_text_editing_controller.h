@@ -86,6 +86,11 @@ public:
     void setText(const QString &text, int caret = -1);
     // Raised by every change of the text; the styled-text cache is keyed by it.
     quint64 textRevision() const { return m_textRevision; }
+    // Whether the field shows an input-method composition at the caret. The composition
+    // never enters the value (its commit does, as one edit), yet whatever rewrites the
+    // text or its layers waits for it to end. The listeners hear when it starts and ends.
+    void setFieldComposing(bool composing);
+    bool isFieldComposing() const { return m_fieldComposing; }
 
     // Value and layer changes (repaint).
     EditorChangeNotifier &listeners() { return m_listeners; }
@@ -180,6 +185,7 @@ private:
     std::optional<QString> m_lastText;
     std::optional<TextChange> m_lastTextChange;
     quint64 m_textRevision = 0;
+    bool m_fieldComposing = false;
     EditorChangeNotifier m_listeners;
     EditorChangeNotifier m_textChanges;
 

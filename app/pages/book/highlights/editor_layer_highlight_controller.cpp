@@ -24,6 +24,9 @@ void EditorLayerHighlightController::startListening()
 
 bool EditorLayerHighlightController::composing() const
 {
+    // The field's composition never enters the value, yet a layer laid over the text
+    // meanwhile would disturb the input method: it waits for the commit.
+    if (m_setup.controller->isFieldComposing()) return true;
     const TextEditingValue &value = m_setup.controller->value();
     return value.composingStart >= 0 && value.composingEnd >= 0 && value.composingStart != value.composingEnd;
 }

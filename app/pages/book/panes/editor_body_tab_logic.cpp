@@ -119,7 +119,7 @@ void EditorBodyTabLogic::onContentDidChanged()
         return;
     }
     recordReplay();
-    m_inputFormatter.synchronize(m_body.value());
+    synchronizeInputFormatter();
     rememberValidContentPosition();
     if (textChanged) {
         m_handledBodyRevision = m_body.textRevision();
@@ -132,6 +132,21 @@ void EditorBodyTabLogic::onContentDidChanged()
         if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
     }
     if (auto bottom = paneStandIn<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
+}
+
+// The formatter follows values it did not produce (a load, undo, a caret move) only when
+// text, selection or composing range moved: a new highlight layer changes none of them,
+// and while the field composes the formatter follows the composition itself. Re-syncing
+// then would forget where the composition began, and the commit's undo step would start
+// from a text holding the input method's letters.
+void EditorBodyTabLogic::synchronizeInputFormatter()
+{
+    const TextEditingValue &value = m_body.value();
+    const FormatterSeenValue seen{m_body.textRevision(), value.selectionBase, value.selectionExtent,
+                                  value.composingStart, value.composingEnd};
+    if (seen == m_formatterSeen || m_body.isFieldComposing()) return;
+    m_formatterSeen = seen;
+    m_inputFormatter.synchronize(value);
 }
 
 // A title edit saves the chapter; its word count and last input position stay.

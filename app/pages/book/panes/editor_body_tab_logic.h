@@ -248,6 +248,7 @@ private:
     EditorForeshadowHighlighter *foreshadowHighlights();
     void onBodyTextChanged();
     void onContentDidChanged();
+    void synchronizeInputFormatter();
     void onTitleChanged();
     void captureLastInputPositionAfterContentChange();
     void recordReplay();
@@ -309,7 +310,22 @@ private:
     core::TimerHandle m_saveRetryTimer;
     qint64 m_saveRetryDelayMs = 0;
     bool m_saveFailureShown = false;
+    // Flushes running now (they write through a conflict hold), and a save that waits for
+    // the hold's end.
+    int m_holdWriteThroughs = 0;
+    bool m_saveAfterHold = false;
+    EventSubscription m_conflictHoldSubscription;
     EditorChangeNotifier::Subscription m_titleTextSubscription;
+    // The body value the input formatter was last synchronised with.
+    struct FormatterSeenValue {
+        quint64 textRevision = 0;
+        int selectionBase = -1;
+        int selectionExtent = -1;
+        int composingStart = -1;
+        int composingEnd = -1;
+        bool operator==(const FormatterSeenValue &) const = default;
+    };
+    std::optional<FormatterSeenValue> m_formatterSeen;
     // The body text revision and the title the editing listeners handled last.
     quint64 m_handledBodyRevision = 0;
     QString m_handledTitle;

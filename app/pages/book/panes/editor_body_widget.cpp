@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -367,6 +368,8 @@ void EditorBodyWidget::writeViewGeometry()
 
 bool EditorBodyWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_title && event->type() == QEvent::KeyPress && moveFromTitleToBody(static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == m_field->viewport() && event->type() == QEvent::Resize) {
         writeViewGeometry();
         placeBodyHint();
@@ -381,6 +384,23 @@ bool EditorBodyWidget::eventFilter(QObject *watched, QEvent *event)
         if (m_highlight) m_highlight->onFieldFocusChanged();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Enter and Down in the title go on to the body: the caret lands at the body's start,
+// and the body's text stays as it is (the key is not typed there).
+bool EditorBodyWidget::moveFromTitleToBody(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    const bool down = event->key() == Qt::Key_Down && mods == Qt::NoModifier;
+    if (!enter && !down) return false;
+    if (!m_tab || !m_tab->currentChapter()) return true;
+    focusBody();
+    TextEditingValue start = m_tab->bodyController().value();
+    start.selectionBase = start.selectionExtent = 0;
+    m_tab->bodyController().setValue(start);
+    m_field->setScrollY(0);
+    return true;
 }
 
 void EditorBodyWidget::openBodyMenu(QPoint windowPosition)

@@ -23,6 +23,7 @@ class EditorHighlightLogic;
 class EditorHighlightUnderlay;
 class EditorSpeechFollower;
 class EditorTextField;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class UiAnimation;
@@ -85,6 +86,7 @@ private:
     void syncTitleFromController();
     void placeBodyHint();
     void writeViewGeometry();
+    bool moveFromTitleToBody(QKeyEvent *event);
     // No input while the sync engine resolves the chapter's conflict: the panes reload
     // the decided text afterwards, which would replace anything typed meanwhile.
     void applyConflictHold();

@@ -1,0 +1,136 @@
+// Keys on the real editor page: a composition of the input method runs while the
+// highlight layers would refresh, and the undo step of its commit holds none of the input
+// method's letters; Enter and Down in the chapter title go on to the body.
+
+#include "editor_page_fixture.h"
+
+#include "data/local/mapper/tb_book_character.h"
+#include "pages/book/highlights/character_highlight_controller.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace editorpage;
+
+namespace {
+
+class EditorKeysTest : public EditorPageTest {
+protected:
+    void SetUp() override
+    {
+        EditorPageTest::SetUp();
+        // The character names are highlighted as in the running program.
+        paneServices = [] {
+            EditorPaneServices services;
+            services.characterHighlighterFactory = [](EditorCharacterHighlighter::Params params)
+                -> std::shared_ptr<EditorCharacterHighlighter> {
+                return CharacterHighlightController::create(std::move(params));
+            };
+            return services;
+        };
+        seedBook(QStringLiteral("b1"), QStringLiteral("长夜"), QStringLiteral("c1"));
+        seedChapter(chapterRecord(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("第一章"),
+                                  QStringLiteral("开头。"), -1, 1));
+        BookCharacterEntity hero;
+        hero.id = QStringLiteral("h1");
+        hero.bookId = QStringLiteral("b1");
+        hero.name = QStringLiteral("李四");
+        hero.highlightColor = QStringLiteral("#5B8FF9");
+        run(TBBookCharacter(session()).createCharacter(hero));
+        openPage(QStringLiteral("b1"));
+        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+        advance(1000);
+        paneView()->focusBody();
+        pump();
+        TextEditingValue end;
+        end.text = body().text();
+        end.selectionBase = end.selectionExtent = int(end.text.size());
+        body().setValue(end);
+        pump();
+    }
+
+    RichTextEditingController &body() { return tab()->bodyController(); }
+    void preedit(const QString &letters)
+    {
+        QList<QInputMethodEvent::Attribute> attributes;
+        attributes.append({QInputMethodEvent::Cursor, int(letters.size()), 1, {}});
+        QInputMethodEvent event(letters, attributes);
+        QCoreApplication::sendEvent(paneView()->bodyField(), &event);
+        pump();
+    }
+    void commit(const QString &text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(paneView()->bodyField(), &event);
+        pump();
+    }
+    int characterMarks() { return int(body().layerAnnotations(RichTextEditingController::Character).size()); }
+};
+
+TEST_F(EditorKeysTest, ALayerRefreshDuringACompositionWaitsAndUndoNeverStoresTheLetters)
+{
+    const QRegularExpression letters(QStringLiteral("[a-z]"));
+    commit(QStringLiteral("李四"));
+    advance(50);
+    preedit(QStringLiteral("t"));
+    // The character layer's refresh falls due while the author composes.
+    advance(EditorLayerHighlightController::kDebounceMs + 100);
+    EXPECT_TRUE(body().isFieldComposing());
+    EXPECT_EQ(characterMarks(), 0) << "the layer waits for the composition to end";
+    preedit(QStringLiteral("ta"));
+    advance(EditorLayerHighlightController::kDebounceMs + 100);
+    commit(QStringLiteral("他"));
+    EXPECT_FALSE(body().isFieldComposing());
+    EXPECT_EQ(body().text(), QStringLiteral("开头。李四他"));
+    // Once the composition ended the layer catches up.
+    advance(EditorLayerHighlightController::kDebounceMs + 100);
+    EXPECT_EQ(characterMarks(), 1);
+
+    QTest::keyClick(paneView()->bodyField(), Qt::Key_Z, Qt::ControlModifier);
+    pump();
+    EXPECT_FALSE(body().text().contains(letters)) << body().text().toStdString();
+    EXPECT_EQ(body().text(), QStringLiteral("开头。李四"));
+    run(tab()->flushPendingSave());
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, QStringLiteral("开头。李四"));
+    QTest::keyClick(paneView()->bodyField(), Qt::Key_Z, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(body().text(), QStringLiteral("开头。"));
+}
+
+TEST_F(EditorKeysTest, EnterAndDownInTheTitleMoveToTheBodysStartAndTypeNothing)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Down", Qt::Key_Down, Qt::NoModifier},
+    };
+    const QString text = body().text();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The body's caret sits at its end, the title has the focus.
+        TextEditingValue end;
+        end.text = text;
+        end.selectionBase = end.selectionExtent = int(text.size());
+        body().setValue(end);
+        paneView()->focusTitle();
+        pump();
+        ASSERT_TRUE(paneView()->hasTitleFocus());
+        QTest::keyClick(paneView()->titleField(), c.key, c.modifiers);
+        pump();
+        EXPECT_TRUE(paneView()->hasBodyFocus());
+        EXPECT_EQ(body().text(), text) << "no blank paragraph at the top";
+        EXPECT_EQ(body().value().selectionBase, 0);
+        EXPECT_EQ(body().value().selectionExtent, 0);
+        EXPECT_EQ(tab()->titleController().text(), QStringLiteral("第一章"));
+    }
+    advance(1000);
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, text);
+}
+
+} // namespace
