@@ -6,6 +6,9 @@
 #include "event/app_events.h"
 #include "pages/book/bars/editor_bottom_bar_widget.h"
 #include "utils/string_util.h"
+#include "utils/theme_util.h"
+
+#include <QFontMetrics>
 
 using namespace editorbars;
 
@@ -112,6 +115,65 @@ public:
     QList<core::Completer<CodeWordPlanSnapshot>> loads;
 };
 
+TEST(EditorBottomBarText, SpeedTable)
+{
+    struct Case {
+        const char *name;
+        qint64 words;
+        qint64 seconds;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"no words", 0, 10, 0},
+        {"no writing time yet", 10, 0, 0},
+        // A quick phrase in the first second of a session is not the cap: its window
+        // is counted in full, so the figure is measured over it.
+        {"a phrase in the first second", 3, 1, 2160},
+        {"still inside the first window", 3, 4, 2160},
+        {"one full window", 3, 5, 2160},
+        {"longer than the window", 100, 360, 1000},
+        {"faster than the cap", 5000, 60, 10000},
+    };
+    for (const Case &c : cases) EXPECT_EQ(EditorBottomBarWidget::speed(c.words, c.seconds), c.expected) << c.name;
+}
+
+TEST(EditorBottomBarText, ANarrowRowDropsTheLeastImportantFieldsFirstAndStaysOneLine)
+{
+    Input all = speedOnly(100, 360);
+    all.showPlan = true;
+    all.plan = planOf(3000, 2500);
+    all.showWordCount = true;
+    all.chapterWordCount = 3456;
+    all.feePer1kWords = 8.5;
+    const QList<EditorBottomBarWidget::InfoField> fields = EditorBottomBarWidget::infoFields(all);
+    const QFont font = ThemeUtil::uiFont(EditorBottomBarWidget::kInfoPx);
+    const QFontMetrics metrics(font);
+    auto widthOf = [&](const QString &text) { return metrics.horizontalAdvance(text); };
+    const QString full = EditorBottomBarWidget::infoText(all);
+    EXPECT_EQ(EditorBottomBarWidget::fittedInfoLine(fields, font, widthOf(full)), full);
+
+    // Narrower and narrower: the idle time goes first, then the focus time, the session
+    // time, the fee, the speed, the typed words and the plan; the chapter's count stays.
+    const QStringList order = {QStringLiteral("摸鱼"), QStringLiteral("专注"), QStringLiteral("时长"),
+                               QStringLiteral("稿费"), QStringLiteral("速度"), QStringLiteral("码字"),
+                               QStringLiteral("今日计划")};
+    QString line = full;
+    for (const QString &gone : order) {
+        SCOPED_TRACE(gone.toStdString());
+        const QString shown = EditorBottomBarWidget::fittedInfoLine(fields, font, widthOf(line) - 1);
+        EXPECT_FALSE(shown.contains(gone));
+        EXPECT_TRUE(shown.contains(QStringLiteral("本章字数: 3456")));
+        EXPECT_LE(widthOf(shown), widthOf(line) - 1);
+        EXPECT_FALSE(shown.contains(QChar(0x2026))) << "whole fields, no ellipsis yet";
+        line = shown;
+    }
+    EXPECT_EQ(line, QStringLiteral("本章字数: 3456"));
+    // Even the last field is cut rather than wrapped.
+    const QString cut = EditorBottomBarWidget::fittedInfoLine(fields, font, widthOf(line) / 2);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_LE(widthOf(cut), widthOf(line) / 2);
+}
+
 class BottomBarTest : public EditorBarsTest {
 protected:
     void SetUp() override
@@ -137,7 +199,8 @@ TEST_F(BottomBarTest, ShowsTheActivePanesFiguresAndHidesWhenAsked)
     openEditor();
     EditorBottomBarWidget *bar = bottomBar();
     ASSERT_NE(bar, nullptr);
-    const qint64 stored = tab()->currentChapter()->wordCount;
+    // The chapter's count is the text's as it stands.
+    const qint64 stored = StringUtil::getTextContentCount(tab()->bodyController().text());
     EXPECT_EQ(bar->shownInfoText(), QStringLiteral("本章字数: %1").arg(stored));
     EXPECT_FALSE(bar->shownClockText().isEmpty());
     EXPECT_FALSE(bar->quickInputStrip()->isVisible());
@@ -187,6 +250,53 @@ TEST_F(BottomBarTest, ShowsTheActivePanesFiguresAndHidesWhenAsked)
     EXPECT_EQ(bar->isDarkModeButtonActive(), !dark);
     bar->toggleDarkMode();
     pump();
+}
+
+TEST_F(BottomBarTest, TheChaptersCountFollowsTheTextAtOnceNotTheSavedRow)
+{
+    openEditor();
+    EditorBottomBarWidget *bar = bottomBar();
+    ASSERT_NE(bar, nullptr);
+    const QString text = tab()->bodyController().text();
+    const qint64 whole = StringUtil::getTextContentCount(text);
+    ASSERT_GT(whole, 100);
+    EXPECT_EQ(bar->shownInfoText(), QStringLiteral("本章字数: %1").arg(whole));
+    const qint64 storedWrites = storedChapter(QStringLiteral("c1"))->updatedAt;
+    // A large delete: everything after the first paragraph goes.
+    const int cut = int(text.indexOf(QLatin1Char('\n')));
+    TextEditingValue value;
+    value.text = text.left(cut);
+    value.selectionBase = value.selectionExtent = cut;
+    tab()->bodyController().setValue(value);
+    pump();
+    const qint64 live = StringUtil::getTextContentCount(value.text);
+    EXPECT_EQ(bar->shownInfoText(), QStringLiteral("本章字数: %1").arg(live)) << "before any save";
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->updatedAt, storedWrites) << "the row is not written yet";
+    config->setFeePer1kWords(10);
+    pump();
+    EXPECT_TRUE(bar->shownInfoText().endsWith(QString::number(live / 100.0, 'f', 2)));
+}
+
+TEST_F(BottomBarTest, WithASidePanelOpenTheRowStaysOneLine)
+{
+    config->setIsShowRealTimeWriteSpeed(true);
+    config->setFeePer1kWords(8.5);
+    // A laptop's window.
+    window->resize(1100, 760);
+    host->setGeometry(0, 0, 1100, 760);
+    openEditor();
+    EditorBottomBarWidget *bar = bottomBar();
+    ASSERT_NE(bar, nullptr);
+    const int rowHeight = EditorBottomBarWidget::kRowHeight + 1;
+    EXPECT_EQ(bar->height(), rowHeight);
+    sidebar()->togglePanel(FeaturePanelType::settingFont);
+    advance(300);
+    EXPECT_EQ(bar->height(), rowHeight);
+    const QString line = bar->visibleInfoLine();
+    EXPECT_NE(line, bar->shownInfoText()) << "the row is narrower than the whole text";
+    EXPECT_TRUE(line.contains(QStringLiteral("本章字数"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("摸鱼"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')));
 }
 
 TEST_F(BottomBarTest, PhrasesInsertAtTheCaretAndAPhraseWithTheSeparatorIsRefused)
@@ -248,7 +358,7 @@ TEST_F(BottomBarTest, ThePlanSnapshotReloadsAndTheLatestLoadWins)
     ASSERT_EQ(display->loads.size(), 1);
     display->loads[0].complete(planOf(500, 300));
     pump();
-    EXPECT_EQ(bar.shownInfoText(), QStringLiteral("今日计划: 400 / 500 | 本章字数: %1").arg(tab()->currentChapter()->wordCount));
+    EXPECT_EQ(bar.shownInfoText(), QStringLiteral("今日计划: 400 / 500 | 本章字数: %1").arg(tab()->bodyWordCount()));
 
     // A plan update and a finished sync each load again; the older answer arriving last
     // is dropped.

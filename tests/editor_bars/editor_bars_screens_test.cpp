@@ -81,4 +81,27 @@ TEST_F(EditorBarsScreens, BottomBarWithTheQuickInputStrip)
     }
 }
 
+TEST_F(EditorBarsScreens, BottomBarWithASidePanelOpen)
+{
+    config->setIsShowSystemTime(true);
+    config->setIsShowWordCount(true);
+    config->setIsShowRealTimeWriteSpeed(true);
+    config->setIsShowTodayCodeWordPlan(true);
+    config->setIsShowQuickInput(false);
+    config->setFeePer1kWords(8.5);
+    // A laptop's window.
+    window->resize(1100, 760);
+    host->setGeometry(0, 0, 1100, 760);
+    for (const bool dark : {false, true}) {
+        switchAppearanceClosingPage(dark);
+        openEditor();
+        sidebar()->togglePanel(FeaturePanelType::settingFont);
+        pump();
+        auto *bar = pageWidget<EditorBottomBarWidget>();
+        EXPECT_NE(bar->visibleInfoLine(), bar->shownInfoText()) << "the panel takes the room of some fields";
+        save(bar, QStringLiteral("bottom_bar_with_panel"));
+        save(window.get(), QStringLiteral("page_with_panel_and_bottom_bar"));
+    }
+}
+
 } // namespace

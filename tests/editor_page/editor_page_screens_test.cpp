@@ -103,4 +103,40 @@ TEST_F(EditorPageScreens, OneAndTwoPanesAnEmptyPaneAndTheMenu)
     if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
 }
 
+TEST_F(EditorPageScreens, AnEmptyBodyShowsItsPlaceholder)
+{
+    seedChapter(chapterRecord(QStringLiteral("c9"), QStringLiteral("b1"), QStringLiteral("第九章 空白"), QString(), -1, 9));
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        switchAppearanceClosingPage(dark);
+        openPage(QStringLiteral("b1"));
+        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+        ASSERT_TRUE(run(manager()->openChapterInActivePane(QStringLiteral("c9"))));
+        QLabel *hint = paneView()->bodyPlaceholder();
+        ASSERT_TRUE(hint->isVisible());
+        EXPECT_EQ(hint->text(), QStringLiteral("请输入正文"));
+        shot(QStringLiteral("empty_body"));
+        // Drawn in the theme's placeholder colour, never in the text's: no pixel of the
+        // hint comes near the text colour, and some show the hint.
+        const QImage drawn = window->grab(QRect(hint->mapTo(window.get(), QPoint()), hint->size())).toImage();
+        const QColor text = tab()->settings().fontColor;
+        const QColor background = drawn.pixelColor(0, 0);
+        auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+        };
+        int textLike = 0;
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (near(pixel, text)) ++textLike;
+                if (!near(pixel, background)) ++inked;
+            }
+        }
+        EXPECT_EQ(textLike, 0);
+        EXPECT_GT(inked, 20);
+    }
+    if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
+}
+
 } // namespace

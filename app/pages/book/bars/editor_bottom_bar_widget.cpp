@@ -145,90 +145,112 @@ std::shared_ptr<EditorBottomBarDisplay> EditorBottomBarDisplay::forPage()
 qint64 EditorBottomBarWidget::speed(qint64 words, qint64 seconds)
 {
     if (words < 1 || seconds < 1) return 0;
-    return std::min<qint64>(kMaxSpeed, words * 3600 / seconds);
+    // Every input opens a window whose seconds are counted in full: before the first
+    // window is over, its words are spread over it rather than over the seconds counted so
+    // far, which would show the cap after any quick phrase.
+    return std::min<qint64>(kMaxSpeed, words * 3600 / std::max(seconds, kSpeedWindowSeconds));
+}
+
+QList<EditorBottomBarWidget::InfoField> EditorBottomBarWidget::infoFields(const TextInput &input)
+{
+    // The ranks: the chapter's count matters most, the idle time least.
+    QList<InfoField> fields;
+    const EditorBottomBarNumbers &n = input.numbers;
+    if (input.showSpeed) {
+        fields.append({QStringLiteral("码字: ") + QString::number(n.writingWordCount) + QStringLiteral("字"), 6});
+        fields.append({QStringLiteral("速度: ") + QString::number(speed(n.writingWordCount, n.writingTime))
+                           + QStringLiteral("字/时"),
+                       5});
+        fields.append({QStringLiteral("时长: ") + TimeUtil::secondsToFormattedString(n.sessionSeconds), 3});
+        fields.append({QStringLiteral("摸鱼: ") + TimeUtil::secondsToFormattedString(n.idleSeconds), 1});
+        fields.append({QStringLiteral("专注: ") + TimeUtil::secondsToFormattedString(n.focusSeconds), 2});
+    }
+    if (input.showPlan && input.plan.plan().has_value()) {
+        const qint64 today = input.plan.todayWords() + n.todayPlanAdditionalWordCount;
+        const qint64 target = input.plan.plan()->dailyTarget;
+        QString plan = QStringLiteral("今日计划: ") + QString::number(today) + QStringLiteral(" / ") + QString::number(target);
+        if (today >= target) plan += QStringLiteral(" ✓");
+        fields.append({plan, 7});
+    }
+    if (input.showWordCount) {
+        QString words = QStringLiteral("本章字数: ");
+        if (input.selectionWords) words += QString::number(*input.selectionWords) + QStringLiteral("/");
+        words += QString::number(input.chapterWordCount);
+        fields.append({words, 8});
+        if (input.feePer1kWords > 0) {
+            const double fee = double(input.chapterWordCount) / 1000.0 * input.feePer1kWords;
+            fields.append({QStringLiteral("稿费: ￥") + QString::number(fee, 'f', 2), 4});
+        }
+    }
+    return fields;
 }
 
 QString EditorBottomBarWidget::infoText(const TextInput &input)
 {
-    QString text;
-    const EditorBottomBarNumbers &n = input.numbers;
-    if (input.showSpeed) {
-        text += QStringLiteral("码字: ") + QString::number(n.writingWordCount) + QStringLiteral("字");
-        text += QStringLiteral(" | 速度: ") + QString::number(speed(n.writingWordCount, n.writingTime)) + QStringLiteral("字/时");
-        text += QStringLiteral(" | 时长: ") + TimeUtil::secondsToFormattedString(n.sessionSeconds);
-        text += QStringLiteral(" | 摸鱼: ") + TimeUtil::secondsToFormattedString(n.idleSeconds);
-        text += QStringLiteral(" | 专注: ") + TimeUtil::secondsToFormattedString(n.focusSeconds);
+    QStringList parts;
+    for (const InfoField &field : infoFields(input)) parts << field.text;
+    return parts.join(QStringLiteral(" | "));
+}
+
+QString EditorBottomBarWidget::fittedInfoLine(const QList<InfoField> &fields, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    QList<InfoField> kept = fields;
+    auto joined = [&kept] {
+        QStringList parts;
+        for (const InfoField &field : kept) parts << field.text;
+        return parts.join(QStringLiteral(" | "));
+    };
+    QString line = joined();
+    while (kept.size() > 1 && metrics.horizontalAdvance(line) > width) {
+        qsizetype lowest = 0;
+        for (qsizetype i = 1; i < kept.size(); ++i)
+            if (kept[i].rank < kept[lowest].rank) lowest = i;
+        kept.removeAt(lowest);
+        line = joined();
     }
-    const bool planShown = input.showPlan && input.plan.plan().has_value();
-    if (planShown) {
-        if (input.showSpeed) text += QStringLiteral(" | ");
-        const qint64 today = input.plan.todayWords() + n.todayPlanAdditionalWordCount;
-        const qint64 target = input.plan.plan()->dailyTarget;
-        text += QStringLiteral("今日计划: ") + QString::number(today) + QStringLiteral(" / ") + QString::number(target);
-        if (today >= target) text += QStringLiteral(" ✓");
-    }
-    if (input.showWordCount) {
-        if (input.showSpeed || planShown) text += QStringLiteral(" | ");
-        text += QStringLiteral("本章字数: ");
-        if (input.selectionWords) text += QString::number(*input.selectionWords) + QStringLiteral("/");
-        text += QString::number(input.chapterWordCount);
-        if (input.feePer1kWords > 0) {
-            const double fee = double(input.chapterWordCount) / 1000.0 * input.feePer1kWords;
-            text += QStringLiteral(" | 稿费: ￥") + QString::number(fee, 'f', 2);
-        }
-    }
-    return text;
+    if (metrics.horizontalAdvance(line) <= width) return line;
+    return metrics.elidedText(line, Qt::ElideRight, std::max(0, width));
 }
 
 // ---- parts -------------------------------------------------------------------------------------
 
-// The information text: at most two lines, the second cut with an ellipsis, aligned right.
+// The information text: one line, aligned right; where it is too narrow (a side panel
+// takes the room) the least important fields give way first.
 class EditorBottomBarWidget::InfoText final : public QWidget {
 public:
     explicit InfoText(QWidget *parent) : QWidget(parent)
     {
         setFont(ThemeUtil::uiFont(kInfoPx));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(0);
     }
-    void setText(const QString &text)
+    void setFields(const QList<InfoField> &fields)
     {
-        if (text == m_text) return;
-        m_text = text;
+        QStringList texts;
+        for (const InfoField &field : fields) texts << field.text;
+        const QString joined = texts.join(QLatin1Char('\n'));
+        if (joined == m_joined) return;
+        m_joined = joined;
+        m_fields = fields;
         update();
     }
+    QString line() const { return m_fields.isEmpty() ? QString() : fittedInfoLine(m_fields, font(), width()); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (m_text.isEmpty()) return;
+        const QString text = line();
+        if (text.isEmpty()) return;
         QPainter p(this);
         p.setPen(ThemeUtil::titleColor());
         p.setFont(font());
-        const QFontMetrics metrics(font());
-        const int w = width();
-        if (metrics.horizontalAdvance(m_text) <= w) {
-            p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, m_text);
-            return;
-        }
-        // The longest first line that fits, the rest cut on the second.
-        qsizetype fit = 0;
-        qsizetype lo = 0, hi = m_text.size();
-        while (lo < hi) {
-            const qsizetype mid = (lo + hi + 1) / 2;
-            if (metrics.horizontalAdvance(m_text.left(mid)) <= w) lo = mid;
-            else hi = mid - 1;
-        }
-        fit = lo;
-        const QString second = metrics.elidedText(m_text.mid(fit), Qt::ElideRight, w);
-        const int lineHeight = metrics.height();
-        const int top = (height() - 2 * lineHeight) / 2;
-        p.drawText(QRect(0, top, w, lineHeight), Qt::AlignRight | Qt::AlignVCenter, m_text.left(fit));
-        p.drawText(QRect(0, top + lineHeight, w, lineHeight), Qt::AlignRight | Qt::AlignVCenter, second);
+        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text);
     }
 
 private:
-    QString m_text;
+    QList<InfoField> m_fields;
+    QString m_joined;
 };
 
 // A 35 px wide icon button, blue while its state is on.
@@ -409,6 +431,7 @@ void EditorBottomBarWidget::refresh()
 
     auto pane = m_followedPane.lock();
     QString info;
+    QList<InfoField> fields;
     if (pane && pane->currentChapter()) {
         TextInput input;
         input.showSpeed = config && config->isShowRealTimeWriteSpeed();
@@ -416,13 +439,15 @@ void EditorBottomBarWidget::refresh()
         input.showWordCount = config && config->isShowWordCount();
         input.numbers = m_display->numbers();
         input.plan = m_plan;
-        input.chapterWordCount = pane->currentChapter()->wordCount;
+        // The text as it stands, not the last saved row: a large delete shows at once.
+        input.chapterWordCount = pane->bodyWordCount();
         if (input.showWordCount) input.selectionWords = selectionWords(*pane);
         input.feePer1kWords = config ? config->feePer1kWords() : 0;
+        fields = infoFields(input);
         info = infoText(input);
     }
     m_info = info;
-    m_infoView->setText(info);
+    m_infoView->setFields(fields);
     const QString time = config && config->isShowSystemTime() ? m_display->timeText() : QString();
     if (m_clock->text() != time) m_clock->setText(time);
     m_clock->setVisible(!time.isEmpty());
@@ -432,6 +457,11 @@ void EditorBottomBarWidget::refresh()
     m_darkButton->setActive(isDarkModeButtonActive());
     m_quickButton->setActive(isQuickInputButtonActive());
     update();
+}
+
+QString EditorBottomBarWidget::visibleInfoLine() const
+{
+    return m_infoView->line();
 }
 
 QString EditorBottomBarWidget::shownClockText() const

@@ -16,6 +16,7 @@
 #include "pages/book/editor/editor_change_notifier.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +26,7 @@
 #include <vector>
 
 class EditorBodyTabLogic;
+class QFont;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -73,10 +75,23 @@ public:
         std::optional<qint64> selectionWords;
         double feePer1kWords = 0;
     };
-    // The information text of a pane showing a chapter.
+    // One field of the information text, with its rank: where the row is too narrow,
+    // the field of the lowest rank goes first.
+    struct InfoField {
+        QString text;
+        int rank = 0;
+    };
+    // The fields of a pane showing a chapter, in their order; joined by " | " they are
+    // the information text.
+    static QList<InfoField> infoFields(const TextInput &input);
     static QString infoText(const TextInput &input);
-    // Words per hour, at most 10000; 0 when either figure is 0.
+    // What one line of `width` px shows of the fields in `font`: the fields of the lowest
+    // ranks left out until the rest fits, the last one cut with an ellipsis.
+    static QString fittedInfoLine(const QList<InfoField> &fields, const QFont &font, int width);
+    // Words per hour, at most 10000; 0 when either figure is 0. Writing time is counted
+    // in whole input windows, so a session shorter than one window is measured over it.
     static qint64 speed(qint64 words, qint64 seconds);
+    static constexpr qint64 kSpeedWindowSeconds = 5;
 
     explicit EditorBottomBarWidget(std::shared_ptr<EditorBottomBarDisplay> display = {}, QWidget *parent = nullptr);
     ~EditorBottomBarWidget() override;
@@ -84,6 +99,8 @@ public:
     void refresh();
     // The information row's text ("" without a chapter in the active pane).
     QString shownInfoText() const { return m_info; }
+    // What the row's one line shows at its present width.
+    QString visibleInfoLine() const;
     QString shownClockText() const;
     const CodeWordPlanSnapshot &planSnapshot() const { return m_plan; }
     int planLoads() const { return m_planLoads; }

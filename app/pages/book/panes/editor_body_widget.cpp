@@ -274,8 +274,12 @@ void EditorBodyWidget::applySettings()
     m_title->setPalette(palette);
     applyTitleColor();
     m_bodyHint->setFont(settings.contentFont());
+    // The theme's placeholder colour. Inside the body's viewport a label would take the
+    // viewport's foreground role (the text's colour) unless told otherwise.
+    m_bodyHint->setForegroundRole(QPalette::WindowText);
     QPalette hint = m_bodyHint->palette();
-    hint.setColor(QPalette::WindowText, QColor::fromRgba(kHintColor));
+    hint.setColor(QPalette::WindowText, ThemeUtil::placeholderColor());
+    hint.setColor(QPalette::Text, ThemeUtil::placeholderColor());
     m_bodyHint->setPalette(hint);
     m_bodyHint->adjustSize();
     QPalette empty = m_empty->palette();
@@ -289,7 +293,7 @@ void EditorBodyWidget::applyTitleColor()
     const float opacity = m_highlight && m_highlight->isFocusShown() ? float(EditorHighlightLogic::kFocusOpacity) : 1.0f;
     QColor color = m_tab->settings().fontColor;
     color.setAlphaF(color.alphaF() * opacity);
-    QColor hint = QColor::fromRgba(kHintColor);
+    QColor hint = ThemeUtil::placeholderColor();
     hint.setAlphaF(hint.alphaF() * opacity);
     QPalette palette = m_title->palette();
     if (palette.color(QPalette::Text) == color && palette.color(QPalette::PlaceholderText) == hint) return;

@@ -34,7 +34,6 @@ public:
     static constexpr int kCloseButtonSize = 28;
     static constexpr int kTitleFontSize = 24;
     static constexpr int kTitleMaxLength = 40;
-    static constexpr QRgb kHintColor = 0xFFA2A8B3;
 
     explicit EditorBodyWidget(QString paneId, QWidget *parent = nullptr);
     ~EditorBodyWidget() override;
