@@ -134,6 +134,46 @@ TEST_F(PaneLoadingTest, ASyncReloadWhileTypingKeepsBothTexts)
     EXPECT_EQ(storedChapter(QStringLiteral("c3"))->content, typed);
 }
 
+TEST_F(PaneLoadingTest, ASyncReloadWithoutUnsavedEditsTakesThePulledTextAndNeverWritesTheOldOne)
+{
+    enum class Focus { body, title, none };
+    struct Case {
+        const char *name;
+        Focus focus;
+    };
+    const Case cases[] = {
+        {"the caret in the body", Focus::body},
+        {"the caret in the title", Focus::title},
+        {"no focus", Focus::none},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QStringLiteral("c3"));
+        if (c.focus == Focus::body) {
+            focusBody();
+            tab()->bodyController().setValue({tab()->bodyController().text(), 3, 3});
+        } else if (c.focus == Focus::title) {
+            paneView()->focusTitle();
+        } else {
+            paneView()->unfocusFields();
+        }
+        pump();
+        ASSERT_FALSE(tab()->hasUnsavedText());
+        const QString pulled = QStringLiteral("另一台设备改过的第%1版。").arg(++round);
+        setStored(QStringLiteral("c3"), QStringLiteral("content"), pulled);
+        run(tab()->reloadChapter(false, true));
+        pump();
+        EXPECT_EQ(tab()->bodyController().text(), pulled);
+        EXPECT_FALSE(tab()->hasUnsavedText());
+        if (c.focus == Focus::body) EXPECT_EQ(tab()->bodyController().value().selectionExtent, 3);
+        // Nothing was typed: the next save, or a flush, leaves the pulled text alone.
+        advance(1000);
+        run(tab()->flushPendingSave());
+        EXPECT_EQ(storedChapter(QStringLiteral("c3"))->content, pulled);
+    }
+}
+
 TEST_F(PaneLoadingTest, OpenAtClampsTheRangeToTheBody)
 {
     struct Case {

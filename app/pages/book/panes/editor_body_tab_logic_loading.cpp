@@ -127,7 +127,9 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             correction->closeTextSmartCorrectionPanel();
     }
     const TextEditingValue previousBody = self->m_body.value();
-    // Text not stored yet survives a sync reload of its chapter, focused or not.
+    // Text not stored yet survives a sync reload of its chapter, focused or not. A pane
+    // without such text takes the pulled text, even with the caret in it: keeping the
+    // text it loaded would make the next save write it over the other device's edit.
     const bool heldUnsaved = options.isSync && self->showsChapter(newId) && self->hasUnsavedText();
 
     bool keptTypedText = false;
@@ -141,12 +143,10 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
         });
         ++self->m_contentChangeSerial;
         self->m_searchChapter = chapter;
-        const bool fieldFocused =
-            self->m_view && (self->m_view->hasBodyFocus() || self->m_view->hasTitleFocus());
         if (!chapter) {
             self->m_title.setText(QString());
             self->m_body.setText(self->m_settings.isFormatIntent ? paneIndentText() : QString());
-        } else if (options.isSync && (fieldFocused || heldUnsaved)) {
+        } else if (heldUnsaved) {
             LogUtil::d(QStringLiteral("正在输入过程中云同步，不更新文本内容"));
             keptTypedText = self->m_title.text() != chapter->title || self->m_body.text() != chapter->content;
             // What the pane holds now differs from the stored row: the next flush writes it.
@@ -166,7 +166,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
             }
             self->m_body.setValue(body);
         }
-        if (!chapter || !(options.isSync && (fieldFocused || heldUnsaved))) {
+        if (!chapter || !heldUnsaved) {
             self->rememberAppliedTexts(self->m_title.text(), self->m_body.text());
             self->onChapterApplied();
         }
