@@ -172,6 +172,9 @@ TEST_F(EditingStateTest, WhileTheChaptersConflictIsResolvedThePaneIsReadOnlyAndS
     EXPECT_EQ(field(), shown);
     EXPECT_EQ(tab()->titleController().text(), QStringLiteral("第一章"));
     EXPECT_EQ(flushFailure(), QStringLiteral("正在处理章节冲突，请稍后重试"));
+    // The save of every pane (what the resolution runs inside its hold) has nothing new
+    // to write and goes through.
+    run(manager()->saveOpenChaptersNow());
     advance(1000);
     settle();
     EXPECT_EQ(writes(), before);
@@ -188,6 +191,43 @@ TEST_F(EditingStateTest, WhileTheChaptersConflictIsResolvedThePaneIsReadOnlyAndS
     EXPECT_NE(field(), shown);
     storeNow();
     EXPECT_EQ(stored(), field());
+}
+
+TEST_F(EditingStateTest, ASaveThatFallsInsideAHoldRunsAfterItAndAReloadKeepsWhatItReplaces)
+{
+    // Typed just before the hold began; the save falls inside it.
+    key(u'甲');
+    const QString typed = field();
+    const qint64 before = writes();
+    holdForConflict(QStringLiteral("c1"), true);
+    advance(1000);
+    settle();
+    EXPECT_EQ(writes(), before) << "nothing is written while the decision is made";
+    EXPECT_EQ(field(), typed);
+    holdForConflict(QStringLiteral("c1"), false);
+    pump();
+    advance(1000);
+    settle();
+    EXPECT_EQ(stored(), typed) << "the save waited and ran after the hold";
+    EXPECT_FALSE(tab()->hasUnsavedText());
+
+    // Typed before the next hold, then the decision is stored and the pane reloaded: the
+    // typed text becomes a version before the decided text replaces it.
+    key(u'乙');
+    const QString second = field();
+    holdForConflict(QStringLiteral("c1"), true);
+    pump();
+    sql(QStringLiteral("UPDATE book_chapter SET content = '决定的正文' WHERE id = 'c1'"));
+    run(manager()->reloadResolvedConflictChapters({QStringLiteral("c1")}));
+    EXPECT_EQ(field(), QStringLiteral("决定的正文"));
+    const auto version = run(TBChapterHistory(session()).findLatestHistoryByChapterId(QStringLiteral("c1")));
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(version->content, second);
+    holdForConflict(QStringLiteral("c1"), false);
+    pump();
+    advance(1000);
+    settle();
+    EXPECT_EQ(stored(), QStringLiteral("决定的正文")) << "the decision stands";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "data/local/account_session_source.h"
 #include "data/sync/sync_engine_neighbours.h"
 
+#include <functional>
 #include <memory>
 
 namespace testenv {
@@ -20,7 +21,12 @@ public:
     bool isSessionReady() const override { return true; }
     bool isAccountDataReady() const override { return true; }
     bool canSyncAccountData() const override { return isLogin(); }
-    QCoro::Task<void> flushPendingSaves() override { co_return; }
+    QCoro::Task<void> flushPendingSaves() override
+    {
+        if (!flush) co_return;
+        QCoro::Task<void> flushing = flush();
+        co_await flushing;
+    }
     void startContentVisibilitySync() override {}
     QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override
     {
@@ -28,6 +34,8 @@ public:
     }
 
     std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
+    // What the editors' flush does (nothing unless a test says).
+    std::function<QCoro::Task<void>()> flush;
 };
 
 } // namespace testenv

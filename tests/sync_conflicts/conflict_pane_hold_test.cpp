@@ -8,6 +8,7 @@
 #include "editor_page/editor_page_fixture.h"
 
 #include "data/sync/sync_chapter_conflict.h"
+#include "utils/pending_save_util.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         EditorPageTest::SetUp();
-        SyncUtil::installNeighbours(std::make_shared<conflicttest::ConflictNeighbours>());
+        SyncUtil::installNeighbours(engineNeighbours);
         // The engine exists before the editor opens, as at start-up.
         SyncUtil::instance();
         paneServices = [] {
@@ -42,6 +43,7 @@ protected:
         EditorPageTest::TearDown();
         SyncUtil::installNeighbours(nullptr);
     }
+    std::shared_ptr<conflicttest::ConflictNeighbours> engineNeighbours = std::make_shared<conflicttest::ConflictNeighbours>();
 };
 
 } // namespace
@@ -80,4 +82,35 @@ TEST_F(ConflictPaneHold, APaneTakesNoInputWhileItsChapterIsResolvedAndThenShowsT
 
     page->tearDown();
     EXPECT_FALSE(engine.hasConflictChapterReloader());
+}
+
+TEST_F(ConflictPaneHold, AResolutionHoldsThePaneBeforeItSavesEverythingAndKeepsWhatWasTyped)
+{
+    EditorBodyWidget *view = paneView();
+    ASSERT_NE(view, nullptr);
+    run(TBBase(session()).rawUpdate(QStringLiteral("UPDATE book_chapter SET conflict=1 WHERE id='c1'")));
+    bool heldAtFlush = false;
+    bool readOnlyAtFlush = false;
+    int flushes = 0;
+    // The engine's flush is the editors' save-everything step, as in the program.
+    engineNeighbours->flush = [&]() -> QCoro::Task<void> {
+        ++flushes;
+        heldAtFlush = SyncUtil::instance().isResolvingConflictChapter(QStringLiteral("c1"));
+        readOnlyAtFlush = tab()->isConflictReadOnly();
+        return PendingSaveUtil::flushAll();
+    };
+    typeIntoChapter(QStringLiteral("甲"));
+    const QString typed = tab()->bodyController().text();
+    ASSERT_TRUE(typed.contains(QStringLiteral("甲")));
+
+    const auto result = run(ChapterConflictResolutionUtil::_resolve(true, QStringLiteral("c1")));
+    pump();
+    EXPECT_EQ(result.status, ChapterConflictResolutionStatus::resolved);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_TRUE(heldAtFlush) << "the hold starts before the flush";
+    EXPECT_TRUE(readOnlyAtFlush) << "the pane takes no edits from before the flush to the decision";
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, typed);
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->conflict, 0);
+    EXPECT_EQ(tab()->bodyController().text(), typed);
+    EXPECT_FALSE(view->bodyField()->isReadOnly());
 }

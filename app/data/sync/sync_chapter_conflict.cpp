@@ -117,11 +117,6 @@ QCoro::Task<ChapterConflictResolutionResult> ChapterConflictResolutionUtil::_res
     const std::shared_ptr<SyncUtil> engine = SyncUtil::instancePtr();
     const WriterSession session = WriterSession::capture();
     try {
-        // What the editors hold goes to the database before the local text is read.
-        QCoro::Task<void> flushing = engine->_flushCurrentEditorData();
-        co_await flushing;
-        session.check();
-
         QCoro::Task<QList<ChapterEntity>> collecting = conflictResolutionCollect(chapterId, session);
         const QList<ChapterEntity> chapters = co_await collecting;
         if (chapters.isEmpty()) co_return ChapterConflictResolutionResult{Status::noConflict};
@@ -140,7 +135,13 @@ QCoro::Task<ChapterConflictResolutionResult> ChapterConflictResolutionUtil::_res
             }
         }
 
-        auto persist = [ids, keepLocal, cloudCopies, session]() -> QCoro::Task<bool> {
+        auto persist = [engine, ids, keepLocal, cloudCopies, session]() -> QCoro::Task<bool> {
+            // What the editors hold goes to the database before the local text is read,
+            // inside the hold: the panes take no keys from its start, so nothing typed
+            // after this flush can wait unsaved while the decision is written.
+            QCoro::Task<void> flushing = engine->_flushCurrentEditorData();
+            co_await flushing;
+            session.check();
             auto body = [&ids, keepLocal, &cloudCopies](WriterTransaction transaction) -> QCoro::Task<void> {
                 for (const QString &id : ids) {
                     const std::optional<ChapterEntity> cloud =
@@ -353,13 +354,13 @@ QCoro::Task<bool> SyncUtil::_keepLocalForMissingConflict(ChapterEntity chapter)
     const QString id = chapter.id.value();
     const QStringList ids{id};
 
-    QCoro::Task<void> flushing = self->_flushCurrentEditorData();
-    co_await flushing;
-    session.check();
-
     self->beginResolvingConflictChapters(ids);
     bool kept = false;
     try {
+        // Inside the hold, as for a decision: nothing typed after the flush waits unsaved.
+        QCoro::Task<void> flushing = self->_flushCurrentEditorData();
+        co_await flushing;
+        session.check();
         auto body = [&id](WriterTransaction transaction) -> QCoro::Task<void> {
             const TBChapter chapters(transaction);
             // The row as stored now: a save that landed meanwhile is what is kept.

@@ -6,10 +6,11 @@
 // A pull that meets a newer cloud version of a chapter with unsynced local edits keeps
 // both: the cloud's in book_chapter_conflict under the same id, the local row marked
 // conflict = 1. A decision writes one of them into book_chapter in one transaction and
-// drops the copy. While it runs, the engine's counter for each chapter is above 0 and
-// the editor skips its saves of those chapters; the editor's pending text is saved
-// before anything is read, and the open panes reload the stored text afterwards, so no
-// keystroke is lost and none overwrites the decision. A follow-up sync (trigger
+// drops the copy. While it runs, the engine's counter for each chapter is above 0: the
+// editor's panes of those chapters take no keys and their saves wait for the end. The
+// editor's pending text is flushed inside that hold before anything is read, and the open
+// panes reload the stored text afterwards (text they would replace is kept as a version
+// first), so no keystroke is lost and none overwrites the decision. A follow-up sync (trigger
 // recovery) uploads a kept local text.
 //
 // The conflict dialogs of the book editor are the callers and show the outcome.
@@ -48,8 +49,9 @@ struct ChapterConflictResolutionResult {
     ChapterConflictResolutionStatus status = ChapterConflictResolutionStatus::failed;
 };
 
-// The fixed order of one resolution: begin (the editor stops writing the chapters),
-// persist, reload the open panes, end, and only then the follow-up. The counters are
+// The fixed order of one resolution: begin (the editor's panes of the chapters stop
+// taking keys), persist (the editors' flush, then the write), reload the open panes, end,
+// and only then the follow-up. The counters are
 // released whatever happens; an error of persist or reload passes on after that.
 class ChapterConflictResolutionSequence {
 public:

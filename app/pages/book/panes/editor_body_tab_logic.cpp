@@ -10,6 +10,7 @@
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/writer_session.h"
+#include "data/sync/sync_chapter_conflict.h"
 #include "event/app_events.h"
 #include "pages/book/panes/editor_pane_view_access.h"
 #include "pages/book/editor/editor_text_diff.h"
@@ -75,6 +76,7 @@ void EditorBodyTabLogic::onClose()
     if (m_historyBackup) m_historyBackup->dispose();
     m_titleTextSubscription.cancel();
     m_deleteSubscription.cancel();
+    m_conflictHoldSubscription.cancel();
     m_view = nullptr;
     m_bodyTextSubscription.cancel();
     m_bodyValueSubscription.cancel();
@@ -514,6 +516,9 @@ void EditorBodyTabLogic::onReady()
     });
     m_deleteSubscription = eventBus.on<EditorDeleteChapterEvent>([weak](const EditorDeleteChapterEvent &event) {
         if (auto self = weak.lock()) self->clearDeletedChapter(event.chapterId);
+    });
+    m_conflictHoldSubscription = eventBus.on<ChapterConflictHoldsChangedEvent>([weak](const ChapterConflictHoldsChangedEvent &) {
+        if (auto self = weak.lock()) self->onConflictHoldsChanged();
     });
 }
 

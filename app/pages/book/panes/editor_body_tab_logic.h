@@ -127,9 +127,11 @@ public:
     // ---- the shown chapter ---------------------------------------------------------------
     // The chapter was deleted: a load of it gives up; a pane showing it becomes empty.
     void clearDeletedChapter(const QString &chapterId);
-    // Waits until the pane's pending edits are written; fails with "正在处理章节冲突，请稍后重试"
-    // while the chapter's conflict is being resolved, or with the error of the last save.
-    QCoro::Task<> flushPendingSave();
+    // Waits until the pane's pending edits are written; fails with the error of the last
+    // save, or with "正在处理章节冲突，请稍后重试" while the chapter's conflict is being
+    // resolved. `throughConflictHold`: the save of every pane before anything is read (what
+    // a resolution runs once its hold began): it writes what was typed before the hold.
+    QCoro::Task<> flushPendingSave(bool throughConflictHold = false);
     // Saves start at most this often per pane; changes inside the window are carried by
     // one trailing save at the last start plus this interval.
     static constexpr qint64 kSaveIntervalMs = 500;
@@ -154,7 +156,8 @@ public:
     static constexpr qint64 kHistoryBackupIntervalMs = 60000;
     bool isHistoryTimerActive() const { return m_historyTimer.isActive(); }
     // While the sync engine resolves the shown chapter's conflict the title and body are
-    // read-only: the reload after the resolution must replace nothing typed.
+    // read-only and saves wait for the end (then they run); the reload after the
+    // resolution keeps text it replaces as a version first.
     bool isConflictReadOnly() const;
     // Made on first use; none before.
     ChapterReplayRecorder *replayRecorder() const { return m_replayRecorder.get(); }
@@ -228,6 +231,7 @@ private:
     static QCoro::Task<> loadChapter(std::shared_ptr<EditorBodyTabLogic> self, std::optional<QString> chapterId,
                                      EditorChapterLoadOptions options);
     static QCoro::Task<> keepPulledVersion(ChapterEntity pulled);
+    static QCoro::Task<bool> keepReplacedText(QString chapterId, QString title, QString body);
     static QCoro::Task<> saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self);
     void applyConfiguredChapterLocation(qint64 serial, QString chapterId, int retryCount);
     void restoreContentPosition(qint64 serial, QString chapterId, int position, int retryCount);
@@ -240,7 +244,8 @@ private:
     static QCoro::Task<> drainChapterSaves(std::shared_ptr<EditorBodyTabLogic> self, core::Completer<void> done);
     void onSaveLoopEnded();
     void cancelPendingSaves();
-    bool isChapterSaveHeld(const QString &chapterId) const;
+    bool isChapterSaveHeld(const QString &chapterId);
+    void onConflictHoldsChanged();
     bool isResolvingConflict(const QString &chapterId) const;
     static QCoro::Task<> refreshLayer(std::shared_ptr<EditorBodyTabLogic> self,
                                       std::shared_ptr<EditorLayerHighlighter> highlighter, bool reload);

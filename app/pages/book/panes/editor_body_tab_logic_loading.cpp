@@ -8,6 +8,7 @@
 #include "pages/book/panes/editor_pane_view_access.h"
 #include "pages/book/editor/editor_text_selection_mapper.h"
 #include "utils/log_util.h"
+#include "utils/string_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 
 // Loading a chapter into the pane (opening, reloading, the reload after a sync), taking a
@@ -118,6 +119,20 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
         self->syncChapterStateFrom(*chapter);
         if (options.isOpenChapter) self->scheduleConfiguredChapterLocation();
         co_return;
+    }
+
+    // The stored chapter changed behind a pane that holds unsaved text (the reload after a
+    // conflict resolution, say): that text is kept as a version before it is replaced.
+    // When the version cannot be written the pane keeps its text and nothing is replaced.
+    QString keptTitle;
+    QString keptBody;
+    while (chapter && !options.isSync && self->showsChapter(newId) && self->hasUnsavedText()
+           && (self->m_title.text() != keptTitle || self->m_body.text() != keptBody)) {
+        keptTitle = self->m_title.text();
+        keptBody = self->m_body.text();
+        QCoro::Task<bool> keep = keepReplacedText(newId, keptTitle, keptBody);
+        const bool kept = co_await std::move(keep);
+        if (!kept || !stillCurrent()) co_return;
     }
 
     const QString previousId = self->currentChapterId();
@@ -233,6 +248,26 @@ QCoro::Task<> EditorBodyTabLogic::keepPulledVersion(ChapterEntity pulled)
         LogUtil::e(QStringLiteral("保存云同步章节历史版本失败：") + core::describeException(std::current_exception()),
                    QString(), false);
     }
+}
+
+QCoro::Task<bool> EditorBodyTabLogic::keepReplacedText(QString chapterId, QString title, QString body)
+{
+    try {
+        HistoryEntity version;
+        version.chapterId = chapterId;
+        version.title = title;
+        version.content = body;
+        version.wordCount = StringUtil::getTextContentCount(body);
+        QCoro::Task<qint64> create = TBChapterHistory(WriterSession::capture()).createHistory(version);
+        co_await std::move(create);
+        LogUtil::i(QStringLiteral("重新载入前未保存的章节内容已存为历史版本 chapterId=") + chapterId);
+        co_return true;
+    } catch (...) {
+        LogUtil::e(QStringLiteral("未保存的章节内容存为历史版本失败，保留编辑中的内容：")
+                       + core::describeException(std::current_exception()),
+                   QString(), false);
+    }
+    co_return false;
 }
 
 void EditorBodyTabLogic::syncChapterStateFrom(const ChapterEntity &stored)

@@ -29,14 +29,27 @@ bool EditorBodyTabLogic::hasUnsavedText() const
     return title != m_searchChapter->title || body != m_searchChapter->content;
 }
 
-bool EditorBodyTabLogic::isChapterSaveHeld(const QString &chapterId) const
+// While the sync engine resolves the chapter's conflict a save waits for the end of the
+// hold and runs then. Only the flush of every pane writes through it: the engine's own at
+// the hold's start, so nothing typed before the hold is left behind (the pane takes no
+// keys during it).
+bool EditorBodyTabLogic::isChapterSaveHeld(const QString &chapterId)
 {
     if (m_services.isSplitProtectedChapter && m_services.isSplitProtectedChapter(chapterId)) return true;
-    if (isResolvingConflict(chapterId)) {
-        LogUtil::d(QStringLiteral("忽略冲突决策期间的章节保存: chapterId=") + chapterId);
+    if (m_holdWriteThroughs == 0 && isResolvingConflict(chapterId)) {
+        LogUtil::d(QStringLiteral("冲突决策期间的章节保存推迟到决策之后: chapterId=") + chapterId);
+        m_saveAfterHold = true;
         return true;
     }
     return false;
+}
+
+void EditorBodyTabLogic::onConflictHoldsChanged()
+{
+    if (m_closed || !m_saveAfterHold) return;
+    if (m_searchChapter && isResolvingConflict(m_searchChapter->id.value())) return;
+    m_saveAfterHold = false;
+    if (hasUnsavedText()) scheduleSaveChapter();
 }
 
 bool EditorBodyTabLogic::isResolvingConflict(const QString &chapterId) const
@@ -58,6 +71,7 @@ void EditorBodyTabLogic::cancelPendingSaves()
     m_lastSaveError = nullptr;
     m_saveRetryDelayMs = 0;
     m_saveFailureShown = false;
+    m_saveAfterHold = false;
 }
 
 // Measured on the monotonic clock: a wall-clock jump must never hold a save back. Within
@@ -152,14 +166,22 @@ void EditorBodyTabLogic::onSaveLoopEnded()
     });
 }
 
-QCoro::Task<> EditorBodyTabLogic::flushPendingSave()
+QCoro::Task<> EditorBodyTabLogic::flushPendingSave(bool throughConflictHold)
 {
     auto self = shared_from_this();
     m_saveTimer.cancel();
     m_lastSaveStartMs = core::Clock::instance().monotonicMs();
-    QCoro::Task<> save = saveChapter();
-    co_await std::move(save);
-    if (self->m_searchChapter && self->isResolvingConflict(self->m_searchChapter->id.value()))
+    if (throughConflictHold) ++m_holdWriteThroughs;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> save = saveChapter();
+        co_await std::move(save);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (throughConflictHold) --self->m_holdWriteThroughs;
+    if (failure) std::rethrow_exception(failure);
+    if (!throughConflictHold && self->m_searchChapter && self->isResolvingConflict(self->m_searchChapter->id.value()))
         throw StateError(QStringLiteral("正在处理章节冲突，请稍后重试"));
     if (self->m_lastSaveError) std::rethrow_exception(self->m_lastSaveError);
     // What follows the text: its replay steps, its versions and its character mentions.

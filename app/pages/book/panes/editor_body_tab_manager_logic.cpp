@@ -390,7 +390,8 @@ QCoro::Task<> EditorBodyTabManagerLogic::saveOpenChaptersNow(std::optional<QSet<
     for (const auto &tab : tabs) {
         if (chapterIds && (!tab->currentChapter() || !chapterIds->contains(tab->currentChapterId()))) continue;
         try {
-            QCoro::Task<> flush = tab->flushPendingSave();
+            // The save of everything: it goes through a conflict hold (see flushPendingSave).
+            QCoro::Task<> flush = tab->flushPendingSave(true);
             co_await std::move(flush);
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
