@@ -166,6 +166,32 @@ TEST_F(EditorPageLifecycle, ADeletedBookLeavesOnlyAfterTheOpenChaptersAreSaved)
     EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("最后一句不能丢"));
 }
 
+TEST_F(EditorPageLifecycle, ADeletedBookWhoseOpenChapterCannotBeSavedKeepsTheEditorOpen)
+{
+    seedNovel();
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+    run(TBBase(session()).rawUpdate(QStringLiteral(
+        "CREATE TRIGGER refuse_c2 BEFORE UPDATE ON book_chapter WHEN NEW.id='c2' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    tab()->bodyController().setText(QStringLiteral("存不进去的一句"), 3);
+    run(TBBook(session()).softDeleteBook(QStringLiteral("b1")));
+
+    run(editor()->getBook());
+    EXPECT_TRUE(dialogTexts().contains(QStringLiteral("书籍不存在，或被其他设备删除 id=b1")));
+    EXPECT_EQ(neighbours->backs, 0) << "the text is not stored: the editor stays";
+    EXPECT_EQ(tab()->bodyController().text(), QStringLiteral("存不进去的一句"));
+    EXPECT_TRUE(pump([&] {
+        advance(50);
+        return toastText() == QStringLiteral("保存失败，请稍后重试");
+    }));
+
+    // Once the text can be written, leaving works.
+    run(TBBase(session()).rawUpdate(QStringLiteral("DROP TRIGGER refuse_c2")));
+    run(editor()->exitEditor());
+    EXPECT_EQ(neighbours->backs, 1);
+    EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("存不进去的一句"));
+}
+
 TEST_F(EditorPageLifecycle, WindowCloseAsksWithDirtyDataAndClosesWithoutIt)
 {
     seedNovel();

@@ -267,18 +267,13 @@ void BookEditorLogic::openRecentChapterInActivePane()
                         QStringLiteral("BookEditorLogic.openRecentChapter"));
 }
 
-// A book or search result that vanished: the editor is left, but only after the open
-// panes' text was written (a failure is ignored), so chapters that still exist keep it.
+// A book or search result that vanished: the editor is left once the open panes' text
+// is written, so chapters that still exist keep it. A failed save keeps the editor open
+// with the text in its panes (the panes retry; "返回" tries again), as any leaving does.
 QCoro::Task<> BookEditorLogic::leaveForMissingContent(std::shared_ptr<BookEditorLogic> self)
 {
-    try {
-        QCoro::Task<> flush = self->flushPendingEdits();
-        co_await std::move(flush);
-    } catch (...) {
-        LogUtil::w(QStringLiteral("离开编辑器前保存失败：") + editorErrorText(std::current_exception()));
-    }
     if (self->m_closed) co_return;
-    QCoro::Task<> leave = self->exitEditor(false);
+    QCoro::Task<> leave = self->exitEditor(true);
     co_await std::move(leave);
 }
 
