@@ -118,6 +118,29 @@ TEST_F(EditingStateTest, ASaveInTheActivePaneMakesItsChapterTheBooksRecentOne)
     EXPECT_EQ(editor()->book().recentChapterId, QStringLiteral("c1"));
 }
 
+TEST_F(EditingStateTest, TheRecentChapterIsRememberedOnlyOnceItsSaveCommitted)
+{
+    sql(QStringLiteral("UPDATE book SET recentChapterId = 'c2' WHERE id = 'b1'"));
+    editor()->book().recentChapterId = QStringLiteral("c2");
+    // The write of the book's recent chapter fails, and with it the save's transaction.
+    sql(QStringLiteral("CREATE TRIGGER refuse_recent BEFORE UPDATE OF recentChapterId ON book "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    key(u'雨');
+    storeNow();
+    EXPECT_TRUE(tab()->hasSaveError());
+    EXPECT_EQ(editor()->book().recentChapterId, QStringLiteral("c2")) << "nothing was committed";
+    EXPECT_EQ(storedBook(QStringLiteral("b1"))->recentChapterId, QStringLiteral("c2"));
+
+    // The retry commits the text and the recent chapter together.
+    sql(QStringLiteral("DROP TRIGGER refuse_recent"));
+    advance(EditorBodyTabLogic::kSaveRetryFirstMs + 600);
+    settle();
+    EXPECT_FALSE(tab()->hasSaveError());
+    EXPECT_EQ(stored(), field());
+    EXPECT_EQ(storedBook(QStringLiteral("b1"))->recentChapterId, QStringLiteral("c1"));
+    EXPECT_EQ(editor()->book().recentChapterId, QStringLiteral("c1"));
+}
+
 TEST_F(EditingStateTest, VersionsFollowTheFirstEditAndEveryMinuteWhileTheTextChanges)
 {
     EXPECT_TRUE(tab()->isHistoryTimerActive());

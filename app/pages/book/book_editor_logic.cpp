@@ -605,14 +605,22 @@ QCoro::Task<> BookEditorLogic::updateBookRecentChapterId(QString chapterId, Writ
     return storeRecentChapterId(shared_from_this(), std::move(chapterId), std::make_shared<WriterTransaction>(txn));
 }
 
+// The book's record in memory follows the row only once the row is written: inside a
+// transaction the caller tells it after the commit (recentChapterStored). Ahead of the
+// row it would make every later save believe the chapter already recorded.
 QCoro::Task<> BookEditorLogic::storeRecentChapterId(std::shared_ptr<BookEditorLogic> self, QString chapterId,
                                                     std::shared_ptr<WriterTransaction> txn)
 {
     const QString bookId = self->m_book.id.value();
-    self->m_book.recentChapterId = chapterId;
     const TBBook mapper = txn ? TBBook(*txn) : TBBook(WriterSession::capture());
     QCoro::Task<qint64> update = mapper.updateBookRecentChapterId(bookId, chapterId);
     co_await std::move(update);
+    if (!txn) self->recentChapterStored(bookId, chapterId);
+}
+
+void BookEditorLogic::recentChapterStored(const QString &bookId, const QString &chapterId)
+{
+    if (!m_closed && m_book.id.value() == bookId) m_book.recentChapterId = chapterId;
 }
 
 void BookEditorLogic::syncFishingReminderTimer()

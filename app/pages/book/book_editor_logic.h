@@ -121,9 +121,11 @@ public:
     // the toast "保存失败，请稍后重试".
     QCoro::Task<> exitEditor(bool savePendingEdits = true);
     void updateExistsChapter(const ChapterEntity &chapter);
-    // Stores the book's recent chapter (inside `txn` with the second form).
+    // Stores the book's recent chapter (inside `txn` with the second form, whose caller
+    // calls recentChapterStored once the transaction committed).
     QCoro::Task<> updateBookRecentChapterId(QString chapterId);
     QCoro::Task<> updateBookRecentChapterId(QString chapterId, WriterTransaction txn);
+    void recentChapterStored(const QString &bookId, const QString &chapterId);
     void syncFishingReminderTimer();
     void recordEditorInput();
     void replaceEditorIdentities(const SyncIdentityRepairResult &result);

@@ -223,7 +223,8 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     std::optional<ChapterEditorSaveResult> outcome;
     bool kept = false;
     QString keptAs;
-    auto step = [&edited, &outcome, &kept, &keptAs, owns, paneId](WriterTransaction txn) -> QCoro::Task<bool> {
+    bool recentWritten = false;
+    auto step = [&edited, &outcome, &kept, &keptAs, &recentWritten, owns, paneId](WriterTransaction txn) -> QCoro::Task<bool> {
         if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
         const TBChapter chapters(txn);
         QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited);
@@ -273,6 +274,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
             if (pane && pane->showsChapter(edited.id.value())) {
                 QCoro::Task<> recent = editor->updateBookRecentChapterId(edited.id.value(), txn);
                 co_await std::move(recent);
+                recentWritten = true;
             }
         }
         co_return true;
@@ -282,6 +284,9 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     const bool committed = co_await std::move(running);
     // The loop logs the failure ("保存章节失败：").
     if (!committed || !outcome) throw StateError(QStringLiteral("章节保存未完成"));
+    if (recentWritten) {
+        if (auto editor = paneBookEditor()) editor->recentChapterStored(edited.bookId.value(), edited.id.value());
+    }
     if (kept) {
         const QString told = keptAs.isEmpty()
                                  ? QStringLiteral("章节已被删除，未保存的内容已存为历史版本")
