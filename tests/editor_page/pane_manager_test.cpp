@@ -6,6 +6,8 @@
 #include "pages/book/panes/editor_pane_view_access.h"
 #include "event/app_events.h"
 #include "utils/state_error.h"
+#include "running_task.h"
+#include "utils/pending_save_util.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -228,6 +230,52 @@ TEST_F(PaneManagerTest, ANewPaneTakesHalfItsSourceAndClosingGivesItBack)
     run(manager()->closePane(QStringLiteral("pane_2")));
     EXPECT_EQ(manager()->panes().size(), 1);
     EXPECT_EQ(manager()->nextPaneNumber(), 4) << "numbers are never reused";
+}
+
+TEST_F(PaneManagerTest, KeysTypedWhileAClosingPaneIsSavedReachTheStore)
+{
+    openEditor();
+    ASSERT_TRUE(run(manager()->openChapterInNewPane(QStringLiteral("c2"))));
+    pump();
+    auto closing = tab(QStringLiteral("pane_2"));
+    closing->bodyController().setText(QStringLiteral("关闭前写的"), 5);
+    // The close starts its save; the author types on while the database writes.
+    testenv::Running<void> close(manager()->closePane(QStringLiteral("pane_2")));
+    ASSERT_TRUE(closing->isSaving());
+    closing->bodyController().setText(QStringLiteral("关闭前写的，还有这一句"), 11);
+    ASSERT_TRUE(pump([&] { return close.done(); }));
+    EXPECT_FALSE(close.failed());
+    EXPECT_FALSE(manager()->containsPane(QStringLiteral("pane_2")));
+    EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("关闭前写的，还有这一句"));
+}
+
+TEST_F(PaneManagerTest, AClosedPanesReplayStepsAreWrittenByTheNextFlushOfPendingSaves)
+{
+    openEditor();
+    ASSERT_TRUE(run(manager()->openChapterInNewPane(QStringLiteral("c2"))));
+    pump();
+    auto replaySteps = [&] {
+        const auto rows = run(TBBase(session()).rawQuery(QStringLiteral(
+            "SELECT COUNT(*) FROM book_chapter_replay_step s JOIN book_chapter_replay r ON r.id = s.segmentId "
+            "WHERE r.chapterId = 'c2'")));
+        return rows.empty() ? -1 : rows[0].value(0).toInt64();
+    };
+    // The replay tables refuse every write for now (a full disk, say).
+    run(TBBase(session()).rawUpdate(QStringLiteral(
+        "CREATE TRIGGER refuse_replay BEFORE INSERT ON book_chapter_replay_step BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    tab(QStringLiteral("pane_2"))->bodyController().setText(QStringLiteral("回放记下的一句"), 7);
+    pump();
+    run(manager()->closePane(QStringLiteral("pane_2")));
+    pump();
+    ASSERT_FALSE(manager()->containsPane(QStringLiteral("pane_2")));
+    EXPECT_EQ(storedChapter(QStringLiteral("c2"))->content, QStringLiteral("回放记下的一句"));
+    EXPECT_EQ(replaySteps(), 0);
+
+    // The disk has room again: the flush of every pending save before exit (or a sync)
+    // writes the closed pane's steps too.
+    run(TBBase(session()).rawUpdate(QStringLiteral("DROP TRIGGER refuse_replay")));
+    run(PendingSaveUtil::flushAll());
+    EXPECT_GT(replaySteps(), 0);
 }
 
 TEST_F(PaneManagerTest, AChapterThatCannotBeShownClosesItsNewPaneAgain)

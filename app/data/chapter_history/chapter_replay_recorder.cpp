@@ -7,6 +7,7 @@
 #include "data/local/writer_db.h"
 #include "utils/business_text_input_formatter.h"
 #include "utils/log_util.h"
+#include "utils/pending_save_util.h"
 #include "utils/state_error.h"
 
 #include <QGuiApplication>
@@ -232,6 +233,7 @@ QCoro::Task<> ChapterReplayRecorder::flushForEditor()
     } catch (...) {
         error = std::current_exception();
     }
+    if (self->m_disposed && self->m_queue.isEmpty()) PendingSaveUtil::unregister(self.get());
     if (!error) co_return;
     // Another owner's session: the steps wait for their owner, nothing is wrong here.
     if (isWriterSessionChange(error)) co_return;
@@ -265,6 +267,13 @@ void ChapterReplayRecorder::dispose()
     m_disposed = true;
     unregisterReplayRecorder(this);
     m_lifecycle.reset();
+    // Until its queue is written the recorder stays with the pending saves, which hold it
+    // alive: a write that fails now (or is still running at exit) is tried again by the
+    // next flush of them all (a sync, an account switch, closing the window).
+    if (!m_queue.isEmpty()) {
+        auto self = shared_from_this();
+        PendingSaveUtil::registerSave(this, [self]() -> QCoro::Task<> { return self->flushForEditor(); });
+    }
     flushQuietly();
 }
 

@@ -309,9 +309,18 @@ QCoro::Task<> EditorBodyTabManagerLogic::closePane(QString paneId)
     if (indexOf(paneId) < 0) co_return;
     m_closingPaneIds.insert(paneId);
     try {
-        if (auto tab = getTabLogic(paneId)) {
+        // Keys typed while the pane's text is written go to the store too: the pane goes
+        // only once a flush left nothing unsaved behind it.
+        auto tab = getTabLogic(paneId);
+        while (tab) {
+            const QString title = tab->titleController().text();
+            const QString body = tab->bodyController().text();
             QCoro::Task<> flush = tab->flushPendingSave();
             co_await std::move(flush);
+            if (tab->isClosed() || !tab->hasUnsavedText()) break;
+            // Unchanged since the flush began: a save that holds back (a chapter split)
+            // is not waited for here.
+            if (tab->titleController().text() == title && tab->bodyController().text() == body) break;
         }
     } catch (...) {
         self->m_closingPaneIds.remove(paneId);
