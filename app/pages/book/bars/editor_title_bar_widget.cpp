@@ -1,6 +1,7 @@
 #include "pages/book/bars/editor_title_bar_widget.h"
 
 #include "core/async.h"
+#include "pages/book/bars/editor_guest_login.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
 #include "widget/account/guest_login_tip.h"
@@ -40,7 +41,9 @@ EditorTitleBarWidget::EditorTitleBarWidget(QWidget *parent) : QWidget(parent)
     m_name->setFont(ThemeUtil::uiFont(kNamePx));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_tip = new GuestLoginTip(QStringLiteral("备份数据到云端"), {}, this);
+    // A login from here saves everything first and leaves the editor afterwards.
+    m_tip = new GuestLoginTip(
+        QStringLiteral("备份数据到云端"), [this] { return EditorGuestLogin::open(QPointer<QWidget>(this)); }, this);
     auto *switchLabel = new EditorTitleSwitchLabel(QStringLiteral("切换书籍"), this);
     switchLabel->setObjectName(QStringLiteral("editorBookSwitch"));
     switchLabel->setFont(ThemeUtil::uiFont(12));
