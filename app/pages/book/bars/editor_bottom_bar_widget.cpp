@@ -142,6 +142,9 @@ std::shared_ptr<EditorBottomBarDisplay> EditorBottomBarDisplay::forPage()
 
 // ---- the text --------------------------------------------------------------------------------
 
+static_assert(EditorBottomBarWidget::kSpeedWindowSeconds * 1000 == EditorBottomBarLogic::kInputWindowMs,
+              "the speed is measured over the statistics' input window");
+
 qint64 EditorBottomBarWidget::speed(qint64 words, qint64 seconds)
 {
     if (words < 1 || seconds < 1) return 0;
