@@ -222,17 +222,14 @@ bool HotKeyUtil::isRegistered(const HotKeyRecord &record) const
 
 QCoro::Task<> HotKeyUtil::registerGlobalHotKey()
 {
-    const core::SerialQueue::Step step = [this]() -> QCoro::Task<> {
-        LogUtil::d(QStringLiteral("注册全局快捷键"));
-        const HotKeyRecord boss = getHotKey(HotKeyType::boos);
-        if (isRegistered(boss)) co_return;
-        auto reg = HotKeyService::instance().registerHotKey(boss, [](const HotKeyRecord &pressed) {
-            HotKeyUtil::instance().onBossKeyDown(pressed);
-        });
-        co_await std::move(reg);
-    };
-    auto pass = m_queue.run(step);
-    co_await std::move(pass);
+    const auto pass = co_await m_passes.lock();
+    LogUtil::d(QStringLiteral("注册全局快捷键"));
+    const HotKeyRecord boss = getHotKey(HotKeyType::boos);
+    if (isRegistered(boss)) co_return;
+    auto reg = HotKeyService::instance().registerHotKey(boss, [](const HotKeyRecord &pressed) {
+        HotKeyUtil::instance().onBossKeyDown(pressed);
+    });
+    co_await std::move(reg);
 }
 
 QCoro::Task<> HotKeyUtil::unregisterEditorNow()
@@ -246,72 +243,61 @@ QCoro::Task<> HotKeyUtil::unregisterEditorNow()
 
 QCoro::Task<> HotKeyUtil::unregisterEditor()
 {
-    const core::SerialQueue::Step step = [this] { return unregisterEditorNow(); };
-    auto pass = m_queue.run(step);
-    co_await std::move(pass);
+    const auto pass = co_await m_passes.lock();
+    auto unregistering = unregisterEditorNow();
+    co_await std::move(unregistering);
 }
 
 QCoro::Task<> HotKeyUtil::registerEditorHotKey(int quickInputCount, EditorHandler handler)
 {
-    const core::SerialQueue::Step step = [this, quickInputCount, handler]() -> QCoro::Task<> {
-        LogUtil::d(QStringLiteral("注册编辑器热键"));
-        co_await unregisterEditorNow();
-        m_editorHandler = handler;
-        for (HotKeyType type : {HotKeyType::sync, HotKeyType::undo, HotKeyType::redo, HotKeyType::intent,
-                                HotKeyType::currentChapterFindReplace, HotKeyType::fullBookFindReplace,
-                                HotKeyType::format, HotKeyType::immersiveMode})
-            m_editorHotKeys << getHotKey(type);
-        const QString modifier = getQuickInputKeyModifier();
-        const int phrases = std::clamp(quickInputCount, 0, kMaxQuickInputKeys);
-        for (int i = 0; i < phrases; ++i) m_editorHotKeys << HotKeyRecord::make(m_quickInputKeys[i], {modifier});
-        // The first of equal combinations only, and none that the boss key holds.
-        const HotKeyService::Handler dispatch = [](const HotKeyRecord &pressed) {
-            HotKeyUtil::instance().onEditorKeyDown(pressed);
-        };
-        auto registering = registerHotKeysMissing(m_editorHotKeys, dispatch);
-        co_await std::move(registering);
+    const auto pass = co_await m_passes.lock();
+    LogUtil::d(QStringLiteral("注册编辑器热键"));
+    auto unregistering = unregisterEditorNow();
+    co_await std::move(unregistering);
+    m_editorHandler = handler;
+    for (HotKeyType type : {HotKeyType::sync, HotKeyType::undo, HotKeyType::redo, HotKeyType::intent,
+                            HotKeyType::currentChapterFindReplace, HotKeyType::fullBookFindReplace,
+                            HotKeyType::format, HotKeyType::immersiveMode})
+        m_editorHotKeys << getHotKey(type);
+    const QString modifier = getQuickInputKeyModifier();
+    const int phrases = std::clamp(quickInputCount, 0, kMaxQuickInputKeys);
+    for (int i = 0; i < phrases; ++i) m_editorHotKeys << HotKeyRecord::make(m_quickInputKeys[i], {modifier});
+    // The first of equal combinations only, and none that the boss key holds.
+    const HotKeyService::Handler dispatch = [](const HotKeyRecord &pressed) {
+        HotKeyUtil::instance().onEditorKeyDown(pressed);
     };
-    auto pass = m_queue.run(step);
-    co_await std::move(pass);
+    auto registering = registerHotKeysMissing(m_editorHotKeys, dispatch);
+    co_await std::move(registering);
 }
 
 QCoro::Task<> HotKeyUtil::registerKioskHotKey()
 {
-    const core::SerialQueue::Step step = [this]() -> QCoro::Task<> {
-        LogUtil::d(QStringLiteral("注册Kiosk模式禁用的快捷键"));
-        m_kioskActive = true;
-        const HotKeyService::Handler swallow = [](const HotKeyRecord &pressed) {
-            HotKeyUtil::instance().onKioskKeyDown(pressed);
-        };
-        auto registering = registerHotKeysMissing(m_kioskHotKeys, swallow);
-        co_await std::move(registering);
+    const auto pass = co_await m_passes.lock();
+    LogUtil::d(QStringLiteral("注册Kiosk模式禁用的快捷键"));
+    m_kioskActive = true;
+    const HotKeyService::Handler swallow = [](const HotKeyRecord &pressed) {
+        HotKeyUtil::instance().onKioskKeyDown(pressed);
     };
-    auto pass = m_queue.run(step);
-    co_await std::move(pass);
+    auto registering = registerHotKeysMissing(m_kioskHotKeys, swallow);
+    co_await std::move(registering);
 }
 
 QCoro::Task<> HotKeyUtil::unregisterKioskHotKey()
 {
-    const core::SerialQueue::Step step = [this]() -> QCoro::Task<> {
-        LogUtil::d(QStringLiteral("卸载Kiosk模式禁用的快捷键"));
-        m_kioskActive = false;
-        auto unregistering = unregisterHotKeysPresent(m_kioskHotKeys);
-        co_await std::move(unregistering);
-    };
-    auto pass = m_queue.run(step);
-    co_await std::move(pass);
+    const auto pass = co_await m_passes.lock();
+    LogUtil::d(QStringLiteral("卸载Kiosk模式禁用的快捷键"));
+    m_kioskActive = false;
+    auto unregistering = unregisterHotKeysPresent(m_kioskHotKeys);
+    co_await std::move(unregistering);
 }
 
 QCoro::Task<> HotKeyUtil::unregisterAll()
 {
-    const core::SerialQueue::Step step = [this]() -> QCoro::Task<> {
-        LogUtil::d(QStringLiteral("卸载所有快捷键"));
-        m_editorHandler = nullptr;
-        auto all = HotKeyService::instance().unregisterAll();
-        co_await std::move(all);
-    };
-    auto pass = m_queue.run(step);
-    co_await std::move(pass);
+    const auto pass = co_await m_passes.lock();
+    LogUtil::d(QStringLiteral("卸载所有快捷键"));
+    m_editorHandler = nullptr;
+    auto all = HotKeyService::instance().unregisterAll();
+    co_await std::move(all);
 }
 
 // ---- key-down -----------------------------------------------------------------------------

@@ -6,11 +6,11 @@
 // has focus) and the kiosk group (while the writing lock holds the window, so that
 // Ctrl+Q is swallowed).
 //
-// Every register and unregister pass runs on one queue, in the order asked: a focus
+// Every register and unregister pass holds one lock, taken in the order asked: a focus
 // loss that unregisters the editor group while it is still being registered takes
 // effect after that registration, so no grab outlives the focus.
 
-#include "core/serial_queue.h"
+#include "core/async_mutex.h"
 #include "platform/hot_key_record.h"
 
 #include <QCoro/QCoroTask>
@@ -92,7 +92,7 @@ private:
     QCoro::Task<> unregisterEditorNow();
     void callEditorHandler(std::optional<HotKeyType> type, std::optional<int> quickInputIndex);
 
-    core::SerialQueue m_queue;
+    core::AsyncMutex m_passes;
     bool m_paused = false;
     bool m_kioskActive = false;
     QList<HotKeyRecord> m_kioskHotKeys;

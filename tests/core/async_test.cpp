@@ -1,4 +1,5 @@
 #include "core/async.h"
+#include "core/async_mutex.h"
 #include "core/clock.h"
 #include "virtual_time.h"
 #include "await.h"
@@ -32,7 +33,57 @@ QCoro::Task<int> failAfter(core::Completer<void> gate, QString message)
     throw std::runtime_error(message.toStdString());
 }
 
+// A section under `mutex` that waits for `gate` inside, then fails when told to.
+QCoro::Task<> mutexSection(core::AsyncMutex *mutex, core::Completer<void> gate, QStringList *trace, QString name,
+                           bool fail)
+{
+    const auto held = co_await mutex->lock();
+    *trace << name + QLatin1Char('+');
+    co_await gate;
+    *trace << name + QLatin1Char('-');
+    if (fail) throw std::runtime_error(name.toStdString() + " failed");
+}
+
+// How a section ended: "ok" or its error.
+QCoro::Task<QString> mutexSectionOutcome(QCoro::Task<> section, QStringList *outcomes)
+{
+    QString outcome = QStringLiteral("ok");
+    try {
+        co_await std::move(section);
+    } catch (const std::exception &e) {
+        outcome = QString::fromUtf8(e.what());
+    }
+    *outcomes << outcome;
+    co_return outcome;
+}
+
 } // namespace
+
+TEST(AsyncMutex, SectionsRunOneAtATimeInTheOrderAskedAndAFailureStopsNoneAfterIt)
+{
+    for (const bool ownerGoneFirst : {false, true}) {
+        SCOPED_TRACE(ownerGoneFirst ? "the mutex is gone while sections wait" : "the mutex stays");
+        auto mutex = std::make_unique<core::AsyncMutex>();
+        core::Completer<void> gate;
+        QStringList trace;
+        QStringList outcomes;
+        auto a = mutexSectionOutcome(mutexSection(mutex.get(), gate, &trace, QStringLiteral("a"), false), &outcomes);
+        auto b = mutexSectionOutcome(mutexSection(mutex.get(), gate, &trace, QStringLiteral("b"), true), &outcomes);
+        auto c = mutexSectionOutcome(mutexSection(mutex.get(), gate, &trace, QStringLiteral("c"), false), &outcomes);
+        EXPECT_EQ(trace, QStringList{QStringLiteral("a+")}) << "the first section holds it across its await";
+        EXPECT_TRUE(mutex->isLocked());
+        EXPECT_EQ(mutex->waiterCount(), 2);
+        if (ownerGoneFirst) mutex.reset();
+        gate.complete();
+        EXPECT_EQ(trace, (QStringList{QStringLiteral("a+"), QStringLiteral("a-"), QStringLiteral("b+"),
+                                      QStringLiteral("b-"), QStringLiteral("c+"), QStringLiteral("c-")}));
+        EXPECT_EQ(outcomes, (QStringList{QStringLiteral("ok"), QStringLiteral("b failed"), QStringLiteral("ok")}));
+        if (mutex) {
+            EXPECT_FALSE(mutex->isLocked());
+            EXPECT_EQ(mutex->waiterCount(), 0);
+        }
+    }
+}
 
 TEST(SpawnDetached, ExceptionsReachTheHookWithTheirPlace)
 {

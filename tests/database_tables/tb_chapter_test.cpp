@@ -419,6 +419,60 @@ TEST_F(ChapterTable, WritesInAFailedTransactionLeaveNothing)
     EXPECT_FALSE(run(TBChapter(dbtest::unscoped()).findChapter(QStringLiteral("c2"))).has_value());
 }
 
+TEST_F(ChapterTable, EveryReadOfARowAgreesWithTheRecordsReader)
+{
+    TBChapter mapper(dbtest::unscoped());
+    for (auto c : {chapter(QStringLiteral("plain"), QStringLiteral("b"), QStringLiteral("v1"), 1, 0, 4),
+                   chapter(QStringLiteral("mistyped"), QStringLiteral("b"), {}, 2),
+                   chapter(QStringLiteral("noTitle"), QStringLiteral("b"), {}, 3),
+                   chapter(QStringLiteral("noText"), QStringLiteral("b"), {}, 4, 2)})
+        run(mapper.createChapter(c));
+    exec(QStringLiteral("UPDATE book_chapter SET lastInputPosition=3, usn=8, conflict=1 WHERE id='plain'"));
+    // Values of another type than their column, as an older release may have left them.
+    exec(QStringLiteral("UPDATE book_chapter SET wordCount='12', usn=2.5, sort='2' WHERE id='mistyped'"));
+    exec(QStringLiteral("UPDATE book_chapter SET title=NULL, volumeId=NULL WHERE id='noTitle'"));
+    exec(QStringLiteral("UPDATE book_chapter SET content=NULL WHERE id='noText'"));
+
+    const auto expectedOf = [](const QString &id, bool withContent) {
+        ChapterEntity e = ChapterEntity::fromJson(
+            query(QStringLiteral("SELECT * FROM book_chapter WHERE id=?"), core::sqlArgs(id)).front().toJson());
+        if (!withContent) e.content.clear();
+        return e;
+    };
+    const auto expectSame = [](const ChapterEntity &read, const ChapterEntity &expected) {
+        EXPECT_TRUE(read.isEqualTo(expected)) << read.id.value().toStdString();
+        EXPECT_EQ(read.title.optional(), expected.title.optional());
+    };
+    ChapterListFilter all;
+    all.bookId = QStringLiteral("b");
+    ChapterListFilter allWithContent = all;
+    allWithContent.containsContent = true;
+    for (const bool withContent : {false, true}) {
+        SCOPED_TRACE(withContent ? "with content" : "without content");
+        const ChapterListFilter &filter = withContent ? allWithContent : all;
+        const auto listed = run(mapper.findChapterList(filter));
+        const auto paged = run(mapper._findChapterList(filter, 1));
+        ASSERT_EQ(listed.size(), 4);
+        ASSERT_EQ(paged.size(), 4);
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            expectSame(*listed[i], expectedOf(listed[i]->id.value(), withContent));
+            expectSame(*paged[i], expectedOf(paged[i]->id.value(), withContent));
+        }
+    }
+    for (const char *id : {"plain", "mistyped", "noTitle", "noText"}) {
+        SCOPED_TRACE(id);
+        const ChapterEntity expected = expectedOf(QString::fromLatin1(id), true);
+        const auto found = run(mapper.findChapter(QString::fromLatin1(id)));
+        ASSERT_TRUE(found);
+        expectSame(*found, expected);
+        // The editor's save reads the row the same way; the same text writes nothing.
+        const ChapterEditorSaveResult saved = run(mapper.saveEditorText(expected));
+        EXPECT_EQ(saved.kind, ChapterEditorSaveResult::Kind::sameText);
+        ASSERT_TRUE(saved.stored);
+        expectSame(*saved.stored, expected);
+    }
+}
+
 class VolumeTable : public TablesTest {};
 
 TEST_F(VolumeTable, UnchangedUpdateIsSkippedAndTextColumnsReadAsIntegers)

@@ -182,3 +182,83 @@ TEST_F(OrphanRepair, TheBookPushsCheckRemovesABookTheCloudDeletedAndKeepsItsWork
     EXPECT_EQ(queryText(QStringLiteral("SELECT name FROM book")), QStringLiteral("旧书（本机保留）"));
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE bookId=(SELECT id FROM book)")), 1);
 }
+
+namespace {
+
+// The push with only its steps up to the parent check of chapters doing work (groups,
+// books and volumes with their checks); every later step succeeds at once.
+class BookTreePushSteps final : public SyncRunSteps {
+public:
+    QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session) override
+    {
+        if (step > SyncPushStep::repairOrphanChapters) co_return true;
+        QCoro::Task<bool> running = SyncRunSteps::runPushStep(engine, step, session);
+        co_return co_await running;
+    }
+};
+
+class CloudBookListing : public BookTreeTest {
+protected:
+    void SetUp() override
+    {
+        BookTreeTest::SetUp();
+        ASSERT_FALSE(SyncUtil::exists()) << "the steps must be installed before the engine is made";
+        SyncUtil::installRunSteps(std::make_shared<BookTreePushSteps>());
+    }
+    // The reads of the cloud's whole book list (the pull of changed books asks for less).
+    int listings() const
+    {
+        int n = 0;
+        for (const fake::Request &request : service->requests())
+            if (request.path == QStringLiteral("/app/sync/pull/book")
+                && request.queryValue(QStringLiteral("isFull")) == QStringLiteral("true"))
+                ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(CloudBookListing, APushReadsTheCloudsBooksOnceUnlessBooksWentUp)
+{
+    struct Case {
+        const char *name;
+        bool newBook; // b3, written here only, goes up in this push
+        int listings;
+    };
+    const Case cases[] = {
+        // The check before the book push and the parent check of both books' chapters
+        // share one read.
+        {"no book goes up", false, 1},
+        // Once b3 went up, the list read before is out of date: the chapters' check reads
+        // it again and finds b3 there, so the book just sent is not taken for one the
+        // cloud deleted.
+        {"a new book goes up", true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *table : {"book", "book_volume", "book_chapter"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        QStringList books = {QStringLiteral("b1"), QStringLiteral("b2")};
+        for (const QString &id : books) {
+            addBook(id, putCloudBook(id), 0);
+            addChapter({.id = QStringLiteral("c-") + id, .bookId = id, .usn = 5});
+        }
+        if (c.newBook) {
+            books << QStringLiteral("b3");
+            addBook(QStringLiteral("b3"), 0, 1, 0, QStringLiteral("新书"));
+            addChapter({.id = QStringLiteral("c-b3"), .bookId = QStringLiteral("b3")});
+        }
+        const int listingsBefore = listings();
+        BookTreeEvents events;
+        EXPECT_TRUE(run<bool>([](std::shared_ptr<SyncUtil> engine, WriterSession session) {
+            return engine->_doPush(session);
+        }));
+        EXPECT_TRUE(events.errors().isEmpty());
+        EXPECT_EQ(listings() - listingsBefore, c.listings);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book WHERE expunged=0")), books.size());
+        EXPECT_EQ(queryText(QStringLiteral("SELECT group_concat(bookId) FROM (SELECT bookId FROM book_chapter "
+                                           "WHERE expunged=0 AND dirty=1 ORDER BY bookId)")),
+                  books.join(QLatin1Char(',')));
+    }
+}

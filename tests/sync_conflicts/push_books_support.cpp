@@ -37,11 +37,11 @@ QCoro::Task<bool> PushBooksSteps::runPushStep(std::shared_ptr<SyncUtil> engine, 
     }
 }
 
-QCoro::Task<std::optional<QSet<QString>>> PushBooksSteps::activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
-                                                                             WriterSession session)
+QCoro::Task<std::optional<SyncCloudBooks>> PushBooksSteps::activeCloudBooks(std::shared_ptr<SyncUtil> engine,
+                                                                            WriterSession session)
 {
     ++cloudBookReads;
-    QCoro::Task<std::optional<QSet<QString>>> reading = SyncRunSteps::activeCloudBookIds(engine, session);
+    QCoro::Task<std::optional<SyncCloudBooks>> reading = SyncRunSteps::activeCloudBooks(engine, session);
     co_return co_await reading;
 }
 

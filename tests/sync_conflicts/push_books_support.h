@@ -11,6 +11,8 @@
 #include "fake_service/fake_qny.h"
 #include "fake_service/fake_storage_host.h"
 
+#include "data/sync/sync_push_groups_books.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -30,8 +32,8 @@ public:
     QCoro::Task<bool> bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil>, WriterSession) override { co_return true; }
     QCoro::Task<bool> doPull(std::shared_ptr<SyncUtil>, qint64, bool, WriterSession) override;
     QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session) override;
-    QCoro::Task<std::optional<QSet<QString>>> activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
-                                                                 WriterSession session) override;
+    QCoro::Task<std::optional<SyncCloudBooks>> activeCloudBooks(std::shared_ptr<SyncUtil> engine,
+                                                                WriterSession session) override;
     // The cloud's deletion applied in a pull transaction: the preserver keeps pending
     // work under new ids, then every row still under the old book id goes.
     QCoro::Task<bool> deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil> engine, QString bookId,

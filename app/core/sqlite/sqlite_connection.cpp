@@ -245,6 +245,11 @@ QByteArrayView SqliteRowCursor::utf8(int i) const
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
 }
 
+SqlValue SqliteRowCursor::value(int i) const
+{
+    return columnValue(m_stmt, i);
+}
+
 SqlRow SqliteRowCursor::row() const
 {
     if (!m_columns) m_columns = sqliteColumnNamesOf(m_stmt);

@@ -51,6 +51,8 @@ public:
     QString text(int i) const;
     // The column's text as the file stores it (UTF-8), valid until the next row.
     QByteArrayView utf8(int i) const;
+    // One column as SqliteConnection::query gives it.
+    SqlValue value(int i) const;
     // The whole row, as SqliteConnection::query gives it.
     SqlRow row() const;
 

@@ -13,7 +13,7 @@
 // Await a SqliteDatabase only on the thread that opened it, and only where that
 // thread runs a Qt event loop: results come back through it.
 
-#include "core/sqlite/async_mutex.h"
+#include "core/async_mutex.h"
 #include "core/sqlite/sql_value.h"
 #include "core/sqlite/sqlite_connection.h"
 

@@ -3,13 +3,11 @@
 
 #include "data/sync/sync_push_book_tree.h"
 
-#include "core/json/json_convert.h"
 #include "data/http/api.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
 #include "data/sync/sync_enums.h"
-#include "data/sync/sync_pager.h"
 #include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_request.h"
@@ -46,15 +44,6 @@ QString bookTreePayloadId(const core::Json &payload)
 core::Json bookTreeChapterRowPayload(const core::Json &row)
 {
     return ChapterEntity::fromJson(row).toJson();
-}
-
-// Deleted (1) or erased (2) in the cloud.
-bool bookTreeRecordDeleted(const core::Json &record)
-{
-    const auto it = record.find("expunged");
-    if (it == record.end()) return false;
-    const std::optional<qint64> state = core::JsonConvert::asInt(*it);
-    return state == 1 || state == 2;
 }
 
 QCoro::Task<core::SqlRows> bookTreeQuery(TBBase db, QString sql, core::SqlArgs args)
@@ -371,40 +360,16 @@ bool SyncUtil::_parentCheckFailed(const WriterSession &session)
 QCoro::Task<SyncCloudBookLookup> SyncUtil::_lookupActiveCloudBook(QString bookId, WriterSession session)
 {
     auto self = shared_from_this();
-    if (bookId.trimmed().isEmpty()) co_return SyncCloudBookLookup{.complete = true};
-    const std::string wanted = bookId.toStdString();
-    qint64 cursor = 0;
-    for (;;) {
-        SyncRequest page;
-        page.queryParameters = core::Json::object();
-        page.queryParameters["afterUsn"] = cursor;
-        page.queryParameters["count"] = SyncPushBookTree::kCloudBookPage;
-        page.queryParameters["isFull"] = true;
-        QCoro::Task<ResponseEntity> asking = self->_requestSync(API::pullBook(), page, session);
-        const ResponseEntity reply = co_await asking;
-        if (!reply.isSuccess() || !reply.data.is_array()) {
-            const QString message = reply.isSuccess() ? QString::fromUtf8(kMalformedSyncReply) : reply.message;
-            LogUtil::e(QStringLiteral("查询云端父书籍失败: bookId=") + bookId + QStringLiteral(", message=") + message);
-            co_return SyncCloudBookLookup{};
-        }
-        const core::Json &rows = reply.data;
-        if (rows.empty()) co_return SyncCloudBookLookup{.complete = true};
-        for (const core::Json &row : rows) {
-            if (!row.is_object()) continue;
-            const auto id = row.find("id");
-            if (id == row.end() || !id->is_string() || id->get<std::string>() != wanted) continue;
-            // A tombstone of the book says nothing of a live one further on.
-            if (bookTreeRecordDeleted(row)) continue;
-            co_return SyncCloudBookLookup{.complete = true, .book = row};
-        }
-        if (qint64(rows.size()) < SyncPushBookTree::kCloudBookPage) co_return SyncCloudBookLookup{.complete = true};
-        const std::optional<qint64> last = rows.back().is_object() ? SyncPager::wholeUsn(rows.back()) : std::nullopt;
-        if (!last || *last <= cursor) {
-            LogUtil::w(QString::fromUtf8(SyncPushGroupsBooks::kStalledCloudBookPages));
-            co_return SyncCloudBookLookup{};
-        }
-        cursor = *last;
+    if (bookId.trimmed().isEmpty()) co_return SyncCloudBookLookup{.complete = true, .book = std::nullopt};
+    QCoro::Task<std::optional<SyncCloudBooks>> reading = self->_activeCloudBooks(session);
+    const std::optional<SyncCloudBooks> books = co_await reading;
+    if (!books) {
+        LogUtil::e(QStringLiteral("查询云端父书籍失败: bookId=") + bookId);
+        co_return SyncCloudBookLookup{};
     }
+    const auto found = books->live.constFind(bookId);
+    if (found == books->live.cend()) co_return SyncCloudBookLookup{.complete = true, .book = std::nullopt};
+    co_return SyncCloudBookLookup{.complete = true, .book = *found};
 }
 
 QCoro::Task<std::optional<bool>> SyncUtil::_hasActiveCloudBook(QString bookId, WriterSession session)

@@ -40,8 +40,6 @@ struct SyncCloudBookLookup {
 
 class SyncPushBookTree {
 public:
-    // Rows asked for per page when the cloud's books are looked through.
-    static constexpr int kCloudBookPage = 100;
     static constexpr const char *kChapterUploadStage = "正在上传章节";
     static constexpr const char *kOrphanCheckStage = "正在检查待上传章节";
     static constexpr const char *kAckFailed = "事务操作失败";

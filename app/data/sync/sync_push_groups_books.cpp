@@ -12,6 +12,7 @@
 #include "data/local/mapper/tb_group.h"
 #include "data/local/mapper/tb_volume.h"
 #include "data/sync/sync_enums.h"
+#include "data/sync/sync_pager.h"
 #include "data/sync/sync_request.h"
 #include "data/sync/sync_run_steps.h"
 #include "data/sync/sync_upload_ack.h"
@@ -212,10 +213,10 @@ QSet<QString> SyncPushGroupsBooks::dirtyActiveParentBookIds(const core::SqlRows 
     return ids;
 }
 
-QCoro::Task<std::optional<QSet<QString>>> SyncPushGroupsBooks::readActiveCloudBookIds(std::shared_ptr<SyncUtil> engine,
-                                                                                      WriterSession session)
+QCoro::Task<std::optional<SyncCloudBooks>> SyncPushGroupsBooks::readActiveCloudBooks(std::shared_ptr<SyncUtil> engine,
+                                                                                     WriterSession session)
 {
-    QSet<QString> active;
+    SyncCloudBooks books;
     qint64 afterUsn = 0;
     for (;;) {
         SyncRequest page;
@@ -226,8 +227,10 @@ QCoro::Task<std::optional<QSet<QString>>> SyncPushGroupsBooks::readActiveCloudBo
         QCoro::Task<ResponseEntity> asking = engine->_requestSync(API::pullBook(), page, session);
         const ResponseEntity reply = co_await asking;
         if (!reply.isSuccess() || !reply.data.is_array()) {
+            const QString message =
+                reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
             LogUtil::w(QStringLiteral("查询云端父书籍失败 status=") + QString::number(reply.status) +
-                       QStringLiteral(", message=") + reply.message);
+                       QStringLiteral(", message=") + message);
             co_return std::nullopt;
         }
         qint64 lastUsn = afterUsn;
@@ -235,15 +238,15 @@ QCoro::Task<std::optional<QSet<QString>>> SyncPushGroupsBooks::readActiveCloudBo
             if (!row.is_object()) continue;
             const QString id = groupsBooksPayloadId(row);
             const auto expunged = row.find("expunged");
-            // A tombstone (1) is as gone as an erased book (2): children must not go up under it.
+            // A tombstone (1) is as gone as an erased book (2): children must not go up
+            // under it. It says nothing of a live row of the same id elsewhere in the list.
             const std::optional<qint64> state =
                 expunged != row.end() ? core::JsonConvert::asInt(*expunged) : std::optional<qint64>();
             const bool erased = state == 1 || state == 2;
-            if (!id.isEmpty() && !erased) active.insert(id);
-            const auto usn = row.find("usn");
-            if (usn != row.end() && usn->is_number_integer()) lastUsn = std::max(lastUsn, usn->get<qint64>());
+            if (!id.isEmpty() && !erased) books.live.insert(id, row);
+            if (const std::optional<qint64> usn = SyncPager::wholeUsn(row)) lastUsn = std::max(lastUsn, *usn);
         }
-        if (qsizetype(reply.data.size()) < kCloudBookPage) co_return active;
+        if (qsizetype(reply.data.size()) < kCloudBookPage) co_return books;
         if (lastUsn <= afterUsn) {
             LogUtil::w(QString::fromUtf8(kStalledCloudBookPages));
             co_return std::nullopt;
@@ -320,15 +323,15 @@ QCoro::Task<bool> SyncUtil::_repairCloudDeletedLocalBooksBeforePush(WriterSessio
     QCoro::Task<QHash<QString, SyncParentState>> finding = TBBook(session).findActiveSyncParents(candidates);
     const QHash<QString, SyncParentState> parents = co_await finding;
 
-    // The cloud's books are read once for the whole pass, and only when a candidate has
-    // reached the service before.
-    std::optional<QSet<QString>> cloudBooks;
+    // The cloud's books are read once for the whole pass (and shared with the rest of
+    // the push), only when a candidate has reached the service before.
+    std::optional<SyncCloudBooks> cloudBooks;
     bool cloudBooksRead = false;
     for (const QString &bookId : candidates) {
         const auto parent = parents.constFind(bookId);
         if (parent == parents.cend() || !parent->isSynced) continue;
         if (!cloudBooksRead) {
-            QCoro::Task<std::optional<QSet<QString>>> listing = steps->activeCloudBookIds(self, session);
+            QCoro::Task<std::optional<SyncCloudBooks>> listing = self->_activeCloudBooks(session);
             cloudBooks = co_await listing;
             cloudBooksRead = true;
         }
@@ -336,7 +339,7 @@ QCoro::Task<bool> SyncUtil::_repairCloudDeletedLocalBooksBeforePush(WriterSessio
             groupsBooksFireError(self, QString::fromUtf8(kParentBookCheckUnsettled), session);
             co_return false;
         }
-        if (cloudBooks->contains(bookId)) continue;
+        if (cloudBooks->live.contains(bookId)) continue;
         QCoro::Task<bool> deleting = steps->deleteCloudDeletedLocalBook(self, bookId, session);
         const bool deleted = co_await deleting;
         if (!deleted) {
@@ -345,6 +348,18 @@ QCoro::Task<bool> SyncUtil::_repairCloudDeletedLocalBooksBeforePush(WriterSessio
         }
     }
     co_return true;
+}
+
+QCoro::Task<std::optional<SyncCloudBooks>> SyncUtil::_activeCloudBooks(WriterSession session)
+{
+    auto self = shared_from_this();
+    const std::shared_ptr<std::optional<SyncCloudBooks>> shared = self->m_pushCloudBooks.lock();
+    if (shared && *shared) co_return std::optional<SyncCloudBooks>(**shared);
+    const std::shared_ptr<SyncRunSteps> steps = self->m_runSteps;
+    QCoro::Task<std::optional<SyncCloudBooks>> reading = steps->activeCloudBooks(self, session);
+    const std::optional<SyncCloudBooks> books = co_await reading;
+    if (books && shared) *shared = books;
+    co_return books;
 }
 
 QCoro::Task<bool> SyncUtil::_uploadBookCover(WriterSession session)

@@ -18,9 +18,11 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_push_kind.h"
 
+#include "core/json/json.h"
 #include "core/sqlite/sql_value.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -28,6 +30,12 @@
 #include <optional>
 
 class SyncUtil;
+
+// The books the cloud holds live (its "expunged" neither 1, deleted, nor 2, erased),
+// each id with its row as the cloud's book list gives it.
+struct SyncCloudBooks {
+    QHash<QString, core::Json> live;
+};
 
 class SyncPushGroupsBooks {
 public:
@@ -42,10 +50,10 @@ public:
     // `engine` is told when books were acknowledged (booksPushed).
     static SyncPushKind bookKind(std::shared_ptr<SyncUtil> engine);
 
-    // Every book id the cloud holds live (its "expunged" neither 1, deleted, nor 2,
-    // erased), paged from 0; none after a failed request or a page that does not move on.
-    static QCoro::Task<std::optional<QSet<QString>>> readActiveCloudBookIds(std::shared_ptr<SyncUtil> engine,
-                                                                            WriterSession session);
+    // Every book the cloud holds live, from its book list paged from 0; none after a
+    // failed request or a page that does not move on.
+    static QCoro::Task<std::optional<SyncCloudBooks>> readActiveCloudBooks(std::shared_ptr<SyncUtil> engine,
+                                                                           WriterSession session);
 
     // The trimmed, non-empty book ids of the given mind-map rows that are dirty and
     // not erased.

@@ -197,10 +197,10 @@ QCoro::Task<_IdentityRepairStatus> SyncRunSteps::repairIdentityConflict(std::sha
     co_return co_await repairing;
 }
 
-QCoro::Task<std::optional<QSet<QString>>> SyncRunSteps::activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
-                                                                           WriterSession session)
+QCoro::Task<std::optional<SyncCloudBooks>> SyncRunSteps::activeCloudBooks(std::shared_ptr<SyncUtil> engine,
+                                                                          WriterSession session)
 {
-    QCoro::Task<std::optional<QSet<QString>>> reading = SyncPushGroupsBooks::readActiveCloudBookIds(engine, session);
+    QCoro::Task<std::optional<SyncCloudBooks>> reading = SyncPushGroupsBooks::readActiveCloudBooks(engine, session);
     co_return co_await reading;
 }
 

@@ -28,6 +28,7 @@
 class ResponseEntity;
 class SyncUtil;
 struct CodeWordPlanEntity;
+struct SyncCloudBooks;
 enum class SyncDataCategory;
 enum class SyncPullKind;
 
@@ -116,10 +117,11 @@ public:
                                                                       QString dataType, QStringList ids,
                                                                       WriterSession session);
 
-    // The ids of the books the cloud still holds, read once per push pass from the book
-    // pull (every page from 0); none when the pages could not be read.
-    virtual QCoro::Task<std::optional<QSet<QString>>> activeCloudBookIds(std::shared_ptr<SyncUtil> engine,
-                                                                         WriterSession session);
+    // The books the cloud still holds, from the book pull (every page from 0); none when
+    // the pages could not be read. A push reads them once and shares them among its
+    // checks (SyncUtil::_activeCloudBooks).
+    virtual QCoro::Task<std::optional<SyncCloudBooks>> activeCloudBooks(std::shared_ptr<SyncUtil> engine,
+                                                                        WriterSession session);
     // Applies the cloud's deletion of a synced local book (local work under it kept
     // under new ids first); false when it did not apply.
     virtual QCoro::Task<bool> deleteCloudDeletedLocalBook(std::shared_ptr<SyncUtil> engine, QString bookId,

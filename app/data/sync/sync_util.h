@@ -49,6 +49,7 @@ class API;
 class CancelToken;
 struct ChapterEntity;
 struct SyncCloudBookLookup;
+struct SyncCloudBooks;
 struct SyncConflictCopyFetch;
 struct SyncConflictFetches;
 class ResponseEntity;
@@ -207,7 +208,9 @@ public:
     bool localDataSaved() const { return m_localDataSaved; }
     qint64 progressTotal() const { return m_progressTotal; }
     bool booksPushed() const { return m_booksPushed; }
-    void _setBooksPushed(bool value) { m_booksPushed = value; }
+    // Books that went up also end the push's shared read of the cloud's books: what the
+    // cloud holds has changed.
+    void _setBooksPushed(bool value);
     // The last sync usn read when the push began.
     qint64 pushBaseUsn() const { return m_pushBaseUsn; }
     // Id repairs per data type in the current push.
@@ -358,7 +361,12 @@ public:
     // True: the parent book was brought back from the cloud; false: the cloud has no
     // such live book (or the id is blank); none: unknown, or the write failed.
     QCoro::Task<std::optional<bool>> _recoverParentBookBeforeChapterPush(QString bookId, WriterSession session);
-    // The live cloud book with that id, paged through the cloud's book list.
+    // The books the cloud holds live. A push reads its book list once and shares it
+    // among the checks that need it (the check of cloud-deleted books before the book
+    // push and the parent checks of volumes and chapters), until books of its own went
+    // up; outside a push every call reads the list. None when it could not be read.
+    QCoro::Task<std::optional<SyncCloudBooks>> _activeCloudBooks(WriterSession session);
+    // The live cloud book with that id, from the cloud's book list.
     QCoro::Task<SyncCloudBookLookup> _lookupActiveCloudBook(QString bookId, WriterSession session);
     // None when the lookup could not finish.
     QCoro::Task<std::optional<bool>> _hasActiveCloudBook(QString bookId, WriterSession session);
@@ -452,6 +460,9 @@ private:
     qint64 m_progressTotal = 0;
     bool m_preservedCopyNoticeShown = false;
     bool m_booksPushed = false;
+    // The running push's read of the cloud's books (empty until read, or once books went
+    // up); it lives as long as that push.
+    std::weak_ptr<std::optional<SyncCloudBooks>> m_pushCloudBooks;
     qint64 m_pushBaseUsn = 0;
     QMap<QString, int> m_identityRepairCounts;
     int m_skippedRows = 0;

@@ -12,6 +12,7 @@
 #include "data/local/writer_db.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_feedback_policy.h"
+#include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_request.h"
 #include "data/sync/sync_run_steps.h"
 #include "entity/http/response_entity.h"
@@ -286,6 +287,9 @@ QCoro::Task<bool> SyncUtil::_doPush(WriterSession session)
     const std::shared_ptr<SyncRunSteps> steps = self->m_runSteps;
     self->m_booksPushed = false;
     self->m_identityRepairCounts.clear();
+    // Held by this push alone: its read of the cloud's books ends with it, however it ends.
+    const auto cloudBooks = std::make_shared<std::optional<SyncCloudBooks>>();
+    self->m_pushCloudBooks = cloudBooks;
     QCoro::Task<qint64> finding = TBSync(session).findLastSyncUsn();
     self->m_pushBaseUsn = co_await finding;
 
@@ -297,6 +301,13 @@ QCoro::Task<bool> SyncUtil::_doPush(WriterSession session)
         if (!ok && entry.stopsPush) co_return false;
     }
     co_return ok;
+}
+
+void SyncUtil::_setBooksPushed(bool value)
+{
+    m_booksPushed = value;
+    if (!value) return;
+    if (const auto cloudBooks = m_pushCloudBooks.lock()) cloudBooks->reset();
 }
 
 // ---- events -------------------------------------------------------------------------------

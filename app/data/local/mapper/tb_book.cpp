@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <vector>
 
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
@@ -18,84 +17,15 @@ namespace {
 
 const QString kMain = QStringLiteral("main");
 
-// Every chapter column but the text: all of them sit in the catalogue's covering index.
-const QString kBookCatalogueChapterColumns = QStringLiteral(
-    "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
-    "updatedAt,deletedAt");
-
 // Where the rows of a catalogue read go, filled on the database thread while the
 // statement steps: each chapter record and the list it belongs to (`catalogueKind`).
 struct BookCatalogueRead {
-    static constexpr size_t kBlockSize = 256;
+    explicit BookCatalogueRead(ChapterRowReader::Columns columns) : reader(columns) {}
 
+    ChapterRowReader reader;
     QList<ChapterEntityPtr> chapters;
     QList<qint64> kinds;
-    // The records are made in blocks, each record sharing its block's ownership: ten
-    // thousand separate allocations on the database thread cost more than the query
-    // itself, since its heap has given its pages back by the next read.
-    std::shared_ptr<std::vector<ChapterEntity>> block;
-    size_t used = 0;
-    // The last book and volume id read: the next row that holds the same text shares
-    // it instead of allocating its own copy (a volume's chapters come in runs).
-    QString bookId;
-    QString volumeId;
-    QByteArray bookIdUtf8;
-    QByteArray volumeIdUtf8;
 };
-
-// The column's text, sharing `last` when it holds the same text as the row before.
-QString bookCatalogueSharedText(const core::SqliteRowCursor &row, int column, QByteArray &lastUtf8, QString &last)
-{
-    if (row.utf8(column) != lastUtf8) {
-        lastUtf8 = row.utf8(column).toByteArray();
-        last = row.text(column);
-    }
-    return last;
-}
-
-// A catalogue row read straight from its columns, in the order of the list above, with
-// `catalogueKind` after them. The records' JSON reader costs several microseconds a
-// row, and a copy of every row before the records are built doubles the allocations:
-// together most of the read of a ten thousand chapter catalogue. A row holding a value
-// of another type than the column's (a file an older release wrote) is left to that
-// reader, which knows the coercions.
-void bookCatalogueReadRow(BookCatalogueRead &read, const core::SqliteRowCursor &row)
-{
-    using Type = core::SqlValue::Type;
-    constexpr int kLastText = 3;
-    constexpr int kLastInteger = 14;
-    constexpr int kKindColumn = 15;
-    bool plain = true;
-    for (int i = 0; plain && i <= kLastInteger; ++i) plain = row.type(i) == (i <= kLastText ? Type::Text : Type::Integer);
-    const qint64 kind = row.type(kKindColumn) == Type::Integer ? row.integer(kKindColumn) : -1;
-    if (!plain) {
-        read.chapters.append(std::make_shared<ChapterEntity>(mapper::record<ChapterEntity>(row.row())));
-        read.kinds.append(kind);
-        return;
-    }
-    if (!read.block || read.used == read.block->size()) {
-        read.block = std::make_shared<std::vector<ChapterEntity>>(BookCatalogueRead::kBlockSize);
-        read.used = 0;
-    }
-    ChapterEntityPtr chapter(read.block, &(*read.block)[read.used++]);
-    chapter->id = row.text(0);
-    chapter->bookId = bookCatalogueSharedText(row, 1, read.bookIdUtf8, read.bookId);
-    chapter->volumeId = bookCatalogueSharedText(row, 2, read.volumeIdUtf8, read.volumeId);
-    chapter->title = row.text(3);
-    chapter->lastInputPosition = row.integer(4);
-    chapter->wordCount = row.integer(5);
-    chapter->type = row.integer(6);
-    chapter->sort = row.integer(7);
-    chapter->usn = row.integer(8);
-    chapter->conflict = row.integer(9);
-    chapter->dirty = row.integer(10);
-    chapter->expunged = row.integer(11);
-    chapter->createdAt = row.integer(12);
-    chapter->updatedAt = row.integer(13);
-    chapter->deletedAt = row.integer(14);
-    read.chapters.append(std::move(chapter));
-    read.kinds.append(kind);
-}
 
 struct BookQuery {
     QString sql;
@@ -247,24 +177,23 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
         chapterWhere.add(options.isDeleted.value() ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"),
                          core::sqlArgs(0));
     if (options.isExpunged) chapterWhere.addBool(QStringLiteral("expunged"), *options.isExpunged);
-    const QString chapterSql = QStringLiteral("SELECT ")
-        + (options.containsContent ? QStringLiteral("*") : kBookCatalogueChapterColumns)
+    const ChapterRowReader::Columns columns =
+        options.containsContent ? ChapterRowReader::Columns::all : ChapterRowReader::Columns::withoutContent;
+    const QString chapterSql = QStringLiteral("SELECT ") + ChapterRowReader::selectList(columns)
         + QStringLiteral(", CASE WHEN type > 0 THEN 2 WHEN type = 0 AND volumeId = '' THEN 0 WHEN type = 0 THEN 1 "
                          "ELSE -1 END AS catalogueKind FROM book_chapter WHERE ")
         + chapterWhere.joinConditions() + QStringLiteral(" ORDER BY sort, rowid");
-    auto read = std::make_shared<BookCatalogueRead>();
-    if (options.containsContent) {
-        const core::SqlRows chapterRows = co_await self.rawQuery(chapterSql, chapterWhere.arguments);
-        read->chapters = mapper::sharedRecords<ChapterEntity>(chapterRows);
-        for (const core::SqlRow &row : chapterRows)
-            read->kinds.append(row.value(QStringLiteral("catalogueKind")).toInt64());
-    } else {
-        read->chapters.reserve(4096);
-        read->kinds.reserve(4096);
-        auto onRow = [read](const core::SqliteRowCursor &row) { bookCatalogueReadRow(*read, row); };
-        QCoro::Task<void> reading = self.rawQueryEach(chapterSql, chapterWhere.arguments, onRow);
-        co_await std::move(reading);
-    }
+    auto read = std::make_shared<BookCatalogueRead>(columns);
+    read->chapters.reserve(4096);
+    read->kinds.reserve(4096);
+    auto onRow = [read](const core::SqliteRowCursor &row) {
+        using Type = core::SqlValue::Type;
+        const int kindColumn = ChapterRowReader::columnCount(read->reader.columns());
+        read->chapters.append(read->reader.readShared(row));
+        read->kinds.append(row.type(kindColumn) == Type::Integer ? row.integer(kindColumn) : -1);
+    };
+    QCoro::Task<void> reading = self.rawQueryEach(chapterSql, chapterWhere.arguments, onRow);
+    co_await std::move(reading);
 
     QHash<QString, VolumeEntity *> volumeById;
     for (const VolumeEntityPtr &volume : book->volumeList) {

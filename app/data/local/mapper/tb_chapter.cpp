@@ -11,11 +11,6 @@ using mapper::flag;
 
 namespace {
 
-// Every column but the text: what catalogue, trash and sync lists read.
-const QString kColumnsWithoutContent = QStringLiteral(
-    "id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
-    "updatedAt,deletedAt");
-
 // `columnPrefix` "+" keeps the planner off the indexes of the filter columns (a unary
 // plus changes nothing else here: the filters compare with bound values of the
 // columns' own storage classes).
@@ -37,40 +32,102 @@ QueryConditionBuilder listConditions(const ChapterListFilter &filter, const QStr
     return where;
 }
 
-const QString kPageRowid = QStringLiteral("pageRowid");
-
-// Read straight from the columns: the JSON form of a row would convert the whole text to
-// UTF-8 and back, tens of milliseconds for a long chapter. As the record's reader does, a
-// required column that is NULL stays unassigned and other NULLs keep the defaults.
-ChapterEntity chapterFromEditorSaveRow(const core::SqlRow &row)
+// A list read's columns for its filter.
+ChapterRowReader::Columns chapterListColumns(const ChapterListFilter &filter)
 {
-    ChapterEntity chapter;
-    const auto required = [&row](const char *column, core::Required<QString> &field) {
-        const core::SqlValue &value = row.value(QString::fromLatin1(column));
-        if (!value.isNull()) field = value.toString();
-    };
-    required("id", chapter.id);
-    required("bookId", chapter.bookId);
-    required("title", chapter.title);
-    chapter.userId = row.value(QStringLiteral("userId")).toInt64();
-    chapter.volumeId = row.value(QStringLiteral("volumeId")).toString();
-    chapter.content = row.value(QStringLiteral("content")).toString();
-    const core::SqlValue &position = row.value(QStringLiteral("lastInputPosition"));
-    chapter.lastInputPosition = position.isNull() ? -1 : position.toInt64();
-    chapter.wordCount = row.value(QStringLiteral("wordCount")).toInt64();
-    chapter.type = row.value(QStringLiteral("type")).toInt64();
-    chapter.sort = row.value(QStringLiteral("sort")).toInt64();
-    chapter.usn = row.value(QStringLiteral("usn")).toInt64();
-    chapter.conflict = row.value(QStringLiteral("conflict")).toInt64();
-    chapter.dirty = row.value(QStringLiteral("dirty")).toInt64();
-    chapter.expunged = row.value(QStringLiteral("expunged")).toInt64();
-    chapter.createdAt = row.value(QStringLiteral("createdAt")).toInt64();
-    chapter.updatedAt = row.value(QStringLiteral("updatedAt")).toInt64();
-    chapter.deletedAt = row.value(QStringLiteral("deletedAt")).toInt64();
-    return chapter;
+    return filter.containsContent ? ChapterRowReader::Columns::all : ChapterRowReader::Columns::withoutContent;
 }
 
 } // namespace
+
+QString ChapterRowReader::selectList(Columns columns)
+{
+    return columns == Columns::all
+        ? QStringLiteral("id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,"
+                         "expunged,createdAt,updatedAt,deletedAt")
+        : QStringLiteral("id,bookId,volumeId,title,lastInputPosition,wordCount,type,sort,usn,conflict,dirty,"
+                         "expunged,createdAt,updatedAt,deletedAt");
+}
+
+bool ChapterRowReader::isPlain(const core::SqliteRowCursor &row) const
+{
+    using Type = core::SqlValue::Type;
+    // The texts lead (id, bookId, volumeId, title and, when read, content); integers follow.
+    const int texts = m_columns == Columns::all ? 5 : 4;
+    const int count = columnCount(m_columns);
+    for (int i = 0; i < count; ++i)
+        if (row.type(i) != (i < texts ? Type::Text : Type::Integer)) return false;
+    return true;
+}
+
+void ChapterRowReader::fill(const core::SqliteRowCursor &row, ChapterEntity &chapter)
+{
+    int i = 0;
+    chapter.id = row.text(i++);
+    chapter.bookId = sharedText(row, i++, m_bookIdUtf8, m_bookId);
+    chapter.volumeId = sharedText(row, i++, m_volumeIdUtf8, m_volumeId);
+    chapter.title = row.text(i++);
+    if (m_columns == Columns::all) chapter.content = row.text(i++);
+    chapter.lastInputPosition = row.integer(i++);
+    chapter.wordCount = row.integer(i++);
+    chapter.type = row.integer(i++);
+    chapter.sort = row.integer(i++);
+    chapter.usn = row.integer(i++);
+    chapter.conflict = row.integer(i++);
+    chapter.dirty = row.integer(i++);
+    chapter.expunged = row.integer(i++);
+    chapter.createdAt = row.integer(i++);
+    chapter.updatedAt = row.integer(i++);
+    chapter.deletedAt = row.integer(i++);
+}
+
+QString ChapterRowReader::sharedText(const core::SqliteRowCursor &row, int column, QByteArray &lastUtf8,
+                                     QString &last)
+{
+    if (row.utf8(column) != lastUtf8) {
+        lastUtf8 = row.utf8(column).toByteArray();
+        last = row.text(column);
+    }
+    return last;
+}
+
+ChapterEntity ChapterRowReader::readByRecordReader(const core::SqliteRowCursor &row) const
+{
+    // The column map SqlRow::toJson would give, with the keys made once per list.
+    static const auto keysOf = [](Columns columns) {
+        std::vector<std::string> keys;
+        for (const QString &name : selectList(columns).split(QLatin1Char(','))) keys.push_back(name.toStdString());
+        return keys;
+    };
+    static const std::vector<std::string> allKeys = keysOf(Columns::all);
+    static const std::vector<std::string> keysWithoutContent = keysOf(Columns::withoutContent);
+    const std::vector<std::string> &keys = m_columns == Columns::all ? allKeys : keysWithoutContent;
+    core::Json map = core::Json::object();
+    auto &entries = map.get_ref<core::Json::object_t &>();
+    entries.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) entries.emplace_back(keys[i], row.value(int(i)).toJson());
+    return ChapterEntity::fromJson(map);
+}
+
+ChapterEntity ChapterRowReader::read(const core::SqliteRowCursor &row)
+{
+    if (!isPlain(row)) return readByRecordReader(row);
+    ChapterEntity chapter;
+    fill(row, chapter);
+    return chapter;
+}
+
+ChapterEntityPtr ChapterRowReader::readShared(const core::SqliteRowCursor &row)
+{
+    if (m_columns == Columns::all || !isPlain(row)) return std::make_shared<ChapterEntity>(read(row));
+    if (!m_block || m_used == m_block->size()) {
+        m_block = std::make_shared<std::vector<ChapterEntity>>(kBlockSize);
+        m_used = 0;
+    }
+    ChapterEntityPtr chapter(m_block, &(*m_block)[m_used++]);
+    fill(row, *chapter);
+    return chapter;
+}
 
 QCoro::Task<qint64> TBChapter::createChapter(ChapterEntity &chapter, bool isSyncData) const
 {
@@ -160,13 +217,15 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
     const QString table = self.tableName();
     auto outcome = std::make_shared<ChapterEditorSaveResult>();
     std::function<void(core::SqliteConnection &)> job = [outcome, chapter, table, now](core::SqliteConnection &c) {
-        const QString select = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id=?");
-        const core::SqlRows rows = c.query(select, core::sqlArgs(chapter.id.value()));
-        if (rows.empty()) {
+        const QString select = QStringLiteral("SELECT ") + ChapterRowReader::selectList(ChapterRowReader::Columns::all)
+            + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id=?");
+        ChapterRowReader reader(ChapterRowReader::Columns::all);
+        c.forEachRow(select, core::sqlArgs(chapter.id.value()),
+                     [&outcome, &reader](const core::SqliteRowCursor &row) { outcome->stored = reader.read(row); });
+        if (!outcome->stored) {
             outcome->kind = Kind::deleted;
             return;
         }
-        outcome->stored = chapterFromEditorSaveRow(rows.front());
         const ChapterEntity &stored = *outcome->stored;
         if (stored.deletedAt != 0 || stored.expunged == 1) {
             outcome->kind = Kind::deleted;
@@ -219,11 +278,17 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
 QCoro::Task<std::optional<ChapterEntity>> TBChapter::findChapter(QString id) const
 {
     const TBChapter self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM ") + self.tableName() + QStringLiteral(" WHERE id=?");
+    constexpr auto columns = ChapterRowReader::Columns::all;
+    const QString sql = QStringLiteral("SELECT ") + ChapterRowReader::selectList(columns) + QStringLiteral(" FROM ")
+        + self.tableName() + QStringLiteral(" WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(id);
-    const core::SqlRows rows = co_await self.rawQuery(sql, args);
-    if (rows.empty()) co_return std::nullopt;
-    co_return chapterFromEditorSaveRow(rows.front());
+    auto found = std::make_shared<std::optional<ChapterEntity>>();
+    auto onRow = [found, reader = ChapterRowReader(columns)](const core::SqliteRowCursor &row) mutable {
+        *found = reader.read(row);
+    };
+    QCoro::Task<void> reading = self.rawQueryEach(sql, args, onRow);
+    co_await std::move(reading);
+    co_return *found;
 }
 
 QCoro::Task<QList<ChapterEntityPtr>> TBChapter::findChapterList(ChapterListFilter filter) const
@@ -232,17 +297,17 @@ QCoro::Task<QList<ChapterEntityPtr>> TBChapter::findChapterList(ChapterListFilte
     QList<ChapterEntityPtr> out;
     std::optional<PageKey> after;
     for (;;) {
-        const core::SqlRows rows = co_await self._findChapterPageAfter(filter, after);
-        out.append(mapper::sharedRecords<ChapterEntity>(rows));
-        if (qsizetype(rows.size()) < kPageSize) break;
-        const core::SqlRow &last = rows.back();
-        after = PageKey{last.value(QStringLiteral("sort")), last.value(kPageRowid).toInt64()};
+        QCoro::Task<Page> reading = self._findChapterPageAfter(filter, after);
+        const Page page = co_await std::move(reading);
+        out.append(page.chapters);
+        if (page.chapters.size() < kPageSize) break;
+        after = page.last;
     }
     co_return out;
 }
 
-QCoro::Task<core::SqlRows> TBChapter::_findChapterPageAfter(ChapterListFilter filter,
-                                                            std::optional<PageKey> after) const
+QCoro::Task<TBChapter::Page> TBChapter::_findChapterPageAfter(ChapterListFilter filter,
+                                                              std::optional<PageKey> after) const
 {
     const TBChapter self = *this;
     // A page after the first continues behind the last row it gave, by (sort, rowid):
@@ -260,30 +325,44 @@ QCoro::Task<core::SqlRows> TBChapter::_findChapterPageAfter(ChapterListFilter fi
             where.add(QStringLiteral("(sort, rowid) > (?, ?)"), core::sqlArgs(after->sort, after->rowid));
         }
     }
-    const QString sql = QStringLiteral("SELECT ")
-        + (filter.containsContent ? QStringLiteral("*") : kColumnsWithoutContent) + QStringLiteral(", rowid AS ")
-        + kPageRowid + QStringLiteral(" FROM ") + self.tableName() + QStringLiteral(" WHERE ")
+    const ChapterRowReader::Columns columns = chapterListColumns(filter);
+    // The page key (sort as stored, rowid) follows the reader's columns.
+    const QString sql = QStringLiteral("SELECT ") + ChapterRowReader::selectList(columns)
+        + QStringLiteral(", sort, rowid FROM ") + self.tableName() + QStringLiteral(" WHERE ")
         + where.joinConditions() + QStringLiteral(" ORDER BY sort, rowid LIMIT ?");
     core::SqlArgs args = where.arguments;
     args.push_back(kPageSize);
-    co_return co_await self.rawQuery(sql, args);
+    auto page = std::make_shared<Page>();
+    auto onRow = [page, reader = ChapterRowReader(columns)](const core::SqliteRowCursor &row) mutable {
+        page->chapters.append(reader.readShared(row));
+        const int key = ChapterRowReader::columnCount(reader.columns());
+        page->last = PageKey{row.value(key), row.integer(key + 1)};
+    };
+    QCoro::Task<void> reading = self.rawQueryEach(sql, args, onRow);
+    co_await std::move(reading);
+    co_return std::move(*page);
 }
 
 QCoro::Task<QList<ChapterEntityPtr>> TBChapter::_findChapterList(ChapterListFilter filter, int page) const
 {
     const TBChapter self = *this;
     QueryConditionBuilder where = listConditions(filter);
+    const ChapterRowReader::Columns columns = chapterListColumns(filter);
     // rowid breaks ties of sort: with sort alone, rows of equal sort may come in another
     // order for each page, and a row could appear on two pages and another on none.
-    const QString sql = QStringLiteral("SELECT ")
-        + (filter.containsContent ? QStringLiteral("*") : kColumnsWithoutContent) + QStringLiteral(" FROM ")
+    const QString sql = QStringLiteral("SELECT ") + ChapterRowReader::selectList(columns) + QStringLiteral(" FROM ")
         + self.tableName() + QStringLiteral(" WHERE ") + where.joinConditions()
         + QStringLiteral(" ORDER BY sort, rowid LIMIT ?, ?");
     core::SqlArgs args = where.arguments;
     args.push_back(qint64(page - 1) * kPageSize);
     args.push_back(kPageSize);
-    const core::SqlRows rows = co_await self.rawQuery(sql, args);
-    co_return mapper::sharedRecords<ChapterEntity>(rows);
+    auto chapters = std::make_shared<QList<ChapterEntityPtr>>();
+    auto onRow = [chapters, reader = ChapterRowReader(columns)](const core::SqliteRowCursor &row) mutable {
+        chapters->append(reader.readShared(row));
+    };
+    QCoro::Task<void> reading = self.rawQueryEach(sql, args, onRow);
+    co_await std::move(reading);
+    co_return std::move(*chapters);
 }
 
 QCoro::Task<qint64> TBChapter::getChapterMaxSort(QString bookId, QString volumeId, bool isOutline) const

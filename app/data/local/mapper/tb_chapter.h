@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 struct ChapterListFilter {
     std::optional<QString> bookId = {};
@@ -73,6 +75,60 @@ struct ChapterEditorSaveResult {
     ChapterEntity written;
     // Updated: the text differs from the one the row held.
     bool contentChanged = false;
+};
+
+// The one reader of chapter rows: a record straight from the columns of the statement
+// being stepped (SqliteConnection::forEachRow). The JSON form of a row would convert
+// every text to UTF-8 and back, several microseconds a row and tens of milliseconds for
+// a long chapter's text. A statement selects `selectList(columns)` first; columns of
+// its own may follow from `columnCount(columns)` on.
+//
+// A row holding a value of another type than its column's (NULL, or what an older
+// release wrote) is read by the records' JSON reader instead, which knows the
+// coercions: a required column that is NULL stays unassigned, other NULLs keep the
+// defaults.
+class ChapterRowReader {
+public:
+    enum class Columns {
+        // Every column, the text included.
+        all,
+        // Every column but the text: what catalogue, trash and sync lists read, all of it
+        // inside the catalogue's covering index.
+        withoutContent,
+    };
+
+    explicit ChapterRowReader(Columns columns) : m_columns(columns) {}
+
+    static QString selectList(Columns columns);
+    static int columnCount(Columns columns) { return columns == Columns::all ? 16 : 15; }
+    Columns columns() const { return m_columns; }
+
+    ChapterEntity read(const core::SqliteRowCursor &row);
+    // The same record, shared. Records without their text are made in blocks, each
+    // sharing its block's ownership: ten thousand separate allocations on the database
+    // thread cost more than the query itself. (A block of texts is not made: one record
+    // kept would keep its neighbours' texts.)
+    ChapterEntityPtr readShared(const core::SqliteRowCursor &row);
+
+private:
+    static constexpr size_t kBlockSize = 256;
+
+    // Whether every column holds its own type, so that `fill` may read it.
+    bool isPlain(const core::SqliteRowCursor &row) const;
+    void fill(const core::SqliteRowCursor &row, ChapterEntity &chapter);
+    // The records' JSON reader, for rows that are not plain.
+    ChapterEntity readByRecordReader(const core::SqliteRowCursor &row) const;
+    // The column's text, sharing `last` when it holds the same text as the row before
+    // (a volume's chapters come in runs of one book and one volume id).
+    static QString sharedText(const core::SqliteRowCursor &row, int column, QByteArray &lastUtf8, QString &last);
+
+    Columns m_columns;
+    std::shared_ptr<std::vector<ChapterEntity>> m_block;
+    size_t m_used = 0;
+    QString m_bookId;
+    QString m_volumeId;
+    QByteArray m_bookIdUtf8;
+    QByteArray m_volumeIdUtf8;
 };
 
 class TBChapter : public TBBase {
@@ -140,8 +196,12 @@ private:
         core::SqlValue sort;
         qint64 rowid = 0;
     };
-    // The rows of the page after `after` (the first page without one).
-    QCoro::Task<core::SqlRows> _findChapterPageAfter(ChapterListFilter filter, std::optional<PageKey> after) const;
+    struct Page {
+        QList<ChapterEntityPtr> chapters;
+        std::optional<PageKey> last;
+    };
+    // The page after `after` (the first page without one).
+    QCoro::Task<Page> _findChapterPageAfter(ChapterListFilter filter, std::optional<PageKey> after) const;
 
     // Kept as a value (not a virtual) so that the copies the coroutines make keep it.
     const char *m_table = "book_chapter";

@@ -79,32 +79,37 @@ QCoro::Task<void> TBStatistic::saveWritingStatistic(StatisticEntity batch, QList
                                                     QDateTime recordedAt) const
 {
     const TBStatistic self = *this;
-    if (self.transaction()) {
-        co_await saveIn(*self.transaction(), std::move(batch), std::move(events), recordedAt);
-        co_return;
-    }
-    // A transaction of its own, run as one job on the database thread: the read, the
-    // comparison, the insert and the pet events commit together or not at all, and the
-    // UI thread only hands over copies and takes the outcome back (every awaited step
-    // would otherwise resume on it). An error reaches the caller (unlike runTransaction).
     if (!recordedAt.isValid()) throw std::invalid_argument(kStatisticMissingRecordedAt);
     const qint64 recordedAtMs = recordedAt.toMSecsSinceEpoch();
     // Stamped here: the clock belongs to this thread.
     const qint64 now = mapper::now();
-    std::function<void(core::SqliteConnection &)> job = [batch, events, recordedAtMs,
-                                                         now](core::SqliteConnection &c) {
-        // The connection is ours alone while the job runs: no other transaction is open.
-        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
+    // The read, the comparison, the insert and the pet events are one job on the
+    // database thread: the UI thread only hands over copies and takes the outcome back
+    // (every awaited step would otherwise resume on it). Without a caller's transaction
+    // the job opens its own, so that they commit together or not at all; inside one,
+    // the caller's commit or rollback decides.
+    const bool ownTransaction = !self.transaction();
+    std::function<void(core::SqliteConnection &)> job = [batch, events, recordedAtMs, now,
+                                                         ownTransaction](core::SqliteConnection &c) {
+        const auto save = [&] {
             const core::SqlRows rows = c.query(statisticFindByIdSql(), core::sqlArgs(batch.id.value()));
             if (const auto stored = mapper::firstRecord<StatisticEntity>(rows)) {
                 if (!statisticSameBatch(*stored, batch, recordedAtMs)) throw std::logic_error(kBatchMismatch);
-            } else {
-                StatisticEntity row = batch;
-                statisticStampLocal(row, recordedAtMs, now);
-                c.insert(statisticInsertSql(), statisticInsertArgs(row));
-                TBPetOutbox::appendOn(c, events);
+                return;
             }
+            StatisticEntity row = batch;
+            statisticStampLocal(row, recordedAtMs, now);
+            c.insert(statisticInsertSql(), statisticInsertArgs(row));
+            TBPetOutbox::appendOn(c, events);
+        };
+        if (!ownTransaction) {
+            save();
+            return;
+        }
+        // The connection is ours alone while the job runs: no other transaction is open.
+        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            save();
             c.executeScript(QStringLiteral("COMMIT"));
         } catch (...) {
             // Also after a failed COMMIT (a full disk, a lock): leave nothing half-done.
@@ -125,23 +130,6 @@ QCoro::Task<void> TBStatistic::saveWritingStatistic(StatisticEntity batch, QList
         throw;
     }
     self.session().check();
-}
-
-QCoro::Task<void> TBStatistic::saveIn(WriterTransaction transaction, StatisticEntity batch,
-                                      QList<PetWritingEventEntity> events, QDateTime recordedAt)
-{
-    const TBStatistic bound(transaction);
-    const qint64 recordedAtMs = recordedAt.toMSecsSinceEpoch();
-    const auto stored = co_await bound.findStatistic(batch.id.value());
-    if (!stored) {
-        StatisticCreateOptions options;
-        options.recordedAt = recordedAt;
-        co_await bound.createStatistic(batch, options);
-        co_await TBPetOutbox::append(transaction, events);
-        co_return;
-    }
-    if (statisticSameBatch(*stored, batch, recordedAtMs)) co_return;
-    throw std::logic_error(kBatchMismatch);
 }
 
 QCoro::Task<qint64> TBStatistic::createStatistic(StatisticEntity &statistic, StatisticCreateOptions options) const

@@ -62,8 +62,4 @@ public:
     // midnight is skipped by a clock change starts at its first existing moment.
     static QDateTime localDayStart(const QDate &day);
     static QDateTime localDayEnd(const QDate &day);
-
-private:
-    static QCoro::Task<void> saveIn(WriterTransaction transaction, StatisticEntity batch,
-                                    QList<PetWritingEventEntity> events, QDateTime recordedAt);
 };

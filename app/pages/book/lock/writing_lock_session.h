@@ -1,10 +1,11 @@
 #pragma once
 
 // Switches the native kiosk mode of the writing lock on and off, one switch at a time:
-// entering and leaving run on one queue, so a leave asked for while entering runs once
-// the entering has finished. A closed session never enters again.
+// entering and leaving hold one lock, taken in the order asked, so a leave asked for
+// while entering runs once the entering has finished. A closed session never enters
+// again.
 
-#include "core/serial_queue.h"
+#include "core/async_mutex.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -47,6 +48,6 @@ private:
     Operation m_disableNative;
     std::function<void()> m_onStateChanged;
     WritingLockState m_state = WritingLockState::inactive;
-    core::SerialQueue m_queue;
+    core::AsyncMutex m_switching;
     bool m_closed = false;
 };

@@ -1,8 +1,14 @@
 #pragma once
 
 // A mutex for coroutines on one thread: lock() is awaited and gives a guard; waiters
-// are admitted first come, first served. A section that holds it may span any number
-// of awaits, which is what a transaction whose body awaits its statements needs.
+// are admitted first come, first served, so work that takes it runs one piece after
+// the other in the order asked. A section that holds it may span any number of
+// awaits, which is what a transaction whose body awaits its statements needs.
+//
+// A section that throws releases the mutex as it unwinds: its error goes to its own
+// caller and the next waiter runs all the same. The guards and waiters share the
+// mutex's state, so a section still running or waiting when the mutex's owner is gone
+// hands over and releases safely (what it touches of that owner is its own business).
 // Single-threaded: lock and unlock on the thread that owns the mutex.
 
 #include <coroutine>
