@@ -1,15 +1,11 @@
 #include "pages/book/catalogue/book_menu_batch_widget.h"
 
-#include "core/locator.h"
-#include "pages/book/appearance/editor_config_logic.h"
-#include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/catalogue/book_menu_time_util.h"
 #include "utils/theme_util.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -114,57 +110,33 @@ void BookMenuBatchBar::mouseReleaseEvent(QMouseEvent *event)
 
 BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::shared_ptr<BookMenuEditor> editor,
                                          std::function<void()> onExit, QWidget *parent)
-    : QWidget(parent), m_logic(std::make_shared<BookMenuBatchLogic>(std::move(bookId), std::move(editor), std::move(onExit)))
+    : BookBatchEditWidget(std::make_shared<BookMenuBatchLogic>(std::move(bookId), std::move(editor), std::move(onExit)),
+                          parent)
+{
+}
+
+BookBatchEditWidget::BookBatchEditWidget(std::shared_ptr<BookMenuBatchLogic> logic, QWidget *parent)
+    : BookMenuPageView(logic, parent), m_logic(std::move(logic))
 {
     setObjectName(QStringLiteral("BookBatchEditWidget"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new BookMenuPageHeader(this);
-    header->row()->addWidget(new BookMenuPageHint(QString::fromUtf8(kHint), header), 1);
+    header()->row()->addWidget(new BookMenuPageHint(QString::fromUtf8(kHint), header()), 1);
     std::weak_ptr<BookMenuBatchLogic> weak = m_logic;
     m_selectAll = new BookMenuPillButton(QStringLiteral("全选"), BookMenuPillButton::Look::outline,
                                          [weak] {
                                              if (auto logic = weak.lock(); logic && !logic->isClosed())
                                                  logic->switchSelectedAllStatus();
                                          },
-                                         header);
-    header->row()->addWidget(m_selectAll);
-    m_done = new BookMenuPillButton(QStringLiteral("完成"), BookMenuPillButton::Look::done,
-                                    [weak] {
-                                        if (auto logic = weak.lock()) logic->finish();
-                                    },
-                                    header);
-    header->row()->addWidget(m_done);
-    column->addWidget(header);
+                                         header());
+    header()->row()->addWidget(m_selectAll);
     m_list = new BookMenuBatchList(m_logic, this);
-    column->addWidget(m_list, 1);
     m_bar = new BookMenuBatchBar(
         [weak] {
             auto logic = weak.lock();
             return logic && !logic->isClosed() && logic->isExistsSelected();
         },
         this);
-    column->addWidget(m_bar);
     refreshBar();
-
-    m_subscription = m_logic->changes().listen([this] { rebuild(); });
-    m_timeSubscription = BookMenuTimeUtil::changes().listen([this] { m_list->viewport()->update(); });
-    if (Get::isRegistered<EditorConfigLogic>())
-        connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this, [this] { update(); });
-    m_logic->open();
-}
-
-BookBatchEditWidget::~BookBatchEditWidget()
-{
-    closePage();
-}
-
-void BookBatchEditWidget::closePage()
-{
-    m_subscription.cancel();
-    m_timeSubscription.cancel();
-    m_logic->close();
+    finishPage(m_list, m_bar, [this] { rebuild(); });
 }
 
 void BookBatchEditWidget::refreshBar()

@@ -11,7 +11,6 @@
 #include "pages/book/catalogue/book_menu_page_widgets.h"
 
 #include <QStringList>
-#include <QWidget>
 
 class BookMenuBatchList;
 
@@ -46,33 +45,28 @@ private:
     int m_hoverCell = -1;
 };
 
-class BookBatchEditWidget final : public QWidget {
+class BookBatchEditWidget final : public BookMenuPageView {
 public:
     static constexpr const char *kHint = "*点击分卷可选中分卷内所有章节";
 
     BookBatchEditWidget(QString bookId, std::shared_ptr<BookMenuEditor> editor, std::function<void()> onExit,
                         QWidget *parent = nullptr);
-    ~BookBatchEditWidget() override;
 
     const std::shared_ptr<BookMenuBatchLogic> &logic() const { return m_logic; }
     BookMenuBatchList *list() const { return m_list; }
     BookMenuBatchBar *bar() const { return m_bar; }
     BookMenuPillButton *selectAllButton() const { return m_selectAll; }
-    BookMenuPillButton *doneButton() const { return m_done; }
     // The bar offers the actions the installed dialogs allow (call after installing one).
     void refreshBar();
-    void closePage();
 
 private:
+    BookBatchEditWidget(std::shared_ptr<BookMenuBatchLogic> logic, QWidget *parent);
     void rebuild();
 
     std::shared_ptr<BookMenuBatchLogic> m_logic;
-    EditorChangeNotifier::Subscription m_subscription;
-    EditorChangeNotifier::Subscription m_timeSubscription;
     BookMenuBatchList *m_list = nullptr;
     BookMenuBatchBar *m_bar = nullptr;
     BookMenuPillButton *m_selectAll = nullptr;
-    BookMenuPillButton *m_done = nullptr;
 };
 
 class BookMenuBatchList final : public BookMenuPageList {

@@ -2,6 +2,8 @@
 
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/catalogue/book_menu_page_logic.h"
+#include "pages/book/catalogue/book_menu_time_util.h"
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -290,4 +293,46 @@ void BookMenuPageList::paintTrailingIcon(QPainter &p, const QRect &box, const QS
 {
     const QRectF area(box.right() + 1 - kTrailingWidth, box.top(), kTrailingWidth, box.height());
     SvgAssetWidget::paint(p, area, icon, kBookMenuPageCheckSize, color);
+}
+
+// ---- a page --------------------------------------------------------------------------------
+
+BookMenuPageView::BookMenuPageView(std::shared_ptr<BookMenuPageLogic> logic, QWidget *parent)
+    : QWidget(parent), m_pageLogic(std::move(logic))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_header = new BookMenuPageHeader(this);
+    m_column->addWidget(m_header);
+}
+
+BookMenuPageView::~BookMenuPageView()
+{
+    closePage();
+}
+
+void BookMenuPageView::finishPage(BookMenuPageList *list, QWidget *footer, std::function<void()> onChange)
+{
+    std::weak_ptr<BookMenuPageLogic> weak = m_pageLogic;
+    m_done = new BookMenuPillButton(QStringLiteral("完成"), BookMenuPillButton::Look::done,
+                                    [weak] {
+                                        if (auto logic = weak.lock()) logic->finish();
+                                    },
+                                    m_header);
+    m_header->row()->addWidget(m_done);
+    m_column->addWidget(list, 1);
+    if (footer) m_column->addWidget(footer);
+    m_subscription = m_pageLogic->changes().listen(std::move(onChange));
+    m_timeSubscription = BookMenuTimeUtil::changes().listen([list] { list->viewport()->update(); });
+    if (Get::isRegistered<EditorConfigLogic>())
+        connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this, [this] { update(); });
+    m_pageLogic->open();
+}
+
+void BookMenuPageView::closePage()
+{
+    m_subscription.cancel();
+    m_timeSubscription.cancel();
+    m_pageLogic->close();
 }

@@ -6,15 +6,20 @@
 // controller (only the rows in view are drawn, so a book of ten thousand chapters
 // scrolls as lightly as one of ten).
 
+#include "pages/book/editor/editor_change_notifier.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class BookMenuPageLogic;
 class QHBoxLayout;
 class QPainter;
+class QVBoxLayout;
 
 struct BookMenuPageStyle {
     QColor hover;
@@ -134,4 +139,29 @@ private:
     int m_hoverRow = -1;
     int m_pressRow = -1;
     int m_lastPaintedRows = 0;
+};
+
+// A side page: its controller, the header (the page's controls, then "完成"), the list
+// and an optional footer. It redraws on the controller's notification, a theme change
+// and a change of the time display; closing it stops the controller.
+class BookMenuPageView : public QWidget {
+public:
+    ~BookMenuPageView() override;
+    void closePage();
+    BookMenuPillButton *doneButton() const { return m_done; }
+
+protected:
+    BookMenuPageView(std::shared_ptr<BookMenuPageLogic> logic, QWidget *parent);
+    BookMenuPageHeader *header() const { return m_header; }
+    // Puts "完成" after the page's controls, the list and `footer` (may be null) under
+    // the header, follows the controller with `onChange`, and opens the controller.
+    void finishPage(BookMenuPageList *list, QWidget *footer, std::function<void()> onChange);
+
+private:
+    std::shared_ptr<BookMenuPageLogic> m_pageLogic;
+    QVBoxLayout *m_column = nullptr;
+    BookMenuPageHeader *m_header = nullptr;
+    BookMenuPillButton *m_done = nullptr;
+    EditorChangeNotifier::Subscription m_subscription;
+    EditorChangeNotifier::Subscription m_timeSubscription;
 };

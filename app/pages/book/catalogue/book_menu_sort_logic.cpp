@@ -285,9 +285,10 @@ QCoro::Task<> BookMenuSortLogic::runPasses(std::shared_ptr<BookMenuSortLogic> se
                     BookMenuOrderRow{resolveIdentity(QStringLiteral("chapter"), chapter->id.value()), QString(), ++looseSort});
             }
         }
+        const QString bookId = self->refreshBookId();
         const WriterSession session = WriterSession::capture();
-        auto body = [volumes, chapters](WriterTransaction txn) -> QCoro::Task<void> {
-            QCoro::Task<qint64> writing = BookMenuOrderWriter(txn).writeOrder(volumes, chapters);
+        auto body = [bookId, volumes, chapters](WriterTransaction txn) -> QCoro::Task<void> {
+            QCoro::Task<qint64> writing = BookMenuOrderWriter(txn).writeOrder(bookId, volumes, chapters);
             co_await std::move(writing);
         };
         QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});

@@ -1,15 +1,11 @@
 #include "pages/book/catalogue/book_menu_sort_widget.h"
 
-#include "core/locator.h"
-#include "pages/book/appearance/editor_config_logic.h"
-#include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/catalogue/book_menu_time_util.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -25,44 +21,19 @@ constexpr int kBookMenuSortEdge = 24;
 
 BookMenuSortPage::BookMenuSortPage(BookMenuSortLogic::Kind kind, QString bookId, std::shared_ptr<BookMenuEditor> editor,
                                    std::function<void()> onExit, QWidget *parent)
-    : QWidget(parent),
-      m_logic(std::make_shared<BookMenuSortLogic>(kind, std::move(bookId), std::move(editor), std::move(onExit)))
+    : BookMenuSortPage(std::make_shared<BookMenuSortLogic>(kind, std::move(bookId), std::move(editor), std::move(onExit)),
+                       parent)
 {
-    setObjectName(kind == BookMenuSortLogic::Kind::chapters ? QStringLiteral("BookChapterSortWidget")
-                                                            : QStringLiteral("BookOutlineSortWidget"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new BookMenuPageHeader(this);
-    header->row()->addWidget(new BookMenuPageHint(QString::fromUtf8(kHint), header), 1);
-    std::weak_ptr<BookMenuSortLogic> weak = m_logic;
-    m_done = new BookMenuPillButton(QStringLiteral("完成"), BookMenuPillButton::Look::done,
-                                    [weak] {
-                                        if (auto logic = weak.lock()) logic->finish();
-                                    },
-                                    header);
-    header->row()->addWidget(m_done);
-    column->addWidget(header);
+}
+
+BookMenuSortPage::BookMenuSortPage(std::shared_ptr<BookMenuSortLogic> logic, QWidget *parent)
+    : BookMenuPageView(logic, parent), m_logic(std::move(logic))
+{
+    setObjectName(m_logic->kind() == BookMenuSortLogic::Kind::chapters ? QStringLiteral("BookChapterSortWidget")
+                                                                       : QStringLiteral("BookOutlineSortWidget"));
+    header()->row()->addWidget(new BookMenuPageHint(QString::fromUtf8(kHint), header()), 1);
     m_list = new BookMenuSortList(m_logic, this);
-    column->addWidget(m_list, 1);
-
-    m_subscription = m_logic->changes().listen([this] { m_list->refresh(); });
-    m_timeSubscription = BookMenuTimeUtil::changes().listen([this] { m_list->viewport()->update(); });
-    if (Get::isRegistered<EditorConfigLogic>())
-        connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this, [this] { update(); });
-    m_logic->open();
-}
-
-BookMenuSortPage::~BookMenuSortPage()
-{
-    closePage();
-}
-
-void BookMenuSortPage::closePage()
-{
-    m_subscription.cancel();
-    m_timeSubscription.cancel();
-    m_logic->close();
+    finishPage(m_list, nullptr, [this] { m_list->refresh(); });
 }
 
 // ---- the list ------------------------------------------------------------------------------

@@ -10,30 +10,24 @@
 #include "pages/book/catalogue/book_menu_page_widgets.h"
 #include "pages/book/catalogue/book_menu_sort_logic.h"
 
-#include <QWidget>
 
 class BookMenuSortList;
 
-class BookMenuSortPage : public QWidget {
+class BookMenuSortPage : public BookMenuPageView {
 public:
     static constexpr const char *kHint = "*按住四线图标可拖拽完成排序";
 
     BookMenuSortPage(BookMenuSortLogic::Kind kind, QString bookId, std::shared_ptr<BookMenuEditor> editor,
                      std::function<void()> onExit, QWidget *parent = nullptr);
-    ~BookMenuSortPage() override;
 
     const std::shared_ptr<BookMenuSortLogic> &logic() const { return m_logic; }
     BookMenuSortList *list() const { return m_list; }
-    BookMenuPillButton *doneButton() const { return m_done; }
-    // Stops the controller (the catalogue discards the page).
-    void closePage();
 
 private:
+    BookMenuSortPage(std::shared_ptr<BookMenuSortLogic> logic, QWidget *parent);
+
     std::shared_ptr<BookMenuSortLogic> m_logic;
-    EditorChangeNotifier::Subscription m_subscription;
-    EditorChangeNotifier::Subscription m_timeSubscription;
     BookMenuSortList *m_list = nullptr;
-    BookMenuPillButton *m_done = nullptr;
 };
 
 class BookChapterSortWidget final : public BookMenuSortPage {

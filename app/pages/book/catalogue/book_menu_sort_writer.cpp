@@ -4,35 +4,55 @@
 
 #include <memory>
 
+#include <QHash>
+
 namespace {
 
-// Only where the stored place differs, and only on live rows.
-const QString kBookMenuVolumeOrderSql = QStringLiteral(
-    "UPDATE book_volume SET sort=?, dirty=1, updatedAt=? WHERE id=? AND sort IS NOT ? AND deletedAt=0 "
-    "AND CAST(expunged AS INTEGER)=0");
-const QString kBookMenuChapterOrderSql = QStringLiteral(
-    "UPDATE book_chapter SET volumeId=?, sort=?, dirty=1, updatedAt=? WHERE id=? AND (volumeId IS NOT ? OR "
-    "sort IS NOT ?) AND deletedAt=0 AND expunged=0");
+// Where the live rows of the book stand now: one pass over the catalogue's index, so
+// that only the rows that move are looked up again to be written.
+QHash<QString, std::pair<QString, qint64>> bookMenuStoredPlaces(core::SqliteConnection &c, const QString &sql,
+                                                                const QString &bookId)
+{
+    QHash<QString, std::pair<QString, qint64>> places;
+    c.forEachRow(sql, core::sqlArgs(bookId), [&places](const core::SqliteRowCursor &row) {
+        places.insert(row.text(0), {row.text(1), row.integer(2)});
+    });
+    return places;
+}
 
 } // namespace
 
-QCoro::Task<qint64> BookMenuOrderWriter::writeOrder(QList<BookMenuOrderRow> volumes,
+QCoro::Task<qint64> BookMenuOrderWriter::writeOrder(QString bookId, QList<BookMenuOrderRow> volumes,
                                                     QList<BookMenuOrderRow> chapters) const
 {
     const BookMenuOrderWriter self = *this;
     // Stamped here: the clock belongs to this thread.
     const qint64 now = mapper::now();
     auto written = std::make_shared<qint64>(0);
-    std::function<void(core::SqliteConnection &)> job = [written, volumes, chapters, now](core::SqliteConnection &c) {
-        if (!volumes.isEmpty()) {
-            core::SqliteStatement statement = c.prepare(kBookMenuVolumeOrderSql);
-            for (const BookMenuOrderRow &row : volumes)
-                *written += statement.update(core::sqlArgs(row.sort, now, row.id, row.sort));
+    std::function<void(core::SqliteConnection &)> job = [written, bookId, volumes, chapters, now](core::SqliteConnection &c) {
+        const auto storedVolumes = bookMenuStoredPlaces(
+            c,
+            QStringLiteral("SELECT id, '', sort FROM book_volume WHERE bookId=? AND deletedAt=0 "
+                           "AND CAST(expunged AS INTEGER)=0"),
+            bookId);
+        core::SqliteStatement volume = c.prepare(QStringLiteral(
+            "UPDATE book_volume SET sort=?, dirty=1, updatedAt=? WHERE id=? AND sort IS NOT ?"));
+        for (const BookMenuOrderRow &row : volumes) {
+            const auto it = storedVolumes.constFind(row.id);
+            if (it == storedVolumes.cend() || it->second == row.sort) continue;
+            *written += volume.update(core::sqlArgs(row.sort, now, row.id, row.sort));
         }
-        if (!chapters.isEmpty()) {
-            core::SqliteStatement statement = c.prepare(kBookMenuChapterOrderSql);
-            for (const BookMenuOrderRow &row : chapters)
-                *written += statement.update(core::sqlArgs(row.volumeId, row.sort, now, row.id, row.volumeId, row.sort));
+        const auto storedChapters = bookMenuStoredPlaces(
+            c,
+            QStringLiteral("SELECT id, volumeId, sort FROM book_chapter WHERE bookId=? AND deletedAt=0 AND expunged=0"),
+            bookId);
+        core::SqliteStatement chapter = c.prepare(QStringLiteral(
+            "UPDATE book_chapter SET volumeId=?, sort=?, dirty=1, updatedAt=? WHERE id=? "
+            "AND (volumeId IS NOT ? OR sort IS NOT ?)"));
+        for (const BookMenuOrderRow &row : chapters) {
+            const auto it = storedChapters.constFind(row.id);
+            if (it == storedChapters.cend() || (it->first == row.volumeId && it->second == row.sort)) continue;
+            *written += chapter.update(core::sqlArgs(row.volumeId, row.sort, now, row.id, row.volumeId, row.sort));
         }
     };
     QCoro::Task<void> running = self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });

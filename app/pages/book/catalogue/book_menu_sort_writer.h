@@ -26,9 +26,11 @@ class BookMenuOrderWriter : public TBBase {
 public:
     using TBBase::TBBase;
 
-    // Gives the volumes and the chapters their places. Rows trashed or erased meanwhile
-    // are left alone. Gives the number of rows written.
-    QCoro::Task<qint64> writeOrder(QList<BookMenuOrderRow> volumes, QList<BookMenuOrderRow> chapters) const;
+    // Gives the book's volumes and chapters their places. Rows trashed or erased
+    // meanwhile, and rows of other books, are left alone. Gives the number of rows
+    // written.
+    QCoro::Task<qint64> writeOrder(QString bookId, QList<BookMenuOrderRow> volumes,
+                                   QList<BookMenuOrderRow> chapters) const;
 
     // Appends the chapters, in the order given, after the last text chapter of
     // `volumeId` in the book (the empty id: the chapters outside volumes), counting

@@ -1,7 +1,5 @@
 #include "pages/book/catalogue/book_menu_trash_widget.h"
 
-#include "core/locator.h"
-#include "pages/book/appearance/editor_config_logic.h"
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 
@@ -10,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -68,47 +65,26 @@ void BookMenuTrashClearButton::mouseReleaseEvent(QMouseEvent *event)
 
 BookTrashWidget::BookTrashWidget(QString bookId, std::shared_ptr<BookMenuEditor> editor, std::function<void()> onExit,
                                  QWidget *parent)
-    : QWidget(parent), m_logic(std::make_shared<BookMenuTrashLogic>(std::move(bookId), std::move(editor), std::move(onExit)))
+    : BookTrashWidget(std::make_shared<BookMenuTrashLogic>(std::move(bookId), std::move(editor), std::move(onExit)),
+                      parent)
+{
+}
+
+BookTrashWidget::BookTrashWidget(std::shared_ptr<BookMenuTrashLogic> logic, QWidget *parent)
+    : BookMenuPageView(logic, parent), m_logic(std::move(logic))
 {
     setObjectName(QStringLiteral("BookTrashWidget"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new BookMenuPageHeader(this);
-    header->row()->setContentsMargins(6, 0, 12, 1);
+    header()->row()->setContentsMargins(6, 0, 12, 1);
     std::weak_ptr<BookMenuTrashLogic> weak = m_logic;
     m_clear = new BookMenuTrashClearButton(
         [weak] {
             if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->showCleanTrashDialog();
         },
-        header);
-    header->row()->addWidget(m_clear);
-    header->row()->addStretch(1);
-    m_done = new BookMenuPillButton(QStringLiteral("完成"), BookMenuPillButton::Look::done,
-                                    [weak] {
-                                        if (auto logic = weak.lock()) logic->finish();
-                                    },
-                                    header);
-    header->row()->addWidget(m_done);
-    column->addWidget(header);
+        header());
+    header()->row()->addWidget(m_clear);
+    header()->row()->addStretch(1);
     m_list = new BookMenuTrashList(m_logic, this);
-    column->addWidget(m_list, 1);
-
-    m_subscription = m_logic->changes().listen([this] { m_list->refresh(); });
-    if (Get::isRegistered<EditorConfigLogic>())
-        connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this, [this] { update(); });
-    m_logic->open();
-}
-
-BookTrashWidget::~BookTrashWidget()
-{
-    closePage();
-}
-
-void BookTrashWidget::closePage()
-{
-    m_subscription.cancel();
-    m_logic->close();
+    finishPage(m_list, nullptr, [this] { m_list->refresh(); });
 }
 
 // ---- the list ------------------------------------------------------------------------------

@@ -29,24 +29,21 @@ private:
     std::function<void()> m_onClick;
 };
 
-class BookTrashWidget final : public QWidget {
+class BookTrashWidget final : public BookMenuPageView {
 public:
     BookTrashWidget(QString bookId, std::shared_ptr<BookMenuEditor> editor, std::function<void()> onExit,
                     QWidget *parent = nullptr);
-    ~BookTrashWidget() override;
 
     const std::shared_ptr<BookMenuTrashLogic> &logic() const { return m_logic; }
     BookMenuTrashList *list() const { return m_list; }
     BookMenuTrashClearButton *clearButton() const { return m_clear; }
-    BookMenuPillButton *doneButton() const { return m_done; }
-    void closePage();
 
 private:
+    BookTrashWidget(std::shared_ptr<BookMenuTrashLogic> logic, QWidget *parent);
+
     std::shared_ptr<BookMenuTrashLogic> m_logic;
-    EditorChangeNotifier::Subscription m_subscription;
     BookMenuTrashList *m_list = nullptr;
     BookMenuTrashClearButton *m_clear = nullptr;
-    BookMenuPillButton *m_done = nullptr;
 };
 
 class BookMenuTrashList final : public BookMenuPageList {

@@ -312,27 +312,10 @@ void BookMenuWidget::showSidePage(int mode)
     };
     const std::shared_ptr<BookMenuEditor> editor = m_logic->editorPtr();
     switch (mode) {
-    case BookMenuLogic::outlineSort:
-    case BookMenuLogic::chapterSort: {
-        BookMenuSortPage *page = mode == BookMenuLogic::chapterSort
-            ? static_cast<BookMenuSortPage *>(new BookChapterSortWidget(bookId, editor, onExit, this))
-            : static_cast<BookMenuSortPage *>(new BookOutlineSortWidget(bookId, editor, onExit, this));
-        m_closeSidePage = [page] { page->closePage(); };
-        m_sidePage = page;
-        break;
-    }
-    case BookMenuLogic::batchEdit: {
-        auto *page = new BookBatchEditWidget(bookId, editor, onExit, this);
-        m_closeSidePage = [page] { page->closePage(); };
-        m_sidePage = page;
-        break;
-    }
-    default: {
-        auto *page = new BookTrashWidget(bookId, editor, onExit, this);
-        m_closeSidePage = [page] { page->closePage(); };
-        m_sidePage = page;
-        break;
-    }
+    case BookMenuLogic::outlineSort: m_sidePage = new BookOutlineSortWidget(bookId, editor, onExit, this); break;
+    case BookMenuLogic::chapterSort: m_sidePage = new BookChapterSortWidget(bookId, editor, onExit, this); break;
+    case BookMenuLogic::batchEdit: m_sidePage = new BookBatchEditWidget(bookId, editor, onExit, this); break;
+    default: m_sidePage = new BookTrashWidget(bookId, editor, onExit, this); break;
     }
     m_sidePageMode = mode;
     m_sidePageBookId = bookId;
@@ -342,8 +325,7 @@ void BookMenuWidget::showSidePage(int mode)
 void BookMenuWidget::dropSidePage()
 {
     if (!m_sidePage) return;
-    if (m_closeSidePage) m_closeSidePage();
-    m_closeSidePage = nullptr;
+    m_sidePage->closePage();
     m_pages->removeWidget(m_sidePage);
     m_sidePage->hide();
     m_sidePage->deleteLater();

@@ -17,6 +17,7 @@ class BookEditorLogic;
 class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
+class BookMenuPageView;
 class QLabel;
 class QStackedLayout;
 
@@ -39,7 +40,7 @@ public:
     QWidget *moreButton() const { return m_moreButton; }
     QWidget *resizeStrip() const { return m_resizeStrip; }
     // The sorting, batch or trash page shown in place of the tabs (null on the tabs).
-    QWidget *sidePage() const { return m_sidePage; }
+    BookMenuPageView *sidePage() const { return m_sidePage; }
     // The header's "more" on the chapter and outline tabs: the time choice and the order.
     void openMoreMenu();
 
@@ -63,10 +64,9 @@ private:
     QWidget *m_tabsPage = nullptr;
     QWidget *m_otherPage = nullptr;
     QLabel *m_otherPageLabel = nullptr;
-    QWidget *m_sidePage = nullptr;
+    BookMenuPageView *m_sidePage = nullptr;
     int m_sidePageMode = 0;
     QString m_sidePageBookId;
-    std::function<void()> m_closeSidePage;
     QWidget *m_header = nullptr;
     QWidget *m_tabBar = nullptr;
     QWidget *m_addButton = nullptr;
