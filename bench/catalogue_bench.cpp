@@ -8,6 +8,11 @@
 // visible rows painted; the reveal of the last row from the top in one scroll step.
 // Before the catalogue's covering index the list query alone took about 150 ms,
 // because each row keeps its text in front of the list columns.
+//
+// The side pages on the same book: the order pass after a drop on the chapter sorting
+// page under 200 ms (a chapter moved between two volumes, and the worst case where
+// every stored number is off and all 10,050 rows are rewritten); "全选" on the batch
+// page under 50 ms.
 
 #include "bench_support.h"
 #include "data/local/mapper/tb_book.h"
@@ -15,6 +20,8 @@
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/catalogue/book_menu_layout.h"
 #include "pages/book/catalogue/book_menu_list_widget.h"
+#include "pages/book/catalogue/book_menu_batch_logic.h"
+#include "pages/book/catalogue/book_menu_sort_logic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -319,5 +326,72 @@ void BM_CatalogueRevealLastRow(benchmark::State &state)
     logic->onClose();
 }
 BENCHMARK(BM_CatalogueRevealLastRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A side page's controller on the serial, loaded.
+template<typename T, typename... Args>
+std::shared_ptr<T> cataloguePageFor(Args... args)
+{
+    auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
+    auto page = std::make_shared<T>(args..., QStringLiteral("serial"),
+                                    std::make_shared<BenchMenuEditor>(std::move(*book)), [] {});
+    page->open();
+    runTask(page->load());
+    if (!page->isLoaded()) throw std::runtime_error("the page did not load");
+    return page;
+}
+
+// The order pass after one drop: Arg 0 moves the last chapter of one volume onto the
+// first of the next (and back on the next drop), so two volumes' chapters change;
+// Arg 1 first puts every stored number out of place, so every row is written.
+void BM_CatalogueSortDropPass(benchmark::State &state)
+{
+    seedCatalogueBook();
+    auto logic = cataloguePageFor<BookMenuSortLogic>(BookMenuSortLogic::Kind::chapters);
+    const auto volumeAt = [&logic](int i) { return std::get<VolumeEntityPtr>(logic->items()[i]); };
+    double cpuMs = 0;
+    bool forward = true;
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            bench::runSql(QStringLiteral("UPDATE book_chapter SET sort=sort+100000 WHERE bookId='serial'"));
+            bench::runSql(QStringLiteral("UPDATE book_volume SET sort=sort+100000 WHERE bookId='serial'"));
+            state.ResumeTiming();
+        }
+        const double start = catalogueProcessCpuMs();
+        const VolumeEntityPtr from = volumeAt(forward ? 0 : 1);
+        const VolumeEntityPtr to = volumeAt(forward ? 1 : 0);
+        const ChapterEntityPtr dragged = forward ? from->chapterList.last() : from->chapterList.first();
+        const ChapterEntityPtr onto = forward ? to->chapterList.first() : to->chapterList.last();
+        if (!logic->onReorder(*dragged->key, *onto->key)) state.SkipWithError("the drop was refused");
+        logic->onReorderDone(*dragged->key);
+        runTask(logic->whenWritten());
+        cpuMs += catalogueProcessCpuMs() - start;
+        forward = !forward;
+    }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    logic->close();
+}
+BENCHMARK(BM_CatalogueSortDropPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "全选" on the batch page, and the rows and boxes the page then draws from.
+void BM_CatalogueBatchSelectAll(benchmark::State &state)
+{
+    seedCatalogueBook();
+    auto logic = cataloguePageFor<BookMenuBatchLogic>();
+    for (const auto &v : logic->book()->volumeList) v->isExpanded = true;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double start = catalogueProcessCpuMs();
+        logic->switchSelectedAllStatus();
+        benchmark::DoNotOptimize(logic->isSelectedAll());
+        benchmark::DoNotOptimize(logic->rows().size());
+        for (const auto &v : logic->book()->volumeList) benchmark::DoNotOptimize(logic->volumeCheck(v));
+        cpuMs += catalogueProcessCpuMs() - start;
+    }
+    if (logic->rows().size() != kCatalogueChapters + kCatalogueVolumes) state.SkipWithError("wrong row count");
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    logic->close();
+}
+BENCHMARK(BM_CatalogueBatchSelectAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -639,15 +639,45 @@ QCoro::Task<bool> TrashUtil::hardDeleteMindMap(BookMindMapEntity mindMap, Writer
 QCoro::Task<bool> TrashUtil::restoreChapter(ChapterEntity chapter, WriterSession session)
 {
     const QString chapterId = chapter.id;
-    const QString volumeId = chapter.volumeId;
-    auto body = [chapterId, volumeId](WriterTransaction txn) -> QCoro::Task<void> {
+    auto body = [chapterId](WriterTransaction txn) -> QCoro::Task<void> {
         const TBBase db(txn);
         const qint64 t = mapper::now();
-        auto volumeLookup = trashedVolumeUsn(db, volumeId);
-        if (co_await std::move(volumeLookup)) {
-            const QString sql = QStringLiteral("UPDATE book_volume SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
-            auto args = core::sqlArgs(t, volumeId);
+        // Where the chapter belongs is read from its row: the caller's copy may be older.
+        const QString rowSql = QStringLiteral(
+            "SELECT bookId, volumeId, type FROM book_chapter WHERE id=? AND deletedAt > 0 AND expunged = 0");
+        auto rowArgs = core::sqlArgs(chapterId);
+        const auto found = co_await db.rawQuery(rowSql, std::move(rowArgs));
+        if (found.empty()) throw std::runtime_error("章节不在回收站中");
+        const QString bookId = found.front().value(0).toString();
+        const QString volumeId = found.front().value(1).toString();
+        const bool isOutline = found.front().value(2).toInt64() > 0;
+        bool toTopLevel = false;
+        if (!volumeId.isEmpty()) {
+            const QString volumeSql = QStringLiteral(
+                "SELECT deletedAt, CAST(expunged AS INTEGER) FROM book_volume WHERE id=?");
+            auto volumeArgs = core::sqlArgs(volumeId);
+            const auto volume = co_await db.rawQuery(volumeSql, std::move(volumeArgs));
+            const bool erased = volume.empty() || volume.front().value(1).toInt64() != 0;
+            if (erased) {
+                // The volume will never come back: the chapter returns outside volumes,
+                // where every list shows it, instead of naming a volume no list has.
+                toTopLevel = true;
+            } else if (volume.front().value(0).toInt64() > 0) {
+                const QString sql = QStringLiteral("UPDATE book_volume SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
+                auto args = core::sqlArgs(t, volumeId);
+                co_await db.rawUpdate(sql, std::move(args));
+            }
+        }
+        if (toTopLevel) {
+            const QString sortSql = QStringLiteral("SELECT MAX(sort) FROM book_chapter WHERE bookId=? AND volumeId='' AND ")
+                + (isOutline ? QStringLiteral("type > 0") : QStringLiteral("type = 0"));
+            auto sortArgs = core::sqlArgs(bookId);
+            const auto top = co_await db.rawQuery(sortSql, std::move(sortArgs));
+            const QString sql = QStringLiteral(
+                "UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=0, volumeId='', sort=? WHERE id=?");
+            auto args = core::sqlArgs(t, mapper::firstInteger(top) + 1, chapterId);
             co_await db.rawUpdate(sql, std::move(args));
+            co_return;
         }
         const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=0 WHERE id=?");
         auto args = core::sqlArgs(t, chapterId);

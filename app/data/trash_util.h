@@ -74,6 +74,9 @@ public:
     QCoro::Task<bool> hardDeleteCharacter(BookCharacterEntity character, WriterSession session);
     QCoro::Task<bool> hardDeleteForeshadow(BookForeshadowEntity foreshadow, WriterSession session);
     QCoro::Task<bool> hardDeleteMindMap(BookMindMapEntity mindMap, WriterSession session);
+    // Brings a trashed chapter or outline back, with its volume when that is in the
+    // trash too. A chapter whose volume was erased comes back outside volumes, after the
+    // last of them. False when the chapter is not in the trash (restored or erased).
     QCoro::Task<bool> restoreChapter(ChapterEntity chapter, WriterSession session);
     QCoro::Task<bool> deleteVolume(VolumeEntity volume, WriterSession session);
     QCoro::Task<bool> deleteGroup(GroupEntity group, WriterSession session);

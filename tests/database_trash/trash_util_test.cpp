@@ -316,6 +316,20 @@ TEST(TrashUtil, ChapterEraseAndRestoreFollowTheirVolume)
     EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("loose")), dbtest::unscoped())));
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='loose' AND deletedAt=0")), 1);
 
+    // A volume erased while its chapter waited in the trash (its row gone, or kept
+    // erased for the sync): the chapter comes back outside volumes, after the last one.
+    chapter(QStringLiteral("orphan"), QStringLiteral("b1"), 0, 100, QStringLiteral("v1"));
+    chapter(QStringLiteral("stray"), QStringLiteral("b1"), 0, 100, QStringLiteral("v2"));
+    exec(QStringLiteral("UPDATE book_volume SET expunged='1' WHERE id='v2'"));
+    exec(QStringLiteral("UPDATE book_chapter SET sort=4 WHERE id='loose'"));
+    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("orphan")), dbtest::unscoped())));
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='orphan' AND deletedAt=0 AND volumeId='' AND sort=5")), 1);
+    EXPECT_TRUE(run(trash.restoreChapter(chapterRecord(QStringLiteral("stray")), dbtest::unscoped())));
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='stray' AND deletedAt=0 AND volumeId='' AND sort=6")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v2' AND expunged='1'")), 1);
+    // Nothing in the trash by that id: nothing to restore.
+    EXPECT_FALSE(run(trash.restoreChapter(chapterRecord(QStringLiteral("stray")), dbtest::unscoped())));
+
     const auto listed = run(trash.getAllDeletedChapters(dbtest::unscoped()));
     EXPECT_TRUE(listed.isEmpty());
 }

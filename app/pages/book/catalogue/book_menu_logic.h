@@ -115,6 +115,7 @@ public:
     BookEntity &book() const { return m_editor->book(); }
     QString bookId() const { return m_editor->book().id.value(); }
     BookMenuEditor &editor() const { return *m_editor; }
+    const std::shared_ptr<BookMenuEditor> &editorPtr() const { return m_editor; }
 
     int currentTab() const { return m_tabIndex; }
     // Selects a tab (the tab bar animates to it) and runs the tab listener.

@@ -6,7 +6,10 @@
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/catalogue/book_menu_batch_widget.h"
 #include "pages/book/catalogue/book_menu_list_widget.h"
+#include "pages/book/catalogue/book_menu_sort_widget.h"
+#include "pages/book/catalogue/book_menu_trash_widget.h"
 #include "pages/book/catalogue/book_menu_outline_list_widget.h"
 #include "pages/bookshelf/edit_book_dialog.h"
 #include "utils/theme_util.h"
@@ -278,8 +281,11 @@ void BookMenuWidget::rebuild()
     // Shown only inside its parent: a parentless widget would open a window of its own.
     if (parentWidget() || !shown) setVisible(shown);
     if (shown) {
-        const bool tabs = m_logic->pageMode() == BookMenuLogic::tabs;
-        m_pages->setCurrentWidget(tabs ? m_tabsPage : m_otherPage);
+        const int mode = m_logic->pageMode();
+        const bool ownPage = mode >= BookMenuLogic::outlineSort && mode <= BookMenuLogic::bookTrash;
+        if (ownPage) showSidePage(mode);
+        else dropSidePage();
+        m_pages->setCurrentWidget(mode == BookMenuLogic::tabs ? m_tabsPage : ownPage ? m_sidePage : m_otherPage);
         m_tabContent->setCurrentIndex(m_logic->currentTab());
         if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
         else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();
@@ -293,6 +299,39 @@ void BookMenuWidget::rebuild()
         m_tabBar->update();
     }
     m_rebuilding = false;
+}
+
+void BookMenuWidget::showSidePage(int mode)
+{
+    const QString bookId = m_logic->book().id.optional().value_or(QString());
+    if (m_sidePage && m_sidePageMode == mode && m_sidePageBookId == bookId) return;
+    dropSidePage();
+    std::weak_ptr<BookMenuLogic> weak = m_logic;
+    auto onExit = [weak] {
+        if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->backFromPage();
+    };
+    const std::shared_ptr<BookMenuEditor> editor = m_logic->editorPtr();
+    switch (mode) {
+    case BookMenuLogic::outlineSort: m_sidePage = new BookOutlineSortWidget(bookId, editor, onExit, this); break;
+    case BookMenuLogic::chapterSort: m_sidePage = new BookChapterSortWidget(bookId, editor, onExit, this); break;
+    case BookMenuLogic::batchEdit: m_sidePage = new BookBatchEditWidget(bookId, editor, onExit, this); break;
+    default: m_sidePage = new BookTrashWidget(bookId, editor, onExit, this); break;
+    }
+    m_sidePageMode = mode;
+    m_sidePageBookId = bookId;
+    m_pages->addWidget(m_sidePage);
+}
+
+void BookMenuWidget::dropSidePage()
+{
+    if (!m_sidePage) return;
+    m_sidePage->closePage();
+    m_pages->removeWidget(m_sidePage);
+    m_sidePage->hide();
+    m_sidePage->deleteLater();
+    m_sidePage = nullptr;
+    m_sidePageMode = 0;
+    m_sidePageBookId.clear();
 }
 
 void BookMenuWidget::openMoreMenu()

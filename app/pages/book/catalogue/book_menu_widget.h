@@ -17,6 +17,7 @@ class BookEditorLogic;
 class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
+class BookMenuPageView;
 class QLabel;
 class QStackedLayout;
 
@@ -38,6 +39,8 @@ public:
     QWidget *addButton() const { return m_addButton; }
     QWidget *moreButton() const { return m_moreButton; }
     QWidget *resizeStrip() const { return m_resizeStrip; }
+    // The sorting, batch or trash page shown in place of the tabs (null on the tabs).
+    BookMenuPageView *sidePage() const { return m_sidePage; }
     // The header's "more" on the chapter and outline tabs: the time choice and the order.
     void openMoreMenu();
 
@@ -47,6 +50,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Builds the page of `mode` for the open book unless it is already shown.
+    void showSidePage(int mode);
+    // Discards the side page: its controller stops at once, the widget goes later (the
+    // page's own "完成" may be what is running).
+    void dropSidePage();
+
     std::shared_ptr<BookMenuLogic> m_logic;
     std::shared_ptr<BookEditorLogic> m_editor;
     EditorChangeNotifier::Subscription m_logicSubscription;
@@ -55,6 +64,9 @@ private:
     QWidget *m_tabsPage = nullptr;
     QWidget *m_otherPage = nullptr;
     QLabel *m_otherPageLabel = nullptr;
+    BookMenuPageView *m_sidePage = nullptr;
+    int m_sidePageMode = 0;
+    QString m_sidePageBookId;
     QWidget *m_header = nullptr;
     QWidget *m_tabBar = nullptr;
     QWidget *m_addButton = nullptr;
