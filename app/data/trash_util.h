@@ -75,6 +75,10 @@ public:
     QCoro::Task<bool> hardDeleteForeshadow(BookForeshadowEntity foreshadow, WriterSession session);
     QCoro::Task<bool> hardDeleteMindMap(BookMindMapEntity mindMap, WriterSession session);
     QCoro::Task<bool> restoreChapter(ChapterEntity chapter, WriterSession session);
+    // Puts a trashed book back on the top level of the bookshelf (not into the group it
+    // was in), marked for sync; false when it is no longer in the trash (restored or
+    // erased meanwhile).
+    QCoro::Task<bool> restoreBook(BookEntity book, WriterSession session);
     QCoro::Task<bool> deleteVolume(VolumeEntity volume, WriterSession session);
     QCoro::Task<bool> deleteGroup(GroupEntity group, WriterSession session);
     QCoro::Task<bool> deleteMemoGroup(MemoGroupEntity group, WriterSession session);
