@@ -38,7 +38,7 @@ BookshelfTrashPage::BookshelfTrashPage(std::shared_ptr<BookshelfEnvironment> env
     };
 
     const std::weak_ptr<BookshelfTrashLogic> weak = m_logic;
-    m_clean = new BookshelfBarButton(QStringLiteral("assets/svgs/article_delete.svg"), QStringLiteral("清空回收站"),
+    m_clean = new BookshelfBarButton(QStringLiteral("assets/svgs/trash_stroke.svg"), QStringLiteral("清空回收站"),
                                      &ThemeUtil::titleColor, [self] {
                                          if (self) self->showCleanTrashDialog();
                                      });

@@ -52,6 +52,14 @@ MoveGroupList::MoveGroupList(std::shared_ptr<GroupPickerModel> model, std::funct
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::PointingHandCursor);
     verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    // A thin thumb over the box, as the kit's drop-down lists have.
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 4px; background: transparent; margin: 2px 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(ThemeUtil::subtitleColor().name(QColor::HexArgb)));
     setAccessibleName(QStringLiteral("分组列表"));
 }
 
@@ -226,9 +234,7 @@ MoveGroupPanel::MoveGroupPanel(MoveGroupDialog params, DialogCloser close)
     QObject::connect(m_field, &QLineEdit::textChanged, counter, [self, counter] {
         if (self) counter->setText(self->counterText());
     });
-    QObject::connect(m_field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->createGroup();
-    });
+    m_field->installEventFilter(this);
     const QFont createFont = ThemeUtil::uiFont(13, QFont::Medium);
     auto *create = new BookshelfClickable(
         [createFont](QPainter &p, const QRect &rect, bool hovered) {
@@ -308,10 +314,23 @@ void MoveGroupPanel::confirm()
     });
 }
 
+bool MoveGroupPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the name field creates the group and goes no further.
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            createGroup();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MoveGroupPanel::keyPressEvent(QKeyEvent *event)
 {
-    // Enter in the name field creates (the field handles it); anywhere else it confirms.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() != m_field) {
+    // Enter anywhere else confirms.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         confirm();
         return;
     }

@@ -21,11 +21,13 @@ BookshelfNestedPage::BookshelfNestedPage(const QString &title, std::function<voi
     bar->setObjectName(QStringLiteral("bookshelfNestedTopBar"));
     bar->setFixedHeight(kTopBarHeight);
     m_bar = new QHBoxLayout(bar);
-    m_bar->setContentsMargins(kSideInset, kTopBarPadding, kSideInset, 0);
+    // One line 40 high (the back title's height) 26 from the top; shorter controls are
+    // centred on it.
+    m_bar->setContentsMargins(kSideInset, kTopBarPadding, kSideInset, kTopBarHeight - kTopBarPadding - 40);
     m_bar->setSpacing(0);
     if (!onBack) onBack = [this] { popSelf(); };
     m_back = new WorkspaceBackTitle(title, std::move(onBack));
-    m_bar->addWidget(m_back, 0, Qt::AlignTop);
+    m_bar->addWidget(m_back, 0, Qt::AlignVCenter);
     m_bar->addStretch(1);
     m_column->addWidget(bar);
 }
@@ -39,7 +41,7 @@ void BookshelfNestedPage::popSelf()
 void BookshelfNestedPage::addTrailing(QWidget *control, int gap)
 {
     if (gap > 0) m_bar->addSpacing(gap);
-    m_bar->addWidget(control, 0, Qt::AlignTop);
+    m_bar->addWidget(control, 0, Qt::AlignVCenter);
 }
 
 void BookshelfNestedPage::setTrailingInset(int inset)
@@ -73,7 +75,8 @@ BookshelfBarButton::BookshelfBarButton(QString icon, QString label, QColor (*act
       m_icon(std::move(icon)), m_label(std::move(label)), m_activeColor(activeColor), m_onTap(std::move(onTap))
 {
     setAccessibleName(m_label);
-    setFixedSize(QFontMetrics(ThemeUtil::uiFont(12, QFont::Medium)).horizontalAdvance(m_label) + 40, 32);
+    // As high as the back title, so both sit on one line.
+    setFixedSize(QFontMetrics(ThemeUtil::uiFont(12, QFont::Medium)).horizontalAdvance(m_label) + 40, 40);
     setActive(true);
 }
 
@@ -82,7 +85,7 @@ void BookshelfBarButton::paintButton(QPainter &p, const QRect &rect, bool hovere
     if (hovered) {
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeUtil::pageBgColor());
-        p.drawRoundedRect(rect, 6, 6);
+        p.drawRoundedRect(rect.adjusted(0, 4, 0, -4), 6, 6);
     }
     const QColor colour = m_active ? m_activeColor() : ThemeUtil::subtitleColor();
     SvgAssetWidget::paint(p, QRectF(8, (rect.height() - 16) / 2.0, 16, 16), m_icon, 16, colour);
