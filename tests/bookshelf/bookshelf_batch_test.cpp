@@ -117,23 +117,34 @@ TEST_F(BookshelfBatchTest, BooksAlreadyInTheGroupAreNotWrittenAndOrphansAreListe
     EXPECT_EQ(storedBook(QStringLiteral("in"))->dirty, 0);
 }
 
-TEST_F(BookshelfBatchTest, ABookRepairedBySyncAfterTheLoadIsTrashedUnderItsNewId)
+TEST_F(BookshelfBatchTest, BooksRepairedBySyncAfterTheLoadAreWrittenUnderTheirNewIds)
 {
-    seedBook(QStringLiteral("b-new"), QStringLiteral("乙"), 1);
-    seedBook(QStringLiteral("keep"), QStringLiteral("留"), 2);
+    seedGroup(QStringLiteral("g"), QStringLiteral("组"), 5);
+    seedBook(QStringLiteral("m-new"), QStringLiteral("要移动"), 1);
+    seedBook(QStringLiteral("d-new"), QStringLiteral("要删除"), 2);
+    seedBook(QStringLiteral("keep"), QStringLiteral("留"), 3);
     showPage();
-    // The list was read before sync replaced the id.
-    page->logic()->books()[0]->id = QStringLiteral("b-old");
-    environment->replaced.insert(QStringLiteral("book:b-old"), QStringLiteral("b-new"));
-    clickCard(QStringLiteral("b-old"));
+    // The list was read before sync replaced the ids.
+    page->logic()->books()[0]->id = QStringLiteral("m-old");
+    page->logic()->books()[1]->id = QStringLiteral("d-old");
+    environment->replaced.insert(QStringLiteral("book:m-old"), QStringLiteral("m-new"));
+    environment->replaced.insert(QStringLiteral("book:d-old"), QStringLiteral("d-new"));
 
+    clickCard(QStringLiteral("m-old"));
+    quint64 before = page->logic()->shownGeneration();
+    EXPECT_TRUE(run(page->logic()->moveSelected(QStringLiteral("g"))));
+    reloaded(before);
+    EXPECT_EQ(storedBook(QStringLiteral("m-new"))->groupId, QStringLiteral("g"));
+    page->logic()->books()[0]->id = QStringLiteral("d-old");
+
+    clickCard(QStringLiteral("d-old"));
     page->deleteButton()->tap();
     pump();
     auto *confirm = DialogLayer::dialogs().last().content()->findChildren<StandardDialogButton *>().last();
-    const quint64 before = page->logic()->shownGeneration();
+    before = page->logic()->shownGeneration();
     QTest::mouseClick(confirm, Qt::LeftButton);
     reloaded(before);
-    EXPECT_GT(storedBook(QStringLiteral("b-new"))->deletedAt, 0);
+    EXPECT_GT(storedBook(QStringLiteral("d-new"))->deletedAt, 0);
     EXPECT_EQ(storedBook(QStringLiteral("keep"))->deletedAt, 0);
     EXPECT_EQ(listedIds(), QStringList{QStringLiteral("keep")});
 }
