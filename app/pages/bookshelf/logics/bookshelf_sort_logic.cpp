@@ -1,6 +1,7 @@
 #include "pages/bookshelf/logics/bookshelf_sort_logic.h"
 
 #include "core/clock.h"
+#include "core/sqlite/sqlite_connection.h"
 #include "data/local/content_visibility_preferences.h"
 #include "data/local/mapper/tb_group.h"
 #include "data/local/tb_base.h"
@@ -69,7 +70,9 @@ BookshelfSortPersistence::BookshelfSortPersistence(WriterTransaction transaction
 
 QCoro::Task<int> BookshelfSortPersistence::saveOrder(QString groupId, QStringList orderedKeys) const
 {
-    const TBBase db(*m_transaction);
+    // Copied first: the persistence object may be a temporary gone after the first await.
+    const std::shared_ptr<const WriterTransaction> transaction = m_transaction;
+    const TBBase db(*transaction);
     // Without a visibility filter: hidden content keeps its number in the sequence.
     const bool topLevel = groupId.isEmpty();
     const QString bookSql = topLevel
@@ -103,22 +106,40 @@ QCoro::Task<int> BookshelfSortPersistence::saveOrder(QString groupId, QStringLis
     if (!anyStored) co_return 0;
 
     const QStringList merged = mergeBookshelfSortOrder(stored, orderedKeys);
-    const QString groupSql = QStringLiteral(
-        "UPDATE book_group SET sort=?, dirty=1, updatedAt=? WHERE id=? AND expunged=0 AND COALESCE(sort,0)<>?");
-    const QString bookUpdateSql = QStringLiteral(
-        "UPDATE book SET sort=?, dirty=1, updatedAt=? WHERE id=? AND expunged=0 AND deletedAt=0 AND COALESCE(sort,0)<>?");
-    int written = 0;
+    struct Renumbering {
+        bool isGroup;
+        QString id;
+        qint64 number;
+        qint64 now;
+    };
+    std::vector<Renumbering> changes;
     for (int j = 0; j < merged.size(); ++j) {
         const QString &key = merged[j];
         const qint64 number = j + 1;
         if (sortByKey.value(key) == number) continue;
         const bool isGroup = key.startsWith(kBookshelfSortGroupKind + QLatin1Char(':'));
-        const QString id = key.mid(key.indexOf(QLatin1Char(':')) + 1);
-        const qint64 now = core::Clock::instance().nowMs();
-        QCoro::Task<qint64> update = db.rawUpdate(isGroup ? groupSql : bookUpdateSql, core::sqlArgs(number, now, id, number));
-        written += int(co_await std::move(update));
+        changes.push_back({isGroup, key.mid(key.indexOf(QLatin1Char(':')) + 1), number, core::Clock::instance().nowMs()});
     }
-    co_return written;
+    if (changes.empty()) co_return 0;
+
+    // Every changed row with its own parameterised statement, all in one step on the
+    // database thread: a drop on a full desk is one hop, not one per row.
+    transaction->session.check();
+    auto written = std::make_shared<int>(0);
+    auto renumber = [changes = std::move(changes), written](core::SqliteConnection &connection) {
+        core::SqliteStatement groupUpdate = connection.prepare(QStringLiteral(
+            "UPDATE book_group SET sort=?, dirty=1, updatedAt=? WHERE id=? AND expunged=0 AND COALESCE(sort,0)<>?"));
+        core::SqliteStatement bookUpdate = connection.prepare(QStringLiteral(
+            "UPDATE book SET sort=?, dirty=1, updatedAt=? WHERE id=? AND expunged=0 AND deletedAt=0 AND COALESCE(sort,0)<>?"));
+        for (const Renumbering &change : changes) {
+            core::SqliteStatement &update = change.isGroup ? groupUpdate : bookUpdate;
+            *written += int(update.update(core::sqlArgs(change.number, change.now, change.id, change.number)));
+        }
+    };
+    QCoro::Task<void> writing = transaction->transaction->withConnection(renumber);
+    co_await std::move(writing);
+    transaction->session.check();
+    co_return *written;
 }
 
 // ---- the logic --------------------------------------------------------------------------
