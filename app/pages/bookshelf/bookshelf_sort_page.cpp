@@ -30,9 +30,13 @@ BookshelfSortPage::BookshelfSortPage(QString groupId, std::shared_ptr<BookshelfE
     auto *hint = new QLabel(QString::fromUtf8(kHint));
     hint->setObjectName(QStringLiteral("bookshelfSortHint"));
     hint->setFont(ThemeUtil::uiFont(12));
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
-    hint->setPalette(pal);
+    const auto tintHint = [hint] {
+        QPalette pal = hint->palette();
+        pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
+        hint->setPalette(pal);
+    };
+    tintHint();
+    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, hint, tintHint);
     hint->setFixedHeight(40);
     addTrailing(hint);
     setTrailingInset(30);
