@@ -687,6 +687,23 @@ QCoro::Task<bool> TrashUtil::restoreChapter(ChapterEntity chapter, WriterSession
     co_return co_await std::move(running);
 }
 
+QCoro::Task<bool> TrashUtil::restoreBook(BookEntity book, WriterSession session)
+{
+    const QString bookId = book.id;
+    auto body = [bookId](WriterTransaction txn) -> QCoro::Task<bool> {
+        const TBBase db(txn);
+        const QString sql = QStringLiteral(
+            "UPDATE book SET groupId='', dirty=1, updatedAt=?, deletedAt=0 WHERE id=? AND deletedAt>0 AND expunged=0");
+        auto args = core::sqlArgs(mapper::now(), bookId);
+        const qint64 changed = co_await db.rawUpdate(sql, std::move(args));
+        co_return changed > 0;
+    };
+    auto options = trashTransaction(std::move(session));
+    options.rollbackOnFalse = true;
+    QCoro::Task<bool> running = TBBase::runTransaction(body, options);
+    co_return co_await std::move(running);
+}
+
 QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession session)
 {
     const QString volumeId = volume.id;

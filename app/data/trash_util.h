@@ -78,6 +78,10 @@ public:
     // trash too. A chapter whose volume was erased comes back outside volumes, after the
     // last of them. False when the chapter is not in the trash (restored or erased).
     QCoro::Task<bool> restoreChapter(ChapterEntity chapter, WriterSession session);
+    // Puts a trashed book back on the top level of the bookshelf (not into the group it
+    // was in), marked for sync; false when it is no longer in the trash (restored or
+    // erased meanwhile).
+    QCoro::Task<bool> restoreBook(BookEntity book, WriterSession session);
     QCoro::Task<bool> deleteVolume(VolumeEntity volume, WriterSession session);
     QCoro::Task<bool> deleteGroup(GroupEntity group, WriterSession session);
     QCoro::Task<bool> deleteMemoGroup(MemoGroupEntity group, WriterSession session);

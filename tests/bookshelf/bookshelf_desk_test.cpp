@@ -11,6 +11,7 @@
 #include "pages/bookshelf/widgets/book_cover_image_cache.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
 #include "pages/bookshelf/widgets/bookshelf_clickable.h"
+#include "pages/bookshelf/widgets/bookshelf_nested_page.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "utils/file_util.h"
 
@@ -101,9 +102,9 @@ TEST_F(BookshelfDeskTest, NestedRoutesAndUnknownNames)
         if (c.shown == QLatin1String("/")) {
             EXPECT_NE(dynamic_cast<BookshelfWorkspacePage *>(container->router()->currentPage()), nullptr);
         } else {
-            auto *back = container->router()->currentPage()->findChild<WorkspaceBackTitle *>();
-            ASSERT_NE(back, nullptr);
-            back->button()->tap(); // back to the desk
+            auto *page = dynamic_cast<BookshelfNestedPage *>(container->router()->currentPage());
+            ASSERT_NE(page, nullptr) << c.route.toStdString();
+            page->backTitle()->button()->tap(); // back to the desk
         }
         container->popToDesk();
         pump([&] { return container->router()->stack().size() == 1; });

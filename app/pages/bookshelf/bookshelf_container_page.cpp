@@ -2,7 +2,11 @@
 
 #include "core/async.h"
 #include "event/app_events.h"
+#include "pages/bookshelf/bookshelf_batch_edit_page.h"
+#include "pages/bookshelf/bookshelf_group_page.h"
 #include "pages/bookshelf/bookshelf_page.h"
+#include "pages/bookshelf/bookshelf_sort_page.h"
+#include "pages/bookshelf/bookshelf_trash_page.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "utils/theme_util.h"
@@ -39,14 +43,6 @@ public:
         column->addWidget(bookshelfNotice(QStringLiteral("备忘录暂不可用")), 1);
     }
 };
-
-QString bookshelfRouteTitle(const QString &route)
-{
-    if (route == QLatin1String(BookshelfContainerPage::kGroupRoute)) return QStringLiteral("分组");
-    if (route == QLatin1String(BookshelfContainerPage::kSortRoute)) return QStringLiteral("作品排序");
-    if (route == QLatin1String(BookshelfContainerPage::kBatchEditRoute)) return QStringLiteral("批量操作");
-    return QStringLiteral("书籍回收");
-}
 
 QCoro::Task<> bookshelfPushRoute(QPointer<core::Router> router, QString route, QString argument)
 {
@@ -148,18 +144,24 @@ void BookshelfContainerPage::paintEvent(QPaintEvent *)
 
 QWidget *BookshelfContainerPage::buildRoute(const QString &name, const QVariant &argument)
 {
-    Q_UNUSED(argument);
-    if (name == QLatin1String("/")) {
-        QPointer<BookshelfContainerPage> self(this);
-        return new BookshelfWorkspacePage(m_environment, [self](QString route, QString arg) -> QCoro::Task<> {
-            if (!self) return bookshelfPushRoute(nullptr, route, arg);
-            return self->push(std::move(route), std::move(arg));
-        });
+    QPointer<BookshelfContainerPage> self(this);
+    const auto pushNested = [self](QString route, QString arg) -> QCoro::Task<> {
+        if (!self) return bookshelfPushRoute(nullptr, route, arg);
+        return self->push(std::move(route), std::move(arg));
+    };
+    // The group id of the nested routes; empty for the desk's top level.
+    const QString groupId = argument.toString();
+    if (name == QLatin1String(kGroupRoute)) {
+        BookshelfGroupPage::Options options;
+        options.groupId = groupId;
+        options.environment = m_environment;
+        options.pushNested = pushNested;
+        return new BookshelfGroupPage(std::move(options));
     }
-    QPointer<core::Router> router(m_router);
-    return new BookshelfUnavailablePage(bookshelfRouteTitle(name), [router] {
-        if (router) router->pop();
-    });
+    if (name == QLatin1String(kSortRoute)) return new BookshelfSortPage(groupId, m_environment);
+    if (name == QLatin1String(kBatchEditRoute)) return new BookshelfBatchEditPage(groupId, m_environment);
+    if (name == QLatin1String(kTrashRoute)) return new BookshelfTrashPage(m_environment);
+    return new BookshelfWorkspacePage(m_environment, pushNested);
 }
 
 BookshelfWorkspacePage *BookshelfContainerPage::workspace() const
@@ -181,18 +183,4 @@ void BookshelfContainerPage::popToDesk()
     while (m_router->stack().size() > 1) {
         if (!m_router->pop()) break;
     }
-}
-
-// ---- stand-in pages -------------------------------------------------------------------
-
-BookshelfUnavailablePage::BookshelfUnavailablePage(const QString &title, std::function<void()> onBack, QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("BookshelfUnavailablePage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 12, 40, 40);
-    column->addWidget(new WorkspaceBackTitle(title, std::move(onBack)), 0, Qt::AlignLeft);
-    QLabel *notice = bookshelfNotice(QStringLiteral("该功能暂不可用"));
-    notice->setObjectName(QStringLiteral("bookshelfUnavailableNotice"));
-    column->addWidget(notice, 1);
 }

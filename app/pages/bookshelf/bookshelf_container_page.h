@@ -71,9 +71,3 @@ private:
     core::Router *m_router = nullptr;
     EventSubscription m_home;
 };
-
-// A nested page whose subsystem is not built yet: its back title and a notice.
-class BookshelfUnavailablePage : public QWidget {
-public:
-    BookshelfUnavailablePage(const QString &title, std::function<void()> onBack, QWidget *parent = nullptr);
-};

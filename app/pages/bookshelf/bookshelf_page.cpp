@@ -3,16 +3,16 @@
 #include "core/async.h"
 #include "data/local/content_visibility_preferences.h"
 #include "event/app_events.h"
-#include "pages/bookshelf/edit_book_dialog.h"
+#include "pages/bookshelf/bookshelf_book_actions.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/bookshelf/logics/bookshelf_setting_util.h"
 #include "pages/bookshelf/widgets/bookshelf_clickable.h"
 #include "pages/bookshelf/widgets/bookshelf_grid_view.h"
+#include "pages/bookshelf/widgets/bookshelf_nested_page.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/single_field_dialog.h"
-#include "widget/dialog/single_selection_dialog.h"
 #include "widget/hud_util.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/sync/dirty_tip_widget.h"
@@ -23,31 +23,7 @@
 
 namespace {
 
-const QString kBookshelfUnavailable = QStringLiteral("该功能暂不可用");
-
-BookshelfClickable *bookshelfMoreButton(std::function<void()> onTap)
-{
-    const QFont font = ThemeUtil::uiFont(14);
-    auto *button = new BookshelfClickable(
-        [font](QPainter &p, const QRect &rect, bool hovered) {
-            if (hovered) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(ThemeUtil::pageBgColor());
-                p.drawRoundedRect(rect, 6, 6);
-            }
-            SvgAssetWidget::paint(p, QRectF(10, (rect.height() - 18) / 2.0, 18, 18), QStringLiteral("assets/svgs/more.svg"),
-                                  18, ThemeUtil::titleColor());
-            p.setFont(font);
-            p.setPen(ThemeUtil::titleColor());
-            p.drawText(QRect(32, 0, rect.width() - 36, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       QStringLiteral("更多操作"));
-        },
-        std::move(onTap));
-    button->setObjectName(QStringLiteral("bookshelfMoreButton"));
-    button->setAccessibleName(QStringLiteral("更多操作"));
-    button->setFixedSize(QFontMetrics(font).horizontalAdvance(QStringLiteral("更多操作")) + 46, 36);
-    return button;
-}
+const QString kBookshelfUnavailable = QString::fromUtf8(BookshelfBookActions::kUnavailable);
 
 } // namespace
 
@@ -58,6 +34,7 @@ BookshelfPage::BookshelfPage(Options options, QWidget *parent)
     if (!m_options.environment) m_options.environment = BookshelfEnvironment::current();
     m_logic = BookshelfLogic::create(m_options.environment);
     m_logic->pushNested = m_options.pushNested;
+    m_actions = BookshelfBookActions(m_logic, this);
     QPointer<BookshelfPage> self(this);
     m_logic->onChanged = [self] {
         if (self) self->rebuild();
@@ -192,25 +169,7 @@ void BookshelfPage::tapItem(const ShelfItem &item)
 
 QList<CustomPopoverMenuItem> BookshelfPage::bookMenuItems(const BookEntityPtr &book)
 {
-    QPointer<BookshelfPage> self(this);
-    QList<CustomPopoverMenuItem> items;
-    items << CustomPopoverMenuItem{.title = QStringLiteral("修改信息"), .onTap = [self, book] {
-                                       if (self) self->showEditBookDialog(book);
-                                   }};
-    items << CustomPopoverMenuItem{.title = QStringLiteral("移动分组"), .onTap = [self, book] {
-                                       if (self) self->showMoveGroupDialog(book);
-                                   }};
-    items << CustomPopoverMenuItem{.title = QStringLiteral("导出书籍"), .onTap = [self, book] {
-                                       if (!self) return;
-                                       if (self->m_options.environment->canExportBooks())
-                                           self->m_options.environment->exportBook(*book);
-                                       else self->toast(kBookshelfUnavailable);
-                                   }};
-    items << CustomPopoverMenuItem{.title = QStringLiteral("删除书籍"), .color = ThemeUtil::errorColor(),
-                                   .onTap = [self, book] {
-                                       if (self) self->showDeleteBookDialog(book);
-                                   }};
-    return items;
+    return m_actions.bookMenuItems(book);
 }
 
 QList<CustomPopoverMenuItem> BookshelfPage::groupMenuItems(const GroupEntityPtr &group)
@@ -230,7 +189,6 @@ QList<CustomPopoverMenuItem> BookshelfPage::groupMenuItems(const GroupEntityPtr 
 QList<CustomPopoverMenuItem> BookshelfPage::moreMenuItems()
 {
     QPointer<BookshelfPage> self(this);
-    const bool showHidden = ContentVisibilityPreferences::showHidden();
     QList<CustomPopoverMenuItem> items;
     items << CustomPopoverMenuItem{.title = QStringLiteral("新建书籍"), .icon = QStringLiteral("assets/svgs/add_circle_stroke.svg"),
                                    .onTap = [self] {
@@ -240,13 +198,7 @@ QList<CustomPopoverMenuItem> BookshelfPage::moreMenuItems()
                                    .onTap = [self] {
                                        if (self) self->showCreateGroupDialog();
                                    }};
-    items << CustomPopoverMenuItem{.title = QStringLiteral("显示隐藏"),
-                                   .icon = showHidden ? QStringLiteral("assets/svgs/eye_open.svg")
-                                                      : QStringLiteral("assets/svgs/eye_close.svg"),
-                                   .onTap = [self, showHidden] {
-                                       if (self) self->run(self->m_logic->setShowHidden(!showHidden), QStringLiteral("showHidden"));
-                                   },
-                                   .toggled = showHidden};
+    items << m_actions.showHiddenItem();
     items << CustomPopoverMenuItem{.title = QStringLiteral("全局搜索"), .icon = QStringLiteral("assets/svgs/full_search.svg"),
                                    .onTap = [self] {
                                        if (!self) return;
@@ -263,12 +215,7 @@ QList<CustomPopoverMenuItem> BookshelfPage::moreMenuItems()
                                    .onTap = nested(QStringLiteral("/bookSort"))};
     items << CustomPopoverMenuItem{.title = QStringLiteral("批量操作"), .icon = QStringLiteral("assets/svgs/batch.svg"),
                                    .onTap = nested(QStringLiteral("/bookBatchEdit"))};
-    items << CustomPopoverMenuItem{.title = QStringLiteral("导入书籍"), .icon = QStringLiteral("assets/svgs/article_import.svg"),
-                                   .onTap = [self] {
-                                       if (!self) return;
-                                       if (!self->m_options.environment->canImportBooks()) return self->toast(kBookshelfUnavailable);
-                                       self->run(self->m_logic->importBooks(), QStringLiteral("import"));
-                                   }};
+    items << m_actions.importItem();
     items << CustomPopoverMenuItem{.title = QStringLiteral("书籍回收"), .color = ThemeUtil::errorColor(),
                                    .icon = QStringLiteral("assets/svgs/trash_stroke.svg"),
                                    .onTap = nested(QStringLiteral("/bookTrash"))};
@@ -277,11 +224,7 @@ QList<CustomPopoverMenuItem> BookshelfPage::moreMenuItems()
 
 void BookshelfPage::showBookMenu(const BookEntityPtr &book, QPoint windowPosition)
 {
-    CustomPopoverMenu menu;
-    menu.items = bookMenuItems(book);
-    menu.anchorElement = this;
-    menu.targetOffset = [windowPosition](QPoint, QSize) { return windowPosition; };
-    menu.show();
+    m_actions.showBookMenu(book, windowPosition);
 }
 
 void BookshelfPage::showGroupMenu(const GroupEntityPtr &group, QPoint windowPosition)
@@ -316,14 +259,7 @@ void BookshelfPage::openBookDialog(std::optional<BookEntity> book)
 {
     // A new book goes to the top level (the empty group id); either way the grid reloads
     // after the save.
-    QPointer<BookshelfPage> self(this);
-    EditBookDialog dialog;
-    dialog.book = std::move(book);
-    dialog.environment = m_options.environment;
-    dialog.onSaved = [self](const BookEntity &) {
-        if (self) self->m_logic->reload();
-    };
-    dialog.show();
+    m_actions.showBookDialog(std::move(book));
 }
 
 void BookshelfPage::showCreateGroupDialog()
@@ -343,36 +279,12 @@ void BookshelfPage::showCreateGroupDialog()
 
 void BookshelfPage::showMoveGroupDialog(const BookEntityPtr &book)
 {
-    // The group picker until the move dialog of its own exists: the desk, then the groups.
-    QPointer<BookshelfPage> self(this);
-    SingleSelectionDialog dialog;
-    dialog.title = QStringLiteral("移动分组");
-    dialog.items << QStringLiteral("码字台");
-    QStringList ids{QString()};
-    for (const GroupEntityPtr &group : m_logic->groupList()) {
-        dialog.items << group->name.value();
-        ids << group->id.value();
-    }
-    dialog.selectedIndex = std::max<int>(0, int(ids.indexOf(book->groupId)));
-    const QString bookId = book->id.value();
-    dialog.onSelected = [self, ids, bookId](int index) {
-        if (!self || index < 0 || index >= ids.size()) return;
-        self->run(self->m_logic->moveBookToGroup(bookId, ids[index]), QStringLiteral("moveBook"));
-    };
-    dialog.show();
+    m_actions.showMoveGroupDialog(book);
 }
 
 void BookshelfPage::showDeleteBookDialog(const BookEntityPtr &book)
 {
-    QPointer<BookshelfPage> self(this);
-    const QString bookId = book->id.value();
-    CustomAlertDialog alert;
-    alert.title = QStringLiteral("删除书籍");
-    alert.content = QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。");
-    alert.onConfirm = [self, bookId] {
-        if (self) self->run(self->m_logic->deleteBook(bookId), QStringLiteral("deleteBook"));
-    };
-    alert.show();
+    m_actions.showDeleteBookDialog(book);
 }
 
 void BookshelfPage::showRenameGroupDialog(const GroupEntityPtr &group)
@@ -401,7 +313,7 @@ void BookshelfPage::showDissolveGroupDialog(const GroupEntityPtr &group)
         ? QStringLiteral("解散后，组内书籍将回到码字台，仅随分组隐藏的书籍会重新显示，单独隐藏的书籍保持隐藏。是否继续？")
         : QStringLiteral("解散分组，组内书籍会默认回到码字台，是否确认解散？");
     alert.onConfirm = [self, record] {
-        if (self) self->run(self->m_logic->dissolveGroup(record), QStringLiteral("dissolveGroup"));
+        if (self) core::spawnDetached(self->m_logic->dissolveGroup(record), QStringLiteral("BookshelfPage.dissolveGroup"));
     };
     alert.show();
 }

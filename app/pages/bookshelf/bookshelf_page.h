@@ -8,6 +8,7 @@
 // the sync that follows it.
 
 #include "event/event_bus.h"
+#include "pages/bookshelf/bookshelf_book_actions.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "widget/custom_popover_menu.h"
 
@@ -74,6 +75,7 @@ private:
 
     Options m_options;
     std::shared_ptr<BookshelfLogic> m_logic;
+    BookshelfBookActions m_actions;
     bool m_active = true;
     BookshelfGridView *m_grid = nullptr;
     WorkspaceTopTabs *m_tabs = nullptr;

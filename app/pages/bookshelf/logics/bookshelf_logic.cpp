@@ -62,7 +62,9 @@ QCoro::Task<qint64> updateBookInfo(WriterSession session, QString bookId, BookIn
     co_return co_await std::move(update);
 }
 
-QCoro::Task<qint64> moveBook(WriterSession session, QString bookId, QString groupId)
+namespace {
+
+QCoro::Task<qint64> bookshelfMoveBookWith(TBBook books, QString bookId, QString groupId)
 {
     const qint64 now = core::Clock::instance().nowMs();
     // The destination's highest number in every state, +1, read in the same statement
@@ -71,9 +73,20 @@ QCoro::Task<qint64> moveBook(WriterSession session, QString bookId, QString grou
         "UPDATE book SET groupId=?,sort=(SELECT COALESCE(MAX(sort),0)+1 FROM book WHERE groupId=?),dirty=1,"
         "updatedAt=? WHERE id=?");
     const core::SqlArgs args = core::sqlArgs(groupId, groupId, now, bookId);
-    const TBBook books(session);
     QCoro::Task<qint64> update = books.rawUpdate(sql, args);
     co_return co_await std::move(update);
+}
+
+} // namespace
+
+QCoro::Task<qint64> moveBook(WriterSession session, QString bookId, QString groupId)
+{
+    return bookshelfMoveBookWith(TBBook(std::move(session)), std::move(bookId), std::move(groupId));
+}
+
+QCoro::Task<qint64> moveBook(WriterTransaction transaction, QString bookId, QString groupId)
+{
+    return bookshelfMoveBookWith(TBBook(std::move(transaction)), std::move(bookId), std::move(groupId));
 }
 
 QCoro::Task<qint64> renameGroup(WriterSession session, QString groupId, QString name)
@@ -85,6 +98,19 @@ QCoro::Task<qint64> renameGroup(WriterSession session, QString groupId, QString 
     const TBGroup groups(session);
     QCoro::Task<qint64> update = groups.rawUpdate(sql, args);
     co_return co_await std::move(update);
+}
+
+QCoro::Task<QString> createGroup(WriterSession session, QString name)
+{
+    QCoro::Task<qint64> readSort = TBGroup(session).getZeroGroupBookAndGroupSort();
+    const qint64 top = co_await std::move(readSort);
+    GroupEntity group;
+    group.id = IDUtil::getId();
+    group.name = name;
+    group.sort = top + 1;
+    QCoro::Task<qint64> create = TBGroup(session).createGroup(group);
+    co_await std::move(create);
+    co_return group.id.value();
 }
 
 } // namespace bookshelf_writes
@@ -141,24 +167,10 @@ QCoro::Task<> BookshelfLogic::load()
     const qint64 sessionGeneration = m_environment->sessionGeneration();
     const WriterSession session = WriterSession::capture();
     const ContentVisibilityScope visibility = ContentVisibilityPreferences::books();
-    QList<BookEntityPtr> allBooks;
-    QList<GroupEntityPtr> groups;
+    BookshelfShelf shelf;
     try {
-        // Every live book in one query (its counts aggregated there), split by group
-        // here, instead of one query per group.
-        BookListFilter bookFilter;
-        bookFilter.isDeleted = false;
-        // An erased book waiting for its deletion to be sent shows nowhere, in a group or not.
-        bookFilter.isExpunged = false;
-        bookFilter.visibility = visibility;
-        QCoro::Task<QList<BookEntityPtr>> readBooks = TBBook(session).findBookList(bookFilter);
-        allBooks = co_await std::move(readBooks);
-        if (m_closed || generation != m_loadGeneration) co_return;
-        GroupListFilter groupFilter;
-        groupFilter.isExpunged = false;
-        groupFilter.visibility = visibility;
-        QCoro::Task<QList<GroupEntityPtr>> readGroups = TBGroup(session).findGroupList(groupFilter);
-        groups = co_await std::move(readGroups);
+        QCoro::Task<BookshelfShelf> reading = readShelf(session, visibility);
+        shelf = co_await std::move(reading);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return; // another account's load: nothing to show or tell
     } catch (const std::exception &e) {
@@ -170,27 +182,23 @@ QCoro::Task<> BookshelfLogic::load()
     }
     if (m_closed || generation != m_loadGeneration || m_environment->sessionGeneration() != sessionGeneration)
         co_return;
-
-    QHash<QString, GroupEntity *> groupById;
-    for (const GroupEntityPtr &group : groups) {
-        group->bookList.clear();
-        groupById.insert(group->id.value(), group.get());
-    }
-    QList<BookEntityPtr> topLevel;
-    for (const BookEntityPtr &book : allBooks) {
-        // A book whose group is gone (erased on another device) belongs to the top level.
-        if (GroupEntity *group = book->groupId.isEmpty() ? nullptr : groupById.value(book->groupId)) {
-            group->bookList.append(book);
-        } else if (!book->isExpunged()) {
-            topLevel.append(book);
-        }
-    }
-    m_books = topLevel;
-    m_groups = groups;
-    m_items = mergeBySort(topLevel, groups);
+    applyShelf(std::move(shelf));
     m_loaded = true;
     m_shownGeneration = generation;
     notifyChanged();
+}
+
+QCoro::Task<BookshelfShelf> BookshelfLogic::readShelf(WriterSession session, ContentVisibilityScope visibility)
+{
+    QCoro::Task<BookshelfShelf> reading = bookshelf_reads::readTopLevel(std::move(session), visibility);
+    co_return co_await std::move(reading);
+}
+
+void BookshelfLogic::applyShelf(BookshelfShelf shelf)
+{
+    m_books = std::move(shelf.books);
+    m_groups = std::move(shelf.groups);
+    m_items = mergeBySort(m_books, m_groups);
 }
 
 void BookshelfLogic::applyIdentityRepair(const SyncIdentityRepairResult &result)
@@ -237,34 +245,27 @@ QCoro::Task<> BookshelfLogic::openBook(QString bookId)
     reload();
 }
 
-QCoro::Task<> BookshelfLogic::writeThenReload(QString where, std::function<QCoro::Task<>()> write)
+QCoro::Task<bool> BookshelfLogic::writeThenReload(QString where, std::function<QCoro::Task<>()> write)
 {
     auto self = shared_from_this();
     try {
         QCoro::Task<> running = write();
         co_await std::move(running);
     } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
+        co_return false;
     } catch (const std::exception &e) {
         reportError(where, bookshelfErrorText(e));
         if (!m_closed && onError) onError(QString::fromUtf8(kSaveFailed));
-        co_return; // nothing changed: the cards stay as they are
+        co_return false; // nothing changed: the cards stay as they are
     }
-    if (m_closed) co_return;
-    reload();
+    if (!m_closed) reload();
+    co_return true;
 }
 
 QCoro::Task<> BookshelfLogic::createGroup(QString name)
 {
-    QCoro::Task<> running = writeThenReload(QStringLiteral("createGroup"), [name]() -> QCoro::Task<> {
-        const WriterSession session = WriterSession::capture();
-        QCoro::Task<qint64> readSort = TBGroup(session).getZeroGroupBookAndGroupSort();
-        const qint64 top = co_await std::move(readSort);
-        GroupEntity group;
-        group.id = IDUtil::getId();
-        group.name = name;
-        group.sort = top + 1;
-        QCoro::Task<qint64> create = TBGroup(session).createGroup(group);
+    QCoro::Task<bool> running = writeThenReload(QStringLiteral("createGroup"), [name]() -> QCoro::Task<> {
+        QCoro::Task<QString> create = bookshelf_writes::createGroup(WriterSession::capture(), name);
         co_await std::move(create);
     });
     co_await std::move(running);
@@ -275,29 +276,29 @@ QCoro::Task<> BookshelfLogic::renameGroup(QString groupId, QString name)
     const QString id = m_environment->resolveIdentity(QStringLiteral("group"), groupId);
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) co_return;
-    QCoro::Task<> running = writeThenReload(QStringLiteral("renameGroup"), [id, trimmed]() -> QCoro::Task<> {
+    QCoro::Task<bool> running = writeThenReload(QStringLiteral("renameGroup"), [id, trimmed]() -> QCoro::Task<> {
         QCoro::Task<qint64> update = bookshelf_writes::renameGroup(WriterSession::capture(), id, trimmed);
         co_await std::move(update);
     });
     co_await std::move(running);
 }
 
-QCoro::Task<> BookshelfLogic::dissolveGroup(GroupEntity group)
+QCoro::Task<bool> BookshelfLogic::dissolveGroup(GroupEntity group)
 {
     group.id = m_environment->resolveIdentity(QStringLiteral("group"), group.id.value());
     group.bookList.clear();
-    QCoro::Task<> running = writeThenReload(QStringLiteral("dissolveGroup"), [group]() -> QCoro::Task<> {
+    QCoro::Task<bool> running = writeThenReload(QStringLiteral("dissolveGroup"), [group]() -> QCoro::Task<> {
         QCoro::Task<bool> dissolve = TrashUtil::instance().deleteGroup(group, WriterSession::capture());
         const bool done = co_await std::move(dissolve);
         if (!done) throw std::runtime_error("解散分组未完成");
     });
-    co_await std::move(running);
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<> BookshelfLogic::deleteBook(QString bookId)
 {
     const QString id = m_environment->resolveIdentity(QStringLiteral("book"), bookId);
-    QCoro::Task<> running = writeThenReload(QStringLiteral("deleteBook"), [id]() -> QCoro::Task<> {
+    QCoro::Task<bool> running = writeThenReload(QStringLiteral("deleteBook"), [id]() -> QCoro::Task<> {
         QCoro::Task<qint64> trash = TBBook(WriterSession::capture()).softDeleteBook(id);
         co_await std::move(trash);
     });
@@ -308,7 +309,7 @@ QCoro::Task<> BookshelfLogic::moveBookToGroup(QString bookId, QString groupId)
 {
     const QString id = m_environment->resolveIdentity(QStringLiteral("book"), bookId);
     const QString destination = m_environment->resolveIdentity(QStringLiteral("group"), groupId);
-    QCoro::Task<> running = writeThenReload(QStringLiteral("moveBookToGroup"), [id, destination]() -> QCoro::Task<> {
+    QCoro::Task<bool> running = writeThenReload(QStringLiteral("moveBookToGroup"), [id, destination]() -> QCoro::Task<> {
         QCoro::Task<qint64> move = bookshelf_writes::moveBook(WriterSession::capture(), id, destination);
         co_await std::move(move);
     });

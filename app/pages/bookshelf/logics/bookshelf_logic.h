@@ -10,6 +10,7 @@
 #include "data/local/writer_session.h"
 #include "entity/book/book_entity.h"
 #include "entity/book/group_entity.h"
+#include "pages/bookshelf/logics/bookshelf_shelf_reads.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -21,6 +22,7 @@
 
 class BookshelfEnvironment;
 class SyncIdentityRepairResult;
+struct WriterTransaction;
 
 // A cell of the desk: a book outside groups or a group.
 using ShelfItem = std::variant<BookEntityPtr, GroupEntityPtr>;
@@ -31,6 +33,7 @@ public:
     static constexpr const char *kSaveFailed = "保存失败，请稍后重试";
 
     static std::shared_ptr<BookshelfLogic> create(std::shared_ptr<BookshelfEnvironment> environment);
+    virtual ~BookshelfLogic() = default;
 
     // The one change notification of the view, and where failures of the page's own
     // actions are told (as toasts).
@@ -54,7 +57,7 @@ public:
     void close();
 
     // Rewrites the ids of the loaded records (nothing is read).
-    void applyIdentityRepair(const SyncIdentityRepairResult &result);
+    virtual void applyIdentityRepair(const SyncIdentityRepairResult &result);
 
     // Reads the live book and opens the editor on it, unless the editor is open already
     // or the session changed meanwhile; reloads in every case.
@@ -62,7 +65,8 @@ public:
     QCoro::Task<> createGroup(QString name);
     // Writes the trimmed name only when it differs from the stored one.
     QCoro::Task<> renameGroup(QString groupId, QString name);
-    QCoro::Task<> dissolveGroup(GroupEntity group);
+    // False when the group could not be dissolved (told already).
+    QCoro::Task<bool> dissolveGroup(GroupEntity group);
     QCoro::Task<> deleteBook(QString bookId);
     // Into `groupId` (empty: the top level), after that group's last book.
     QCoro::Task<> moveBookToGroup(QString bookId, QString groupId);
@@ -83,17 +87,24 @@ public:
     // equal numbers.
     static QList<ShelfItem> mergeBySort(const QList<BookEntityPtr> &books, const QList<GroupEntityPtr> &groups);
 
-private:
+protected:
     explicit BookshelfLogic(std::shared_ptr<BookshelfEnvironment> environment);
+    // The reads of one load, in the session the load started in; and what the page shows
+    // of them once they arrived while the load was still current. The desk reads its
+    // top level; a group's page overrides both.
+    virtual QCoro::Task<BookshelfShelf> readShelf(WriterSession session, ContentVisibilityScope visibility);
+    virtual void applyShelf(BookshelfShelf shelf);
     void notifyChanged();
     void reportError(const QString &where, const QString &message);
-    // Runs a write and reloads; a failure is logged and told.
-    QCoro::Task<> writeThenReload(QString where, std::function<QCoro::Task<>()> write);
+    // Runs a write and reloads; a failure is logged and told. False when it failed.
+    QCoro::Task<bool> writeThenReload(QString where, std::function<QCoro::Task<>()> write);
 
-    std::shared_ptr<BookshelfEnvironment> m_environment;
     QList<ShelfItem> m_items;
     QList<BookEntityPtr> m_books;
     QList<GroupEntityPtr> m_groups;
+
+private:
+    std::shared_ptr<BookshelfEnvironment> m_environment;
     quint64 m_loadGeneration = 0;
     quint64 m_shownGeneration = 0;
     bool m_loaded = false;
@@ -116,6 +127,10 @@ struct BookInfoChange {
 // Rows changed (0 or 1).
 QCoro::Task<qint64> updateBookInfo(WriterSession session, QString bookId, BookInfoChange change);
 QCoro::Task<qint64> moveBook(WriterSession session, QString bookId, QString groupId);
+// The same move as one statement of an open transaction.
+QCoro::Task<qint64> moveBook(WriterTransaction transaction, QString bookId, QString groupId);
 QCoro::Task<qint64> renameGroup(WriterSession session, QString groupId, QString name);
+// A new group after everything on the top level; gives its id.
+QCoro::Task<QString> createGroup(WriterSession session, QString name);
 
 } // namespace bookshelf_writes

@@ -1,6 +1,7 @@
 #include "pages/bookshelf/widgets/book_cover_image_cache.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/singletons.h"
 #include "core/worker_task.h"
 #include "data/http/image_cache_util.h"

@@ -30,6 +30,20 @@ BookshelfGridView::BookshelfGridView(QWidget *parent) : QAbstractScrollArea(pare
     verticalScrollBar()->setSingleStep(40);
 }
 
+void BookshelfGridView::setCellStyle(CellStyle style)
+{
+    m_style = std::move(style);
+    if (!m_style.handCursor) viewport()->setCursor(Qt::ArrowCursor);
+    viewport()->update();
+}
+
+void BookshelfGridView::setVacantCell(int cell)
+{
+    if (cell == m_vacant) return;
+    m_vacant = cell;
+    viewport()->update();
+}
+
 void BookshelfGridView::setItems(QList<ShelfItem> items, bool showCreateCard)
 {
     m_items = std::move(items);
@@ -55,7 +69,7 @@ void BookshelfGridView::setHoveredCell(int cell)
 {
     if (cell == m_hovered) return;
     m_hovered = cell;
-    const bool clickable = cell >= 0;
+    const bool clickable = cell >= 0 && m_style.handCursor;
     viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     viewport()->update();
 }
@@ -133,14 +147,14 @@ void BookshelfGridView::paintOverlay(QPainter &p, const QRectF &card, const Book
 {
     p.save();
     QPainterPath clip;
-    clip.addRoundedRect(card, BookListItemWidget::kRadius, BookListItemWidget::kRadius);
-    p.fillPath(clip, QColor(0, 0, 0, 64));
+    clip.addRoundedRect(card, m_style.overlayRadius, m_style.overlayRadius);
+    p.fillPath(clip, QColor(0, 0, 0, m_style.overlayAlpha));
     const QFont font = ThemeUtil::uiFont(11);
     p.setFont(font);
     const QFontMetricsF metrics(font);
-    double y = card.top() + 10;
+    double y = card.top() + m_style.overlayInset.y();
     for (const CountRow &row : countRows(book)) {
-        double x = card.left() + 10;
+        double x = card.left() + m_style.overlayInset.x();
         const double baseline = y + metrics.ascent();
         p.setPen(Qt::white);
         p.drawText(QPointF(x, baseline), row.label);
@@ -169,11 +183,6 @@ void BookshelfGridView::paintEvent(QPaintEvent *)
     const double rowHeight = g.cellHeight() + BookshelfGrid::kRowGap;
     const int firstRow = std::max(0, int((offset - BookshelfGrid::kVerticalMargin) / rowHeight));
     const int lastRow = int((offset + viewport()->height() - BookshelfGrid::kVerticalMargin) / rowHeight);
-    QPointer<QWidget> view(viewport());
-    const std::function<void()> repaint = [view] {
-        if (view) view->update();
-    };
-    const QFont captionFont = ThemeUtil::uiFont(13);
     for (int cell = firstRow * g.columns; cell < std::min(count, (lastRow + 1) * g.columns); ++cell) {
         const QRectF card = g.cardRect(cell).translated(0, -offset);
         const std::optional<ShelfItem> item = itemOfCell(cell);
@@ -181,17 +190,33 @@ void BookshelfGridView::paintEvent(QPaintEvent *)
             paintCreateCard(p, card);
             continue;
         }
-        BookListItemWidget(*item).paint(p, card, repaint);
-        if (cell == m_hovered) {
-            if (const auto *book = std::get_if<BookEntityPtr>(&*item)) paintOverlay(p, card, **book);
-        }
-        const QRectF caption = g.captionRect(cell).translated(0, -offset);
-        p.setFont(captionFont);
-        p.setPen(ThemeUtil::titleColor());
-        const QString name =
-            QFontMetricsF(captionFont).elidedText(bookshelfItemName(*item), Qt::ElideRight, caption.width());
-        p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, name);
+        if (cell == m_vacant) continue;
+        paintCell(p, card, g.captionRect(cell).translated(0, -offset), *item, cell == m_hovered);
     }
+}
+
+void BookshelfGridView::paintCell(QPainter &p, const QRectF &card, const QRectF &caption, const ShelfItem &item,
+                                  bool hovered)
+{
+    QPointer<QWidget> view(viewport());
+    const std::function<void()> repaint = [view] {
+        if (view) view->update();
+    };
+    BookListItemWidget(item).paint(p, card, repaint);
+    if (hovered && m_style.overlay) {
+        if (const auto *book = std::get_if<BookEntityPtr>(&item)) paintOverlay(p, card, **book);
+    }
+    if (m_style.decorate) {
+        p.save();
+        m_style.decorate(p, card, item);
+        p.restore();
+    }
+    const QFont captionFont = ThemeUtil::uiFont(m_style.captionSize, QFont::Weight(m_style.captionWeight));
+    p.setFont(captionFont);
+    p.setPen(m_style.captionColor ? m_style.captionColor() : ThemeUtil::titleColor());
+    const QString text = m_style.caption ? m_style.caption(item) : bookshelfItemName(item);
+    const QString shown = QFontMetricsF(captionFont).elidedText(text, Qt::ElideRight, caption.width());
+    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
 void BookshelfGridView::mouseMoveEvent(QMouseEvent *event)

@@ -2,19 +2,43 @@
 
 // The card grid of the bookshelf: every visible cell painted by BookListItemWidget (no
 // widget per card), the caption under each card, the hover overlay with a book's six
-// counts, and optionally the new-book card in the first cell.
+// counts, and optionally the new-book card in the first cell. The pages below the desk
+// (sorting, batch editing, the trash) use it with a cell style of their own.
 
 #include "pages/bookshelf/logics/bookshelf_grid.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPixmap>
 
 #include <functional>
 
 class BookshelfGridView : public QAbstractScrollArea {
 public:
+    // How a page's cells differ from the desk's.
+    struct CellStyle {
+        // The text under a card; default the name.
+        std::function<QString(const ShelfItem &)> caption{};
+        int captionSize = 13;
+        int captionWeight = QFont::Normal;
+        QColor (*captionColor)() = nullptr; // default the title colour
+        // The hover layer with a book's counts: its black, corner radius and where its
+        // rows start inside the card.
+        bool overlay = true;
+        int overlayAlpha = 64;
+        double overlayRadius = 6;
+        QPointF overlayInset{10, 10};
+        // The hand pointer over cards (they do something on a click).
+        bool handCursor = true;
+        // Drawn over a card after it (a selection mark).
+        std::function<void(QPainter &, const QRectF &card, const ShelfItem &)> decorate{};
+    };
+
     explicit BookshelfGridView(QWidget *parent = nullptr);
+
+    void setCellStyle(CellStyle style);
+    const CellStyle &cellStyle() const { return m_style; }
 
     std::function<void(const ShelfItem &)> onTap;
     // `windowPosition`: the pointer in the main window's coordinates.
@@ -42,6 +66,14 @@ public:
     static QList<CountRow> countRows(const BookEntity &book);
 
 protected:
+    // A cell left empty while its card is drawn elsewhere (being dragged); -1: none.
+    void setVacantCell(int cell);
+    int vacantCell() const { return m_vacant; }
+    // One card with its caption (and hover layer and decoration) in `card`.
+    void paintCell(QPainter &p, const QRectF &card, const QRectF &caption, const ShelfItem &item, bool hovered);
+    int cellAtViewport(QPointF position) const;
+    void updateScrollRange();
+
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -50,12 +82,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    int cellAtViewport(QPointF position) const;
-    void updateScrollRange();
     void paintCreateCard(QPainter &p, const QRectF &card);
     void paintOverlay(QPainter &p, const QRectF &card, const BookEntity &book);
 
     QList<ShelfItem> m_items;
+    CellStyle m_style;
+    int m_vacant = -1;
     bool m_createCard = false;
     int m_hovered = -1;
     QPixmap m_createPicture;

@@ -56,9 +56,8 @@ WorkspaceBackTitle::WorkspaceBackTitle(QString title, std::function<void()> onBa
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     const QFont font = ThemeUtil::uiFont(WorkspaceTopTabs::kActiveSize, QFont::DemiBold);
-    const QString text = m_title;
     m_button = new BookshelfClickable(
-        [text, font](QPainter &p, const QRect &rect, bool hovered) {
+        [this, font](QPainter &p, const QRect &rect, bool hovered) {
             if (hovered) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(ThemeUtil::pageBgColor());
@@ -68,7 +67,7 @@ WorkspaceBackTitle::WorkspaceBackTitle(QString title, std::function<void()> onBa
                                   QStringLiteral("assets/svgs/arrow_left.svg"), 22, ThemeUtil::titleColor());
             p.setFont(font);
             p.setPen(ThemeUtil::titleColor());
-            p.drawText(QRect(36, 0, rect.width() - 40, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+            p.drawText(QRect(36, 0, rect.width() - 40, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, m_title);
         },
         std::move(onBack));
     m_button->setObjectName(QStringLiteral("workspaceBackTitle"));
@@ -76,4 +75,14 @@ WorkspaceBackTitle::WorkspaceBackTitle(QString title, std::function<void()> onBa
     m_button->setFixedSize(QFontMetrics(font).horizontalAdvance(m_title) + 50, 40);
     row->addWidget(m_button);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void WorkspaceBackTitle::setTitle(const QString &title)
+{
+    if (title == m_title) return;
+    m_title = title;
+    m_button->setAccessibleName(title);
+    const QFont font = ThemeUtil::uiFont(WorkspaceTopTabs::kActiveSize, QFont::DemiBold);
+    m_button->setFixedSize(QFontMetrics(font).horizontalAdvance(title) + 50, 40);
+    m_button->update();
 }

@@ -35,6 +35,8 @@ public:
 
     BookshelfClickable *button() const { return m_button; }
     QString title() const { return m_title; }
+    // A title that changes (a group renamed or loaded): the control fits the new one.
+    void setTitle(const QString &title);
 
 private:
     QString m_title;
