@@ -123,30 +123,36 @@ QCoro::Task<> ChapterHistoryController::setBackupLimit(qint64 limit)
     co_await std::move(running);
 }
 
+QCoro::Task<> ChapterHistoryController::changeReplay(Action change, bool reloadSegments)
+{
+    auto self = shared_from_this();
+    QCoro::Task<> changing = ChapterReplayRecorder::changeSettings(std::move(change));
+    co_await std::move(changing);
+    if (reloadSegments) {
+        QCoro::Task<> reloading = self->reloadReplayAfterCleanup();
+        co_await std::move(reloading);
+    }
+    QCoro::Task<> usage = self->readUsage();
+    co_await std::move(usage);
+}
+
 QCoro::Task<> ChapterHistoryController::clearReplay(std::optional<qint64> olderThanDays, bool thisChapter)
 {
     auto self = shared_from_this();
-    Action action = [self, olderThanDays, thisChapter]() -> QCoro::Task<> {
-        Action change = [self, olderThanDays, thisChapter]() -> QCoro::Task<> {
-            std::optional<QString> chapterId;
-            if (thisChapter) chapterId = self->chapterId();
-            std::optional<qint64> before;
-            if (olderThanDays) before = core::Clock::instance().nowMs() - *olderThanDays * 24 * 3600 * 1000;
-            DatabaseAction clear = [chapterId, before](WriterTransaction transaction) -> QCoro::Task<> {
-                const TBChapterReplay replay(transaction);
-                QCoro::Task<void> clearing = replay.clear(chapterId, before);
-                co_await std::move(clearing);
-            };
-            QCoro::Task<> clearing = self->database(std::move(clear));
+    Action change = [self, olderThanDays, thisChapter]() -> QCoro::Task<> {
+        std::optional<QString> chapterId;
+        if (thisChapter) chapterId = self->chapterId();
+        std::optional<qint64> before;
+        if (olderThanDays) before = core::Clock::instance().nowMs() - *olderThanDays * 24 * 3600 * 1000;
+        DatabaseAction clear = [chapterId, before](WriterTransaction transaction) -> QCoro::Task<> {
+            const TBChapterReplay replay(transaction);
+            QCoro::Task<void> clearing = replay.clear(chapterId, before);
             co_await std::move(clearing);
         };
-        QCoro::Task<> changing = ChapterReplayRecorder::changeSettings(std::move(change));
-        co_await std::move(changing);
-        QCoro::Task<> reloading = self->reloadReplayAfterCleanup();
-        co_await std::move(reloading);
-        QCoro::Task<> usage = self->readUsage();
-        co_await std::move(usage);
+        QCoro::Task<> clearing = self->database(std::move(clear));
+        co_await std::move(clearing);
     };
+    Action action = [self, change]() { return self->changeReplay(change, true); };
     QCoro::Task<> running = self->run(std::move(action));
     co_await std::move(running);
 }
@@ -154,29 +160,24 @@ QCoro::Task<> ChapterHistoryController::clearReplay(std::optional<qint64> olderT
 QCoro::Task<> ChapterHistoryController::setCapacity(qint64 mib)
 {
     auto self = shared_from_this();
-    Action action = [self, mib]() -> QCoro::Task<> {
+    Action change = [self, mib]() -> QCoro::Task<> {
+        DatabaseAction trim = [mib](WriterTransaction transaction) -> QCoro::Task<> {
+            const TBChapterReplay replay(transaction);
+            QCoro::Task<void> trimming = replay.trim(mib * 1048576);
+            co_await std::move(trimming);
+        };
+        QCoro::Task<> trimming = self->database(std::move(trim));
+        co_await std::move(trimming);
+        requireHistoryOwner(*self);
+        QCoro::Task<> storing = ReplayPreferences::setMaxMiB(mib);
+        co_await std::move(storing);
+    };
+    Action action = [self, mib, change]() {
         // Checked before anything is trimmed: a capacity that cannot be stored must not
         // delete replay on its way to being refused.
         if (!ReplayPreferences::maxMiBOptions().contains(mib))
             throw ArgumentError(QStringLiteral("mib"), QStringLiteral("不支持的回放存储容量"), QString::number(mib));
-        Action change = [self, mib]() -> QCoro::Task<> {
-            DatabaseAction trim = [mib](WriterTransaction transaction) -> QCoro::Task<> {
-                const TBChapterReplay replay(transaction);
-                QCoro::Task<void> trimming = replay.trim(mib * 1048576);
-                co_await std::move(trimming);
-            };
-            QCoro::Task<> trimming = self->database(std::move(trim));
-            co_await std::move(trimming);
-            requireHistoryOwner(*self);
-            QCoro::Task<> storing = ReplayPreferences::setMaxMiB(mib);
-            co_await std::move(storing);
-        };
-        QCoro::Task<> changing = ChapterReplayRecorder::changeSettings(std::move(change));
-        co_await std::move(changing);
-        QCoro::Task<> reloading = self->reloadReplayAfterCleanup();
-        co_await std::move(reloading);
-        QCoro::Task<> usage = self->readUsage();
-        co_await std::move(usage);
+        return self->changeReplay(change, true);
     };
     QCoro::Task<> running = self->run(std::move(action));
     co_await std::move(running);
@@ -185,17 +186,12 @@ QCoro::Task<> ChapterHistoryController::setCapacity(qint64 mib)
 QCoro::Task<> ChapterHistoryController::setRecording(bool enabled)
 {
     auto self = shared_from_this();
-    Action action = [self, enabled]() -> QCoro::Task<> {
-        Action change = [self, enabled]() -> QCoro::Task<> {
-            requireHistoryOwner(*self);
-            QCoro::Task<> storing = ReplayPreferences::setEnabled(enabled);
-            co_await std::move(storing);
-        };
-        QCoro::Task<> changing = ChapterReplayRecorder::changeSettings(std::move(change));
-        co_await std::move(changing);
-        QCoro::Task<> usage = self->readUsage();
-        co_await std::move(usage);
+    Action change = [self, enabled]() -> QCoro::Task<> {
+        requireHistoryOwner(*self);
+        QCoro::Task<> storing = ReplayPreferences::setEnabled(enabled);
+        co_await std::move(storing);
     };
+    Action action = [self, change]() { return self->changeReplay(change, false); };
     QCoro::Task<> running = self->run(std::move(action));
     co_await std::move(running);
 }
@@ -206,26 +202,19 @@ QCoro::Task<> ChapterHistoryController::reloadBackupsAfterCleanup()
     std::optional<qint64> remembered;
     if (self->m_selectedBackup) remembered = self->m_selectedBackup->id;
     const qint64 limit = std::max<qint64>(self->m_backups.size(), kPageSize);
-    auto page = std::make_shared<QList<HistoryEntity>>();
-    const QString chapterId = self->chapterId();
-    DatabaseAction read = [page, chapterId, limit](WriterTransaction transaction) -> QCoro::Task<> {
-        const TBChapterHistory histories(transaction);
-        QCoro::Task<QList<HistoryEntity>> listing = histories.findHistoryPage(chapterId, limit, 0);
-        *page = co_await std::move(listing);
-    };
-    QCoro::Task<> reading = self->database(std::move(read));
-    co_await std::move(reading);
+    QCoro::Task<QList<HistoryEntity>> reading = self->readBackupPage(limit, 0);
+    const QList<HistoryEntity> page = co_await std::move(reading);
     if (!self->isActive()) co_return;
-    self->m_backups = *page;
-    self->m_hasMoreBackups = page->size() == limit;
+    self->m_backups = page;
+    self->m_hasMoreBackups = page.size() == limit;
 
     std::optional<HistoryEntity> selected;
     if (remembered) {
         QCoro::Task<std::optional<HistoryEntity>> rereading = self->readBackup(*remembered);
         selected = co_await std::move(rereading);
     }
-    if (!selected && !page->isEmpty()) {
-        QCoro::Task<std::optional<HistoryEntity>> newest = self->readBackup(page->first().id);
+    if (!selected && !page.isEmpty()) {
+        QCoro::Task<std::optional<HistoryEntity>> newest = self->readBackup(page.first().id);
         selected = co_await std::move(newest);
     }
     if (!self->isActive()) co_return;
@@ -247,30 +236,23 @@ QCoro::Task<> ChapterHistoryController::reloadReplayAfterCleanup()
     const std::optional<ReplaySegment> remembered = self->m_selectedSegment;
     const int position = self->m_document ? self->m_document->position : 0;
     const qint64 limit = std::max<qint64>(self->m_segments.size(), kPageSize);
-    auto page = std::make_shared<QList<ReplaySegment>>();
-    const QString chapterId = self->chapterId();
-    DatabaseAction read = [page, chapterId, limit](WriterTransaction transaction) -> QCoro::Task<> {
-        const TBChapterReplay replay(transaction);
-        QCoro::Task<QList<ReplaySegment>> listing = replay.list(chapterId, std::nullopt, limit);
-        *page = co_await std::move(listing);
-    };
-    QCoro::Task<> reading = self->database(std::move(read));
-    co_await std::move(reading);
+    QCoro::Task<QList<ReplaySegment>> reading = self->readSegmentPage(std::nullopt, limit);
+    const QList<ReplaySegment> page = co_await std::move(reading);
     if (!self->isCurrent()) co_return;
-    self->m_segments = *page;
-    self->m_hasMoreSegments = page->size() == limit;
+    self->m_segments = page;
+    self->m_hasMoreSegments = page.size() == limit;
     self->m_selectedSegment.reset();
     self->m_document.reset();
 
-    const auto kept = remembered ? std::find_if(page->cbegin(), page->cend(),
+    const auto kept = remembered ? std::find_if(page.cbegin(), page.cend(),
                                                 [&](const ReplaySegment &s) { return s.id == remembered->id; })
-                                 : page->cend();
-    if (kept != page->cend()) {
+                                 : page.cend();
+    if (kept != page.cend()) {
         QCoro::Task<> selecting = self->selectSegmentAt(*kept, false);
         co_await std::move(selecting);
         if (self->isCurrent() && self->m_document) self->seekTo(position);
-    } else if (!page->isEmpty()) {
-        QCoro::Task<> selecting = self->selectSegmentAt(page->first(), true);
+    } else if (!page.isEmpty()) {
+        QCoro::Task<> selecting = self->selectSegmentAt(page.first(), true);
         co_await std::move(selecting);
     }
     if (self->isCurrent()) self->m_loadedViews.insert(int(ChapterHistoryView::replay));

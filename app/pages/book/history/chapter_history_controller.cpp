@@ -39,17 +39,6 @@ std::optional<QString> historyFailureText(std::exception_ptr error)
     }
 }
 
-bool isHistorySessionEnd(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // ---- construction and state -----------------------------------------------------------
@@ -180,11 +169,12 @@ QCoro::Task<> ChapterHistoryController::run(Action action)
 void ChapterHistoryController::recordFailure(std::exception_ptr error, qint64 generation)
 {
     pause();
-    if (isHistorySessionEnd(error)) return;
+    std::optional<QString> text = historyFailureText(error);
+    if (!text) return;
     // The type only: a message from below could quote the chapter's text.
     LogUtil::w(QStringLiteral("章节历史操作失败：") + core::exceptionTypeName(error));
     if (!isActive() || generation != m_runGeneration) return;
-    m_error = historyFailureText(error);
+    m_error = std::move(text);
 }
 
 QCoro::Task<> ChapterHistoryController::database(DatabaseAction action)
@@ -282,19 +272,41 @@ QCoro::Task<std::optional<HistoryEntity>> ChapterHistoryController::readBackup(q
     co_return found;
 }
 
-QCoro::Task<> ChapterHistoryController::loadBackups(bool more)
+QCoro::Task<QList<HistoryEntity>> ChapterHistoryController::readBackupPage(qint64 limit, qint64 offset)
 {
     auto self = shared_from_this();
-    QList<HistoryEntity> page;
+    auto page = std::make_shared<QList<HistoryEntity>>();
     const QString chapterId = self->chapterId();
-    const qint64 offset = more ? self->m_backups.size() : 0;
-    DatabaseAction read = [&page, chapterId, offset](WriterTransaction transaction) -> QCoro::Task<> {
+    DatabaseAction read = [page, chapterId, limit, offset](WriterTransaction transaction) -> QCoro::Task<> {
         const TBChapterHistory histories(transaction);
-        QCoro::Task<QList<HistoryEntity>> listing = histories.findHistoryPage(chapterId, kPageSize, offset);
-        page = co_await std::move(listing);
+        QCoro::Task<QList<HistoryEntity>> listing = histories.findHistoryPage(chapterId, limit, offset);
+        *page = co_await std::move(listing);
     };
     QCoro::Task<> reading = self->database(std::move(read));
     co_await std::move(reading);
+    co_return *page;
+}
+
+QCoro::Task<QList<ReplaySegment>> ChapterHistoryController::readSegmentPage(std::optional<qint64> before, qint64 limit)
+{
+    auto self = shared_from_this();
+    auto page = std::make_shared<QList<ReplaySegment>>();
+    const QString chapterId = self->chapterId();
+    DatabaseAction read = [page, chapterId, before, limit](WriterTransaction transaction) -> QCoro::Task<> {
+        const TBChapterReplay replay(transaction);
+        QCoro::Task<QList<ReplaySegment>> listing = replay.list(chapterId, before, limit);
+        *page = co_await std::move(listing);
+    };
+    QCoro::Task<> reading = self->database(std::move(read));
+    co_await std::move(reading);
+    co_return *page;
+}
+
+QCoro::Task<> ChapterHistoryController::loadBackups(bool more)
+{
+    auto self = shared_from_this();
+    QCoro::Task<QList<HistoryEntity>> reading = self->readBackupPage(kPageSize, more ? self->m_backups.size() : 0);
+    const QList<HistoryEntity> page = co_await std::move(reading);
     if (!self->isActive()) co_return;
     if (!more) {
         self->m_backups.clear();
@@ -315,17 +327,10 @@ QCoro::Task<> ChapterHistoryController::loadSegments(bool more)
 {
     auto self = shared_from_this();
     if (!self->isCurrent()) co_return;
-    QList<ReplaySegment> page;
-    const QString chapterId = self->chapterId();
     std::optional<qint64> before;
     if (more && !self->m_segments.isEmpty()) before = self->m_segments.last().sortId;
-    DatabaseAction read = [&page, chapterId, before](WriterTransaction transaction) -> QCoro::Task<> {
-        const TBChapterReplay replay(transaction);
-        QCoro::Task<QList<ReplaySegment>> listing = replay.list(chapterId, before, kPageSize);
-        page = co_await std::move(listing);
-    };
-    QCoro::Task<> reading = self->database(std::move(read));
-    co_await std::move(reading);
+    QCoro::Task<QList<ReplaySegment>> reading = self->readSegmentPage(before, kPageSize);
+    const QList<ReplaySegment> page = co_await std::move(reading);
     if (!self->isCurrent()) co_return;
     if (!more) {
         self->m_segments.clear();

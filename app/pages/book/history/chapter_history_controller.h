@@ -154,6 +154,11 @@ private:
     QCoro::Task<> loadSegments(bool more);
     QCoro::Task<> selectSegmentAt(ReplaySegment segment, bool atEnd);
     QCoro::Task<std::optional<HistoryEntity>> readBackup(qint64 id);
+    QCoro::Task<QList<HistoryEntity>> readBackupPage(qint64 limit, qint64 offset);
+    QCoro::Task<QList<ReplaySegment>> readSegmentPage(std::optional<qint64> before, qint64 limit);
+    // Runs `change` as a change of the replay settings or data (every recorder written
+    // first, new segments afterwards), then reads what it changed.
+    QCoro::Task<> changeReplay(Action change, bool reloadSegments);
     QCoro::Task<> readUsage();
     QCoro::Task<> reloadBackupsAfterCleanup();
     QCoro::Task<> reloadReplayAfterCleanup();
