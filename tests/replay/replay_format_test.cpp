@@ -185,7 +185,7 @@ TEST(ReplayDocument, SeekingThroughRandomEditScriptsGivesEveryFrameBack)
         EXPECT_EQ(document.seek(int(edits.size())), frames.last());
         for (int i = 0; i < 5; ++i) {
             const int target = pick(int(edits.size()) + 1);
-            EXPECT_EQ(document.seek(target).content, frames.at(target).content);
+            EXPECT_EQ(document.seek(target), frames.at(target));
             EXPECT_EQ(document.position, target);
         }
         const ReplayFrame back = document.seek(0);
@@ -195,6 +195,33 @@ TEST(ReplayDocument, SeekingThroughRandomEditScriptsGivesEveryFrameBack)
         EXPECT_EQ(back.wordCount, frames.first().wordCount);
         EXPECT_EQ(back.time, frames.first().time);
     }
+}
+
+// A walk over thousands of steps (more pieces than the walk keeps apart) gives the
+// frames that applying the steps one by one gives, both ways.
+TEST(ReplayDocument, ALongWalkGivesWhatSingleStepsGive)
+{
+    std::mt19937 random(7);
+    QList<ReplayFrame> frames = {replayFrame(QString(500, QChar(u'文')), 0, QStringLiteral("标题"), 1000)};
+    QList<ReplayEdit> edits;
+    for (int step = 1; step <= 5000; ++step) {
+        QString text = frames.last().content;
+        const qsizetype at = qsizetype(random() % unsigned(text.size() + 1));
+        if (step % 7 == 0 && at < text.size())
+            text.remove(at, 1);
+        else
+            text.insert(at, QChar(u'一' + step % 50));
+        const ReplayFrame after{frames.last().title, text, at, frames.last().wordCount, 1000 + step};
+        edits << ReplayEdit::between(frames.last(), after, step);
+        frames << edits.last().apply(frames.last());
+    }
+    ReplayDocument document;
+    document.baseline = frames.first();
+    document.current = document.baseline;
+    document.edits = edits;
+    EXPECT_EQ(document.seek(5000), frames.last());
+    EXPECT_EQ(document.seek(1234), frames.at(1234));
+    EXPECT_EQ(document.seek(0), frames.first());
 }
 
 TEST(ReplayDocument, SeekOutsideTheStepsIsARangeErrorAndABrokenStepKeepsThePosition)

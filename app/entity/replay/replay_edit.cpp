@@ -84,15 +84,22 @@ ReplayFrame ReplayEdit::apply(const ReplayFrame &frame, bool backwards, std::opt
     if (start < 0 || start + expected.size() > text.size()
         || QStringView(text).mid(start, expected.size()) != QStringView(expected))
         throw FormatError(QStringLiteral("这段回放数据不完整，无法还原正文"));
-    const std::optional<QString> &titleToCheck = backwards ? titleAfter : titleBefore;
-    if (titleToCheck && *titleToCheck != frame.title) throw FormatError(QStringLiteral("回放标题记录不连续"));
-
-    ReplayFrame next;
+    ReplayFrame next =
+        frameWithoutText(frame, text.size() - expected.size() + replacement.size(), backwards, previousTime);
     next.content = text;
     next.content.replace(start, expected.size(), replacement);
+    return next;
+}
+
+ReplayFrame ReplayEdit::frameWithoutText(const ReplayFrame &frame, qsizetype textLength, bool backwards,
+                                         std::optional<qint64> previousTime) const
+{
+    const std::optional<QString> &titleToCheck = backwards ? titleAfter : titleBefore;
+    if (titleToCheck && *titleToCheck != frame.title) throw FormatError(QStringLiteral("回放标题记录不连续"));
+    ReplayFrame next;
     const std::optional<QString> &newTitle = backwards ? titleBefore : titleAfter;
     next.title = newTitle ? *newTitle : frame.title;
-    next.caretOffset = std::clamp<qint64>(backwards ? caretBefore : caretAfter, 0, next.content.size());
+    next.caretOffset = std::clamp<qint64>(backwards ? caretBefore : caretAfter, 0, textLength);
     next.wordCount = backwards ? wordsBefore : wordsAfter;
     next.time = backwards ? previousTime.value_or(frame.time) : time;
     return next;

@@ -56,6 +56,11 @@ struct ReplayEdit {
     // frame takes `previousTime` (its own time when none).
     ReplayFrame apply(const ReplayFrame &frame, bool backwards = false,
                       std::optional<qint64> previousTime = std::nullopt) const;
+    // Everything apply gives but the text, for a walk that keeps the text elsewhere:
+    // the title (FormatError "回放标题记录不连续" as in apply), the caret clamped to
+    // `textLength` (the length after the step), the word count and the time.
+    ReplayFrame frameWithoutText(const ReplayFrame &frame, qsizetype textLength, bool backwards = false,
+                                 std::optional<qint64> previousTime = std::nullopt) const;
 };
 
 // One pending write of the recorder: a step and the segment it belongs to.
@@ -84,6 +89,9 @@ struct ReplayDocument {
     int position = 0;
 
     // The frame after exactly `target` steps (0 … edits.size(), else std::out_of_range),
-    // walked step by step from the current position.
+    // walked step by step from the current position. A step that cannot be applied
+    // raises apply's FormatError and leaves the document where the last good step put
+    // it. The walk edits the text as a list of pieces and joins it once at the end, so
+    // crossing many steps of a long chapter costs one copy of it, not one per step.
     const ReplayFrame &seek(int target);
 };

@@ -27,6 +27,14 @@ QCoro::Task<qint64> TBChapterHistory::createHistory(HistoryEntity entity) const
     co_return co_await self.rawInsert(sql, std::move(args));
 }
 
+QCoro::Task<qint64> TBChapterHistory::setHistoryTime(qint64 id, qint64 time) const
+{
+    const TBChapterHistory self = *this;
+    const QString sql = QStringLiteral("UPDATE book_chapter_history SET createdAt=?, updatedAt=? WHERE id=?");
+    auto args = core::sqlArgs(time, time, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
 QCoro::Task<qint64> TBChapterHistory::clearExcessHistory(QString chapterId, qint64 reservedCount) const
 {
     if (reservedCount < 0)

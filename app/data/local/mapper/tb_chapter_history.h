@@ -16,6 +16,10 @@ public:
 
     // Stamps createdAt and updatedAt now; gives the new row id.
     QCoro::Task<qint64> createHistory(HistoryEntity entity) const;
+    // Sets createdAt and updatedAt of one version (a version that must sort as the
+    // newest although the clock stands behind the newest stored one); gives the rows
+    // changed.
+    QCoro::Task<qint64> setHistoryTime(qint64 id, qint64 time) const;
     // Deletes every version of the chapter except the `reservedCount` newest; gives the
     // rows deleted. The count is bound, never written into the statement; a negative
     // count is refused (it would otherwise delete every version).
