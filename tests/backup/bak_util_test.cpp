@@ -274,6 +274,35 @@ TEST_F(DailyBackup, AThirtyMillionCharacterBookNeverFailsTheBackup)
     EXPECT_EQ(QFileInfo(file).size(), expected);
 }
 
+TEST_F(DailyBackup, TheArchiveCodecsSizeRefusalSendsOnlyThatBookToTheTextForm)
+{
+    BookArchiveExporter::install(std::make_shared<CodecArchiveExporter>());
+    insertBook(QStringLiteral("a"), QStringLiteral("短篇"));
+    insertChapter(QStringLiteral("a1"), QStringLiteral("a"), QStringLiteral("第一章"), QStringLiteral("短"));
+    // 35,000,000 characters of three UTF-8 bytes: over the payload limit.
+    insertBook(QStringLiteral("b"), QStringLiteral("长篇"));
+    const QString chapterText(1'000'000, QChar(0x5B57));
+    for (int i = 0; i < 35; ++i)
+        insertChapter(QStringLiteral("b%1").arg(i), QStringLiteral("b"), QStringLiteral("第%1章").arg(i + 1), chapterText,
+                      i + 1);
+    insertBook(QStringLiteral("c"), QStringLiteral("中篇"));
+    insertChapter(QStringLiteral("c1"), QStringLiteral("c"), QStringLiteral("  "), QStringLiteral("中"));
+
+    const BookBackupResult result = run(BakUtil::doOnceBak(false));
+    EXPECT_EQ(result.succeeded, 3);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.textFormBooks, QStringList{"长篇"});
+    const QString folder = onlyRunFolder();
+    EXPECT_EQ(filesIn(folder), (QStringList{"中篇-c-专用格式.vrekbook", "短篇-a-专用格式.vrekbook", "长篇-b-通用格式.txt"}));
+    const std::optional<BookArchiveData> c = BookArchiveCodec::decode(readUtf8(folder + QStringLiteral("/中篇-c-专用格式.vrekbook")));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, QStringLiteral("中篇"));
+    ASSERT_EQ(c->chapters.size(), 1);
+    EXPECT_EQ(c->chapters[0].title, QStringLiteral("未命名章节")); // read back by the codec's rules before writing
+    EXPECT_EQ(c->chapters[0].content, QStringLiteral("中"));
+    EXPECT_TRUE(BookArchiveCodec::decode(readUtf8(folder + QStringLiteral("/短篇-a-专用格式.vrekbook"))));
+}
+
 TEST_F(DailyBackup, WithoutTheArchiveWriterTheArchiveFormIsAFailureNotAnEmptyFile)
 {
     insertBook(QStringLiteral("b1"), QStringLiteral("长夜"));
