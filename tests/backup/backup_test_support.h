@@ -10,7 +10,6 @@
 #include "virtual_time.h"
 
 #include "core/async.h"
-#include "core/worker_task.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_session.h"
@@ -124,45 +123,6 @@ public:
         if (characters > capCharacters) throw FormatError(QStringLiteral("书籍归档压缩数据过大"));
         encoded << book.id.value();
         co_return QStringLiteral("###VREK-BOOK-ARCHIVE###\n") + book.name.value() + QStringLiteral(":%1").arg(characters);
-    }
-};
-
-// An archive writer on the real codec, with the book's outlines and chapters as the
-// payload: the codec's own size limits decide.
-class CodecArchiveExporter : public BookArchiveExporter {
-public:
-    QCoro::Task<QString> encode(BookEntity book, WriterSession session) override
-    {
-        Q_UNUSED(session);
-        const auto mapped = [](const QList<ChapterEntityPtr> &list) {
-            QList<BookArchiveChapterData> chapters;
-            for (const ChapterEntityPtr &c : list) {
-                BookArchiveChapterData d;
-                d.title = c->title.value();
-                d.content = c->content;
-                d.type = c->type;
-                d.sort = c->sort;
-                chapters << d;
-            }
-            return chapters;
-        };
-        BookArchiveData data;
-        data.name = book.name.value();
-        data.author = book.author;
-        data.outlines = mapped(book.outlineList);
-        data.chapters = mapped(book.chapterList);
-        for (const VolumeEntityPtr &v : book.volumeList) {
-            BookArchiveVolumeData volume;
-            volume.title = v->title.value();
-            volume.sort = v->sort;
-            volume.chapters = mapped(v->chapterList);
-            data.volumes << volume;
-        }
-        QString text;
-        auto work = [&text, json = data.toJson()]() mutable { text = _encodeBookArchive(std::move(json)); };
-        QCoro::Task<void> encoding = core::runInWorker(std::move(work));
-        co_await encoding;
-        co_return QString::fromLatin1(BookArchiveCodec::kMagicLine) + u'\n' + text;
     }
 };
 
