@@ -319,9 +319,7 @@ void EditorTopBarWidget::refresh()
     tile(format)->apply({QStringLiteral("assets/svgs/format.svg"), QStringLiteral("一键排版"), disabledUnless(hasChapter),
                          {}, false, [weakPane] {
                              auto p = weakPane.lock();
-                             if (!p || !p->currentChapter()) return;
-                             showTopBarToast(p->formatChapter() ? QStringLiteral("排版完成")
-                                                                : QStringLiteral("排版功能暂不可用"));
+                             if (p && p->currentChapter() && p->formatChapter()) showTopBarToast(QStringLiteral("排版完成"));
                          }});
     if (auto *item = dynamic_cast<EditorSearchToggleItem *>(m_search)) item->refresh();
     tile(fullSearch)->apply({QStringLiteral("assets/svgs/full_search.svg"), QStringLiteral("全文搜索"), {}, {},
