@@ -16,6 +16,7 @@
 #include "widget/desktop_editable_text_context_menu.h"
 #include "widget/hud_util.h"
 #include "widget/image/image_crop_dialogs.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFile>
@@ -75,22 +76,12 @@ protected:
 
 QLabel *editBookCounterLabel()
 {
-    auto *label = new QLabel;
-    label->setFont(ThemeUtil::uiFont(12));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
-    label->setPalette(pal);
-    return label;
+    return PlainTextLabel::create(QString(), ThemeUtil::uiFont(12), ThemeUtil::subtitleColor());
 }
 
 QLabel *editBookText(const QString &text, int size, QFont::Weight weight, QColor colour)
 {
-    auto *label = new QLabel(text);
-    label->setFont(ThemeUtil::uiFont(size, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
+    return PlainTextLabel::create(text, ThemeUtil::uiFont(size, weight), colour);
 }
 
 BookshelfClickable *editBookCloseButton(std::function<void()> onClose)
