@@ -957,9 +957,11 @@ QCoro::Task<> Account::updateLocalGold(qint64 gold, std::optional<qint64> expect
     co_await saving;
 }
 
-QCoro::Task<> Account::updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item)
+QCoro::Task<> Account::updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item,
+                                                     std::optional<qint64> expectedGeneration)
 {
     if (!m_user || slotKey.isEmpty()) co_return;
+    if (expectedGeneration && *expectedGeneration != m_sessionGeneration) co_return;
     const qint64 generation = m_sessionGeneration;
     m_user->setDecoration(slotKey, item);
     QCoro::Task<> saving = saveUser(*m_user, generation);
