@@ -3,6 +3,10 @@
 // repairs, and the time choice it owns.
 
 #include "book_menu_logic_fixture.h"
+#include "running_task.h"
+#include "sync_neighbours_double.h"
+
+#include "data/sync/sync_util.h"
 
 #include <QSet>
 #include <QTest>
@@ -439,6 +443,44 @@ TEST_F(BookMenuCreationTest, ANewVolumeTakesTheNextSortAndIsListedCollapsed)
     EXPECT_EQ(fake->current.volumeList[2]->title.value(), QStringLiteral("第三卷"));
     EXPECT_EQ(fake->current.volumeList[2]->sort, 3);
     EXPECT_FALSE(fake->current.volumeList[2]->isExpanded);
+}
+
+TEST_F(BookMenuCreationTest, ANewChapterOrVolumeTakesTheIdsARepairGaveItsBookWhileItsPlaceWasRead)
+{
+    // A logged-in author: identity repairs apply.
+    auto neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
+    neighbours->account->login(7, QStringLiteral("t"));
+    SyncUtil::installNeighbours(neighbours);
+    auto menu = start();
+    // The sync's repair has renamed the rows in the database already; it tells the
+    // program (and so the catalogue) only after the creations have read their places.
+    const TBBase db(session());
+    run(db.rawUpdate(QStringLiteral("UPDATE book SET id = 'b1-new' WHERE id = 'b1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_volume SET bookId = 'b1-new' WHERE bookId = 'b1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_volume SET id = 'v1-new' WHERE id = 'v1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_chapter SET bookId = 'b1-new' WHERE bookId = 'b1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_chapter SET volumeId = 'v1-new' WHERE volumeId = 'v1'")));
+    IDUtil::setSourceForTesting(IDUtil::scriptedSource({QStringLiteral("c-new"), QStringLiteral("v-new")}));
+    testenv::Running<void> chapter(menu->createChapter(volume(QStringLiteral("v1")), QStringLiteral("雪夜")));
+    testenv::Running<void> volumeCreation(menu->createVolume(QStringLiteral("第三卷")));
+    const SyncIdentityRepairResult repair({{QStringLiteral("book"), {{QStringLiteral("b1"), QStringLiteral("b1-new")}}},
+                                           {QStringLiteral("volume"), {{QStringLiteral("v1"), QStringLiteral("v1-new")}}}});
+    testenv::Running<void> publishing(SyncUtil::instance()._publishIdentityRepair(repair, WriterSession::capture()));
+    ASSERT_TRUE(pump([&] { return chapter.done() && volumeCreation.done() && publishing.done(); }));
+    ASSERT_FALSE(chapter.failed());
+    ASSERT_FALSE(volumeCreation.failed());
+
+    const auto created = storedChapter(QStringLiteral("c-new"));
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->bookId.value(), QStringLiteral("b1-new"));
+    EXPECT_EQ(created->volumeId, QStringLiteral("v1-new"));
+    EXPECT_EQ(created->sort, 4) << "after c1, c2 and c3";
+    const auto createdVolume = run(TBVolume(session()).findVolume(QStringLiteral("v-new")));
+    ASSERT_TRUE(createdVolume.has_value());
+    EXPECT_EQ(createdVolume->bookId.value(), QStringLiteral("b1-new"));
+    EXPECT_EQ(createdVolume->sort, 3) << "after v1 and v2";
+    IDUtil::setSourceForTesting({});
+    SyncUtil::installNeighbours(nullptr);
 }
 
 TEST_F(BookMenuCreationTest, TheOutlineDialogStartsOnTheFilteredKindAndKeepsTheTitleWhenTheWriteFails)
