@@ -3,10 +3,13 @@
 
 #include "bookshelf_fixture.h"
 
+#include "data/http/compatible_image_cache_manager.h"
 #include "pages/bookshelf/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/widgets/bookshelf_clickable.h"
 #include "utils/file_util.h"
+#include "utils/hive_util.h"
+#include "utils/image/image_decode.h"
 #include "widget/image/image_crop_dialogs.h"
 
 #include <QBuffer>
@@ -229,6 +232,74 @@ TEST_F(EditBookDialogTest, APictureThatDoesNotDecodeIsRefused)
     EXPECT_EQ(toastText(), QString::fromUtf8(EditBookLogic::kBrokenPicture));
     EXPECT_EQ(topDialog<EditBookView>(), view) << "no crop dialog";
     EXPECT_TRUE(view->usePreset());
+}
+
+TEST_F(EditBookDialogTest, APickedPictureIsRefusedByItsSizeOrItsHeaderBeforeItIsDecoded)
+{
+    run(HiveUtil().setInt(QString::fromLatin1(CompatibleImageCacheManager::kMaxDownloadBytesKey), 1024 * 1024));
+    // A PNG header that claims 20000 × 300 pixels, with nothing behind it.
+    QByteArray huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    huge += QByteArray::fromHex("00004e20" "0000012c" "0806000000");
+    huge += QByteArray(4, '\0');
+    // A picture that decodes, padded past the cap.
+    const QByteArray padded = pictureBytes(Qt::red, "JPG") + QByteArray(1024 * 1024, '\0');
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"past the file cap", padded, QStringLiteral("图片文件不能超过1MB")},
+        {"too many pixels by its header", huge, QString::fromUtf8(EditBookLogic::kPictureTooLarge)},
+        {"damaged", QByteArray("\x89PNG\r\n\x1a\n not really", 20), QString::fromUtf8(EditBookLogic::kBrokenPicture)},
+    };
+    EditBookView *view = open(std::nullopt);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = QDir(FileUtil::directoryPath()).filePath(QStringLiteral("picked.png"));
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        files->answer = picture;
+        const int decodesBefore = imagedecode::uiThreadDecodes();
+        view->showImagePicker();
+        ASSERT_TRUE(pump([&] { return toastText() == c.toast; })) << toastText().toStdString();
+        EXPECT_EQ(topDialog<EditBookView>(), view) << "no crop dialog";
+        EXPECT_EQ(imagedecode::uiThreadDecodes(), decodesBefore);
+        EXPECT_TRUE(view->usePreset());
+        vt->advance(3000);
+        pump();
+    }
+}
+
+TEST_F(EditBookDialogTest, ALargePictureIsDecodedAndScaledOffTheWindowThread)
+{
+    const QString picture = QDir(FileUtil::directoryPath()).filePath(QStringLiteral("large.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pictureBytes(Qt::darkGreen, "PNG", QSize(3000, 4000)));
+    }
+    files->answer = picture;
+    EditBookView *view = open(std::nullopt);
+    const int decodesBefore = imagedecode::uiThreadDecodes();
+    view->showImagePicker();
+    ASSERT_TRUE(pump([&] { return topDialog<ImageCropScaleView>() != nullptr; }));
+    auto *crop = topDialog<ImageCropScaleView>();
+    ASSERT_TRUE(pump([&] { return !crop->decoded().isNull(); }));
+    // The crop's result, as large as the picture itself, becomes the preview.
+    view->setCustomCover(pictureBytes(Qt::darkGreen, "JPG", QSize(2960, 4000)));
+    EXPECT_FALSE(view->usePreset());
+    DialogLayer::find(QStringLiteral("image_crop_scale_dialog")).close();
+    pump([] { return !DialogLayer::isShowing(QStringLiteral("image_crop_scale_dialog")); });
+    ASSERT_TRUE(pump([&] {
+        const QImage shown = view->preview()->grab().toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        return middle.red() < 16 && qAbs(middle.green() - 128) < 12 && middle.blue() < 16;
+    }));
+    EXPECT_EQ(imagedecode::uiThreadDecodes(), decodesBefore) << "a decode ran on the window's thread";
+    EXPECT_TRUE(view->hasCustomCover());
 }
 
 TEST_F(EditBookDialogTest, DatabaseAndFileFailuresAreToldAndTheDialogStays)

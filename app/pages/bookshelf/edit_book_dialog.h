@@ -79,9 +79,12 @@ public:
     void showCoverPicker();
     void selectPreset(const QString &name);
     void showImagePicker();
-    // A picked file's bytes: refused when they do not decode, else cropped.
+    // A picked file's bytes, checked already: to the crop dialog.
     void cropPicture(const QByteArray &bytes);
+    // The crop's result: the cover from now on; its preview is decoded in a worker.
     void setCustomCover(const QByteArray &cropped);
+    // The preview of `cropped` (null: it did not decode, and the cover goes back).
+    void previewDecoded(const QByteArray &cropped, const QImage &image);
     void confirm();
     void paintPreview(QPainter &p, const QRect &rect);
 

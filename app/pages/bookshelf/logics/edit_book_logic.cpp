@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 struct EditBookFieldRule {
@@ -32,6 +34,11 @@ std::optional<QString> editBookCheck(const QString &text, const EditBookFieldRul
 }
 
 } // namespace
+
+QString EditBookLogic::fileTooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("图片文件不能超过%1MB").arg(std::max<qint64>(1, maxBytes / (1024 * 1024)));
+}
 
 std::optional<QString> EditBookLogic::validate(const EditBookInput &input, const BookEntity *existing)
 {
