@@ -7,14 +7,18 @@
 #include "pages/bookshelf/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/widgets/bookshelf_clickable.h"
+#include "utils/business_text.h"
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/image/image_decode.h"
 #include "widget/image/image_crop_dialogs.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -58,14 +62,21 @@ TEST_F(EditBookDialogTest, NewBookKeepsItsTextsAsTypedAndComesAfterTheTopLevel)
     EditBookView *view = open(std::nullopt, QStringLiteral("g1"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->selectedPreset(), QStringLiteral("book_cover_01"));
+    // A name of spaces only is no name, for a new book too.
     type(view->nameField(), QStringLiteral("   "));
+    confirm(view);
+    EXPECT_FALSE(saved.has_value());
+    EXPECT_EQ(toastText(), QString::fromUtf8(EditBookLogic::kEmptyName));
+    EXPECT_EQ(topDialog<EditBookView>(), view);
+
+    type(view->nameField(), QStringLiteral(" 长夜 "));
     type(view->authorField(), QStringLiteral(" 青衫 "));
     view->introField()->setPlainText(QStringLiteral(" 简介 "));
     confirm(view);
-    ASSERT_TRUE(saved.has_value()) << "a name of spaces only is a name for a new book";
+    ASSERT_TRUE(saved.has_value());
     const auto stored = storedBook(saved->id.value());
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->name.value(), QStringLiteral("   "));
+    EXPECT_EQ(stored->name.value(), QStringLiteral(" 长夜 "));
     EXPECT_EQ(stored->author, QStringLiteral(" 青衫 "));
     EXPECT_EQ(stored->tag, QStringLiteral(" 简介 "));
     EXPECT_EQ(stored->groupId, QStringLiteral("g1"));
@@ -125,6 +136,43 @@ TEST_F(EditBookDialogTest, EditedBookIsTrimmedAndRefusesWhatANewOneAllows)
     EXPECT_EQ(stored->author, QStringLiteral("作者"));
     EXPECT_EQ(stored->coverPreset, QStringLiteral("book_cover_01"));
     EXPECT_EQ(stored->dirty, 1);
+}
+
+TEST_F(EditBookDialogTest, TheNamesJoinPastedLinesCutAPasteAtTheLimitAndTheDialogSaysWhatItDoes)
+{
+    const auto paste = [](QLineEdit *field, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        field->paste();
+    };
+    EditBookView *view = open(std::nullopt);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("新建作品"));
+    EXPECT_EQ(view->titleLabel()->textFormat(), Qt::PlainText);
+
+    paste(view->nameField(), QStringLiteral("长夜\r\n行"));
+    EXPECT_EQ(view->nameField()->text(), QStringLiteral("长夜 行"));
+    paste(view->authorField(), QStringLiteral("青\n衫"));
+    EXPECT_EQ(view->authorField()->text(), QStringLiteral("青 衫"));
+    EXPECT_EQ(toastText(), QString());
+
+    // Forty-five characters pasted behind the three typed: cut to forty, and told.
+    paste(view->nameField(), QString(45, QChar(0x5b57)));
+    EXPECT_EQ(view->nameField()->text(), QStringLiteral("长夜 行") + QString(36, QChar(0x5b57)));
+    EXPECT_EQ(BusinessText::length(view->nameField()->text()), 40);
+    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("书名最多40个可见字符"); })) << toastText().toStdString();
+    vt->advance(3000);
+    pump();
+    paste(view->authorField(), QString(50, QChar(0x6587)));
+    EXPECT_EQ(BusinessText::length(view->authorField()->text()), 40);
+    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("作者最多40个可见字符"); })) << toastText().toStdString();
+    confirm(view);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(storedBook(saved->id.value())->name.value(), QStringLiteral("长夜 行") + QString(36, QChar(0x5b57)));
+
+    // "修改信息" opens the dialog as an edit.
+    view = open(*storedBook(saved->id.value()));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("修改作品信息"));
 }
 
 TEST_F(EditBookDialogTest, UnchangedSaveWritesNothingAndAStoredLongNameSavesAsItIs)

@@ -8,6 +8,8 @@
 
 #include "data/sync/sync_util.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QSet>
 #include <QTest>
 
@@ -427,6 +429,52 @@ TEST_F(BookMenuCreationTest, TheChapterDialogTakesFortyVisibleCharactersAndNoMor
         EXPECT_EQ(DialogLayer::dialogs().isEmpty(), c.accepted);
         run(DialogLayer::dismissAll(false));
     }
+}
+
+TEST_F(BookMenuCreationTest, TitleDialogsJoinPastedLinesCutAPasteAtTheLimitAndConfirmOnEnter)
+{
+    const auto paste = [](QLineEdit *field, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        field->paste();
+    };
+    auto menu = start();
+    // A new volume: the pasted lines become one, Enter confirms.
+    menu->showCreateVolumeDialog();
+    pump();
+    auto *field = inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"));
+    ASSERT_NE(field, nullptr);
+    paste(field, QStringLiteral("第三卷\n  风起"));
+    EXPECT_EQ(field->text(), QStringLiteral("第三卷 风起"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return fake->reloads == 1; }));
+    ASSERT_EQ(fake->current.volumeList.size(), 3);
+    EXPECT_EQ(fake->current.volumeList[2]->title.value(), QStringLiteral("第三卷 风起"));
+    advance(400);
+
+    // A rename: forty-five characters pasted are cut to forty, with the hint; Enter renames.
+    menu->showRenameVolumeDialog(volume(QStringLiteral("v1")));
+    pump();
+    field = inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    paste(field, QString(45, QChar(0x5377)));
+    EXPECT_EQ(field->text(), QString(40, QChar(0x5377)));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("分卷名称最多40个可见字符"); })) << toastText().toStdString();
+    QTest::keyClick(field, Qt::Key_Enter);
+    ASSERT_TRUE(settle([&] { return volume(QStringLiteral("v1"))->title.value() == QString(40, QChar(0x5377)); }));
+    advance(3000);
+
+    // An outline title: the lines vanish with the spaces this field drops; a paste is cut.
+    installOutlineDialog();
+    menu->showCreateOutlineDialog();
+    pump();
+    CreateOutlinePanel *panel = outlinePanel();
+    ASSERT_NE(panel, nullptr);
+    paste(panel->field(), QStringLiteral("主线\r\n支线"));
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("主线支线"));
+    paste(panel->field(), QString(45, QChar(0x7EB2)));
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("主线支线") + QString(36, QChar(0x7EB2)));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("大纲标题最多40个可见字符"); })) << toastText().toStdString();
 }
 
 TEST_F(BookMenuCreationTest, ANewVolumeTakesTheNextSortAndIsListedCollapsed)

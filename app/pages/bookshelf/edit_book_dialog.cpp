@@ -20,6 +20,7 @@
 #include "widget/image/image_crop_dialogs.h"
 #include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/title_input_field.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -246,7 +247,10 @@ EditBookView::EditBookView(EditBookDialog params)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(40, 16, 12, 8);
-    header->addWidget(editBookText(QStringLiteral("新建作品"), 16, QFont::Medium, ThemeUtil::titleColor()));
+    m_title = editBookText(book ? QStringLiteral("修改作品信息") : QStringLiteral("新建作品"), 16, QFont::Medium,
+                           ThemeUtil::titleColor());
+    m_title->setObjectName(QStringLiteral("editBookTitle"));
+    header->addWidget(m_title);
     header->addStretch(1);
     header->addWidget(editBookCloseButton([this] { m_close(nullptr); }));
     outer->addLayout(header);
@@ -296,9 +300,10 @@ EditBookView::EditBookView(EditBookDialog params)
         m_author->setText(book->author);
         m_intro->setPlainText(book->tag);
     }
-    // An edit that would pass a limit is refused as it is typed.
-    BusinessTextInputFormatter::forController(m_name, EditBookLogic::kNameLimit, QStringLiteral("tb_book.name"));
-    BusinessTextInputFormatter::forController(m_author, EditBookLogic::kAuthorLimit, QStringLiteral("tb_book.name"));
+    // Typing past a limit is refused; the two names take pasted lines as one line and a
+    // paste past the limit cut to it, with the limit's hint.
+    TitleInputField::install(m_name, {EditBookLogic::kNameLimit, QStringLiteral("tb_book.name"), QStringLiteral("书名")});
+    TitleInputField::install(m_author, {EditBookLogic::kAuthorLimit, QStringLiteral("tb_book.name"), QStringLiteral("作者")});
     BusinessTextInputFormatter::forController(m_intro, EditBookLogic::kTagLimit, QStringLiteral("tb_book.tag"));
 
     for (int i = 0; i < 3; ++i) m_counters << editBookCounterLabel();

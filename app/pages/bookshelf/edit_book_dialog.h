@@ -1,8 +1,8 @@
 #pragma once
 
-// The book dialog ("新建作品"): creates a book or edits one, with its name, author,
-// introduction and cover (a preset, or a picture of the author's cropped to the cover's
-// shape). Shown on the dialog layer; `onSaved` runs after it closed on a save.
+// The book dialog ("新建作品", or "修改作品信息" for a book that exists): creates a
+// book or edits one, with its name, author, introduction and cover (a preset, or a
+// picture of the author's cropped to the cover's shape). Shown on the dialog layer; `onSaved` runs after it closed on a save.
 // Refused input, database and file errors are told as toasts and the dialog stays
 // open with what was typed.
 
@@ -62,6 +62,8 @@ public:
 
     explicit EditBookView(EditBookDialog params);
 
+    // "新建作品", or "修改作品信息" for a book that exists.
+    QLabel *titleLabel() const { return m_title; }
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *authorField() const { return m_author; }
     QPlainTextEdit *introField() const { return m_intro; }
@@ -100,6 +102,7 @@ private:
     QPixmap m_customCoverPixmap;
     bool m_usePreset = true;
     bool m_saving = false;
+    QLabel *m_title = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_author = nullptr;
     QPlainTextEdit *m_intro = nullptr;

@@ -151,7 +151,7 @@ private:
 };
 
 // The one-field title dialog of a new volume or chapter.
-void showBookMenuTitleDialog(const QString &title, const QString &hint, const QString &initialText,
+void showBookMenuTitleDialog(const QString &title, const QString &hint, const QString &label, const QString &initialText,
                              std::function<void(const QString &)> onConfirm)
 {
     SingleFieldDialog dialog;
@@ -160,6 +160,7 @@ void showBookMenuTitleDialog(const QString &title, const QString &hint, const QS
     dialog.hintText = hint;
     dialog.maxLength = BookMenuLogic::kTitleMaxLength;
     dialog.storageKey = QStringLiteral("tb_book.name");
+    dialog.titleLabel = label;
     dialog.onConfirm = std::move(onConfirm);
     dialog.show();
 }
@@ -662,7 +663,7 @@ void BookMenuLogic::showCreateVolumeDialog()
 void BookMenuLogic::askVolumeTitle(const QString &initialText)
 {
     std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    showBookMenuTitleDialog(QStringLiteral("新建分卷"), QStringLiteral("请输入分卷名称"), initialText,
+    showBookMenuTitleDialog(QStringLiteral("新建分卷"), QStringLiteral("请输入分卷名称"), QStringLiteral("分卷名称"), initialText,
                             [weak](const QString &text) {
                                 auto self = weak.lock();
                                 if (!self || self->m_closed) return;
@@ -679,7 +680,7 @@ void BookMenuLogic::askVolumeTitle(const QString &initialText)
 void BookMenuLogic::askChapterTitle(const QString &volumeId, const QString &initialText)
 {
     std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    showBookMenuTitleDialog(QStringLiteral("新建章节"), QStringLiteral("请输入章节名称"), initialText,
+    showBookMenuTitleDialog(QStringLiteral("新建章节"), QStringLiteral("请输入章节名称"), QStringLiteral("章节名称"), initialText,
                             [weak, volumeId](const QString &text) {
                                 auto self = weak.lock();
                                 if (!self || self->m_closed) return;

@@ -435,6 +435,7 @@ void BookMenuLogic::showRenameVolumeDialog(const VolumeEntityPtr &volume)
     dialog.hintText = QStringLiteral("请输入新的分卷名称");
     dialog.maxLength = kTitleMaxLength;
     dialog.storageKey = QStringLiteral("tb_book.name");
+    dialog.titleLabel = QStringLiteral("分卷名称");
     dialog.onConfirm = [weak, volumeId](const QString &text) {
         auto self = weak.lock();
         if (!self || self->m_closed) return;

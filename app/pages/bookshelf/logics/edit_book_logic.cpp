@@ -9,6 +9,7 @@
 #include "utils/business_text.h"
 #include "utils/file_util.h"
 #include "utils/id_util.h"
+#include "utils/title_input_rules.h"
 
 #include <QRegularExpression>
 
@@ -70,8 +71,8 @@ QCoro::Task<BookEntity> EditBookLogic::createBook(EditBookInput input, QString g
                                                   std::shared_ptr<BookshelfEnvironment> environment)
 {
     if (auto refusal = validate(input, nullptr)) throw BookEditRefusal(*refusal);
-    // A new book keeps its texts as typed: only a name of nothing at all is refused.
-    if (input.name.isEmpty()) throw BookEditRefusal(QString::fromUtf8(kEmptyName));
+    // A new book keeps its texts as typed; a name of spaces only is no name, though.
+    if (TitleInputRules::isBlank(input.name)) throw BookEditRefusal(QString::fromUtf8(kEmptyName));
     BookEntity book;
     book.id = IDUtil::getId();
     book.groupId = environment->resolveIdentity(QStringLiteral("group"), groupId);
