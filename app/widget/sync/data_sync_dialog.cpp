@@ -185,8 +185,9 @@ void DataSyncDialog::show()
                        .alignment = Qt::AlignCenter,
                        .maskColor = kDataSyncMask,
                        .tag = tag,
+                       // Closed by its close button or by Escape, not by a stray click beside it.
                        .clickMaskDismiss = false,
-                       .backDismiss = false});
+                       .backDismiss = true});
 }
 
 // ---- DataSyncDialogView -------------------------------------------------------------------------
