@@ -57,6 +57,7 @@ TEST_F(DailyBackup, ManualRunWritesOneFilePerLiveBookInTheChosenForm)
         {true, {"a_b_c-b3-专用格式.vrekbook", "短歌-b2-专用格式.vrekbook", "长夜-b1-专用格式.vrekbook"}},
     };
     seedLibrary();
+    time->advance(123); // the folder's name carries the milliseconds
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dedicated);
         run(BakUtil::modifyBakFormat(c.dedicated));
@@ -67,7 +68,8 @@ TEST_F(DailyBackup, ManualRunWritesOneFilePerLiveBookInTheChosenForm)
         EXPECT_EQ(BakUtil::lastBakTime(), nowText());
 
         const QString folder = onlyRunFolder();
-        EXPECT_EQ(QFileInfo(folder).fileName(), TimeUtil::format(time->nowMs(), QStringLiteral("yyyy-MM-dd HH-mm-ss-SSS")));
+        EXPECT_EQ(QFileInfo(folder).fileName(),
+                  TimeUtil::format(time->nowMs(), QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral("-123"));
         EXPECT_EQ(filesIn(folder), c.files);
         if (c.dedicated) {
             // The real writer's archive, read back by the archive reader.
@@ -150,7 +152,9 @@ TEST_F(DailyBackup, UnreadableBooksCountAsFailedAndKeepTheDayOpen)
     exec(QStringLiteral("INSERT INTO book_chapter(id, bookId, volumeId, title, type, sort, deletedAt, expunged) "
                         "VALUES('bad3', 'b3', '', NULL, 0, 1, 0, 0)"));
     time->advance(1000);
+    const int foldersBefore = int(runFolders().size());
     EXPECT_EQ(run(BakUtil::doOnceBak(false)).message(), QStringLiteral("备份失败，共3本"));
+    EXPECT_EQ(runFolders().size(), foldersBefore) << "a run that wrote nothing leaves no empty folder";
 }
 
 TEST_F(DailyBackup, UnreadableLastBackupTimeIsRemovedAndTheRunGoesOn)
@@ -299,6 +303,43 @@ TEST_F(DailyBackup, ABookTooLargeForTheArchiveIsWrittenInTheTextFormAndTheOthers
     EXPECT_EQ(c->chapters[0].title, QStringLiteral("未命名章节")); // read back by the codec's rules before writing
     EXPECT_EQ(c->chapters[0].content, QStringLiteral("中"));
     EXPECT_TRUE(BookArchiveCodec::decode(readUtf8(folder + QStringLiteral("/短篇-a-专用格式.vrekbook"))));
+}
+
+TEST_F(DailyBackup, ARunThatWritesNoBookLeavesNoEmptyDatedFolder)
+{
+    insertBook(QStringLiteral("b1"), QStringLiteral("长夜"));
+    auto archive = installArchive();
+    archive->onEncode = [](const BookEntity &) { throw std::runtime_error("no space left on device"); };
+    const BookBackupResult result = run(BakUtil::doOnceBak(false)); // the archive form is the default
+    EXPECT_EQ(result.message(), QStringLiteral("备份失败，共1本"));
+    EXPECT_EQ(runFolders(), QStringList()) << "no empty dated folder is left";
+    EXPECT_EQ(BakUtil::lastBakTime(), QString());
+}
+
+TEST_F(DailyBackup, TheAutomaticRunTellsOnlyOfBooksItCouldNotWrite)
+{
+    struct Case {
+        const char *name;
+        BookBackupResult result;
+        std::optional<QString> notice;
+    };
+    const auto counted = [](int succeeded, int failed) {
+        BookBackupResult r;
+        r.succeeded = succeeded;
+        r.failed = failed;
+        return r;
+    };
+    const Case cases[] = {
+        {"every book written", counted(3, 0), std::nullopt},
+        {"nothing to back up", BookBackupResult::noBooks(), std::nullopt},
+        {"done today", BookBackupResult::doneTodayResult(), std::nullopt},
+        {"local data busy", BookBackupResult::busy(), std::nullopt},
+        {"account switched", BookBackupResult::switched(), std::nullopt},
+        {"one of three failed", counted(2, 1), QStringLiteral("自动备份：已备份2本，1本失败")},
+        {"all failed", counted(0, 4), QStringLiteral("自动备份：备份失败，共4本")},
+        {"unusable folder", BookBackupResult::folderFailure(), QStringLiteral("自动备份：备份失败，请检查备份目录后重试")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(BakUtil::automaticRunNotice(c.result), c.notice) << c.name;
 }
 
 TEST_F(DailyBackup, AnUnusableFolderGivesTheFolderFailure)

@@ -174,6 +174,14 @@ QString BookBackupResult::message() const
     return text;
 }
 
+std::optional<QString> BakUtil::automaticRunNotice(const BookBackupResult &result)
+{
+    // A folder that could not be used wrote no book either.
+    const bool unwritten = result == BookBackupResult::folderFailure() || (!result.customMessage && result.failed > 0);
+    if (!unwritten || result.doneToday) return std::nullopt;
+    return QStringLiteral("自动备份：") + result.message();
+}
+
 BookBackupResult BookBackupResult::busy()
 {
     return fixedBackupResult(QStringLiteral("本机数据正在处理，请稍后备份"));
@@ -268,6 +276,17 @@ QCoro::Task<BookBackupResult> BakUtil::_performBackup(bool automatic, WriterSess
         setupFailure = describeBackupError(e);
     }
     if (!setupFailure.isEmpty()) co_return failedRun(setupFailure);
+
+    // A run that wrote nothing leaves no empty dated folder behind, whichever way it
+    // ends (only an empty folder is removed).
+    struct EmptyRunFolderRemover {
+        QString path;
+        ~EmptyRunFolderRemover()
+        {
+            if (!path.isEmpty() && QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+                QDir().rmdir(path);
+        }
+    } emptyRunFolder{runFolder};
 
     BookBackupResult result;
     for (const BookEntityPtr &listed : books) {
