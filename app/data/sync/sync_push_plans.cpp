@@ -29,10 +29,11 @@ QString planSettleShownText(const QString &failure)
     return QString::fromUtf8(SyncPushKind::kAckFailed);
 }
 
-// Runs `work(transaction)` in one transaction of `session`; none when it committed, else
-// the text to show.
+// Runs `work(transaction)` in one transaction of `session`; true when it committed, else
+// false after the error event with the text to show.
 using PlanTransactionWork = std::function<QCoro::Task<void>(WriterTransaction transaction)>;
-QCoro::Task<std::optional<QString>> planSettleInTransaction(PlanTransactionWork work, WriterSession session)
+QCoro::Task<bool> planSettleInTransaction(std::shared_ptr<SyncUtil> engine, PlanTransactionWork work,
+                                          WriterSession session)
 {
     const auto failure = std::make_shared<QString>();
     auto guarded = [work, failure](WriterTransaction transaction) -> QCoro::Task<void> {
@@ -49,8 +50,8 @@ QCoro::Task<std::optional<QString>> planSettleInTransaction(PlanTransactionWork 
     QCoro::Task<bool> running = TBBase::runTransaction(guarded, {.session = session});
     const bool committed = co_await running;
     session.check();
-    if (committed) co_return std::nullopt;
-    co_return planSettleShownText(*failure);
+    if (!committed) SyncPushKind::report(engine, planSettleShownText(*failure), session);
+    co_return committed;
 }
 
 // The revision the service expects next, for a plan still waiting for upload: never one
@@ -141,16 +142,11 @@ QCoro::Task<bool> planSettleVersions(std::shared_ptr<SyncUtil> engine, SyncPushC
         co_return false;
     }
 
-    PlanTransactionWork work = [local = *local, cloud](WriterTransaction transaction) {
-        return planKeepEndedBeside(transaction, local, cloud);
+    PlanTransactionWork work = [ended = *local, cloud](WriterTransaction transaction) {
+        return planKeepEndedBeside(transaction, ended, cloud);
     };
-    QCoro::Task<std::optional<QString>> keeping = planSettleInTransaction(work, session);
-    const std::optional<QString> failure = co_await keeping;
-    if (failure) {
-        SyncPushKind::report(engine, *failure, session);
-        co_return false;
-    }
-    co_return true;
+    QCoro::Task<bool> keeping = planSettleInTransaction(engine, work, session);
+    co_return co_await keeping;
 }
 
 QCoro::Task<bool> planSettle(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict, WriterSession session)
@@ -170,13 +166,8 @@ QCoro::Task<bool> planSettle(std::shared_ptr<SyncUtil> engine, SyncPushConflict 
         PlanTransactionWork work = [id = conflict.conflictId, next = conflict.nextRevision](WriterTransaction transaction) {
             return planRepairRevision(transaction, id, next);
         };
-        QCoro::Task<std::optional<QString>> repairing = planSettleInTransaction(work, session);
-        const std::optional<QString> failure = co_await repairing;
-        if (failure) {
-            SyncPushKind::report(engine, *failure, session);
-            co_return false;
-        }
-        co_return true;
+        QCoro::Task<bool> repairing = planSettleInTransaction(engine, work, session);
+        co_return co_await repairing;
     }
     QCoro::Task<bool> settling = planSettleVersions(engine, conflict, cloud, session);
     co_return co_await settling;
@@ -188,11 +179,8 @@ QCoro::Task<bool> planRepairPending(std::shared_ptr<SyncUtil> engine, WriterSess
     PlanTransactionWork work = [](WriterTransaction transaction) {
         return TBCodeWordPlan(transaction).repairPendingRevisions();
     };
-    QCoro::Task<std::optional<QString>> repairing = planSettleInTransaction(work, session);
-    const std::optional<QString> failure = co_await repairing;
-    if (!failure) co_return true;
-    SyncPushKind::report(engine, *failure, session);
-    co_return false;
+    QCoro::Task<bool> repairing = planSettleInTransaction(std::move(engine), work, session);
+    co_return co_await repairing;
 }
 
 core::Json planPayload(const core::Json &row)
