@@ -3,6 +3,7 @@
 
 #include "main_page_fixture.h"
 
+#include "data/book_io/book_archive_exporter.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/writer_session.h"
 #include "event/token_invalid_event.h"
@@ -111,7 +112,18 @@ TEST_F(MainPageLogicTest, TheDelayedWorkRunsAtTwoAndTenSecondsEvenAfterThePageWe
 
 TEST_F(MainPageLogicTest, TheDailyBackupTellsTheAuthorWhenABookCouldNotBeWritten)
 {
-    // A guest's book, and the archive form (the default) this build cannot write.
+    // A guest's book, and an archive writer that fails (a full disk, say).
+    struct FailingArchiveWriter : BookArchiveExporter {
+        QCoro::Task<QString> encode(BookEntity, WriterSession) override
+        {
+            throw std::runtime_error("no space left on device");
+            co_return QString();
+        }
+    };
+    BookArchiveExporter::install(std::make_shared<FailingArchiveWriter>());
+    struct RestoreWriter {
+        ~RestoreWriter() { BookArchiveExporter::install(nullptr); }
+    } restoreWriter;
     BookEntity book;
     book.id = QStringLiteral("b1");
     book.name = QStringLiteral("长夜");
