@@ -14,6 +14,18 @@ bool CodeWordPlanConflictUtil::hasConflict(const CodeWordPlanEntity &local, cons
            local.endDate != cloud.endDate || local.status != cloud.status;
 }
 
+std::optional<QDate> CodeWordPlanConflictUtil::effectiveDate(const CodeWordPlanEntity &plan)
+{
+    // QDate::fromString forgives missing zeros and stray signs; a stored key never has them.
+    const QString &text = plan.effectiveDate;
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-')) return std::nullopt;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return std::nullopt;
+    const QDate day(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    if (!day.isValid()) return std::nullopt;
+    return day;
+}
+
 void CodeWordPlanConflictUtil::_moveLocalToNextRevision(CodeWordPlanEntity &local, const CodeWordPlanEntity &cloud)
 {
     if (local.seriesId != cloud.seriesId || local.revision > cloud.revision) return;
@@ -30,8 +42,7 @@ void CodeWordPlanConflictUtil::applyLocalChoice(CodeWordPlanEntity &local, CodeW
     _moveLocalToNextRevision(local, cloud);
     QDate reference = now.toLocalTime().date();
     if (local.seriesId == cloud.seriesId) {
-        const QDate start = QDate::fromString(local.effectiveDate, QStringLiteral("yyyy-MM-dd"));
-        if (start.isValid()) reference = start;
+        if (const std::optional<QDate> start = effectiveDate(local)) reference = *start;
     }
     cloud.status = 2;
     cloud.endDate = CodeWordPlanUtil::dateKey(reference.addDays(-1));

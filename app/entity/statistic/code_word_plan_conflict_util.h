@@ -7,7 +7,10 @@
 
 #include "entity/statistic/code_word_plan_entity.h"
 
+#include <QDate>
 #include <QDateTime>
+
+#include <optional>
 
 class CodeWordPlanConflictUtil {
 public:
@@ -25,6 +28,10 @@ public:
     // cloud version). Different rows: the local one moves past the cloud revision and
     // ends today.
     static void applyCloudChoice(CodeWordPlanEntity &local, const CodeWordPlanEntity &cloud, const QDateTime &now);
+
+    // The revision's first day, read strictly as "yyyy-MM-dd" (four, two and two digits
+    // of a day that exists); none for any other text.
+    static std::optional<QDate> effectiveDate(const CodeWordPlanEntity &plan);
 
     // Within one series the local revision must come after the cloud one.
     static void _moveLocalToNextRevision(CodeWordPlanEntity &local, const CodeWordPlanEntity &cloud);
