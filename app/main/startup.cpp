@@ -20,6 +20,7 @@
 #include "platform/hot_key_util.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
+#include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "utils/device_util.h"
@@ -155,6 +156,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("syncEngine"), []() -> QCoro::Task<> {
             SyncFeedbackActions::install();
+            // A sync that meets two writing plans in force asks the author which continues.
+            CodeWordPlanConflictDialog::install();
             AccountDialogs::install([] {
                 if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
             });
