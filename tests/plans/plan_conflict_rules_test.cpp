@@ -78,7 +78,9 @@ TEST(CodeWordPlanConflictRules, AStartDayIsReadOnlyInItsStoredForm)
         const CodeWordPlanEntity plan = conflictRulesPlan(QStringLiteral("p"), QStringLiteral("s"), 1, QString::fromUtf8(c.text));
         const std::optional<QDate> day = CodeWordPlanConflictUtil::effectiveDate(plan);
         EXPECT_EQ(day.has_value(), c.day.isValid());
-        if (day) EXPECT_EQ(*day, c.day);
+        if (day) {
+            EXPECT_EQ(*day, c.day);
+        }
     }
 }
 

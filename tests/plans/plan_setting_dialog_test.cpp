@@ -394,6 +394,16 @@ TEST_F(PlanSetting, AFailedSaveOrEndIsToldAndTheDialogCanTryAgain)
     EXPECT_EQ(plansInTable().front().endDate, CodeWordPlanUtil::dateKey(core::Clock::instance().now()));
 }
 
+TEST_F(PlanSetting, APlanThatCannotBeReadClosesTheDialogWithAToast)
+{
+    exec(QStringLiteral("ALTER TABLE code_word_plan RENAME TO code_word_plan_away"));
+    CodeWordPlanSettingDialog::show();
+    advance(0);
+    waitFor([this] { return !isOpen(); }, "the dialog gives up");
+    EXPECT_EQ(toast(), QStringLiteral("读取码字计划失败，请稍后重试"));
+    exec(QStringLiteral("ALTER TABLE code_word_plan_away RENAME TO code_word_plan"));
+}
+
 TEST_F(PlanSetting, CancelAndCloseWriteNothingAndAnAccountSwitchClosesIt)
 {
     run(CodeWordPlanRepository().save(20000, 2, 1, 2000));

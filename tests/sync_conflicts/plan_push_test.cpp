@@ -318,9 +318,7 @@ TEST_F(PlanPush, AnotherPlanInForceAsksTheAuthorAndUploadsTheChoice)
         SCOPED_TRACE(keepLocal ? "local kept" : "cloud kept");
         const QString p = keepLocal ? QStringLiteral("p1") : QStringLiteral("p2");
         const QString q = keepLocal ? QStringLiteral("q1") : QStringLiteral("q2");
-        exec(QStringLiteral("DELETE FROM code_word_plan"));
-        for (const auto &held : records->records(kUser, QStringLiteral("codeWordPlan")))
-            records->erase(kUser, QStringLiteral("codeWordPlan"), QString::fromStdString(held["id"].get<std::string>()));
+        clearPlans();
         putCloudPlan(planRow(q, QStringLiteral("cloud-series"), 1));
         addPlan(planRow(p, QStringLiteral("local-series"), 1));
         asked.clear();

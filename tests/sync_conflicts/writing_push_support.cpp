@@ -175,6 +175,13 @@ int WritingPushTest::pushes(const QString &kind) const
     return count;
 }
 
+void WritingPushTest::clearPlans()
+{
+    exec(QStringLiteral("DELETE FROM code_word_plan"));
+    for (const auto &held : records->records(kUser, QStringLiteral("codeWordPlan")))
+        records->erase(kUser, QStringLiteral("codeWordPlan"), QString::fromStdString(held["id"].get<std::string>()));
+}
+
 void WritingPushTest::installChooser(bool keepLocal)
 {
     CodeWordPlanConflictResolver::setChooser(

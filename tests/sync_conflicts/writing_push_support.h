@@ -65,6 +65,8 @@ protected:
                                       const QString &effectiveDate = QStringLiteral("2024-03-05"));
     // The plan as the service holds it (its usn given by the service).
     qint64 putCloudPlan(CodeWordPlanEntity plan);
+    // No plan here nor at the service.
+    void clearPlans();
 
     // Error texts of the delivered events, in order.
     QStringList errors() const;

@@ -38,16 +38,6 @@ constexpr int kPlanChoiceRowHeight = 26;
 constexpr int kPlanChoiceLabelWidth = 64;
 constexpr int kPlanChoiceHeadingHeight = 24;
 
-int planConflictPanelHeight()
-{
-    const PcScreenUtil &screen = PcScreenUtil::instance();
-    int height = CodeWordPlanConflictDialog::kMaxHeight;
-    if (screen.dialogMaxHeight() > 0) height = std::min(height, int(std::floor(screen.dialogMaxHeight())));
-    if (screen.windowSize().height() > 0)
-        height = std::min(height, std::max(320, screen.windowSize().height() - StandardDialogFrame::kWindowMargin));
-    return height;
-}
-
 // The sync-problem icon on its light blue tile.
 class PlanConflictIconTile final : public QWidget {
 public:
@@ -325,7 +315,7 @@ CodeWordPlanConflictView::CodeWordPlanConflictView(const CodeWordPlanEntity &loc
 {
     setObjectName(QStringLiteral("codeWordPlanConflictDialog"));
     setFocusPolicy(Qt::StrongFocus);
-    setFixedHeight(planConflictPanelHeight() + shadowMargin() * 2);
+    setFixedHeight(planDialogPanelHeight(CodeWordPlanConflictDialog::kMaxHeight) + shadowMargin() * 2);
     auto *column = new QVBoxLayout(this);
     column->setSpacing(0);
 

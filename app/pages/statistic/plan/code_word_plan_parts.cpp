@@ -1,6 +1,8 @@
 #include "pages/statistic/plan/code_word_plan_parts.h"
 
+#include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
+#include "widget/dialog/standard_dialog_frame.h"
 #include "widget/plain_text_label.h"
 
 #include <QFontMetricsF>
@@ -14,6 +16,17 @@
 QColor planAccentColor()
 {
     return QColor::fromRgba(0xFF0099FF);
+}
+
+int planDialogPanelHeight(int maxHeight)
+{
+    const PcScreenUtil &screen = PcScreenUtil::instance();
+    int height = maxHeight;
+    if (screen.dialogMaxHeight() > 0) height = std::min(height, int(std::floor(screen.dialogMaxHeight())));
+    if (screen.windowSize().height() > 0)
+        height = std::min(height, std::max(StandardDialogFrame::kMinWidth,
+                                           screen.windowSize().height() - StandardDialogFrame::kWindowMargin));
+    return height;
 }
 
 void setPlanLabelColor(QLabel *label, QColor (*color)())

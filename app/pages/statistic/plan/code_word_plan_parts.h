@@ -17,6 +17,10 @@ class QPainter;
 // The accent blue of the statistics screens.
 QColor planAccentColor();
 
+// The height of a plan dialog's panel on the current window: `maxHeight`, or three
+// quarters of the window when that is less, and never more than the window leaves.
+int planDialogPanelHeight(int maxHeight);
+
 // A plain-text label in one theme colour, re-coloured when the appearance changes.
 QLabel *planLabel(const QString &text, const QFont &font, QColor (*color)(), bool wrap = false,
                   QWidget *parent = nullptr);

@@ -92,13 +92,7 @@ void PlanCyclePill::paintEvent(QPaintEvent *)
 
 int CodeWordPlanSettingDialog::panelHeight()
 {
-    const PcScreenUtil &screen = PcScreenUtil::instance();
-    const double dialogMax = screen.dialogMaxHeight();
-    const QSize window = screen.windowSize();
-    int height = kMaxHeight;
-    if (dialogMax > 0) height = std::min(height, int(std::floor(dialogMax)));
-    if (window.height() > 0) height = std::min(height, std::max(320, window.height() - StandardDialogFrame::kWindowMargin));
-    return height;
+    return planDialogPanelHeight(kMaxHeight);
 }
 
 DialogHandle CodeWordPlanSettingDialog::show()

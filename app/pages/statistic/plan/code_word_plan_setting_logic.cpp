@@ -131,18 +131,17 @@ QCoro::Task<void> CodeWordPlanSettingLogic::load()
     self->changed();
 }
 
-QCoro::Task<void> CodeWordPlanSettingLogic::save()
+QCoro::Task<void> CodeWordPlanSettingLogic::write(std::function<QCoro::Task<void>()> work, bool State::*busy,
+                                                  QString failedText)
 {
     auto self = shared_from_this();
-    if (m_state.saving || m_state.ending || m_state.loading) co_return;
-    m_state.saving = true;
+    if (m_closed || m_state.saving || m_state.ending || m_state.loading) co_return;
+    m_state.*busy = true;
     changed();
-    const qint64 cycleTarget = shownCycleTarget();
     QString failure;
     try {
-        QCoro::Task<CodeWordPlanEntity> saving = CodeWordPlanRepository().save(
-            cycleTarget, m_state.targetMode, m_state.cycleType, m_state.dailyTarget, m_session);
-        co_await saving;
+        QCoro::Task<void> writing = work();
+        co_await writing;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -150,34 +149,34 @@ QCoro::Task<void> CodeWordPlanSettingLogic::save()
         self->finished();
         co_return;
     }
-    LogUtil::e(QStringLiteral("保存码字计划失败: ") + failure);
-    self->m_state.saving = false;
+    // Told here, not left to the uncaught-error path: the values stay for another try.
+    LogUtil::e(failedText + QStringLiteral(": ") + failure);
+    self->m_state.*busy = false;
     // After an account switch the dialog has nothing left to say.
     if (!self->m_session.isCurrent()) co_return;
-    self->toast(QString::fromUtf8(CodeWordPlanRepository::kSaveFailed));
+    self->toast(failedText);
     self->changed();
+}
+
+QCoro::Task<void> CodeWordPlanSettingLogic::save()
+{
+    const qint64 cycleTarget = shownCycleTarget();
+    const State values = m_state;
+    const WriterSession session = m_session;
+    auto work = [cycleTarget, values, session]() -> QCoro::Task<void> {
+        QCoro::Task<CodeWordPlanEntity> saving = CodeWordPlanRepository().save(
+            cycleTarget, values.targetMode, values.cycleType, values.dailyTarget, session);
+        co_await saving;
+    };
+    return write(work, &State::saving, QString::fromUtf8(CodeWordPlanRepository::kSaveFailed));
 }
 
 QCoro::Task<void> CodeWordPlanSettingLogic::end()
 {
-    auto self = shared_from_this();
-    if (m_state.saving || m_state.ending || m_state.loading) co_return;
-    m_state.ending = true;
-    changed();
-    QString failure;
-    try {
-        QCoro::Task<void> ending = CodeWordPlanRepository().end(m_session);
+    const WriterSession session = m_session;
+    auto work = [session]() -> QCoro::Task<void> {
+        QCoro::Task<void> ending = CodeWordPlanRepository().end(session);
         co_await ending;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (failure.isEmpty()) {
-        self->finished();
-        co_return;
-    }
-    LogUtil::e(QStringLiteral("结束码字计划失败: ") + failure);
-    self->m_state.ending = false;
-    if (!self->m_session.isCurrent()) co_return;
-    self->toast(QString::fromUtf8(CodeWordPlanRepository::kEndFailed));
-    self->changed();
+    };
+    return write(work, &State::ending, QString::fromUtf8(CodeWordPlanRepository::kEndFailed));
 }

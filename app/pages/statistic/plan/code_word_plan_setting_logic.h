@@ -98,6 +98,8 @@ private:
     void finished();
     void toast(const QString &message);
     void rememberCustomTarget();
+    // Runs a save or an end with `busy` on; closes once it is done, tells a failure.
+    QCoro::Task<void> write(std::function<QCoro::Task<void>()> work, bool State::*busy, QString failedText);
 
     WriterSession m_session;
     State m_state;
