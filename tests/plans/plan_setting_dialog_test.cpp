@@ -352,7 +352,10 @@ TEST_F(PlanSetting, AFailedSaveOrEndIsToldAndTheDialogCanTryAgain)
 {
     CodeWordPlanSettingView *v = open();
     ASSERT_NE(v, nullptr);
-    type(v->dailyControl(), QStringLiteral("2500"));
+    // Typed and not left: the press of the button takes the typed number.
+    v->dailyControl()->field()->setFocus(Qt::MouseFocusReason);
+    v->dailyControl()->field()->selectAll();
+    QTest::keyClicks(v->dailyControl()->field(), QStringLiteral("2500"));
     failPlanWrites(true);
     press(v->primaryButton());
     EXPECT_TRUE(v->primaryButton()->isBusy()) << "saving";

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -330,6 +331,11 @@ void CodeWordPlanSettingView::requestSave()
 {
     const CodeWordPlanSettingLogic::State &state = m_logic->state();
     if (state.loading || state.saving || state.ending || isClosing(m_close)) return;
+    // A number still being typed counts: the buttons take no focus, so the field would
+    // not lose it and commit on its own.
+    for (CodeWordPlanTargetControl *control : {m_daily, m_cycle}) {
+        if (control->field()->hasFocus()) control->commitField();
+    }
     if (const std::optional<QString> refused = m_logic->validationError()) {
         core::spawnDetached(HUDUtil::showToast(*refused), QStringLiteral("CodeWordPlanSettingDialog.toast"));
         return;
