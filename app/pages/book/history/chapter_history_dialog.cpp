@@ -72,16 +72,31 @@ protected:
     }
 };
 
-// Progress line, notice and a list keyed by the view: the body of the main dialog's list
-// column and of the picker.
+// "刷新" and "重试": reload the current view; none (disabled) while an operation runs.
+std::function<void()> historyRefreshAction(const std::shared_ptr<ChapterHistoryController> &controller)
+{
+    if (controller->isBusy()) return {};
+    const std::weak_ptr<ChapterHistoryController> weak = controller;
+    return [weak] { refreshChapterHistory(weak); };
+}
+
 void applyHistoryNotice(HistoryNotice *notice, const std::shared_ptr<ChapterHistoryController> &controller)
 {
     const std::optional<QString> &error = controller->error();
     notice->setVisible(error.has_value());
     if (!error) return;
     notice->setMessage(*error);
-    const std::weak_ptr<ChapterHistoryController> weak = controller;
-    notice->setRetry(controller->isBusy() ? std::function<void()>() : [weak] { refreshChapterHistory(weak); });
+    notice->setRetry(historyRefreshAction(controller));
+}
+
+// The list is keyed by the view: a view of its own gets a fresh list (and scroll state).
+void keepHistoryListForView(QPointer<HistoryEntryList> &list, const std::shared_ptr<ChapterHistoryController> &controller,
+                            QWidget *slot, std::function<void()> afterSelection)
+{
+    if (list && list->view() == controller->view()) return;
+    delete list.data();
+    list = new HistoryEntryList(controller, std::move(afterSelection), slot);
+    slot->layout()->addWidget(list);
 }
 
 // The version picker: a framed list of the current view's versions that closes itself
@@ -133,19 +148,13 @@ private:
         const ChapterHistoryController &c = *m_controller;
         m_frame->setTitle(c.view() == ChapterHistoryView::backups ? QStringLiteral("选择历史备份")
                                                                   : QStringLiteral("选择回放时间"));
-        const std::weak_ptr<ChapterHistoryController> weak = m_controller;
-        m_refresh->setAction(c.isBusy() ? std::function<void()>() : [weak] { refreshChapterHistory(weak); });
+        m_refresh->setAction(historyRefreshAction(m_controller));
         m_progress->setRunning(c.isBusy());
         applyHistoryNotice(m_notice, m_controller);
-        if (!m_list || m_list->view() != c.view()) {
-            delete m_list.data();
-            const QString tag = m_tag;
-            m_list = new HistoryEntryList(
-                m_controller,
-                [tag] { core::spawnDetached(dismissChapterHistoryTag(tag), QStringLiteral("HistoryEntryDialog.picked")); },
-                m_listSlot);
-            m_listSlot->layout()->addWidget(m_list);
-        }
+        const QString tag = m_tag;
+        keepHistoryListForView(m_list, m_controller, m_listSlot, [tag] {
+            core::spawnDetached(dismissChapterHistoryTag(tag), QStringLiteral("HistoryEntryDialog.picked"));
+        });
     }
 
     std::shared_ptr<ChapterHistoryController> m_controller;
@@ -363,20 +372,11 @@ void ChapterHistoryPanel::updateLayout()
                                     : std::function<void()>());
 }
 
-void ChapterHistoryPanel::replaceList()
-{
-    if (m_list && m_list->view() == m_controller->view()) return;
-    delete m_list.data();
-    m_list = new HistoryEntryList(m_controller, {}, m_listSlot);
-    m_listSlot->layout()->addWidget(m_list);
-}
-
 void ChapterHistoryPanel::apply()
 {
     const ChapterHistoryController &c = *m_controller;
     const bool busy = c.isBusy();
-    const std::weak_ptr<ChapterHistoryController> weak = m_controller;
-    const std::function<void()> refresh = busy ? std::function<void()>() : [weak] { refreshChapterHistory(weak); };
+    const std::function<void()> refresh = historyRefreshAction(m_controller);
 
     m_frame->setCloseAction(c.isRestoring() ? std::function<void()>() : [this] { requestClose(); });
     m_settings->setAction(busy ? std::function<void()>() : [] {
@@ -398,6 +398,6 @@ void ChapterHistoryPanel::apply()
         ->setText(c.view() == ChapterHistoryView::backups ? QStringLiteral("备份时间") : QStringLiteral("回放时间"));
     m_progress->setRunning(busy);
     applyHistoryNotice(m_notice, m_controller);
-    replaceList();
+    keepHistoryListForView(m_list, m_controller, m_listSlot, {});
     updateLayout();
 }

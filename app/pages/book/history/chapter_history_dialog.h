@@ -96,7 +96,6 @@ protected:
 private:
     void apply();
     void updateLayout();
-    void replaceList();
     // Stops observing the application, closes the children and disposes the controller.
     void tearDown();
 
