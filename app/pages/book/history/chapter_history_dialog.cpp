@@ -326,7 +326,7 @@ void ChapterHistoryPanel::tearDown()
     m_closed = true;
     disconnect(m_lifecycle);
     m_subscription.cancel();
-    core::spawnDetached(HistoryDialogTags::closeChildren(HistoryDialogTags::access(m_controller.get())),
+    core::spawnDetached(HistoryDialogTags::closeChildren(m_controller.get()),
                         QStringLiteral("ChapterHistoryPanel.closeChildren"));
     m_controller->dispose();
 }

@@ -226,6 +226,10 @@ public:
     // Dismisses every child of the dialog with base tag `base`, one after the other; a
     // child that is not open is skipped.
     static QCoro::Task<> closeChildren(QString base);
+    static QCoro::Task<> closeChildren(const ChapterHistoryController *controller)
+    {
+        return closeChildren(access(controller));
+    }
 };
 
 // The top edge of a drop-down menu of `menuHeight` hung from a control at `anchorPos`
