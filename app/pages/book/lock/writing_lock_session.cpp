@@ -1,5 +1,6 @@
 #include "pages/book/lock/writing_lock_session.h"
 
+#include "core/async.h"
 #include "utils/state_error.h"
 
 #include <exception>
