@@ -10,6 +10,7 @@
 #include "core/route_observer.h"
 #include "core/router.h"
 #include "data/book_io/book_archive_exporter.h"
+#include "data/sync/code_word_plan_conflict_resolver.h"
 #include "data/local/bak_util.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
@@ -85,6 +86,25 @@ TEST(StartupWiring, TheDailyBackupWritesArchivesWithTheWriterStartUpInstalls)
     const std::optional<BookArchiveData> read = BookArchiveCodec::decode(QString::fromUtf8(file.readAll()));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, QStringLiteral("长夜"));
+}
+
+TEST(StartupWiring, ASyncMeetingTwoPlansInForceHasSomebodyToAsk)
+{
+    // Without a chooser a plan conflict stops every sync run as unavailable.
+    auto time = testenv::VirtualTime::install();
+    CodeWordPlanConflictResolver::setChooser({});
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    appmain::Startup startup(&window);
+    for (auto &s : startup.steps()) {
+        if (s.name == QLatin1String("settingsStore") || s.name == QLatin1String("globalLogic") ||
+            s.name == QLatin1String("syncEngine"))
+            continue;
+        s.run = []() -> QCoro::Task<> { co_return; };
+    }
+    ASSERT_TRUE(testenv::await(startup.run()));
+    EXPECT_TRUE(CodeWordPlanConflictResolver::chooser());
+    CodeWordPlanConflictResolver::setChooser({});
 }
 
 TEST(StartupWiring, AnExpiredTrashedChapterIsErasedByTheCheckFiveSecondsAfterStartUp)
