@@ -22,6 +22,7 @@
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/memo/memo_editor_settings.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
@@ -181,7 +182,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("fontLists"), [] { return ThemeUtil::refreshAllFontList(); }),
         step(QStringLiteral("chosenFont"), [] { return ThemeUtil::applyCachedDynamicFont(); }),
-        step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
+        step(QStringLiteral("memoEditorSettings"), [] { return MemoEditorSettings::instancePtr()->initialize(); }),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
