@@ -11,6 +11,7 @@
 #include "core/json/json.h"
 #include "data/account/account.h"
 #include "data/local/content_visibility_preferences.h"
+#include "data/local/mapper/tb_memo_note.h"
 #include "data/memo/memo_search.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
@@ -184,6 +185,31 @@ TEST(MemoSearchPages, NotesOfOneTimeArePagedByIdWithoutRepeatsOrGaps)
     run(ContentVisibilityPreferences::setShowHidden(true, true));
     const MemoSearchPage withHidden = memoSearchPage(QStringLiteral("第12条"), 30);
     EXPECT_EQ(memoResultIds(withHidden.results), QStringList{QStringLiteral("n012")});
+}
+
+// Each window walks the live notes' search index in order and stops at its limit; a later
+// window seeks to its cursor. Sorting every live note per window would make each page
+// cost the whole table.
+TEST(MemoSearchPages, CandidateWindowsWalkTheSearchIndex)
+{
+    memoSearchNotes(3);
+    for (const bool afterCursor : {false, true}) {
+        SCOPED_TRACE(afterCursor);
+        const QString sql = TBMemoNote::searchCandidatesSql(afterCursor, ContentVisibilityPreferences::memos());
+        core::SqlArgs args = core::sqlArgs(QStringLiteral("词"), QStringLiteral("词"));
+        if (afterCursor) {
+            args.push_back(-kMemoSearchT0);
+            args.push_back(-kMemoSearchT0);
+            args.push_back(QStringLiteral("n000"));
+        }
+        args.push_back(TBMemoNote::kSearchPageSize);
+        QString plan;
+        for (const core::SqlRow &row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, std::move(args)))
+            plan += row.value(3).toString() + QLatin1Char(';');
+        EXPECT_TRUE(plan.contains(QStringLiteral("n USING INDEX idx_memo_note_global_search"))) << plan.toStdString();
+        EXPECT_EQ(plan.contains(QStringLiteral("<expr>>?")), afterCursor) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    }
 }
 
 TEST(MemoSearchPages, ACursorThatDoesNotMoveFailsAndAStaleSearchDropsItsResults)

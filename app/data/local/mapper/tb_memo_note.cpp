@@ -103,29 +103,42 @@ QCoro::Task<qint64> TBMemoNote::getTotalRow(MemoNoteFilter filter) const
     co_return mapper::firstInteger(rows);
 }
 
+QString TBMemoNote::searchCandidatesSql(bool afterCursor, const std::optional<ContentVisibilityScope> &visibility)
+{
+    // Newest first by (-COALESCE(updatedAt, 0), id): the order of the partial index
+    // WriterExtraIndexes::kMemoNoteSearchIndex, so a window walks the index and stops
+    // after 60 hits instead of sorting every live note. Without statistics the planner
+    // takes the equality index on (deletedAt, expunged) for selective and sorts all live
+    // notes for each window; likely() tells it nearly every note is live. The cursor's
+    // first term is a range on the index's leading expression, so a later window seeks
+    // to its start instead of scanning past the earlier ones.
+    QString sql = QStringLiteral(
+        "SELECT n.id, n.title, n.contentDelta, COALESCE(n.updatedAt, 0) AS updatedAt, "
+        "COALESCE(g.name, '未分组') AS groupName FROM memo_note n "
+        "LEFT JOIN memo_group g ON g.id = n.groupId AND g.expunged = 0 "
+        "WHERE likely(n.deletedAt = 0) AND likely(n.expunged = 0)");
+    if (visibility) sql += QStringLiteral(" AND ") + visibility->itemCondition(kTable, QStringLiteral("n.id"));
+    sql += QStringLiteral(" AND (instr(n.title, ?) > 0 OR instr(n.plainText, ?) > 0)");
+    if (afterCursor) {
+        sql += QStringLiteral(" AND -COALESCE(n.updatedAt, 0) >= ? AND (-COALESCE(n.updatedAt, 0) > ? OR n.id > ?)");
+    }
+    sql += QStringLiteral(" ORDER BY -COALESCE(n.updatedAt, 0), n.id LIMIT ?");
+    return sql;
+}
+
 QCoro::Task<core::SqlRows> TBMemoNote::findSearchCandidates(std::optional<QString> cursorId,
                                                             std::optional<qint64> cursorUpdatedAt, QString query,
                                                             std::optional<ContentVisibilityScope> visibility) const
 {
     const TBMemoNote self = *this;
-    // Newest first by (-COALESCE(updatedAt, 0), id): the order of the partial index
-    // WriterExtraIndexes::kMemoNoteSearchIndex, so a window walks the index and stops
-    // after 60 hits instead of sorting every live note.
-    QString sql = QStringLiteral(
-        "SELECT n.id, n.title, n.contentDelta, COALESCE(n.updatedAt, 0) AS updatedAt, "
-        "COALESCE(g.name, '未分组') AS groupName FROM memo_note n "
-        "LEFT JOIN memo_group g ON g.id = n.groupId AND g.expunged = 0 "
-        "WHERE n.deletedAt = 0 AND n.expunged = 0");
-    if (visibility) sql += QStringLiteral(" AND ") + visibility->itemCondition(kTable, QStringLiteral("n.id"));
-    sql += QStringLiteral(" AND (instr(n.title, ?) > 0 OR instr(n.plainText, ?) > 0)");
+    const bool afterCursor = cursorId && cursorUpdatedAt;
+    const QString sql = searchCandidatesSql(afterCursor, visibility);
     core::SqlArgs args = core::sqlArgs(query, query);
-    if (cursorId && cursorUpdatedAt) {
-        sql += QStringLiteral(" AND (-COALESCE(n.updatedAt, 0) > ? OR (-COALESCE(n.updatedAt, 0) = ? AND n.id > ?))");
+    if (afterCursor) {
         args.push_back(-*cursorUpdatedAt);
         args.push_back(-*cursorUpdatedAt);
         args.push_back(*cursorId);
     }
-    sql += QStringLiteral(" ORDER BY -COALESCE(n.updatedAt, 0), n.id LIMIT ?");
     args.push_back(kSearchPageSize);
     co_return co_await self.rawQuery(sql, std::move(args));
 }
