@@ -23,6 +23,7 @@
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/memo/memo_editor_settings.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "widget/hud_util.h"
@@ -184,7 +185,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("fontLists"), [] { return ThemeUtil::refreshAllFontList(); }),
         step(QStringLiteral("chosenFont"), [] { return ThemeUtil::applyCachedDynamicFont(); }),
-        step(QStringLiteral("memoEditorSettings"), pendingSubsystem),
+        step(QStringLiteral("memoEditorSettings"), [] { return MemoEditorSettings::instancePtr()->initialize(); }),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {

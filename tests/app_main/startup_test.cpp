@@ -3,6 +3,7 @@
 #include "core/router.h"
 #include "main/root_app.h"
 #include "main/startup.h"
+#include "pages/memo/memo_editor_settings.h"
 #include "utils/hive_util.h"
 #include "core/host_channel.h"
 #include "plugins.h"
@@ -87,6 +88,7 @@ TEST_F(StartupFixture, RunsEveryStepInOrderAndShowsTheWindowOnlyAtTheEnd)
     EXPECT_FALSE(visibleBeforeLastStep);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(HiveUtil::isOpen());
+    EXPECT_TRUE(MemoEditorSettings::instance().isInitialized());
     ASSERT_TRUE(appmain::RootApp::router());
     EXPECT_EQ(appmain::RootApp::router()->currentRoute(), QStringLiteral("/"));
     EXPECT_EQ(window.minimumSize(), window.size());

@@ -50,10 +50,10 @@ TEST(WriterSchema, NewFileMatchesTheKeptDump)
 
     auto db = dbtest::openRaw(path);
     EXPECT_EQ(dbtest::tableNames(*db).size(), 25);
-    // 80 from the numbered steps and our own 3 extra indexes, created at every open.
-    EXPECT_EQ(dbtest::indexNames(*db).size(), 83);
+    // 80 from the numbered steps and our own 4 extra indexes, created at every open.
+    EXPECT_EQ(dbtest::indexNames(*db).size(), 84);
     for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
-                              WriterExtraIndexes::kChapterConflictIndex})
+                              WriterExtraIndexes::kChapterConflictIndex, WriterExtraIndexes::kMemoNoteSearchIndex})
         EXPECT_TRUE(dbtest::indexNames(*db).contains(QString::fromLatin1(extra))) << extra;
     EXPECT_EQ(dbtest::triggerNames(*db),
               QStringList({"replay_chapter_delete", "replay_chapter_expunge", "replay_usage_delete",

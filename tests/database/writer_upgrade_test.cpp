@@ -268,7 +268,7 @@ TEST(WriterUpgrade, LateVersionsGainOnlyWhatTheirStepsAdd)
         // Every open also adds our own extra indexes, outside the numbered steps.
         QStringList expected = c.added;
         for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
-                                  WriterExtraIndexes::kChapterConflictIndex})
+                                  WriterExtraIndexes::kChapterConflictIndex, WriterExtraIndexes::kMemoNoteSearchIndex})
             expected << QString::fromLatin1(extra);
         gained.sort();
         expected.sort();

@@ -182,6 +182,36 @@ TEST_F(PullKinds, EachKindMergesEveryLocalStateByItsRowRule)
     }
 }
 
+TEST_F(PullKinds, PulledMemoGroupsAndAssetsStoreEveryColumnOfTheirRow)
+{
+    // The service's rows carry the owner, which no table keeps, and an asset's path as
+    // the uploading machine had it, which a new asset row keeps as it came.
+    records->put(kUser, QStringLiteral("memoGroup"),
+                 {{"id", "mg1"}, {"userId", kUser}, {"name", "素材"}, {"sort", 4}, {"expunged", 0},
+                  {"createdAt", kPullKindsT0}, {"updatedAt", kPullKindsT1}, {"deletedAt", 0}});
+    records->put(kUser, QStringLiteral("memoAsset"),
+                 {{"id", "ma1"}, {"userId", kUser}, {"noteId", "n1"}, {"qiniuKey", "memo/k1"},
+                  {"localPath", "memo/n1/ma1.png"}, {"mimeType", "image/png"}, {"sizeBytes", 12}, {"sha256", "ab"},
+                  {"width", 3}, {"height", 4}, {"status", 1}, {"expunged", 0}, {"createdAt", kPullKindsT0},
+                  {"updatedAt", kPullKindsT1}, {"deletedAt", 0}});
+    ASSERT_TRUE(pull(SyncPullKinds::pullMemoGroup));
+    ASSERT_TRUE(pull(SyncPullKinds::pullMemoAsset));
+
+    const qint64 groupUsn = queryInt(QStringLiteral("SELECT usn FROM memo_group WHERE id='mg1'"));
+    const qint64 assetUsn = queryInt(QStringLiteral("SELECT usn FROM memo_asset WHERE id='ma1'"));
+    EXPECT_GT(groupUsn, 0);
+    EXPECT_GT(assetUsn, 0);
+    EXPECT_EQ(queryText(QStringLiteral("SELECT id||'|'||name||'|'||sort||'|'||dirty||'|'||expunged||'|'||createdAt||'|'||"
+                                       "updatedAt||'|'||deletedAt FROM memo_group")),
+              QStringLiteral("mg1|素材|4|0|0|%1|%2|0").arg(kPullKindsT0).arg(kPullKindsT1));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT id||'|'||noteId||'|'||qiniuKey||'|'||localPath||'|'||mimeType||'|'||"
+                                       "sizeBytes||'|'||sha256||'|'||width||'|'||height||'|'||status||'|'||dirty||'|'||"
+                                       "expunged||'|'||createdAt||'|'||updatedAt||'|'||deletedAt FROM memo_asset")),
+              QStringLiteral("ma1|n1|memo/k1|memo/n1/ma1.png|image/png|12|ab|3|4|1|0|0|%1|%2|0")
+                  .arg(kPullKindsT0)
+                  .arg(kPullKindsT1));
+}
+
 TEST_F(PullKinds, DeletedGroupsLeaveTheirMembersUngroupedAndDirty)
 {
     struct Case {

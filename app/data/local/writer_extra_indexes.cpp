@@ -10,6 +10,9 @@ QStringList WriterExtraIndexes::statements()
             .arg(QLatin1String(kChapterDirtyIndex)),
         QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON book_chapter(conflict) WHERE conflict = 1")
             .arg(QLatin1String(kChapterConflictIndex)),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON memo_note(-COALESCE(updatedAt, 0), id) "
+                       "WHERE deletedAt = 0 AND expunged = 0")
+            .arg(QLatin1String(kMemoNoteSearchIndex)),
     };
 }
 

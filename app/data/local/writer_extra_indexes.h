@@ -19,6 +19,10 @@ public:
     // index instead of scanning every chapter.
     static constexpr const char *kChapterDirtyIndex = "idx_book_chapter_dirty_pending";
     static constexpr const char *kChapterConflictIndex = "idx_book_chapter_conflict_pending";
+    // The memo search's keyset order over the live notes only: (-COALESCE(updatedAt, 0),
+    // id) where deletedAt = 0 and expunged = 0, so each window of candidates is read in
+    // order and stops at its limit.
+    static constexpr const char *kMemoNoteSearchIndex = "idx_memo_note_global_search";
 
     static QStringList statements();
     // Runs every statement; throws what the connection throws.

@@ -4,9 +4,9 @@ const core::JsonFields<MemoAssetEntity> &MemoAssetEntity::jsonFields()
 {
     static const auto fields = core::JsonFields<MemoAssetEntity>()
         .field("id", &MemoAssetEntity::id)
+        .field("userId", &MemoAssetEntity::userId)
         .field("noteId", &MemoAssetEntity::noteId)
         .field("qiniuKey", &MemoAssetEntity::qiniuKey)
-        .field("localPath", &MemoAssetEntity::localPath)
         .field("mimeType", &MemoAssetEntity::mimeType)
         .field("sizeBytes", &MemoAssetEntity::sizeBytes)
         .field("sha256", &MemoAssetEntity::sha256)
@@ -26,11 +26,19 @@ MemoAssetEntity MemoAssetEntity::fromJson(const core::Json &map)
 {
     MemoAssetEntity e;
     jsonFields().read(e, map);
+    // Read like the other fields, but kept out of the descriptor so toJson never sends it.
+    if (map.is_object()) {
+        const auto it = map.find("localPath");
+        if (it != map.end()) {
+            if (auto path = core::JsonConvert::convert<QString>(*it)) e.localPath = std::move(*path);
+        }
+    }
     return e;
 }
 
 core::Json MemoAssetEntity::toJson() const
 {
+    if (id.isEmpty()) throw core::JsonRequiredFieldError(QStringLiteral("id"));
     return jsonFields().write(*this);
 }
 

@@ -4,6 +4,7 @@ const core::JsonFields<MemoGroupEntity> &MemoGroupEntity::jsonFields()
 {
     static const auto fields = core::JsonFields<MemoGroupEntity>()
         .field("id", &MemoGroupEntity::id)
+        .field("userId", &MemoGroupEntity::userId)
         .field("name", &MemoGroupEntity::name)
         .field("sort", &MemoGroupEntity::sort)
         .field("usn", &MemoGroupEntity::usn)
@@ -24,6 +25,7 @@ MemoGroupEntity MemoGroupEntity::fromJson(const core::Json &map)
 
 core::Json MemoGroupEntity::toJson() const
 {
+    if (id.isEmpty()) throw core::JsonRequiredFieldError(QStringLiteral("id"));
     return jsonFields().write(*this);
 }
 

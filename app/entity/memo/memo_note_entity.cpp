@@ -6,6 +6,7 @@ const core::JsonFields<MemoNoteEntity> &MemoNoteEntity::jsonFields()
 {
     static const auto fields = core::JsonFields<MemoNoteEntity>()
         .field("id", &MemoNoteEntity::id)
+        .field("userId", &MemoNoteEntity::userId)
         .field("groupId", &MemoNoteEntity::groupId)
         .field("title", &MemoNoteEntity::title)
         .field("contentDelta", &MemoNoteEntity::contentDelta)
@@ -20,18 +21,35 @@ const core::JsonFields<MemoNoteEntity> &MemoNoteEntity::jsonFields()
     return fields;
 }
 
+QString MemoNoteEntity::displayTitle() const
+{
+    const QString trimmedTitle = title.trimmed();
+    if (!trimmedTitle.isEmpty()) return trimmedTitle;
+    const QString text = plainText.trimmed();
+    if (text.isEmpty()) return QStringLiteral("无标题");
+    if (text.size() <= kDisplayTitleLength) return text;
+    qsizetype end = kDisplayTitleLength;
+    // A cut between the two halves of a pair would leave a lone high surrogate.
+    if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) --end;
+    return text.left(end);
+}
+
 MemoNoteEntity MemoNoteEntity::fromJson(const core::Json &map)
 {
     MemoNoteEntity e;
     jsonFields().read(e, map);
     // The two visibility columns exist only in results of a query that joins them.
-    e.isHidden = visibility::holdsOne(map, "visibilityHidden");
-    e.visibilitySyncError = visibility::syncError(map);
+    e.visibilityHidden = visibility::holdsOne(map, "visibilityHidden");
+    if (map.is_object()) {
+        const auto it = map.find("visibilitySyncError");
+        if (it != map.end() && it->is_string()) e.visibilitySyncError = QString::fromStdString(it->get<std::string>());
+    }
     return e;
 }
 
 core::Json MemoNoteEntity::toJson() const
 {
+    if (id.isEmpty()) throw core::JsonRequiredFieldError(QStringLiteral("id"));
     return jsonFields().write(*this);
 }
 

@@ -1,23 +1,33 @@
 #include "data/local/mapper/tb_memo_asset.h"
 
 #include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/synced_row_life_cycle.h"
+
+namespace {
+
+core::SqlArgs memoAssetRowValues(const MemoAssetEntity &e)
+{
+    return core::sqlArgs(e.id, e.noteId, e.qiniuKey, e.localPath, e.mimeType, e.sizeBytes, e.sha256, e.width, e.height,
+                         e.status, e.usn, e.dirty, e.expunged, e.createdAt, e.updatedAt, e.deletedAt);
+}
+
+constexpr SyncedTable<MemoAssetEntity> kMemoAssetRows{
+    .name = "memo_asset",
+    .columns = "id,noteId,qiniuKey,localPath,mimeType,sizeBytes,sha256,width,height,status,usn,dirty,expunged,"
+               "createdAt,updatedAt,deletedAt",
+    .values = &memoAssetRowValues};
+
+} // namespace
 
 QCoro::Task<qint64> TBMemoAsset::createMemoAsset(MemoAssetEntity &entity, bool isMergeData, bool isSyncData) const
 {
-    const TBMemoAsset self = *this;
-    mapper::stampForWrite(entity, true, isSyncData, isMergeData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO memo_asset(id, noteId, qiniuKey, localPath, mimeType, sizeBytes, sha256, width, height, status, "
-        "usn, dirty, expunged, createdAt, updatedAt, deletedAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    auto args = core::sqlArgs(entity.id, entity.noteId, entity.qiniuKey, entity.localPath, entity.mimeType,
-                              entity.sizeBytes, entity.sha256, entity.width, entity.height, entity.status, entity.usn,
-                              entity.dirty, entity.expunged, entity.createdAt, entity.updatedAt, entity.deletedAt);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMemoAssetRows).insert(entity, isSyncData, isMergeData);
 }
 
 QCoro::Task<qint64> TBMemoAsset::updateMemoAsset(MemoAssetEntity &entity) const
 {
     const TBMemoAsset self = *this;
+    syncedRowRequireId(entity.id);
     entity.dirty = 0;
     const QString sql = QStringLiteral(
         "UPDATE memo_asset SET noteId=?, qiniuKey=?, mimeType=?, sizeBytes=?, sha256=?, width=?, height=?, status=?, "
@@ -31,6 +41,7 @@ QCoro::Task<qint64> TBMemoAsset::updateMemoAsset(MemoAssetEntity &entity) const
 QCoro::Task<qint64> TBMemoAsset::updateUploadState(MemoAssetEntity &entity) const
 {
     const TBMemoAsset self = *this;
+    syncedRowRequireId(entity.id);
     entity.dirty = 1;
     entity.updatedAt = mapper::now();
     const QString sql = QStringLiteral(
@@ -43,12 +54,7 @@ QCoro::Task<qint64> TBMemoAsset::updateUploadState(MemoAssetEntity &entity) cons
 
 QCoro::Task<std::optional<MemoAssetEntity>> TBMemoAsset::findMemoAsset(QString id) const
 {
-    const TBMemoAsset self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM memo_asset WHERE id=?");
-    auto args = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    if (rows.empty()) co_return std::nullopt;
-    co_return MemoAssetEntity::fromJson(rows.front().toJson());
+    return SyncedRowLifeCycle(*this, kMemoAssetRows).find(std::move(id));
 }
 
 QCoro::Task<QList<MemoAssetEntity>> TBMemoAsset::findMemoAssetList(std::optional<QString> noteId,
@@ -56,23 +62,15 @@ QCoro::Task<QList<MemoAssetEntity>> TBMemoAsset::findMemoAssetList(std::optional
                                                                    std::optional<bool> isExpunged,
                                                                    bool needUpload) const
 {
-    const TBMemoAsset self = *this;
     QueryConditionBuilder builder;
     mapper::addText(builder, QStringLiteral("noteId"), noteId);
-    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
-    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
+    SyncedRowFilter{.isDirty = isDirty, .isExpunged = isExpunged}.addTo(builder);
     if (needUpload) {
         builder.add(QStringLiteral("qiniuKey = ''"));
         builder.add(QStringLiteral("localPath != ''"));
         builder.add(QStringLiteral("expunged = 0"));
     }
-    const QString sql =
-        QStringLiteral("SELECT * FROM memo_asset WHERE ") + builder.joinConditions() + QStringLiteral(" ORDER BY createdAt ASC");
-    auto args = builder.arguments;
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    QList<MemoAssetEntity> out;
-    for (const auto &row : rows) out.append(MemoAssetEntity::fromJson(row.toJson()));
-    co_return out;
+    return SyncedRowLifeCycle(*this, kMemoAssetRows).list(std::move(builder), "createdAt ASC");
 }
 
 QCoro::Task<qint64> TBMemoAsset::hardDeleteMemoAsset(QString id, bool isFromDB) const
@@ -101,9 +99,7 @@ QCoro::Task<qint64> TBMemoAsset::hardDeleteMemoAssetsByNoteId(QString noteId) co
 
 QCoro::Task<qint64> TBMemoAsset::deleteMemoAssetFromDB(QString id) const
 {
-    const TBMemoAsset self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("memo_asset"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kMemoAssetRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<void> TBMemoAsset::deleteBatchMemoAssetFromDB(QStringList ids) const
@@ -117,9 +113,5 @@ QCoro::Task<void> TBMemoAsset::deleteBatchMemoAssetFromDB(QStringList ids) const
 
 QCoro::Task<qint64> TBMemoAsset::getTotalRow() const
 {
-    const TBMemoAsset self = *this;
-    const QString sql = QStringLiteral("SELECT COUNT(id) FROM memo_asset WHERE dirty = ?");
-    auto args = core::sqlArgs(1);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kMemoAssetRows).countDirty();
 }

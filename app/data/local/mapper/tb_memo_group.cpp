@@ -1,22 +1,32 @@
 #include "data/local/mapper/tb_memo_group.h"
 
 #include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/synced_row_life_cycle.h"
+
+namespace {
+
+core::SqlArgs memoGroupRowValues(const MemoGroupEntity &e)
+{
+    return core::sqlArgs(e.id, e.name, e.sort, e.usn, e.dirty, e.expunged, e.createdAt, e.updatedAt, e.deletedAt);
+}
+
+constexpr SyncedTable<MemoGroupEntity> kMemoGroupRows{
+    .name = "memo_group",
+    .columns = "id,name,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt",
+    .values = &memoGroupRowValues};
+
+} // namespace
 
 QCoro::Task<qint64> TBMemoGroup::createMemoGroup(MemoGroupEntity &entity, bool isSyncData) const
 {
-    const TBMemoGroup self = *this;
-    mapper::stampForWrite(entity, true, isSyncData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO memo_group(id, name, sort, usn, dirty, expunged, createdAt, updatedAt, deletedAt) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    auto args = core::sqlArgs(entity.id, entity.name, entity.sort, entity.usn, entity.dirty, entity.expunged,
-                              entity.createdAt, entity.updatedAt, entity.deletedAt);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMemoGroupRows).insert(entity, isSyncData);
 }
 
 QCoro::Task<qint64> TBMemoGroup::updateMemoGroup(MemoGroupEntity &entity, bool isSyncData) const
 {
     const TBMemoGroup self = *this;
+    syncedRowRequireId(entity.id);
+    // Every column but createdAt, which stays this machine's.
     mapper::stampForWrite(entity, false, isSyncData);
     const QString sql = QStringLiteral(
         "UPDATE memo_group SET name=?, sort=?, usn=?, dirty=?, expunged=?, updatedAt=?, deletedAt=? WHERE id=?");
@@ -27,55 +37,28 @@ QCoro::Task<qint64> TBMemoGroup::updateMemoGroup(MemoGroupEntity &entity, bool i
 
 QCoro::Task<std::optional<MemoGroupEntity>> TBMemoGroup::findMemoGroup(QString id) const
 {
-    const TBMemoGroup self = *this;
-    const QString sql = QStringLiteral("SELECT * FROM memo_group WHERE id=?");
-    auto args = core::sqlArgs(id);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    if (rows.empty()) co_return std::nullopt;
-    co_return MemoGroupEntity::fromJson(rows.front().toJson());
+    return SyncedRowLifeCycle(*this, kMemoGroupRows).find(std::move(id));
 }
 
 QCoro::Task<QList<MemoGroupEntity>> TBMemoGroup::findMemoGroupList(std::optional<bool> isDirty,
                                                                    std::optional<bool> isExpunged) const
 {
-    const TBMemoGroup self = *this;
     QueryConditionBuilder builder;
-    mapper::addBool(builder, QStringLiteral("dirty"), isDirty);
-    mapper::addBool(builder, QStringLiteral("expunged"), isExpunged);
-    const QString sql = QStringLiteral("SELECT * FROM memo_group WHERE ") + builder.joinConditions()
-        + QStringLiteral(" ORDER BY sort ASC, createdAt ASC");
-    auto args = builder.arguments;
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    QList<MemoGroupEntity> out;
-    for (const auto &row : rows) out.append(MemoGroupEntity::fromJson(row.toJson()));
-    co_return out;
+    SyncedRowFilter{.isDirty = isDirty, .isExpunged = isExpunged}.addTo(builder);
+    return SyncedRowLifeCycle(*this, kMemoGroupRows).list(std::move(builder), "sort ASC, createdAt ASC");
 }
 
 QCoro::Task<qint64> TBMemoGroup::hardDeleteMemoGroup(QString id, bool isFromDB) const
 {
-    const TBMemoGroup self = *this;
-    if (isFromDB) {
-        auto del = self.deleteMemoGroupFromDB(id);
-        co_return co_await std::move(del);
-    }
-    const qint64 t = mapper::now();
-    const QString sql = QStringLiteral("UPDATE memo_group SET expunged=?, dirty=?, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(1, 1, t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMemoGroupRows).erase(std::move(id), isFromDB);
 }
 
 QCoro::Task<qint64> TBMemoGroup::deleteMemoGroupFromDB(QString id) const
 {
-    const TBMemoGroup self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("memo_group"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kMemoGroupRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<qint64> TBMemoGroup::getTotalRow() const
 {
-    const TBMemoGroup self = *this;
-    const QString sql = QStringLiteral("SELECT COUNT(id) FROM memo_group WHERE dirty = ?");
-    auto args = core::sqlArgs(1);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return mapper::firstInteger(rows);
+    return SyncedRowLifeCycle(*this, kMemoGroupRows).countDirty();
 }

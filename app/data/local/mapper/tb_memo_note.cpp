@@ -1,17 +1,23 @@
 #include "data/local/mapper/tb_memo_note.h"
 
 #include "data/local/mapper/mapper_support.h"
+#include "data/local/mapper/synced_row_life_cycle.h"
 
 namespace {
 
 const QString kTable = QStringLiteral("memo_note");
 const QString kIdExpression = QStringLiteral("memo_note.id");
 
-core::SqlArgs noteValues(const MemoNoteEntity &e)
+core::SqlArgs memoNoteRowValues(const MemoNoteEntity &e)
 {
     return core::sqlArgs(e.id, e.groupId, e.title, e.contentDelta, e.plainText, e.pinnedAt, e.usn, e.dirty,
                          e.expunged, e.createdAt, e.updatedAt, e.deletedAt);
 }
+
+constexpr SyncedTable<MemoNoteEntity> kMemoNoteRows{
+    .name = "memo_note",
+    .columns = "id,groupId,title,contentDelta,plainText,pinnedAt,usn,dirty,expunged,createdAt,updatedAt,deletedAt",
+    .values = &memoNoteRowValues};
 
 } // namespace
 
@@ -38,18 +44,14 @@ QueryConditionBuilder TBMemoNote::conditions(const MemoNoteFilter &filter)
 
 QCoro::Task<qint64> TBMemoNote::createMemoNote(MemoNoteEntity &entity, bool isMergeData, bool isSyncData) const
 {
-    const TBMemoNote self = *this;
-    mapper::stampForWrite(entity, true, isSyncData, isMergeData);
-    const QString sql = QStringLiteral(
-        "INSERT INTO memo_note(id, groupId, title, contentDelta, plainText, pinnedAt, usn, dirty, expunged, createdAt, "
-        "updatedAt, deletedAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    auto args = noteValues(entity);
-    co_return co_await self.rawInsert(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMemoNoteRows).insert(entity, isSyncData, isMergeData);
 }
 
 QCoro::Task<qint64> TBMemoNote::updateMemoNote(MemoNoteEntity &entity, bool isSyncData) const
 {
     const TBMemoNote self = *this;
+    syncedRowRequireId(entity.id);
+    // Every column but createdAt, which stays this machine's.
     mapper::stampForWrite(entity, false, isSyncData);
     const QString sql = QStringLiteral(
         "UPDATE memo_note SET groupId=?, title=?, contentDelta=?, plainText=?, pinnedAt=?, usn=?, dirty=?, expunged=?, "
@@ -101,26 +103,42 @@ QCoro::Task<qint64> TBMemoNote::getTotalRow(MemoNoteFilter filter) const
     co_return mapper::firstInteger(rows);
 }
 
+QString TBMemoNote::searchCandidatesSql(bool afterCursor, const std::optional<ContentVisibilityScope> &visibility)
+{
+    // Newest first by (-COALESCE(updatedAt, 0), id): the order of the partial index
+    // WriterExtraIndexes::kMemoNoteSearchIndex, so a window walks the index and stops
+    // after 60 hits instead of sorting every live note. Without statistics the planner
+    // takes the equality index on (deletedAt, expunged) for selective and sorts all live
+    // notes for each window; likely() tells it nearly every note is live. The cursor's
+    // first term is a range on the index's leading expression, so a later window seeks
+    // to its start instead of scanning past the earlier ones.
+    QString sql = QStringLiteral(
+        "SELECT n.id, n.title, n.contentDelta, COALESCE(n.updatedAt, 0) AS updatedAt, "
+        "COALESCE(g.name, '未分组') AS groupName FROM memo_note n "
+        "LEFT JOIN memo_group g ON g.id = n.groupId AND g.expunged = 0 "
+        "WHERE likely(n.deletedAt = 0) AND likely(n.expunged = 0)");
+    if (visibility) sql += QStringLiteral(" AND ") + visibility->itemCondition(kTable, QStringLiteral("n.id"));
+    sql += QStringLiteral(" AND (instr(n.title, ?) > 0 OR instr(n.plainText, ?) > 0)");
+    if (afterCursor) {
+        sql += QStringLiteral(" AND -COALESCE(n.updatedAt, 0) >= ? AND (-COALESCE(n.updatedAt, 0) > ? OR n.id > ?)");
+    }
+    sql += QStringLiteral(" ORDER BY -COALESCE(n.updatedAt, 0), n.id LIMIT ?");
+    return sql;
+}
+
 QCoro::Task<core::SqlRows> TBMemoNote::findSearchCandidates(std::optional<QString> cursorId,
                                                             std::optional<qint64> cursorUpdatedAt, QString query,
                                                             std::optional<ContentVisibilityScope> visibility) const
 {
     const TBMemoNote self = *this;
-    QString sql = QStringLiteral(
-        "SELECT n.id, n.title, n.contentDelta, COALESCE(n.updatedAt, 0) AS updatedAt, "
-        "COALESCE(g.name, '未分组') AS groupName FROM memo_note n "
-        "LEFT JOIN memo_group g ON g.id = n.groupId AND g.expunged = 0 "
-        "WHERE n.deletedAt = 0 AND n.expunged = 0");
-    if (visibility) sql += QStringLiteral(" AND ") + visibility->itemCondition(kTable, QStringLiteral("n.id"));
-    sql += QStringLiteral(" AND (instr(n.title, ?) > 0 OR instr(n.plainText, ?) > 0)");
+    const bool afterCursor = cursorId && cursorUpdatedAt;
+    const QString sql = searchCandidatesSql(afterCursor, visibility);
     core::SqlArgs args = core::sqlArgs(query, query);
-    if (cursorId && cursorUpdatedAt) {
-        sql += QStringLiteral(" AND (COALESCE(n.updatedAt, 0) < ? OR (COALESCE(n.updatedAt, 0) = ? AND n.id > ?))");
-        args.push_back(*cursorUpdatedAt);
-        args.push_back(*cursorUpdatedAt);
+    if (afterCursor) {
+        args.push_back(-*cursorUpdatedAt);
+        args.push_back(-*cursorUpdatedAt);
         args.push_back(*cursorId);
     }
-    sql += QStringLiteral(" ORDER BY COALESCE(n.updatedAt, 0) DESC, n.id ASC LIMIT ?");
     args.push_back(kSearchPageSize);
     co_return co_await self.rawQuery(sql, std::move(args));
 }
@@ -147,30 +165,17 @@ QCoro::Task<void> TBMemoNote::setBatchMemoNotePinned(QStringList ids, bool pinne
 
 QCoro::Task<qint64> TBMemoNote::restoreMemoNote(QString id) const
 {
-    const TBMemoNote self = *this;
-    const QString sql = QStringLiteral("UPDATE memo_note SET dirty=?, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(1, mapper::now(), 0, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMemoNoteRows).restore(std::move(id));
 }
 
 QCoro::Task<qint64> TBMemoNote::hardDeleteMemoNote(QString id, bool isFromDB) const
 {
-    const TBMemoNote self = *this;
-    if (isFromDB) {
-        auto del = self.deleteMemoNoteFromDB(id);
-        co_return co_await std::move(del);
-    }
-    const qint64 t = mapper::now();
-    const QString sql = QStringLiteral("UPDATE memo_note SET expunged=?, dirty=?, updatedAt=?, deletedAt=? WHERE id=?");
-    auto args = core::sqlArgs(1, 1, t, t, id);
-    co_return co_await self.rawUpdate(sql, std::move(args));
+    return SyncedRowLifeCycle(*this, kMemoNoteRows).erase(std::move(id), isFromDB);
 }
 
 QCoro::Task<qint64> TBMemoNote::deleteMemoNoteFromDB(QString id) const
 {
-    const TBMemoNote self = *this;
-    auto run = mapper::deleteRow(self, QStringLiteral("memo_note"), id);
-    co_return co_await std::move(run);
+    return SyncedRowLifeCycle(*this, kMemoNoteRows).deleteFromDB(std::move(id));
 }
 
 QCoro::Task<void> TBMemoNote::deleteBatchMemoNoteFromDB(QStringList ids) const

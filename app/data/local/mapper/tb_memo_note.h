@@ -37,9 +37,15 @@ public:
                                                         bool descending = true) const;
     // Counts live notes only (isDeleted may only be false).
     QCoro::Task<qint64> getTotalRow(MemoNoteFilter filter = {}) const;
+    // One window of at most kSearchPageSize live notes whose title or plainText holds the
+    // query, newest first by (-COALESCE(updatedAt, 0), id), after the cursor when one is
+    // given.
     QCoro::Task<core::SqlRows> findSearchCandidates(std::optional<QString> cursorId,
                                                     std::optional<qint64> cursorUpdatedAt, QString query,
                                                     std::optional<ContentVisibilityScope> visibility = {}) const;
+    // Its statement; arguments: the query twice, then (with a cursor) -updatedAt twice and
+    // the id, then the limit.
+    static QString searchCandidatesSql(bool afterCursor, const std::optional<ContentVisibilityScope> &visibility);
     QCoro::Task<qint64> clearGroupBinding(QString groupId) const;
     QCoro::Task<void> setBatchMemoNotePinned(QStringList ids, bool pinned) const;
     QCoro::Task<qint64> restoreMemoNote(QString id) const;
