@@ -184,6 +184,8 @@ public:
     QCoro::Task<bool> savePendingEdits() override { co_return true; }
     QCoro::Task<> exitEditor() override { co_return; }
     QCoro::Task<> reloadPanesShowing(QString) override { co_return; }
+    QCoro::Task<> reloadPanesOfBook(QString) override { co_return; }
+    BookMenuFormatOptions formatOptions() const override { return {1, true, true}; }
 
 private:
     BookEntity m_book;

@@ -102,6 +102,13 @@ public:
         calls << QStringLiteral("reload:") + chapterId;
         co_return;
     }
+    QCoro::Task<> reloadPanesOfBook(QString bookId) override
+    {
+        calls << QStringLiteral("reloadBook:") + bookId;
+        co_return;
+    }
+    BookMenuFormatOptions format{};
+    BookMenuFormatOptions formatOptions() const override { return format; }
 };
 
 class BookMenuLogicTest : public EditorPageTest {
