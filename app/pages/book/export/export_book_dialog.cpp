@@ -296,10 +296,10 @@ void ExportBookPanel::refresh()
     for (BookExportOption *option : m_options) {
         option->setEnabled(!busy);
         const QString &label = option->label();
-        if (label == QLatin1String("专用格式")) option->setChosen(logic.bookFormat() == ExportBookLogic::kArchiveFormat);
-        else if (label == QLatin1String("通用格式")) option->setChosen(logic.bookFormat() == ExportBookLogic::kGeneralFormat);
-        else if (label == QLatin1String("txt")) option->setChosen(logic.exportType() == ExportType::txt);
-        else if (label == QLatin1String("docx")) option->setChosen(logic.exportType() == ExportType::docx);
+        if (label == QStringLiteral("专用格式")) option->setChosen(logic.bookFormat() == ExportBookLogic::kArchiveFormat);
+        else if (label == QStringLiteral("通用格式")) option->setChosen(logic.bookFormat() == ExportBookLogic::kGeneralFormat);
+        else if (label == QStringLiteral("txt")) option->setChosen(logic.exportType() == ExportType::txt);
+        else if (label == QStringLiteral("docx")) option->setChosen(logic.exportType() == ExportType::docx);
     }
     m_typeOptions->setVisible(!archive);
     m_archiveType->setVisible(archive);

@@ -10,12 +10,10 @@
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "platform/file_dialog_service.h"
 #include "utils/book_io/book_file_name_util.h"
+#include "utils/durable_file.h"
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 
-#include <QSaveFile>
-
-#include <stdexcept>
 
 namespace {
 
@@ -212,16 +210,12 @@ QCoro::Task<bool> ExportBookLogic::saveToLocal()
 
 void ExportBookLogic::writeFile(const QString &path, const QByteArray &bytes)
 {
-    // Written beside the old file and renamed over it once complete: a full disk or a
-    // failing device never leaves a half-written file in its place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(reason.toStdString());
-    }
-    if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
+    // Written beside the old file, flushed to the disk and renamed over it once
+    // complete: a full disk or a failing device never leaves a half-written file in
+    // its place.
+    DurableFile file(path);
+    file.write(bytes.constData(), bytes.size());
+    file.commit();
 }
 
 QCoro::Task<bool> ExportBookLogic::runSave(std::shared_ptr<ExportBookLogic> self)
