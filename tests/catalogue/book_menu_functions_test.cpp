@@ -160,6 +160,18 @@ TEST_F(BookMenuFunctionsTest, AFailedFormattingChangesNoChapterAndReloadsNoPane)
     EXPECT_FALSE(DialogLayer::loading().isOpen());
     EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, QStringLiteral("  第一段"));
     EXPECT_EQ(fake->calls, QStringList{QStringLiteral("save")});
+    run(DialogLayer::dismissAll(false));
+
+    // The editor closed while the panes were saved: nothing is written and the
+    // indicator does not stay behind.
+    fake->failSave = false;
+    fake->calls.clear();
+    fake->duringSave = [menu] { menu->onClose(); };
+    EXPECT_FALSE(run(menu->formatAllChapters()));
+    EXPECT_TRUE(settle([] { return !DialogLayer::loading().isOpen(); }));
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, QStringLiteral("  第一段"));
+    EXPECT_EQ(fake->calls, QStringList{QStringLiteral("save")});
+    fake->duringSave = nullptr;
 }
 
 // ---- 导入章节 ------------------------------------------------------------------------------

@@ -87,9 +87,12 @@ public:
         QCoro::Task<bool> running = step();
         co_return co_await std::move(running);
     }
+    // Runs while the panes are being saved (e.g. the catalogue closing meanwhile).
+    std::function<void()> duringSave;
     QCoro::Task<bool> savePendingEdits() override
     {
         calls << QStringLiteral("save");
+        if (duringSave) duringSave();
         co_return !failSave;
     }
     QCoro::Task<> exitEditor() override

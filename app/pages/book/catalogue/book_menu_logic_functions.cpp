@@ -29,15 +29,26 @@ void bookMenuFunctionsToast(const QString &text, const QString &what)
     core::spawnDetached(HUDUtil::showToast(text), what);
 }
 
+// The loading indicator of an action whose catalogue closed meanwhile: nothing is told,
+// but the indicator must not stay over whatever the window shows next.
+void bookMenuFunctionsDropIndicator(const QString &what)
+{
+    core::spawnDetached(HUDUtil::dismiss(), what);
+}
+
 // The ids of the book's catalogue in formatting order: each volume's chapters volume by
 // volume, the chapters outside volumes, the outlines.
 QStringList bookMenuFormatOrder(const BookEntity &book)
 {
     QStringList ids;
     for (const VolumeEntityPtr &volume : book.volumeList)
-        for (const ChapterEntityPtr &chapter : volume->chapterList) ids << chapter->id.value();
-    for (const ChapterEntityPtr &chapter : book.chapterList) ids << chapter->id.value();
-    for (const ChapterEntityPtr &outline : book.outlineList) ids << outline->id.value();
+        if (volume)
+            for (const ChapterEntityPtr &chapter : volume->chapterList)
+                if (chapter) ids << chapter->id.value();
+    for (const ChapterEntityPtr &chapter : book.chapterList)
+        if (chapter) ids << chapter->id.value();
+    for (const ChapterEntityPtr &outline : book.outlineList)
+        if (outline) ids << outline->id.value();
     return ids;
 }
 
@@ -66,7 +77,10 @@ QCoro::Task<bool> BookMenuLogic::runFormatAll(std::shared_ptr<BookMenuLogic> sel
     // The database holds what the panes show before the texts are read.
     QCoro::Task<bool> saving = self->m_editor->savePendingEdits();
     const bool saved = co_await std::move(saving);
-    if (self->m_closed) co_return false;
+    if (self->m_closed) {
+        bookMenuFunctionsDropIndicator(QStringLiteral("BookMenuLogic.formatAllChapters"));
+        co_return false;
+    }
     if (!saved) {
         bookMenuFunctionsToast(kBookMenuFormatFailed, QStringLiteral("BookMenuLogic.formatAllChapters"));
         co_return false;
@@ -84,8 +98,10 @@ QCoro::Task<bool> BookMenuLogic::runFormatAll(std::shared_ptr<BookMenuLogic> sel
             core::SqlArgs args;
             for (const QString &id : batch) args.push_back(core::SqlValue(id));
             const QString marks = QStringList(batch.size(), QStringLiteral("?")).join(QLatin1Char(','));
+            // By the primary key: the unary plus keeps the planner from walking the
+            // index of all live rows of every book for each batch.
             const QString sql =
-                QStringLiteral("SELECT id, content FROM book_chapter WHERE id IN (%1) AND deletedAt=0 AND expunged=0")
+                QStringLiteral("SELECT id, content FROM book_chapter WHERE id IN (%1) AND +deletedAt=0 AND +expunged=0")
                     .arg(marks);
             QCoro::Task<core::SqlRows> reading = db.rawQuery(sql, args);
             const core::SqlRows rows = co_await std::move(reading);
@@ -108,22 +124,36 @@ QCoro::Task<bool> BookMenuLogic::runFormatAll(std::shared_ptr<BookMenuLogic> sel
     };
     QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
     const bool committed = co_await std::move(running);
-    if (self->m_closed) co_return committed;
+    if (self->m_closed) {
+        bookMenuFunctionsDropIndicator(QStringLiteral("BookMenuLogic.formatAllChapters"));
+        co_return committed;
+    }
     if (!committed) {
         bookMenuFunctionsToast(kBookMenuFormatFailed, QStringLiteral("BookMenuLogic.formatAllChapters"));
         co_return false;
     }
+    // One walk over the catalogue (a lookup per written row would be quadratic in a
+    // long serial).
+    const auto takeWritten = [&written, now](const ChapterEntityPtr &record) {
+        if (!record) return;
+        const auto found = written->constFind(record->id.value());
+        if (found == written->cend()) return;
+        record->wordCount = found.value();
+        record->dirty = 1;
+        record->updatedAt = now;
+    };
     BookEntity &book = self->book();
-    for (auto it = written->cbegin(); it != written->cend(); ++it) {
-        if (const ChapterEntityPtr record = book.getChapterEntity(it.key())) {
-            record->wordCount = it.value();
-            record->dirty = 1;
-            record->updatedAt = now;
-        }
-    }
+    for (const VolumeEntityPtr &volume : book.volumeList)
+        if (volume)
+            for (const ChapterEntityPtr &chapter : volume->chapterList) takeWritten(chapter);
+    for (const ChapterEntityPtr &chapter : book.chapterList) takeWritten(chapter);
+    for (const ChapterEntityPtr &outline : book.outlineList) takeWritten(outline);
     QCoro::Task<> reload = self->m_editor->reloadPanesOfBook(bookId);
     co_await std::move(reload);
-    if (self->m_closed) co_return true;
+    if (self->m_closed) {
+        bookMenuFunctionsDropIndicator(QStringLiteral("BookMenuLogic.formatAllChapters"));
+        co_return true;
+    }
     self->refreshCatalog();
     self->update();
     bookMenuFunctionsToast(QStringLiteral("排版完成"), QStringLiteral("BookMenuLogic.formatAllChapters"));
