@@ -272,3 +272,29 @@ bool PickerCreateRow::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+DialogHandle showPickerDialog(PickerDialogParams params)
+{
+    auto builder = [params](const DialogHandle &) -> QWidget * {
+        const DialogCloser finish = closeOnceThen(params.tag, params.objectPrefix);
+        const PickerDialogPanel panel = params.makePanel(finish);
+        auto closeOnly = [finish] { finish(nullptr); };
+        auto *cancel = StandardDialogButton::cancel(closeOnly);
+        auto *confirm = StandardDialogButton::confirm(panel.confirm);
+        cancel->setObjectName(params.objectPrefix + QStringLiteral("Cancel"));
+        confirm->setObjectName(params.objectPrefix + QStringLiteral("Confirm"));
+        auto *frame = new StandardDialogFrame({.title = params.title,
+                                               .content = panel.widget,
+                                               .cancelButton = cancel,
+                                               .confirmButton = confirm,
+                                               .onClose = closeOnly});
+        frame->setObjectName(params.objectPrefix + QStringLiteral("Dialog"));
+        return frame;
+    };
+    return DialogLayer::show({
+        .builder = builder,
+        .maskColor = QColor(0, 0, 0, 64),
+        .tag = params.tag,
+        .clickMaskDismiss = false,
+    });
+}

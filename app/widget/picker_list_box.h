@@ -8,6 +8,9 @@
 // the arrow keys choose; Enter confirms. The rows come from the dialog's model at every
 // paint.
 
+#include "widget/dialog/standard_dialog_frame.h"
+#include "widget/dialog_layer/dialog_layer.h"
+
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QWidget>
@@ -84,3 +87,20 @@ private:
     QLabel *m_counter = nullptr;
     QWidget *m_create = nullptr;
 };
+
+// Opens a picker dialog under `tag`: the standard frame titled `title` with "取消" and
+// "确定" around the panel that `makePanel` builds with the dialog's closer. "确定" runs
+// the panel's confirm while the panel lives; "取消" and the close button only close. A
+// click on the mask does not close it. The frame and its buttons are named
+// <prefix>Dialog, <prefix>Cancel and <prefix>Confirm.
+struct PickerDialogPanel {
+    QWidget *widget = nullptr;
+    std::function<void()> confirm;
+};
+struct PickerDialogParams {
+    QString tag;
+    QString title;
+    QString objectPrefix;
+    std::function<PickerDialogPanel(DialogCloser close)> makePanel;
+};
+DialogHandle showPickerDialog(PickerDialogParams params);

@@ -125,29 +125,17 @@ void MoveVolumePanel::keyPressEvent(QKeyEvent *event)
 DialogHandle MoveVolumeDialog::show() const
 {
     const MoveVolumeDialog params = *this;
-    auto builder = [params](const DialogHandle &) -> QWidget * {
-        const DialogCloser finish = closeOnceThen(QString::fromUtf8(kTag), QStringLiteral("MoveVolumeDialog"));
-        auto *panel = new MoveVolumePanel(params, finish);
-        QPointer<MoveVolumePanel> guard(panel);
-        auto closeOnly = [finish] { finish(nullptr); };
-        auto *cancel = StandardDialogButton::cancel(closeOnly);
-        auto *confirm = StandardDialogButton::confirm([guard] {
-            if (guard) guard->confirm();
-        });
-        cancel->setObjectName(QStringLiteral("moveVolumeCancel"));
-        confirm->setObjectName(QStringLiteral("moveVolumeConfirm"));
-        auto *frame = new StandardDialogFrame({.title = QStringLiteral("移至分卷"),
-                                               .content = panel,
-                                               .cancelButton = cancel,
-                                               .confirmButton = confirm,
-                                               .onClose = closeOnly});
-        frame->setObjectName(QStringLiteral("moveVolumeDialog"));
-        return frame;
-    };
-    return DialogLayer::show({
-        .builder = builder,
-        .maskColor = QColor(0, 0, 0, 64),
+    return showPickerDialog({
         .tag = QString::fromUtf8(kTag),
-        .clickMaskDismiss = false,
+        .title = QStringLiteral("移至分卷"),
+        .objectPrefix = QStringLiteral("moveVolume"),
+        .makePanel =
+            [params](DialogCloser close) {
+                auto *panel = new MoveVolumePanel(params, std::move(close));
+                QPointer<MoveVolumePanel> guard(panel);
+                return PickerDialogPanel{panel, [guard] {
+                                             if (guard) guard->confirm();
+                                         }};
+            },
     });
 }

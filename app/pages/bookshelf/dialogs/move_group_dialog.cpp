@@ -150,29 +150,17 @@ void MoveGroupPanel::keyPressEvent(QKeyEvent *event)
 DialogHandle MoveGroupDialog::show() const
 {
     const MoveGroupDialog params = *this;
-    auto builder = [params](const DialogHandle &) -> QWidget * {
-        const DialogCloser finish = closeOnceThen(QString::fromUtf8(kTag), QStringLiteral("MoveGroupDialog"));
-        auto *panel = new MoveGroupPanel(params, finish);
-        QPointer<MoveGroupPanel> guard(panel);
-        auto closeOnly = [finish] { finish(nullptr); };
-        auto *cancel = StandardDialogButton::cancel(closeOnly);
-        auto *confirm = StandardDialogButton::confirm([guard] {
-            if (guard) guard->confirm();
-        });
-        cancel->setObjectName(QStringLiteral("moveGroupCancel"));
-        confirm->setObjectName(QStringLiteral("moveGroupConfirm"));
-        auto *frame = new StandardDialogFrame({.title = QStringLiteral("移动分组"),
-                                               .content = panel,
-                                               .cancelButton = cancel,
-                                               .confirmButton = confirm,
-                                               .onClose = closeOnly});
-        frame->setObjectName(QStringLiteral("moveGroupDialog"));
-        return frame;
-    };
-    return DialogLayer::show({
-        .builder = builder,
-        .maskColor = QColor(0, 0, 0, 64),
+    return showPickerDialog({
         .tag = QString::fromUtf8(kTag),
-        .clickMaskDismiss = false,
+        .title = QStringLiteral("移动分组"),
+        .objectPrefix = QStringLiteral("moveGroup"),
+        .makePanel =
+            [params](DialogCloser close) {
+                auto *panel = new MoveGroupPanel(params, std::move(close));
+                QPointer<MoveGroupPanel> guard(panel);
+                return PickerDialogPanel{panel, [guard] {
+                                             if (guard) guard->confirm();
+                                         }};
+            },
     });
 }
