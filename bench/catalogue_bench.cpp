@@ -13,6 +13,9 @@
 // page under 200 ms (a chapter moved between two volumes, and the worst case where
 // every stored number is off and all 10,050 rows are rewritten); "全选" on the batch
 // page under 50 ms.
+//
+// "全书排版" of the whole serial (11,000 texts) in one transaction under 5 s, with no
+// stall of the UI thread's event loop over 16 ms.
 
 #include "bench_support.h"
 #include "data/local/mapper/tb_book.h"
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -184,6 +188,8 @@ public:
     QCoro::Task<bool> savePendingEdits() override { co_return true; }
     QCoro::Task<> exitEditor() override { co_return; }
     QCoro::Task<> reloadPanesShowing(QString) override { co_return; }
+    QCoro::Task<> reloadPanesOfBook(QString) override { co_return; }
+    BookMenuFormatOptions formatOptions() const override { return {1, true, true}; }
 
 private:
     BookEntity m_book;
@@ -393,5 +399,67 @@ void BM_CatalogueBatchSelectAll(benchmark::State &state)
     logic->close();
 }
 BENCHMARK(BM_CatalogueBatchSelectAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// A chapter as typed before any layout: 30 paragraphs of 100 characters with stray
+// spaces and no indent, one line break apart.
+QString catalogueUnformattedChapter()
+{
+    QString text;
+    for (int i = 0; i < kCatalogueChapterChars / 100; ++i) {
+        text += QStringLiteral("  ");
+        for (int j = 0; j < 98; ++j) text += (j % 25 == 24) ? QChar(u' ') : QChar(u'字');
+        text += u'\n';
+    }
+    return text;
+}
+
+// "全书排版" over the serial with the editor's settings one empty line, indent and spaces
+// collapsed: every chapter changes and is written (the texts are put back between runs).
+void BM_CatalogueFormatWholeBook(benchmark::State &state)
+{
+    seedCatalogueBook();
+    auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
+    auto logic = catalogueLogicFor(std::move(book));
+    double cpuMs = 0;
+    qint64 maxStallMs = 0;
+    qint64 maxStepCpuNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::runSql(QStringLiteral("UPDATE book_chapter SET content=?, dirty=0 WHERE bookId='serial' AND type=0"),
+                      core::sqlArgs(catalogueUnformattedChapter()));
+        state.ResumeTiming();
+        const double start = catalogueProcessCpuMs();
+        bench::UiStallProbe probe;
+        // The UI thread's own CPU time between two turns of its loop: a stall on a
+        // loaded machine may be time spent waiting for a core, this one is not.
+        QTimer stepProbe;
+        qint64 lastStepNs = bench::threadCpuNs();
+        stepProbe.setInterval(1);
+        QObject::connect(&stepProbe, &QTimer::timeout, [&] {
+            const qint64 now = bench::threadCpuNs();
+            maxStepCpuNs = std::max(maxStepCpuNs, now - lastStepNs);
+            lastStepNs = now;
+        });
+        stepProbe.start();
+        if (!runTask(logic->formatAllChapters())) state.SkipWithError("the formatting failed");
+        stepProbe.stop();
+        maxStallMs = std::max(maxStallMs, probe.stop());
+        cpuMs += catalogueProcessCpuMs() - start;
+    }
+    const auto written = runTask(TBBase(WriterSession::capture())
+                                     .rawQuery(QStringLiteral("SELECT count(*) FROM book_chapter WHERE bookId='serial' "
+                                                              "AND type=0 AND dirty=1")));
+    if (written.empty() || written.front().value(0).toInt64() != kCatalogueChapters)
+        state.SkipWithError("not every chapter was written");
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["max_ui_stall_ms"] = double(maxStallMs);
+    state.counters["max_ui_step_cpu_ms"] = double(maxStepCpuNs) / 1e6;
+    logic->onClose();
+}
+BENCHMARK(BM_CatalogueFormatWholeBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

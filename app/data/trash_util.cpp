@@ -720,6 +720,21 @@ QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession ses
             auto args = core::sqlArgs(t, t, chapterId);
             co_await db.rawUpdate(sql, std::move(args));
         }
+        // The caller's list is the volume as it was loaded: a chapter a sync or another
+        // window put into the volume since then goes to the trash with it, so that no
+        // live chapter is left inside a trashed volume.
+        QStringList trashed = chapterIds;
+        const QString liveSql = QStringLiteral(
+            "SELECT id FROM book_chapter WHERE volumeId=? AND deletedAt=0 AND expunged=0");
+        auto liveArgs = core::sqlArgs(volumeId);
+        const auto live = co_await db.rawQuery(liveSql, std::move(liveArgs));
+        for (const core::SqlRow &row : live) {
+            const QString chapterId = row.value(0).toString();
+            const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
+            auto args = core::sqlArgs(t, t, chapterId);
+            co_await db.rawUpdate(sql, std::move(args));
+            trashed << chapterId;
+        }
         auto counting = chaptersNamingVolume(db, volumeId);
         if (co_await std::move(counting) > 0) {
             const QString sql = QStringLiteral("UPDATE book_volume SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
@@ -732,7 +747,7 @@ QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession ses
         const QString bookSql = QStringLiteral("SELECT recentChapterId FROM book WHERE id=?");
         auto bookArgs = core::sqlArgs(bookId);
         const auto books = co_await db.rawQuery(bookSql, std::move(bookArgs));
-        if (!books.empty() && chapterIds.contains(books.front().value(0).toString())) {
+        if (!books.empty() && trashed.contains(books.front().value(0).toString())) {
             const QString sql = QStringLiteral("UPDATE book SET recentChapterId=?, dirty=1, updatedAt=? WHERE id=?");
             auto args = core::sqlArgs(QString(), t, bookId);
             co_await db.rawUpdate(sql, std::move(args));

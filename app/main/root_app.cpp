@@ -1,6 +1,7 @@
 #include "main/root_app.h"
 
 #include "pages/book/book_editor_page.h"
+#include "pages/book/export/export_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/main/main_page.h"
 #include "pages/book/highlights/character_highlight_controller.h"
@@ -216,6 +217,8 @@ void RootApp::installRootNavigation()
     };
     navigation.openEditor = [](BookEntity book) { return rootOpenEditor(std::move(book)); };
     BookshelfEnvironment::setRootNavigation(std::move(navigation));
+    BookshelfEnvironment::setBookExporter(
+        [](BookEntity book) { ExportBookDialog{.mode = ExportMode::book, .book = std::move(book)}.show(); });
 }
 
 } // namespace appmain

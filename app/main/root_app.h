@@ -29,7 +29,7 @@ public:
     static void handleCloseRequest();
 
     // How the bookshelf opens the editor in the running app (the root router's
-    // "/bookEditor", awaited until it is closed).
+    // "/bookEditor", awaited until it is closed), and the export dialog it opens on a book.
     static void installRootNavigation();
 };
 

@@ -6,6 +6,9 @@
 #include "data/local/content_visibility_preferences.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "main/root_app.h"
+#include "pages/book/export/export_book_dialog.h"
+#include "pages/book/export/export_book_logic.h"
 #include "pages/bookshelf/bookshelf_page.h"
 #include "pages/bookshelf/logics/bookshelf_setting_util.h"
 #include "pages/bookshelf/widgets/bookshelf_grid_view.h"
@@ -332,6 +335,30 @@ TEST_F(BookshelfPageTest, SyncControlsShowOnlyWhileTheWorkspaceIsActive)
     EXPECT_EQ(page->syncControls(), nullptr);
     page->setActive(true);
     EXPECT_NE(page->syncControls(), nullptr);
+}
+
+TEST_F(BookshelfPageTest, TheBookMenuExportsThatBook)
+{
+    seedBook(QStringLiteral("a"), QStringLiteral("甲"), 1);
+    seedBook(QStringLiteral("b"), QStringLiteral("乙"), 2);
+    showPage();
+    // The running app's wiring: the root installs the export dialog.
+    appmain::RootApp::installRootNavigation();
+    ASSERT_TRUE(environment->canExportBooks());
+    for (const auto &item : page->bookMenuItems(book(QStringLiteral("b"))))
+        if (item.title == QStringLiteral("导出书籍")) item.onTap();
+    pump();
+    ASSERT_EQ(DialogLayer::dialogs().size(), 1);
+    const DialogHandle dialog = DialogLayer::dialogs().last();
+    EXPECT_TRUE(dialog.tag().startsWith(QStringLiteral("book-export-")));
+    auto *panel = dynamic_cast<ExportBookPanel *>(dialog.content()->findChild<QWidget *>(QStringLiteral("exportBookPanel")));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->logic()->mode(), ExportMode::book);
+    EXPECT_EQ(panel->logic()->book().id.value(), QStringLiteral("b"));
+    EXPECT_EQ(panel->logic()->fileName(), QStringLiteral("乙"));
+    run(DialogLayer::dismissAll(false));
+    BookshelfEnvironment::setBookExporter(nullptr);
+    BookshelfEnvironment::setRootNavigation({});
 }
 
 } // namespace

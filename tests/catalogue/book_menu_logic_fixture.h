@@ -87,9 +87,12 @@ public:
         QCoro::Task<bool> running = step();
         co_return co_await std::move(running);
     }
+    // Runs while the panes are being saved (e.g. the catalogue closing meanwhile).
+    std::function<void()> duringSave;
     QCoro::Task<bool> savePendingEdits() override
     {
         calls << QStringLiteral("save");
+        if (duringSave) duringSave();
         co_return !failSave;
     }
     QCoro::Task<> exitEditor() override
@@ -102,6 +105,13 @@ public:
         calls << QStringLiteral("reload:") + chapterId;
         co_return;
     }
+    QCoro::Task<> reloadPanesOfBook(QString bookId) override
+    {
+        calls << QStringLiteral("reloadBook:") + bookId;
+        co_return;
+    }
+    BookMenuFormatOptions format{};
+    BookMenuFormatOptions formatOptions() const override { return format; }
 };
 
 class BookMenuLogicTest : public EditorPageTest {

@@ -104,7 +104,8 @@ TEST_F(BookMenuMenusTest, TheBookFunctionsNameTheOrderTheyWouldGiveAndEnterThePa
 TEST_F(BookMenuMenusTest, FunctionsWithoutTheirServiceSayUnavailableAndTheOtherTabsUseTheirOwnMenu)
 {
     auto menu = start();
-    for (const QString &title : {QStringLiteral("导入章节"), QStringLiteral("全书排版"), QStringLiteral("导出书籍")}) {
+    // No chapter file reader installed, and no export dialog without the side bar's view.
+    for (const QString &title : {QStringLiteral("导入章节"), QStringLiteral("导出书籍")}) {
         SCOPED_TRACE(title.toStdString());
         item(menu->bookFunctionItems(), title).onTap();
         ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));

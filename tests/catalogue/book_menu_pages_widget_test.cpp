@@ -11,6 +11,7 @@
 #include "pages/book/catalogue/book_menu_sort_widget.h"
 #include "pages/book/catalogue/book_menu_trash_widget.h"
 #include "pages/book/catalogue/book_menu_widget.h"
+#include "pages/book/catalogue/move_volume_dialog.h"
 #include "widget/custom_popover_menu.h"
 
 #include <QDir>
@@ -177,8 +178,8 @@ TEST_F(BookMenuPagesWidgetTest, BatchPageSelectsByRowsAndBoxesAndMergesWhatThePa
     auto *batch = sidePage<BookBatchEditWidget>();
     ASSERT_TRUE(batch);
     ASSERT_TRUE(pump([&] { return batch->logic()->isLoaded(); }));
-    // The volume move and the export wait for their dialogs: the bar leaves them out.
-    EXPECT_EQ(batch->bar()->labels(), QStringList({QStringLiteral("合并章节"), QStringLiteral("删除")}));
+    EXPECT_EQ(batch->bar()->labels(), QStringList({QStringLiteral("移至分卷"), QStringLiteral("合并章节"),
+                                                   QStringLiteral("导出"), QStringLiteral("删除")}));
     EXPECT_FALSE(batch->bar()->isEnabled());
     batch->bar()->clickLabel(QStringLiteral("删除"));
     pump();
@@ -210,12 +211,22 @@ TEST_F(BookMenuPagesWidgetTest, BatchPageSelectsByRowsAndBoxesAndMergesWhatThePa
     EXPECT_TRUE(merged.contains(QStringLiteral("新写的一句。"))) << merged.toStdString();
     EXPECT_TRUE(merged.endsWith(QStringLiteral("楔子\n序\n"))) << merged.toStdString();
 
-    // The bar takes the move once the catalogue provides its dialog.
-    batch->logic()->setVolumePicker([](const QString &, std::function<void(const QString &)>) {});
-    batch->logic()->setExportOpener([](const QList<ChapterEntity> &, BookMenuBatchLogic::ExportMode) {});
-    batch->refreshBar();
-    EXPECT_EQ(batch->bar()->labels(), QStringList({QStringLiteral("移至分卷"), QStringLiteral("合并章节"),
-                                                   QStringLiteral("导出"), QStringLiteral("删除")}));
+    // The move asks the catalogue's volume picker, the export opens the export dialog
+    // on the selection.
+    ASSERT_TRUE(pump([&] { return batch->logic()->isLoaded(); }));
+    for (const auto &row : batch->logic()->rows()) {
+        if (!row.chapter) continue;
+        batch->logic()->switchSelectedChapterStatus(row.chapter);
+        break;
+    }
+    ASSERT_TRUE(batch->bar()->isEnabled());
+    batch->bar()->clickLabel(QStringLiteral("移至分卷"));
+    pump();
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromUtf8(MoveVolumeDialog::kTag)));
+    run(DialogLayer::dismissAll(false));
+    batch->bar()->clickLabel(QStringLiteral("导出"));
+    ASSERT_TRUE(pump([] { return dialogTexts().contains(QStringLiteral("导出 1 章")); }));
+    run(DialogLayer::dismissAll(false));
 }
 
 TEST_F(BookMenuPagesWidgetTest, TrashRowsOpenTheirMenuAndTheHeaderEmptiesTheTrash)

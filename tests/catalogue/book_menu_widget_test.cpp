@@ -1,7 +1,8 @@
 // The catalogue side bar inside the real editor page (real controllers, a real
 // database, offscreen widgets): rows that open chapters, reveals applied after layout,
 // the author's own scrolling winning over a reveal, hiding, resizing, and screens of it
-// for a person to look at (build/shots/catalogue_*.png).
+// for a person to look at (build/shots/catalogue_*.png), with the menus, the volume picker
+// and the export dialog.
 
 #include "editor_page/editor_page_fixture.h"
 
@@ -10,6 +11,8 @@
 #include "pages/book/catalogue/book_menu_list_widget.h"
 #include "pages/book/catalogue/book_menu_outline_list_widget.h"
 #include "pages/book/catalogue/book_menu_widget.h"
+#include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/export/export_book_dialog.h"
 #include "pages/book/bars/editor_activity_region.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
@@ -446,6 +449,33 @@ TEST_F(BookMenuWidgetTest, Screens)
         menu()->showEditOutlineDialog(*editor()->book().getChapterEntity(QStringLiteral("o2")));
         pump();
         shot(QStringLiteral("outline_kind"));
+        run(DialogLayer::dismissAll(false));
+        // The volume picker and the export dialog in its three modes, as the menus open them.
+        MoveVolumeDialog{.bookId = QStringLiteral("b1")}.show();
+        pump();
+        shot(QStringLiteral("move_volume"));
+        run(DialogLayer::dismissAll(false));
+        menu()->exportBook();
+        pump();
+        shot(QStringLiteral("export_book"));
+        {
+            auto *panel = DialogLayer::dialogs().last().content()->findChild<ExportBookPanel *>(
+                QStringLiteral("exportBookPanel"));
+            ASSERT_TRUE(panel);
+            panel->option(QStringLiteral("通用格式"))->tap();
+            panel->option(QStringLiteral("docx"))->tap();
+            panel->selectScope(BookExportScope::body);
+            pump();
+            shot(QStringLiteral("export_book_general"));
+        }
+        run(DialogLayer::dismissAll(false));
+        menu()->exportChapter(*editor()->book().getChapterEntity(QStringLiteral("c2")));
+        pump();
+        shot(QStringLiteral("export_chapter"));
+        run(DialogLayer::dismissAll(false));
+        menu()->exportVolume(editor()->book().volumeList[0]);
+        pump();
+        shot(QStringLiteral("export_chapters"));
         run(DialogLayer::dismissAll(false));
         page->tearDown();
         pump();

@@ -1,6 +1,8 @@
 #include "pages/book/catalogue/book_menu_batch_widget.h"
 
 #include "pages/book/catalogue/book_menu_time_util.h"
+#include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/export/export_book_dialog.h"
 #include "utils/theme_util.h"
 
 #include <QHBoxLayout>
@@ -119,6 +121,16 @@ BookBatchEditWidget::BookBatchEditWidget(std::shared_ptr<BookMenuBatchLogic> log
     : BookMenuPageView(logic, parent), m_logic(std::move(logic))
 {
     setObjectName(QStringLiteral("BookBatchEditWidget"));
+    // The move and the export open the catalogue's own dialogs.
+    m_logic->setVolumePicker([](const QString &bookId, std::function<void(const QString &)> onChosen) {
+        MoveVolumeDialog{.bookId = bookId, .onComplete = std::move(onChosen)}.show();
+    });
+    m_logic->setExportOpener([](const QList<ChapterEntity> &chapters, BookMenuBatchLogic::ExportMode mode) {
+        ExportBookDialog{.mode = mode == BookMenuBatchLogic::ExportMode::singleChapter ? ExportMode::singleChapter
+                                                                                       : ExportMode::multiChapter,
+                         .chapters = chapters}
+            .show();
+    });
     header()->row()->addWidget(new BookMenuPageHint(QString::fromUtf8(kHint), header()), 1);
     std::weak_ptr<BookMenuBatchLogic> weak = m_logic;
     m_selectAll = new BookMenuPillButton(QStringLiteral("全选"), BookMenuPillButton::Look::outline,

@@ -19,6 +19,7 @@
 #include "utils/hive_util.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
+#include "utils/string_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
@@ -145,6 +146,23 @@ public:
             co_await std::move(reload);
         }
     }
+    QCoro::Task<> reloadPanesOfBook(QString bookId) override
+    {
+        auto manager = bookMenuNeighbour<EditorBodyTabManagerLogic>();
+        if (!manager) co_return;
+        const QList<std::shared_ptr<EditorBodyTabLogic>> tabs = manager->allTabLogics();
+        for (const auto &tab : tabs) {
+            if (!tab->currentChapter() || tab->currentChapter()->bookId.value() != bookId) continue;
+            QCoro::Task<> reload = tab->reloadChapter(true);
+            co_await std::move(reload);
+        }
+    }
+    BookMenuFormatOptions formatOptions() const override
+    {
+        auto config = bookMenuNeighbour<EditorConfigLogic>();
+        if (!config) return {};
+        return {config->emptyRowCount(), config->isFormatIntent(), config->isFormatRemoveSpace()};
+    }
 
 private:
     BookEntity m_empty;
@@ -254,6 +272,9 @@ void BookMenuLogic::onClose()
     m_timeSubscription.cancel();
     if (m_timeDisplayLogic) m_timeDisplayLogic->dispose();
     m_outlineDialogOpener = nullptr;
+    m_bookDialogOpener = nullptr;
+    m_volumePickerOpener = nullptr;
+    m_exportOpener = nullptr;
     m_changes.dispose();
 }
 
@@ -779,7 +800,7 @@ QCoro::Task<> BookMenuLogic::insertVolume(std::shared_ptr<BookMenuLogic> self, Q
 }
 
 QCoro::Task<> BookMenuLogic::insertChapter(std::shared_ptr<BookMenuLogic> self, QString volumeId,
-                                           std::optional<QString> title)
+                                           std::optional<QString> title, std::optional<QString> content)
 {
     if (self->m_closed) co_return;
     const WriterSession session = WriterSession::capture();
@@ -792,7 +813,12 @@ QCoro::Task<> BookMenuLogic::insertChapter(std::shared_ptr<BookMenuLogic> self, 
         const VolumeEntityPtr volume = volumeId.isEmpty() ? nullptr : bookMenuVolumeById(book, volumeId);
         chapter.title = parseNextChapterTitle(volume ? volume->chapterList : book.chapterList);
     }
-    chapter.content = self->m_editor->isFormatIntent() ? kBookMenuChapterIndent : QString();
+    if (content) {
+        chapter.content = *content;
+        chapter.wordCount = StringUtil::getTextContentCount(chapter.content);
+    } else {
+        chapter.content = self->m_editor->isFormatIntent() ? kBookMenuChapterIndent : QString();
+    }
     // The book and the volume may get new ids from a sync while the place is read: the
     // chapter is written under the ids they have after the wait (never under one that
     // no longer exists), at the place read under those ids.

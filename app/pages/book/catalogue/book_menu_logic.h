@@ -15,6 +15,7 @@
 #include "pages/book/catalogue/book_menu_layout.h"
 #include "pages/book/catalogue/book_menu_scroll_state.h"
 #include "pages/book/editor/editor_change_notifier.h"
+#include "pages/book/export/book_export_mode.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -33,6 +34,14 @@ class BookMenuTimeDialog;
 class BookMenuTimeLogic;
 class QWidget;
 struct CustomPopoverMenuItem;
+
+// The editor's paragraph layout as "全书排版" applies it: the empty lines between
+// paragraphs (-1 keeps the line breaks as they are), the indent, the collapsed spaces.
+struct BookMenuFormatOptions {
+    int blankLines = 0;
+    bool indent = false;
+    bool collapseSpaces = false;
+};
 
 // What the catalogue needs of the editor around it. The production one finds the
 // editor's controllers in the locator; tests put a double in its place.
@@ -63,6 +72,10 @@ public:
     virtual QCoro::Task<> exitEditor() = 0;
     // Every pane showing the chapter reads it again from the database.
     virtual QCoro::Task<> reloadPanesShowing(QString chapterId) = 0;
+    // Every pane showing a chapter of the book reads its text again from the database,
+    // pane after pane.
+    virtual QCoro::Task<> reloadPanesOfBook(QString bookId) = 0;
+    virtual BookMenuFormatOptions formatOptions() const = 0;
 
     static std::shared_ptr<BookMenuEditor> fromLocator();
 };
@@ -74,6 +87,14 @@ using BookMenuOutlineDialogOpener =
 // Opens the book dialog in edit mode for the open book; `onSaved` runs after it stored
 // the book. The side bar's view installs it.
 using BookMenuBookDialogOpener = std::function<void(const BookEntity &book, std::function<void()> onSaved)>;
+// Opens the volume picker for a book: `onComplete` gets the chosen volume id (empty for
+// the top level) after "确定"; `onVolumeCreated` runs after a volume was created in it.
+using BookMenuVolumePickerOpener =
+    std::function<void(const QString &bookId, std::function<void(const QString &volumeId)> onComplete,
+                       std::function<void()> onVolumeCreated)>;
+// Opens the export dialog on a book or on chapters. The side bar's view installs both.
+using BookMenuExportOpener =
+    std::function<void(ExportMode mode, const BookEntity &book, const QList<ChapterEntity> &chapters)>;
 
 class BookMenuLogic : public std::enable_shared_from_this<BookMenuLogic> {
 public:
@@ -227,6 +248,24 @@ public:
     // Saves every pane, moves the book to the bookshelf trash and leaves the editor;
     // false (and the editor stays) when the panes could not be saved or the write failed.
     QCoro::Task<bool> deleteBook();
+    void setVolumePickerOpener(BookMenuVolumePickerOpener opener) { m_volumePickerOpener = std::move(opener); }
+    void setExportOpener(BookMenuExportOpener opener) { m_exportOpener = std::move(opener); }
+    // "全书排版": every chapter and outline of the book laid out with the editor's
+    // paragraph settings in one transaction, after the panes were saved; the panes read
+    // the new texts afterwards. Only rows whose text changes are written. False (told as
+    // "排版失败", nothing written) when the panes could not be saved or the transaction
+    // failed.
+    QCoro::Task<bool> formatAllChapters();
+    // "导入章节": a text or Word file picked, read and, after the volume picker, stored
+    // as a new chapter.
+    void importChapter();
+    QCoro::Task<> importChapterFromFile();
+    // The chapter read from a file, stored unformatted after the last chapter of the
+    // volume (or of the top level); the book is read again. False when the title was
+    // refused (told) or the write failed.
+    QCoro::Task<bool> createImportChapter(QString content, QString title, QString volumeId);
+    void exportBook();
+    void exportChapter(const ChapterEntity &chapter);
 
     // ---- the right-click menus -----------------------------------------------------------
     // Entries of a text chapter's or an outline's menu, and of a volume's menu.
@@ -263,13 +302,17 @@ private:
     static QCoro::Task<> runCreation(std::shared_ptr<BookMenuLogic> self, QCoro::Task<> creation,
                                      std::function<void()> onFailure);
     static QCoro::Task<> insertChapter(std::shared_ptr<BookMenuLogic> self, QString volumeId,
-                                       std::optional<QString> title);
+                                       std::optional<QString> title, std::optional<QString> content = std::nullopt);
     static QCoro::Task<> insertVolume(std::shared_ptr<BookMenuLogic> self, QString title);
     static QCoro::Task<bool> runDeleteChapter(std::shared_ptr<BookMenuLogic> self, ChapterEntity chapter);
     static QCoro::Task<bool> runDeleteVolume(std::shared_ptr<BookMenuLogic> self, VolumeEntityPtr volume);
     static QCoro::Task<bool> runChangeOutlineKind(std::shared_ptr<BookMenuLogic> self, QString outlineId, int kind);
     static QCoro::Task<bool> runRenameVolume(std::shared_ptr<BookMenuLogic> self, QString volumeId, QString title);
     static QCoro::Task<bool> runDeleteBook(std::shared_ptr<BookMenuLogic> self);
+    static QCoro::Task<bool> runFormatAll(std::shared_ptr<BookMenuLogic> self);
+    static QCoro::Task<> runImportChapter(std::shared_ptr<BookMenuLogic> self);
+    static QCoro::Task<bool> runCreateImportChapter(std::shared_ptr<BookMenuLogic> self, QString content, QString title,
+                                                    QString volumeId);
     void flipOrderFromMenu(int tab);
     void enterPageFromMenu(int mode);
     void onTabChanged();
@@ -310,5 +353,7 @@ private:
     EditorChangeNotifier::Subscription m_timeSubscription;
     BookMenuOutlineDialogOpener m_outlineDialogOpener;
     BookMenuBookDialogOpener m_bookDialogOpener;
+    BookMenuVolumePickerOpener m_volumePickerOpener;
+    BookMenuExportOpener m_exportOpener;
     EditorChangeNotifier m_changes;
 };

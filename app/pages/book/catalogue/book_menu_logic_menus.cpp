@@ -15,6 +15,7 @@
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/writer_session.h"
+#include "data/sync/sync_util.h"
 #include "data/trash_util.h"
 #include "pages/book/catalogue/book_menu_time_dialog.h"
 #include "utils/log_util.h"
@@ -93,9 +94,6 @@ QList<CustomPopoverMenuItem> BookMenuLogic::bookFunctionItems()
     const bool descending = tab == kOutlineTab ? m_isOutlineDescOrder : m_isDescOrder;
     const QString order = (tab == kOutlineTab ? QStringLiteral("大纲") : QStringLiteral("章节")) +
                           (descending ? QStringLiteral("正序") : QStringLiteral("倒序"));
-    auto unavailable = [](const QString &what) {
-        return [what] { bookMenuMenusToast(kBookMenuMenusUnavailable, what); };
-    };
     return {
         {.title = QStringLiteral("修改信息"), .icon = QStringLiteral("assets/svgs/edit.svg"),
          .onTap = bookMenuMenusEntry(weak, [](BookMenuLogic &self) { self.modifyBookInfo(); })},
@@ -109,14 +107,16 @@ QList<CustomPopoverMenuItem> BookMenuLogic::bookFunctionItems()
          .onTap = bookMenuMenusEntry(weak, [](BookMenuLogic &self) { self.enterPageFromMenu(chapterSort); })},
         {.title = QStringLiteral("批量操作"), .icon = QStringLiteral("assets/svgs/batch.svg"),
          .onTap = bookMenuMenusEntry(weak, [](BookMenuLogic &self) { self.enterPageFromMenu(batchEdit); })},
-        // Reading chapter files, formatting a whole book and exporting belong to the
-        // import and export services, which this build does not have yet.
         {.title = QStringLiteral("导入章节"), .icon = QStringLiteral("assets/svgs/article_import.svg"),
-         .onTap = unavailable(QStringLiteral("BookMenuLogic.importChapter"))},
+         .onTap = bookMenuMenusEntry(weak, [](BookMenuLogic &self) { self.importChapter(); })},
         {.title = QStringLiteral("全书排版"), .icon = QStringLiteral("assets/svgs/format.svg"),
-         .onTap = unavailable(QStringLiteral("BookMenuLogic.formatAllChapter"))},
+         .onTap = bookMenuMenusEntry(weak,
+                                     [](BookMenuLogic &self) {
+                                         core::spawnDetached(self.formatAllChapters(),
+                                                             QStringLiteral("BookMenuLogic.formatAllChapters"));
+                                     })},
         {.title = QStringLiteral("导出书籍"), .icon = QStringLiteral("assets/svgs/article_export.svg"),
-         .onTap = unavailable(QStringLiteral("BookMenuLogic.exportBook"))},
+         .onTap = bookMenuMenusEntry(weak, [](BookMenuLogic &self) { self.exportBook(); })},
         {.title = QStringLiteral("回收站"), .icon = QStringLiteral("assets/svgs/trash_stroke.svg"),
          .onTap = bookMenuMenusEntry(weak, [](BookMenuLogic &self) { self.enterPageFromMenu(bookTrash); })},
         {.title = QStringLiteral("删除书籍"), .color = ThemeUtil::errorColor(),
@@ -171,7 +171,6 @@ QCoro::Task<bool> BookMenuLogic::runDeleteBook(std::shared_ptr<BookMenuLogic> se
 {
     if (self->m_closed) co_return false;
     const WriterSession session = WriterSession::capture();
-    const QString bookId = self->bookId();
     QCoro::Task<bool> saving = self->m_editor->savePendingEdits();
     const bool saved = co_await std::move(saving);
     if (self->m_closed) co_return false;
@@ -180,11 +179,18 @@ QCoro::Task<bool> BookMenuLogic::runDeleteBook(std::shared_ptr<BookMenuLogic> se
         bookMenuMenusToast(kBookMenuMenusSaveFailed, QStringLiteral("BookMenuLogic.deleteBook"));
         co_return false;
     }
+    // Under the id a sync may have given the book meanwhile.
+    const QString bookId = SyncUtil::instance().resolveIdentity(QStringLiteral("book"), self->bookId());
+    qint64 changed = 0;
     try {
         QCoro::Task<qint64> trash = TBBook(session).softDeleteBook(bookId);
-        co_await std::move(trash);
+        changed = co_await std::move(trash);
     } catch (...) {
         LogUtil::e(QStringLiteral("删除书籍失败：") + core::describeException(std::current_exception()), QString(), false);
+    }
+    if (changed == 0) {
+        // No row took the deletion (a failed write, or the book was erased meanwhile):
+        // leaving the editor would pretend the book went to the trash.
         if (!self->m_closed) bookMenuMenusToast(kBookMenuMenusDeleteFailed, QStringLiteral("BookMenuLogic.deleteBook"));
         co_return false;
     }
@@ -211,11 +217,9 @@ QList<CustomPopoverMenuItem> BookMenuLogic::chapterMenuItems(const ChapterEntity
             .title = QStringLiteral("修改类型"),
             .onTap = bookMenuMenusEntry(weak, [chapter](BookMenuLogic &self) { self.showEditOutlineDialog(chapter); })};
     }
-    items << CustomPopoverMenuItem{.title = outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"),
-                                   .onTap = [] {
-                                       bookMenuMenusToast(kBookMenuMenusUnavailable,
-                                                          QStringLiteral("BookMenuLogic.exportChapter"));
-                                   }};
+    items << CustomPopoverMenuItem{
+        .title = outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"),
+        .onTap = bookMenuMenusEntry(weak, [chapter](BookMenuLogic &self) { self.exportChapter(chapter); })};
     items << CustomPopoverMenuItem{
         .title = outline ? QStringLiteral("删除大纲") : QStringLiteral("删除章节"),
         .color = ThemeUtil::errorColor(),
@@ -488,7 +492,16 @@ void BookMenuLogic::exportVolume(const VolumeEntityPtr &volume)
 {
     if (m_closed || !volume) return;
     const VolumeEntityPtr current = bookMenuMenusVolume(book(), volume->id.value());
-    const bool empty = (current ? current : volume)->chapterList.isEmpty();
-    bookMenuMenusToast(empty ? QStringLiteral("没有可导出章节") : kBookMenuMenusUnavailable,
-                       QStringLiteral("BookMenuLogic.exportVolume"));
+    QList<ChapterEntity> chapters;
+    for (const ChapterEntityPtr &chapter : (current ? current : volume)->chapterList)
+        if (chapter) chapters << *chapter;
+    if (chapters.isEmpty()) {
+        bookMenuMenusToast(QStringLiteral("没有可导出章节"), QStringLiteral("BookMenuLogic.exportVolume"));
+        return;
+    }
+    if (!m_exportOpener) {
+        bookMenuMenusToast(kBookMenuMenusUnavailable, QStringLiteral("BookMenuLogic.exportVolume"));
+        return;
+    }
+    m_exportOpener(chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter, book(), chapters);
 }

@@ -4,12 +4,8 @@
 // on every account event (the choice is only offered for a ready session) and when the
 // application comes back to the foreground (the dates may have moved on).
 
-#include "event/event_bus.h"
+#include "pages/book/catalogue/account_state_watch.h"
 #include "pages/book/editor/editor_change_notifier.h"
-
-#include <memory>
-
-class QObject;
 
 class BookMenuTimeLogic {
 public:
@@ -28,9 +24,8 @@ public:
     EditorChangeNotifier &changes() { return m_changes; }
 
 private:
-    std::vector<EventSubscription> m_accountSubscriptions;
+    AccountStateWatch m_accountWatch;
     EditorChangeNotifier::Subscription m_choiceSubscription;
-    std::unique_ptr<QObject> m_lifecycleContext;
     EditorChangeNotifier m_changes;
     bool m_disposed = false;
 };

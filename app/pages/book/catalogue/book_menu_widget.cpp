@@ -10,6 +10,8 @@
 #include "pages/book/catalogue/book_menu_list_widget.h"
 #include "pages/book/catalogue/book_menu_sort_widget.h"
 #include "pages/book/catalogue/book_menu_trash_widget.h"
+#include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/export/export_book_dialog.h"
 #include "pages/book/catalogue/book_menu_outline_list_widget.h"
 #include "pages/bookshelf/edit_book_dialog.h"
 #include "utils/theme_util.h"
@@ -256,6 +258,14 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
                            if (onSaved) onSaved();
                        }}
             .show();
+    });
+    m_logic->setVolumePickerOpener([](const QString &bookId, std::function<void(const QString &)> onComplete,
+                                      std::function<void()> onVolumeCreated) {
+        MoveVolumeDialog{.bookId = bookId, .onComplete = std::move(onComplete), .onVolumeCreated = std::move(onVolumeCreated)}
+            .show();
+    });
+    m_logic->setExportOpener([](ExportMode mode, const BookEntity &book, const QList<ChapterEntity> &chapters) {
+        ExportBookDialog{.mode = mode, .book = book, .chapters = chapters}.show();
     });
     m_logicSubscription = m_logic->changes().listen([this] { rebuild(); });
     if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });

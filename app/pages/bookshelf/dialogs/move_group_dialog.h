@@ -9,8 +9,8 @@
 #include "pages/bookshelf/dialogs/group_picker_model.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/dialog_layer/dialog_layer.h"
+#include "widget/picker_list_box.h"
 
-#include <QAbstractScrollArea>
 
 #include <functional>
 #include <memory>
@@ -31,31 +31,10 @@ public:
     DialogHandle show() const;
 };
 
-// The list box: the desk's row and one row per group, 44 high each, the selected one
-// with a check at its right. A click or the arrow keys select; Enter confirms.
-class MoveGroupList : public QAbstractScrollArea {
+// The list box: the desk's row and one row per group (a hidden group with its badge).
+class MoveGroupList : public PickerListBox {
 public:
-    static constexpr int kRowHeight = 44;
-    static constexpr int kHeight = 160;
-
     MoveGroupList(std::shared_ptr<GroupPickerModel> model, std::function<void()> onConfirm, QWidget *parent = nullptr);
-
-    void refresh();
-    QRect rowRect(int row) const;
-    // Rows in the viewport's coordinates.
-    int rowAt(QPoint position) const;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void ensureVisible(int row);
-
-    std::shared_ptr<GroupPickerModel> m_model;
-    std::function<void()> m_onConfirm;
 };
 
 // The dialog's content under its title: the list, the new-group row and its button.
@@ -75,7 +54,6 @@ public:
     void confirm();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -85,6 +63,7 @@ private:
     MoveGroupList *m_list = nullptr;
     QLineEdit *m_field = nullptr;
     QWidget *m_counter = nullptr;
+    PickerCreateRow *m_creator = nullptr;
     QWidget *m_create = nullptr;
     bool m_creating = false;
 };

@@ -22,6 +22,12 @@ BookshelfEnvironment::RootNavigation &bookshelfRootNavigationSlot()
     return slot;
 }
 
+std::function<void(BookEntity)> &bookshelfBookExporterSlot()
+{
+    static std::function<void(BookEntity)> slot;
+    return slot;
+}
+
 } // namespace
 
 qint64 BookshelfEnvironment::sessionGeneration() const
@@ -68,6 +74,21 @@ QCoro::Task<> BookshelfEnvironment::openEditor(BookEntity book)
     if (!navigation.openEditor) co_return;
     QCoro::Task<> opened = navigation.openEditor(std::move(book));
     co_await std::move(opened);
+}
+
+bool BookshelfEnvironment::canExportBooks() const
+{
+    return bool(bookshelfBookExporterSlot());
+}
+
+void BookshelfEnvironment::exportBook(BookEntity book)
+{
+    if (const auto exporter = bookshelfBookExporterSlot()) exporter(std::move(book));
+}
+
+void BookshelfEnvironment::setBookExporter(std::function<void(BookEntity)> exporter)
+{
+    bookshelfBookExporterSlot() = std::move(exporter);
 }
 
 QWidget *BookshelfEnvironment::createMemoPage(std::function<void()> onShowBookshelf)

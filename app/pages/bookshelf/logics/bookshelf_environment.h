@@ -45,8 +45,9 @@ public:
     // Book import: completes when the import is over.
     virtual bool canImportBooks() const { return false; }
     virtual QCoro::Task<> importBooks() { co_return; }
-    virtual bool canExportBooks() const { return false; }
-    virtual void exportBook(BookEntity book) { Q_UNUSED(book); }
+    // The export dialog on a book (the one the running app installed).
+    virtual bool canExportBooks() const;
+    virtual void exportBook(BookEntity book);
     virtual bool canSearchBooks() const { return false; }
     virtual QCoro::Task<> openGlobalSearch() { co_return; }
 
@@ -60,4 +61,6 @@ public:
         std::function<QCoro::Task<>(BookEntity)> openEditor;
     };
     static void setRootNavigation(RootNavigation navigation);
+    // The running app's export dialog for a book, set by the main page's owner.
+    static void setBookExporter(std::function<void(BookEntity)> exporter);
 };
