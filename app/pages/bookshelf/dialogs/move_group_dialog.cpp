@@ -7,6 +7,7 @@
 #include "widget/hud_util.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
