@@ -144,10 +144,15 @@ TEST_F(TopBarTest, LeavingWhileLockedShowsOneButtonAndTheTitleRowOffersTheBookSw
     EXPECT_TRUE(neighbours->steps.isEmpty()) << "the editor stays open";
     run(DialogLayer::dismissAll(false));
 
-    // The book switch is another feature: it says so.
+    // The book switch opens the picker below it; writing time waits while it is up.
     QTest::mouseClick(title->switchControl(), Qt::LeftButton, {}, title->switchControl()->rect().center());
-    EXPECT_TRUE(toastShows(QStringLiteral("该功能暂不可用")));
-    run(DialogLayer::dismissAll(false));
+    const QString pickerTag = title->switchControl()->dialog().tag();
+    EXPECT_TRUE(pump([&] { return DialogLayer::isShowing(pickerTag); }));
+    EXPECT_EQ(lockLogic()->pauseCount(), 1);
+    run(DialogLayer::dismiss(pickerTag));
+    EXPECT_TRUE(pump([&] { return !title->switchControl()->dialog().isShowing(); }));
+    EXPECT_EQ(lockLogic()->pauseCount(), 0);
+    EXPECT_TRUE(title->switchControl()->isUsable());
 
     // Unlocked, "返回" leaves the editor after saving.
     run(lockLogic()->releaseLock(QStringLiteral("test")));

@@ -74,17 +74,12 @@ protected:
             services.characterHighlighterFactory = [this](EditorCharacterHighlighter::Params) {
                 return std::make_shared<HookedCharacterLayer>(&duringLoad);
             };
-            services.isSplitProtectedChapter = [this](const QString &id) {
-                if (splitCheck) splitCheck(id);
-                return false;
-            };
             return services;
         };
     }
     void TearDown() override
     {
         duringLoad = {};
-        splitCheck = {};
         EditorPageTest::TearDown();
     }
 
@@ -124,7 +119,6 @@ protected:
     std::shared_ptr<WillingSwitchKiosk> kiosk;
     std::shared_ptr<Account> account;
     std::function<QCoro::Task<>()> duringLoad;
-    std::function<void(const QString &)> splitCheck;
 };
 
 } // namespace switchtest
