@@ -2,111 +2,477 @@
 
 #include "core/worker_task.h"
 
-#include <QHash>
+#include <QChar>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-namespace TextDiff {
+namespace core {
 
 namespace {
 
-constexpr qsizetype kTextDiffCompareBlock = 256;
-// Paragraphs are compared first once both texts are longer than this.
-constexpr qsizetype kTextDiffLineModeMin = 100;
-// Lines get one code unit each; past these many distinct lines the rest of a text is one line.
-constexpr qsizetype kTextDiffMaxLinesOld = 40000;
-constexpr qsizetype kTextDiffMaxLinesNew = 65535;
-// An edit slides towards a better boundary at most this far.
-constexpr int kTextDiffMaxSlide = 256;
-// Overlaps of a deletion and an insertion are looked for only in pieces up to this long.
-constexpr qsizetype kTextDiffMaxOverlapScan = 20000;
+using DiffText = std::u32string;
+using DiffView = std::u32string_view;
 
-using Pieces = QList<Piece>;
+enum class DiffOp { equal, deleted, inserted };
 
-struct TextDiffRun {
-    std::optional<Deadline> deadline;
-    bool timedOut = false;
+struct DiffPiece {
+    DiffOp op;
+    DiffText text;
+};
+using DiffPieces = std::vector<DiffPiece>;
 
-    bool expired()
+// Both texts of a paragraph pass must be at least this long before paragraphs are
+// compared first: below it the character pass is cheap anyway.
+constexpr size_t kDiffLineModeMinimum = 100;
+constexpr qsizetype kDiffCompareBlockUnits = 256;
+
+// Remembers an expiry once seen, so every later round gives up at once.
+struct DiffBudget {
+    const TextDiff::Expired &expired;
+    bool hit = false;
+
+    bool over()
     {
-        if (timedOut) return true;
-        if (deadline && std::chrono::steady_clock::now() > *deadline) timedOut = true;
-        return timedOut;
+        if (!hit && expired && expired()) hit = true;
+        return hit;
     }
+    bool bounded() const { return static_cast<bool>(expired); }
 };
 
-Pieces textDiffMain(const QString &text1, const QString &text2, bool checkLines, TextDiffRun &run);
-
-void appendPieces(Pieces &to, const Pieces &from)
+// Code points; a lone surrogate stays as its own value, so every text round-trips.
+DiffText diffCodePoints(QStringView text)
 {
-    to.reserve(to.size() + from.size());
-    for (const Piece &p : from) to.append(p);
-}
-
-Pieces textDiffBisectSplit(const QString &text1, const QString &text2, qsizetype x, qsizetype y, TextDiffRun &run)
-{
-    Pieces out = textDiffMain(text1.left(x), text2.left(y), false, run);
-    appendPieces(out, textDiffMain(text1.mid(x), text2.mid(y), false, run));
+    DiffText out;
+    out.reserve(size_t(text.size()));
+    const QChar *data = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = data[i];
+        if (c.isHighSurrogate() && i + 1 < n && data[i + 1].isLowSurrogate()) {
+            out.push_back(QChar::surrogateToUcs4(c, data[i + 1]));
+            ++i;
+        } else {
+            out.push_back(char32_t(c.unicode()));
+        }
+    }
     return out;
 }
 
-// Myers' middle snake: the point where the forward and the backward paths of a shortest
-// edit script meet; the two halves are then compared on their own.
-Pieces textDiffBisect(const QString &text1, const QString &text2, TextDiffRun &run)
+void diffAppendUtf16(QString &out, DiffView text)
 {
-    const qsizetype n1 = text1.size();
-    const qsizetype n2 = text2.size();
-    const QChar *t1 = text1.constData();
-    const QChar *t2 = text2.constData();
+    for (const char32_t c : text) {
+        if (c >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(char16_t(c)));
+        }
+    }
+}
+
+size_t diffPrefixLength(DiffView a, DiffView b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    return size_t(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+}
+
+size_t diffSuffixLength(DiffView a, DiffView b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    size_t k = 0;
+    while (k < n && a[a.size() - 1 - k] == b[b.size() - 1 - k]) ++k;
+    return k;
+}
+
+bool diffStartsWith(DiffView text, DiffView start)
+{
+    return text.size() >= start.size() && text.substr(0, start.size()) == start;
+}
+
+bool diffEndsWith(DiffView text, DiffView end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The length of the longest suffix of `a` that is a prefix of `b`.
+size_t diffCommonOverlap(DiffView a, DiffView b)
+{
+    if (a.empty() || b.empty()) return 0;
+    if (a.size() > b.size()) a = a.substr(a.size() - b.size());
+    else if (b.size() > a.size()) b = b.substr(0, a.size());
+    const size_t length = a.size();
+    if (a == b) return length;
+    size_t best = 0;
+    size_t tried = 1;
+    while (true) {
+        const DiffView pattern = a.substr(length - tried);
+        const size_t found = b.find(pattern);
+        if (found == DiffView::npos) return best;
+        tried += found;
+        if (found == 0 || a.substr(length - tried) == b.substr(0, tried)) {
+            best = tried;
+            ++tried;
+        }
+        if (tried > length) return best;
+    }
+}
+
+DiffPieces diffMain(DiffText a, DiffText b, bool byParagraph, DiffBudget &budget);
+
+// Folds runs of edits into one deletion and one insertion, moves shared starts and ends of
+// such a pair into the equalities around it, joins neighbouring equalities, and slides a
+// single edit over an equality that repeats it. Rebuilds the list instead of erasing in
+// place, so long lists stay linear.
+void diffCleanupMerge(DiffPieces &diffs)
+{
+    bool again = true;
+    while (again) {
+        DiffPieces out;
+        out.reserve(diffs.size());
+        DiffText deleted;
+        DiffText inserted;
+        auto pushEqual = [&out](DiffText text) {
+            if (text.empty()) return;
+            if (!out.empty() && out.back().op == DiffOp::equal) out.back().text += text;
+            else out.push_back({DiffOp::equal, std::move(text)});
+        };
+        auto flushEdits = [&] {
+            DiffText sharedEnd;
+            if (!deleted.empty() && !inserted.empty()) {
+                const size_t prefix = diffPrefixLength(inserted, deleted);
+                if (prefix > 0) {
+                    pushEqual(inserted.substr(0, prefix));
+                    inserted.erase(0, prefix);
+                    deleted.erase(0, prefix);
+                }
+                const size_t suffix = diffSuffixLength(inserted, deleted);
+                if (suffix > 0) {
+                    sharedEnd = inserted.substr(inserted.size() - suffix);
+                    inserted.resize(inserted.size() - suffix);
+                    deleted.resize(deleted.size() - suffix);
+                }
+            }
+            if (!deleted.empty()) out.push_back({DiffOp::deleted, std::move(deleted)});
+            if (!inserted.empty()) out.push_back({DiffOp::inserted, std::move(inserted)});
+            deleted.clear();
+            inserted.clear();
+            pushEqual(std::move(sharedEnd));
+        };
+        for (DiffPiece &piece : diffs) {
+            switch (piece.op) {
+            case DiffOp::deleted:
+                deleted += piece.text;
+                break;
+            case DiffOp::inserted:
+                inserted += piece.text;
+                break;
+            case DiffOp::equal:
+                flushEdits();
+                pushEqual(std::move(piece.text));
+                break;
+            }
+        }
+        flushEdits();
+        diffs = std::move(out);
+
+        // A single edit between two equalities slides left or right when it repeats the
+        // equality on that side, which removes the equality: "a[ba]c" is "[ab]ac".
+        again = false;
+        for (size_t p = 1; p + 1 < diffs.size(); ++p) {
+            if (diffs[p - 1].op != DiffOp::equal || diffs[p + 1].op != DiffOp::equal) continue;
+            DiffText &previous = diffs[p - 1].text;
+            DiffText &edit = diffs[p].text;
+            DiffText &next = diffs[p + 1].text;
+            if (diffEndsWith(edit, previous)) {
+                edit = previous + edit.substr(0, edit.size() - previous.size());
+                next = previous + next;
+                diffs.erase(diffs.begin() + qsizetype(p) - 1);
+                again = true;
+            } else if (diffStartsWith(edit, next)) {
+                previous += next;
+                edit = edit.substr(next.size()) + next;
+                diffs.erase(diffs.begin() + qsizetype(p) + 1);
+                again = true;
+            }
+        }
+    }
+}
+
+// How well a boundary between `one` and `two` falls: 6 at an end of the text, then blank
+// lines, line breaks, a sentence's end, white space, other punctuation, 0 inside a word.
+int diffBoundaryScore(DiffView one, DiffView two)
+{
+    if (one.empty() || two.empty()) return 6;
+    const char32_t c1 = one.back();
+    const char32_t c2 = two.front();
+    const bool other1 = !QChar::isLetterOrNumber(c1);
+    const bool other2 = !QChar::isLetterOrNumber(c2);
+    const bool space1 = other1 && QChar::isSpace(c1);
+    const bool space2 = other2 && QChar::isSpace(c2);
+    const bool lineBreak1 = space1 && (c1 == U'\r' || c1 == U'\n');
+    const bool lineBreak2 = space2 && (c2 == U'\r' || c2 == U'\n');
+    const bool blank1 = lineBreak1 && (diffEndsWith(one, U"\n\n") || diffEndsWith(one, U"\n\r\n"));
+    const bool blank2 = lineBreak2
+                        && (diffStartsWith(two, U"\n\n") || diffStartsWith(two, U"\r\n\n")
+                            || diffStartsWith(two, U"\n\r\n") || diffStartsWith(two, U"\r\n\r\n"));
+    if (blank1 || blank2) return 5;
+    if (lineBreak1 || lineBreak2) return 4;
+    if (other1 && !space1 && space2) return 3;
+    if (space1 || space2) return 2;
+    if (other1 || other2) return 1;
+    return 0;
+}
+
+// Slides each single edit between two equalities to the best-scoring boundary, so a
+// change covers whole words, sentences or lines where it can.
+void diffCleanupSemanticLossless(DiffPieces &diffs)
+{
+    qsizetype p = 1;
+    while (p + 1 < qsizetype(diffs.size())) {
+        if (p >= 1 && diffs[p - 1].op == DiffOp::equal && diffs[p + 1].op == DiffOp::equal) {
+            DiffText first = diffs[p - 1].text;
+            DiffText edit = diffs[p].text;
+            DiffText last = diffs[p + 1].text;
+            // As far left as the edit can go.
+            const size_t shared = diffSuffixLength(first, edit);
+            if (shared > 0) {
+                const DiffText common = edit.substr(edit.size() - shared);
+                first.resize(first.size() - shared);
+                edit = common + edit.substr(0, edit.size() - shared);
+                last = common + last;
+            }
+            // Then step right one code point at a time over the whole of it, keeping the
+            // best boundary; `start` is where the edit begins in first + edit + last.
+            const DiffText whole = first + edit + last;
+            const DiffView view(whole);
+            const size_t length = edit.size();
+            size_t start = first.size();
+            size_t bestStart = start;
+            int bestScore = diffBoundaryScore(view.substr(0, start), view.substr(start, length))
+                            + diffBoundaryScore(view.substr(start, length), view.substr(start + length));
+            while (length > 0 && start + length < whole.size() && whole[start] == whole[start + length]) {
+                ++start;
+                const int score = diffBoundaryScore(view.substr(0, start), view.substr(start, length))
+                                  + diffBoundaryScore(view.substr(start, length), view.substr(start + length));
+                // Later ties win: the edit then ends at the boundary rather than starts there.
+                if (score >= bestScore) {
+                    bestScore = score;
+                    bestStart = start;
+                }
+            }
+            if (bestStart != diffs[p - 1].text.size()) {
+                DiffText bestFirst(view.substr(0, bestStart));
+                DiffText bestEdit(view.substr(bestStart, length));
+                DiffText bestLast(view.substr(bestStart + length));
+                if (!bestFirst.empty()) {
+                    diffs[p - 1].text = std::move(bestFirst);
+                } else {
+                    diffs.erase(diffs.begin() + p - 1);
+                    --p;
+                }
+                diffs[p].text = std::move(bestEdit);
+                if (!bestLast.empty()) {
+                    diffs[p + 1].text = std::move(bestLast);
+                } else {
+                    diffs.erase(diffs.begin() + p + 1);
+                    --p;
+                }
+            }
+        }
+        ++p;
+    }
+}
+
+// Folds an equality into the edits around it when it is no longer than the edits on
+// either side (a shared particle in a rewritten sentence), then tidies the boundaries and
+// turns a deletion and insertion that overlap by half into an equality between them.
+void diffCleanupSemantic(DiffPieces &diffs)
+{
+    bool changes = false;
+    std::vector<qsizetype> equalities;
+    bool hasEquality = false;
+    size_t equalityLength = 0;
+    size_t insertedBefore = 0;
+    size_t deletedBefore = 0;
+    size_t insertedAfter = 0;
+    size_t deletedAfter = 0;
+    qsizetype p = 0;
+    while (p < qsizetype(diffs.size())) {
+        if (diffs[p].op == DiffOp::equal) {
+            equalities.push_back(p);
+            insertedBefore = insertedAfter;
+            deletedBefore = deletedAfter;
+            insertedAfter = 0;
+            deletedAfter = 0;
+            hasEquality = true;
+            equalityLength = diffs[p].text.size();
+        } else {
+            if (diffs[p].op == DiffOp::inserted) insertedAfter += diffs[p].text.size();
+            else deletedAfter += diffs[p].text.size();
+            if (hasEquality && equalityLength <= std::max(insertedBefore, deletedBefore)
+                && equalityLength <= std::max(insertedAfter, deletedAfter)) {
+                const qsizetype at = equalities.back();
+                diffs.insert(diffs.begin() + at, DiffPiece{DiffOp::deleted, diffs[at].text});
+                diffs[at + 1].op = DiffOp::inserted;
+                equalities.pop_back();
+                if (!equalities.empty()) equalities.pop_back();
+                p = equalities.empty() ? -1 : equalities.back();
+                insertedBefore = deletedBefore = insertedAfter = deletedAfter = 0;
+                hasEquality = false;
+                changes = true;
+            }
+        }
+        ++p;
+    }
+    if (changes) diffCleanupMerge(diffs);
+    diffCleanupSemanticLossless(diffs);
+
+    p = 1;
+    while (p < qsizetype(diffs.size())) {
+        if (diffs[p - 1].op == DiffOp::deleted && diffs[p].op == DiffOp::inserted) {
+            const DiffText deletion = diffs[p - 1].text;
+            const DiffText insertion = diffs[p].text;
+            const size_t overlapAfter = diffCommonOverlap(deletion, insertion);
+            const size_t overlapBefore = diffCommonOverlap(insertion, deletion);
+            if (overlapAfter >= overlapBefore) {
+                if (overlapAfter > 0
+                    && (overlapAfter * 2 >= deletion.size() || overlapAfter * 2 >= insertion.size())) {
+                    diffs.insert(diffs.begin() + p, DiffPiece{DiffOp::equal, insertion.substr(0, overlapAfter)});
+                    diffs[p - 1].text = deletion.substr(0, deletion.size() - overlapAfter);
+                    diffs[p + 1].text = insertion.substr(overlapAfter);
+                    ++p;
+                }
+            } else if (overlapBefore * 2 >= deletion.size() || overlapBefore * 2 >= insertion.size()) {
+                diffs.insert(diffs.begin() + p, DiffPiece{DiffOp::equal, deletion.substr(0, overlapBefore)});
+                diffs[p - 1] = DiffPiece{DiffOp::inserted, insertion.substr(0, insertion.size() - overlapBefore)};
+                diffs[p + 1] = DiffPiece{DiffOp::deleted, deletion.substr(overlapBefore)};
+                ++p;
+            }
+            ++p;
+        }
+        ++p;
+    }
+    std::erase_if(diffs, [](const DiffPiece &piece) { return piece.text.empty(); });
+}
+
+struct DiffHalfMatch {
+    DiffText firstA, firstB, secondA, secondB, common;
+};
+
+// Whether a substring of `shortText` at least half as long as `longText` holds the
+// quarter of `longText` that starts at `i`.
+std::optional<DiffHalfMatch> diffHalfMatchAt(const DiffText &longText, const DiffText &shortText, size_t i)
+{
+    const DiffView seed = DiffView(longText).substr(i, longText.size() / 4);
+    size_t best = 0;
+    DiffHalfMatch match;
+    size_t j = shortText.find(seed);
+    while (j != DiffText::npos) {
+        const size_t prefix = diffPrefixLength(DiffView(longText).substr(i), DiffView(shortText).substr(j));
+        const size_t suffix = diffSuffixLength(DiffView(longText).substr(0, i), DiffView(shortText).substr(0, j));
+        if (best < suffix + prefix) {
+            best = suffix + prefix;
+            match.common = shortText.substr(j - suffix, suffix + prefix);
+            match.firstA = longText.substr(0, i - suffix);
+            match.secondA = longText.substr(i + prefix);
+            match.firstB = shortText.substr(0, j - suffix);
+            match.secondB = shortText.substr(j + prefix);
+        }
+        j = shortText.find(seed, j + 1);
+    }
+    if (best * 2 < longText.size()) return std::nullopt;
+    return match;
+}
+
+// A shared stretch at least half as long as the longer text splits the work in two. Its
+// result may not be minimal, so it is used only when the time is bounded.
+std::optional<DiffHalfMatch> diffHalfMatch(const DiffText &a, const DiffText &b)
+{
+    const bool aLonger = a.size() > b.size();
+    const DiffText &longText = aLonger ? a : b;
+    const DiffText &shortText = aLonger ? b : a;
+    if (longText.size() < 4 || shortText.size() * 2 < longText.size()) return std::nullopt;
+    auto second = diffHalfMatchAt(longText, shortText, (longText.size() + 3) / 4);
+    auto third = diffHalfMatchAt(longText, shortText, (longText.size() + 1) / 2);
+    std::optional<DiffHalfMatch> match;
+    if (!second && !third) return std::nullopt;
+    if (!third) match = std::move(second);
+    else if (!second) match = std::move(third);
+    else match = second->common.size() > third->common.size() ? std::move(second) : std::move(third);
+    if (!aLonger) {
+        std::swap(match->firstA, match->firstB);
+        std::swap(match->secondA, match->secondB);
+    }
+    return match;
+}
+
+DiffPieces diffBisectSplit(const DiffText &a, const DiffText &b, size_t x, size_t y, DiffBudget &budget)
+{
+    DiffPieces diffs = diffMain(a.substr(0, x), b.substr(0, y), false, budget);
+    DiffPieces rest = diffMain(a.substr(x), b.substr(y), false, budget);
+    diffs.insert(diffs.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return diffs;
+}
+
+// Myers' middle snake: walks forwards from the start and backwards from the end until the
+// paths meet, then solves both halves. Without a result in time, the texts are given
+// whole as deleted and inserted.
+DiffPieces diffBisect(const DiffText &a, const DiffText &b, DiffBudget &budget)
+{
+    const qsizetype n1 = qsizetype(a.size());
+    const qsizetype n2 = qsizetype(b.size());
     const qsizetype maxD = (n1 + n2 + 1) / 2;
-    const qsizetype vOffset = maxD;
+    const qsizetype offset = maxD;
     const qsizetype vLength = 2 * maxD;
     std::vector<qsizetype> v1(size_t(vLength), -1);
     std::vector<qsizetype> v2(size_t(vLength), -1);
-    v1[size_t(vOffset + 1)] = 0;
-    v2[size_t(vOffset + 1)] = 0;
+    v1[size_t(offset + 1)] = 0;
+    v2[size_t(offset + 1)] = 0;
     const qsizetype delta = n1 - n2;
+    // With an odd delta the forward path meets the reverse one; with an even delta the
+    // reverse path meets the forward one.
     const bool front = delta % 2 != 0;
     qsizetype k1start = 0, k1end = 0, k2start = 0, k2end = 0;
     for (qsizetype d = 0; d < maxD; ++d) {
-        if (run.expired()) break;
+        if (budget.over()) break;
         for (qsizetype k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-            const qsizetype k1Offset = vOffset + k1;
-            qsizetype x1;
-            if (k1 == -d || (k1 != d && v1[size_t(k1Offset - 1)] < v1[size_t(k1Offset + 1)]))
-                x1 = v1[size_t(k1Offset + 1)];
-            else
-                x1 = v1[size_t(k1Offset - 1)] + 1;
+            const qsizetype k1Offset = offset + k1;
+            qsizetype x1 = (k1 == -d || (k1 != d && v1[size_t(k1Offset - 1)] < v1[size_t(k1Offset + 1)]))
+                               ? v1[size_t(k1Offset + 1)]
+                               : v1[size_t(k1Offset - 1)] + 1;
             qsizetype y1 = x1 - k1;
-            while (x1 < n1 && y1 < n2 && t1[x1] == t2[y1]) {
+            while (x1 < n1 && y1 < n2 && a[size_t(x1)] == b[size_t(y1)]) {
                 ++x1;
                 ++y1;
             }
             v1[size_t(k1Offset)] = x1;
             if (x1 > n1) {
-                k1end += 2;
+                k1end += 2; // ran off the right of the grid
             } else if (y1 > n2) {
-                k1start += 2;
+                k1start += 2; // ran off the bottom
             } else if (front) {
-                const qsizetype k2Offset = vOffset + delta - k1;
+                const qsizetype k2Offset = offset + delta - k1;
                 if (k2Offset >= 0 && k2Offset < vLength && v2[size_t(k2Offset)] != -1) {
                     const qsizetype x2 = n1 - v2[size_t(k2Offset)];
-                    if (x1 >= x2) return textDiffBisectSplit(text1, text2, x1, y1, run);
+                    if (x1 >= x2) return diffBisectSplit(a, b, size_t(x1), size_t(y1), budget);
                 }
             }
         }
         for (qsizetype k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-            const qsizetype k2Offset = vOffset + k2;
-            qsizetype x2;
-            if (k2 == -d || (k2 != d && v2[size_t(k2Offset - 1)] < v2[size_t(k2Offset + 1)]))
-                x2 = v2[size_t(k2Offset + 1)];
-            else
-                x2 = v2[size_t(k2Offset - 1)] + 1;
+            const qsizetype k2Offset = offset + k2;
+            qsizetype x2 = (k2 == -d || (k2 != d && v2[size_t(k2Offset - 1)] < v2[size_t(k2Offset + 1)]))
+                               ? v2[size_t(k2Offset + 1)]
+                               : v2[size_t(k2Offset - 1)] + 1;
             qsizetype y2 = x2 - k2;
-            while (x2 < n1 && y2 < n2 && t1[n1 - x2 - 1] == t2[n2 - y2 - 1]) {
+            while (x2 < n1 && y2 < n2 && a[size_t(n1 - x2 - 1)] == b[size_t(n2 - y2 - 1)]) {
                 ++x2;
                 ++y2;
             }
@@ -116,524 +482,262 @@ Pieces textDiffBisect(const QString &text1, const QString &text2, TextDiffRun &r
             } else if (y2 > n2) {
                 k2start += 2;
             } else if (!front) {
-                const qsizetype k1Offset = vOffset + delta - k2;
+                const qsizetype k1Offset = offset + delta - k2;
                 if (k1Offset >= 0 && k1Offset < vLength && v1[size_t(k1Offset)] != -1) {
                     const qsizetype x1 = v1[size_t(k1Offset)];
-                    const qsizetype y1 = vOffset + x1 - k1Offset;
-                    if (x1 >= n1 - x2) return textDiffBisectSplit(text1, text2, x1, y1, run);
+                    const qsizetype y1 = offset + x1 - k1Offset;
+                    if (x1 >= n1 - x2) return diffBisectSplit(a, b, size_t(x1), size_t(y1), budget);
                 }
             }
         }
     }
-    // Out of time (or no overlap found): the whole as one replacement.
-    return Pieces{{Op::remove, text1}, {Op::insert, text2}};
+    return {{DiffOp::deleted, a}, {DiffOp::inserted, b}};
 }
 
-struct TextDiffHalfMatch {
-    QString text1a, text1b, text2a, text2b, common;
-};
-
-// Whether a substring of `longText` at least half its length, seeded at `i`, is in `shortText`.
-std::optional<TextDiffHalfMatch> textDiffHalfMatchAt(const QString &longText, const QString &shortText, qsizetype i)
+// Lines (each with its line break) as one symbol each.
+DiffText diffLinesToSymbols(const DiffText &text, std::vector<DiffText> &lines,
+                            std::unordered_map<DiffText, char32_t> &ids)
 {
-    const QString seed = longText.mid(i, longText.size() / 4);
-    qsizetype j = -1;
-    QString bestCommon;
-    QString bestLongA, bestLongB, bestShortA, bestShortB;
-    while ((j = shortText.indexOf(seed, j + 1)) != -1) {
-        const qsizetype prefixLength = commonPrefix(QStringView(longText).mid(i), QStringView(shortText).mid(j));
-        const qsizetype suffixLength = commonSuffix(QStringView(longText).left(i), QStringView(shortText).left(j));
-        if (bestCommon.size() < suffixLength + prefixLength) {
-            bestCommon = shortText.mid(j - suffixLength, suffixLength + prefixLength);
-            bestLongA = longText.left(i - suffixLength);
-            bestLongB = longText.mid(i + prefixLength);
-            bestShortA = shortText.left(j - suffixLength);
-            bestShortB = shortText.mid(j + prefixLength);
+    DiffText symbols;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(U'\n', start);
+        end = end == DiffText::npos ? text.size() : end + 1;
+        DiffText line = text.substr(start, end - start);
+        auto found = ids.find(line);
+        if (found == ids.end()) {
+            found = ids.emplace(line, char32_t(lines.size())).first;
+            lines.push_back(std::move(line));
         }
+        symbols.push_back(found->second);
+        start = end;
     }
-    if (bestCommon.size() * 2 < longText.size()) return std::nullopt;
-    return TextDiffHalfMatch{bestLongA, bestLongB, bestShortA, bestShortB, bestCommon};
+    return symbols;
 }
 
-// Two texts that share a run at least half as long as the longer one split there: a fast
-// answer that may not be the shortest, used only when the diff has a deadline.
-std::optional<TextDiffHalfMatch> textDiffHalfMatch(const QString &text1, const QString &text2)
+std::vector<DiffText> diffSplitLines(const DiffText &text)
 {
-    const QString &longText = text1.size() > text2.size() ? text1 : text2;
-    const QString &shortText = text1.size() > text2.size() ? text2 : text1;
-    if (longText.size() < 4 || shortText.size() * 2 < longText.size()) return std::nullopt;
-    const auto hm1 = textDiffHalfMatchAt(longText, shortText, (longText.size() + 3) / 4);
-    const auto hm2 = textDiffHalfMatchAt(longText, shortText, (longText.size() + 1) / 2);
-    if (!hm1 && !hm2) return std::nullopt;
-    TextDiffHalfMatch hm;
-    if (!hm2) hm = *hm1;
-    else if (!hm1) hm = *hm2;
-    else hm = hm1->common.size() > hm2->common.size() ? *hm1 : *hm2;
-    if (text1.size() > text2.size()) return hm;
-    return TextDiffHalfMatch{hm.text2a, hm.text2b, hm.text1a, hm.text1b, hm.common};
+    std::vector<DiffText> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(U'\n', start);
+        end = end == DiffText::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
 }
 
-// Each line becomes one code unit (its number in `lines`), so the texts compare line by line.
-QString textDiffLinesToChars(const QString &text, QStringList &lines, QHash<QString, int> &numbers, qsizetype maxLines)
+// A block of rewritten paragraphs compared character by character. As many paragraphs
+// removed as written are compared pair by pair: an author who revised every paragraph
+// of a chapter gets each paragraph's changes, not one giant search across all of them.
+DiffPieces diffRewrittenBlock(const DiffText &deleted, const DiffText &inserted, DiffBudget &budget)
 {
-    QString out;
-    qsizetype lineStart = 0;
-    while (lineStart < text.size()) {
-        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
-        if (lineEnd == -1) lineEnd = text.size() - 1;
-        QString line = text.mid(lineStart, lineEnd - lineStart + 1);
-        auto found = numbers.constFind(line);
-        if (found != numbers.cend()) {
-            out.append(QChar(char16_t(found.value())));
+    const std::vector<DiffText> before = diffSplitLines(deleted);
+    const std::vector<DiffText> after = diffSplitLines(inserted);
+    if (before.size() < 2 || before.size() != after.size()) return diffMain(deleted, inserted, false, budget);
+    DiffPieces diffs;
+    for (size_t i = 0; i < before.size(); ++i) {
+        DiffPieces pair = diffMain(before[i], after[i], false, budget);
+        diffs.insert(diffs.end(), std::make_move_iterator(pair.begin()), std::make_move_iterator(pair.end()));
+    }
+    return diffs;
+}
+
+// Paragraphs first, then the characters of the paragraphs that changed.
+DiffPieces diffByParagraph(const DiffText &a, const DiffText &b, DiffBudget &budget)
+{
+    std::vector<DiffText> lines;
+    std::unordered_map<DiffText, char32_t> ids;
+    const DiffText symbolsA = diffLinesToSymbols(a, lines, ids);
+    const DiffText symbolsB = diffLinesToSymbols(b, lines, ids);
+    DiffPieces byLine = diffMain(symbolsA, symbolsB, false, budget);
+    for (DiffPiece &piece : byLine) {
+        DiffText text;
+        for (const char32_t id : piece.text) text += lines[size_t(id)];
+        piece.text = std::move(text);
+    }
+    diffCleanupSemantic(byLine);
+
+    DiffPieces diffs;
+    DiffText deleted;
+    DiffText inserted;
+    auto flush = [&] {
+        if (!deleted.empty() && !inserted.empty()) {
+            DiffPieces block = diffRewrittenBlock(deleted, inserted, budget);
+            diffs.insert(diffs.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+        } else if (!deleted.empty()) {
+            diffs.push_back({DiffOp::deleted, deleted});
+        } else if (!inserted.empty()) {
+            diffs.push_back({DiffOp::inserted, inserted});
+        }
+        deleted.clear();
+        inserted.clear();
+    };
+    for (DiffPiece &piece : byLine) {
+        if (piece.op == DiffOp::deleted) {
+            deleted += piece.text;
+        } else if (piece.op == DiffOp::inserted) {
+            inserted += piece.text;
         } else {
-            if (lines.size() == maxLines) {
-                // The rest of the text is one last line.
-                line = text.mid(lineStart);
-                lineEnd = text.size();
-            }
-            lines.append(line);
-            numbers.insert(line, int(lines.size() - 1));
-            out.append(QChar(char16_t(lines.size() - 1)));
-        }
-        lineStart = lineEnd + 1;
-    }
-    return out;
-}
-
-Pieces textDiffLineMode(const QString &text1, const QString &text2, TextDiffRun &run)
-{
-    QStringList lines{QString()};
-    QHash<QString, int> numbers;
-    const QString chars1 = textDiffLinesToChars(text1, lines, numbers, kTextDiffMaxLinesOld);
-    const QString chars2 = textDiffLinesToChars(text2, lines, numbers, kTextDiffMaxLinesNew);
-    Pieces pieces = textDiffMain(chars1, chars2, false, run);
-    for (Piece &piece : pieces) {
-        QString text;
-        for (QChar c : std::as_const(piece.text)) text += lines.at(c.unicode());
-        piece.text = text;
-    }
-    cleanupSemantic(pieces);
-
-    // Replaced runs of lines are compared again character by character.
-    pieces.append(Piece{Op::equal, QString()});
-    qsizetype pointer = 0;
-    int countDelete = 0, countInsert = 0;
-    QString textDelete, textInsert;
-    while (pointer < pieces.size()) {
-        switch (pieces[pointer].op) {
-        case Op::insert:
-            ++countInsert;
-            textInsert += pieces[pointer].text;
-            break;
-        case Op::remove:
-            ++countDelete;
-            textDelete += pieces[pointer].text;
-            break;
-        case Op::equal:
-            if (countDelete >= 1 && countInsert >= 1) {
-                pointer -= countDelete + countInsert;
-                pieces.remove(pointer, countDelete + countInsert);
-                const Pieces sub = textDiffMain(textDelete, textInsert, false, run);
-                for (qsizetype k = 0; k < sub.size(); ++k) pieces.insert(pointer + k, sub[k]);
-                pointer += sub.size();
-            }
-            countInsert = countDelete = 0;
-            textDelete.clear();
-            textInsert.clear();
-            break;
-        }
-        ++pointer;
-    }
-    pieces.removeLast();
-    return pieces;
-}
-
-Pieces textDiffCompute(const QString &text1, const QString &text2, bool checkLines, TextDiffRun &run)
-{
-    if (text1.isEmpty()) return Pieces{{Op::insert, text2}};
-    if (text2.isEmpty()) return Pieces{{Op::remove, text1}};
-    const bool firstLonger = text1.size() > text2.size();
-    const QString &longText = firstLonger ? text1 : text2;
-    const QString &shortText = firstLonger ? text2 : text1;
-    const qsizetype i = longText.indexOf(shortText);
-    if (i != -1) {
-        const Op op = firstLonger ? Op::remove : Op::insert;
-        Pieces out;
-        if (i > 0) out.append(Piece{op, longText.left(i)});
-        out.append(Piece{Op::equal, shortText});
-        if (i + shortText.size() < longText.size()) out.append(Piece{op, longText.mid(i + shortText.size())});
-        return out;
-    }
-    if (shortText.size() == 1) return Pieces{{Op::remove, text1}, {Op::insert, text2}};
-    if (run.deadline) {
-        if (const auto hm = textDiffHalfMatch(text1, text2)) {
-            Pieces out = textDiffMain(hm->text1a, hm->text2a, checkLines, run);
-            out.append(Piece{Op::equal, hm->common});
-            appendPieces(out, textDiffMain(hm->text1b, hm->text2b, checkLines, run));
-            return out;
+            flush();
+            diffs.push_back(std::move(piece));
         }
     }
-    if (checkLines && text1.size() > kTextDiffLineModeMin && text2.size() > kTextDiffLineModeMin)
-        return textDiffLineMode(text1, text2, run);
-    return textDiffBisect(text1, text2, run);
+    flush();
+    return diffs;
 }
 
-Pieces textDiffMain(const QString &text1, const QString &text2, bool checkLines, TextDiffRun &run)
+DiffPieces diffCompute(const DiffText &a, const DiffText &b, bool byParagraph, DiffBudget &budget)
 {
-    if (text1 == text2) return text1.isEmpty() ? Pieces{} : Pieces{{Op::equal, text1}};
-    const qsizetype prefix = commonPrefix(text1, text2);
-    const qsizetype suffix = commonSuffix(text1, text2, prefix);
-    const QString middle1 = text1.mid(prefix, text1.size() - prefix - suffix);
-    const QString middle2 = text2.mid(prefix, text2.size() - prefix - suffix);
-    Pieces pieces = textDiffCompute(middle1, middle2, checkLines, run);
-    if (prefix > 0) pieces.prepend(Piece{Op::equal, text1.left(prefix)});
-    if (suffix > 0) pieces.append(Piece{Op::equal, text1.right(suffix)});
-    cleanupMerge(pieces);
-    return pieces;
-}
-
-// Empty pieces go; neighbours of one kind become one piece.
-void textDiffJoinNeighbours(Pieces &pieces)
-{
-    Pieces joined;
-    joined.reserve(pieces.size());
-    for (Piece &piece : pieces) {
-        if (piece.text.isEmpty()) continue;
-        if (!joined.isEmpty() && joined.back().op == piece.op) {
-            joined.back().text += piece.text;
-            continue;
-        }
-        joined.append(std::move(piece));
+    if (a.empty()) return {{DiffOp::inserted, b}};
+    if (b.empty()) return {{DiffOp::deleted, a}};
+    const bool aLonger = a.size() > b.size();
+    const DiffText &longText = aLonger ? a : b;
+    const DiffText &shortText = aLonger ? b : a;
+    const size_t at = longText.find(shortText);
+    if (at != DiffText::npos) {
+        const DiffOp op = aLonger ? DiffOp::deleted : DiffOp::inserted;
+        return {{op, longText.substr(0, at)},
+                {DiffOp::equal, shortText},
+                {op, longText.substr(at + shortText.size())}};
     }
-    pieces = std::move(joined);
-}
-
-// How far the end of `one` overlaps the start of `two`.
-qsizetype textDiffCommonOverlap(QString text1, QString text2)
-{
-    const qsizetype length1 = text1.size();
-    const qsizetype length2 = text2.size();
-    if (length1 == 0 || length2 == 0) return 0;
-    if (length1 > length2) text1 = text1.right(length2);
-    else if (length1 < length2) text2 = text2.left(length1);
-    const qsizetype textLength = std::min(length1, length2);
-    if (text1 == text2) return textLength;
-    qsizetype best = 0;
-    qsizetype length = 1;
-    while (true) {
-        const QString pattern = text1.right(length);
-        const qsizetype found = text2.indexOf(pattern);
-        if (found == -1) return best;
-        length += found;
-        if (found == 0 || QStringView(text1).right(length) == QStringView(text2).left(length)) {
-            best = length;
-            ++length;
+    if (shortText.size() == 1) return {{DiffOp::deleted, a}, {DiffOp::inserted, b}};
+    if (budget.bounded()) {
+        if (auto half = diffHalfMatch(a, b)) {
+            DiffPieces diffs = diffMain(std::move(half->firstA), std::move(half->firstB), byParagraph, budget);
+            diffs.push_back({DiffOp::equal, std::move(half->common)});
+            DiffPieces rest = diffMain(std::move(half->secondA), std::move(half->secondB), byParagraph, budget);
+            diffs.insert(diffs.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+            return diffs;
         }
     }
+    if (byParagraph && a.size() > kDiffLineModeMinimum && b.size() > kDiffLineModeMinimum)
+        return diffByParagraph(a, b, budget);
+    return diffBisect(a, b, budget);
 }
 
-// How good a boundary between `one` and `two` is for an edit to start or end at: 6 at the
-// edge of the text, 5 at a blank line, 4 at a line break, 3 at the end of a sentence
-// before a blank, 2 at a blank, 1 at punctuation, 0 inside a word.
-int textDiffBoundaryScore(QStringView one, QStringView two)
+DiffPieces diffMain(DiffText a, DiffText b, bool byParagraph, DiffBudget &budget)
 {
-    if (one.isEmpty() || two.isEmpty()) return 6;
-    const QChar char1 = one.back();
-    const QChar char2 = two.front();
-    const bool nonAlnum1 = !char1.isLetterOrNumber();
-    const bool nonAlnum2 = !char2.isLetterOrNumber();
-    const bool space1 = nonAlnum1 && char1.isSpace();
-    const bool space2 = nonAlnum2 && char2.isSpace();
-    const bool break1 = space1 && (char1 == QLatin1Char('\n') || char1 == QLatin1Char('\r'));
-    const bool break2 = space2 && (char2 == QLatin1Char('\n') || char2 == QLatin1Char('\r'));
-    const bool blank1 = break1 && (one.endsWith(u"\n\n") || one.endsWith(u"\n\r\n"));
-    const bool blank2 = break2 && (two.startsWith(u"\n\n") || two.startsWith(u"\r\n\n") || two.startsWith(u"\n\r\n")
-                                   || two.startsWith(u"\r\n\r\n"));
-    if (blank1 || blank2) return 5;
-    if (break1 || break2) return 4;
-    if (nonAlnum1 && !space1 && space2) return 3;
-    if (space1 || space2) return 2;
-    if (nonAlnum1 || nonAlnum2) return 1;
-    return 0;
-}
-
-// A single edit between two equalities slides sideways to the best boundary nearby.
-void textDiffCleanupSemanticLossless(Pieces &pieces)
-{
-    qsizetype pointer = 1;
-    while (pointer < pieces.size() - 1) {
-        if (pieces[pointer - 1].op == Op::equal && pieces[pointer + 1].op == Op::equal) {
-            QString equality1 = pieces[pointer - 1].text;
-            QString edit = pieces[pointer].text;
-            QString equality2 = pieces[pointer + 1].text;
-            const qsizetype offset = commonSuffix(equality1, edit);
-            if (offset > 0) {
-                const QString common = edit.right(offset);
-                equality1.chop(offset);
-                edit = common + edit.left(edit.size() - offset);
-                equality2 = common + equality2;
-            }
-            QString bestEquality1 = equality1;
-            QString bestEdit = edit;
-            QString bestEquality2 = equality2;
-            int bestScore = textDiffBoundaryScore(equality1, edit) + textDiffBoundaryScore(edit, equality2);
-            int slide = 0;
-            while (!edit.isEmpty() && !equality2.isEmpty() && edit.front() == equality2.front()
-                   && slide++ < kTextDiffMaxSlide) {
-                equality1 += edit.front();
-                edit = edit.mid(1) + equality2.front();
-                equality2 = equality2.mid(1);
-                const int score = textDiffBoundaryScore(equality1, edit) + textDiffBoundaryScore(edit, equality2);
-                if (score >= bestScore) {
-                    bestScore = score;
-                    bestEquality1 = equality1;
-                    bestEdit = edit;
-                    bestEquality2 = equality2;
-                }
-            }
-            if (pieces[pointer - 1].text != bestEquality1) {
-                if (!bestEquality1.isEmpty()) {
-                    pieces[pointer - 1].text = bestEquality1;
-                } else {
-                    pieces.removeAt(pointer - 1);
-                    --pointer;
-                }
-                pieces[pointer].text = bestEdit;
-                if (!bestEquality2.isEmpty()) {
-                    pieces[pointer + 1].text = bestEquality2;
-                } else {
-                    pieces.removeAt(pointer + 1);
-                    --pointer;
-                }
-            }
-        }
-        ++pointer;
+    if (a == b) {
+        if (a.empty()) return {};
+        return {{DiffOp::equal, std::move(a)}};
     }
+    const size_t prefix = diffPrefixLength(a, b);
+    DiffText commonStart = a.substr(0, prefix);
+    a.erase(0, prefix);
+    b.erase(0, prefix);
+    const size_t suffix = diffSuffixLength(a, b);
+    DiffText commonEnd = a.substr(a.size() - suffix);
+    a.resize(a.size() - suffix);
+    b.resize(b.size() - suffix);
+
+    DiffPieces diffs;
+    if (!commonStart.empty()) diffs.push_back({DiffOp::equal, std::move(commonStart)});
+    DiffPieces middle = diffCompute(a, b, byParagraph, budget);
+    diffs.insert(diffs.end(), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    if (!commonEnd.empty()) diffs.push_back({DiffOp::equal, std::move(commonEnd)});
+    diffCleanupMerge(diffs);
+    return diffs;
 }
 
 } // namespace
 
-qsizetype commonPrefix(QStringView a, QStringView b)
+qsizetype TextDiff::commonPrefix(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     const QChar *pa = a.data();
     const QChar *pb = b.data();
     if (pa == pb) return n;
     qsizetype i = 0;
-    while (i + kTextDiffCompareBlock <= n && std::memcmp(pa + i, pb + i, kTextDiffCompareBlock * sizeof(QChar)) == 0)
-        i += kTextDiffCompareBlock;
+    while (i + kDiffCompareBlockUnits <= n
+           && std::memcmp(pa + i, pb + i, kDiffCompareBlockUnits * sizeof(QChar)) == 0)
+        i += kDiffCompareBlockUnits;
     while (i < n && pa[i] == pb[i]) ++i;
     return i;
 }
 
-qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor)
+qsizetype TextDiff::commonSuffix(QStringView a, QStringView b, qsizetype floor)
 {
     const qsizetype limit = std::max<qsizetype>(0, std::min(a.size(), b.size()) - std::max<qsizetype>(0, floor));
     const QChar *ea = a.data() + a.size();
     const QChar *eb = b.data() + b.size();
     if (ea == eb) return limit;
     qsizetype k = 0;
-    while (k + kTextDiffCompareBlock <= limit
-           && std::memcmp(ea - k - kTextDiffCompareBlock, eb - k - kTextDiffCompareBlock,
-                          kTextDiffCompareBlock * sizeof(QChar)) == 0)
-        k += kTextDiffCompareBlock;
+    while (k + kDiffCompareBlockUnits <= limit
+           && std::memcmp(ea - k - kDiffCompareBlockUnits, eb - k - kDiffCompareBlockUnits,
+                          kDiffCompareBlockUnits * sizeof(QChar))
+                  == 0)
+        k += kDiffCompareBlockUnits;
     while (k < limit && ea[-k - 1] == eb[-k - 1]) ++k;
     return k;
 }
 
-void cleanupMerge(QList<Piece> &pieces)
+QList<TextDiffSegment> TextDiff::compute(QStringView oldText, QStringView newText, qint64 deadlineMs)
 {
-    pieces.append(Piece{Op::equal, QString()});
-    qsizetype pointer = 0;
-    int countDelete = 0, countInsert = 0;
-    QString textDelete, textInsert;
-    while (pointer < pieces.size()) {
-        switch (pieces[pointer].op) {
-        case Op::insert:
-            ++countInsert;
-            textInsert += pieces[pointer].text;
-            ++pointer;
-            break;
-        case Op::remove:
-            ++countDelete;
-            textDelete += pieces[pointer].text;
-            ++pointer;
-            break;
-        case Op::equal:
-            if (countDelete + countInsert > 1) {
-                if (countDelete != 0 && countInsert != 0) {
-                    // Text common to both sides of the edit moves out of it.
-                    qsizetype common = commonPrefix(textInsert, textDelete);
-                    if (common != 0) {
-                        const qsizetype before = pointer - countDelete - countInsert - 1;
-                        if (before >= 0 && pieces[before].op == Op::equal) {
-                            pieces[before].text += textInsert.left(common);
-                        } else {
-                            pieces.prepend(Piece{Op::equal, textInsert.left(common)});
-                            ++pointer;
-                        }
-                        textInsert = textInsert.mid(common);
-                        textDelete = textDelete.mid(common);
-                    }
-                    common = commonSuffix(textInsert, textDelete);
-                    if (common != 0) {
-                        pieces[pointer].text = textInsert.right(common) + pieces[pointer].text;
-                        textInsert.chop(common);
-                        textDelete.chop(common);
-                    }
-                }
-                pointer -= countDelete + countInsert;
-                pieces.remove(pointer, countDelete + countInsert);
-                if (!textDelete.isEmpty()) pieces.insert(pointer++, Piece{Op::remove, textDelete});
-                if (!textInsert.isEmpty()) pieces.insert(pointer++, Piece{Op::insert, textInsert});
-                ++pointer;
-            } else if (pointer != 0 && pieces[pointer - 1].op == Op::equal) {
-                pieces[pointer - 1].text += pieces[pointer].text;
-                pieces.removeAt(pointer);
-            } else {
-                ++pointer;
-            }
-            countInsert = countDelete = 0;
-            textDelete.clear();
-            textInsert.clear();
-            break;
-        }
-    }
-    // Neighbouring equalities (left by an edit that vanished) join; empty pieces go.
-    textDiffJoinNeighbours(pieces);
-
-    // A single edit between two equalities that repeats one of them moves over it, which
-    // may leave two equalities side by side: then once more.
-    bool changes = false;
-    pointer = 1;
-    while (pointer < pieces.size() - 1) {
-        const Piece &previous = pieces[pointer - 1];
-        const Piece &next = pieces[pointer + 1];
-        if (previous.op == Op::equal && next.op == Op::equal) {
-            const QString edit = pieces[pointer].text;
-            if (edit.endsWith(previous.text)) {
-                const QString before = previous.text;
-                pieces[pointer].text = before + edit.left(edit.size() - before.size());
-                pieces[pointer + 1].text = before + pieces[pointer + 1].text;
-                pieces.removeAt(pointer - 1);
-                changes = true;
-            } else if (edit.startsWith(next.text)) {
-                const QString after = next.text;
-                pieces[pointer - 1].text += after;
-                pieces[pointer].text = edit.mid(after.size()) + after;
-                pieces.removeAt(pointer + 1);
-                changes = true;
-            }
-        }
-        ++pointer;
-    }
-    if (changes) cleanupMerge(pieces);
+    if (deadlineMs <= 0) return compute(oldText, newText, Expired{});
+    const QDeadlineTimer deadline(deadlineMs);
+    return compute(oldText, newText, Expired([deadline] { return deadline.hasExpired(); }));
 }
 
-void cleanupSemantic(QList<Piece> &pieces)
+QList<TextDiffSegment> TextDiff::compute(QStringView oldText, QStringView newText, const Expired &expired)
 {
-    bool changes = false;
-    QList<qsizetype> equalities;
-    QString lastEquality;
-    qsizetype pointer = 0;
-    qsizetype insertions1 = 0, deletions1 = 0, insertions2 = 0, deletions2 = 0;
-    while (pointer < pieces.size()) {
-        if (pieces[pointer].op == Op::equal) {
-            equalities.append(pointer);
-            insertions1 = insertions2;
-            deletions1 = deletions2;
-            insertions2 = deletions2 = 0;
-            lastEquality = pieces[pointer].text;
-        } else {
-            if (pieces[pointer].op == Op::insert) insertions2 += pieces[pointer].text.size();
-            else deletions2 += pieces[pointer].text.size();
-            // An equality no longer than the edits on either side of it reads better as
-            // part of them.
-            if (!lastEquality.isEmpty() && lastEquality.size() <= std::max(insertions1, deletions1)
-                && lastEquality.size() <= std::max(insertions2, deletions2)) {
-                const qsizetype at = equalities.back();
-                pieces.insert(at, Piece{Op::remove, lastEquality});
-                pieces[at + 1].op = Op::insert;
-                equalities.removeLast();
-                if (!equalities.isEmpty()) equalities.removeLast();
-                pointer = equalities.isEmpty() ? -1 : equalities.back();
-                insertions1 = deletions1 = insertions2 = deletions2 = 0;
-                lastEquality.clear();
-                changes = true;
-            }
-        }
-        ++pointer;
-    }
-    if (changes) cleanupMerge(pieces);
-    textDiffCleanupSemanticLossless(pieces);
+    // The shared start and end are found on the UTF-16 texts with memcmp; a boundary
+    // inside a surrogate pair moves back to the pair's start.
+    qsizetype prefix = commonPrefix(oldText, newText);
+    if (prefix > 0 && oldText[prefix - 1].isHighSurrogate()) --prefix;
+    qsizetype suffix = commonSuffix(oldText, newText, prefix);
+    if (suffix > 0 && oldText[oldText.size() - suffix].isLowSurrogate()) --suffix;
 
-    // A deletion and an insertion that overlap: the overlap is common text.
-    pointer = 1;
-    while (pointer < pieces.size()) {
-        if (pieces[pointer - 1].op == Op::remove && pieces[pointer].op == Op::insert) {
-            const QString deletion = pieces[pointer - 1].text;
-            const QString insertion = pieces[pointer].text;
-            if (std::min(deletion.size(), insertion.size()) <= kTextDiffMaxOverlapScan) {
-                const qsizetype overlap1 = textDiffCommonOverlap(deletion, insertion);
-                const qsizetype overlap2 = textDiffCommonOverlap(insertion, deletion);
-                if (overlap1 >= overlap2) {
-                    if (overlap1 * 2 >= deletion.size() || overlap1 * 2 >= insertion.size()) {
-                        pieces.insert(pointer, Piece{Op::equal, insertion.left(overlap1)});
-                        pieces[pointer - 1].text = deletion.left(deletion.size() - overlap1);
-                        pieces[pointer + 1].text = insertion.mid(overlap1);
-                        ++pointer;
-                    }
-                } else if (overlap2 * 2 >= deletion.size() || overlap2 * 2 >= insertion.size()) {
-                    pieces.insert(pointer, Piece{Op::equal, deletion.left(overlap2)});
-                    pieces[pointer - 1] = Piece{Op::insert, insertion.left(insertion.size() - overlap2)};
-                    pieces[pointer + 1] = Piece{Op::remove, deletion.mid(overlap2)};
-                    ++pointer;
-                }
-            }
-            ++pointer;
-        }
-        ++pointer;
+    DiffBudget budget{expired};
+    DiffPieces diffs;
+    if (prefix > 0) diffs.push_back({DiffOp::equal, diffCodePoints(oldText.left(prefix))});
+    DiffPieces middle = diffMain(diffCodePoints(oldText.mid(prefix, oldText.size() - prefix - suffix)),
+                                 diffCodePoints(newText.mid(prefix, newText.size() - prefix - suffix)), true, budget);
+    diffs.insert(diffs.end(), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    if (suffix > 0) diffs.push_back({DiffOp::equal, diffCodePoints(oldText.right(suffix))});
+    diffCleanupMerge(diffs);
+    diffCleanupSemantic(diffs);
+
+    QList<TextDiffSegment> segments;
+    segments.reserve(qsizetype(diffs.size()));
+    for (const DiffPiece &piece : diffs) {
+        TextDiffSegment segment;
+        segment.kind = piece.op == DiffOp::equal     ? TextDiffSegment::Kind::equal
+                       : piece.op == DiffOp::deleted ? TextDiffSegment::Kind::deleted
+                                                     : TextDiffSegment::Kind::inserted;
+        segment.text.reserve(qsizetype(piece.text.size()));
+        diffAppendUtf16(segment.text, piece.text);
+        segments.append(std::move(segment));
     }
-    // An overlap that took a whole side, or an equality the slide used up, leaves an empty
-    // piece or two edits of one kind side by side.
-    textDiffJoinNeighbours(pieces);
+    return segments;
 }
 
-Result diff(const QString &oldText, const QString &newText, std::optional<Deadline> deadline)
+QCoro::Task<QList<TextDiffSegment>> TextDiff::computeInWorker(QString oldText, QString newText, qint64 deadlineMs)
 {
-    TextDiffRun run{deadline};
-    Result result;
-    result.pieces = textDiffMain(oldText, newText, true, run);
-    cleanupSemantic(result.pieces);
-    result.timedOut = run.timedOut;
-    return result;
-}
-
-QCoro::Task<Result> diffInWorker(QString oldText, QString newText, int timeoutMs)
-{
-    auto result = std::make_shared<Result>();
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-    QCoro::Task<void> work = core::runInWorker([result, oldText, newText, deadline] {
-        *result = diff(oldText, newText, deadline);
+    auto result = std::make_shared<QList<TextDiffSegment>>();
+    QCoro::Task<> working = runInWorker([result, oldText, newText, deadlineMs] {
+        *result = compute(oldText, newText, deadlineMs);
     });
-    co_await std::move(work);
-    co_return *result;
+    co_await std::move(working);
+    QList<TextDiffSegment> segments = *result;
+    co_return segments;
 }
 
-QString oldTextOf(const QList<Piece> &pieces)
+QString TextDiff::oldTextOf(const QList<TextDiffSegment> &segments)
 {
-    QString text;
-    for (const Piece &piece : pieces)
-        if (piece.op != Op::insert) text += piece.text;
-    return text;
+    QString out;
+    for (const TextDiffSegment &segment : segments)
+        if (segment.kind != TextDiffSegment::Kind::inserted) out += segment.text;
+    return out;
 }
 
-QString newTextOf(const QList<Piece> &pieces)
+QString TextDiff::newTextOf(const QList<TextDiffSegment> &segments)
 {
-    QString text;
-    for (const Piece &piece : pieces)
-        if (piece.op != Op::remove) text += piece.text;
-    return text;
+    QString out;
+    for (const TextDiffSegment &segment : segments)
+        if (segment.kind != TextDiffSegment::Kind::deleted) out += segment.text;
+    return out;
 }
 
-} // namespace TextDiff
+} // namespace core

@@ -1,65 +1,60 @@
 #pragma once
 
-// The one text diff of the application, in UTF-16 code units.
+// A character-level diff of two texts: Myers' O(ND) algorithm with the middle snake,
+// a paragraph-level first pass for long texts, and a semantic clean-up that folds tiny
+// coincidental equalities into the edits around them, so a reader sees "this sentence
+// was rewritten" rather than every shared particle.
 //
-// `commonPrefix` and `commonSuffix` serve every keystroke of the editor (they compare in
-// blocks with memcmp, so a 1M-unit chapter costs a memory pass). `diff` compares two
-// versions of a text for a person to read: Myers' O(ND) difference with the middle
-// snake, run on paragraphs first when the texts are long, then the semantic clean-up
-// (small equalities swallowed by the edits around them, edits slid to word and line
-// boundaries, overlaps of a deletion and an insertion turned into common text).
+// Work is bounded by a deadline: once it passes, the remaining differences are given as
+// whole deletions and insertions, coarser but still exact. Whatever the segmentation,
+// the old text is the equal and deleted segments in order, and the new text the equal
+// and inserted ones.
 //
-// A diff has a deadline. Once it passes, the parts not compared yet come out as one
-// deletion and one insertion: the result is coarser but always complete, so the old
-// text is the equal and removed pieces in order and the new text the equal and inserted
-// pieces in order. Long texts belong in a worker (`diffInWorker`), never on the UI thread.
+// Texts are compared by code point: no segment ever starts or ends inside a surrogate
+// pair. Pure computation with no Qt objects, safe on any thread.
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
-#include <chrono>
-#include <optional>
+#include <functional>
 
-namespace TextDiff {
+namespace core {
 
-enum class Op { equal, insert, remove };
-
-struct Piece {
-    Op op = Op::equal;
+struct TextDiffSegment {
+    enum class Kind { equal, deleted, inserted };
+    Kind kind = Kind::equal;
     QString text;
-    bool operator==(const Piece &) const = default;
+    bool operator==(const TextDiffSegment &) const = default;
 };
 
-struct Result {
-    QList<Piece> pieces;
-    // The deadline passed: some parts are compared only as a whole.
-    bool timedOut = false;
+class TextDiff {
+public:
+    // The default bound of one comparison.
+    static constexpr qint64 kDefaultDeadlineMs = 1000;
+
+    // Asked between rounds of work; true ends the search for a finer result.
+    using Expired = std::function<bool()>;
+
+    // `oldText` against `newText` within `deadlineMs` of wall time (0 or less: no bound).
+    static QList<TextDiffSegment> compute(QStringView oldText, QStringView newText,
+                                          qint64 deadlineMs = kDefaultDeadlineMs);
+    // The same with the caller's own test of the deadline.
+    static QList<TextDiffSegment> compute(QStringView oldText, QStringView newText, const Expired &expired);
+    // `compute` on a thread of the worker pool.
+    static QCoro::Task<QList<TextDiffSegment>> computeInWorker(QString oldText, QString newText,
+                                                               qint64 deadlineMs = kDefaultDeadlineMs);
+
+    // The texts a segmentation stands for.
+    static QString oldTextOf(const QList<TextDiffSegment> &segments);
+    static QString newTextOf(const QList<TextDiffSegment> &segments);
+
+    // Common prefix and suffix in UTF-16 code units, compared in blocks with memcmp so a
+    // long shared stretch costs a memory pass. The suffix never reaches into the first
+    // `floor` units of either text.
+    static qsizetype commonPrefix(QStringView a, QStringView b);
+    static qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor = 0);
 };
 
-using Deadline = std::chrono::steady_clock::time_point;
-
-// The number of leading code units `a` and `b` share (at most the shorter length).
-qsizetype commonPrefix(QStringView a, QStringView b);
-// The number of trailing code units `a` and `b` share, never reaching into the first
-// `floor` units of either text (the suffix is at most min(a, b) - floor long).
-qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor = 0);
-
-// The pieces that turn `oldText` into `newText`, cleaned up for reading. No deadline:
-// compares to the end.
-Result diff(const QString &oldText, const QString &newText, std::optional<Deadline> deadline = std::nullopt);
-
-// `diff` with a deadline `timeoutMs` from now, on a thread of the worker pool.
-QCoro::Task<Result> diffInWorker(QString oldText, QString newText, int timeoutMs);
-
-// The clean-up steps on their own (diff runs them): the semantic clean-up, and the merge
-// of neighbouring pieces of one kind with common text of an edit pair moved out.
-void cleanupSemantic(QList<Piece> &pieces);
-void cleanupMerge(QList<Piece> &pieces);
-
-// The two texts a list of pieces stands for.
-QString oldTextOf(const QList<Piece> &pieces);
-QString newTextOf(const QList<Piece> &pieces);
-
-} // namespace TextDiff
+} // namespace core

@@ -1,11 +1,10 @@
-// The application's text diff: what a person reads in a comparison (edits at word and
-// sentence boundaries, small common bits swallowed by the edits around them), that every
-// result rebuilds both texts exactly, also when the deadline cuts the comparison short,
-// and that the comparison of long texts runs in a worker.
-
-#include "await.h"
+// The text diff: every segmentation rebuilds both texts (random texts with surrogate
+// pairs and line breaks), the semantic clean-up gives readable edits, and an expired
+// deadline still gives an exact, coarser answer at once.
 
 #include "core/text_diff.h"
+
+#include "await.h"
 
 #include <QRandomGenerator>
 
@@ -13,156 +12,200 @@
 
 namespace {
 
-using TextDiff::Op;
-using TextDiff::Piece;
+using core::TextDiff;
+using core::TextDiffSegment;
+using Kind = TextDiffSegment::Kind;
 
-QString describePieces(const QList<Piece> &pieces)
+QString describeSegments(const QList<TextDiffSegment> &segments)
 {
     QString out;
-    for (const Piece &p : pieces) {
-        out += p.op == Op::equal ? QStringLiteral("=") : p.op == Op::insert ? QStringLiteral("+") : QStringLiteral("-");
-        out += QStringLiteral("[") + p.text + QStringLiteral("]");
+    for (const TextDiffSegment &s : segments) {
+        const char *mark = s.kind == Kind::equal ? "=" : s.kind == Kind::deleted ? "-" : "+";
+        out += QString::fromLatin1(mark) + QLatin1Char('[') + s.text + QLatin1String("] ");
     }
     return out;
 }
 
-// Rebuilds both sides, has no empty piece and never two equal pieces side by side.
-void expectWellFormed(const QList<Piece> &pieces, const QString &oldText, const QString &newText)
+// Rebuilds both texts, has no empty segment, never two neighbours of one kind, and no
+// boundary inside a surrogate pair.
+void expectSound(const QList<TextDiffSegment> &segments, const QString &oldText, const QString &newText)
 {
-    EXPECT_EQ(TextDiff::oldTextOf(pieces), oldText);
-    EXPECT_EQ(TextDiff::newTextOf(pieces), newText);
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        EXPECT_FALSE(pieces[i].text.isEmpty()) << describePieces(pieces).toStdString();
-        if (i > 0) EXPECT_FALSE(pieces[i].op == pieces[i - 1].op) << describePieces(pieces).toStdString();
+    SCOPED_TRACE(describeSegments(segments).left(400).toStdString());
+    EXPECT_EQ(TextDiff::oldTextOf(segments), oldText);
+    EXPECT_EQ(TextDiff::newTextOf(segments), newText);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const TextDiffSegment &s = segments[i];
+        ASSERT_FALSE(s.text.isEmpty()) << "segment " << i;
+        EXPECT_FALSE(s.text.front().isLowSurrogate()) << "segment " << i << " starts inside a pair";
+        EXPECT_FALSE(s.text.back().isHighSurrogate()) << "segment " << i << " ends inside a pair";
+        if (i > 0) {
+            EXPECT_NE(segments[i - 1].kind, s.kind) << "segments " << i - 1 << " and " << i;
+        }
     }
+}
+
+// Text over a small alphabet (so the texts share a lot) of Chinese characters,
+// punctuation, emoji outside the BMP and line breaks.
+QString randomText(QRandomGenerator &random, int length)
+{
+    static const QStringList alphabet = {
+        QStringLiteral("天"), QStringLiteral("地"), QStringLiteral("人"), QStringLiteral("和"),
+        QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("\n"), QStringLiteral(" "),
+        QStringLiteral("😀"), QStringLiteral("𠀀"), QStringLiteral("𩸽"), QStringLiteral("a")};
+    QString out;
+    for (int i = 0; i < length; ++i) out += alphabet[random.bounded(int(alphabet.size()))];
+    return out;
+}
+
+// `text` with a few random edits: deletions, insertions and replacements at code point
+// boundaries.
+QString mutate(QRandomGenerator &random, const QString &text, int edits)
+{
+    QList<uint> points = text.toUcs4();
+    const QList<uint> extra = randomText(random, 8).toUcs4();
+    for (int e = 0; e < edits; ++e) {
+        const int at = points.isEmpty() ? 0 : random.bounded(int(points.size()));
+        switch (random.bounded(3)) {
+        case 0:
+            if (!points.isEmpty()) points.remove(at, std::min<qsizetype>(1 + random.bounded(4), points.size() - at));
+            break;
+        case 1:
+            for (int k = random.bounded(1, 5); k > 0; --k) points.insert(at, extra[random.bounded(int(extra.size()))]);
+            break;
+        default:
+            if (!points.isEmpty()) points[at] = extra[random.bounded(int(extra.size()))];
+        }
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
+TEST(TextDiffTest, SegmentsRebuildBothTextsOnRandomTexts)
+{
+    QRandomGenerator random(20240305);
+    for (int round = 0; round < 400; ++round) {
+        const QString oldText = randomText(random, random.bounded(0, 160));
+        const QString newText =
+            round % 5 == 0 ? randomText(random, random.bounded(0, 160)) : mutate(random, oldText, random.bounded(1, 8));
+        SCOPED_TRACE(round);
+        expectSound(TextDiff::compute(oldText, newText), oldText, newText);
+        expectSound(TextDiff::compute(newText, oldText), newText, oldText);
+    }
+}
+
+TEST(TextDiffTest, LongTextsWithParagraphsAreComparedParagraphFirst)
+{
+    QRandomGenerator random(77);
+    for (int round = 0; round < 20; ++round) {
+        QString oldText;
+        for (int p = 0; p < 40; ++p) oldText += randomText(random, random.bounded(20, 80)).remove(QLatin1Char('\n')) + u'\n';
+        const QString newText = mutate(random, oldText, random.bounded(1, 30));
+        SCOPED_TRACE(round);
+        expectSound(TextDiff::compute(oldText, newText), oldText, newText);
+    }
+}
+
+TEST(TextDiffTest, ReadableSegmentsForTypicalEdits)
+{
+    struct Case {
+        const char *name;
+        QString oldText;
+        QString newText;
+        QList<TextDiffSegment> expected;
+    };
+    const QList<Case> cases = {
+        {"identical", QStringLiteral("山高水长"), QStringLiteral("山高水长"), {{Kind::equal, QStringLiteral("山高水长")}}},
+        {"both empty", QString(), QString(), {}},
+        {"all new", QString(), QStringLiteral("新写的"), {{Kind::inserted, QStringLiteral("新写的")}}},
+        {"all gone", QStringLiteral("删掉的"), QString(), {{Kind::deleted, QStringLiteral("删掉的")}}},
+        {"one word replaced",
+         QStringLiteral("猫坐在垫子上。"),
+         QStringLiteral("狗坐在垫子上。"),
+         {{Kind::deleted, QStringLiteral("猫")}, {Kind::inserted, QStringLiteral("狗")},
+          {Kind::equal, QStringLiteral("坐在垫子上。")}}},
+        // Shared single characters inside a rewritten clause fold into the edit.
+        {"coincidental equalities fold",
+         QStringLiteral("我们今天去爬山吧"),
+         QStringLiteral("你们明天去看海吧"),
+         {{Kind::deleted, QStringLiteral("我们今天去爬山")}, {Kind::inserted, QStringLiteral("你们明天去看海")},
+          {Kind::equal, QStringLiteral("吧")}}},
+        // An insertion lands on a word boundary, not inside a word.
+        {"insertion at a word boundary",
+         QStringLiteral("The cat"),
+         QStringLiteral("The big cat"),
+         {{Kind::equal, QStringLiteral("The ")}, {Kind::inserted, QStringLiteral("big ")},
+          {Kind::equal, QStringLiteral("cat")}}},
+        {"a pair is never split",
+         QStringLiteral("😀"),
+         QStringLiteral("😁"),
+         {{Kind::deleted, QStringLiteral("😀")}, {Kind::inserted, QStringLiteral("😁")}}},
+        {"a paragraph inserted",
+         QStringLiteral("第一段。\n第三段。\n"),
+         QStringLiteral("第一段。\n第二段。\n第三段。\n"),
+         {{Kind::equal, QStringLiteral("第一段。\n")}, {Kind::inserted, QStringLiteral("第二段。\n")},
+          {Kind::equal, QStringLiteral("第三段。\n")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<TextDiffSegment> got = TextDiff::compute(c.oldText, c.newText);
+        EXPECT_EQ(describeSegments(got), describeSegments(c.expected));
+    }
+}
+
+// A text of `paragraphs` paragraphs of about 200 code units and a copy with changes in
+// roughly `percent` of its units.
+std::pair<QString, QString> chapterPair(int paragraphs, int percent, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QString oldText;
+    for (int p = 0; p < paragraphs; ++p) {
+        for (int i = 0; i < 200; ++i) oldText += QChar(char16_t(0x4E00 + random.bounded(3000)));
+        oldText += u'\n';
+    }
+    QString newText = oldText;
+    const int edits = int(oldText.size()) * percent / 100 / 20;
+    for (int e = 0; e < edits; ++e) {
+        const int at = random.bounded(int(newText.size()));
+        QString replacement;
+        for (int i = random.bounded(1, 30); i > 0; --i) replacement += QChar(char16_t(0x4E00 + random.bounded(3000)));
+        newText.replace(at, std::min<qsizetype>(random.bounded(1, 20), newText.size() - at), replacement);
+    }
+    return {oldText, newText};
+}
+
+TEST(TextDiffTest, AnExpiredDeadlineGivesACoarseButExactAnswerAtOnce)
+{
+    // 200 k units in 1,000 paragraphs, with changes spread all over.
+    const auto [oldText, newText] = chapterPair(1000, 5, 11);
+    ASSERT_GE(oldText.size(), 200000);
+
+    // Expired from the first question on: the work stops at once, and the answer still
+    // stands for both texts.
+    int asked = 0;
+    const QList<TextDiffSegment> coarse =
+        TextDiff::compute(oldText, newText, TextDiff::Expired([&asked] { return ++asked > 0; }));
+    EXPECT_EQ(asked, 1) << "once expired, the deadline is not asked again";
+    expectSound(coarse, oldText, newText);
+
+    // Expiring midway gives an answer between the coarse and the fine one.
+    int budget = 0;
+    const QList<TextDiffSegment> partial =
+        TextDiff::compute(oldText, newText, TextDiff::Expired([&budget] { return ++budget > 2000; }));
+    expectSound(partial, oldText, newText);
+
+    const QList<TextDiffSegment> fine = TextDiff::compute(oldText, newText, 0);
+    expectSound(fine, oldText, newText);
+    EXPECT_GE(fine.size(), partial.size());
+    EXPECT_GE(partial.size(), coarse.size());
+    EXPECT_GT(fine.size(), 100) << "spread changes give many segments";
+}
+
+TEST(TextDiffTest, RunsOnAWorkerThread)
+{
+    const QString oldText = QStringLiteral("旧的一行。\n相同的一行。\n");
+    const QString newText = QStringLiteral("新的一行。\n相同的一行。\n");
+    const QList<TextDiffSegment> segments = testenv::await(TextDiff::computeInWorker(oldText, newText));
+    expectSound(segments, oldText, newText);
+    EXPECT_EQ(segments, TextDiff::compute(oldText, newText));
 }
 
 } // namespace
-
-TEST(TextDiff, ReadableComparisonsOfShortTexts)
-{
-    struct Case {
-        QString oldText;
-        QString newText;
-        QString expected;
-    };
-    const QList<Case> cases = {
-        {QString(), QString(), QString()},
-        {QStringLiteral("雨夜"), QStringLiteral("雨夜"), QStringLiteral("=[雨夜]")},
-        {QString(), QStringLiteral("新写的"), QStringLiteral("+[新写的]")},
-        {QStringLiteral("删掉的"), QString(), QStringLiteral("-[删掉的]")},
-        {QStringLiteral("今天天气很好。"), QStringLiteral("今天天气不好。"),
-         QStringLiteral("=[今天天气]-[很]+[不]=[好。]")},
-        // A line typed in between is one insertion, ending at the line break.
-        {QStringLiteral("第一段\n第三段\n"), QStringLiteral("第一段\n第二段\n第三段\n"),
-         QStringLiteral("=[第一段\n]+[第二段\n]=[第三段\n]")},
-        // One shared character inside a rewrite reads as part of the rewrite.
-        {QStringLiteral("mouse"), QStringLiteral("sofas"), QStringLiteral("-[mouse]+[sofas]")},
-        // A deletion and an insertion that overlap share the overlap.
-        {QStringLiteral("他走了过来"), QStringLiteral("走了过来的人"), QStringLiteral("-[他]=[走了过来]+[的人]")},
-    };
-    for (const Case &c : cases) {
-        const TextDiff::Result result = TextDiff::diff(c.oldText, c.newText);
-        EXPECT_EQ(describePieces(result.pieces), c.expected) << c.oldText.toStdString() << " → " << c.newText.toStdString();
-        EXPECT_FALSE(result.timedOut);
-        expectWellFormed(result.pieces, c.oldText, c.newText);
-    }
-}
-
-TEST(TextDiff, CleanUpStepsTable)
-{
-    struct Case {
-        QList<Piece> pieces;
-        QString semantic;
-    };
-    const QList<Case> cases = {
-        // A small equality between two edits joins them.
-        {{{Op::remove, QStringLiteral("a")}, {Op::equal, QStringLiteral("b")}, {Op::remove, QStringLiteral("c")}},
-         QStringLiteral("-[abc]+[b]")},
-        // A long one stays.
-        {{{Op::remove, QStringLiteral("ab")}, {Op::insert, QStringLiteral("cd")}, {Op::equal, QStringLiteral("12")},
-          {Op::remove, QStringLiteral("e")}},
-         QStringLiteral("-[ab]+[cd]=[12]-[e]")},
-        // An edit slides to the sentence boundary.
-        {{{Op::equal, QStringLiteral("他笑了。她")}, {Op::insert, QStringLiteral("哭了。她")},
-          {Op::equal, QStringLiteral("走了。")}},
-         QStringLiteral("=[他笑了。]+[她哭了。]=[她走了。]")},
-    };
-    for (const Case &c : cases) {
-        QList<Piece> pieces = c.pieces;
-        TextDiff::cleanupSemantic(pieces);
-        EXPECT_EQ(describePieces(pieces), c.semantic);
-        expectWellFormed(pieces, TextDiff::oldTextOf(c.pieces), TextDiff::newTextOf(c.pieces));
-    }
-    QList<Piece> merged = {{Op::insert, QStringLiteral("甲")}, {Op::insert, QStringLiteral("乙")},
-                           {Op::remove, QStringLiteral("甲丙")},
-                           {Op::equal, QStringLiteral("丁")}};
-    TextDiff::cleanupMerge(merged);
-    EXPECT_EQ(describePieces(merged), QStringLiteral("=[甲]-[丙]+[乙]=[丁]"));
-}
-
-TEST(TextDiff, RandomEditsAlwaysRebuildBothTexts)
-{
-    QRandomGenerator random(20240611);
-    const QString alphabet = QStringLiteral("夜雨客栈门，。\n李四老人笑ab");
-    for (int round = 0; round < 300; ++round) {
-        QString oldText;
-        const int length = int(random.bounded(0, 120));
-        for (int i = 0; i < length; ++i) oldText += alphabet.at(random.bounded(int(alphabet.size())));
-        QString newText = oldText;
-        const int edits = int(random.bounded(0, 6));
-        for (int e = 0; e < edits; ++e) {
-            const int at = newText.isEmpty() ? 0 : int(random.bounded(int(newText.size()) + 1));
-            if (random.bounded(2) == 0) {
-                QString insert;
-                for (int i = 0, n = int(random.bounded(1, 12)); i < n; ++i)
-                    insert += alphabet.at(random.bounded(int(alphabet.size())));
-                newText.insert(at, insert);
-            } else {
-                newText.remove(at, int(random.bounded(1, 10)));
-            }
-        }
-        const TextDiff::Result result = TextDiff::diff(oldText, newText);
-        expectWellFormed(result.pieces, oldText, newText);
-        if (HasFailure()) FAIL() << "round " << round;
-    }
-}
-
-TEST(TextDiff, LongTextsCompareByParagraphAndKeepEditsLocal)
-{
-    QString oldText;
-    for (int i = 0; i < 400; ++i) oldText += QStringLiteral("第%1段。夜色沉沉，李四推开客栈的木门。\n").arg(i);
-    QString newText = oldText;
-    newText.replace(QStringLiteral("第200段。夜色沉沉"), QStringLiteral("第200段。月色皎皎"));
-    newText.remove(QStringLiteral("第300段。夜色沉沉，李四推开客栈的木门。\n"));
-    const TextDiff::Result result = TextDiff::diff(oldText, newText);
-    expectWellFormed(result.pieces, oldText, newText);
-    QStringList edits;
-    for (const Piece &p : result.pieces)
-        if (p.op != Op::equal) edits << (p.op == Op::insert ? QStringLiteral("+") : QStringLiteral("-")) + p.text;
-    EXPECT_EQ(edits, (QStringList{QStringLiteral("-夜色沉沉"), QStringLiteral("+月色皎皎"),
-                                  QStringLiteral("-第300段。夜色沉沉，李四推开客栈的木门。\n")}));
-}
-
-TEST(TextDiff, APassedDeadlineGivesACoarseButCompleteResult)
-{
-    QRandomGenerator random(7);
-    QString oldText, newText;
-    for (int i = 0; i < 30000; ++i) {
-        oldText += QChar(char16_t(0x4E00 + random.bounded(2000)));
-        newText += QChar(char16_t(0x4E00 + random.bounded(2000)));
-    }
-    const TextDiff::Result late =
-        TextDiff::diff(oldText, newText, std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
-    EXPECT_TRUE(late.timedOut);
-    expectWellFormed(late.pieces, oldText, newText);
-
-    // In a worker, with no time at all: still both texts.
-    const TextDiff::Result worked = testenv::await(TextDiff::diffInWorker(oldText, newText, 0));
-    EXPECT_TRUE(worked.timedOut);
-    expectWellFormed(worked.pieces, oldText, newText);
-    const TextDiff::Result small =
-        testenv::await(TextDiff::diffInWorker(QStringLiteral("本机标题"), QStringLiteral("云端标题"), 1000));
-    EXPECT_FALSE(small.timedOut);
-    EXPECT_EQ(describePieces(small.pieces), QStringLiteral("-[本机]+[云端]=[标题]"));
-}

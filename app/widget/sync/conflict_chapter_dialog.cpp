@@ -78,8 +78,8 @@ struct ConflictChapterState {
     ChapterEntity local;
     ChapterEntity cloud;
     std::function<QCoro::Task<>()> refresh;
-    std::optional<TextDiff::Result> title;
-    std::optional<TextDiff::Result> content;
+    std::optional<QList<core::TextDiffSegment>> title;
+    std::optional<QList<core::TextDiffSegment>> content;
     bool busy = false;
     bool shown = true;
     std::function<void()> onChanged;
@@ -93,15 +93,13 @@ void conflictChapterToast(const QString &text)
 
 QCoro::Task<> compareConflictVersions(std::shared_ptr<ConflictChapterState> state)
 {
-    QCoro::Task<TextDiff::Result> titles = TextDiff::diffInWorker(
+    QCoro::Task<QList<core::TextDiffSegment>> titles = core::TextDiff::computeInWorker(
         state->cloud.title.optional().value_or(QString()), state->local.title.optional().value_or(QString()),
         ConflictChapterDialog::kDiffTimeoutMs);
-    TextDiff::Result title = co_await std::move(titles);
-    QCoro::Task<TextDiff::Result> contents =
-        TextDiff::diffInWorker(state->cloud.content, state->local.content, ConflictChapterDialog::kDiffTimeoutMs);
-    TextDiff::Result content = co_await std::move(contents);
-    if (title.timedOut || content.timedOut)
-        LogUtil::w(QStringLiteral("冲突章节对比超时，按整段显示 chapterId=") + state->local.id.value());
+    QList<core::TextDiffSegment> title = co_await std::move(titles);
+    QCoro::Task<QList<core::TextDiffSegment>> contents = core::TextDiff::computeInWorker(
+        state->cloud.content, state->local.content, ConflictChapterDialog::kDiffTimeoutMs);
+    QList<core::TextDiffSegment> content = co_await std::move(contents);
     state->title = std::move(title);
     state->content = std::move(content);
     if (state->shown && state->onChanged) state->onChanged();
@@ -277,7 +275,7 @@ private:
     void showComparison()
     {
         if (!m_state->title || !m_state->content) return;
-        ConflictChapterDialog::fillComparison(*m_view->document(), m_state->title->pieces, m_state->content->pieces);
+        ConflictChapterDialog::fillComparison(*m_view->document(), *m_state->title, *m_state->content);
     }
 
     std::shared_ptr<ConflictChapterState> m_state;
@@ -321,8 +319,8 @@ DialogHandle ConflictChapterDialog::show() const
                                   }});
 }
 
-void ConflictChapterDialog::fillComparison(QTextDocument &document, const QList<TextDiff::Piece> &title,
-                                           const QList<TextDiff::Piece> &content)
+void ConflictChapterDialog::fillComparison(QTextDocument &document, const QList<core::TextDiffSegment> &title,
+                                           const QList<core::TextDiffSegment> &content)
 {
     document.clear();
     QTextCursor cursor(&document);
@@ -332,14 +330,14 @@ void ConflictChapterDialog::fillComparison(QTextDocument &document, const QList<
     QTextBlockFormat titleBlock = block;
     titleBlock.setBottomMargin(12);
     cursor.setBlockFormat(titleBlock);
-    auto insert = [&cursor](const QList<TextDiff::Piece> &pieces, const QFont &font) {
-        for (const TextDiff::Piece &piece : pieces) {
+    auto insert = [&cursor](const QList<core::TextDiffSegment> &pieces, const QFont &font) {
+        for (const core::TextDiffSegment &piece : pieces) {
             QTextCharFormat format;
             format.setFont(font);
             format.setForeground(ThemeUtil::titleColor());
-            if (piece.op == TextDiff::Op::insert) {
+            if (piece.kind == core::TextDiffSegment::Kind::inserted) {
                 format.setBackground(ThemeUtil::diffAddedBackgroundColor());
-            } else if (piece.op == TextDiff::Op::remove) {
+            } else if (piece.kind == core::TextDiffSegment::Kind::deleted) {
                 format.setBackground(ThemeUtil::diffDeletedBackgroundColor());
                 format.setFontStrikeOut(true);
             }

@@ -37,8 +37,8 @@ public:
 
     // The comparison into `document`: the title pieces at 18 px (medium), the content
     // pieces at 16 px, line height 1.8.
-    static void fillComparison(QTextDocument &document, const QList<TextDiff::Piece> &title,
-                               const QList<TextDiff::Piece> &content);
+    static void fillComparison(QTextDocument &document, const QList<core::TextDiffSegment> &title,
+                               const QList<core::TextDiffSegment> &content);
 
 private:
     ChapterEntity m_local;

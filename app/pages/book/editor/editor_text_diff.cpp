@@ -2,19 +2,16 @@
 
 #include "core/text_diff.h"
 
-#include <algorithm>
-
 namespace EditorTextDiff {
 
-// The comparison is the application's one text diff.
 qsizetype commonPrefix(QStringView a, QStringView b)
 {
-    return TextDiff::commonPrefix(a, b);
+    return core::TextDiff::commonPrefix(a, b);
 }
 
 qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor)
 {
-    return TextDiff::commonSuffix(a, b, floor);
+    return core::TextDiff::commonSuffix(a, b, floor);
 }
 
 QString spliced(const QString &text, qsizetype from, qsizetype to, QStringView insert)

@@ -79,10 +79,11 @@ QCoro::Task<> WritingLockBookSwitchDialog::run(std::shared_ptr<State> state, QPo
                          .tag = tag,
                          .clickMaskDismiss = false,
                          .backDismiss = true,
-                         .backGuard =
-                             [weakLogic] {
+                         // Back is refused while a switch is under way.
+                         .onBackRequest =
+                             [weakLogic, closeOwn] {
                                  auto current = weakLogic.lock();
-                                 return !current || !current->isSelecting();
+                                 if (!current || !current->isSelecting()) closeOwn();
                              },
                          .onDismiss =
                              [weakLogic] {
