@@ -167,7 +167,12 @@ protected:
     }
     void shot(const QString &name)
     {
-        settle([] { return false; }, 400);
+        // Half a second of virtual time, however slow the machine: every fade has ended.
+        for (int i = 0; i < 32; ++i) {
+            vt->advance(16);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         const QString dir = QStringLiteral(SORV_SHOTS_DIR);
         QDir().mkpath(dir);
         const QString suffix = ThemeUtil::isDarkMode() ? QStringLiteral("dark") : QStringLiteral("light");
