@@ -7,6 +7,8 @@
 #include "event/app_events.h"
 #include "pages/book/history/chapter_history_controller.h"
 #include "pages/book/history/chapter_history_dialog.h"
+#include "pages/book/history/history_dialog_controls.h"
+#include "widget/desktop_dialog_action_button.h"
 #include "pages/book/statistics/editor_dialog_blocker.h"
 #include "pages/book/lock/lock_app_dialog.h"
 #include "widget/sync/sync_handle_widget.h"
@@ -214,6 +216,49 @@ TEST_F(TopBarTest, ChapterHistoryOpensOnlyAfterThePaneIsSaved)
     EXPECT_TRUE(toastShows(QStringLiteral("当前章节尚未保存，请稍后重试")));
     EXPECT_FALSE(historyDialog().isOpen());
     resolving = false;
+}
+
+TEST_F(TopBarTest, TheHistoryDialogRestoresAVersionIntoTheEditor)
+{
+    openEditor();
+    const qint64 at = vt->nowMs() - 60000;
+    testenv::await(TBBase(session()).rawUpdate(
+        QStringLiteral("INSERT INTO book_chapter_history(chapterId,title,content,wordCount,createdAt,updatedAt) "
+                       "VALUES('c1','第一章','一分钟前的正文',7,?,?)"),
+        core::sqlArgs(at, at)));
+    typeIntoChapter(QStringLiteral("雨"));
+    topBar()->tapTile(Tile::history);
+    ChapterHistoryPanel *panel = nullptr;
+    ASSERT_TRUE(pump([&] {
+        panel = nullptr;
+        for (const DialogHandle &dialog : DialogLayer::dialogs())
+            if (dialog.tag().startsWith(QStringLiteral("chapter-history-dialog-")))
+                panel = dynamic_cast<ChapterHistoryPanel *>(dialog.content());
+        return panel && !panel->controller()->isBusy() && panel->controller()->selectedBackup();
+    }));
+    auto controller = panel->controller();
+    auto *restore = panel->findChild<DesktopDialogActionButton *>(QStringLiteral("historyRestoreButton"));
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->text(), QStringLiteral("恢复该版本"));
+    ASSERT_TRUE(restore->isEnabled());
+
+    // The button asks first; the version is written only on "恢复版本".
+    QTest::mouseClick(restore, Qt::LeftButton);
+    const QString confirmTag = HistoryDialogTags::of(controller.get(), QStringLiteral("restore"));
+    ASSERT_TRUE(pump([&] { return DialogLayer::isShowing(confirmTag); }));
+    QWidget *confirm = DialogLayer::find(confirmTag).content();
+    auto *confirmButton = confirm->findChild<QAbstractButton *>(QStringLiteral("alertConfirm"));
+    ASSERT_TRUE(confirmButton);
+    EXPECT_EQ(confirmButton->text(), QStringLiteral("恢复版本"));
+    EXPECT_FALSE(tab()->bodyController().text() == QStringLiteral("一分钟前的正文"));
+    QTest::mouseClick(confirmButton, Qt::LeftButton);
+
+    // The pane shows the version, the store holds it, the dialog closes before the toast.
+    EXPECT_TRUE(toastShows(QStringLiteral("已恢复该版本，原正文已备份")));
+    EXPECT_EQ(tab()->bodyController().text(), QStringLiteral("一分钟前的正文"));
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, QStringLiteral("一分钟前的正文"));
+    for (const DialogHandle &dialog : DialogLayer::dialogs())
+        EXPECT_FALSE(dialog.tag().startsWith(QStringLiteral("chapter-history-dialog-")));
 }
 
 TEST_F(TopBarTest, AFinishedSyncReloadsTheBookAndSyncedChaptersReloadTheirPanes)
