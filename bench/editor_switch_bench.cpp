@@ -11,8 +11,10 @@
 // between turns of the UI thread's event loop while the diff ran).
 
 #include "bench_support.h"
+// The tests' quiet editor configuration and willing kiosk channel (header-only).
+#include "quiet_editor_config.h"
+#include "willing_kiosk.h"
 
-#include "core/channels/desktop_kiosk_mode.h"
 #include "core/locator.h"
 #include "core/text_diff.h"
 #include "core/worker_task.h"
@@ -20,7 +22,6 @@
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/writer_session.h"
-#include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/book_editor_page.h"
@@ -38,30 +39,11 @@
 
 namespace {
 
-class SwitchBenchConfig final : public EditorConfigNeighbours {
-public:
-    QStringList keyboardSoundSetNames() const override { return {QStringLiteral("钢琴")}; }
-    void setupSoundConfig(bool, const QString &, double, double) override {}
-    void syncFishingReminderTimer() override {}
-    void clearCustomSensitiveIndexes() override {}
-    bool isLogin() const override { return false; }
-    bool isSessionReady() const override { return true; }
-    std::optional<qint64> userId() const override { return std::nullopt; }
-    qint64 sessionGeneration() const override { return 0; }
-    void setKeepAwake(bool) override {}
-};
-
 class SwitchBenchRoute final : public BookEditorNeighbours {
 public:
     QString currentRoute() const override { return QStringLiteral("/bookEditor"); }
     void back() override {}
     bool canOpenLocalContent() const override { return true; }
-};
-
-class SwitchBenchKiosk final : public core::DesktopKioskModePlatform {
-public:
-    QCoro::Task<QVariant> enableKioskMode() override { co_return QVariant(true); }
-    QCoro::Task<QVariant> disableKioskMode() override { co_return QVariant(true); }
 };
 
 QString switchBenchProse(qsizetype size, int seed)
@@ -122,8 +104,8 @@ void seedSwitchBenchBooks()
 void BM_SwitchToALargeBook(benchmark::State &state)
 {
     bench::runTask(HiveUtil::init());
-    EditorConfigLogic::registerGlobal(std::make_shared<SwitchBenchConfig>());
-    core::DesktopKioskModePlatform::setInstance(std::make_shared<SwitchBenchKiosk>());
+    EditorConfigLogic::registerGlobal(std::make_shared<testenv::QuietEditorConfigNeighbours>());
+    core::DesktopKioskModePlatform::setInstance(std::make_shared<testenv::WillingKiosk>());
     seedSwitchBenchBooks();
 
     QWidget window;

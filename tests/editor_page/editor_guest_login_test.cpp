@@ -5,7 +5,7 @@
 #include "editor_page_fixture.h"
 #include "restored_account.h"
 
-#include "core/channels/desktop_kiosk_mode.h"
+#include "willing_kiosk.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "pages/book/bars/editor_guest_login.h"
@@ -142,25 +142,9 @@ TEST_F(EditorGuestLoginTest, AFailedSaveKeepsTheDialogShut)
     EXPECT_EQ(neighbours->backs, 0);
 }
 
-// The host's kiosk channel, always willing.
-class GuestLoginKiosk final : public core::DesktopKioskModePlatform {
-public:
-    QCoro::Task<QVariant> enableKioskMode() override
-    {
-        calls << QStringLiteral("enable");
-        co_return QVariant(true);
-    }
-    QCoro::Task<QVariant> disableKioskMode() override
-    {
-        calls << QStringLiteral("disable");
-        co_return QVariant(true);
-    }
-    QStringList calls;
-};
-
 TEST_F(EditorGuestLoginTest, ALoginFromTheLockedEditorEndsTheLockBeforeLeaving)
 {
-    auto kiosk = std::make_shared<GuestLoginKiosk>();
+    auto kiosk = std::make_shared<testenv::WillingKiosk>();
     core::DesktopKioskModePlatform::setInstance(kiosk);
     topBar()->startLock(LockAppModel{LockAppType::wordCount, 500});
     ASSERT_TRUE(pump([&] { return topBar()->canSwitchBook(); }));

@@ -8,7 +8,7 @@
 #include "editor_page/editor_page_fixture.h"
 #include "restored_account.h"
 
-#include "core/channels/desktop_kiosk_mode.h"
+#include "willing_kiosk.h"
 #include "data/account/account.h"
 #include "data/local/writer_db.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
@@ -21,21 +21,6 @@
 namespace switchtest {
 
 using namespace editorpage;
-
-class WillingSwitchKiosk final : public core::DesktopKioskModePlatform {
-public:
-    QCoro::Task<QVariant> enableKioskMode() override
-    {
-        calls << QStringLiteral("enable");
-        co_return QVariant(true);
-    }
-    QCoro::Task<QVariant> disableKioskMode() override
-    {
-        calls << QStringLiteral("disable");
-        co_return QVariant(true);
-    }
-    QStringList calls;
-};
 
 // A character layer that highlights nothing; its refresh (part of every chapter load)
 // runs the test's hook once when one is set.
@@ -63,7 +48,7 @@ protected:
     void SetUp() override
     {
         EditorPageTest::SetUp();
-        kiosk = std::make_shared<WillingSwitchKiosk>();
+        kiosk = std::make_shared<testenv::WillingKiosk>();
         core::DesktopKioskModePlatform::setInstance(kiosk);
         AudioUtil::setPlayer([](const QString &) {});
         account = Account::instancePtr();
@@ -116,7 +101,7 @@ protected:
         return panes;
     }
 
-    std::shared_ptr<WillingSwitchKiosk> kiosk;
+    std::shared_ptr<testenv::WillingKiosk> kiosk;
     std::shared_ptr<Account> account;
     std::function<QCoro::Task<>()> duringLoad;
 };

@@ -39,6 +39,20 @@ QCoro::Task<ChapterConflictResolutionStatus> resolveWithLoading(bool keepLocal, 
     co_return result.status;
 }
 
+std::optional<QString> failureText(ChapterConflictResolutionStatus status)
+{
+    switch (status) {
+    case ChapterConflictResolutionStatus::cloudUnavailable:
+        return QStringLiteral("无法获取云端版本，请检查网络后重试");
+    case ChapterConflictResolutionStatus::failed:
+        return QStringLiteral("处理冲突失败，请重试");
+    case ChapterConflictResolutionStatus::resolved:
+    case ChapterConflictResolutionStatus::noConflict:
+        break;
+    }
+    return std::nullopt;
+}
+
 void confirm(const QString &title, const QString &text, std::function<void()> onConfirm)
 {
     CustomAlertDialog{.title = title,
@@ -114,33 +128,18 @@ QCoro::Task<> resolveConflictChapter(std::shared_ptr<ConflictChapterState> state
     const ChapterConflictResolutionStatus status = co_await std::move(resolving);
     state->busy = false;
     if (!state->shown) co_return;
-    switch (status) {
-    case ChapterConflictResolutionStatus::cloudUnavailable:
-        conflictChapterToast(QStringLiteral("无法获取云端版本，请检查网络后重试"));
-        break;
-    case ChapterConflictResolutionStatus::failed:
-        conflictChapterToast(QStringLiteral("处理冲突失败，请重试"));
-        break;
-    case ChapterConflictResolutionStatus::resolved: {
-        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(ConflictChapterDialog::kTag)),
-                            QStringLiteral("ConflictChapterDialog.close"));
-        if (state->refresh) {
-            QCoro::Task<> reloading = state->refresh();
-            co_await std::move(reloading);
-        }
-        break;
+    if (const std::optional<QString> failure = conflict_dialog::failureText(status)) {
+        conflictChapterToast(*failure);
+        co_return;
     }
-    case ChapterConflictResolutionStatus::noConflict: {
-        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(ConflictChapterDialog::kTag)),
-                            QStringLiteral("ConflictChapterDialog.close"));
-        if (state->refresh) {
-            QCoro::Task<> reloading = state->refresh();
-            co_await std::move(reloading);
-        }
-        conflictChapterToast(QStringLiteral("冲突已处理"));
-        break;
+    // Resolved, or nothing was left to resolve: the dialog goes and the list behind it reloads.
+    core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(ConflictChapterDialog::kTag)),
+                        QStringLiteral("ConflictChapterDialog.close"));
+    if (state->refresh) {
+        QCoro::Task<> reloading = state->refresh();
+        co_await std::move(reloading);
     }
-    }
+    if (status == ChapterConflictResolutionStatus::noConflict) conflictChapterToast(QStringLiteral("冲突已处理"));
 }
 
 void showConflictExplanation()

@@ -51,6 +51,8 @@ namespace conflict_dialog {
 
 // The resolution with the delayed loading indicator "处理冲突中" around it.
 QCoro::Task<ChapterConflictResolutionStatus> resolveWithLoading(bool keepLocal, std::optional<QString> chapterId);
+// The toast of a resolution that changed nothing; none when it resolved or found nothing to resolve.
+std::optional<QString> failureText(ChapterConflictResolutionStatus status);
 // A confirmation above the dialog ("取消" and "确定", not closed by a click outside).
 void confirm(const QString &title, const QString &text, std::function<void()> onConfirm);
 // The chapter's id, book id and volume id as the sync engine replaced them.

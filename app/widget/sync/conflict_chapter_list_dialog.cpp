@@ -74,25 +74,13 @@ QCoro::Task<> resolveConflictList(std::shared_ptr<ConflictListState> state, bool
     const ChapterConflictResolutionStatus status = co_await std::move(resolving);
     state->busy = false;
     if (!state->shown) co_return;
-    switch (status) {
-    case ChapterConflictResolutionStatus::cloudUnavailable:
-        conflictListToast(QStringLiteral("无法获取云端版本，请检查网络后重试"));
-        break;
-    case ChapterConflictResolutionStatus::failed:
-        conflictListToast(QStringLiteral("处理冲突失败，请重试"));
-        break;
-    case ChapterConflictResolutionStatus::resolved: {
-        QCoro::Task<> reloading = loadConflictList(state);
-        co_await std::move(reloading);
-        break;
+    if (const std::optional<QString> failure = conflict_dialog::failureText(status)) {
+        conflictListToast(*failure);
+        co_return;
     }
-    case ChapterConflictResolutionStatus::noConflict: {
-        QCoro::Task<> reloading = loadConflictList(state);
-        co_await std::move(reloading);
-        conflictListToast(QStringLiteral("没有需要解决的冲突"));
-        break;
-    }
-    }
+    QCoro::Task<> reloading = loadConflictList(state);
+    co_await std::move(reloading);
+    if (status == ChapterConflictResolutionStatus::noConflict) conflictListToast(QStringLiteral("没有需要解决的冲突"));
 }
 
 void askToResolveConflictList(const std::shared_ptr<ConflictListState> &state, bool keepLocal)
