@@ -5,8 +5,9 @@
 //   diff of two 100,000-unit versions in the worker               within its 1,000 ms deadline,
 //                                                                 UI thread never blocked
 //
-// Counters: p50_ms, p99_ms (wall), cpu_p99_ms, target_ms. For the switch the CPU is the UI
-// thread's own; for the diff it is the process's (the worker does the work), with
+// Counters: p50_ms, p99_ms (wall), cpu_p99_ms, target_ms. For the switch cpu_p99_ms is the UI
+// thread's own CPU and process_cpu_p99_ms every thread's; for the diff cpu_p99_ms is the
+// process's (the worker does the work), with
 // timed_out (1 when the deadline cut it short), pieces, and ui_stall_ms (the longest gap
 // between turns of the UI thread's event loop while the diff ran).
 
@@ -45,6 +46,14 @@ public:
     void back() override {}
     bool canOpenLocalContent() const override { return true; }
 };
+
+// CPU time of the whole process (the UI thread, the database's and the workers').
+qint64 switchBenchProcessCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 QString switchBenchProse(qsizetype size, int seed)
 {
@@ -126,13 +135,16 @@ void BM_SwitchToALargeBook(benchmark::State &state)
 
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> processCpu;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const qint64 cpuStart = bench::threadCpuNs();
+        const qint64 processStart = switchBenchProcessCpuNs();
         const bool switched = bench::runTask(editor->switchBook(QStringLiteral("big")));
         wall.push_back(timer.nsecsElapsed() / 1e6);
         cpu.push_back((bench::threadCpuNs() - cpuStart) / 1e6);
+        processCpu.push_back((switchBenchProcessCpuNs() - processStart) / 1e6);
         if (!switched) {
             state.SkipWithError("the switch did not happen");
             break;
@@ -145,6 +157,7 @@ void BM_SwitchToALargeBook(benchmark::State &state)
     state.counters["p50_ms"] = bench::percentile(wall, 0.50);
     state.counters["p99_ms"] = bench::percentile(wall, 0.99);
     state.counters["cpu_p99_ms"] = bench::percentile(cpu, 0.99);
+    state.counters["process_cpu_p99_ms"] = bench::percentile(processCpu, 0.99);
     state.counters["target_ms"] = 300;
     bench::runTask(top->releaseLock(QStringLiteral("bench")));
     page->tearDown();
@@ -172,8 +185,7 @@ void BM_DiffOfTwoVersions(benchmark::State &state)
         bench::UiStallProbe probe;
         QElapsedTimer timer;
         timer.start();
-        timespec start{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        const qint64 processStart = switchBenchProcessCpuNs();
         // The application's worker diff, with the deadline asked through the same clock
         // so the bench can tell whether it cut the comparison short.
         auto result = std::make_shared<QList<core::TextDiffSegment>>();
@@ -187,10 +199,8 @@ void BM_DiffOfTwoVersions(benchmark::State &state)
                 return true;
             });
         }));
-        timespec end{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
         wall.push_back(timer.nsecsElapsed() / 1e6);
-        cpu.push_back(((end.tv_sec - start.tv_sec) * 1e9 + (end.tv_nsec - start.tv_nsec)) / 1e6);
+        cpu.push_back((switchBenchProcessCpuNs() - processStart) / 1e6);
         stall = std::max(stall, probe.stop());
         timedOut = timedOut || expired->load();
         pieces = result->size();

@@ -222,6 +222,8 @@ TEST_F(BookSwitchTest, TheLoaderPicksTheChapterAndItsSnapshotSeesEveryChange)
         QStringLiteral("UPDATE book_volume SET title='改卷' WHERE id='v2'"),
         QStringLiteral("UPDATE book_chapter SET title='改大纲' WHERE id='o1'"),
         QStringLiteral("UPDATE book_chapter SET content='改正文' WHERE id='d1'"),
+        // A chapter of the catalogue that is not the one opened.
+        QStringLiteral("UPDATE book_chapter SET title='改第二章', wordCount=999 WHERE id='d2'"),
     };
     for (const QString &change : changes) {
         const auto record = run(BookSwitchLoader::loadFromCurrentDatabase(QStringLiteral("b2"), {}, ContentVisibilityScope()));

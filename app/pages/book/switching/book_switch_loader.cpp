@@ -1,6 +1,7 @@
 #include "pages/book/switching/book_switch_loader.h"
 
 #include "core/json/json.h"
+#include "core/worker_task.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/tb_base.h"
@@ -34,11 +35,18 @@ ChapterEntityPtr bookSwitchTarget(const BookEntity &book)
     return first;
 }
 
-core::Json bookSwitchChapterList(const QList<ChapterEntityPtr> &chapters)
+// Every stored field of the two chapters alike (the text compared as it is, not as JSON).
+bool sameBookSwitchChapter(const ChapterEntity &a, const ChapterEntity &b)
 {
-    core::Json list = core::Json::array();
-    for (const ChapterEntityPtr &chapter : chapters) list.push_back(chapter->toJson());
-    return list;
+    return a.isEqualTo(b) && a.userId == b.userId;
+}
+
+bool sameBookSwitchChapters(const QList<ChapterEntityPtr> &a, const QList<ChapterEntityPtr> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!sameBookSwitchChapter(*a[i], *b[i])) return false;
+    return true;
 }
 
 } // namespace
@@ -84,28 +92,32 @@ QCoro::Task<bool> BookSwitchLoader::validate(WriterTransaction transaction, Book
         load(std::move(transaction), record.book.id.value(), isCurrent, scope);
     const std::optional<BookSwitchRecord> again = co_await std::move(loading);
     if (!bookSwitchStillCurrent(isCurrent) || !again) co_return false;
-    co_return _snapshot(*again) == _snapshot(record);
+    // A book of thousands of chapters opening on a long one: the comparison is work for a
+    // worker, not the window.
+    auto same = std::make_shared<bool>(false);
+    QCoro::Task<> comparing = core::runInWorker([same, first = std::move(record), second = *again] {
+        *same = _sameRecord(first, second);
+    });
+    co_await std::move(comparing);
+    co_return *same && bookSwitchStillCurrent(isCurrent);
 }
 
-QString BookSwitchLoader::_snapshot(const BookSwitchRecord &record)
+bool BookSwitchLoader::_sameRecord(const BookSwitchRecord &a, const BookSwitchRecord &b)
 {
-    const BookEntity &book = record.book;
-    core::Json volumes = core::Json::array();
-    for (const VolumeEntityPtr &volume : book.volumeList) {
-        core::Json entry = core::Json::array();
-        entry.push_back(volume->toJson());
-        entry.push_back(bookSwitchChapterList(volume->chapterList));
-        volumes.push_back(std::move(entry));
+    const BookEntity &x = a.book;
+    const BookEntity &y = b.book;
+    if (x.toJson() != y.toJson() || x.visibilityHidden != y.visibilityHidden
+        || x.groupVisibilityHidden != y.groupVisibilityHidden || x.volumeList.size() != y.volumeList.size())
+        return false;
+    for (qsizetype i = 0; i < x.volumeList.size(); ++i) {
+        if (x.volumeList[i]->toJson() != y.volumeList[i]->toJson()
+            || !sameBookSwitchChapters(x.volumeList[i]->chapterList, y.volumeList[i]->chapterList))
+            return false;
     }
-    core::Json items = core::Json::array();
-    items.push_back(book.toJson());
-    items.push_back(book.visibilityHidden);
-    items.push_back(book.groupVisibilityHidden);
-    items.push_back(std::move(volumes));
-    items.push_back(bookSwitchChapterList(book.chapterList));
-    items.push_back(bookSwitchChapterList(book.outlineList));
-    items.push_back(record.chapter ? record.chapter->toJson() : core::Json());
-    return QString::fromStdString(items.dump());
+    if (!sameBookSwitchChapters(x.chapterList, y.chapterList) || !sameBookSwitchChapters(x.outlineList, y.outlineList))
+        return false;
+    if (a.chapter.has_value() != b.chapter.has_value()) return false;
+    return !a.chapter || sameBookSwitchChapter(*a.chapter, *b.chapter);
 }
 
 QCoro::Task<std::optional<BookSwitchRecord>>

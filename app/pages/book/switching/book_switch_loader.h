@@ -38,9 +38,10 @@ public:
     // chapter's text included).
     static QCoro::Task<bool> validate(WriterTransaction transaction, BookSwitchRecord record, IsCurrent isCurrent,
                                       ContentVisibilityScope scope);
-    // The record as comparable text: the book, its two visibility flags, each volume with
-    // its chapters, the chapters without a volume, the outlines and the chosen chapter.
-    static QString _snapshot(const BookSwitchRecord &record);
+    // Whether two reads give the same record: the book's row, its two visibility flags,
+    // each volume with its chapters, the chapters without a volume, the outlines and the
+    // chosen chapter with its text, every stored field alike.
+    static bool _sameRecord(const BookSwitchRecord &a, const BookSwitchRecord &b);
 
     // `load` and `validate`, each in one transaction of the current database.
     static QCoro::Task<std::optional<BookSwitchRecord>> loadFromCurrentDatabase(QString bookId, IsCurrent isCurrent,
