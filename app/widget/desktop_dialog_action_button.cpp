@@ -31,6 +31,16 @@ void DesktopDialogActionButton::setOnPressed(std::function<void()> fn)
     refresh();
 }
 
+void DesktopDialogActionButton::setLabel(const QString &label)
+{
+    if (m_params.label == label) return;
+    m_params.label = label;
+    setText(label);
+    if (m_params.semanticLabel.isEmpty()) setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
 double DesktopDialogActionButton::targetOpacity() const
 {
     if (!m_params.onPressed) return 0.45;

@@ -32,6 +32,8 @@ public:
 
     const Params &params() const { return m_params; }
     void setOnPressed(std::function<void()> fn);
+    // A new label (a button whose action is under way says so).
+    void setLabel(const QString &label);
     // The opacity drawn now, and the one it is moving to.
     double currentOpacity() const;
     double targetOpacity() const;

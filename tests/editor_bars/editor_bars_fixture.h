@@ -11,6 +11,7 @@
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
 #include "pages/book/bars/editor_title_bar_widget.h"
+#include "pages/book/switching/editor_book_switch_widget.h"
 #include "pages/book/bars/editor_top_bar_widget.h"
 #include "pages/book/bars/right_sidebar_widget.h"
 #include "platform/audio_util.h"

@@ -7,6 +7,8 @@
 #include "event/app_events.h"
 #include "pages/book/history/chapter_history_controller.h"
 #include "pages/book/history/chapter_history_dialog.h"
+#include "pages/book/history/history_dialog_controls.h"
+#include "widget/desktop_dialog_action_button.h"
 #include "pages/book/statistics/editor_dialog_blocker.h"
 #include "pages/book/lock/lock_app_dialog.h"
 #include "widget/sync/sync_handle_widget.h"
@@ -148,10 +150,15 @@ TEST_F(TopBarTest, LeavingWhileLockedShowsOneButtonAndTheTitleRowOffersTheBookSw
     EXPECT_TRUE(neighbours->steps.isEmpty()) << "the editor stays open";
     run(DialogLayer::dismissAll(false));
 
-    // The book switch is another feature: it says so.
+    // The book switch opens the picker below it; writing time waits while it is up.
     QTest::mouseClick(title->switchControl(), Qt::LeftButton, {}, title->switchControl()->rect().center());
-    EXPECT_TRUE(toastShows(QStringLiteral("该功能暂不可用")));
-    run(DialogLayer::dismissAll(false));
+    const QString pickerTag = title->switchControl()->dialog().tag();
+    EXPECT_TRUE(pump([&] { return DialogLayer::isShowing(pickerTag); }));
+    EXPECT_EQ(lockLogic()->pauseCount(), 1);
+    run(DialogLayer::dismiss(pickerTag));
+    EXPECT_TRUE(pump([&] { return !title->switchControl()->dialog().isShowing(); }));
+    EXPECT_EQ(lockLogic()->pauseCount(), 0);
+    EXPECT_TRUE(title->switchControl()->isUsable());
 
     // Unlocked, "返回" leaves the editor after saving.
     run(lockLogic()->releaseLock(QStringLiteral("test")));
@@ -209,6 +216,49 @@ TEST_F(TopBarTest, ChapterHistoryOpensOnlyAfterThePaneIsSaved)
     EXPECT_TRUE(toastShows(QStringLiteral("当前章节尚未保存，请稍后重试")));
     EXPECT_FALSE(historyDialog().isOpen());
     resolving = false;
+}
+
+TEST_F(TopBarTest, TheHistoryDialogRestoresAVersionIntoTheEditor)
+{
+    openEditor();
+    const qint64 at = vt->nowMs() - 60000;
+    testenv::await(TBBase(session()).rawUpdate(
+        QStringLiteral("INSERT INTO book_chapter_history(chapterId,title,content,wordCount,createdAt,updatedAt) "
+                       "VALUES('c1','第一章','一分钟前的正文',7,?,?)"),
+        core::sqlArgs(at, at)));
+    typeIntoChapter(QStringLiteral("雨"));
+    topBar()->tapTile(Tile::history);
+    ChapterHistoryPanel *panel = nullptr;
+    ASSERT_TRUE(pump([&] {
+        panel = nullptr;
+        for (const DialogHandle &dialog : DialogLayer::dialogs())
+            if (dialog.tag().startsWith(QStringLiteral("chapter-history-dialog-")))
+                panel = dynamic_cast<ChapterHistoryPanel *>(dialog.content());
+        return panel && !panel->controller()->isBusy() && panel->controller()->selectedBackup();
+    }));
+    auto controller = panel->controller();
+    auto *restore = panel->findChild<DesktopDialogActionButton *>(QStringLiteral("historyRestoreButton"));
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->text(), QStringLiteral("恢复该版本"));
+    ASSERT_TRUE(restore->isEnabled());
+
+    // The button asks first; the version is written only on "恢复版本".
+    QTest::mouseClick(restore, Qt::LeftButton);
+    const QString confirmTag = HistoryDialogTags::of(controller.get(), QStringLiteral("restore"));
+    ASSERT_TRUE(pump([&] { return DialogLayer::isShowing(confirmTag); }));
+    QWidget *confirm = DialogLayer::find(confirmTag).content();
+    auto *confirmButton = confirm->findChild<QAbstractButton *>(QStringLiteral("alertConfirm"));
+    ASSERT_TRUE(confirmButton);
+    EXPECT_EQ(confirmButton->text(), QStringLiteral("恢复版本"));
+    EXPECT_FALSE(tab()->bodyController().text() == QStringLiteral("一分钟前的正文"));
+    QTest::mouseClick(confirmButton, Qt::LeftButton);
+
+    // The pane shows the version, the store holds it, the dialog closes before the toast.
+    EXPECT_TRUE(toastShows(QStringLiteral("已恢复该版本，原正文已备份")));
+    EXPECT_EQ(tab()->bodyController().text(), QStringLiteral("一分钟前的正文"));
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, QStringLiteral("一分钟前的正文"));
+    for (const DialogHandle &dialog : DialogLayer::dialogs())
+        EXPECT_FALSE(dialog.tag().startsWith(QStringLiteral("chapter-history-dialog-")));
 }
 
 TEST_F(TopBarTest, AFinishedSyncReloadsTheBookAndSyncedChaptersReloadTheirPanes)

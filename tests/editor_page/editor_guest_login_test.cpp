@@ -5,6 +5,7 @@
 #include "editor_page_fixture.h"
 #include "restored_account.h"
 
+#include "willing_kiosk.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "pages/book/bars/editor_guest_login.h"
@@ -139,6 +140,42 @@ TEST_F(EditorGuestLoginTest, AFailedSaveKeepsTheDialogShut)
     }));
     EXPECT_EQ(tab()->bodyController().text(), typed);
     EXPECT_EQ(neighbours->backs, 0);
+}
+
+TEST_F(EditorGuestLoginTest, ALoginFromTheLockedEditorEndsTheLockBeforeLeaving)
+{
+    auto kiosk = std::make_shared<testenv::WillingKiosk>();
+    core::DesktopKioskModePlatform::setInstance(kiosk);
+    topBar()->startLock(LockAppModel{LockAppType::wordCount, 500});
+    ASSERT_TRUE(pump([&] { return topBar()->canSwitchBook(); }));
+
+    tip()->handleTap();
+    ASSERT_TRUE(pump([&] { return DialogLayer::isShowing(dialogTag()); }));
+    ASSERT_TRUE(run(account->saveToken(QStringLiteral("token-7"), account->beginLoginAttempt())).has_value());
+    run(DialogLayer::dismiss(dialogTag()));
+    ASSERT_TRUE(pump([&] { return !EditorGuestLogin::isRunning(); }));
+    EXPECT_FALSE(topBar()->isInKioskMode());
+    EXPECT_EQ(kiosk->calls, (QStringList{QStringLiteral("enable"), QStringLiteral("disable")}));
+    EXPECT_TRUE(logs.contains(QStringLiteral("小黑屋清理开始 reason=guest_login")));
+    EXPECT_EQ(neighbours->backs, 1);
+    EXPECT_EQ(homes, 1);
+    core::DesktopKioskModePlatform::setInstance(nullptr);
+}
+
+TEST_F(EditorGuestLoginTest, AnotherRouteOverTheEditorWhenTheDialogClosesKeepsEverythingWhereItIs)
+{
+    typeUnsaved();
+    ASSERT_TRUE(paneView()->hasBodyFocus());
+    tip()->handleTap();
+    ASSERT_TRUE(pump([&] { return DialogLayer::isShowing(dialogTag()); }));
+    neighbours->route = QStringLiteral("/other");
+    ASSERT_TRUE(run(account->saveToken(QStringLiteral("token-7"), account->beginLoginAttempt())).has_value());
+    run(DialogLayer::dismiss(dialogTag()));
+    ASSERT_TRUE(pump([&] { return !EditorGuestLogin::isRunning(); }));
+    EXPECT_EQ(neighbours->backs, 0) << "nothing is navigated";
+    EXPECT_EQ(homes, 0);
+    EXPECT_FALSE(paneView()->hasBodyFocus()) << "the focus is not given back under another route";
+    EXPECT_EQ(topBar()->pauseCount(), 0);
 }
 
 } // namespace

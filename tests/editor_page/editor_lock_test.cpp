@@ -5,7 +5,7 @@
 
 #include "editor_page_fixture.h"
 
-#include "core/channels/desktop_kiosk_mode.h"
+#include "willing_kiosk.h"
 #include "pages/book/lock/lock_app_dialog.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/editor/editor_text_field.h"
@@ -24,22 +24,6 @@ using namespace editorpage;
 
 namespace {
 
-// The host's kiosk channel, always willing.
-class WillingKiosk final : public core::DesktopKioskModePlatform {
-public:
-    QCoro::Task<QVariant> enableKioskMode() override
-    {
-        calls << QStringLiteral("enable");
-        co_return QVariant(true);
-    }
-    QCoro::Task<QVariant> disableKioskMode() override
-    {
-        calls << QStringLiteral("disable");
-        co_return QVariant(true);
-    }
-    QStringList calls;
-};
-
 class EditorLockTest : public EditorPageTest {
 protected:
     void SetUp() override
@@ -47,7 +31,7 @@ protected:
         EditorPageTest::SetUp();
         window->resize(1280, 800);
         host->setGeometry(0, 0, 1280, 800);
-        kiosk = std::make_shared<WillingKiosk>();
+        kiosk = std::make_shared<testenv::WillingKiosk>();
         core::DesktopKioskModePlatform::setInstance(kiosk);
         AudioUtil::setPlayer([this](const QString &asset) { sounds << asset; });
         seedBook(QStringLiteral("b1"), QStringLiteral("长夜行"), QStringLiteral("c1"));
@@ -87,7 +71,7 @@ protected:
         advance(400);
     }
 
-    std::shared_ptr<WillingKiosk> kiosk;
+    std::shared_ptr<testenv::WillingKiosk> kiosk;
     QStringList sounds;
 };
 

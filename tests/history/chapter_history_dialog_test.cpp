@@ -5,6 +5,8 @@
 
 #include "history_dialog_fixture.h"
 
+#include "widget/desktop_dialog_action_button.h"
+
 #include <QScrollBar>
 #include <QTest>
 
@@ -332,9 +334,15 @@ TEST_F(ChapterHistoryDialogTest, EscapeClosesTheDialogButNeitherTheMaskNorEscape
     EXPECT_TRUE(handle.isOpen());
 
     // While a restore is written, neither Escape nor the close control closes it.
+    auto *restoreButton = panel->findChild<DesktopDialogActionButton *>(QStringLiteral("historyRestoreButton"));
+    ASSERT_TRUE(restoreButton);
+    EXPECT_TRUE(restoreButton->isEnabled());
     uitest::Tracked restoring(controller->restore(*controller->frame(), false));
     ASSERT_TRUE(controller->isRestoring());
     EXPECT_FALSE(panel->frame()->closeButton()->isEnabled());
+    advance(16);
+    EXPECT_EQ(restoreButton->text(), QStringLiteral("恢复中…"));
+    EXPECT_FALSE(restoreButton->isEnabled());
     QTest::keyClick(panel, Qt::Key_Escape);
     advance(300);
     EXPECT_TRUE(handle.isOpen());

@@ -213,7 +213,7 @@ TEST_F(RestoreTest, VersionsBeyondTheLimitGoWithTheRestore)
               1);
 }
 
-TEST_F(RestoreTest, UntilTheEditorRestoresTheRequestOfAPaneSaysItIsUnavailableAndWritesNothing)
+TEST_F(RestoreTest, TheRequestOfAPaneRestoresThroughThePaneWhichThenShowsTheVersion)
 {
     auto editorPane = std::make_shared<EditorBodyTabLogic>(QStringLiteral("p1"));
     EXPECT_FALSE(chapterHistoryRequestFor(editorPane)) << "no chapter shown";
@@ -225,9 +225,16 @@ TEST_F(RestoreTest, UntilTheEditorRestoresTheRequestOfAPaneSaysItIsUnavailableAn
     controller = ChapterHistoryController::create(*request);
     run(controller->refresh());
     run(controller->selectBackup(controller->backups().last()));
-    const QStringList before = tableDump();
-    EXPECT_FALSE(run(controller->restore(*controller->frame(), false)));
-    EXPECT_EQ(controller->error(), QStringLiteral("恢复历史版本暂不可用"));
-    EXPECT_EQ(tableDump(), before);
+    EXPECT_TRUE(run(controller->restore(*controller->frame(), false)));
+    EXPECT_FALSE(controller->error());
+    EXPECT_EQ(storedChapter(QStringLiteral("c1")).content, QStringLiteral("版本0"));
+    EXPECT_EQ(editorPane->bodyController().text(), QStringLiteral("版本0"));
+
+    // A pane gone since the dialog opened refuses, and nothing more is written.
     editorPane->onClose();
+    const QStringList before = tableDump();
+    run(controller->selectBackup(controller->backups().last()));
+    EXPECT_FALSE(run(controller->restore(*controller->frame(), false)));
+    EXPECT_EQ(controller->error(), QStringLiteral("编辑章节已经关闭"));
+    EXPECT_EQ(tableDump(), before);
 }

@@ -88,8 +88,6 @@ TEST_F(SyncButton, WordAndDotFollowTheEngineAndTheAccount)
 
 TEST_F(SyncButton, ATapAsksToLogInOpensTheConflictsShowsTheFailureOrSyncs)
 {
-    int conflictLists = 0;
-    ConflictChapterListDialog::setPresenter([&] { ++conflictLists; });
     serverUsn(0);
     SyncHandleWidget *shelf = place(true);
     SyncHandleWidget *dialogButton = place(false);
@@ -104,7 +102,8 @@ TEST_F(SyncButton, ATapAsksToLogInOpensTheConflictsShowsTheFailureOrSyncs)
     // Conflicts open the list, logged in or not.
     engine().setIsExistsConflict(true);
     click(shelf);
-    EXPECT_EQ(conflictLists, 1);
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(ConflictChapterListDialog::kTag)));
+    closeAll();
     engine().setIsExistsConflict(false);
     engine().setRunStarter([this](SyncTriggerSource trigger) { runs << trigger; });
 
@@ -121,7 +120,6 @@ TEST_F(SyncButton, ATapAsksToLogInOpensTheConflictsShowsTheFailureOrSyncs)
     closeAll();
     click(dialogButton);
     EXPECT_EQ(runs, QList<SyncTriggerSource>{SyncTriggerSource::retry});
-    ConflictChapterListDialog::setPresenter({});
 }
 
 TEST_F(SyncButton, ANewerCloudShowsTheBlueDotAfterLoginAndAfterAFinishedSync)

@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+struct BookSwitchRecord;
+struct EditorPaneSession;
 struct WriterTransaction;
 
 // What the editor page is opened with: the book (with its catalogue), and optionally
@@ -130,6 +132,18 @@ public:
     void recordEditorInput();
     void replaceEditorIdentities(const SyncIdentityRepairResult &result);
 
+    // ---- switching books (while the writing lock keeps the author in the editor) ----------
+    // Replaces the open book in place: every pane's edits are saved, the book and the
+    // chapter to open are read, the chapter is loaded into a pane kept off screen, the book
+    // is read once more, and only when nothing changed in between the new pane replaces
+    // every old one and the catalogue, side bar and search tools start over. True when
+    // `bookId` is the open book now (also when it already was). Any failure or change of
+    // circumstances before that last step leaves the old book, its panes and text as they
+    // were. `stillValid` is the caller's test that the request still stands.
+    QCoro::Task<bool> switchBook(QString bookId, std::function<bool()> stillValid = {});
+    void showBookSwitchMessage(const QString &text);
+    qint64 bookSwitchSerial() const { return m_bookSwitchSerial; }
+
     EditorChangeNotifier &changes() { return m_changes; }
     BookEditorNeighbours &neighbours() const { return *m_neighbours; }
 
@@ -141,6 +155,9 @@ private:
     static QCoro::Task<> destroyWindowAfterSaving(std::shared_ptr<BookEditorLogic> self);
     static QCoro::Task<> storeRecentChapterId(std::shared_ptr<BookEditorLogic> self, QString chapterId,
                                               std::shared_ptr<WriterTransaction> txn);
+    static QCoro::Task<bool> runBookSwitch(std::shared_ptr<BookEditorLogic> self, QString bookId,
+                                           std::function<bool()> stillValid);
+    void commitBookSwitch(const BookSwitchRecord &record, const EditorPaneSession &pane);
     bool isLoadCurrent(qint64 generation) const;
     void setKeysForBook(BookEntity &book);
     void openRecentChapterInActivePane();
@@ -158,6 +175,7 @@ private:
     bool m_isSwitchingBook = false;
     bool m_closed = false;
     qint64 m_bookGeneration = 0;
+    qint64 m_bookSwitchSerial = 0;
     quint64 m_nextRowKey = 0;
     // The owner under which the sync engine calls the identity repairs.
     std::unique_ptr<QObject> m_repairOwner;

@@ -54,6 +54,8 @@ class BookFullSearchLogic {
 public:
     void switchFullSearchPanel();
     bool isShown() const;
+    // A book switch starts the search over; there is no search state yet to drop.
+    void resetFullSearchPanel() {}
 };
 
 // The search result the editor can be opened at, and the search that produced it.
@@ -103,7 +105,11 @@ QCoro::Task<std::optional<BookSearchLoadResult>> loadBookSearchTarget(BookSearch
 // The side bar is built: the real controller under its own name. Its panels are not.
 using RightSidebarLogic = ::RightSidebarLogic;
 
-class EditorReferenceLogic {};
+// The reference side pane (not built): a book switch tells it the new book.
+class EditorReferenceLogic {
+public:
+    void resetForWritingBook() {}
+};
 
 // Opens and closes the side bar's smart-correction panel (the correction is not built).
 class TextSmartCorrectionLogic {

@@ -1,9 +1,8 @@
 #include "pages/book/bars/editor_title_bar_widget.h"
 
-#include "core/async.h"
 #include "pages/book/bars/editor_guest_login.h"
+#include "pages/book/switching/editor_book_switch_widget.h"
 #include "utils/theme_util.h"
-#include "widget/hud_util.h"
 #include "widget/account/guest_login_tip.h"
 
 #include <QFontMetrics>
@@ -13,25 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The book switch of the writing lock is not built yet: the control says so when tapped.
-class EditorTitleSwitchLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-    bool enabledControl = false;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (!enabledControl || !rect().contains(event->position().toPoint())) return;
-        core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("EditorTitleBarWidget.switch"));
-    }
-};
-
-} // namespace
 
 EditorTitleBarWidget::EditorTitleBarWidget(QWidget *parent) : QWidget(parent)
 {
@@ -44,17 +24,9 @@ EditorTitleBarWidget::EditorTitleBarWidget(QWidget *parent) : QWidget(parent)
     // A login from here saves everything first and leaves the editor afterwards.
     m_tip = new GuestLoginTip(
         QStringLiteral("备份数据到云端"), [this] { return EditorGuestLogin::open(QPointer<QWidget>(this)); }, this);
-    auto *switchLabel = new EditorTitleSwitchLabel(QStringLiteral("切换书籍"), this);
-    switchLabel->setObjectName(QStringLiteral("editorBookSwitch"));
-    switchLabel->setFont(ThemeUtil::uiFont(12));
-    switchLabel->setAlignment(Qt::AlignCenter);
-    m_switch = switchLabel;
+    // The writing lock's book picker opens below it.
+    m_switch = new EditorBookSwitchWidget(this);
     apply(QString(), false, false);
-}
-
-QWidget *EditorTitleBarWidget::switchControl() const
-{
-    return m_switch;
 }
 
 QString EditorTitleBarWidget::nameText() const
@@ -78,12 +50,7 @@ void EditorTitleBarWidget::apply(const QString &bookName, bool locked, bool swit
     m_name->setPalette(palette);
     m_tip->setVisible(tipVisible);
 
-    auto *switchLabel = static_cast<EditorTitleSwitchLabel *>(m_switch);
-    switchLabel->enabledControl = locked && switchEnabled;
-    QPalette switchPalette = m_switch->palette();
-    switchPalette.setColor(QPalette::WindowText, switchEnabled ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::disabledTextColor());
-    m_switch->setPalette(switchPalette);
-    m_switch->setCursor(switchEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_switch->setControlEnabled(locked && switchEnabled);
     m_switch->setVisible(locked);
     place();
 }
@@ -100,7 +67,7 @@ void EditorTitleBarWidget::place()
     const int room = std::max(0, width() - 2 * kSideInset);
     int extra = 0;
     if (m_tip->isVisibleTo(this)) extra += m_tip->sizeHint().width() + 4;
-    if (m_switch->isVisibleTo(this)) extra += kSwitchGap + m_switch->sizeHint().width() + 8;
+    if (m_switch->isVisibleTo(this)) extra += kSwitchGap + m_switch->sizeHint().width();
     const QFontMetrics metrics(m_name->font());
     const QString elided = metrics.elidedText(nameText(), Qt::ElideRight, std::max(0, room - extra));
     m_name->setText(elided);
@@ -114,7 +81,7 @@ void EditorTitleBarWidget::place()
         x += 4 + tip.width();
     }
     if (m_switch->isVisibleTo(this)) {
-        const QSize control = m_switch->sizeHint() + QSize(8, 0);
+        const QSize control = m_switch->sizeHint();
         m_switch->setGeometry(x + kSwitchGap, (height() - control.height()) / 2, control.width(), control.height());
     }
 }

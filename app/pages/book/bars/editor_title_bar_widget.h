@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class EditorBookSwitchWidget;
 class GuestLoginTip;
 class QLabel;
 
@@ -27,7 +28,7 @@ public:
     // Dragging the row moves the window.
     bool isDragArea() const { return !m_locked; }
     GuestLoginTip *guestTip() const { return m_tip; }
-    QWidget *switchControl() const;
+    EditorBookSwitchWidget *switchControl() const { return m_switch; }
     bool isSwitchEnabled() const { return m_switchEnabled; }
 
 protected:
@@ -39,7 +40,7 @@ private:
 
     QLabel *m_name = nullptr;
     GuestLoginTip *m_tip = nullptr;
-    QLabel *m_switch = nullptr;
+    EditorBookSwitchWidget *m_switch = nullptr;
     QString m_bookName;
     bool m_locked = false;
     bool m_switchEnabled = false;

@@ -410,7 +410,8 @@ QCoro::Task<bool> ChapterHistoryController::restore(ReplayFrame frame, bool from
     auto restored = std::make_shared<bool>(false);
     Action action = [self, frame, restored]() -> QCoro::Task<> {
         self->pause();
-        if (!self->m_request.restore) throw StateError(QStringLiteral("恢复历史版本暂不可用"));
+        // A request without a way back names no open pane.
+        if (!self->m_request.restore) throw StateError(QStringLiteral("编辑章节已经关闭"));
         QCoro::Task<ChapterEntity> writing = self->m_request.restore(frame);
         ChapterEntity saved = co_await std::move(writing);
         self->m_chapter = std::move(saved);

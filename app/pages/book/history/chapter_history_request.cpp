@@ -6,19 +6,17 @@
 
 namespace {
 
-// The pane's side of a restore (saving every pane, the write through the restorer and
-// the take-over by every pane showing the chapter) is not part of the editor yet: until
-// it is, a restore is refused as unavailable, and nothing is written.
-QCoro::Task<ChapterEntity> restoreThroughHistoryPane(std::weak_ptr<EditorBodyTabLogic> pane, QString chapterId,
+// The pane writes the version and every pane on the chapter takes it; a pane gone since
+// the dialog opened refuses as a closed one would.
+QCoro::Task<ChapterEntity> restoreThroughHistoryPane(std::weak_ptr<EditorBodyTabLogic> weakPane, QString chapterId,
                                                       ReplayFrame frame)
 {
-    Q_UNUSED(pane);
-    Q_UNUSED(frame);
     // The chapter may have been given a new id by cloud sync since the dialog opened.
     const QString resolvedId = SyncUtil::instance().resolveIdentity(QStringLiteral("chapter"), chapterId);
-    Q_UNUSED(resolvedId);
-    throw StateError(QStringLiteral("恢复历史版本暂不可用"));
-    co_return ChapterEntity();
+    auto pane = weakPane.lock();
+    if (!pane) throw StateError(QStringLiteral("编辑章节已经关闭"));
+    QCoro::Task<ChapterEntity> restoring = pane->restoreHistoryVersion(std::move(frame), resolvedId);
+    co_return co_await std::move(restoring);
 }
 
 } // namespace

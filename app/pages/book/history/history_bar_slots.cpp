@@ -7,7 +7,10 @@
 #include "pages/book/history/history_format.h"
 #include "pages/book/history/history_reading_area.h"
 #include "utils/theme_util.h"
+#include "core/async.h"
 #include "widget/accessible_info.h"
+#include "widget/desktop_dialog_action_button.h"
+#include "widget/dialog/custom_alert_dialog.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetrics>
@@ -76,7 +79,47 @@ HistoryVersionBar::HistoryVersionBar(std::shared_ptr<ChapterHistoryController> c
     connect(m_block, &QAbstractButton::clicked, this, [this] {
         if (m_pick && !m_controller->isBusy()) m_pick();
     });
+    m_restore = new DesktopDialogActionButton({.label = QStringLiteral("恢复该版本")}, this);
+    m_restore->setObjectName(QStringLiteral("historyRestoreButton"));
+    row->addWidget(m_restore, 0, Qt::AlignVCenter);
     apply();
+}
+
+namespace {
+
+// Runs the restore the author confirmed and, when it worked, the dialog's restored action;
+// a failure is the controller's error line, and the dialog stays.
+QCoro::Task<> restoreConfirmedHistoryVersion(std::shared_ptr<ChapterHistoryController> controller, ReplayFrame frame,
+                                             bool fromReplay, std::function<void()> restored)
+{
+    QCoro::Task<bool> restoring = controller->restore(std::move(frame), fromReplay);
+    const bool done = co_await std::move(restoring);
+    if (done && restored) restored();
+}
+
+} // namespace
+
+void HistoryVersionBar::confirmRestore(const std::shared_ptr<ChapterHistoryController> &controller,
+                                       std::function<void()> restored)
+{
+    const std::optional<ReplayFrame> frame = controller->frame();
+    if (!frame || !controller->canRestore()) return;
+    controller->pause();
+    const bool fromReplay = controller->view() == ChapterHistoryView::replay;
+    CustomAlertDialog{.title = QStringLiteral("恢复这个版本？"),
+                      .content = HistoryFormat::version(frame->time) + QStringLiteral(" · ")
+                                 + QString::number(frame->wordCount)
+                                 + QStringLiteral(" 字\n\n将替换章节标题和正文。当前正文会先保存为备份，恢复后返回编辑器。"),
+                      .confirmText = QStringLiteral("恢复版本"),
+                      .onConfirm =
+                          [controller, frame = *frame, fromReplay, restored = std::move(restored)] {
+                              core::spawnDetached(
+                                  restoreConfirmedHistoryVersion(controller, frame, fromReplay, restored),
+                                  QStringLiteral("HistoryVersionBar.restore"));
+                          },
+                      .clickMaskDismiss = false,
+                      .tag = HistoryDialogTags::of(controller.get(), QStringLiteral("restore"))}
+        .show();
 }
 
 void HistoryVersionBar::setPickAction(std::function<void()> pick)
@@ -118,6 +161,19 @@ void HistoryVersionBar::apply()
     AccessibleInfo::setRole(block, narrow ? QAccessible::Button : QAccessible::StaticText);
     AccessibleInfo::setLabel(block, narrow ? QStringLiteral("选择历史时间，当前为 ") + block->first : block->first);
     block->update();
+
+    m_restore->setLabel(c.isRestoring() ? QStringLiteral("恢复中…") : QStringLiteral("恢复该版本"));
+    const bool canRestore = c.canRestore();
+    m_restore->setEnabled(canRestore);
+    m_restore->setCursor(canRestore ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (canRestore) {
+        const std::weak_ptr<ChapterHistoryController> weak = m_controller;
+        m_restore->setOnPressed([weak, restored = m_restored] {
+            if (auto controller = weak.lock()) confirmRestore(controller, restored);
+        });
+    } else {
+        m_restore->setOnPressed(nullptr);
+    }
 }
 
 void HistoryVersionBar::paintEvent(QPaintEvent *)

@@ -1,10 +1,10 @@
 #pragma once
 
 // The version bar above the reading area, the playback bar below the replay, and the
-// replay preview, in the form they have until restoring and playback are part of the
-// dialog: the version bar names the version shown (and, in the narrow layout, opens the
-// version picker), the preview shows the replay frame's text, and the playback bar says
-// where in the segment it stands and that playing it is not available yet.
+// replay preview: the version bar names the version shown (and, in the narrow layout,
+// opens the version picker) and restores it after a confirmation, the preview shows the
+// replay frame's text, and the playback bar says where in the segment it stands and that
+// playing it is not available yet.
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -13,6 +13,7 @@
 #include <memory>
 
 class ChapterHistoryController;
+class DesktopDialogActionButton;
 class EditorTextField;
 class HistoryElidedText;
 class RichTextEditingController;
@@ -31,6 +32,13 @@ public:
     QString secondLine() const;
     // The version block: a button in the narrow layout.
     QAbstractButton *block() const { return m_block; }
+    // "恢复该版本": enabled while the controller can restore the version shown.
+    DesktopDialogActionButton *restoreButton() const { return m_restore; }
+
+    // The confirmation before the version shown is restored; on "恢复版本" the restore runs
+    // and, when it worked, `restored`. Nothing opens when the version cannot be restored.
+    static void confirmRestore(const std::shared_ptr<ChapterHistoryController> &controller,
+                               std::function<void()> restored);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -40,6 +48,7 @@ private:
     std::function<void()> m_restored;
     std::function<void()> m_pick;
     QAbstractButton *m_block = nullptr;
+    DesktopDialogActionButton *m_restore = nullptr;
 };
 
 class HistoryPlaybackBar : public QWidget {

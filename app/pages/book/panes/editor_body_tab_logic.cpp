@@ -249,14 +249,21 @@ void EditorBodyTabLogic::onChapterApplied()
         noteReplayFailure(std::current_exception());
     }
     if (m_historyBackup) m_historyBackup->reset();
-    if (!m_searchChapter) {
+    // A pane prepared for a book switch backs nothing up until the switch takes it.
+    if (!m_searchChapter || m_isPreparingBookSwitch) {
         m_historyTimer.cancel();
-    } else if (!m_historyTimer.isActive()) {
-        std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
-        m_historyTimer = core::Scheduler::instance().every(kHistoryBackupIntervalMs, [weak] {
-            if (auto self = weak.lock()) self->autoSaveChapterHistory();
-        });
+    } else {
+        startHistoryBackupTimer();
     }
+}
+
+void EditorBodyTabLogic::startHistoryBackupTimer()
+{
+    if (m_closed || !m_searchChapter || m_historyTimer.isActive()) return;
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    m_historyTimer = core::Scheduler::instance().every(kHistoryBackupIntervalMs, [weak] {
+        if (auto self = weak.lock()) self->autoSaveChapterHistory();
+    });
 }
 
 void EditorBodyTabLogic::recordInput(const QString &fragment, bool petEligible)

@@ -19,6 +19,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "entity/book/chapter_entity.h"
+#include "entity/replay/replay_entities.h"
 #include "event/event_bus.h"
 #include "pages/book/editor_stand_ins.h"
 #include "pages/book/editor/editor_auto_format_input_formatter.h"
@@ -177,6 +178,21 @@ public:
     QCoro::Task<> quickCreateCharacter(QString name);
     void showForeshadowActions(const EditorForeshadowAnchor &anchor);
 
+    // ---- a book switch -------------------------------------------------------------------
+    // Marks the pane as prepared for a book switch and loads an independent copy of
+    // `chapter` (none: no chapter); while prepared the pane saves nothing, starts no history
+    // backup and tells neither the bars nor the search box.
+    QCoro::Task<> prepareBookChapter(std::optional<ChapterEntity> chapter, std::function<bool()> isCurrent);
+    // The switch took the pane: it works as any pane from now on (history backup, and the
+    // configured entry position after the next frame).
+    void activatePreparedBookChapter();
+
+    // ---- restoring a version ------------------------------------------------------------
+    // Writes the version `frame` of the pane's chapter (`chapterId`, as the history resolved
+    // it) back into the chapter after every pane's edits are saved, and puts it into every
+    // pane that shows the chapter. Refusals are StateErrors whose message is for the author.
+    QCoro::Task<ChapterEntity> restoreHistoryVersion(ReplayFrame frame, QString chapterId);
+
     bool isPreparingBookSwitch() const { return m_isPreparingBookSwitch; }
     void setPreparingBookSwitch(bool preparing) { m_isPreparingBookSwitch = preparing; }
     bool isApplyingChapter() const { return m_isApplyingChapter; }
@@ -262,6 +278,9 @@ private:
     ChapterHistoryBackup &ensureHistoryBackup();
     std::optional<ChapterEntity> historyBackupChapter() const;
     void autoSaveChapterHistory();
+    void startHistoryBackupTimer();
+    static QCoro::Task<ChapterEntity> restoreVersion(std::shared_ptr<EditorBodyTabLogic> self, ReplayFrame frame,
+                                                     QString chapterId);
     // The pane set its title and body from a chapter (or emptied them): the editing
     // trackers, replay and history start over from what it shows.
     void onChapterApplied();

@@ -347,3 +347,28 @@ void EditorBodyTabLogic::applyPersistedChapter(const ChapterEntity &chapter, int
     if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
     m_changes.notify();
 }
+
+// ---- a book switch --------------------------------------------------------------------------
+
+QCoro::Task<> EditorBodyTabLogic::prepareBookChapter(std::optional<ChapterEntity> chapter,
+                                                     std::function<bool()> isCurrent)
+{
+    m_isPreparingBookSwitch = true;
+    EditorChapterLoadOptions options;
+    options.searchIsCurrent = std::move(isCurrent);
+    std::optional<QString> chapterId;
+    if (chapter) {
+        // The pane's own record: nothing the switch holds changes with it.
+        options.searchChapter = ChapterEntity::fromJson(chapter->toJson());
+        chapterId = chapter->id.value();
+    }
+    return updateEditChapterInfo(std::move(chapterId), std::move(options));
+}
+
+void EditorBodyTabLogic::activatePreparedBookChapter()
+{
+    m_isPreparingBookSwitch = false;
+    if (m_closed) return;
+    startHistoryBackupTimer();
+    scheduleConfiguredChapterLocation();
+}

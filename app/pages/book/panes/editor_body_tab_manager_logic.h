@@ -12,6 +12,7 @@
 // bookkeeping (pending opens, closing marks, the deletion flag) on every way out.
 
 #include "data/sync/sync_identity_repair_result.h"
+#include "entity/book/chapter_entity.h"
 #include "event/event_bus.h"
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/book/panes/editor_pane_seams.h"
@@ -94,6 +95,23 @@ public:
     // The pixel widths of panes in `available` px: every pane at least 280, the rest
     // shared by weight (share, at least 0.0001).
     static QList<double> resolvePaneWidths(const QList<EditorPaneSession> &panes, double available);
+
+    // ---- switching books -----------------------------------------------------------------
+    // Refused (false) while a book switch, a chapter deletion, an open into a pane or a
+    // pane's close runs; otherwise raises the book-switch flag, under which no chapter
+    // opens, no pane opens or closes and no chapter is deleted.
+    bool beginBookSwitch();
+    void endBookSwitch() { m_isSwitchingBook = false; }
+    // A new pane (next id, share 1.0) whose controllers are registered but which is not in
+    // the pane list, its controller loading `chapter` (none: an empty pane) without saves,
+    // backups or bar notifications. None when `isCurrent` fails meanwhile (the pane is
+    // dropped); an error of the load drops the pane and passes on.
+    QCoro::Task<std::optional<EditorPaneSession>> prepareBookPane(std::optional<ChapterEntity> chapter,
+                                                                  std::function<bool()> isCurrent);
+    // The prepared pane becomes the only pane, active; the old panes' controllers go.
+    void commitBookPane(const EditorPaneSession &pane);
+    // Drops a prepared pane's controllers (a pane in the list is left alone).
+    void discardBookPane(const EditorPaneSession &pane);
 
     // ---- flags ----------------------------------------------------------------------------
     bool isSwitchingBook() const { return m_isSwitchingBook; }
