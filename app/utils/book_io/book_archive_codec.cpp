@@ -153,8 +153,9 @@ qsizetype firstInvalidUtf8(const QByteArray &bytes)
     return -1;
 }
 
-// The offset of the first bracket that opens a level deeper than `limit`, or -1.
-qsizetype firstTooDeepJson(const QByteArray &bytes, int limit)
+} // namespace
+
+qsizetype BookArchiveCodec::_firstTooDeepJson(const QByteArray &bytes, int limit)
 {
     const char *p = bytes.constData();
     int depth = 0;
@@ -174,6 +175,8 @@ qsizetype firstTooDeepJson(const QByteArray &bytes, int limit)
     }
     return -1;
 }
+
+namespace {
 
 void appendArchiveJsonString(std::string &out, const std::string &text)
 {
@@ -377,7 +380,7 @@ BookArchiveData BookArchiveCodec::_readPayload(const QByteArray &json)
 {
     const qsizetype badByte = firstInvalidUtf8(json);
     if (badByte >= 0) throw FormatError(QStringLiteral("书籍归档文本编码无效: 位置 %1").arg(badByte));
-    const qsizetype tooDeep = firstTooDeepJson(json, kMaxJsonNesting);
+    const qsizetype tooDeep = _firstTooDeepJson(json, kMaxJsonNesting);
     if (tooDeep >= 0) throw FormatError(QStringLiteral("书籍归档JSON层级过深: 位置 %1").arg(tooDeep));
     core::Json value;
     try {

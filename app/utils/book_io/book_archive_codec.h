@@ -59,6 +59,9 @@ public:
     static std::optional<QByteArray> _decodePayload(const QString &text);
     // The payload read from its bytes: strict UTF-8, JSON, then BookArchiveData.
     static BookArchiveData _readPayload(const QByteArray &json);
+    // The offset of the first bracket of a JSON text (UTF-8) that opens a level deeper
+    // than `limit`, or -1. Brackets inside strings do not count.
+    static qsizetype _firstTooDeepJson(const QByteArray &bytes, int limit);
 };
 
 // The export's worker entry: reads the payload map back by the archive's own rules
