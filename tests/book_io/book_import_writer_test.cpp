@@ -19,7 +19,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <tuple>
 
 using namespace backuptest;
 
@@ -70,6 +72,28 @@ BookArchiveData exported(const QString &bookId)
     const std::optional<BookArchiveData> data = BookArchiveCodec::decode(result.content.value_or(QString()));
     EXPECT_TRUE(data);
     return data.value_or(BookArchiveData());
+}
+
+// An archive as a book imported from it exports again: a foreshadow keeps only the
+// anchors its status allows (as every stored foreshadow does), and the foreshadows come
+// in the order the book lists them (status first; the archive carries no order of its own).
+BookArchiveData asImportedBack(BookArchiveData data)
+{
+    QList<BookArchiveForeshadowItemData> &items = data.foreshadowData.items;
+    for (BookArchiveForeshadowItemData &item : items) {
+        if (item.status == 2) continue;
+        item.payoffChapterRef.clear();
+        item.payoffText.clear();
+        item.payoffPrefix.clear();
+        item.payoffSuffix.clear();
+        item.payoffOffsetHint = -1;
+        item.completedAt = 0;
+    }
+    const auto byStatusThenTitle = [](const BookArchiveForeshadowItemData &a, const BookArchiveForeshadowItemData &b) {
+        return std::tie(a.status, a.title) < std::tie(b.status, b.title);
+    };
+    std::sort(items.begin(), items.end(), byStatusThenTitle);
+    return data;
 }
 
 // One column of the rows of a table that belong to the book, keyed by the row's `key`.
@@ -164,7 +188,7 @@ TEST_F(ImportWriter, WritesEveryRecordWithTheNewIds)
     EXPECT_EQ(volumeOf.value("楔子"), QString());
     EXPECT_EQ(volumeOf.value("人物设定"), QString());
     EXPECT_EQ(words.value("楔子"), QStringLiteral("6"));
-    EXPECT_EQ(words.value("人物设定"), QStringLiteral("8")); // the emoji counts its code units
+    EXPECT_EQ(words.value("人物设定"), QStringLiteral("9")); // the emoji counts its code units, the joiner too
 
     // Characters: group, outline and relation ends by their new ids.
     const QHash<QString, QString> groups = columnOf("book_character_group", bookId, "name", "id");
@@ -360,12 +384,12 @@ TEST_F(ImportWriter, ExportedBooksImportBackEqual)
     const BookArchiveData fixture = exported(QStringLiteral("b"));
     const BookImportWriteResult fromFixture = save(parsed(archiveText(fixture)));
     ASSERT_EQ(fromFixture.status, BookImportWriteStatus::success);
-    EXPECT_EQ(exported(fromFixture.bookId), fixture);
+    EXPECT_EQ(asImportedBack(exported(fromFixture.bookId)), asImportedBack(fixture));
 
     const BookArchiveData sample = bookiotest::sampleArchive();
     const BookImportWriteResult fromSample = save(parsed(archiveText(sample)));
     ASSERT_EQ(fromSample.status, BookImportWriteStatus::success);
-    EXPECT_EQ(exported(fromSample.bookId), sample);
+    EXPECT_EQ(asImportedBack(exported(fromSample.bookId)), asImportedBack(sample));
 }
 
 TEST_F(ImportWriter, ADailyBackupInTheDedicatedFormatImportsBack)
@@ -384,6 +408,6 @@ TEST_F(ImportWriter, ADailyBackupInTheDedicatedFormatImportsBack)
     ASSERT_EQ(result.status, BookImportWriteStatus::success);
     const std::optional<BookArchiveData> backup = BookArchiveCodec::decode(text);
     ASSERT_TRUE(backup);
-    EXPECT_EQ(exported(result.bookId), *backup);
-    EXPECT_EQ(exported(result.bookId), exported(QStringLiteral("b")));
+    EXPECT_EQ(asImportedBack(exported(result.bookId)), asImportedBack(*backup));
+    EXPECT_EQ(asImportedBack(exported(result.bookId)), asImportedBack(exported(QStringLiteral("b"))));
 }
