@@ -317,6 +317,15 @@ TEST_F(ImportWriter, RefusedOrFailedWritesLeaveNothing)
         EXPECT_EQ(save(data).status, BookImportWriteStatus::invalidData);
     }
     {
+        // Ids already taken fail the whole write: an existing book's rows are never replaced.
+        BookImportData bookClash = parsed(text);
+        bookClash.book.id = QStringLiteral("b");
+        EXPECT_EQ(save(bookClash).status, BookImportWriteStatus::writeFailed);
+        BookImportData chapterClash = parsed(text);
+        chapterClash.book.volumeList[0]->chapterList[1]->id = QStringLiteral("c1");
+        EXPECT_EQ(save(chapterClash).status, BookImportWriteStatus::writeFailed);
+    }
+    {
         // A statement fails while the mind maps go in, after every other row.
         exec(QStringLiteral("CREATE TRIGGER import_test_fail BEFORE INSERT ON book_mind_map "
                             "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
