@@ -140,6 +140,14 @@ TEST(ArchiveImportParser, BuildsANewBookFromThePayload)
     EXPECT_NE(again->book.id.value(), book.id.value());
     EXPECT_NE(again->book.outlineList[0]->id.value(), book.outlineList[0]->id.value());
 
+    // A cover is one of the presets, never a path the archive names.
+    for (const char *preset : {"../../book_cover_02", "/etc/passwd", "book_cover_02/../../x", "BOOK_COVER_02", ""}) {
+        payload.coverPreset = QString::fromUtf8(preset);
+        EXPECT_EQ(BookArchiveImportParser::_createBook(payload).coverPreset, QStringLiteral("book_cover_01")) << preset;
+    }
+    payload.coverPreset = QStringLiteral("book_cover_10");
+    EXPECT_EQ(BookArchiveImportParser::_createBook(payload).coverPreset, QStringLiteral("book_cover_10"));
+
     // No archive: none; a damaged one: its format error.
     EXPECT_FALSE(BookArchiveImportParser::parse(QStringLiteral("第一章\n正文")));
     const QString damaged = QString(text).replace(QStringLiteral("#VREK-BOOK-ARCHIVE-SHA256#"),
