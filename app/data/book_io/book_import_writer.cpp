@@ -11,8 +11,8 @@
 #include "data/local/mapper/tb_group.h"
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/tb_base.h"
-#include "entity/book_archive/book_archive_json_reading.h"
 #include "utils/book_io/book_archive_codec.h"
+#include "utils/book_io/book_archive_import_validator.h"
 #include "utils/book_io/book_import_normalizer.h"
 #include "utils/format_error.h"
 #include "utils/id_util.h"
@@ -83,23 +83,6 @@ void insertImportedChapter(BookImportWriteContext &context, const ChapterEntity 
     context.prepared(context.chapterInsert, TBChapter::_insertStatement()).update(TBChapter::_values(row));
 }
 
-// "c<i>" and "v<j>c<k>" to the chapter ids, with the outlines as "o<i>" when asked.
-QHash<QString, QString> importedReferenceIds(const BookEntity &book, bool withOutlines)
-{
-    QHash<QString, QString> ids;
-    if (withOutlines)
-        for (qsizetype i = 0; i < book.outlineList.size(); ++i)
-            ids.insert(QStringLiteral("o%1").arg(i), book.outlineList[i]->id.value());
-    for (qsizetype i = 0; i < book.chapterList.size(); ++i)
-        ids.insert(QStringLiteral("c%1").arg(i), book.chapterList[i]->id.value());
-    for (qsizetype j = 0; j < book.volumeList.size(); ++j) {
-        const QList<ChapterEntityPtr> &chapters = book.volumeList[j]->chapterList;
-        for (qsizetype k = 0; k < chapters.size(); ++k)
-            ids.insert(QStringLiteral("v%1c%2").arg(j).arg(k), chapters[k]->id.value());
-    }
-    return ids;
-}
-
 // The document with every binding's "targetRef" turned into the "targetId" it names,
 // and the bindings that name nothing removed.
 QString importedMindMapDocument(const QString &documentJson, const QHash<QString, QString> &ids)
@@ -109,19 +92,7 @@ QString importedMindMapDocument(const QString &documentJson, const QHash<QString
         throw FormatError(damaged);
     std::optional<core::Json> document = MindMapDocumentUtil::parse(documentJson);
     if (!document) throw FormatError(damaged);
-    MindMapDocumentUtil::forEachNode(*document, [&ids](core::Json &node) {
-        const auto binding = node.find("binding");
-        if (binding == node.end() || !binding->is_object()) return;
-        const core::Json *target = bookarchivejson::present(*binding, "targetRef");
-        const QString reference = target ? bookarchivejson::textFormOf(*target) : QString();
-        const auto id = ids.constFind(reference);
-        if (id == ids.constEnd()) {
-            node.erase("binding");
-            return;
-        }
-        binding->erase("targetRef");
-        (*binding)["targetId"] = id->toStdString();
-    });
+    MindMapDocumentUtil::rebindTargets(*document, "targetRef", "targetId", ids);
     return MindMapDocumentUtil::encode(*document);
 }
 
@@ -223,7 +194,7 @@ void BookImportWriter::_saveCharacters(BookImportWriteContext &context, const Bo
 void BookImportWriter::_saveForeshadows(BookImportWriteContext &context, const BookEntity &book,
                                         const BookArchiveForeshadowData &section)
 {
-    const QHash<QString, QString> chapterIds = importedReferenceIds(book, false);
+    const QHash<QString, QString> chapterIds = BookArchiveImportValidator::_chapterReferenceIds(book);
     core::SqliteStatement insert = context.connection.prepare(TBBookForeshadow::_insertStatement());
     for (const BookArchiveForeshadowItemData &source : section.items) {
         BookForeshadowEntity foreshadow;
@@ -253,7 +224,8 @@ void BookImportWriter::_saveForeshadows(BookImportWriteContext &context, const B
 void BookImportWriter::_saveMindMaps(BookImportWriteContext &context, const BookEntity &book,
                                      const BookArchiveMindMapData &section)
 {
-    const QHash<QString, QString> targetIds = importedReferenceIds(book, true);
+    QHash<QString, QString> targetIds = BookArchiveImportValidator::_chapterReferenceIds(book);
+    targetIds.insert(BookArchiveImportValidator::_outlineReferenceIds(book));
     core::SqliteStatement insert = context.connection.prepare(TBBookMindMap::_insertStatement());
     for (const BookArchiveMindMapItemData &source : section.items) {
         BookMindMapEntity map;

@@ -277,21 +277,25 @@ void BookArchiveImportValidator::_validateMindMaps(const BookArchiveMindMapData 
     }
 }
 
-QSet<QString> BookArchiveImportValidator::_chapterRefs(const BookEntity &book)
+QHash<QString, QString> BookArchiveImportValidator::_chapterReferenceIds(const BookEntity &book)
 {
-    QSet<QString> refs;
-    for (qsizetype i = 0; i < book.chapterList.size(); ++i) refs.insert(QStringLiteral("c%1").arg(i));
-    for (qsizetype j = 0; j < book.volumeList.size(); ++j)
-        for (qsizetype k = 0; k < book.volumeList[j]->chapterList.size(); ++k)
-            refs.insert(QStringLiteral("v%1c%2").arg(j).arg(k));
-    return refs;
+    QHash<QString, QString> ids;
+    for (qsizetype i = 0; i < book.chapterList.size(); ++i)
+        ids.insert(QStringLiteral("c%1").arg(i), book.chapterList[i]->id.value());
+    for (qsizetype j = 0; j < book.volumeList.size(); ++j) {
+        const QList<ChapterEntityPtr> &chapters = book.volumeList[j]->chapterList;
+        for (qsizetype k = 0; k < chapters.size(); ++k)
+            ids.insert(QStringLiteral("v%1c%2").arg(j).arg(k), chapters[k]->id.value());
+    }
+    return ids;
 }
 
-QSet<QString> BookArchiveImportValidator::_outlineRefs(const BookEntity &book)
+QHash<QString, QString> BookArchiveImportValidator::_outlineReferenceIds(const BookEntity &book)
 {
-    QSet<QString> refs;
-    for (qsizetype i = 0; i < book.outlineList.size(); ++i) refs.insert(QStringLiteral("o%1").arg(i));
-    return refs;
+    QHash<QString, QString> ids;
+    for (qsizetype i = 0; i < book.outlineList.size(); ++i)
+        ids.insert(QStringLiteral("o%1").arg(i), book.outlineList[i]->id.value());
+    return ids;
 }
 
 void BookArchiveImportValidator::validate(const BookImportData &data)
@@ -311,7 +315,10 @@ void BookArchiveImportValidator::validate(const BookImportData &data)
     if (!data.characterData) refuseImport(QStringLiteral("专用格式缺少角色数据区"));
     _validateCharacters(*data.characterData, book.outlineList.size());
     if (!data.foreshadowData) refuseImport(QStringLiteral("专用格式缺少伏笔数据区"));
-    const QSet<QString> chapterRefs = _chapterRefs(book);
+    const QList<QString> chapterKeys = _chapterReferenceIds(book).keys();
+    const QList<QString> outlineKeys = _outlineReferenceIds(book).keys();
+    const QSet<QString> chapterRefs(chapterKeys.begin(), chapterKeys.end());
+    const QSet<QString> outlineRefs(outlineKeys.begin(), outlineKeys.end());
     _validateForeshadows(*data.foreshadowData, chapterRefs);
-    _validateMindMaps(data.mindMapData.value_or(BookArchiveMindMapData()), chapterRefs, _outlineRefs(book));
+    _validateMindMaps(data.mindMapData.value_or(BookArchiveMindMapData()), chapterRefs, outlineRefs);
 }

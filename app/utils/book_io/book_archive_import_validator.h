@@ -7,6 +7,7 @@
 
 #include "entity/book_archive/book_import_data.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -37,8 +38,9 @@ public:
     static void _validateMindMaps(const BookArchiveMindMapData &section, const QSet<QString> &chapterRefs,
                                   const QSet<QString> &outlineRefs);
 
-    // "c<i>" for the chapters outside volumes and "v<j>c<k>" for those of the volumes.
-    static QSet<QString> _chapterRefs(const BookEntity &book);
-    // "o<i>" for the outlines.
-    static QSet<QString> _outlineRefs(const BookEntity &book);
+    // "c<i>" for the chapters outside volumes and "v<j>c<k>" for those of the volumes,
+    // each to the chapter's id (positions from 0).
+    static QHash<QString, QString> _chapterReferenceIds(const BookEntity &book);
+    // "o<i>" for the outlines, each to the outline's id.
+    static QHash<QString, QString> _outlineReferenceIds(const BookEntity &book);
 };
