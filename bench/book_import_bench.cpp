@@ -7,8 +7,8 @@
 // loop (a 1 ms timer). Targets: parse and validate together under 3 s, the write under
 // 2 s, no stall of 16 ms or more.
 // A hostile archive holds as many tiny chapters as the size limits let through (about
-// 2,200,000 in 100 MiB of JSON, 20 MiB or less compressed): its parse is reported with
-// the process's peak memory growth.
+// 2,200,000 in 100 MiB of JSON, under 1 MiB compressed): it is refused for its count
+// before it is parsed; its time and the process's peak memory growth are reported.
 
 #include "bench_support.h"
 
@@ -266,7 +266,7 @@ void BM_ArchiveOfTheMostChaptersTheLimitsAllow(benchmark::State &state)
         reportImportRun(state, "parse", run);
         state.counters["peak_growth_mib"] = double(importBenchStatusKiB("VmHWM:") - base) / 1024.0;
         state.counters["chapters_read"] = double(parsed);
-        if (!error.isEmpty()) state.SetLabel(error.toStdString());
+        if (!error.startsWith(QStringLiteral("书籍归档条目过多"))) state.SkipWithError("the archive was not refused");
     }
 }
 

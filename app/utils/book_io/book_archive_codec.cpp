@@ -176,6 +176,25 @@ qsizetype BookArchiveCodec::_firstTooDeepJson(const QByteArray &bytes, int limit
     return -1;
 }
 
+qsizetype BookArchiveCodec::_firstJsonContainerBeyond(const QByteArray &bytes, qsizetype limit)
+{
+    const char *p = bytes.constData();
+    qsizetype containers = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = p[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == '[' || c == '{') && ++containers > limit) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 namespace {
 
 void appendArchiveJsonString(std::string &out, const std::string &text)
@@ -382,6 +401,8 @@ BookArchiveData BookArchiveCodec::_readPayload(const QByteArray &json)
     if (badByte >= 0) throw FormatError(QStringLiteral("书籍归档文本编码无效: 位置 %1").arg(badByte));
     const qsizetype tooDeep = _firstTooDeepJson(json, kMaxJsonNesting);
     if (tooDeep >= 0) throw FormatError(QStringLiteral("书籍归档JSON层级过深: 位置 %1").arg(tooDeep));
+    const qsizetype tooMany = _firstJsonContainerBeyond(json, kMaxJsonContainers);
+    if (tooMany >= 0) throw FormatError(QStringLiteral("书籍归档条目过多: 位置 %1").arg(tooMany));
     core::Json value;
     try {
         value = core::Json::parse(json.constData(), json.constData() + json.size());
