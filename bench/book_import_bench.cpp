@@ -150,6 +150,7 @@ struct ImportBenchRun {
     double wallMs = 0;
     double cpuMs = 0;
     qint64 maxStallMs = 0;
+    double uiCpuMs = 0; // this thread's CPU time meanwhile
 };
 
 // `work` in the worker while this thread's loop turns; CPU time is the worker's.
@@ -164,9 +165,11 @@ ImportBenchRun inImportWorker(std::function<void()> work)
     };
     QElapsedTimer wall;
     wall.start();
+    const qint64 uiStart = bench::threadCpuNs();
     bench::UiStallProbe probe;
     bench::runTask(core::runInWorker(measured));
     run.maxStallMs = probe.stop();
+    run.uiCpuMs = double(bench::threadCpuNs() - uiStart) / 1e6;
     run.wallMs = double(wall.nsecsElapsed()) / 1e6;
     run.cpuMs = double(cpuNs) / 1e6;
     return run;
@@ -177,6 +180,7 @@ void reportImportRun(benchmark::State &state, const std::string &name, const Imp
     state.counters[name + "_wall_ms"] = run.wallMs;
     state.counters[name + "_cpu_ms"] = run.cpuMs;
     state.counters[name + "_max_ui_stall_ms"] = double(run.maxStallMs);
+    if (run.uiCpuMs > 0) state.counters[name + "_ui_thread_cpu_ms"] = run.uiCpuMs;
 }
 
 void BM_ImportOfTenMillionCharacters(benchmark::State &state)
