@@ -10,9 +10,8 @@
 // 2,200,000 in 100 MiB of JSON, under 1 MiB compressed): it is refused for its count
 // before it is parsed; its time and the process's peak memory growth are reported.
 
-#include "bench_support.h"
+#include "book_io_bench_support.h"
 
-#include "core/worker_task.h"
 #include "data/book_io/book_import_writer.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/book_io/book_archive_import_parser.h"
@@ -20,13 +19,8 @@
 #include "utils/format_error.h"
 #include "utils/hive_util.h"
 
-#include <QFile>
-
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <ctime>
 #include <random>
 #include <string>
 
@@ -37,13 +31,6 @@ constexpr int kImportBenchOutlines = 20;
 constexpr int kImportBenchCharacters = 200;
 constexpr int kImportBenchMindMaps = 50;
 constexpr int kImportBenchNodesPerMap = 200;
-
-qint64 importBenchProcessCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 QCoro::Task<int> prepareImportStores()
 {
@@ -146,43 +133,6 @@ BookArchiveData largeImportArchive(qint64 characters)
     return data;
 }
 
-struct ImportBenchRun {
-    double wallMs = 0;
-    double cpuMs = 0;
-    qint64 maxStallMs = 0;
-    double uiCpuMs = 0; // this thread's CPU time meanwhile
-};
-
-// `work` in the worker while this thread's loop turns; CPU time is the worker's.
-ImportBenchRun inImportWorker(std::function<void()> work)
-{
-    ImportBenchRun run;
-    qint64 cpuNs = 0;
-    auto measured = [&work, &cpuNs]() {
-        const qint64 start = bench::threadCpuNs();
-        work();
-        cpuNs = bench::threadCpuNs() - start;
-    };
-    QElapsedTimer wall;
-    wall.start();
-    const qint64 uiStart = bench::threadCpuNs();
-    bench::UiStallProbe probe;
-    bench::runTask(core::runInWorker(measured));
-    run.maxStallMs = probe.stop();
-    run.uiCpuMs = double(bench::threadCpuNs() - uiStart) / 1e6;
-    run.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    run.cpuMs = double(cpuNs) / 1e6;
-    return run;
-}
-
-void reportImportRun(benchmark::State &state, const std::string &name, const ImportBenchRun &run)
-{
-    state.counters[name + "_wall_ms"] = run.wallMs;
-    state.counters[name + "_cpu_ms"] = run.cpuMs;
-    state.counters[name + "_max_ui_stall_ms"] = double(run.maxStallMs);
-    if (run.uiCpuMs > 0) state.counters[name + "_ui_thread_cpu_ms"] = run.uiCpuMs;
-}
-
 void BM_ImportOfTenMillionCharacters(benchmark::State &state)
 {
     bench::runTask(prepareImportStores());
@@ -191,43 +141,35 @@ void BM_ImportOfTenMillionCharacters(benchmark::State &state)
     state.counters["archive_mib"] = double(text.size()) / 1048576.0;
     for (auto _ : state) {
         std::optional<BookImportData> data;
-        reportImportRun(state, "parse", inImportWorker([&data, &text]() { data = BookArchiveImportParser::parse(text); }));
+        const auto parse = [&data, &text]() { data = BookArchiveImportParser::parse(text); };
+        bookiobench::reportRun(state, "parse", bookiobench::runInWorkerMeasured(parse));
         if (!data || data->book.chapterList.size() != kImportBenchChapters / 2) {
             state.SkipWithError("the archive did not parse");
             break;
         }
         bool valid = false;
-        reportImportRun(state, "validate", inImportWorker([&data, &valid]() {
-                            try {
-                                BookImportNormalizer::prepareForWrite(*data);
-                                valid = true;
-                            } catch (const std::exception &) {
-                            }
-                        }));
+        const auto validate = [&data, &valid]() {
+            try {
+                BookImportNormalizer::prepareForWrite(*data);
+                valid = true;
+            } catch (const std::exception &) {
+            }
+        };
+        bookiobench::reportRun(state, "validate", bookiobench::runInWorkerMeasured(validate));
         if (!valid) state.SkipWithError("the archive did not validate");
 
-        ImportBenchRun write;
-        const qint64 cpu = importBenchProcessCpuNs();
+        bookiobench::WorkerRun write;
+        const qint64 cpu = bookiobench::processCpuNs();
         QElapsedTimer wall;
         wall.start();
         bench::UiStallProbe probe;
         const BookImportWriteResult result = bench::runTask(BookImportWriter::save(std::move(*data)));
         write.maxStallMs = probe.stop();
         write.wallMs = double(wall.nsecsElapsed()) / 1e6;
-        write.cpuMs = double(importBenchProcessCpuNs() - cpu) / 1e6;
-        reportImportRun(state, "write", write);
+        write.cpuMs = double(bookiobench::processCpuNs() - cpu) / 1e6;
+        bookiobench::reportRun(state, "write", write);
         if (result.status != BookImportWriteStatus::success) state.SkipWithError("the import write failed");
     }
-}
-
-
-qint64 importBenchStatusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').front().toLongLong();
-    return 0;
 }
 
 void BM_ArchiveOfTheMostChaptersTheLimitsAllow(benchmark::State &state)
@@ -252,14 +194,10 @@ void BM_ArchiveOfTheMostChaptersTheLimitsAllow(benchmark::State &state)
     chapters = std::string();
     state.counters["archive_mib"] = double(text.size()) / 1048576.0;
     for (auto _ : state) {
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-        clear.close();
-        const qint64 base = importBenchStatusKiB("VmRSS:");
+        const qint64 base = bookiobench::restartPeakMemory();
         QString error;
         qsizetype parsed = 0;
-        const ImportBenchRun run = inImportWorker([&text, &error, &parsed]() {
+        const bookiobench::WorkerRun run = bookiobench::runInWorkerMeasured([&text, &error, &parsed]() {
             try {
                 std::optional<BookImportData> data = BookArchiveImportParser::parse(text);
                 if (data) parsed = data->book.chapterList.size();
@@ -267,8 +205,8 @@ void BM_ArchiveOfTheMostChaptersTheLimitsAllow(benchmark::State &state)
                 error = e.message();
             }
         });
-        reportImportRun(state, "parse", run);
-        state.counters["peak_growth_mib"] = double(importBenchStatusKiB("VmHWM:") - base) / 1024.0;
+        bookiobench::reportRun(state, "parse", run);
+        state.counters["peak_growth_mib"] = bookiobench::peakGrowthMiB(base);
         state.counters["chapters_read"] = double(parsed);
         if (!error.startsWith(QStringLiteral("书籍归档条目过多"))) state.SkipWithError("the archive was not refused");
     }

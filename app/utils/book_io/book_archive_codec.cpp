@@ -153,12 +153,12 @@ qsizetype firstInvalidUtf8(const QByteArray &bytes)
     return -1;
 }
 
-} // namespace
-
-qsizetype BookArchiveCodec::_firstTooDeepJson(const QByteArray &bytes, int limit)
+// Calls `onBracket(c, offset)` for every bracket of a JSON text (UTF-8) that stands
+// outside a string, until it answers true; gives that offset, or -1.
+template<typename OnBracket>
+qsizetype firstJsonBracketWhere(const QByteArray &bytes, OnBracket onBracket)
 {
     const char *p = bytes.constData();
-    int depth = 0;
     bool inString = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = p[i];
@@ -167,32 +167,33 @@ qsizetype BookArchiveCodec::_firstTooDeepJson(const QByteArray &bytes, int limit
             else if (c == '"') inString = false;
         } else if (c == '"') {
             inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return i;
-        } else if (c == ']' || c == '}') {
-            --depth;
+        } else if ((c == '[' || c == '{' || c == ']' || c == '}') && onBracket(c, i)) {
+            return i;
         }
     }
     return -1;
 }
 
+} // namespace
+
+qsizetype BookArchiveCodec::_firstTooDeepJson(const QByteArray &bytes, int limit)
+{
+    int depth = 0;
+    return firstJsonBracketWhere(bytes, [&depth, limit](char c, qsizetype) {
+        if (c == ']' || c == '}') {
+            --depth;
+            return false;
+        }
+        return ++depth > limit;
+    });
+}
+
 qsizetype BookArchiveCodec::_firstJsonContainerBeyond(const QByteArray &bytes, qsizetype limit)
 {
-    const char *p = bytes.constData();
     qsizetype containers = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = p[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if ((c == '[' || c == '{') && ++containers > limit) {
-            return i;
-        }
-    }
-    return -1;
+    return firstJsonBracketWhere(bytes, [&containers, limit](char c, qsizetype) {
+        return (c == '[' || c == '{') && ++containers > limit;
+    });
 }
 
 namespace {
