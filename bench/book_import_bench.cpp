@@ -162,9 +162,11 @@ void BM_ImportOfTenMillionCharacters(benchmark::State &state)
         const qint64 cpu = bookiobench::processCpuNs();
         QElapsedTimer wall;
         wall.start();
+        const qint64 uiStart = bench::threadCpuNs();
         bench::UiStallProbe probe;
         const BookImportWriteResult result = bench::runTask(BookImportWriter::save(std::move(*data)));
         write.maxStallMs = probe.stop();
+        write.uiCpuMs = double(bench::threadCpuNs() - uiStart) / 1e6;
         write.wallMs = double(wall.nsecsElapsed()) / 1e6;
         write.cpuMs = double(bookiobench::processCpuNs() - cpu) / 1e6;
         bookiobench::reportRun(state, "write", write);
