@@ -6,20 +6,16 @@
 // (400 MB of zeros) is refused; its peak memory growth is reported (target: under
 // 300 MB).
 
-#include "bench_support.h"
+#include "book_io_bench_support.h"
 
-#include "core/worker_task.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/format_error.h"
 #include "utils/gzip_util.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <random>
 
@@ -49,48 +45,9 @@ BookArchiveData largeArchive(qint64 characters, int chapters)
     return data;
 }
 
-qint64 processStatusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').front().toLongLong();
-    return 0;
-}
-
-// Runs `work` in the worker while this thread's loop turns; gives the wall time, the
-// worker's CPU time and the longest stall, in milliseconds.
-struct WorkerRun {
-    double wallMs = 0;
-    double cpuMs = 0;
-    qint64 maxStallMs = 0;
-};
-
-WorkerRun runInWorkerMeasured(std::function<void()> work)
-{
-    WorkerRun run;
-    qint64 cpuNs = 0;
-    auto measured = [&work, &cpuNs]() {
-        const qint64 start = bench::threadCpuNs();
-        work();
-        cpuNs = bench::threadCpuNs() - start;
-    };
-    QElapsedTimer wall;
-    wall.start();
-    bench::UiStallProbe probe;
-    bench::runTask(core::runInWorker(measured));
-    run.maxStallMs = probe.stop();
-    run.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    run.cpuMs = double(cpuNs) / 1e6;
-    return run;
-}
-
-void reportRun(benchmark::State &state, const char *name, const WorkerRun &run)
-{
-    state.counters[std::string(name) + "_wall_ms"] = run.wallMs;
-    state.counters[std::string(name) + "_cpu_ms"] = run.cpuMs;
-    state.counters[std::string(name) + "_max_ui_stall_ms"] = double(run.maxStallMs);
-}
+using bookiobench::reportRun;
+using bookiobench::runInWorkerMeasured;
+using bookiobench::WorkerRun;
 
 void BM_ArchiveOfTenMillionCharacters(benchmark::State &state)
 {
@@ -126,11 +83,7 @@ void BM_InflationBombIsRefused(benchmark::State &state)
     text += QStringLiteral("#VREK-BOOK-ARCHIVE-DATA#1/1#") + QString::fromLatin1(base64)
             + QStringLiteral("\n#VREK-BOOK-ARCHIVE-END#\n");
     for (auto _ : state) {
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-        clear.close();
-        const qint64 base = processStatusKiB("VmRSS:");
+        const qint64 base = bookiobench::restartPeakMemory();
         QString error;
         const WorkerRun run = runInWorkerMeasured([&text, &error]() {
             try {
@@ -140,7 +93,7 @@ void BM_InflationBombIsRefused(benchmark::State &state)
             }
         });
         reportRun(state, "bomb", run);
-        state.counters["peak_growth_mib"] = double(processStatusKiB("VmHWM:") - base) / 1024.0;
+        state.counters["peak_growth_mib"] = bookiobench::peakGrowthMiB(base);
         if (error != QStringLiteral("书籍归档解压数据过大")) state.SkipWithError("the bomb was not refused");
     }
 }

@@ -5,7 +5,7 @@
 // of this thread's event loop (a 1 ms timer). Targets: the archive export under 5 s and
 // the Word export under 3 s, with no stall of 16 ms or more in any of the three.
 
-#include "bench_support.h"
+#include "book_io_bench_support.h"
 
 #include "core/sqlite/sqlite_connection.h"
 #include "data/book_io/book_export_content_loader.h"
@@ -19,19 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <random>
 
 namespace {
 
 constexpr int kExportBenchChapters = 3000;
-
-qint64 processCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 QCoro::Task<int> prepareExportStores()
 {
@@ -73,14 +65,14 @@ struct Measured {
 template<typename T>
 T measure(QCoro::Task<T> task, Measured &measured)
 {
-    const qint64 cpu = processCpuNs();
+    const qint64 cpu = bookiobench::processCpuNs();
     QElapsedTimer wall;
     wall.start();
     bench::UiStallProbe probe;
     T value = bench::runTask(std::move(task));
     measured.maxStallMs = probe.stop();
     measured.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    measured.cpuMs = double(processCpuNs() - cpu) / 1e6;
+    measured.cpuMs = double(bookiobench::processCpuNs() - cpu) / 1e6;
     return value;
 }
 

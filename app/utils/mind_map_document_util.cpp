@@ -116,6 +116,26 @@ void MindMapDocumentUtil::forEachNode(Json &document, const std::function<void(J
     walk(rootOf(document), visit);
 }
 
+void MindMapDocumentUtil::rebindTargets(Json &document, const char *fromKey, const char *toKey,
+                                        const QHash<QString, QString> &targets)
+{
+    forEachNode(document, [fromKey, toKey, &targets](Json &node) {
+        const auto binding = node.find("binding");
+        if (binding == node.end() || !binding->is_object()) return;
+        const auto from = binding->find(fromKey);
+        QString key;
+        if (from != binding->end() && !from->is_null())
+            key = QString::fromStdString(from->is_string() ? from->get<std::string>() : from->dump());
+        const auto target = targets.constFind(key);
+        if (target == targets.constEnd()) {
+            node.erase("binding");
+            return;
+        }
+        binding->erase(fromKey);
+        (*binding)[toKey] = target->toStdString();
+    });
+}
+
 std::optional<nlohmann::ordered_json> MindMapDocumentUtil::parse(const QString &documentJson)
 {
     if (documentJson.isEmpty()) return std::nullopt;

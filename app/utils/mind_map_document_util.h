@@ -6,6 +6,7 @@
 // through their "children" lists. Nothing here throws: an unreadable document counts
 // nothing and is never rewritten.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -38,6 +39,12 @@ public:
     // children, descending only into the objects of "children" arrays.
     static void forEachNode(nlohmann::ordered_json &document,
                             const std::function<void(nlohmann::ordered_json &node)> &visit);
+
+    // Every binding object's `fromKey` (its text form; missing or null: the empty text)
+    // looked up in `targets`: when found it is replaced by `toKey` holding the value,
+    // otherwise the node loses its binding. Bindings that are not objects stay.
+    static void rebindTargets(nlohmann::ordered_json &document, const char *fromKey, const char *toKey,
+                              const QHash<QString, QString> &targets);
 
     // Nodes carrying at least one marker in the set.
     static int countNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds);

@@ -279,6 +279,13 @@ TEST(BookArchiveCodec, DecoderFaultsNameTheirKindAndPositionOnly)
     const QByteArray secret = "机密正文";
     QByteArray damagedGzip = GZipUtil::gzipEncode(QByteArray(R"({"name":")") + secret + "\"}");
     damagedGzip[damagedGzip.size() / 2] = char(damagedGzip[damagedGzip.size() / 2] ^ 0x55);
+    // An outer object and a list of `records` empty objects, a bracket in a text first.
+    const auto manyRecords = [](qsizetype records) {
+        QByteArray json = R"({"name":"[{","chapters":[)";
+        json.reserve(json.size() + records * 3 + 2);
+        for (qsizetype i = 0; i < records; ++i) json += i == 0 ? "{}" : ",{}";
+        return GZipUtil::gzipEncode(json + "]}");
+    };
     struct Case {
         const char *name;
         QByteArray compressed;
@@ -296,12 +303,17 @@ TEST(BookArchiveCodec, DecoderFaultsNameTheirKindAndPositionOnly)
         {"not an object", GZipUtil::gzipEncode("[1, 2]"), "书籍归档数据结构无效"},
         {"too deep", GZipUtil::gzipEncode(QByteArray(100000, '[') + QByteArray(100000, ']')), "书籍归档JSON层级过深: 位置 256"},
         {"a number beyond doubles", GZipUtil::gzipEncode(R"({"schemaVersion": 1e999})"), "书籍归档JSON无效: 错误 406"},
+        // Object number 500,001 is record 499,999 (the outer object and the list count).
+        {"too many records", manyRecords(499'999), "书籍归档条目过多: 位置 1500019"},
     };
     for (const Case &c : cases) {
         const QString message = formatErrorOf([&] { BookArchiveCodec::decode(withMagic(containerFor(c.compressed))); });
         EXPECT_TRUE(message.startsWith(c.messageStart)) << c.name << ": " << message.toStdString();
         EXPECT_FALSE(message.contains(QString::fromUtf8(secret))) << c.name;
     }
+    // One record fewer reaches the payload's own rules.
+    const QString atTheLimit = formatErrorOf([&] { BookArchiveCodec::decode(withMagic(containerFor(manyRecords(499'998)))); });
+    EXPECT_FALSE(atTheLimit.startsWith(QStringLiteral("书籍归档条目过多"))) << atTheLimit.toStdString();
 }
 
 TEST(BookArchiveCodec, WorkerEntryAppliesTheReadersRules)

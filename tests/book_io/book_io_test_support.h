@@ -16,6 +16,12 @@
 #include <functional>
 #include <string>
 
+// A payload in a failed expectation: its JSON, not its bytes.
+inline void PrintTo(const BookArchiveData &data, std::ostream *os)
+{
+    *os << data.toJson().dump();
+}
+
 namespace bookiotest {
 
 inline const char *const kMagic = "###VREK-BOOK-ARCHIVE###";

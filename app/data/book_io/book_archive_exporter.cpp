@@ -73,21 +73,7 @@ std::optional<QString> mindMapDocumentForArchive(const QString &documentJson,
 {
     std::optional<core::Json> document = MindMapDocumentUtil::parse(documentJson);
     if (!document) return std::nullopt;
-    MindMapDocumentUtil::forEachNode(*document, [&references](core::Json &node) {
-        const auto binding = node.find("binding");
-        if (binding == node.end() || !binding->is_object()) return;
-        const auto target = binding->find("targetId");
-        QString targetId;
-        if (target != binding->end()) targetId = target->is_string() ? QString::fromStdString(target->get<std::string>())
-                                                                      : QString::fromStdString(target->dump());
-        const auto reference = references.constFind(targetId);
-        if (reference == references.constEnd()) {
-            node.erase("binding");
-            return;
-        }
-        binding->erase("targetId");
-        (*binding)["targetRef"] = reference->toStdString();
-    });
+    MindMapDocumentUtil::rebindTargets(*document, "targetId", "targetRef", references);
     return MindMapDocumentUtil::encode(*document);
 }
 

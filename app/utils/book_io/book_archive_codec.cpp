@@ -153,11 +153,12 @@ qsizetype firstInvalidUtf8(const QByteArray &bytes)
     return -1;
 }
 
-// The offset of the first bracket that opens a level deeper than `limit`, or -1.
-qsizetype firstTooDeepJson(const QByteArray &bytes, int limit)
+// Calls `onBracket(c, offset)` for every bracket of a JSON text (UTF-8) that stands
+// outside a string, until it answers true; gives that offset, or -1.
+template<typename OnBracket>
+qsizetype firstJsonBracketWhere(const QByteArray &bytes, OnBracket onBracket)
 {
     const char *p = bytes.constData();
-    int depth = 0;
     bool inString = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = p[i];
@@ -166,14 +167,36 @@ qsizetype firstTooDeepJson(const QByteArray &bytes, int limit)
             else if (c == '"') inString = false;
         } else if (c == '"') {
             inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return i;
-        } else if (c == ']' || c == '}') {
-            --depth;
+        } else if ((c == '[' || c == '{' || c == ']' || c == '}') && onBracket(c, i)) {
+            return i;
         }
     }
     return -1;
 }
+
+} // namespace
+
+qsizetype BookArchiveCodec::_firstTooDeepJson(const QByteArray &bytes, int limit)
+{
+    int depth = 0;
+    return firstJsonBracketWhere(bytes, [&depth, limit](char c, qsizetype) {
+        if (c == ']' || c == '}') {
+            --depth;
+            return false;
+        }
+        return ++depth > limit;
+    });
+}
+
+qsizetype BookArchiveCodec::_firstJsonContainerBeyond(const QByteArray &bytes, qsizetype limit)
+{
+    qsizetype containers = 0;
+    return firstJsonBracketWhere(bytes, [&containers, limit](char c, qsizetype) {
+        return (c == '[' || c == '{') && ++containers > limit;
+    });
+}
+
+namespace {
 
 void appendArchiveJsonString(std::string &out, const std::string &text)
 {
@@ -377,8 +400,10 @@ BookArchiveData BookArchiveCodec::_readPayload(const QByteArray &json)
 {
     const qsizetype badByte = firstInvalidUtf8(json);
     if (badByte >= 0) throw FormatError(QStringLiteral("书籍归档文本编码无效: 位置 %1").arg(badByte));
-    const qsizetype tooDeep = firstTooDeepJson(json, kMaxJsonNesting);
+    const qsizetype tooDeep = _firstTooDeepJson(json, kMaxJsonNesting);
     if (tooDeep >= 0) throw FormatError(QStringLiteral("书籍归档JSON层级过深: 位置 %1").arg(tooDeep));
+    const qsizetype tooMany = _firstJsonContainerBeyond(json, kMaxJsonContainers);
+    if (tooMany >= 0) throw FormatError(QStringLiteral("书籍归档条目过多: 位置 %1").arg(tooMany));
     core::Json value;
     try {
         value = core::Json::parse(json.constData(), json.constData() + json.size());

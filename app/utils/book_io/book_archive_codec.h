@@ -12,7 +12,7 @@
 //   #VREK-BOOK-ARCHIVE-END#
 //
 // The JSON is at most 100 MiB and the gzip bytes at most 20 MiB, on writing and on
-// reading. Every fault is a FormatError; the messages of the decoders (base64, gzip,
+// reading; on reading it holds at most 500,000 objects and arrays. Every fault is a FormatError; the messages of the decoders (base64, gzip,
 // UTF-8, JSON) name the kind of fault and its position only, never the input.
 
 #include "core/json/json.h"
@@ -40,6 +40,11 @@ public:
     // Deeper JSON than this is refused before it is parsed: reading, copying and writing
     // JSON values recurse once per level.
     static constexpr int kMaxJsonNesting = 256;
+    // More objects and arrays than this are refused before the payload is parsed: a
+    // few hundred kilobytes of repeated empty records inflate to millions of them, each
+    // costing far more memory as parsed records than as text. A book of 50,000 chapters
+    // and 5,000 characters holds about a fifth of it.
+    static constexpr qsizetype kMaxJsonContainers = 500'000;
 
     // The container (without the magic line), every line ended by LF. Raises FormatError
     // "书籍归档数据过大" or "书籍归档压缩数据过大" beyond the limits.
@@ -59,6 +64,12 @@ public:
     static std::optional<QByteArray> _decodePayload(const QString &text);
     // The payload read from its bytes: strict UTF-8, JSON, then BookArchiveData.
     static BookArchiveData _readPayload(const QByteArray &json);
+    // The offset of the first bracket of a JSON text (UTF-8) that opens a level deeper
+    // than `limit`, or -1. Brackets inside strings do not count.
+    static qsizetype _firstTooDeepJson(const QByteArray &bytes, int limit);
+    // The offset of the bracket that opens object or array number `limit` + 1 of a JSON
+    // text (UTF-8), or -1. Brackets inside strings do not count.
+    static qsizetype _firstJsonContainerBeyond(const QByteArray &bytes, qsizetype limit);
 };
 
 // The export's worker entry: reads the payload map back by the archive's own rules

@@ -93,6 +93,15 @@ private:
 // Throws the ArgumentError an insert without an id gets.
 void syncedRowRequireId(const QString &id);
 
+// The insert of one row of the table, every column in the order its `values` gives.
+template<typename Entity>
+QString syncedRowInsertStatement(const SyncedTable<Entity> &table)
+{
+    const QString columns = table.columns.text();
+    return QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+        .arg(table.name.text(), columns, mapper::placeholders(columns.count(QLatin1Char(',')) + 1));
+}
+
 // The whole life cycle of one table's records. Its tasks may outlive the object, not the
 // table description (keep that a constant) nor a record being written.
 template<typename Entity>

@@ -107,14 +107,23 @@ QCoro::Task<qint64> TBBook::createBook(BookEntity &book, bool isSyncData) const
         book.createdAt = now;
         book.updatedAt = now;
     }
-    const QString sql = QStringLiteral(
+    const QString sql = _insertStatement();
+    const core::SqlArgs args = _values(book);
+    co_return co_await self.rawInsert(sql, args);
+}
+
+QString TBBook::_insertStatement()
+{
+    return QStringLiteral(
         "INSERT INTO book(id,groupId,recentChapterId,cover,coverPreset,mindMapMarkerJson,name,author,tag,quickInput,"
         "sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const core::SqlArgs args =
-        core::sqlArgs(book.id.value(), book.groupId, book.recentChapterId, book.cover, book.coverPreset,
-                      book.mindMapMarkerJson, book.name.value(), book.author, book.tag, book.quickInput, book.sort,
-                      book.usn, book.dirty, book.expunged, book.createdAt, book.updatedAt, book.deletedAt);
-    co_return co_await self.rawInsert(sql, args);
+}
+
+core::SqlArgs TBBook::_values(const BookEntity &book)
+{
+    return core::sqlArgs(book.id.value(), book.groupId, book.recentChapterId, book.cover, book.coverPreset,
+                         book.mindMapMarkerJson, book.name.value(), book.author, book.tag, book.quickInput, book.sort,
+                         book.usn, book.dirty, book.expunged, book.createdAt, book.updatedAt, book.deletedAt);
 }
 
 QCoro::Task<bool> TBBook::checkIgnoreUpdate(BookEntity book) const

@@ -50,6 +50,10 @@ public:
     // Records passed to create… and update… are stamped in place (dirty, times) and
     // must outlive the task.
     QCoro::Task<qint64> createBook(BookEntity &book, bool isSyncData = false) const;
+    // The insert createBook runs and its values, in column order (bulk writers that
+    // prepare the statement once).
+    static QString _insertStatement();
+    static core::SqlArgs _values(const BookEntity &book);
     // 0 when the stored book equals the record, counts included (nothing written).
     QCoro::Task<qint64> updateBook(BookEntity &book, bool isSyncData = false) const;
     QCoro::Task<bool> checkIgnoreUpdate(BookEntity book) const;

@@ -48,6 +48,11 @@ BookCharacterEntity TBBookCharacter::_characterFromRow(const core::SqlRow &row)
     return e;
 }
 
+QString TBBookCharacter::_insertStatement()
+{
+    return syncedRowInsertStatement(kCharacterRows);
+}
+
 QCoro::Task<qint64> TBBookCharacter::createCharacter(BookCharacterEntity &entity, bool isSyncData) const
 {
     return SyncedRowLifeCycle(*this, kCharacterRows).insert(entity, isSyncData);
@@ -145,6 +150,11 @@ core::SqlArgs TBBookCharacterGroup::_values(const BookCharacterGroupEntity &e)
                          e.deletedAt);
 }
 
+QString TBBookCharacterGroup::_insertStatement()
+{
+    return syncedRowInsertStatement(kCharacterGroupRows);
+}
+
 QCoro::Task<qint64> TBBookCharacterGroup::createGroup(BookCharacterGroupEntity &entity, bool isSyncData) const
 {
     return SyncedRowLifeCycle(*this, kCharacterGroupRows).insert(entity, isSyncData);
@@ -200,6 +210,11 @@ core::SqlArgs TBBookCharacterRelation::_values(const BookCharacterRelationEntity
 {
     return core::sqlArgs(e.id, e.bookId, e.characterAId, e.characterBId, e.aToBLabel, e.bToALabel, e.description,
                          e.color, e.usn, e.dirty, e.expunged, e.createdAt, e.updatedAt, e.deletedAt);
+}
+
+QString TBBookCharacterRelation::_insertStatement()
+{
+    return syncedRowInsertStatement(kCharacterRelationRows);
 }
 
 QCoro::Task<qint64> TBBookCharacterRelation::createRelation(BookCharacterRelationEntity &entity, bool isMergeData,

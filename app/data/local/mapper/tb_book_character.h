@@ -38,6 +38,8 @@ public:
     QCoro::Task<qint64> getTotalRow() const;
 
     static core::SqlArgs _values(const BookCharacterEntity &e);
+    // The insert createCharacter runs (bulk writers that prepare it once).
+    static QString _insertStatement();
     static BookCharacterEntity _characterFromRow(const core::SqlRow &row);
 };
 
@@ -58,6 +60,8 @@ public:
     QCoro::Task<qint64> getTotalRow() const;
 
     static core::SqlArgs _values(const BookCharacterGroupEntity &e);
+    // The insert createGroup runs (bulk writers that prepare it once).
+    static QString _insertStatement();
 };
 
 class TBBookCharacterRelation : public TBBase {
@@ -83,6 +87,8 @@ public:
     QCoro::Task<qint64> getTotalRow() const;
 
     static core::SqlArgs _values(const BookCharacterRelationEntity &e);
+    // The insert createRelation runs (bulk writers that prepare it once).
+    static QString _insertStatement();
 };
 
 class TBBookCharacterMention : public TBBase {

@@ -74,6 +74,11 @@ core::SqlArgs TBBookForeshadow::_values(const BookForeshadowEntity &e)
                          e.updatedAt, e.deletedAt);
 }
 
+QString TBBookForeshadow::_insertStatement()
+{
+    return syncedRowInsertStatement(kForeshadowRows);
+}
+
 QCoro::Task<qint64> TBBookForeshadow::createForeshadow(BookForeshadowEntity &entity, bool isSyncData) const
 {
     return SyncedRowLifeCycle(*this, kForeshadowRows).insert(entity, isSyncData);
@@ -164,6 +169,11 @@ core::SqlArgs TBBookMindMap::_values(const BookMindMapEntity &e)
 {
     return core::sqlArgs(e.id, e.bookId, e.title, e.documentJson, e.sort, e.usn, e.dirty, e.expunged, e.createdAt,
                          e.updatedAt, e.deletedAt);
+}
+
+QString TBBookMindMap::_insertStatement()
+{
+    return syncedRowInsertStatement(kMindMapRows);
 }
 
 QCoro::Task<qint64> TBBookMindMap::createMindMap(BookMindMapEntity &entity, bool isMergeData, bool isSyncData) const

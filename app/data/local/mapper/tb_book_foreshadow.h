@@ -38,6 +38,9 @@ public:
 
     static void _normalizeStatusDependentFields(BookForeshadowEntity &e);
     static core::SqlArgs _values(const BookForeshadowEntity &e);
+    // The insert createForeshadow runs, after _normalizeStatusDependentFields (bulk
+    // writers that prepare it once).
+    static QString _insertStatement();
 };
 
 class TBBookMindMap : public TBBase {
@@ -71,6 +74,8 @@ public:
     QCoro::Task<qint64> getTotalRow() const;
 
     static core::SqlArgs _values(const BookMindMapEntity &e);
+    // The insert createMindMap runs (bulk writers that prepare it once).
+    static QString _insertStatement();
 
 private:
     QCoro::Task<void> clearTargetBindingsIn(QSet<QString> targetIds, bool isSyncData) const;

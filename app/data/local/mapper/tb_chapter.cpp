@@ -140,14 +140,24 @@ QCoro::Task<qint64> TBChapter::createChapter(ChapterEntity &chapter, bool isSync
         chapter.createdAt = now;
         chapter.updatedAt = now;
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + self.tableName()
-        + QStringLiteral("(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,conflict,"
-                         "dirty,expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const core::SqlArgs args = core::sqlArgs(
-        chapter.id.value(), chapter.bookId.value(), chapter.volumeId, chapter.title.value(), chapter.content,
-        chapter.lastInputPosition, chapter.wordCount, chapter.type, chapter.sort, chapter.usn, chapter.conflict,
-        chapter.dirty, chapter.expunged, chapter.createdAt, chapter.updatedAt, chapter.deletedAt);
+    const QString sql = _insertStatement(self.tableName());
+    const core::SqlArgs args = _values(chapter);
     co_return co_await self.rawInsert(sql, args);
+}
+
+QString TBChapter::_insertStatement(const QString &table)
+{
+    return QStringLiteral("INSERT INTO ") + table
+           + QStringLiteral("(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,conflict,"
+                            "dirty,expunged,createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+}
+
+core::SqlArgs TBChapter::_values(const ChapterEntity &chapter)
+{
+    return core::sqlArgs(chapter.id.value(), chapter.bookId.value(), chapter.volumeId, chapter.title.value(),
+                         chapter.content, chapter.lastInputPosition, chapter.wordCount, chapter.type, chapter.sort,
+                         chapter.usn, chapter.conflict, chapter.dirty, chapter.expunged, chapter.createdAt,
+                         chapter.updatedAt, chapter.deletedAt);
 }
 
 QCoro::Task<bool> TBChapter::checkIgnoreUpdate(ChapterEntity chapter) const

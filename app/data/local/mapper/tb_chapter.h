@@ -148,6 +148,10 @@ public:
     // Records passed to create… and update… are stamped in place (dirty, times) and
     // must outlive the task.
     QCoro::Task<qint64> createChapter(ChapterEntity &chapter, bool isSyncData = false) const;
+    // The insert createChapter runs on `table` (the mapper's table) and its values, in
+    // column order (bulk writers that prepare the statement once).
+    static QString _insertStatement(const QString &table = QStringLiteral("book_chapter"));
+    static core::SqlArgs _values(const ChapterEntity &chapter);
     // The editor's save: `unchanged` when the stored row equals the record (nothing
     // written, record untouched), `missing` when no row has the record's id (logged;
     // the record is not stamped either), else `updated`.

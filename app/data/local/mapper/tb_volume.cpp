@@ -19,13 +19,22 @@ QCoro::Task<qint64> TBVolume::createVolume(VolumeEntity &volume, bool isSyncData
         volume.createdAt = now;
         volume.updatedAt = now;
     }
-    const QString sql = QStringLiteral(
+    const QString sql = _insertStatement();
+    const core::SqlArgs args = _values(volume);
+    co_return co_await self.rawInsert(sql, args);
+}
+
+QString TBVolume::_insertStatement()
+{
+    return QStringLiteral(
         "INSERT INTO book_volume(id,bookId,title,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
         "VALUES(?,?,?,?,?,?,?,?,?,?)");
-    const core::SqlArgs args = core::sqlArgs(volume.id.value(), volume.bookId.value(), volume.title.value(),
-                                             volume.sort, volume.usn, volume.dirty, volume.expunged,
-                                             volume.createdAt, volume.updatedAt, volume.deletedAt);
-    co_return co_await self.rawInsert(sql, args);
+}
+
+core::SqlArgs TBVolume::_values(const VolumeEntity &volume)
+{
+    return core::sqlArgs(volume.id.value(), volume.bookId.value(), volume.title.value(), volume.sort, volume.usn,
+                         volume.dirty, volume.expunged, volume.createdAt, volume.updatedAt, volume.deletedAt);
 }
 
 QCoro::Task<bool> TBVolume::checkIgnoreUpdate(VolumeEntity volume) const

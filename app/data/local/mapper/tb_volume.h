@@ -28,6 +28,10 @@ public:
     // Records passed to create… and update… are stamped in place (dirty, times) and
     // must outlive the task.
     QCoro::Task<qint64> createVolume(VolumeEntity &volume, bool isSyncData = false) const;
+    // The insert createVolume runs and its values, in column order (bulk writers that
+    // prepare the statement once).
+    static QString _insertStatement();
+    static core::SqlArgs _values(const VolumeEntity &volume);
     // 0 when the stored row equals the record (nothing written, record untouched).
     QCoro::Task<qint64> updateVolume(VolumeEntity &volume, bool isSyncData = false) const;
     QCoro::Task<bool> checkIgnoreUpdate(VolumeEntity volume) const;
