@@ -5,7 +5,8 @@
 // checked for stale markers) pushed by the step: marker check, batching (3 maps a batch,
 // 34 batches, counter "batches"), compression and acknowledgement. Targets: under 20 s;
 // no stall of the UI thread's event loop over 16 ms (a 1 ms heartbeat; counter
-// "maxStallMs"). The fake service runs in a thread of its own, so its inflating and
+// "maxStallMs"; "idleMaxStallMs" is the same heartbeat on an idle loop, what the machine's
+// load alone costs). The fake service runs in a thread of its own, so its inflating and
 // parsing is not counted as the app's stall.
 
 #include "bench_support.h"
@@ -168,6 +169,13 @@ void BM_PushLargeMindMaps(benchmark::State &state)
         });
         state.ResumeTiming();
     }
+    // The same heartbeat on an idle loop for comparison: on a shared, loaded machine the
+    // thread is sometimes not scheduled for a while, whatever it runs.
+    bench::UiStallProbe idle;
+    QEventLoop waiting;
+    QTimer::singleShot(3000, &waiting, &QEventLoop::quit);
+    waiting.exec();
+    state.counters["idleMaxStallMs"] = double(idle.stop());
     state.counters["batches"] = double(batches);
     state.counters["maxStallMs"] = double(maxStall);
     state.counters["docBytes"] = double(mindMapPushBenchCount(

@@ -20,7 +20,10 @@
 #include "utils/mind_map_node_marker_config.h"
 #include "utils/mind_map_sync_util.h"
 
+#include "core/sqlite/sqlite_connection.h"
+
 #include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -29,6 +32,54 @@
 namespace {
 
 using MindMapRows = std::shared_ptr<QList<BookMindMapEntity>>;
+
+// Mind maps read on the database thread: a map holds its whole document, and turning a
+// hundred of them into records must not hold up the window.
+constexpr const char *kMindMapPushColumns =
+    "id,bookId,title,documentJson,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt";
+
+QCoro::Task<QList<BookMindMapEntity>> mindMapReadRows(TBBase mapper, QString where, core::SqlArgs args)
+{
+    const QString sql = QStringLiteral("SELECT ") + QString::fromLatin1(kMindMapPushColumns) +
+                        QStringLiteral(" FROM book_mind_map WHERE ") + where;
+    auto rows = std::make_shared<QList<BookMindMapEntity>>();
+    auto onRow = [rows](const core::SqliteRowCursor &row) {
+        BookMindMapEntity map;
+        map.id = row.text(0);
+        map.bookId = row.text(1);
+        map.title = row.text(2);
+        map.documentJson = row.text(3);
+        map.sort = row.integer(4);
+        map.usn = row.integer(5);
+        map.dirty = row.integer(6);
+        map.expunged = row.integer(7);
+        map.createdAt = row.integer(8);
+        map.updatedAt = row.integer(9);
+        map.deletedAt = row.integer(10);
+        rows->append(std::move(map));
+    };
+    QCoro::Task<void> reading = mapper.rawQueryEach(sql, std::move(args), onRow);
+    co_await reading;
+    co_return std::move(*rows);
+}
+
+QCoro::Task<std::optional<BookMindMapEntity>> mindMapReadOne(TBBase mapper, QString id)
+{
+    QCoro::Task<QList<BookMindMapEntity>> reading =
+        mindMapReadRows(std::move(mapper), QStringLiteral("id=?"), core::sqlArgs(id));
+    const QList<BookMindMapEntity> rows = co_await reading;
+    if (rows.isEmpty()) co_return std::nullopt;
+    co_return rows.front();
+}
+
+// Lets go of large documents in a worker thread: freeing a hundred documents of a
+// mebibyte would otherwise hold up the window for a while.
+template<typename T>
+void mindMapReleaseOffThread(T &value)
+{
+    auto release = [held = std::move(value)]() mutable { T gone = std::move(held); };
+    (void)QtConcurrent::run(std::move(release));
+}
 
 // Which rows may hold marker tags worth cleaning: live rows whose document mentions
 // one. Off the UI thread: the documents can be large.
@@ -47,12 +98,20 @@ QCoro::Task<QList<qsizetype>> mindMapMarkerCandidates(MindMapRows rows)
     co_return co_await future;
 }
 
-QCoro::Task<std::optional<QString>> mindMapSanitizeOffThread(QString documentJson, QHash<QString, QString> names)
+struct MindMapMarkerCleaning {
+    QString documentJson;
+    QHash<QString, QString> names;
+};
+
+// Every document cleaned at once, spread over the worker threads.
+QCoro::Task<QList<std::optional<QString>>> mindMapSanitizeOffThread(QList<MindMapMarkerCleaning> jobs)
 {
-    auto work = [documentJson = std::move(documentJson), names = std::move(names)]() {
-        return MindMapDocumentUtil::sanitizeNodeMarkers(documentJson, names);
+    auto work = [jobs = std::move(jobs)]() {
+        std::function<std::optional<QString>(const MindMapMarkerCleaning &)> clean =
+            [](const MindMapMarkerCleaning &job) { return MindMapDocumentUtil::sanitizeNodeMarkers(job.documentJson, job.names); };
+        return QtConcurrent::blockingMapped<QList<std::optional<QString>>>(jobs, clean);
     };
-    QFuture<std::optional<QString>> future = QtConcurrent::run(std::move(work));
+    QFuture<QList<std::optional<QString>>> future = QtConcurrent::run(std::move(work));
     co_return co_await future;
 }
 
@@ -76,29 +135,40 @@ QCoro::Task<void> mindMapCleanMarkers(WriterTransaction transaction, MindMapRows
 {
     const TBBookMindMap maps(transaction);
     const auto known = std::make_shared<QHash<QString, std::optional<QHash<QString, QString>>>>();
+    QList<qsizetype> cleaned;
+    QList<BookMindMapEntity> stored;
+    QList<MindMapMarkerCleaning> jobs;
     for (const qsizetype at : candidates) {
-        BookMindMapEntity &row = (*rows)[at];
+        const BookMindMapEntity &row = rows->at(at);
         QCoro::Task<std::optional<QHash<QString, QString>>> naming = mindMapMarkerNamesOf(transaction, row.bookId, known);
         const std::optional<QHash<QString, QString>> names = co_await naming;
         // A map whose book is not here keeps its markers: nothing says which are stale.
         if (!names) continue;
         // The stored row, not the one read before: an editor may have saved since, and
         // its newer document must not be overwritten by the older one.
-        QCoro::Task<std::optional<BookMindMapEntity>> finding = maps.findMindMap(row.id);
-        std::optional<BookMindMapEntity> stored = co_await finding;
-        if (!stored || stored->expunged == 1) continue;
-        QCoro::Task<std::optional<QString>> cleaning = mindMapSanitizeOffThread(stored->documentJson, *names);
-        const std::optional<QString> cleaned = co_await cleaning;
-        if (!cleaned) continue;
-        stored->documentJson = *cleaned;
-        QCoro::Task<qint64> saving = maps.updateMindMap(*stored);
-        co_await saving;
-        row = *stored;
+        QCoro::Task<std::optional<BookMindMapEntity>> finding = mindMapReadOne(TBBase(transaction), row.id);
+        std::optional<BookMindMapEntity> current = co_await finding;
+        if (!current || current->expunged == 1) continue;
+        cleaned << at;
+        jobs << MindMapMarkerCleaning{current->documentJson, *names};
+        stored << std::move(*current);
     }
+    if (jobs.isEmpty()) co_return;
+    QCoro::Task<QList<std::optional<QString>>> cleaning = mindMapSanitizeOffThread(std::move(jobs));
+    const QList<std::optional<QString>> documents = co_await cleaning;
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        if (!documents[i]) continue;
+        BookMindMapEntity &map = stored[i];
+        map.documentJson = *documents[i];
+        QCoro::Task<qint64> saving = maps.updateMindMap(map);
+        co_await saving;
+        (*rows)[cleaned[i]] = map;
+    }
+    mindMapReleaseOffThread(stored);
 }
 
 // The rows' payloads as one compressed JSON array, built off the UI thread.
-QCoro::Task<core::Json> mindMapCompressedBody(QList<BookMindMapEntity> batch)
+QFuture<core::Json> mindMapCompressedBody(QList<BookMindMapEntity> batch)
 {
     auto work = [batch = std::move(batch)]() {
         core::Json list = core::Json::array();
@@ -111,8 +181,7 @@ QCoro::Task<core::Json> mindMapCompressedBody(QList<BookMindMapEntity> batch)
         const QByteArray bytes = GZipUtil::gzipEncodeData(list);
         return core::Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     };
-    QFuture<core::Json> future = QtConcurrent::run(std::move(work));
-    co_return co_await future;
+    return QtConcurrent::run(std::move(work));
 }
 
 QCoro::Task<QList<QList<BookMindMapEntity>>> mindMapSplitOffThread(QList<BookMindMapEntity> rows)
@@ -128,7 +197,7 @@ QCoro::Task<void> mindMapAcknowledge(WriterTransaction transaction, QList<BookMi
     const TBBookMindMap maps(transaction);
     for (const BookMindMapEntity &sent : batch) {
         const qint64 usn = usns.value(sent.id);
-        QCoro::Task<std::optional<BookMindMapEntity>> finding = maps.findMindMap(sent.id);
+        QCoro::Task<std::optional<BookMindMapEntity>> finding = mindMapReadOne(TBBase(transaction), sent.id);
         const std::optional<BookMindMapEntity> stored = co_await finding;
         if (!stored) {
             // An erased map may go away meanwhile; a live one must not.
@@ -257,58 +326,23 @@ QCoro::Task<bool> SyncPushMindMaps::_sanitizeDirtyMindMapMarkers(std::shared_ptr
     co_return committed;
 }
 
-QCoro::Task<bool> SyncPushMindMaps::_pushMindMap(std::shared_ptr<SyncUtil> engine, WriterSession session,
-                                                 HandledConflictIds handledConflictIds)
+namespace {
+
+// One batch whose compressed body is on its way (made while the batch before was sent).
+QCoro::Task<_MindMapPushBatchStatus> mindMapSendBatch(std::shared_ptr<SyncUtil> engine, QList<BookMindMapEntity> batch,
+                                                      QFuture<core::Json> body,
+                                                      SyncPushMindMaps::HandledConflictIds handledConflictIds,
+                                                      WriterSession session)
 {
-    if (!handledConflictIds) handledConflictIds = std::make_shared<QSet<QString>>();
-    for (;;) {
-        // Every book's dirty maps, in the trash and erased ones included.
-        QCoro::Task<QList<BookMindMapEntity>> reading =
-            TBBookMindMap(session).findMindMapList(std::nullopt, std::nullopt, true, std::nullopt);
-        const auto rows = std::make_shared<QList<BookMindMapEntity>>(co_await reading);
-        session.check();
-        if (rows->isEmpty()) co_return true;
-
-        QCoro::Task<bool> cleaning = _sanitizeDirtyMindMapMarkers(engine, rows, session);
-        const bool cleaned = co_await cleaning;
-        if (!cleaned) co_return false;
-
-        const qint64 userId = session.userId().value_or(0);
-        for (BookMindMapEntity &row : *rows) row.userId = userId;
-        LogUtil::d(QStringLiteral("需要上传") + QString::number(rows->size()) + QStringLiteral("条脑图数据"));
-        QCoro::Task<QList<QList<BookMindMapEntity>>> splitting = mindMapSplitOffThread(std::move(*rows));
-        const QList<QList<BookMindMapEntity>> batches = co_await splitting;
-        session.check();
-
-        bool restart = false;
-        for (const QList<BookMindMapEntity> &batch : batches) {
-            QCoro::Task<_MindMapPushBatchStatus> sending = _pushMindMapBatch(engine, batch, handledConflictIds, session);
-            const _MindMapPushBatchStatus status = co_await sending;
-            if (status == _MindMapPushBatchStatus::error) co_return false;
-            if (status == _MindMapPushBatchStatus::restart) {
-                restart = true;
-                break;
-            }
-        }
-        if (!restart) co_return true;
-        // A settled conflict or a repaired identity: everything is read and cleaned anew;
-        // the batches acknowledged so far are clean and do not go up again.
-    }
-}
-
-QCoro::Task<_MindMapPushBatchStatus> SyncPushMindMaps::_pushMindMapBatch(std::shared_ptr<SyncUtil> engine,
-                                                                         QList<BookMindMapEntity> batch,
-                                                                         HandledConflictIds handledConflictIds,
-                                                                         WriterSession session)
-{
+    using P = SyncPushMindMaps;
     QStringList ids;
     ids.reserve(batch.size());
     for (const BookMindMapEntity &row : batch) ids << row.id;
     LogUtil::d(QStringLiteral("上传脑图数量: ") + QString::number(batch.size()));
 
-    QCoro::Task<core::Json> compressing = mindMapCompressedBody(batch);
     SyncRequest request;
-    request.data = co_await compressing;
+    request.data = co_await body;
+    session.check();
     QCoro::Task<ResponseEntity> sending = engine->_requestSync(API::pushMindMap(), request, session);
     const ResponseEntity reply = co_await sending;
 
@@ -321,7 +355,7 @@ QCoro::Task<_MindMapPushBatchStatus> SyncPushMindMaps::_pushMindMapBatch(std::sh
             LogUtil::w(QStringLiteral("云端同步冲突 kind=mindMap, id=") + conflict.conflictId + QStringLiteral(", cloudRow=") +
                        (conflict.cloudRow ? QStringLiteral("1") : QStringLiteral("0")));
             if (conflict.conflictId.isEmpty() || handledConflictIds->contains(conflict.conflictId)) {
-                SyncPushKind::report(engine, conflict.conflictReason.value_or(QString::fromUtf8(kConflict)), session);
+                SyncPushKind::report(engine, conflict.conflictReason.value_or(QString::fromUtf8(P::kConflict)), session);
                 co_return _MindMapPushBatchStatus::error;
             }
             handledConflictIds->insert(conflict.conflictId);
@@ -331,10 +365,10 @@ QCoro::Task<_MindMapPushBatchStatus> SyncPushMindMaps::_pushMindMapBatch(std::sh
 
         const auto usnMap = data.find("usnMap");
         const std::optional<QHash<QString, qint64>> usns =
-            usnMap == data.end() ? std::nullopt : _acknowledgedUsns(*usnMap, batch);
+            usnMap == data.end() ? std::nullopt : P::_acknowledgedUsns(*usnMap, batch);
         if (!usns) {
-            LogUtil::e(QStringLiteral("上传脑图失败:") + QString::fromUtf8(kMalformedAck));
-            SyncPushKind::report(engine, QString::fromUtf8(kMalformedAck), session);
+            LogUtil::e(QStringLiteral("上传脑图失败:") + QString::fromUtf8(P::kMalformedAck));
+            SyncPushKind::report(engine, QString::fromUtf8(P::kMalformedAck), session);
             co_return _MindMapPushBatchStatus::error;
         }
         auto body = [batch, usns = *usns](WriterTransaction transaction) {
@@ -346,7 +380,7 @@ QCoro::Task<_MindMapPushBatchStatus> SyncPushMindMaps::_pushMindMapBatch(std::sh
         session.check();
         if (!acknowledged) {
             LogUtil::e(QStringLiteral("上传脑图数据成功，更新本地数据事务操作失败"));
-            SyncPushKind::report(engine, QString::fromUtf8(kAckFailed), session);
+            SyncPushKind::report(engine, QString::fromUtf8(P::kAckFailed), session);
             co_return _MindMapPushBatchStatus::error;
         }
         engine->_fireDataSynced(SyncDataDirection::push, SyncDataCategory::mindMap, ids, reply.message, session);
@@ -371,3 +405,65 @@ QCoro::Task<_MindMapPushBatchStatus> SyncPushMindMaps::_pushMindMapBatch(std::sh
     SyncPushKind::report(engine, message, session);
     co_return _MindMapPushBatchStatus::error;
 }
+
+} // namespace
+
+QCoro::Task<_MindMapPushBatchStatus> SyncPushMindMaps::_pushMindMapBatch(std::shared_ptr<SyncUtil> engine,
+                                                                         QList<BookMindMapEntity> batch,
+                                                                         HandledConflictIds handledConflictIds,
+                                                                         WriterSession session)
+{
+    QFuture<core::Json> body = mindMapCompressedBody(batch);
+    QCoro::Task<_MindMapPushBatchStatus> sending =
+        mindMapSendBatch(std::move(engine), std::move(batch), std::move(body), std::move(handledConflictIds), session);
+    co_return co_await sending;
+}
+
+QCoro::Task<bool> SyncPushMindMaps::_pushMindMap(std::shared_ptr<SyncUtil> engine, WriterSession session,
+                                                 HandledConflictIds handledConflictIds)
+{
+    if (!handledConflictIds) handledConflictIds = std::make_shared<QSet<QString>>();
+    for (;;) {
+        // Every book's dirty maps, in the trash and erased ones included.
+        QCoro::Task<QList<BookMindMapEntity>> reading =
+            mindMapReadRows(TBBase(session), QStringLiteral("dirty=1 ORDER BY sort ASC, createdAt ASC"), {});
+        const auto rows = std::make_shared<QList<BookMindMapEntity>>(co_await reading);
+        session.check();
+        if (rows->isEmpty()) co_return true;
+
+        QCoro::Task<bool> cleaning = _sanitizeDirtyMindMapMarkers(engine, rows, session);
+        const bool cleaned = co_await cleaning;
+        if (!cleaned) co_return false;
+
+        const qint64 userId = session.userId().value_or(0);
+        for (BookMindMapEntity &row : *rows) row.userId = userId;
+        LogUtil::d(QStringLiteral("需要上传") + QString::number(rows->size()) + QStringLiteral("条脑图数据"));
+        QCoro::Task<QList<QList<BookMindMapEntity>>> splitting = mindMapSplitOffThread(std::move(*rows));
+        QList<QList<BookMindMapEntity>> batches = co_await splitting;
+        session.check();
+
+        bool restart = false;
+        // Each batch is compressed while the one before it is on its way.
+        QFuture<core::Json> nextBody = batches.isEmpty() ? QFuture<core::Json>() : mindMapCompressedBody(batches.front());
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            QFuture<core::Json> body = nextBody;
+            if (i + 1 < batches.size()) nextBody = mindMapCompressedBody(batches[i + 1]);
+            QCoro::Task<_MindMapPushBatchStatus> sending =
+                mindMapSendBatch(engine, batches[i], body, handledConflictIds, session);
+            const _MindMapPushBatchStatus status = co_await sending;
+            if (status == _MindMapPushBatchStatus::error) {
+                mindMapReleaseOffThread(batches);
+                co_return false;
+            }
+            if (status == _MindMapPushBatchStatus::restart) {
+                restart = true;
+                break;
+            }
+        }
+        mindMapReleaseOffThread(batches);
+        if (!restart) co_return true;
+        // A settled conflict or a repaired identity: everything is read and cleaned anew;
+        // the batches acknowledged so far are clean and do not go up again.
+    }
+}
+
