@@ -10,6 +10,7 @@
 // parsing is not counted as the app's stall.
 
 #include "bench_support.h"
+#include "bench_sync_service.h"
 #include "sync_neighbours_double.h"
 
 #include "fake_service/fake_service.h"
@@ -28,8 +29,7 @@
 #include "core/json/json.h"
 
 #include <QCoreApplication>
-#include <QSemaphore>
-#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -44,36 +44,6 @@ constexpr qsizetype kMindMapPushBenchBytes = 1'048'576;
 
 using bench::runTask;
 
-class MindMapPushBenchService : public QThread {
-public:
-    void run() override
-    {
-        fake::Service service;
-        fake::SyncUsnCounter usn;
-        fake::SyncRecords records(service, usn);
-        m_service = &service;
-        m_records = &records;
-        m_baseUrl = service.baseUrl();
-        m_ready.release();
-        exec();
-        m_service = nullptr;
-        m_records = nullptr;
-    }
-    void waitReady() { m_ready.acquire(); }
-    QString baseUrl() const { return m_baseUrl; }
-    void inService(const std::function<void(fake::Service &, fake::SyncRecords &)> &work)
-    {
-        QMetaObject::invokeMethod(
-            m_service, [this, &work] { work(*m_service, *m_records); }, Qt::BlockingQueuedConnection);
-    }
-
-private:
-    QSemaphore m_ready;
-    fake::Service *m_service = nullptr;
-    fake::SyncRecords *m_records = nullptr;
-    QString m_baseUrl;
-};
-
 struct MindMapPushBenchWorld {
     ~MindMapPushBenchWorld()
     {
@@ -81,7 +51,7 @@ struct MindMapPushBenchWorld {
         service->quit();
         service->wait();
     }
-    std::unique_ptr<MindMapPushBenchService> service;
+    std::unique_ptr<bench::SyncServiceThread> service;
     std::shared_ptr<testenv::SyncNeighboursDouble> neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
 };
 
@@ -115,7 +85,7 @@ MindMapPushBenchWorld &mindMapPushBenchWorld()
 {
     static MindMapPushBenchWorld world;
     if (world.service) return world;
-    world.service = std::make_unique<MindMapPushBenchService>();
+    world.service = std::make_unique<bench::SyncServiceThread>();
     world.service->start();
     world.service->waitReady();
     runTask(HiveUtil::init());
