@@ -24,6 +24,7 @@
 // of its own; it is part of the first push above.
 
 #include "bench_support.h"
+#include "bench_sync_service.h"
 #include "sync_neighbours_double.h"
 
 #include "fake_service/fake_service.h"
@@ -60,39 +61,6 @@ constexpr int kBookBenchChapters = 5000;
 constexpr int kBookBenchChars = 3000;
 
 using bench::runTask;
-
-// The fake service in a thread of its own.
-class BookBenchServiceThread : public QThread {
-public:
-    void run() override
-    {
-        fake::Service service;
-        fake::SyncUsnCounter usn;
-        fake::SyncRecords records(service, usn);
-        service.route("POST", QStringLiteral("/app/device/check"), fake::Reply::envelope(200, QStringLiteral("ok")));
-        m_service = &service;
-        m_records = &records;
-        m_baseUrl = service.baseUrl();
-        m_ready.release();
-        exec();
-        m_service = nullptr;
-        m_records = nullptr;
-    }
-    void waitReady() { m_ready.acquire(); }
-    QString baseUrl() const { return m_baseUrl; }
-    // Runs `work` in the service's thread and waits for it.
-    void inService(const std::function<void(fake::Service &, fake::SyncRecords &)> &work)
-    {
-        QMetaObject::invokeMethod(
-            m_service, [this, &work] { work(*m_service, *m_records); }, Qt::BlockingQueuedConnection);
-    }
-
-private:
-    QSemaphore m_ready;
-    fake::Service *m_service = nullptr;
-    fake::SyncRecords *m_records = nullptr;
-    QString m_baseUrl;
-};
 
 // The production steps; the push steps of kinds outside the book tree stand in as done.
 class BookBenchSteps final : public SyncRunSteps {
@@ -133,7 +101,7 @@ struct BookBenchWorld {
         service->quit();
         service->wait();
     }
-    std::unique_ptr<BookBenchServiceThread> service;
+    std::unique_ptr<bench::SyncServiceThread> service;
     std::shared_ptr<testenv::SyncNeighboursDouble> neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
 };
 
@@ -144,7 +112,9 @@ BookBenchWorld &bookBenchWorld()
 {
     static BookBenchWorld world;
     if (world.service) return world;
-    world.service = std::make_unique<BookBenchServiceThread>();
+    world.service = std::make_unique<bench::SyncServiceThread>([](fake::Service &service) {
+        service.route("POST", QStringLiteral("/app/device/check"), fake::Reply::envelope(200, QStringLiteral("ok")));
+    });
     world.service->start();
     world.service->waitReady();
     runTask(HiveUtil::init());

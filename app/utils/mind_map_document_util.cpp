@@ -2,7 +2,9 @@
 
 #include "utils/business_text.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,18 @@ std::optional<QString> markerIdOf(const Json &tag)
     const QString prefix = QString::fromUtf8(MindMapDocumentUtil::kMarkerPrefix);
     if (!text.startsWith(prefix)) return std::nullopt;
     return text.mid(prefix.size());
+}
+
+// Removes the colours and weight a marker gave the node ("style" goes when left empty);
+// whether any of them was there. A "style" that is not an object is left alone.
+bool mindMapClearMarkerStyle(Json &node)
+{
+    auto style = node.find("style");
+    if (style == node.end() || !style->is_object()) return false;
+    bool cleared = false;
+    for (const char *key : {"background", "color", "fontWeight"}) cleared = style->erase(key) > 0 || cleared;
+    if (style->empty()) node.erase("style");
+    return cleared;
 }
 
 Json &rootOf(Json &document)
@@ -200,12 +214,59 @@ std::optional<QString> MindMapDocumentUtil::clearNodeMarkers(const QString &docu
         if (kept.empty()) node.erase("tags");
         else *tags = std::move(kept);
         if (keepsMarker) return;
-        auto style = node.find("style");
-        if (style == node.end() || !style->is_object()) return;
-        style->erase("background");
-        style->erase("color");
-        style->erase("fontWeight");
-        if (style->empty()) node.erase("style");
+        mindMapClearMarkerStyle(node);
+    });
+    if (!changed) return std::nullopt;
+    return encode(*document);
+}
+
+std::optional<QString> MindMapDocumentUtil::sanitizeNodeMarkers(const QString &documentJson,
+                                                                const QHash<QString, QString> &idToName)
+{
+    auto document = parse(documentJson);
+    if (!document) return std::nullopt;
+    bool changed = false;
+    walk(rootOf(*document), [&](Json &node) {
+        auto tags = node.find("tags");
+        if (tags == node.end() || !tags->is_array()) return;
+        // Backwards: the marker nearest the end of the list is the one the node shows.
+        std::vector<Json> kept;
+        bool removed = false;
+        bool keptMarker = false;
+        for (auto tag = tags->rbegin(); tag != tags->rend(); ++tag) {
+            const auto id = markerIdOf(*tag);
+            if (!id) {
+                kept.push_back(std::move(*tag));
+                continue;
+            }
+            const auto name = idToName.constFind(*id);
+            if (keptMarker || name == idToName.constEnd()) {
+                removed = true;
+                continue;
+            }
+            keptMarker = true;
+            const std::string wanted = name->toStdString();
+            const auto text = tag->find("text");
+            if (text == tag->end() || !text->is_string() || text->get<std::string>() != wanted) {
+                (*tag)["text"] = wanted;
+                changed = true;
+            }
+            kept.push_back(std::move(*tag));
+        }
+        if (!removed) {
+            // Only texts may have changed: put the tags back in their order.
+            std::reverse(kept.begin(), kept.end());
+            *tags = Json(std::move(kept));
+            return;
+        }
+        changed = true;
+        if (kept.empty()) {
+            node.erase("tags");
+        } else {
+            std::reverse(kept.begin(), kept.end());
+            *tags = Json(std::move(kept));
+        }
+        if (!keptMarker) mindMapClearMarkerStyle(node);
     });
     if (!changed) return std::nullopt;
     return encode(*document);

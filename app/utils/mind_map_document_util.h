@@ -50,6 +50,12 @@ public:
     static int countNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds);
     // The re-encoded document without those markers; none when nothing was removed.
     static std::optional<QString> clearNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds);
+    // Brings the markers in line with those the book knows (`idToName`: every marker id
+    // of the book → its current name): a node keeps only its last known marker, whose
+    // text becomes the current name; a node left without a marker loses the colours and
+    // weight the marker gave it. The re-encoded document; none when nothing changed.
+    static std::optional<QString> sanitizeNodeMarkers(const QString &documentJson,
+                                                      const QHash<QString, QString> &idToName);
     // The re-encoded document without bindings to the target; none when none matched.
     static std::optional<QString> clearBindings(const QString &documentJson, const QString &targetId);
     // The same for every target of the set, in one pass over the document.

@@ -8,6 +8,7 @@
 #include "utils/book_io/book_archive_import_parser.h"
 #include "utils/book_io/book_archive_import_validator.h"
 #include "utils/book_io/book_import_normalizer.h"
+#include "utils/mind_map_node_marker_config.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -155,16 +156,17 @@ TEST(ArchiveImportParser, BuildsANewBookFromThePayload)
     EXPECT_NE(formatErrorOf([&damaged] { BookArchiveImportParser::parse(damaged); }), QStringLiteral("<none>"));
 }
 
-TEST(ArchiveImportParser, KeepsTheMarkerConfigurationOfVersionOneOnly)
+TEST(ArchiveImportParser, KeepsTheUsableMarkersOfAVersionOneConfigurationOnly)
 {
-    const QString defaults = QStringLiteral(R"({"version":1,"items":[],"deletedIds":[]})");
+    const QString defaults = MindMapNodeMarkerConfig().encode();
+    const QString id = QStringLiteral("custom:0f8fad5b-d9cb-469f-a165-70867728950e");
+    const QString kept = QStringLiteral(R"({"version":1,"items":[{"id":"%1","name":"重要","color":"#AA3300","sort":0}],"deletedIds":[]})").arg(id);
     const struct {
         QString stored;
         QString imported;
     } cases[] = {
-        {QStringLiteral(R"({"version":1,"items":[{"id":"m1","label":"重要"}],"deletedIds":["m0"]})"),
-         QStringLiteral(R"({"version":1,"items":[{"id":"m1","label":"重要"}],"deletedIds":["m0"]})")},
-        {QStringLiteral(R"({"version":1.0,"future":true})"), QStringLiteral(R"({"version":1.0,"future":true})")},
+        {kept, MindMapNodeMarkerConfig::decode(kept).encode()},
+        {QStringLiteral(R"({"version":1.0,"items":[{"id":"m1","name":"重要","color":"#AA3300"}],"future":true})"), defaults},
         {QStringLiteral(R"({"version":2,"items":[]})"), defaults},
         {QStringLiteral(R"({"version":"1"})"), defaults},
         {QStringLiteral("[1]"), defaults},
@@ -172,6 +174,7 @@ TEST(ArchiveImportParser, KeepsTheMarkerConfigurationOfVersionOneOnly)
         {QString(), defaults},
         {QStringLiteral(R"({"version":1,"items":)") + QString(300, QLatin1Char('[')), defaults},
     };
+    ASSERT_EQ(MindMapNodeMarkerConfig::decode(kept).items.size(), 1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored.left(60).toStdString());
         BookArchiveData payload = bookiotest::sampleArchive();

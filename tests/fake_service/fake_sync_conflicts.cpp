@@ -79,6 +79,7 @@ QString syncCloudRowKey(const QString &kind)
     if (kind == QLatin1String("character")) return QStringLiteral("cloudCharacter");
     if (kind == QLatin1String("characterRelation")) return QStringLiteral("cloudRelation");
     if (kind == QLatin1String("foreshadow")) return QStringLiteral("cloudForeshadow");
+    if (kind == QLatin1String("mindMap")) return QStringLiteral("cloudMindMap");
     return QString();
 }
 

@@ -5,7 +5,8 @@
 // push clashes with what the service holds, {"conflict": true, "conflictId", …} with
 // nothing of the push stored. The rules, for each record in the order sent:
 // - a record sent with an older usn than the stored one, whose content differs:
-//   conflict carrying the stored record under the kind's cloud key ("cloudForeshadow");
+//   conflict carrying the stored record under the kind's cloud key ("cloudForeshadow",
+//   "cloudMindMap", …);
 // - a record sent with a usn above 0 that the service does not hold (erased): conflict
 //   without a cloud record;
 // - relations: a live relation whose two characters another live relation of the book

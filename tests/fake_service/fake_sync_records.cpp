@@ -143,6 +143,13 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
         }
         m_chapterPushSizes.append(int(body.size()));
     }
+    if (kind == QLatin1String("mindMap")) {
+        if (!request.bodyInflated) {
+            ++m_uncompressedMindMapPushes;
+            return Reply::envelope(400, QStringLiteral("参数错误"));
+        }
+        m_mindMapPushSizes.append(int(body.size()));
+    }
     if (faults.storageFull) return Reply::envelope(400, QString::fromUtf8(kStorageFull));
     if (faults.contentVersionConflicts > 0 && faults.contentVersionKind == kind) {
         --faults.contentVersionConflicts;

@@ -13,8 +13,8 @@
 // Routes, for the user of the bearer token ("Bearer token-<id>" unless told otherwise;
 // anything else gets envelope 401):
 // - POST /app/sync/push/<kind> (the plain kinds, and reduceChapter / updateChapter for
-//   chapters): stores every record of the JSON array, answers {id: usn}. Chapter bodies
-//   must come gzip-compressed (else 400 "参数错误"); a chapter sent with a usn older than
+//   chapters): stores every record of the JSON array, answers {id: usn}. Chapter and
+//   mind-map bodies must come gzip-compressed (else 400 "参数错误"); a chapter sent with a usn older than
 //   the stored one whose title or text differ is refused as a whole with 409
 //   {conflictType: "content_version", dataType: "chapter"} (an equal text is taken);
 //   a stored deletion keeps no text (content "", wordCount 0);
@@ -24,7 +24,7 @@
 //   each {"dataId", "dataType" (the kind's code), "usn"}) after the usn, in usn order;
 // - GET /app/sync/state: the user's usn; GET /app/sync/summary?afterUsn: {"pullTotal"}.
 //
-// The plan, character, relation and foreshadow pushes answer {conflict, usnMap} and
+// The plan, character, relation, foreshadow and mind-map pushes answer {conflict, usnMap} and
 // refuse clashing records with a conflict (fake_sync_conflicts.h).
 //
 // Faults, switched by the test at any time: acknowledgements that leave an id out or
@@ -91,6 +91,9 @@ public:
     const QStringList &chapterPullMinSizes() const { return m_chapterPullMinSizes; }
     // Chapter push requests answered (either route), with the number of records each.
     const QList<int> &chapterPushSizes() const { return m_chapterPushSizes; }
+    // The same for mind maps, whose bodies must come gzip-compressed too.
+    int uncompressedMindMapPushes() const { return m_uncompressedMindMapPushes; }
+    const QList<int> &mindMapPushSizes() const { return m_mindMapPushSizes; }
 
     SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf = tokenSuffixUser());
 
@@ -159,6 +162,8 @@ private:
     int m_uncompressedChapterPushes = 0;
     QStringList m_chapterPullMinSizes;
     QList<int> m_chapterPushSizes;
+    int m_uncompressedMindMapPushes = 0;
+    QList<int> m_mindMapPushSizes;
 };
 
 } // namespace fake

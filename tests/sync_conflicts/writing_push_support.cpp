@@ -28,7 +28,6 @@ QCoro::Task<bool> WritingSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
     case S::pushMemoNote:
     case S::pushMemoAsset:
     case S::pushMemoNoteAgain:
-    case S::pushMindMap:
         stoodIn << syncPushStepName(step);
         co_return true;
     default: break;

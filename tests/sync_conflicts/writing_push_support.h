@@ -1,9 +1,9 @@
 #pragma once
 
-// Shared set-up of the plan, character, relation and foreshadow push tests: the
-// conflict fixture (user 7 on a real account database, the fake sync service with its
-// conflict rules) with the production steps of a run, except the memo and mind-map
-// steps, which succeed without work while their sync is not part of the build.
+// Shared set-up of the plan, character, relation, foreshadow and mind-map push tests:
+// the conflict fixture (user 7 on a real account database, the fake sync service with
+// its conflict rules) with the production steps of a run, except the memo steps, which
+// succeed without work while their sync is not part of the build.
 
 #include "conflicts_support.h"
 

@@ -385,19 +385,23 @@ TEST_F(WritingPush, ARunWithEveryKindOfThisFamilyDirtyPassesTheirStepsAndFinishe
     addRelation({.id = QStringLiteral("r1"), .a = QStringLiteral("c1"), .b = QStringLiteral("c2")});
     addForeshadow(QStringLiteral("f1"), QStringLiteral("b1"), QStringLiteral("玉佩的来历"), 0, 1);
     addPlan(planRow(QStringLiteral("p1"), QStringLiteral("s1"), 1));
+    insert(QStringLiteral("book_mind_map"),
+           {{"id", QStringLiteral("m1")}, {"bookId", QStringLiteral("b1")}, {"title", QStringLiteral("人物关系")},
+            {"documentJson", QStringLiteral(R"({"schemaVersion":1,"data":{"nodeData":{"id":"root","topic":"主角"}}})")},
+            {"sort", 0}, {"usn", 0}, {"dirty", 1}, {"expunged", 0}, {"createdAt", 1000}, {"updatedAt", 1000},
+            {"deletedAt", 0}});
 
     sync();
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(lastEvent(SyncStatus::finished));
     EXPECT_EQ(lastEvent(SyncStatus::finished)->message, QStringLiteral("同步结束"));
     for (const char *table : {"book_character_group", "book_character", "book_character_relation", "book_foreshadow",
-                              "code_word_plan"}) {
+                              "code_word_plan", "book_mind_map"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(count(QString::fromLatin1(table), QStringLiteral("dirty=1")), 0);
         EXPECT_EQ(count(QString::fromLatin1(table), QStringLiteral("usn>0")), count(QString::fromLatin1(table), QStringLiteral("1")));
     }
-    for (const char *kind : {"characterGroup", "character", "characterRelation", "foreshadow", "codeWordPlan"})
+    for (const char *kind : {"characterGroup", "character", "characterRelation", "foreshadow", "codeWordPlan", "mindMap"})
         EXPECT_EQ(pushes(QString::fromLatin1(kind)), 1) << kind;
     EXPECT_TRUE(steps->stoodIn.contains(QStringLiteral("_pushMemoNote")));
-    EXPECT_TRUE(steps->stoodIn.contains(QStringLiteral("_pushMindMap")));
 }

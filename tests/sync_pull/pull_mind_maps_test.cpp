@@ -225,3 +225,26 @@ TEST_F(PullMindMaps, BooksPushedInARunBringTheirMindMapsDownAgain)
     EXPECT_EQ(log.syncing(), (QStringList{QStringLiteral("book:b1"), QStringLiteral("mindMap:m1")}));
     EXPECT_EQ(maps(), QStringList{QStringLiteral("m1 人物关系|doc|1|usn5|dirty0")});
 }
+
+TEST_F(PullMindMaps, APageOfExactlyThreeAsksAgainAndAnOlderCloudRowChangesNothing)
+{
+    for (int i = 1; i <= 3; ++i) putCloud(QStringLiteral("p%1").arg(i), QString::fromUtf8(kPullMindMapsDoc), i);
+    EXPECT_TRUE(pullMaps());
+    EXPECT_EQ(requests(QStringLiteral("mindMap")), 2) << "a full page, then an empty one ends it";
+
+    // Local rows as new as the cloud's or newer, clean or not: the cloud row is older.
+    struct Case {
+        const char *name;
+        qint64 localUsn;
+        qint64 dirty;
+    };
+    const Case cases[] = {{"equal, clean", 5, 0}, {"newer, clean", 6, 0}, {"equal, dirty", 5, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM book_mind_map"));
+        addLocal(QStringLiteral("m1"), QString::fromUtf8(kPullMindMapsOtherDoc), c.localUsn, c.dirty);
+        putCloud(QStringLiteral("m1"), QString::fromUtf8(kPullMindMapsDoc), 5);
+        EXPECT_TRUE(pullMaps(4));
+        EXPECT_EQ(maps(), QStringList{QStringLiteral("m1 人物关系|other|1|usn%1|dirty%2").arg(c.localUsn).arg(c.dirty)});
+    }
+}

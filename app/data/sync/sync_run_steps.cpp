@@ -9,6 +9,7 @@
 #include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_characters.h"
 #include "data/sync/sync_push_kind.h"
+#include "data/sync/sync_push_mind_maps.h"
 #include "data/sync/sync_push_plans.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
@@ -200,6 +201,10 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
     }
     case SyncPushStep::pushForeshadow: {
         QCoro::Task<bool> pushing = SyncPushCharacters::_pushForeshadow(engine, session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushMindMap: {
+        QCoro::Task<bool> pushing = SyncPushMindMaps::_pushMindMap(engine, session);
         co_return co_await pushing;
     }
     default: break;

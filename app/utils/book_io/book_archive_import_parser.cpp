@@ -3,7 +3,7 @@
 #include "core/worker_task.h"
 #include "utils/book_cover_util.h"
 #include "utils/book_io/book_archive_codec.h"
-#include "utils/book_io/mind_map_node_marker_config.h"
+#include "utils/mind_map_node_marker_config.h"
 #include "utils/id_util.h"
 
 namespace {
@@ -35,8 +35,7 @@ BookEntity BookArchiveImportParser::_createBook(const BookArchiveData &payload)
     book.author = payload.author;
     book.tag = payload.tag;
     book.quickInput = payload.quickInput;
-    book.mindMapMarkerJson =
-        MindMapNodeMarkerConfig::encode(MindMapNodeMarkerConfig::decode(payload.mindMapMarkerJson));
+    book.mindMapMarkerJson = MindMapNodeMarkerConfig::decode(payload.mindMapMarkerJson).encode();
     book.outlineList = importedChaptersOf(payload.outlines);
     book.chapterList = importedChaptersOf(payload.chapters);
     book.volumeList.reserve(payload.volumes.size());
