@@ -25,6 +25,7 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_engine_neighbours.h"
 #include "data/sync/sync_identity_repair_result.h"
+#include "data/sync/sync_run_gap.h"
 #include "event/event_bus.h"
 #include "core/clock.h"
 
@@ -219,6 +220,12 @@ public:
     // counted in the run's failure text.
     int skippedRowCount() const { return m_skippedRows; }
     void _noteSkippedRows(int count) { m_skippedRows += count; }
+    // What this run left out because the build cannot sync it yet (see SyncRunGap), in
+    // the order met; the run's closing notice names it.
+    const QList<SyncRunGap> &runGaps() const { return m_runGaps; }
+    void _noteRunGap(SyncRunGap gap) { m_runGaps.append(std::move(gap)); }
+    // "备忘录、角色暂不支持同步，其余内容已同步": the notice of a run with gaps.
+    static QString _runGapsNotice(const QList<SyncRunGap> &gaps);
 
     // Shows a short notice; the screens install how (without them it is logged).
     void showToast(const QString &text);
@@ -466,6 +473,7 @@ private:
     qint64 m_pushBaseUsn = 0;
     QMap<QString, int> m_identityRepairCounts;
     int m_skippedRows = 0;
+    QList<SyncRunGap> m_runGaps;
 
     QHash<QString, int> m_resolvingConflictChapters;
     std::shared_ptr<SyncConflictFetches> m_missingConflictFetches;
