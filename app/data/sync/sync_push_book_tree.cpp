@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -118,9 +119,69 @@ private:
     T &m_value;
 };
 
-// One pass of the chapter push (deleted or live).
+// One request of the chapter push: a batch (or part of one) compressed and sent, then
+// acknowledged; everything but a refusal about the rows, which the caller narrows down.
+QCoro::Task<SyncPushKind::Attempt> bookTreeSendChapters(std::shared_ptr<SyncUtil> engine, bool deleted,
+                                                        int contentRetries, QList<core::Json> batch,
+                                                        WriterSession session)
+{
+    using Attempt = SyncPushKind::Attempt;
+    LogUtil::d(QStringLiteral("上传章节数量: ") + QString::number(batch.size()));
+    QStringList ids;
+    ids.reserve(batch.size());
+    for (const core::Json &payload : batch) ids << bookTreePayloadId(payload);
+
+    QCoro::Task<core::Json> compressing = SyncPushBookTree::compressBatch(batch);
+    SyncRequest request;
+    request.data = co_await compressing;
+    const API endpoint = deleted ? API::pushReduceChapter() : API::pushUpdateChapter();
+    QCoro::Task<ResponseEntity> sending = engine->_requestSync(endpoint, request, session);
+    const ResponseEntity reply = co_await sending;
+
+    if (reply.isSuccess() && reply.data.is_object()) {
+        SyncUploadAck::Options ackOptions;
+        ackOptions.deletedPayloadFields = {QStringLiteral("content"), QStringLiteral("wordCount")};
+        QCoro::Task<bool> acknowledging = SyncUploadAck::apply(bookTreeChapterRowPayload, batch,
+                                                               QStringLiteral("book_chapter"), reply.data, ackOptions,
+                                                               session);
+        const bool acknowledged = co_await acknowledging;
+        session.check();
+        if (!acknowledged) {
+            LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterAckFailedLog));
+            engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(SyncPushBookTree::kAckFailed), SyncStatus::error),
+                               session);
+            co_return Attempt{.outcome = BookTreePassOutcome::failed};
+        }
+        engine->_fireDataSynced(SyncDataDirection::push, SyncDataCategory::chapter, ids, reply.message, session);
+        co_return Attempt{};
+    }
+
+    if (SyncUtil::_mayRetryContentVersionConflict(reply, QStringLiteral("chapter"), contentRetries))
+        co_return Attempt{.outcome = BookTreePassOutcome::contentVersionConflict};
+
+    // Batches acknowledged before this one stay acknowledged; the rest stay dirty.
+    if (!deleted) {
+        const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
+        QCoro::Task<_IdentityRepairStatus> repairing = steps->repairIdentityConflict(
+            engine, reply, SyncDataCategory::chapter, QStringLiteral("chapter"), ids, session);
+        const _IdentityRepairStatus repair = co_await repairing;
+        if (repair == _IdentityRepairStatus::repaired) co_return Attempt{.outcome = BookTreePassOutcome::identityRepaired};
+        if (repair == _IdentityRepairStatus::failed) co_return Attempt{.outcome = BookTreePassOutcome::failed};
+    }
+    if (SyncPushKind::isRowRefusal(reply))
+        co_return Attempt{.rowsRefused = true, .status = reply.status, .message = reply.message};
+    const QString message = reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
+    LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterPushFailedLog) + message);
+    engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
+    co_return Attempt{.outcome = BookTreePassOutcome::failed};
+}
+
+// One pass of the chapter push (deleted or live). A batch the service refuses because
+// of its rows is narrowed down as for every other kind: the refused rows stay dirty and
+// are counted, the rest of the batch and the batches after it go up.
 QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> engine, bool deleted,
-                                                     int contentRetries, std::shared_ptr<QSet<QString>> skipped,
+                                                     int contentRetries,
+                                                     std::shared_ptr<SyncPushKind::RefusalState> state,
                                                      WriterSession session)
 {
     // The deleted pass leaves the text where it is: it is not sent.
@@ -134,6 +195,13 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
         core::sqlArgs(deleted ? 1 : 0));
     core::SqlRows rows = co_await reading;
     session.check();
+    // Rows this push left behind already are not offered again by a later pass.
+    if (!state->skippedIds.isEmpty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&state](const core::SqlRow &row) {
+                                      return state->skippedIds.contains(row.value(QStringLiteral("id")).toString());
+                                  }),
+                   rows.end());
     if (rows.empty()) co_return BookTreePassOutcome::succeeded;
     const qsizetype count = qsizetype(rows.size());
 
@@ -152,61 +220,21 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
     session.check();
     // A row that cannot be read stays dirty for the next run; the others still go up.
     for (const QString &id : prepared.unreadable) {
-        if (skipped->contains(id)) continue;
-        skipped->insert(id);
+        if (state->skippedIds.contains(id)) continue;
         LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=chapter, id=") + id);
-        engine->_noteSkippedRows(1);
+        SyncPushKind::skipRow(*engine, *state, id);
     }
-    const QList<QList<core::Json>> &batches = prepared.batches;
 
-    const API endpoint = deleted ? API::pushReduceChapter() : API::pushUpdateChapter();
-    SyncUploadAck::Options ackOptions;
-    ackOptions.deletedPayloadFields = {QStringLiteral("content"), QStringLiteral("wordCount")};
-
-    for (const QList<core::Json> &batch : batches) {
-        LogUtil::d(QStringLiteral("上传章节数量: ") + QString::number(batch.size()));
-        QStringList ids;
-        ids.reserve(batch.size());
-        for (const core::Json &payload : batch) ids << bookTreePayloadId(payload);
-
-        QCoro::Task<core::Json> compressing = SyncPushBookTree::compressBatch(batch);
-        SyncRequest request;
-        request.data = co_await compressing;
-        QCoro::Task<ResponseEntity> sending = engine->_requestSync(endpoint, request, session);
-        const ResponseEntity reply = co_await sending;
-
-        if (reply.isSuccess() && reply.data.is_object()) {
-            QCoro::Task<bool> acknowledging = SyncUploadAck::apply(bookTreeChapterRowPayload, batch,
-                                                                   QStringLiteral("book_chapter"), reply.data,
-                                                                   ackOptions, session);
-            const bool acknowledged = co_await acknowledging;
-            session.check();
-            if (!acknowledged) {
-                LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterAckFailedLog));
-                engine->_fireEvent(
-                    SyncStateUpdateEvent(QString::fromUtf8(SyncPushBookTree::kAckFailed), SyncStatus::error), session);
-                co_return BookTreePassOutcome::failed;
-            }
-            engine->_fireDataSynced(SyncDataDirection::push, SyncDataCategory::chapter, ids, reply.message, session);
-            continue;
-        }
-
-        if (SyncUtil::_mayRetryContentVersionConflict(reply, QStringLiteral("chapter"), contentRetries))
-            co_return BookTreePassOutcome::contentVersionConflict;
-
-        // Batches acknowledged before this one stay acknowledged; the rest stay dirty.
-        if (!deleted) {
-            const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
-            QCoro::Task<_IdentityRepairStatus> repairing = steps->repairIdentityConflict(
-                engine, reply, SyncDataCategory::chapter, QStringLiteral("chapter"), ids, session);
-            const _IdentityRepairStatus repair = co_await repairing;
-            if (repair == _IdentityRepairStatus::repaired) co_return BookTreePassOutcome::identityRepaired;
-            if (repair == _IdentityRepairStatus::failed) co_return BookTreePassOutcome::failed;
-        }
-        const QString message = reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
-        LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterPushFailedLog) + message);
-        engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
-        co_return BookTreePassOutcome::failed;
+    SyncPushKind::SendRows send = [engine, deleted, contentRetries, session](QList<core::Json> batch) {
+        return bookTreeSendChapters(engine, deleted, contentRetries, std::move(batch), session);
+    };
+    for (const QList<core::Json> &batch : prepared.batches) {
+        QCoro::Task<BookTreePassOutcome> sending =
+            SyncPushKind::sendNarrowingRefusals(engine, QStringLiteral("chapter"),
+                                                QString::fromUtf8(SyncPushBookTree::kChapterPushFailedLog), batch, send,
+                                                state, session);
+        const BookTreePassOutcome outcome = co_await sending;
+        if (outcome != BookTreePassOutcome::succeeded) co_return outcome;
     }
     co_return BookTreePassOutcome::succeeded;
 }
@@ -342,9 +370,9 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool deleted, WriterSession session)
 {
     auto self = shared_from_this();
     // Rows left behind are counted once, however often the pass runs again.
-    const auto skipped = std::make_shared<QSet<QString>>();
-    PushPass pass = [self, deleted, skipped, session](int contentRetries) {
-        return bookTreeChapterPass(self, deleted, contentRetries, skipped, session);
+    const auto state = std::make_shared<SyncPushKind::RefusalState>();
+    PushPass pass = [self, deleted, state, session](int contentRetries) {
+        return bookTreeChapterPass(self, deleted, contentRetries, state, session);
     };
     ContentVersionPull pull = [self, session]() { return self->_pullChapter(0, false, session); };
     QCoro::Task<bool> pushing = _pushWithContentVersionRetries(pass, pull);

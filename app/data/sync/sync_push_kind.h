@@ -11,14 +11,17 @@
 // counted in the run's failure text; it keeps its dirty mark, so nothing is lost and the
 // next run offers it again, while the other rows of the kind are still uploaded. A
 // refusal is narrowed down to its rows by sending the batch again in halves, within a
-// small budget of extra requests; a refusal that is not about rows (storage, login,
-// device, network, server) stops the push as before.
+// small budget of extra requests (sendNarrowingRefusals, which the chapter batches use
+// too); a refusal that is not about rows (storage, login, device, network, server)
+// stops the push as before.
 
 #include "data/http/api.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_upload_ack.h"
+#include "data/sync/sync_util.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -26,7 +29,6 @@
 #include <optional>
 
 class ResponseEntity;
-class SyncUtil;
 enum class SyncDataCategory;
 
 struct SyncPushKind {
@@ -77,4 +79,34 @@ struct SyncPushKind {
     // A refusal the service gave because of the rows themselves (as opposed to the
     // account, the device, the storage, the network or the server).
     static bool isRowRefusal(const ResponseEntity &reply);
+
+    // ---- narrowing a refusal down to its rows (every kind, chapters included) ----------
+    // What one request of a push came to: its outcome (after its own events), or a
+    // refusal about the rows themselves, with the reply's status and message.
+    struct Attempt {
+        SyncUtil::PushPassOutcome outcome = SyncUtil::PushPassOutcome::succeeded;
+        bool rowsRefused = false;
+        int status = 0;
+        QString message;
+    };
+    using SendRows = std::function<QCoro::Task<Attempt>(QList<core::Json> payloads)>;
+    // Shared by every request of one push of a kind (all its passes): the extra requests
+    // it may still spend, and the rows it left behind.
+    struct RefusalState {
+        int budget = kRefusalIsolationBudget;
+        QSet<QString> skippedIds;
+    };
+    // Leaves the row behind: kept dirty, counted once in the run's failure text.
+    static void skipRow(SyncUtil &engine, RefusalState &state, const QString &id);
+    // Sends `payloads` through `send`. A refusal about the rows is narrowed down by
+    // sending each half again, within the state's budget, until a refused row stands
+    // alone; that row is left behind and the rest go up. Past the budget the refusal
+    // fails the push with its message (logged after `failurePrefix`).
+    static QCoro::Task<SyncUtil::PushPassOutcome> sendNarrowingRefusals(std::shared_ptr<SyncUtil> engine,
+                                                                        QString dataType, QString failurePrefix,
+                                                                        QList<core::Json> payloads, SendRows send,
+                                                                        std::shared_ptr<RefusalState> state,
+                                                                        WriterSession session);
+    // The "id" of a payload (its JSON text when it is not a text).
+    static QString payloadId(const core::Json &payload);
 };
