@@ -6,6 +6,7 @@
 #include "data/local/local_data_progress.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
+#include "data/trash_util.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_pull_driver.h"
 #include "utils/hive_util.h"
@@ -517,6 +518,49 @@ TEST_F(SyncRun, TheShippedStepsLeaveOutWhatIsNotBuiltAndEveryEditStillReachesThe
     EXPECT_EQ(onService(), QStringLiteral("第二次改写的开头。"));
     EXPECT_EQ(queryInt(QStringLiteral("SELECT dirty FROM book_chapter WHERE id='c1'")), 0);
     EXPECT_TRUE(toasts.isEmpty()) << "a background run tells nobody";
+}
+
+TEST_F(SyncRun, AChapterErasedAfterItsAcknowledgementWasLostDoesNotComeBack)
+{
+    SyncUtil::installRunSteps(SyncRunSteps::production());
+    login();
+    const WriterSession session = WriterSession::capture();
+    BookEntity book;
+    book.id = QStringLiteral("b1");
+    book.name = QStringLiteral("星河");
+    testenv::await(TBBook(session).createBook(book));
+    sync();
+    ChapterEntity chapter;
+    chapter.id = QStringLiteral("c1");
+    chapter.bookId = QStringLiteral("b1");
+    chapter.title = QStringLiteral("第一章");
+    chapter.content = QStringLiteral("传上去了，回执丢了。");
+    testenv::await(TBChapter(session).createChapter(chapter));
+
+    // The service stores the chapter; its acknowledgement never arrives.
+    records->faults.applyThenReset = true;
+    sync();
+    records->faults.applyThenReset = false;
+    ASSERT_TRUE(records->record(kUser, QStringLiteral("chapter"), QStringLiteral("c1")).has_value());
+    ASSERT_EQ(queryInt(QStringLiteral("SELECT usn FROM book_chapter WHERE id='c1'")), 0);
+
+    // Trashed and erased here: the deletion waits for the service.
+    testenv::await(TBChapter(session).softDeleteChapter(QStringLiteral("c1")));
+    const ChapterEntity trashed = *testenv::await(TBChapter(session).findChapter(QStringLiteral("c1")));
+    ASSERT_TRUE(testenv::await(TrashUtil::instance().hardDeleteChapter(trashed, session)));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_chapter WHERE id='c1'")),
+              QStringLiteral("1/1"));
+
+    // The next runs pull the chapter the service still has, push the deletion, and the
+    // row goes once the service confirmed it; it never comes back.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        sync();
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='c1'")), 0);
+        const auto record = records->record(kUser, QStringLiteral("chapter"), QStringLiteral("c1"));
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->value("expunged", 0), 1);
+    }
 }
 
 TEST_F(SyncRun, TheNoticeOfWhatWasLeftOutJoinsTheOtherEndings)

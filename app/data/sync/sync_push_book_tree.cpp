@@ -7,7 +7,9 @@
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
+#include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_enums.h"
+#include "data/sync/sync_identity_repair_util.h"
 #include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_request.h"
@@ -18,6 +20,7 @@
 #include "entity/http/response_entity.h"
 #include "event/app_events.h"
 #include "utils/gzip_util.h"
+#include "utils/id_util.h"
 #include "utils/list_util.h"
 #include "utils/log_util.h"
 
@@ -67,11 +70,13 @@ QCoro::Task<bool> bookTreeIsActiveParent(TBBook books, QString bookId)
 }
 
 // The marking of one orphan row, for volumes and chapters alike: `select` reads the
-// row's usn when it is still a dirty live orphan candidate.
+// row's usn when it is still a dirty live orphan candidate. A never-synced row is
+// deleted only with `deleteNeverSynced` (volumes); a chapter's text is never deleted
+// here (bookTreeKeepOrphanChapters keeps it).
 QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowId, QString bookId,
-                                     WriterSession session)
+                                     bool deleteNeverSynced, WriterSession session)
 {
-    auto body = [table, select, rowId, bookId](WriterTransaction transaction) -> QCoro::Task<void> {
+    auto body = [table, select, rowId, bookId, deleteNeverSynced](WriterTransaction transaction) -> QCoro::Task<void> {
         const TBBase db(transaction);
         QCoro::Task<core::SqlRows> reading = bookTreeQuery(db, select, core::sqlArgs(rowId, bookId));
         const core::SqlRows rows = co_await reading;
@@ -83,6 +88,7 @@ QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowI
         const core::SqlValue usn = rows.front().value(QStringLiteral("usn"));
         const qint64 stored = usn.isNull() ? 0 : SyncPushBookTree::storedUsnNumber(usn.toString());
         if (stored == 0) {
+            if (!deleteNeverSynced) co_return;
             // Never reached the service: nothing to tell it.
             QCoro::Task<qint64> deleting =
                 bookTreeExec(db, QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table), core::sqlArgs(rowId));
@@ -99,6 +105,64 @@ QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowI
     const bool committed = co_await running;
     session.check();
     co_return committed;
+}
+
+// Keeps the never-uploaded pending chapters of a book that exists neither here nor in
+// the cloud, as the deletion preserver keeps local work: each moves to a new id (its
+// references follow), gets "（本机保留）" after its title and goes into a new local
+// book named after the lost one (with the same mark), outside any volume. Gives the
+// chapters' replacements (empty when nothing was kept: the book came back meanwhile, or
+// there was nothing to keep).
+QCoro::Task<SyncIdentityRepairResult> bookTreeKeepOrphanChapters(WriterTransaction transaction, QString bookId)
+{
+    const TBBase db(transaction);
+    QCoro::Task<core::SqlRows> reading = bookTreeQuery(
+        db,
+        QStringLiteral("SELECT id FROM book_chapter WHERE COALESCE(bookId,'')=? AND dirty=1 AND expunged=0 AND "
+                       "conflict=0 AND COALESCE(CAST(usn AS INTEGER),0)=0 ORDER BY sort, rowid"),
+        core::sqlArgs(bookId));
+    const core::SqlRows rows = co_await reading;
+    if (rows.empty()) co_return SyncIdentityRepairResult();
+    // The book may have come back meanwhile: then the chapters have a parent again.
+    QCoro::Task<bool> asking = bookTreeIsActiveParent(TBBook(transaction), bookId);
+    const bool active = co_await asking;
+    if (active) co_return SyncIdentityRepairResult();
+
+    QStringList ids;
+    for (const core::SqlRow &row : rows) ids << row.value(QStringLiteral("id")).toString();
+    QCoro::Task<core::SqlRows> naming =
+        bookTreeQuery(db, QStringLiteral("SELECT name FROM book WHERE id=?"), core::sqlArgs(bookId));
+    const core::SqlRows named = co_await naming;
+    QString name = named.empty() ? QString() : named.front().value(0).toString();
+    if (name.trimmed().isEmpty()) name = QString::fromUtf8(SyncPushBookTree::kUntitledBook);
+
+    const TBBook books(transaction);
+    BookEntity kept;
+    kept.id = IDUtil::getId();
+    kept.name = name + QString::fromUtf8(SyncDeletionPreserver::kPreservedSuffix);
+    QCoro::Task<qint64> sorting = books.getBookMaxSort(QString());
+    kept.sort = co_await sorting + 1;
+    QCoro::Task<qint64> creating = books.createBook(kept);
+    co_await creating;
+
+    QCoro::Task<SyncIdentityRepairResult> repairing =
+        SyncIdentityRepairUtil::repairInTransaction(transaction, QStringLiteral("chapter"), ids);
+    const SyncIdentityRepairResult repaired = co_await repairing;
+    const SyncIdentityRepairResult::Replacements moved = repaired.replacementsFor(QStringLiteral("chapter"));
+    for (const QString &id : ids) {
+        const QString newId = moved.value(id);
+        if (newId.isEmpty()) throw SyncIdentityRepairError(QStringLiteral("book_chapter 本机保留副本缺少新标识"));
+        QCoro::Task<qint64> moving = bookTreeExec(
+            db,
+            QStringLiteral("UPDATE book_chapter SET bookId=?, volumeId='', title=COALESCE(title,'')||?, dirty=1, "
+                           "updatedAt=? WHERE id=?"),
+            core::sqlArgs(kept.id.value(), QString::fromUtf8(SyncDeletionPreserver::kPreservedSuffix), mapper::now(),
+                          newId));
+        co_await moving;
+    }
+    LogUtil::w(QStringLiteral("书籍已不存在，未上传的章节已保留为本机副本 bookId=") + bookId +
+               QStringLiteral(", keptBookId=") + kept.id.value());
+    co_return repaired;
 }
 
 // Sends a large value (a novel's payloads) to a worker thread to be freed there when
@@ -454,7 +518,7 @@ QCoro::Task<bool> SyncUtil::_markOrphanVolumeExpunged(QString volumeId, QString 
     QCoro::Task<bool> marking = bookTreeMarkOrphan(
         QStringLiteral("book_volume"),
         QStringLiteral("SELECT usn FROM book_volume WHERE id=? AND COALESCE(bookId,'')=? AND dirty=1 AND expunged=0"),
-        volumeId, bookId, session);
+        volumeId, bookId, true, session);
     co_return co_await marking;
 }
 
@@ -465,8 +529,26 @@ QCoro::Task<bool> SyncUtil::_markOrphanChapterExpunged(QString chapterId, QStrin
         QStringLiteral("book_chapter"),
         QStringLiteral("SELECT usn FROM book_chapter WHERE id=? AND COALESCE(bookId,'')=? AND dirty=1 AND expunged=0 "
                        "AND conflict=0"),
-        chapterId, bookId, session);
+        chapterId, bookId, false, session);
     co_return co_await marking;
+}
+
+QCoro::Task<bool> SyncUtil::_keepOrphanChapters(QString bookId, WriterSession session)
+{
+    auto self = shared_from_this();
+    auto kept = std::make_shared<SyncIdentityRepairResult>();
+    auto body = [bookId, kept](WriterTransaction transaction) -> QCoro::Task<void> {
+        QCoro::Task<SyncIdentityRepairResult> keeping = bookTreeKeepOrphanChapters(transaction, bookId);
+        *kept = co_await keeping;
+    };
+    QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
+    const bool committed = co_await running;
+    session.check();
+    if (committed && !kept->isEmpty()) {
+        QCoro::Task<void> publishing = self->_publishPreservedCopies(*kept, session);
+        co_await publishing;
+    }
+    co_return committed;
 }
 
 QCoro::Task<bool> SyncUtil::_repairOrphanVolumesBeforePush(WriterSession session)
@@ -549,6 +631,9 @@ QCoro::Task<bool> SyncUtil::_repairOrphanChaptersBeforePush(WriterSession sessio
             const std::optional<bool> recovered = co_await recovering;
             if (!recovered) co_return self->_parentCheckFailed(session);
             if (*recovered) continue;
+            QCoro::Task<bool> keeping = self->_keepOrphanChapters(bookId, session);
+            const bool kept = co_await keeping;
+            if (!kept) co_return self->_parentCheckFailed(session);
             for (const core::SqlRow &row : pending) {
                 QCoro::Task<bool> marking =
                     self->_markOrphanChapterExpunged(row.value(QStringLiteral("id")).toString(), bookId, session);

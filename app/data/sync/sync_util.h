@@ -176,6 +176,9 @@ public:
     using PullShouldApply = std::function<QCoro::Task<bool>(WriterTransaction transaction)>;
     QCoro::Task<bool> _runPullTransaction(PullApply apply, SyncDeletedIds deletedIds, PullShouldApply shouldApply,
                                           WriterSession session);
+    // Local work kept under new ids as a "本机保留" copy: the replacements go to the open
+    // pages, and the run tells the author once.
+    QCoro::Task<void> _publishPreservedCopies(SyncIdentityRepairResult replacements, WriterSession session);
     // The failure text of a reply accepted with status 200 whose data is unusable.
     static constexpr const char *kMalformedSyncReply = "服务器响应格式异常";
     static constexpr const char *kPullFlushFailed = "本机内容保存失败，已停止应用云端变更，请重试";
@@ -377,10 +380,15 @@ public:
     QCoro::Task<SyncCloudBookLookup> _lookupActiveCloudBook(QString bookId, WriterSession session);
     // None when the lookup could not finish.
     QCoro::Task<std::optional<bool>> _hasActiveCloudBook(QString bookId, WriterSession session);
-    // A dirty orphan row: removed when it never reached the service, else turned into
-    // a deletion to upload. True when its transaction committed.
+    // A dirty orphan row: a volume that never reached the service is removed, any other
+    // row turned into a deletion to upload. True when its transaction committed.
     QCoro::Task<bool> _markOrphanVolumeExpunged(QString volumeId, QString bookId, WriterSession session);
+    // A synced chapter becomes a deletion; one without a usn is left to _keepOrphanChapters.
     QCoro::Task<bool> _markOrphanChapterExpunged(QString chapterId, QString bookId, WriterSession session);
+    // The never-uploaded pending chapters of a book that exists neither here nor in the
+    // cloud are kept, never deleted: under new ids, titled with "（本机保留）", in a new
+    // local book named after the lost one. True when its transaction committed.
+    QCoro::Task<bool> _keepOrphanChapters(QString bookId, WriterSession session);
     // Applies the cloud's deletion of a synced local book in a pull transaction (local
     // work under it kept under new ids first); with `requireClean` only a clean book.
     QCoro::Task<bool> _deleteCloudDeletedLocalBook(QString bookId, bool requireClean, WriterSession session);
