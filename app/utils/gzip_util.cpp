@@ -36,8 +36,9 @@ QByteArray GZipUtil::gzipEncode(const QByteArray &bytes)
     return out;
 }
 
-std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray &bytes)
+std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray &bytes, qint64 maxBytes, bool *tooLarge)
 {
+    if (tooLarge) *tooLarge = false;
     if (bytes.size() < 2 || uchar(bytes[0]) != 0x1f || uchar(bytes[1]) != 0x8b) return std::nullopt;
     z_stream stream{};
     if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return std::nullopt;
@@ -51,6 +52,10 @@ std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray &bytes)
         stream.avail_out = kChunk;
         const int rc = inflate(&stream, Z_NO_FLUSH);
         out.append(buffer, kChunk - qsizetype(stream.avail_out));
+        if (maxBytes >= 0 && out.size() > maxBytes) {
+            if (tooLarge) *tooLarge = true;
+            break;
+        }
         if (rc == Z_STREAM_END) {
             // Another member may follow; anything else after a member is damage.
             if (stream.avail_in == 0) {

@@ -18,6 +18,8 @@ public:
     static QByteArray gzipEncode(const QByteArray &bytes);
 
     // The inflated bytes of one or more gzip members; nothing when the data is not
-    // gzip, is damaged or ends early.
-    static std::optional<QByteArray> gzipDecode(const QByteArray &bytes);
+    // gzip, is damaged or ends early, or (with `maxBytes` 0 or more) would inflate past
+    // `maxBytes`, which sets `*tooLarge` when given. Inflation stops at the limit.
+    static std::optional<QByteArray> gzipDecode(const QByteArray &bytes, qint64 maxBytes = -1,
+                                                bool *tooLarge = nullptr);
 };
