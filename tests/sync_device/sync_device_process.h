@@ -21,8 +21,9 @@ class SyncDeviceProcess {
 public:
     using Json = nlohmann::ordered_json;
 
-    // `withoutChapters`: the device syncs its shelf without the chapters (see device/).
-    SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, bool withoutChapters = false);
+    // `swapDecisions`: the device carries out conflict decisions the wrong way round
+    // (see device/).
+    SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, bool swapDecisions = false);
     ~SyncDeviceProcess();
     SyncDeviceProcess(const SyncDeviceProcess &) = delete;
     SyncDeviceProcess &operator=(const SyncDeviceProcess &) = delete;
@@ -52,7 +53,7 @@ private:
     QString m_name;
     QString m_baseUrl;
     qint64 m_userId;
-    bool m_withoutChapters;
+    bool m_swapDecisions;
     QString m_root;
     QProcess m_process;
     QByteArray m_buffer;

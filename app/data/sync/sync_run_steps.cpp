@@ -17,22 +17,18 @@
 
 namespace {
 
-// The built steps of the push, each a call of the engine.
-QCoro::Task<bool> runStepPushGroup(std::shared_ptr<SyncUtil> engine, WriterSession session)
+// A built step of the push that is one call of the engine.
+template<QCoro::Task<bool> (SyncUtil::*Step)(WriterSession)>
+QCoro::Task<bool> runEngineStep(std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
-    QCoro::Task<bool> pushing = engine->_pushGroup(session);
-    co_return co_await pushing;
+    QCoro::Task<bool> running = ((*engine).*Step)(session);
+    co_return co_await running;
 }
 
-QCoro::Task<bool> runStepRepairCloudDeletedLocalBooks(std::shared_ptr<SyncUtil> engine, WriterSession session)
+template<bool Deleted>
+QCoro::Task<bool> runChapterPushStep(std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
-    QCoro::Task<bool> repairing = engine->_repairCloudDeletedLocalBooksBeforePush(session);
-    co_return co_await repairing;
-}
-
-QCoro::Task<bool> runStepPushBook(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    QCoro::Task<bool> pushing = engine->_pushBook(session);
+    QCoro::Task<bool> pushing = engine->_pushChapter(Deleted, session);
     co_return co_await pushing;
 }
 
@@ -45,42 +41,6 @@ QCoro::Task<bool> runStepPullBooksAfterPush(std::shared_ptr<SyncUtil> engine, Wr
     co_return co_await pullingMaps;
 }
 
-QCoro::Task<bool> runStepRepairOrphanVolumes(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    QCoro::Task<bool> repairing = engine->_repairOrphanVolumesBeforePush(session);
-    co_return co_await repairing;
-}
-
-QCoro::Task<bool> runStepPushVolume(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    QCoro::Task<bool> pushing = engine->_pushVolume(session);
-    co_return co_await pushing;
-}
-
-QCoro::Task<bool> runStepRepairOrphanChapters(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    QCoro::Task<bool> repairing = engine->_repairOrphanChaptersBeforePush(session);
-    co_return co_await repairing;
-}
-
-QCoro::Task<bool> runStepPushDeletedChapters(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    QCoro::Task<bool> pushing = engine->_pushChapter(true, session);
-    co_return co_await pushing;
-}
-
-QCoro::Task<bool> runStepPushLiveChapters(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    QCoro::Task<bool> pushing = engine->_pushChapter(false, session);
-    co_return co_await pushing;
-}
-
-QCoro::Task<bool> runStepPushStatistic(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    QCoro::Task<bool> pushing = engine->_pushStatistic(session);
-    co_return co_await pushing;
-}
-
 } // namespace
 
 const std::vector<SyncPushTableEntry> &syncPushTable()
@@ -90,16 +50,16 @@ const std::vector<SyncPushTableEntry> &syncPushTable()
     // leaves it out, naming `what` in its notice.
     static const char *const memo = "备忘录";
     static const std::vector<SyncPushTableEntry> table = {
-        {S::pushGroup, runStepPushGroup, "分组"},
-        {S::repairCloudDeletedLocalBooks, runStepRepairCloudDeletedLocalBooks, "书籍"},
-        {S::pushBook, runStepPushBook, "书籍"},
+        {S::pushGroup, runEngineStep<&SyncUtil::_pushGroup>, "分组"},
+        {S::repairCloudDeletedLocalBooks, runEngineStep<&SyncUtil::_repairCloudDeletedLocalBooksBeforePush>, "书籍"},
+        {S::pushBook, runEngineStep<&SyncUtil::_pushBook>, "书籍"},
         {S::pullBooksAfterPush, runStepPullBooksAfterPush, "书籍", true, true},
-        {S::repairOrphanVolumes, runStepRepairOrphanVolumes, "分卷"},
-        {S::pushVolume, runStepPushVolume, "分卷"},
-        {S::repairOrphanChapters, runStepRepairOrphanChapters, "章节"},
-        {S::pushDeletedChapters, runStepPushDeletedChapters, "章节"},
-        {S::pushLiveChapters, runStepPushLiveChapters, "章节"},
-        {S::pushStatistic, runStepPushStatistic, "码字统计"},
+        {S::repairOrphanVolumes, runEngineStep<&SyncUtil::_repairOrphanVolumesBeforePush>, "分卷"},
+        {S::pushVolume, runEngineStep<&SyncUtil::_pushVolume>, "分卷"},
+        {S::repairOrphanChapters, runEngineStep<&SyncUtil::_repairOrphanChaptersBeforePush>, "章节"},
+        {S::pushDeletedChapters, runChapterPushStep<true>, "章节"},
+        {S::pushLiveChapters, runChapterPushStep<false>, "章节"},
+        {S::pushStatistic, runEngineStep<&SyncUtil::_pushStatistic>, "码字统计"},
         {S::pushCodeWordPlan, nullptr, "码字计划"},
         {S::repairCloudDeletedLocalMemoGroups, nullptr, memo, false},
         {S::pushMemoGroup, nullptr, memo},
@@ -115,7 +75,7 @@ const std::vector<SyncPushTableEntry> &syncPushTable()
         {S::pushMemoNoteAgain, nullptr, memo},
         {S::pushForeshadow, nullptr, "伏笔"},
         {S::pushMindMap, nullptr, "脑图"},
-        {S::pushBookAgain, runStepPushBook, "书籍"},
+        {S::pushBookAgain, runEngineStep<&SyncUtil::_pushBook>, "书籍"},
     };
     return table;
 }
