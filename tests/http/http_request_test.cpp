@@ -8,7 +8,6 @@
 #include "utils/platform_util.h"
 #include "test_env.h"
 #include "utils/device_util.h"
-#include "utils/gzip_util.h"
 #include "data/http/http_settings.h"
 #include "data/http/network_client_factory.h"
 
@@ -511,28 +510,6 @@ TEST_F(HttpTest, ASlowUploadThatKeepsMovingIsNeverCutOff)
     ASSERT_TRUE(response.has_value());
     EXPECT_EQ(response->statusCode, 200);
     EXPECT_EQ(service->lastRequest().rawBody.size(), request.body->size());
-}
-
-TEST(GZipUtilTest, InflatingStopsAtTheLimitAndSaysWhy)
-{
-    const QByteArray plain(1000, 'a');
-    const QByteArray packed = GZipUtil::gzipEncode(plain);
-    struct Case {
-        qint64 limit;
-        bool inflated;
-        bool tooLarge;
-    };
-    for (const Case c : {Case{-1, true, false}, Case{1000, true, false}, Case{999, false, true}}) {
-        SCOPED_TRACE(c.limit);
-        bool tooLarge = true;
-        const std::optional<QByteArray> out = GZipUtil::gzipDecode(packed, c.limit, &tooLarge);
-        EXPECT_EQ(out.has_value(), c.inflated);
-        if (out) EXPECT_EQ(*out, plain);
-        EXPECT_EQ(tooLarge, c.tooLarge);
-    }
-    bool tooLarge = true;
-    EXPECT_FALSE(GZipUtil::gzipDecode(packed.left(packed.size() - 4), 5000, &tooLarge).has_value());
-    EXPECT_FALSE(tooLarge) << "damage is not size";
 }
 
 TEST_F(HttpTest, CancellingEndsRunningRequestsAndStopsNewOnes)

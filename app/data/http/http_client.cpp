@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -172,17 +173,17 @@ HttpClientResponse decodeResponse(int status, QList<QPair<QByteArray, QByteArray
     response.statusCode = status;
     response.headers = std::move(headers);
     if (const auto encoding = response.header("content-encoding"); encoding && hasGzipEncoding(*encoding)) {
-        bool tooLarge = false;
-        auto inflated = GZipUtil::gzipDecode(raw, maxBytes.value_or(-1), &tooLarge);
-        if (!inflated) {
-            if (strict && tooLarge) throw replyTooLarge();
+        GZipUtil::Inflated inflated =
+            GZipUtil::gzipDecodeCapped(raw, maxBytes.value_or(std::numeric_limits<qsizetype>::max() / 2));
+        if (inflated.status != GZipUtil::Inflated::Status::ok) {
+            if (strict && inflated.status == GZipUtil::Inflated::Status::tooLarge) throw replyTooLarge();
             if (strict)
                 throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("gzip 数据无法解压"),
                                           HttpUnderlyingError::format, QStringLiteral("GzipFormatException"));
             response.text = QString::fromUtf8(raw);
             return response;
         }
-        raw = std::move(*inflated);
+        raw = std::move(inflated.bytes);
     }
     const auto contentType = response.header("content-type");
     if (contentType && isJsonContentType(*contentType)) {

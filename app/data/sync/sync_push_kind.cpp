@@ -18,10 +18,69 @@ namespace {
 
 using PushKindOutcome = SyncUtil::PushPassOutcome;
 
+// The conflicts settled in one push of a kind: one that comes back is not settled again.
+using PushKindHandledConflicts = QSet<QString>;
+
+QString pushKindConflictText(const core::Json &value)
+{
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_number()) return QString::fromStdString(value.dump());
+    return {};
+}
+
+// A reply in the conflict envelope: the conflict settled (push again) or refused, or the
+// usnMap to acknowledge.
+struct PushKindEnvelope {
+    std::optional<PushKindOutcome> outcome;
+    core::Json usnById;
+};
+
+QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
+                                                  core::Json data, WriterSession session,
+                                                  std::shared_ptr<PushKindHandledConflicts> handled)
+{
+    const SyncPushConflicts &rules = *kind.conflicts;
+    const auto flag = data.find("conflict");
+    if (flag != data.end() && flag->is_boolean() && flag->get<bool>()) {
+        const SyncPushConflict conflict = SyncPushConflict::fromReply(data, rules.cloudRowKey);
+        LogUtil::w(QStringLiteral("云端同步冲突 kind=") + kind.dataType + QStringLiteral(", id=") + conflict.conflictId +
+                   QStringLiteral(", type=") + conflict.conflictType +
+                   QStringLiteral(", cloudRow=") + (conflict.cloudRow ? QStringLiteral("1") : QStringLiteral("0")));
+        if (rules.settleEachIdOnce) {
+            if (conflict.conflictId.isEmpty() || handled->contains(conflict.conflictId)) {
+                SyncPushKind::report(engine, rules.unsettledText(conflict), session);
+                co_return PushKindEnvelope{PushKindOutcome::failed, {}};
+            }
+            handled->insert(conflict.conflictId);
+        }
+        QCoro::Task<SyncPushConflicts::Outcome> settling = rules.settle(engine, conflict, session);
+        const SyncPushConflicts::Outcome settled = co_await settling;
+        session.check();
+        switch (settled) {
+        case SyncPushConflicts::Outcome::pushAgain:
+            // A settled conflict pushes the kind again, as a repaired id does.
+            co_return PushKindEnvelope{PushKindOutcome::identityRepaired, {}};
+        case SyncPushConflicts::Outcome::leftOut:
+            // Nothing acknowledged: the rows stay dirty for a later run, the push goes on.
+            co_return PushKindEnvelope{PushKindOutcome::succeeded, {}};
+        case SyncPushConflicts::Outcome::failed: break;
+        }
+        co_return PushKindEnvelope{PushKindOutcome::failed, {}};
+    }
+    const auto usnMap = data.find("usnMap");
+    if (usnMap == data.end() || !usnMap->is_object()) {
+        LogUtil::e(kind.pushFailurePrefix() + rules.malformedText);
+        SyncPushKind::report(engine, rules.malformedText, session);
+        co_return PushKindEnvelope{PushKindOutcome::failed, {}};
+    }
+    co_return PushKindEnvelope{std::nullopt, *usnMap};
+}
+
 // One request of a plain kind's push: everything but a refusal about the rows, which
 // the caller narrows down.
 QCoro::Task<SyncPushKind::Attempt> pushKindSend(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
-                                                QList<core::Json> payloads, WriterSession session, int contentRetries)
+                                                QList<core::Json> payloads, WriterSession session,
+                                                std::shared_ptr<PushKindHandledConflicts> handled, int contentRetries)
 {
     using Attempt = SyncPushKind::Attempt;
     QStringList ids;
@@ -35,17 +94,26 @@ QCoro::Task<SyncPushKind::Attempt> pushKindSend(SyncPushKind kind, std::shared_p
     const ResponseEntity reply = co_await sending;
 
     if (reply.isSuccess() && reply.data.is_object()) {
+        core::Json usnById = reply.data;
+        if (kind.conflicts) {
+            QCoro::Task<PushKindEnvelope> reading = pushKindReadEnvelope(kind, engine, reply.data, session, handled);
+            const PushKindEnvelope envelope = co_await reading;
+            if (envelope.outcome) co_return Attempt{.outcome = *envelope.outcome};
+            usnById = envelope.usnById;
+        }
         QCoro::Task<bool> acknowledging =
-            kind.acknowledge ? kind.acknowledge(payloads, reply.data, session)
-                             : SyncUploadAck::apply(kind.toPayload, payloads, kind.table, reply.data, kind.ackOptions,
+            kind.acknowledge ? kind.acknowledge(payloads, usnById, session)
+                             : SyncUploadAck::apply(kind.toPayload, payloads, kind.table, usnById, kind.ackOptions,
                                                     session);
         const bool acknowledged = co_await acknowledging;
         // A transaction of an ended session did not commit: the run stops without a word.
         session.check();
         if (!acknowledged) {
             LogUtil::e(kind.ackFailureText());
-            engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(SyncPushKind::kAckFailed), SyncStatus::error),
-                               session);
+            SyncPushKind::report(engine,
+                                 kind.conflicts ? kind.conflicts->ackFailedText
+                                                : QString::fromUtf8(SyncPushKind::kAckFailed),
+                                 session);
             co_return Attempt{.outcome = PushKindOutcome::failed};
         }
         SyncStateUpdateDetails more;
@@ -53,6 +121,7 @@ QCoro::Task<SyncPushKind::Attempt> pushKindSend(SyncPushKind kind, std::shared_p
         more.syncDataCategory = kind.category;
         more.syncDataIdList = ids;
         engine->_fireEvent(SyncStateUpdateEvent(reply.message, SyncStatus::syncing, more), session);
+        if (kind.afterAck) kind.afterAck(payloads);
         co_return Attempt{};
     }
 
@@ -173,6 +242,33 @@ SyncPushKind SyncPushKind::statistic()
                         .toPayload = pushKindRecordPayload<StatisticEntity>};
 }
 
+SyncPushConflict SyncPushConflict::fromReply(const core::Json &data, const QString &cloudRowKey)
+{
+    SyncPushConflict conflict;
+    if (!data.is_object()) return conflict;
+    if (const auto id = data.find("conflictId"); id != data.end()) conflict.conflictId = pushKindConflictText(*id);
+    if (const auto type = data.find("conflictType"); type != data.end())
+        conflict.conflictType = pushKindConflictText(*type);
+    if (const auto reason = data.find("conflictReason"); reason != data.end()) {
+        const QString text = pushKindConflictText(*reason);
+        if (!text.isEmpty()) conflict.conflictReason = text;
+    }
+    if (const auto row = data.find(cloudRowKey.toStdString()); row != data.end() && row->is_object())
+        conflict.cloudRow = *row;
+    if (const auto next = data.find("nextRevision"); next != data.end()) conflict.nextRevision = *next;
+    return conflict;
+}
+
+QString SyncPushConflicts::unsettledText(const SyncPushConflict &conflict) const
+{
+    return conflict.conflictReason.value_or(conflictText);
+}
+
+void SyncPushKind::report(const std::shared_ptr<SyncUtil> &engine, const QString &text, const WriterSession &session)
+{
+    engine->_fireEvent(SyncStateUpdateEvent(text, SyncStatus::error), session);
+}
+
 bool SyncPushKind::isRowRefusal(const ResponseEntity &reply)
 {
     // Only a refusal the service answered: not the road, not the login, not an
@@ -186,8 +282,15 @@ bool SyncPushKind::isRowRefusal(const ResponseEntity &reply)
 QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
     const auto state = std::make_shared<RefusalState>();
-    auto pass = [kind, engine, session, state](int contentRetries) -> QCoro::Task<PushKindOutcome> {
+    const auto handled = std::make_shared<PushKindHandledConflicts>();
+    auto pass = [kind, engine, session, state, handled](int contentRetries) -> QCoro::Task<PushKindOutcome> {
         const qint64 userId = session.userId().value_or(0);
+        if (kind.beforePass) {
+            QCoro::Task<bool> preparing = kind.beforePass(engine, session);
+            const bool prepared = co_await preparing;
+            session.check();
+            if (!prepared) co_return PushKindOutcome::failed;
+        }
         QList<core::Json> payloads;
         if (kind.readPayloads) {
             QCoro::Task<std::optional<QList<core::Json>>> preparing = kind.readPayloads(engine, session);
@@ -196,7 +299,8 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
             for (const core::Json &payload : *prepared)
                 if (!state->skippedIds.contains(payloadId(payload))) payloads.append(payload);
         } else {
-            const QString select = QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY rowid").arg(kind.table);
+            const QString select =
+                QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY %2").arg(kind.table, kind.orderBy);
             const TBBase mapper(session);
             QCoro::Task<core::SqlRows> reading = mapper.rawQuery(select);
             const core::SqlRows rows = co_await reading;
@@ -218,10 +322,11 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
             }
         }
         if (payloads.isEmpty()) co_return PushKindOutcome::succeeded;
+        if (kind.beforeUpload && !kind.beforeUpload(payloads, engine, session)) co_return PushKindOutcome::failed;
 
         LogUtil::d(QStringLiteral("需要上传") + QString::number(payloads.size()) + kind.countSuffix());
-        SendRows send = [kind, engine, session, contentRetries](QList<core::Json> rows) {
-            return pushKindSend(kind, engine, std::move(rows), session, contentRetries);
+        SendRows send = [kind, engine, session, handled, contentRetries](QList<core::Json> rows) {
+            return pushKindSend(kind, engine, std::move(rows), session, handled, contentRetries);
         };
         QCoro::Task<PushKindOutcome> sending =
             sendNarrowingRefusals(engine, kind.dataType, kind.pushFailurePrefix(), payloads, send, state, session);

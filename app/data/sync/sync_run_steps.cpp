@@ -1,12 +1,15 @@
 #include "data/sync/sync_run_steps.h"
 
+#include "data/sync/code_word_plan_conflict_resolver.h"
 #include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_pull_kinds.h"
 #include "data/sync/sync_pull_mind_maps.h"
 #include "data/sync/sync_pull_trash.h"
 #include "data/sync/sync_push_groups_books.h"
+#include "data/sync/sync_push_characters.h"
 #include "data/sync/sync_push_kind.h"
+#include "data/sync/sync_push_plans.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
 #include "entity/statistic/code_word_plan_entity.h"
@@ -29,6 +32,12 @@ template<bool Deleted>
 QCoro::Task<bool> runChapterPushStep(std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
     QCoro::Task<bool> pushing = engine->_pushChapter(Deleted, session);
+    co_return co_await pushing;
+}
+
+QCoro::Task<bool> runStepPushCodeWordPlan(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<bool> pushing = SyncPushPlans::_pushCodeWordPlan(std::move(engine), session);
     co_return co_await pushing;
 }
 
@@ -60,7 +69,7 @@ const std::vector<SyncPushTableEntry> &syncPushTable()
         {S::pushDeletedChapters, runChapterPushStep<true>, "章节"},
         {S::pushLiveChapters, runChapterPushStep<false>, "章节"},
         {S::pushStatistic, runEngineStep<&SyncUtil::_pushStatistic>, "码字统计"},
-        {S::pushCodeWordPlan, nullptr, "码字计划"},
+        {S::pushCodeWordPlan, runStepPushCodeWordPlan, "码字计划"},
         {S::repairCloudDeletedLocalMemoGroups, nullptr, memo, false},
         {S::pushMemoGroup, nullptr, memo},
         {S::repairCloudDeletedLocalMemoNotes, nullptr, memo, false},
@@ -69,11 +78,11 @@ const std::vector<SyncPushTableEntry> &syncPushTable()
         {S::uploadMemoImages, nullptr, memo},
         {S::pushMemoNote, nullptr, memo},
         {S::pushMemoAsset, nullptr, memo},
-        {S::pushCharacterGroup, nullptr, "角色"},
-        {S::pushCharacter, nullptr, "角色"},
-        {S::pushCharacterRelation, nullptr, "角色关系"},
+        {S::pushCharacterGroup, SyncPushCharacters::_pushCharacterGroup, "角色"},
+        {S::pushCharacter, SyncPushCharacters::_pushCharacter, "角色"},
+        {S::pushCharacterRelation, SyncPushCharacters::_pushCharacterRelation, "角色关系"},
         {S::pushMemoNoteAgain, nullptr, memo},
-        {S::pushForeshadow, nullptr, "伏笔"},
+        {S::pushForeshadow, SyncPushCharacters::_pushForeshadow, "伏笔"},
         {S::pushMindMap, nullptr, "脑图"},
         {S::pushBookAgain, runEngineStep<&SyncUtil::_pushBook>, "书籍"},
     };
@@ -158,14 +167,17 @@ QCoro::Task<std::optional<bool>> SyncRunSteps::resolveCodeWordPlanConflict(std::
                                                                            CodeWordPlanEntity cloud,
                                                                            WriterSession session)
 {
+    const CodeWordPlanConflictResolver::Chooser chooser = CodeWordPlanConflictResolver::chooser();
+    if (!chooser) {
+        // Without the dialog nobody can choose: both plans stay as they are, and the
+        // caller leaves the plans out of this run.
+        LogUtil::w(QString::fromUtf8(kStepLeftOutLog) + QStringLiteral("_resolveCodeWordPlanConflict"));
+        co_return std::nullopt;
+    }
     Q_UNUSED(engine);
-    Q_UNUSED(local);
-    Q_UNUSED(cloud);
-    Q_UNUSED(session);
-    // Without the dialog nobody can choose: both plans stay as they are, and the plan
-    // pull notes the kind as not synced.
-    LogUtil::w(QString::fromUtf8(kStepLeftOutLog) + QStringLiteral("_resolveCodeWordPlanConflict"));
-    co_return std::nullopt;
+    QCoro::Task<bool> resolving = CodeWordPlanConflictResolver::resolve(local, cloud, chooser, session);
+    const bool keptLocal = co_await resolving;
+    co_return keptLocal;
 }
 
 QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session)

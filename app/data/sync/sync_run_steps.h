@@ -110,8 +110,8 @@ public:
     // A conflict of the writing plan in force: asks the author which plan continues and
     // stores the choice; true when the local plan was kept. Throws when the choice could
     // not be stored (the plan changed meanwhile, or the write failed). None when nobody
-    // decided: while the plan conflict dialog is not part of the build, the plan pull
-    // then leaves both plans as they are (a gap of the run).
+    // decided (no chooser installed, CodeWordPlanConflictResolver): the plan pull and
+    // push then leave both plans as they are (a gap of the run).
     virtual QCoro::Task<std::optional<bool>> resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
                                                                          CodeWordPlanEntity local,
                                                                          CodeWordPlanEntity cloud,
