@@ -127,11 +127,15 @@ protected:
     }
 
     // Devices A and B of the one user; with `swapOnB`, B carries out the author's
-    // conflict decisions the wrong way round.
+    // conflict decisions the wrong way round. Their record ids follow from the seed: the
+    // tests pick chapters by their ids, so the same seed makes the same run.
     void startDevices(bool swapOnB = false)
     {
-        a = std::make_unique<SyncDeviceProcess>(QStringLiteral("A"), service->baseUrl(), kConvergeUser);
-        b = std::make_unique<SyncDeviceProcess>(QStringLiteral("B"), service->baseUrl(), kConvergeUser, swapOnB);
+        const quint64 ids = quint64(convergeSeed()) * 2;
+        a = std::make_unique<SyncDeviceProcess>(QStringLiteral("A"), service->baseUrl(), kConvergeUser,
+                                                SyncDeviceProcess::Options{.idSeed = ids + 1});
+        b = std::make_unique<SyncDeviceProcess>(QStringLiteral("B"), service->baseUrl(), kConvergeUser,
+                                                SyncDeviceProcess::Options{.swapDecisions = swapOnB, .idSeed = ids + 2});
         ASSERT_TRUE(a->start()) << a->failure().toStdString();
         ASSERT_TRUE(b->start()) << b->failure().toStdString();
     }

@@ -4,6 +4,7 @@
 // with one JSON command per line on stdin and reads one JSON answer per line on stdout:
 //
 //   sync_device --base-url http://127.0.0.1:<port> --user 7 --device-id device-A [--swap-decisions yes]
+//               [--id-seed <n>]
 //
 //   {"id":1,"cmd":"createBook","name":"星河"}                 → {"id":1,"ok":true,"bookId":"…"}
 //   {"id":2,"cmd":"createVolume","bookId":"…","title":"第一卷"} → {"volumeId":"…"}
@@ -30,7 +31,8 @@
 // cannot sync yet is left out as in the application, and the sync's answer names the
 // steps left out. With --swap-decisions yes the device carries out the author's
 // conflict decisions the wrong way round (keeping the local text takes the cloud's and
-// the other way): a broken device the tests must catch.
+// the other way): a broken device the tests must catch. With --id-seed the record ids
+// come from a generator with that seed, so the same commands make the same ids.
 
 #include "device_time.h"
 
@@ -521,6 +523,7 @@ int main(int argc, char **argv)
     QString baseUrl;
     qint64 userId = 7;
     QString deviceId = QStringLiteral("sync-device");
+    quint64 idSeed = 0;
     SyncDevice &device = syncDevice();
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -528,9 +531,11 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--user")) userId = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--device-id")) deviceId = args[i + 1];
         else if (args[i] == QLatin1String("--swap-decisions")) device.swapDecisions = args[i + 1] == QLatin1String("yes");
+        else if (args[i] == QLatin1String("--id-seed")) idSeed = args[i + 1].toULongLong();
     }
+    if (idSeed != 0) IDUtil::setSourceForTesting(IDUtil::seededSource(idSeed));
     if (baseUrl.isEmpty()) {
-        std::fprintf(stderr, "usage: sync_device --base-url <url> [--user <id>] [--device-id <id>] [--swap-decisions yes]\n");
+        std::fprintf(stderr, "usage: sync_device --base-url <url> [--user <id>] [--device-id <id>] [--swap-decisions yes] [--id-seed <n>]\n");
         return 2;
     }
 
