@@ -552,6 +552,8 @@ struct ChapterScript {
     int conflictsOnB;
     int keptCopiesOnB;
     bool keepLocal;
+    // The decisions the author gets to make (-1: not checked).
+    int decisions = -1;
 };
 
 int convergeRowsWhere(const Json &rows, const std::function<bool(const Json &)> &match)
@@ -607,6 +609,13 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
          {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::edit}, {B, Op::edit}, {A, Op::sync}, {B, Op::sync},
           {B, Op::trash}, {B, Op::erase}, {B, Op::sync}, {A, Op::sync}},
          0, 0, 0, true},
+        // Deciding one of them runs a sync that brings the deletion of both: the other
+        // leaves the conflict before the author gets to it, A's text kept as a copy.
+        {"one decision's sync brings the deletion of the other chapter in conflict",
+         {{A, Op::create, 0}, {A, Op::create, 1}, {A, Op::sync}, {B, Op::sync}, {A, Op::edit, 0}, {A, Op::edit, 1},
+          {B, Op::edit, 0}, {B, Op::edit, 1}, {B, Op::sync}, {A, Op::sync}, {B, Op::trash, 0}, {B, Op::trash, 1},
+          {B, Op::erase, 0}, {B, Op::erase, 1}},
+         2, 0, 0, true, 1},
         {"a lost acknowledgement, then another edit",
          {{A, Op::create}, {A, Op::sync, 0, SyncFault::lostAck}, {A, Op::edit}, {A, Op::sync}, {B, Op::sync}},
          -1, 0, 0, true},
@@ -673,7 +682,9 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
             EXPECT_EQ(int(onB.value("conflicts", Json::array()).size()), script.conflictsOnB) << onB.dump();
         if (script.keptCopiesOnB >= 0) EXPECT_EQ(keptCopies(onB) - keptBefore, script.keptCopiesOnB);
         const bool keepLocal = script.keepLocal;
+        const qsizetype decidedBefore = decisions.size();
         resolveAndConverge([keepLocal] { return keepLocal; });
+        if (script.decisions >= 0) EXPECT_EQ(decisions.size() - decidedBefore, script.decisions) << decisions.join(QLatin1Char('\n')).toStdString();
     }
 }
 
