@@ -17,6 +17,9 @@
 
 namespace {
 
+// How far an upload moves between two reports to the caller's progress callback.
+constexpr qint64 kSendProgressStepBytes = 64 * 1024;
+
 enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancel, tooLarge };
 
 // One running request: its reply, the timer of the current phase and why it was
@@ -318,6 +321,9 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
 
     QNetworkRequest networkRequest(url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Every step of an upload is told, not one per 100 ms of the wall clock: the stall
+    // guard below must see the last step before a pause, whenever it came.
+    networkRequest.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
     for (const auto &[name, value] : request.headers.entries()) {
         // A line break in a header would let a value write headers of its own.
         if (!validHeaderName(name) || !validHeaderText(value))
@@ -350,9 +356,14 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
         watch->sawSslErrors = true; // not ignored: Qt fails the handshake
     });
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { onConnected(watch); });
+    auto told = std::make_shared<qint64>(0);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                     [watch, progress = request.sendProgress](qint64 sent, qint64 total) {
-        if (progress && sent > 0 && total > 0) progress(sent, total);
+                     [watch, told, progress = request.sendProgress](qint64 sent, qint64 total) {
+        // The caller hears of each further 64 KiB and of the end, not of every step.
+        if (progress && sent > 0 && total > 0 && (sent >= total || sent - *told >= kSendProgressStepBytes)) {
+            *told = sent;
+            progress(sent, total);
+        }
         if (sent <= 0) return;
         onUploadProgress(watch, sent);
     });
