@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/singletons.h"
+#include "data/local/account_session_source.h"
 #include "data/local/mapper/mapper_support.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"
@@ -154,10 +155,15 @@ QCoro::Task<void> eraseChaptersIn(WriterTransaction txn, QList<ChapterToErase> c
 {
     if (chapters.isEmpty()) co_return;
     const TBBase db(txn);
+    // In an account's database a chapter without a usn may still have reached the
+    // service (its acknowledgement lost on the way): it stays as a pending deletion until
+    // the service confirms it, or the next pull would bring it back. Only the guest's
+    // chapters, which never reach the service, go at once.
+    const bool mayHaveReachedService = AccountSessionSource::current().isLogin();
     QStringList ids, unsynced, synced, volumeIds;
     for (const ChapterToErase &c : chapters) {
         ids << c.id;
-        (c.neverSynced ? unsynced : synced) << c.id;
+        (c.neverSynced && !mayHaveReachedService ? unsynced : synced) << c.id;
         if (!c.volumeId.isEmpty() && !volumeIds.contains(c.volumeId)) volumeIds << c.volumeId;
     }
     const QString in = mapper::placeholders(ids.size());

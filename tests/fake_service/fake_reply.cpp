@@ -69,6 +69,13 @@ Reply &Reply::cutAfter(qsizetype count)
     return *this;
 }
 
+Reply &Reply::stallAfter(qsizetype count)
+{
+    action = Action::stall;
+    cutBytes = count;
+    return *this;
+}
+
 Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append(qMakePair(name, value));

@@ -19,6 +19,7 @@ public:
         close,   // close the connection without a reply
         reset,   // reset the connection (RST) without a reply
         cut,     // announce the whole body, send only `cutAfter` bytes of it, close
+        stall,   // announce the whole body, send only `stallAfter` bytes of it, then nothing
     };
 
     // HTTP 200 with the service envelope {"status", "message", "data"}.
@@ -40,6 +41,9 @@ public:
     Reply &gzipped();
     // Announces the whole body but sends only its first `bytes` bytes, then closes.
     Reply &cutAfter(qsizetype bytes);
+    // Announces the whole body, sends its first `bytes` bytes, then keeps the
+    // connection open and silent (a transfer that stops making progress).
+    Reply &stallAfter(qsizetype bytes);
     Reply &withHeader(const QByteArray &name, const QByteArray &value);
     // Replaces the body bytes as they go out (after any compression).
     Reply &withRawBody(const QByteArray &body);

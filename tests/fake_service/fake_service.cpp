@@ -29,6 +29,7 @@ struct Service::Connection {
     QByteArray buffer;
     bool holding = false; // a held reply blocks the requests behind it on this connection
     bool closed = false;
+    bool paused = false;  // reads nothing more (pauseReadingAfter)
 };
 
 namespace {
@@ -201,8 +202,16 @@ void Service::onNewConnection()
 
 void Service::onReadyRead(const std::shared_ptr<Connection> &connection)
 {
-    if (connection->closed) return;
+    if (connection->closed || connection->paused) return;
     connection->buffer += connection->socket->readAll();
+    if (m_pauseReadingAfter >= 0 && connection->buffer.size() >= m_pauseReadingAfter) {
+        // The socket keeps no more than a little of what comes, so the sender's buffers
+        // fill up and its upload stops.
+        connection->paused = true;
+        connection->socket->setReadBufferSize(4096);
+        m_pausedAtBytes = connection->buffer.size();
+        return;
+    }
     while (!connection->holding && !connection->closed) {
         QByteArray &buffer = connection->buffer;
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
@@ -266,6 +275,20 @@ void Service::onReadyRead(const std::shared_ptr<Connection> &connection)
             }
         }
         dispatch(connection, std::move(request));
+    }
+}
+
+void Service::resumeReading(qsizetype untilBytes)
+{
+    m_pauseReadingAfter = untilBytes;
+    for (const auto &connection : m_connections) {
+        if (!connection->paused || connection->closed) continue;
+        connection->paused = false;
+        connection->socket->setReadBufferSize(0);
+        std::weak_ptr<Connection> weak = connection;
+        QTimer::singleShot(0, this, [this, weak] {
+            if (auto c = weak.lock()) onReadyRead(c);
+        });
     }
 }
 
@@ -337,6 +360,7 @@ void Service::send(const std::shared_ptr<Connection> &connection, const Reply &r
     }
     case Reply::Action::respond:
     case Reply::Action::cut:
+    case Reply::Action::stall:
         break;
     }
 
@@ -350,7 +374,10 @@ void Service::send(const std::shared_ptr<Connection> &connection, const Reply &r
     if (!closeAfter) head += "Connection: keep-alive\r\n";
     head += "\r\n";
     socket->write(head);
-    socket->write(reply.action == Reply::Action::cut ? reply.body.left(reply.cutBytes) : reply.body);
+    const bool partial = reply.action == Reply::Action::cut || reply.action == Reply::Action::stall;
+    socket->write(partial ? reply.body.left(reply.cutBytes) : reply.body);
+    // A stalled reply leaves its connection open and silent; what comes behind waits.
+    if (reply.action == Reply::Action::stall) connection->holding = true;
     if (closeAfter) {
         connection->closed = true;
         socket->disconnectFromHost();

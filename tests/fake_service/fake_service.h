@@ -91,6 +91,14 @@ public:
     // Connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
 
+    // From now on a request whose bytes (head and body) reach `bytes` is no longer read:
+    // the connection stays open and the client's upload stops making progress once the
+    // socket buffers are full. The bytes read of the request that stalled, or -1.
+    void pauseReadingAfter(qsizetype bytes) { m_pauseReadingAfter = bytes; }
+    qsizetype pausedAtBytes() const { return m_pausedAtBytes; }
+    // Reads the paused request on, until it reaches `untilBytes` (-1: to its end).
+    void resumeReading(qsizetype untilBytes = -1);
+
 private:
     struct Connection;
     void onNewConnection();
@@ -109,6 +117,8 @@ private:
     QString m_signingSecret;
     QStringList m_protocolErrors;
     int m_connectionCount = 0;
+    qsizetype m_pauseReadingAfter = -1;
+    qsizetype m_pausedAtBytes = -1;
 };
 
 } // namespace fake

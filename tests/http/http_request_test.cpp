@@ -8,7 +8,8 @@
 #include "utils/platform_util.h"
 #include "test_env.h"
 #include "utils/device_util.h"
-#include "utils/gzip_util.h"
+#include "data/http/http_settings.h"
+#include "data/http/network_client_factory.h"
 
 #include <QTcpServer>
 #include <QUrl>
@@ -392,6 +393,123 @@ TEST_F(HttpTest, AHeldReplyTimesOutAfterSixtySecondsOfSilence)
     // Releasing the reply afterwards changes nothing.
     service->heldReplies().first()->release(fake::Reply::envelope(200));
     EXPECT_EQ(failCalls, 1);
+}
+
+TEST_F(HttpTest, ATransferThatStopsMakingProgressFailsAfterSixtySeconds)
+{
+    // An upload the service stops reading, and a reply that stops halfway: once nothing
+    // moves for a minute the request fails as a time-out, never before.
+    struct Case {
+        const char *name;
+        bool upload;
+    };
+    const Case cases[] = {{"an upload", true}, {"a reply", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service = std::make_unique<fake::Service>();
+        setSetting(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), service->baseUrl());
+        int failCalls = 0;
+        HttpRequest request{WriterSession::unscoped()};
+        request.fail = [&](const ResponseEntity &) { ++failCalls; };
+        std::optional<QCoro::Task<ResponseEntity>> pending;
+        if (c.upload) {
+            service->pauseReadingAfter(512 * 1024);
+            // Large enough to fill the sockets' buffers on the way.
+            request.data = Json::array({std::string(48 * 1024 * 1024, 'x')});
+            pending.emplace(start(API::pushVolume(), request));
+            ASSERT_TRUE(testenv::waitUntil([&] { return service->pausedAtBytes() >= 0; }, 20000));
+        } else {
+            QByteArray body = "{\"status\":200,\"message\":\"ok\",\"data\":\"";
+            body += QByteArray(256 * 1024, 'y') + "\"}";
+            service->route("GET", "/app/sync/state", fake::Reply::bytes(200, body).stallAfter(64 * 1024));
+            pending.emplace(start(API::getSyncState(), request));
+            ASSERT_TRUE(service->waitForRequests(1));
+            ASSERT_TRUE(testenv::waitUntil([] { return Http::instance().client().awaitingReplyCount() == 1; }));
+        }
+        // Whatever was still on its way when the transfer stopped moved the deadline on:
+        // a minute without progress is the least it waits.
+        clock->advance(Http::kReceiveTimeoutMs - 1);
+        testenv::waitUntil([&] { return failCalls > 0; }, 100);
+        EXPECT_EQ(failCalls, 0);
+        for (int minute = 0; minute < 5 && failCalls == 0; ++minute) {
+            clock->advance(Http::kSendStallTimeoutMs + 1000);
+            testenv::waitUntil([&] { return failCalls > 0; }, 300);
+        }
+        ASSERT_EQ(failCalls, 1) << "the stalled transfer never ended";
+        const ResponseEntity e = await(std::move(*pending));
+        EXPECT_EQ(e, ResponseEntity(-1, QStringLiteral("请求超时，请稍后再试"), nullptr, HttpFailureKind::timeout));
+        EXPECT_TRUE(log->contains(c.upload ? QStringLiteral("type=sendTimeout") : QStringLiteral("type=receiveTimeout")))
+            << log->matching(QStringLiteral("HTTP网络异常")).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(HttpTest, RepliesAndWhatTheirGzipInflatesToAreCappedAt64MiB)
+{
+    // A valid envelope, one byte past the cap: as it arrives, and only once inflated.
+    QByteArray envelope = "{\"status\":200,\"message\":\"ok\",\"data\":\"";
+    const QByteArray tail = "\"}";
+    envelope += QByteArray(Http::kMaxReplyBytes + 1 - envelope.size() - tail.size(), 'z') + tail;
+    ASSERT_EQ(envelope.size(), Http::kMaxReplyBytes + 1);
+    struct Case {
+        const char *name;
+        fake::Reply reply;
+    };
+    const Case cases[] = {
+        {"a reply past the cap", fake::Reply::bytes(200, envelope)},
+        {"a small gzip that inflates past it", fake::Reply::bytes(200, envelope).gzipped()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service->route("GET", "/app/sync/state", c.reply);
+        const qsizetype before = log->matching(QStringLiteral("rawErrorType=ResponseTooLargeException")).size();
+        const ResponseEntity e = send(API::getSyncState());
+        EXPECT_EQ(e, ResponseEntity(-1, QString::fromUtf8(Http::kReplyTooLargeMessage), nullptr,
+                                    HttpFailureKind::invalidResponse));
+        EXPECT_EQ(log->matching(QStringLiteral("rawErrorType=ResponseTooLargeException")).size(), before + 1);
+    }
+}
+
+TEST_F(HttpTest, ASlowUploadThatKeepsMovingIsNeverCutOff)
+{
+    // The API client's own road: its body goes out in steps minutes apart, never a
+    // minute without one, and the reply still comes.
+    service->route("POST", "/upload", fake::Reply::envelope(200, QStringLiteral("收到了")));
+    service->pauseReadingAfter(512 * 1024);
+    qint64 lastSent = 0;
+    HttpClientRequest request;
+    request.method = QStringLiteral("POST");
+    request.url = service->baseUrl() + QStringLiteral("/upload");
+    request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    request.body = QByteArray("[\"") + QByteArray(48 * 1024 * 1024, 'x') + QByteArray("\"]");
+    request.sendProgress = [&](qint64 sent, qint64) { lastSent = sent; };
+    std::optional<HttpClientResponse> response;
+    std::optional<HttpClientErrorType> failure;
+    // A client with the API client's own options.
+    const auto client = NetworkClientFactory::createApiClient(Http::instance().client().options());
+    auto sending = [&]() -> QCoro::Task<void> {
+        try {
+            QCoro::Task<HttpClientResponse> fetching = client->fetch(request);
+            response = co_await fetching;
+        } catch (const HttpClientException &e) {
+            failure = e.type();
+        }
+    };
+    auto running = sending();
+    ASSERT_TRUE(testenv::waitUntil([&] { return service->pausedAtBytes() >= 0 && lastSent > 0; }, 20000));
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        clock->advance(45'000);
+        const qint64 before = lastSent;
+        service->resumeReading(service->pausedAtBytes() + 2 * 1024 * 1024);
+        ASSERT_TRUE(testenv::waitUntil([&] { return lastSent > before || failure.has_value(); }, 20000));
+        ASSERT_FALSE(failure.has_value()) << "cut off after " << step * 45 << " s of a moving upload";
+    }
+    service->resumeReading();
+    testenv::await(std::move(running));
+    ASSERT_FALSE(failure.has_value());
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->statusCode, 200);
+    EXPECT_EQ(service->lastRequest().rawBody.size(), request.body->size());
 }
 
 TEST_F(HttpTest, CancellingEndsRunningRequestsAndStopsNewOnes)

@@ -41,7 +41,7 @@ void BookTreeTest::SetUp()
     AccountSessionSource::install(neighbours->account);
     SyncUtil::installNeighbours(neighbours);
     SyncUtil::installRunSteps(SyncRunSteps::production());
-    SyncUtil::setToastPresenter([](const QString &) {});
+    SyncUtil::setToastPresenter([this](const QString &text) { toasts << text; });
     neighbours->account->login(kUser, QStringLiteral("token-%1").arg(kUser));
     eventBus.fire(AccountSessionChangedEvent(neighbours->account->sessionGeneration()));
     deliver();
@@ -74,9 +74,10 @@ void BookTreeTest::addChapter(const ChapterRow &row)
     testenv::await(TBBase(WriterSession::capture())
                        .rawInsert(QStringLiteral("INSERT INTO book_chapter(id,bookId,volumeId,title,content,"
                                                  "lastInputPosition,wordCount,type,sort,usn,conflict,dirty,expunged,"
-                                                 "createdAt,updatedAt,deletedAt) VALUES(?,?,'',?,?,-1,?,?,?,?,?,?,?,1,1,0)"),
-                                  core::sqlArgs(row.id, row.bookId, row.title, row.content, row.content.size(), row.type,
-                                                row.sort, row.usn, row.conflict, row.dirty, row.expunged)));
+                                                 "createdAt,updatedAt,deletedAt) VALUES(?,?,?,?,?,-1,?,?,?,?,?,?,?,1,1,0)"),
+                                  core::sqlArgs(row.id, row.bookId, row.volumeId, row.title, row.content,
+                                                row.content.size(), row.type, row.sort, row.usn, row.conflict,
+                                                row.dirty, row.expunged)));
 }
 
 qint64 BookTreeTest::putCloudBook(const QString &id, const QString &name)
@@ -100,6 +101,12 @@ qint64 BookTreeTest::queryInt(const QString &sql)
 QString BookTreeTest::queryText(const QString &sql)
 {
     const core::SqlRows rows = testenv::await(TBBase(WriterSession::capture()).rawQuery(sql));
+    return rows.empty() ? QStringLiteral("<none>") : rows.front().value(0).toString();
+}
+
+QString BookTreeTest::queryText(const QString &sql, const QString &first, const QString &second)
+{
+    const core::SqlRows rows = testenv::await(TBBase(WriterSession::capture()).rawQuery(sql, core::sqlArgs(first, second)));
     return rows.empty() ? QStringLiteral("<none>") : rows.front().value(0).toString();
 }
 

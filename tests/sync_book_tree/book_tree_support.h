@@ -51,6 +51,7 @@ struct ChapterRow {
     qint64 sort = 0;
     int conflict = 0;
     int type = 0;
+    QString volumeId;
 };
 
 class BookTreeTest : public ::testing::Test {
@@ -81,12 +82,16 @@ public:
     void exec(const QString &sql);
     qint64 queryInt(const QString &sql);
     QString queryText(const QString &sql);
+    // The first value of a statement with two bound texts.
+    QString queryText(const QString &sql, const QString &first, const QString &second);
 
     std::shared_ptr<testenv::VirtualTime> vt;
     std::unique_ptr<fake::Service> service;
     fake::SyncUsnCounter usn;
     std::unique_ptr<fake::SyncRecords> records;
     std::shared_ptr<testenv::SyncNeighboursDouble> neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
+    // The engine's short notices, in order.
+    QStringList toasts;
 };
 
 } // namespace booktreetest

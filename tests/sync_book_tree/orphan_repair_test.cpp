@@ -21,26 +21,53 @@ QCoro::Task<bool> repairOrphanChapters(std::shared_ptr<SyncUtil> engine, WriterS
 
 } // namespace
 
-TEST_F(OrphanRepair, RowsWhoseBookIsNowhereAreRemovedOrBecomeDeletions)
+TEST_F(OrphanRepair, RowsWhoseBookIsNowhereAreKeptOrBecomeDeletions)
 {
-    // Book "lost" exists neither here nor in the cloud.
+    // Book "lost" exists neither here nor in the cloud; book "gone" was erased here.
+    addBook(QStringLiteral("gone"), 4, 0, 1, QStringLiteral("旧书"));
     addVolume(QStringLiteral("v-new"), QStringLiteral("lost"), QStringLiteral("0"), 1);
     addVolume(QStringLiteral("v-synced"), QStringLiteral("lost"), QStringLiteral("7"), 1);
-    addChapter({.id = QStringLiteral("c-new"), .bookId = QStringLiteral("lost"), .usn = 0});
+    addChapter({.id = QStringLiteral("c-new"), .bookId = QStringLiteral("lost"), .content = QStringLiteral("还没上传的正文"),
+                .usn = 0, .volumeId = QStringLiteral("v-new")});
     addChapter({.id = QStringLiteral("c-synced"), .bookId = QStringLiteral("lost"), .content = QStringLiteral("写过的"),
                 .usn = 5});
+    addChapter({.id = QStringLiteral("c-gone"), .bookId = QStringLiteral("gone"), .title = QStringLiteral("后记"),
+                .content = QStringLiteral("旧书里新写的"), .usn = 0});
     BookTreeEvents events;
     EXPECT_TRUE(run<bool>(repairOrphanVolumes));
     EXPECT_TRUE(run<bool>(repairOrphanChapters));
     EXPECT_TRUE(events.errors().isEmpty());
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE id='v-new'")), 0);
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='c-new'")), 0);
     EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_volume WHERE id='v-synced'")),
               QStringLiteral("1/1"));
     EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_chapter WHERE id='c-synced'")),
               QStringLiteral("1/1"));
     EXPECT_GT(queryInt(QStringLiteral("SELECT deletedAt FROM book_chapter WHERE id='c-synced'")), 0);
-    EXPECT_TRUE(events.syncingMessages().contains(QStringLiteral("正在检查第 1 / 1 本书，共 2 条章节")));
+
+    // A never-uploaded chapter is never deleted: it is kept under a new id, marked, in a
+    // new book named after the lost one, outside any volume.
+    struct Kept {
+        const char *oldId;
+        QString book;
+        QString title;
+        QString text;
+    };
+    const Kept kept[] = {
+        {"c-new", QStringLiteral("未命名书籍（本机保留）"), QStringLiteral("第一章（本机保留）"), QStringLiteral("还没上传的正文")},
+        {"c-gone", QStringLiteral("旧书（本机保留）"), QStringLiteral("后记（本机保留）"), QStringLiteral("旧书里新写的")},
+    };
+    for (const Kept &k : kept) {
+        SCOPED_TRACE(k.oldId);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='%1'").arg(QString::fromLatin1(k.oldId))),
+                  0);
+        EXPECT_EQ(queryText(QStringLiteral("SELECT c.content||'/'||c.volumeId||'/'||c.dirty||'/'||c.usn||'/'||c.expunged||'/'||"
+                                           "b.dirty||'/'||b.usn FROM book_chapter c JOIN book b ON b.id=c.bookId "
+                                           "WHERE b.name=? AND c.title=? AND b.expunged=0"),
+                            k.book, k.title),
+                  k.text + QStringLiteral("//1/0/0/1/0"));
+    }
+    EXPECT_EQ(toasts, QStringList{QString::fromUtf8(SyncUtil::kPreservedCopyToast)}) << "once per run";
+    EXPECT_TRUE(events.syncingMessages().contains(QStringLiteral("正在检查第 1 / 2 本书，共 3 条章节")));
 }
 
 TEST_F(OrphanRepair, AParentDeletedHereButLiveInTheCloudIsBroughtBack)

@@ -2,6 +2,8 @@
 
 #include "book_tree_support.h"
 
+#include "data/local/tb_base.h"
+
 using namespace booktreetest;
 
 namespace {
@@ -103,6 +105,42 @@ TEST_F(ChapterPull, ADirtyChapterDeletedInTheCloudIsKeptAsACopy)
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='c1'")), 0);
     EXPECT_EQ(queryText(QStringLiteral("SELECT title||'/'||content||'/'||dirty FROM book_chapter")),
               QStringLiteral("第一章（本机保留）/还没上传/1"));
+}
+
+TEST_F(ChapterPull, APulledDeletionTakesTheChaptersCloudCopyWithIt)
+{
+    // A cloud copy left beside a chapter that is no longer in conflict, or beside no
+    // chapter at all, goes with the deletion in the page's own transaction.
+    struct Case {
+        const char *name;
+        std::optional<ChapterRow> local;
+    };
+    const QList<Case> cases = {
+        {"a clean chapter", ChapterRow{.content = QStringLiteral("本机"), .usn = 1, .dirty = 0}},
+        {"no chapter here", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("d%1").arg(&c - cases.data());
+        if (c.local) {
+            ChapterRow row = *c.local;
+            row.id = id;
+            addChapter(row);
+        }
+        testenv::await(TBBase(WriterSession::capture())
+                           .rawInsert(QStringLiteral("INSERT INTO book_chapter_conflict(id,bookId,volumeId,title,content,"
+                                                     "wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,"
+                                                     "updatedAt,deletedAt) VALUES(?,'b1','','第一章','云端旧文',4,0,0,1,"
+                                                     "0,0,0,1,1,0)"),
+                                      core::sqlArgs(id)));
+        const qint64 cloudUsn =
+            records->put(kUser, QStringLiteral("chapter"), pulledChapter(id, QStringLiteral("第一章"), QString(), 1));
+        EXPECT_TRUE(run<bool>([cloudUsn](std::shared_ptr<SyncUtil> engine, WriterSession session) {
+            return engine->_pullChapter(cloudUsn - 1, false, session);
+        }));
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='%1'").arg(id)), 0);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter_conflict WHERE id='%1'").arg(id)), 0);
+    }
 }
 
 TEST_F(ChapterPull, RegularChaptersMarkTheirBooksMentionsForANewCount)

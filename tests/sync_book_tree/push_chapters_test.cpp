@@ -4,6 +4,7 @@
 #include "book_tree_support.h"
 
 #include "data/sync/sync_push_book_tree.h"
+#include "data/sync/sync_push_kind.h"
 #include "fake_service/fake_sync_identity.h"
 
 #include <QByteArray>
@@ -129,17 +130,46 @@ TEST_F(ChapterPush, AnOlderTextThanTheCloudsBecomesAConflictAndStaysUntilResolve
     EXPECT_TRUE(records->record(kUser, QStringLiteral("chapter"), QStringLiteral("c2")).has_value());
 }
 
-TEST_F(ChapterPush, ARefusedBatchLeavesItsRowsDirtyAndEarlierBatchesAcknowledged)
+TEST_F(ChapterPush, ARefusedChapterIsNarrowedDownAndLeftBehindWhileTheRestGoesUp)
 {
+    // Two batches (the first holds 100 chapters of 30 kB); the service refuses one row of
+    // each, and each batch as a whole while it holds that row.
     for (int i = 0; i < 101; ++i)
         addChapter({.id = QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), .content = chapterPushText(30 * 1024),
                     .sort = i});
-    records->faults.refusedIds = {QStringLiteral("r100")};
+    records->faults.refusedIds = {QStringLiteral("r050"), QStringLiteral("r100")};
+    BookTreeEvents events;
+    testenv::LogCapture log;
+    EXPECT_TRUE(run<bool>(pushLiveChapters)) << "the push goes on past the refused rows";
+    EXPECT_TRUE(events.errors().isEmpty()) << "the run counts them in its closing text";
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE dirty=0")), 99);
+    EXPECT_EQ(queryText(QStringLiteral("SELECT group_concat(id) FROM book_chapter WHERE dirty=1")),
+              QStringLiteral("r050,r100"));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE usn=0")), 2);
+    EXPECT_EQ(engine()->skippedRowCount(), 2);
+    for (const char *id : {"r050", "r100"})
+        EXPECT_TRUE(log.contains(QStringLiteral("云端拒绝上传的数据已跳过 kind=chapter, id=") + QString::fromLatin1(id)));
+    EXPECT_EQ(records->records(kUser, QStringLiteral("chapter")).size(), 99);
+    // Each narrowing step sends two halves, within the push's budget.
+    EXPECT_LE(records->chapterPushSizes().size(), 2 + SyncPushKind::kRefusalIsolationBudget);
+
+    // The next run offers them again, and they go up once the service takes them.
+    records->faults.refusedIds.clear();
+    EXPECT_TRUE(run<bool>(pushLiveChapters));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE dirty=1")), 0);
+}
+
+TEST_F(ChapterPush, ARefusalPastTheBudgetStillStopsWithTheServicesMessage)
+{
+    for (int i = 0; i < 40; ++i) addChapter({.id = QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0')), .sort = i});
+    QSet<QString> refused;
+    for (int i = 0; i < 40; ++i) refused << QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0'));
+    records->faults.refusedIds = refused;
     BookTreeEvents events;
     EXPECT_FALSE(run<bool>(pushLiveChapters));
     EXPECT_EQ(events.errors(), QStringList{QString::fromUtf8(fake::SyncRecords::kRefused)});
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE dirty=0")), 100);
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT dirty FROM book_chapter WHERE id='r100'")), 1);
+    EXPECT_LE(records->chapterPushSizes().size(), 1 + SyncPushKind::kRefusalIsolationBudget);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE dirty=1")), 40);
 }
 
 TEST(ChapterBatches, SplittingKeepsEveryPayloadOnceInOrder)

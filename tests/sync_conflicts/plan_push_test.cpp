@@ -336,15 +336,29 @@ TEST_F(PlanPush, AnotherPlanInForceAsksTheAuthorAndUploadsTheChoice)
     EXPECT_TRUE(errors().isEmpty());
 }
 
-TEST_F(PlanPush, WithoutAChooserThePlanConflictIsUnavailableAndNothingIsOverwritten)
+// Nobody can decide without the dialog: the plans are left out of the run (both kept,
+// nothing overwritten, the local one still to send), and the run still pushes the rest.
+TEST_F(PlanPush, WithoutAChooserThePlanConflictIsLeftOutAndTheRunGoesOn)
 {
     putCloudPlan(planRow(QStringLiteral("q"), QStringLiteral("t"), 1));
     const CodeWordPlanEntity mine = planRow(QStringLiteral("p"), QStringLiteral("s"), 1);
     addPlan(mine);
-    EXPECT_FALSE(push(SyncPushStep::pushCodeWordPlan));
-    EXPECT_EQ(errors(), QStringList{QString::fromUtf8(SyncRunSteps::kStepUnavailable)});
-    EXPECT_EQ(plan(QStringLiteral("p")).toJson(), mine.toJson());
-    EXPECT_FALSE(findPlan(QStringLiteral("q")));
+    addForeshadow(QStringLiteral("f1"), QStringLiteral("b1"), QStringLiteral("玉佩的来历"), 0, 1);
+
+    // The push step on its own, then a whole run (whose pull meets the same conflict).
+    EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(engine().runGaps().size(), 1);
+    EXPECT_EQ(engine().runGaps().front().what, QStringLiteral("码字计划"));
+    sync();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(lastEvent(SyncStatus::finished));
+    EXPECT_EQ(lastEvent(SyncStatus::finished)->message,
+              SyncUtil::_runGapsNotice({SyncRunGap{QStringLiteral("码字计划"), std::nullopt}}));
+    EXPECT_EQ(plan(QStringLiteral("p")).toJson(), mine.toJson()) << "kept as it was, still to send";
+    EXPECT_FALSE(findPlan(QStringLiteral("q"))) << "the cloud's plan did not replace it";
+    EXPECT_EQ(cloudPlan(QStringLiteral("q"))["status"], 1);
+    EXPECT_EQ(count(QStringLiteral("book_foreshadow"), QStringLiteral("dirty=1")), 0) << "the steps after it ran";
 }
 
 TEST_F(PlanPush, APlanEditedWhileTheAuthorChoosesEndsTheRunWithTheError)

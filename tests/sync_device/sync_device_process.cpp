@@ -8,8 +8,8 @@
 
 namespace syncdevice {
 
-SyncDeviceProcess::SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, bool withoutChapters)
-    : m_name(std::move(name)), m_baseUrl(std::move(baseUrl)), m_userId(userId), m_withoutChapters(withoutChapters),
+SyncDeviceProcess::SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, Options options)
+    : m_name(std::move(name)), m_baseUrl(std::move(baseUrl)), m_userId(userId), m_options(options),
       m_root(testenv::testRoot() + QStringLiteral("/device-") + m_name)
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readAnswers(); });
@@ -54,7 +54,8 @@ bool SyncDeviceProcess::start()
     m_process.start(QStringLiteral(SORV_BIN_DIR "/sync_device"),
                     {QStringLiteral("--base-url"), m_baseUrl, QStringLiteral("--user"), QString::number(m_userId),
                      QStringLiteral("--device-id"), QStringLiteral("device-") + m_name,
-                     QStringLiteral("--without-chapters"), m_withoutChapters ? QStringLiteral("yes") : QStringLiteral("no")});
+                     QStringLiteral("--swap-decisions"), m_options.swapDecisions ? QStringLiteral("yes") : QStringLiteral("no"),
+                     QStringLiteral("--id-seed"), QString::number(m_options.idSeed)});
     if (!m_process.waitForStarted(10000)) {
         m_failure = QStringLiteral("device %1 did not start: %2").arg(m_name, m_process.errorString());
         return false;

@@ -21,8 +21,14 @@ class SyncDeviceProcess {
 public:
     using Json = nlohmann::ordered_json;
 
-    // `withoutChapters`: the device syncs its shelf without the chapters (see device/).
-    SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, bool withoutChapters = false);
+    struct Options {
+        // The device carries out conflict decisions the wrong way round (see device/).
+        bool swapDecisions = false;
+        // The seed of the record ids the device makes (the same seed, the same ids), so
+        // that a run can be repeated; 0 for random ids.
+        quint64 idSeed = 0;
+    };
+    SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, Options options);
     ~SyncDeviceProcess();
     SyncDeviceProcess(const SyncDeviceProcess &) = delete;
     SyncDeviceProcess &operator=(const SyncDeviceProcess &) = delete;
@@ -52,7 +58,7 @@ private:
     QString m_name;
     QString m_baseUrl;
     qint64 m_userId;
-    bool m_withoutChapters;
+    Options m_options;
     QString m_root;
     QProcess m_process;
     QByteArray m_buffer;

@@ -67,22 +67,30 @@ struct ChapterVersion {
     QString describe() const { return chapterId + QStringLiteral(" 《") + title + QStringLiteral("》 ") + text; }
 };
 
-// Where a version can still be found on a device: the chapter row (trashed or not),
-// the cloud copy of a conflict, or a kept copy ("（本机保留）" after its title).
+// Whether a live chapter row (trashed or not) holds the version, as itself or as a kept
+// copy ("（本机保留）" after its title).
+bool chapterRowHoldsVersion(const Json &row, const ChapterVersion &version)
+{
+    if (convergeInt(row, "expunged") != 0) return false;
+    if (convergeText(row, "content") != version.text) return false;
+    QString title = convergeText(row, "title");
+    while (title.endsWith(kKeptCopyMark)) {
+        if (title == version.title) break;
+        title.chop(kKeptCopyMark.size());
+    }
+    return title == version.title;
+}
+
+// Where a version can still be found on a device: a chapter row or kept copy, the cloud
+// copy of a conflict, or a history version of a chapter.
 bool deviceHoldsVersion(const Json &dumped, const ChapterVersion &version)
 {
-    for (const Json &row : dumped.value("chapters", Json::array())) {
-        if (convergeInt(row, "expunged") != 0) continue;
-        if (convergeText(row, "content") != version.text) continue;
-        QString title = convergeText(row, "title");
-        while (title.endsWith(kKeptCopyMark)) {
-            if (title == version.title) break;
-            title.chop(kKeptCopyMark.size());
-        }
-        if (title == version.title) return true;
-    }
-    for (const Json &row : dumped.value("conflicts", Json::array()))
-        if (convergeText(row, "title") == version.title && convergeText(row, "content") == version.text) return true;
+    for (const Json &row : dumped.value("chapters", Json::array()))
+        if (chapterRowHoldsVersion(row, version)) return true;
+    for (const char *table : {"conflicts", "histories"})
+        for (const Json &row : dumped.value(table, Json::array()))
+            if (convergeText(row, "title") == version.title && convergeText(row, "content") == version.text)
+                return true;
     return false;
 }
 
@@ -118,11 +126,16 @@ protected:
         faults = std::make_unique<syncdevice::SyncFaults>(*service, *records, usn);
     }
 
-    // Devices A and B of the one user.
-    void startDevices(bool withoutChapters)
+    // Devices A and B of the one user; with `swapOnB`, B carries out the author's
+    // conflict decisions the wrong way round. Their record ids follow from the seed: the
+    // tests pick chapters by their ids, so the same seed makes the same run.
+    void startDevices(bool swapOnB = false)
     {
-        a = std::make_unique<SyncDeviceProcess>(QStringLiteral("A"), service->baseUrl(), kConvergeUser, withoutChapters);
-        b = std::make_unique<SyncDeviceProcess>(QStringLiteral("B"), service->baseUrl(), kConvergeUser, withoutChapters);
+        const quint64 ids = quint64(convergeSeed()) * 2;
+        a = std::make_unique<SyncDeviceProcess>(QStringLiteral("A"), service->baseUrl(), kConvergeUser,
+                                                SyncDeviceProcess::Options{.idSeed = ids + 1});
+        b = std::make_unique<SyncDeviceProcess>(QStringLiteral("B"), service->baseUrl(), kConvergeUser,
+                                                SyncDeviceProcess::Options{.swapDecisions = swapOnB, .idSeed = ids + 2});
         ASSERT_TRUE(a->start()) << a->failure().toStdString();
         ASSERT_TRUE(b->start()) << b->failure().toStdString();
     }
@@ -174,7 +187,7 @@ protected:
     static QStringList missingChapterSteps(const Json &syncAnswer)
     {
         QStringList missing;
-        for (const Json &step : syncAnswer.value("unavailable", Json::array())) {
+        for (const Json &step : syncAnswer.value("leftOut", Json::array())) {
             const QString name = QString::fromStdString(step.get<std::string>());
             if (name.contains(QStringLiteral("Chapter")) || name.contains(QStringLiteral("Volume")))
                 missing << name;
@@ -248,53 +261,75 @@ protected:
         if (erased.contains("cloudCopy")) supersede(id, erased["cloudCopy"]);
     }
 
-    // Every text a device wrote and nobody replaced after seeing it is still on one of
-    // the devices: as the chapter, as the cloud copy of a conflict, or as a kept copy.
-    void expectNoLostEdit()
+    // The texts a device wrote that nobody replaced after seeing it and that are no
+    // longer anywhere: not in a chapter or a kept copy, a cloud copy of a conflict or a
+    // history version on either device, nor in a chapter the service holds.
+    QStringList lostEdits()
     {
         const Json dumps[2] = {dump(*a), dump(*b)};
+        const QList<Json> onService = records->records(kConvergeUser, QStringLiteral("chapter"));
+        QStringList lost;
         for (const ChapterVersion &version : versions) {
             if (superseded.contains(versionKey(version.chapterId, version.title, version.text))) continue;
-            EXPECT_TRUE(deviceHoldsVersion(dumps[0], version) || deviceHoldsVersion(dumps[1], version))
-                << "lost: " << version.describe().toStdString();
+            if (deviceHoldsVersion(dumps[0], version) || deviceHoldsVersion(dumps[1], version)) continue;
+            if (std::any_of(onService.cbegin(), onService.cend(),
+                            [&](const Json &record) { return chapterRowHoldsVersion(record, version); }))
+                continue;
+            lost << version.describe();
         }
+        return lost;
+    }
+    void expectNoLostEdit(const char *when)
+    {
+        const QStringList lost = lostEdits();
+        EXPECT_TRUE(lost.isEmpty()) << when << ", lost:\n"
+                                    << lost.join(QLatin1Char('\n')).toStdString() << "\ndecisions:\n"
+                                    << decisions.join(QLatin1Char('\n')).toStdString();
     }
 
-    // The author decides every conflict (`keepLocal` chooses); a decision may meet the
-    // other device's newer one and raise a new conflict, decided in the next round.
-    // Then each device syncs twice, and both hold what the service holds.
-    void resolveAndConverge(const std::function<bool()> &keepLocal)
+    // The author decides every conflict (`keepLocal` chooses), one at a time, each on
+    // what the device shows right then: a decision's own sync may bring a newer cloud
+    // copy of another conflict, settle it (a deletion keeps the chapter as a copy) or
+    // meet the other device's newer decision and raise a new conflict, decided next.
+    void resolveAll(const std::function<bool()> &keepLocal)
     {
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 8; ++round) {
             bool any = false;
             for (int d : {0, 1}) {
-                const Json dumped = dump(device(d));
-                for (const Json &row : dumped.value("conflicts", Json::array())) {
+                for (int guard = 0; guard < 64; ++guard) {
+                    const Json dumped = dump(device(d));
+                    const Json conflicts = dumped.value("conflicts", Json::array());
+                    if (conflicts.empty()) break;
                     any = true;
+                    const Json &row = conflicts.front();
                     const QString id = convergeText(row, "id");
+                    Json local = Json::object();
+                    for (const Json &chapter : dumped.value("chapters", Json::array()))
+                        if (convergeText(chapter, "id") == id) local = chapter;
                     const bool keep = keepLocal();
                     // The text the author decided against was seen, and is given up.
-                    if (keep) {
-                        supersede(id, Json{{"title", row.value("title", "")}, {"text", row.value("content", "")}});
-                    } else {
-                        for (const Json &local : dumped.value("chapters", Json::array()))
-                            if (convergeText(local, "id") == id)
-                                supersede(id, Json{{"title", local.value("title", "")}, {"text", local.value("content", "")}});
-                    }
+                    const Json &given = keep ? row : local;
+                    supersede(id, Json{{"title", given.value("title", "")}, {"text", given.value("content", "")}});
                     const Json resolved = must(device(d), Json{{"cmd", "resolve"},
                                                                {"chapterId", id.toStdString()},
                                                                {"keepLocal", keep}});
+                    decisions << QStringLiteral("%1 %2 %3 → %4")
+                                     .arg(device(d).name(), id, keep ? QStringLiteral("keepLocal") : QStringLiteral("takeCloud"),
+                                          convergeText(resolved, "status"));
                     EXPECT_EQ(convergeText(resolved, "status"), QStringLiteral("resolved"))
                         << device(d).name().toStdString() << ": " << resolved.dump() << "\ncloud copy: " << row.dump()
-                        << "\nchapter: " << [&] {
-                               for (const Json &local : dumped.value("chapters", Json::array()))
-                                   if (convergeText(local, "id") == id) return local.dump();
-                               return std::string("none");
-                           }();
+                        << "\nchapter: " << local.dump();
                 }
             }
             if (!any) break;
         }
+    }
+
+    // Every conflict decided, then each device syncs twice: both hold what the service
+    // holds, and no edit the author did not decide against is lost.
+    void resolveAndConverge(const std::function<bool()> &keepLocal)
+    {
+        resolveAll(keepLocal);
         for (int pass = 0; pass < 2; ++pass)
             for (int d : {0, 1}) {
                 const Json synced = sync(device(d));
@@ -324,12 +359,15 @@ protected:
         EXPECT_TRUE(finalB.value("conflicts", Json::array()).empty()) << finalB["conflicts"].dump();
         EXPECT_EQ(deviceIds(finalA, "volumes"), deviceIds(finalB, "volumes"));
         EXPECT_EQ(deviceIds(finalA, "books"), deviceIds(finalB, "books"));
+        expectNoLostEdit("after the conflicts were decided");
     }
 
     QString bookId;
     QString volumeId;
     QList<ChapterVersion> versions;
     QSet<QString> superseded; // versionKey
+    // "A <id> keepLocal → resolved", each decision in order (for a failure's trace).
+    QStringList decisions;
     std::unique_ptr<fake::Service> service;
     fake::SyncUsnCounter usn;
     std::unique_ptr<fake::SyncRecords> records;
@@ -340,12 +378,11 @@ protected:
 
 } // namespace
 
-// The shelf without chapters: books made on one device reach the other through syncs
-// that meet faults (each faulted run is followed by a clean one); no book is lost or
-// doubled, and a run that met a step this build lacks says so instead of finishing.
+// The shelf: books made on one device reach the other through syncs that meet faults
+// (each faulted run is followed by a clean one); no book is lost or doubled.
 TEST_F(TwoDevicesConverge, BooksMadeOnOneDeviceReachTheOtherThroughFaults)
 {
-    startDevices(true);
+    startDevices();
     ASSERT_FALSE(HasFatalFailure());
     struct BookFaultCase {
         SyncFault onA;
@@ -405,7 +442,7 @@ TEST_F(TwoDevicesConverge, BooksMadeOnOneDeviceReachTheOtherThroughFaults)
 
 TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
 {
-    startDevices(false);
+    startDevices();
     ASSERT_FALSE(HasFatalFailure());
     const quint32 seed = convergeSeed();
     SCOPED_TRACE(QStringLiteral("seed %1 (run again with SORV_SYNC_SEED=%1)").arg(seed).toStdString());
@@ -490,7 +527,7 @@ TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
         const Json synced = sync(device(d));
         EXPECT_TRUE(synced.value("finished", false)) << device(d).name().toStdString() << ": " << synced.dump();
     }
-    expectNoLostEdit();
+    expectNoLostEdit("before the conflicts were decided");
     resolveAndConverge([&] { return random() % 2 == 0; });
 }
 
@@ -515,6 +552,8 @@ struct ChapterScript {
     int conflictsOnB;
     int keptCopiesOnB;
     bool keepLocal;
+    // The decisions the author gets to make (-1: not checked).
+    int decisions = -1;
 };
 
 int convergeRowsWhere(const Json &rows, const std::function<bool(const Json &)> &match)
@@ -531,7 +570,7 @@ int convergeRowsWhere(const Json &rows, const std::function<bool(const Json &)> 
 // once both devices synced, then decided and converged.
 TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
 {
-    startDevices(false);
+    startDevices();
     ASSERT_FALSE(HasFatalFailure());
     const QStringList missing = setUpChapterBook();
     if (!missing.isEmpty())
@@ -570,6 +609,13 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
          {{A, Op::create}, {A, Op::sync}, {B, Op::sync}, {A, Op::edit}, {B, Op::edit}, {A, Op::sync}, {B, Op::sync},
           {B, Op::trash}, {B, Op::erase}, {B, Op::sync}, {A, Op::sync}},
          0, 0, 0, true},
+        // Deciding one of them runs a sync that brings the deletion of both: the other
+        // leaves the conflict before the author gets to it, A's text kept as a copy.
+        {"one decision's sync brings the deletion of the other chapter in conflict",
+         {{A, Op::create, 0}, {A, Op::create, 1}, {A, Op::sync}, {B, Op::sync}, {A, Op::edit, 0}, {A, Op::edit, 1},
+          {B, Op::edit, 0}, {B, Op::edit, 1}, {B, Op::sync}, {A, Op::sync}, {B, Op::trash, 0}, {B, Op::trash, 1},
+          {B, Op::erase, 0}, {B, Op::erase, 1}},
+         2, 0, 0, true, 1},
         {"a lost acknowledgement, then another edit",
          {{A, Op::create}, {A, Op::sync, 0, SyncFault::lostAck}, {A, Op::edit}, {A, Op::sync}, {B, Op::sync}},
          -1, 0, 0, true},
@@ -627,7 +673,7 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
             const Json synced = sync(device(d));
             EXPECT_TRUE(synced.value("finished", false)) << device(d).name().toStdString() << ": " << synced.dump();
         }
-        expectNoLostEdit();
+        expectNoLostEdit("before the conflicts were decided");
         const Json onA = dump(*a);
         const Json onB = dump(*b);
         if (script.conflictsOnA >= 0)
@@ -636,6 +682,37 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
             EXPECT_EQ(int(onB.value("conflicts", Json::array()).size()), script.conflictsOnB) << onB.dump();
         if (script.keptCopiesOnB >= 0) EXPECT_EQ(keptCopies(onB) - keptBefore, script.keptCopiesOnB);
         const bool keepLocal = script.keepLocal;
+        const qsizetype decidedBefore = decisions.size();
         resolveAndConverge([keepLocal] { return keepLocal; });
+        if (script.decisions >= 0) EXPECT_EQ(decisions.size() - decidedBefore, script.decisions) << decisions.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A device that carries out the author's decisions the wrong way round loses the very
+// text the author kept; the check for lost edits after the decisions must catch it
+// (were it blind to that, every run above could hide such a fault).
+TEST_F(TwoDevicesConverge, ADeviceThatSwapsTheDecisionsIsCaughtLosingTheKeptText)
+{
+    startDevices(true);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList missing = setUpChapterBook();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "this build cannot sync chapters yet (the run reports these steps left out: "
+                     << missing.join(QStringLiteral(", ")).toStdString() << ")";
+    ASSERT_FALSE(HasFailure());
+
+    // Both devices edit one chapter; B syncs second and holds it in conflict.
+    const QString id = createChapter(0, QStringLiteral("第一章（A）"), QStringLiteral("A写下的开头。"));
+    for (int d : {0, 1}) sync(device(d));
+    editChapter(0, id, std::nullopt, QStringLiteral("A改写的正文。"));
+    editChapter(1, id, std::nullopt, QStringLiteral("B改写的正文。"));
+    for (int d : {0, 1}) sync(device(d));
+    ASSERT_EQ(dump(*b).value("conflicts", Json::array()).size(), 1u);
+    EXPECT_TRUE(lostEdits().isEmpty()) << "both texts are still there before the decision";
+
+    // The author keeps B's text; the broken device takes the cloud's instead.
+    resolveAll([] { return true; });
+    for (int pass = 0; pass < 2; ++pass)
+        for (int d : {0, 1}) sync(device(d));
+    EXPECT_EQ(lostEdits(), QStringList{id + QStringLiteral(" 《第一章（A）》 B改写的正文。")});
 }

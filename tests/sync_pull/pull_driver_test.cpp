@@ -235,18 +235,92 @@ TEST_F(PullDriver, AFailingCommitKeepsTheAppliedRowsAndAsksForAnotherSync)
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book")), 1) << "the kinds' pages stay applied";
 }
 
-TEST_F(PullDriver, APullThatIsNotBuiltStopsThePhaseBeforeTheNumberMoves)
+TEST_F(PullDriver, AKindLeftOutIsPulledInFullLaterWithoutHoldingBackTheOthers)
 {
-    steps->standInForUnbuiltKinds = false;
-    seedShelf();
-    PullEventLog log;
-    EXPECT_FALSE(doPull(0, false));
+    // A kind the build lacks (or could not apply in full) is left out and the phase goes
+    // on; the number moves past it only where a later run still pulls it in full: its
+    // feature stays unmarked (its mark taken back), and a kind outside every feature
+    // keeps the number where it was.
+    struct Case {
+        const char *name;
+        SyncPullKind leftOut;
+        bool full;
+        QStringList markedBefore;
+        qint64 expectedUsn;
+        QStringList expectedFeatures;
+    };
+    QStringList allButForeshadow = kPullDriverFeatures;
+    allButForeshadow.removeAll(QStringLiteral("foreshadow"));
+    QStringList allButMemo = kPullDriverFeatures;
+    allButMemo.removeAll(QStringLiteral("memo"));
+    const Case cases[] = {
+        {"a feature's kind in the first full pull", SyncPullKind::foreshadow, true, {}, 3,
+         pullDriverMarked(allButForeshadow)},
+        {"a feature's kind of a marked feature", SyncPullKind::memoNote, false, kPullDriverFeatures, 3,
+         pullDriverMarked(allButMemo)},
+        {"a kind outside every feature in a full pull", SyncPullKind::volume, true, {}, 0,
+         QStringList{QStringLiteral("initialFullPull=0@3")}},
+        {"a kind outside every feature", SyncPullKind::volume, false, kPullDriverFeatures, 1,
+         pullDriverMarked(kPullDriverFeatures)},
+    };
+    seedShelf(); // the service is at 3
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *table : {"feature_sync_state", "book_sync", "book_volume", "book", "book_group"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        markFeatures(c.markedBefore);
+        if (!c.full) storeUsn(1);
+        steps->pulls.clear();
+        steps->leftOut = c.leftOut;
+        const qsizetype gapsBefore = engine()->runGaps().size();
+        PullEventLog log;
+        EXPECT_TRUE(doPull(c.full ? 0 : 1, c.full));
+        EXPECT_TRUE(log.errors().isEmpty());
+        EXPECT_EQ(steps->pulls, everyKind(c.full ? 0 : 1, c.full)) << "every other kind still comes down";
+        EXPECT_EQ(storedUsn(), c.expectedUsn);
+        EXPECT_EQ(features(), c.expectedFeatures);
+        ASSERT_EQ(engine()->runGaps().size(), gapsBefore + 1);
+        EXPECT_EQ(engine()->runGaps().last().pulledKind, std::optional<SyncPullKind>(c.leftOut));
+        EXPECT_EQ(engine()->runGaps().last().what,
+                  QString::fromUtf8(syncPullKindEntry(c.leftOut).what));
+    }
+}
+
+TEST_F(PullDriver, APullThatIsNotBuiltIsLeftOutAndItsFeatureComesInFullOnceBuilt)
+{
     const auto &kinds = syncPullKindTable();
     const auto unbuilt = std::find_if(kinds.begin(), kinds.end(), [](const SyncPullKindEntry &e) { return !e.pull; });
     if (unbuilt == kinds.end()) GTEST_SKIP() << "every kind's pull is built";
-    EXPECT_EQ(steps->pulls.last(), QString::fromLatin1(unbuilt->name) + QStringLiteral("(0,part)"));
-    EXPECT_EQ(log.errors(), QStringList{QString::fromUtf8(SyncRunSteps::kStepUnavailable)});
-    EXPECT_EQ(storedUsn(), 0);
+    const SyncPullFeature *feature = syncPullFeatureOf(unbuilt->kind);
+    ASSERT_NE(feature, nullptr) << "a kind outside every feature would hold the number back";
+    steps->standInForUnbuiltKinds = false;
+    seedShelf();
+    testenv::LogCapture capture;
+    PullEventLog log;
+    EXPECT_TRUE(doPull(0, true));
+    EXPECT_TRUE(log.errors().isEmpty());
+    EXPECT_TRUE(capture.contains(QString::fromUtf8(SyncRunSteps::kStepLeftOutLog) + QString::fromLatin1(unbuilt->name)));
+    EXPECT_EQ(storedUsn(), 3);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE id='v1'")), 1);
+    QStringList marked = kPullDriverFeatures;
+    marked.removeAll(QString::fromLatin1(feature->name));
+    EXPECT_EQ(features(), pullDriverMarked(marked));
+
+    // The next run's first pull of features asks for that feature again, from 0 in full.
+    steps->pulls.clear();
+    EXPECT_TRUE(bootstrap());
+    QStringList again;
+    for (const SyncPullKind kind : feature->kinds)
+        again << QString::fromLatin1(syncPullKindEntry(kind).name) + QStringLiteral("(0,full)");
+    EXPECT_EQ(steps->pulls, again);
+    EXPECT_EQ(features(), pullDriverMarked(marked)) << "still left out: still unmarked";
+
+    // Once the build has it, that one pull brings the feature in.
+    steps->standInForUnbuiltKinds = true;
+    steps->pulls.clear();
+    EXPECT_TRUE(bootstrap());
+    EXPECT_EQ(steps->pulls, again);
+    EXPECT_EQ(features(), pullDriverMarked(kPullDriverFeatures));
 }
 
 // ---- first pull of newer features ------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "data/sync/sync_pull_kinds.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/sync/sync_util.h"
+#include "utils/file_util.h"
 
 using namespace pulltest;
 
@@ -403,4 +404,40 @@ TEST_F(PullKinds, ACharacterEditedHereAndDeletedInTheCloudSurvivesAsAKeptCopy)
     EXPECT_EQ(steps->deletionMaps.front().value(QStringLiteral("character")), QStringList{QStringLiteral("c1")});
     EXPECT_EQ(queryText(QStringLiteral("SELECT name FROM book_character WHERE id='c1-kept'")), QStringLiteral("林远（本机保留）"));
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_character WHERE id='c1'")), 0);
+}
+
+TEST_F(PullKinds, AMemoImagePathFromTheCloudIsKeptOnlyInsideTheMemoImageFolder)
+{
+    // The image upload reads the file a stored path names: a path that leads out of the
+    // memo image folder is dropped on arrival, the image then known only from the cloud.
+    const QString inside = FileUtil::directoryPath() + QStringLiteral("/memo/n1/a.png");
+    struct Case {
+        const char *name;
+        QString sent;
+        QString stored;
+    };
+    const QList<Case> cases = {
+        {"in the folder", QStringLiteral("memo/n1/a1.png"), QStringLiteral("memo/n1/a1.png")},
+        {"absolute, in the folder", inside, inside},
+        {"none", QString(), QString()},
+        {"the database", QStringLiteral("vrek_db/writer_database_7.db"), QString()},
+        {"climbing out", QStringLiteral("memo/../hive/settings.db"), QString()},
+        {"above the data folder", QStringLiteral("../../.ssh/id_rsa"), QString()},
+        {"absolute elsewhere", QStringLiteral("/etc/passwd"), QString()},
+        {"absolute, climbing out", FileUtil::directoryPath() + QStringLiteral("/memo/../vrek_db/a.db"), QString()},
+        {"the folder itself", QStringLiteral("memo"), QString()},
+        {"a backslash", QStringLiteral("memo\\..\\hive"), QString()},
+        {"an empty part", QStringLiteral("memo//a.png"), QString()},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("img%1").arg(++n);
+        records->put(kUser, QStringLiteral("memoAsset"),
+                     {{"id", id.toStdString()}, {"noteId", "n1"}, {"qiniuKey", "k1"}, {"localPath", c.sent.toStdString()},
+                      {"mimeType", "image/png"}, {"status", 1}, {"expunged", 0}});
+        ASSERT_TRUE(pull(SyncPullKinds::pullMemoAsset, usn.current(kUser) - 1));
+        EXPECT_EQ(queryText(QStringLiteral("SELECT localPath FROM memo_asset WHERE id='%1'").arg(id)), c.stored);
+        EXPECT_EQ(SyncPullKinds::acceptedMemoImagePath(c.sent), c.stored);
+    }
 }

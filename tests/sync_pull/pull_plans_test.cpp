@@ -178,33 +178,39 @@ TEST_F(PullPlans, TakingTheCloudPlanStoresTheWholePage)
     EXPECT_EQ(plan(QStringLiteral("mine")), QStringLiteral("1500/usn2/dirty1"));
 }
 
-TEST_F(PullPlans, AChoiceThatCannotBeMadeOrStoredStopsThePullWithNothingStored)
+TEST_F(PullPlans, AChoiceThatCannotBeStoredStopsThePullWithNothingStored)
 {
-    struct Case {
-        const char *name;
-        PullSteps::PlanChoice choice;
-        QString error;
-    };
-    const Case cases[] = {
-        {"the write failed",
-         [](const CodeWordPlanEntity &, const CodeWordPlanEntity &) -> bool {
-             throw std::runtime_error("计划已修改，请重新同步");
-         },
-         QString::fromUtf8(SyncPullPlans::kChoiceFailed)},
-        {"no dialog in this build", {}, QString::fromUtf8(SyncRunSteps::kStepUnavailable)},
-    };
     addLocal(QStringLiteral("mine"), 1, 2, 1, 1500);
     putCloud(QStringLiteral("theirs"), 1, 8, 2500);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        steps->planChoice = c.choice;
-        PullEventLog log;
-        EXPECT_FALSE(pullPlans());
-        EXPECT_EQ(log.errors(), QStringList{c.error});
-        EXPECT_EQ(plan(QStringLiteral("theirs")), QStringLiteral("none"));
-        EXPECT_EQ(plan(QStringLiteral("mine")), QStringLiteral("1500/usn2/dirty1"));
-        EXPECT_EQ(log.planUpdates, 0);
-    }
+    steps->planChoice = [](const CodeWordPlanEntity &, const CodeWordPlanEntity &) -> bool {
+        throw std::runtime_error("计划已修改，请重新同步");
+    };
+    PullEventLog log;
+    EXPECT_FALSE(pullPlans());
+    EXPECT_EQ(log.errors(), QStringList{QString::fromUtf8(SyncPullPlans::kChoiceFailed)});
+    EXPECT_EQ(plan(QStringLiteral("theirs")), QStringLiteral("none"));
+    EXPECT_EQ(plan(QStringLiteral("mine")), QStringLiteral("1500/usn2/dirty1"));
+    EXPECT_EQ(log.planUpdates, 0);
+}
+
+TEST_F(PullPlans, WithoutTheDialogAConflictStaysUndecidedAndThePlansAreLeftOutOfTheRun)
+{
+    addLocal(QStringLiteral("mine"), 1, 2, 1, 1500);
+    putCloud(QStringLiteral("ended"), 2, 6, 900);
+    putCloud(QStringLiteral("theirs"), 1, 8, 2500);
+    testenv::LogCapture capture;
+    PullEventLog log;
+    EXPECT_TRUE(pullPlans()) << "the pull goes on";
+    EXPECT_TRUE(log.errors().isEmpty());
+    EXPECT_EQ(steps->planConflicts.size(), 1);
+    EXPECT_TRUE(capture.contains(QString::fromUtf8(SyncRunSteps::kStepLeftOutLog) +
+                                 QStringLiteral("_resolveCodeWordPlanConflict")));
+    EXPECT_EQ(plan(QStringLiteral("theirs")), QStringLiteral("none")) << "nobody chose it";
+    EXPECT_EQ(plan(QStringLiteral("mine")), QStringLiteral("1500/usn2/dirty1")) << "nor against it";
+    EXPECT_EQ(plan(QStringLiteral("ended")), QStringLiteral("900/usn6/dirty0")) << "the rest of the page is stored";
+    ASSERT_EQ(engine()->runGaps().size(), 1);
+    EXPECT_EQ(engine()->runGaps().front().what, QStringLiteral("码字计划"));
+    EXPECT_EQ(engine()->runGaps().front().pulledKind, std::optional<SyncPullKind>(SyncPullKind::codeWordPlan));
 }
 
 TEST_F(PullPlans, ARefusedPageAndAFailingTransactionEachReportOnce)

@@ -242,7 +242,7 @@ TEST_F(PullTrash, AFailingPageIsRolledBackAndReported)
     EXPECT_EQ(count(QStringLiteral("book_character"), QStringLiteral("id='b1-a'")), 1);
 }
 
-TEST_F(PullTrash, ARunPullsTheBuiltKindsInOrderAndStopsAtTheFirstKindNotBuilt)
+TEST_F(PullTrash, ARunPullsTheBuiltKindsInOrderAndLeavesOutTheKindsNotBuilt)
 {
     records->erase(kUser, QStringLiteral("group"), QStringLiteral("g"));
     records->put(kUser, QStringLiteral("book"), {{"id", "b"}, {"groupId", ""}, {"name", "书"}});
@@ -250,23 +250,22 @@ TEST_F(PullTrash, ARunPullsTheBuiltKindsInOrderAndStopsAtTheFirstKindNotBuilt)
     PullEventLog log;
     const bool pulled = testenv::await(steps->doPull(engine(), 0, false, WriterSession::capture()));
     deliver();
-    EXPECT_FALSE(pulled);
+    EXPECT_TRUE(pulled);
     QStringList paths;
     for (const auto &request : service->requests()) paths << request.path;
-    // The kinds before the first one not built, each asked once (their pages are short).
+    // Every built kind, each asked once (their pages are short); the others left out.
     QStringList expected{QStringLiteral("/app/sync/state")};
-    bool unbuiltMet = false;
+    QStringList leftOut;
     for (const SyncPullKindEntry &entry : syncPullKindTable()) {
-        if (!entry.pull) {
-            unbuiltMet = true;
-            break;
-        }
         QString kind = QString::fromLatin1(entry.name).mid(5);
         kind[0] = kind[0].toLower();
-        expected << QStringLiteral("/app/sync/pull/") + kind;
+        if (entry.pull) expected << QStringLiteral("/app/sync/pull/") + kind;
+        else leftOut << QString::fromUtf8(entry.what);
     }
-    if (!unbuiltMet) GTEST_SKIP() << "every kind's pull is built";
     EXPECT_EQ(paths, expected);
     EXPECT_EQ(count(QStringLiteral("book_volume"), QStringLiteral("id='v'")), 1);
-    EXPECT_EQ(log.errors(), QStringList{QString::fromUtf8(SyncRunSteps::kStepUnavailable)});
+    EXPECT_TRUE(log.errors().isEmpty());
+    QStringList gaps;
+    for (const SyncRunGap &gap : engine()->runGaps()) gaps << gap.what;
+    EXPECT_EQ(gaps, leftOut);
 }

@@ -46,6 +46,10 @@ QCoro::Task<bool> PullSteps::pullKind(std::shared_ptr<SyncUtil> engine, SyncPull
         engine->_fireEvent(SyncStateUpdateEvent(name.mid(5) + QStringLiteral("失败"), SyncStatus::error), session);
         co_return false;
     }
+    if (leftOut == kind) {
+        SyncRunSteps::leaveOut(*engine, name, SyncRunGap{QString::fromUtf8(entry.what), kind});
+        co_return true;
+    }
     if (!entry.pull && standInForUnbuiltKinds) co_return true;
     QCoro::Task<bool> pulling = SyncRunSteps::pullKind(engine, kind, afterUsn, isFull, session);
     co_return co_await pulling;

@@ -211,3 +211,49 @@ TEST_F(SyncRequests, ARunCancelsItsRequestsWhenTheAccountChanges)
     EXPECT_FALSE(log.contains(kSyncRequestRetryLine)) << "a cancelled request is never tried again";
     EXPECT_TRUE(log.contains(QStringLiteral("账号会话已变更，已停止旧会话云同步")));
 }
+
+TEST_F(SyncRequests, ATransferThatStopsMovingIsTriedAgainOnlyWhenItIsARead)
+{
+    // A read whose reply stops halfway, and an upload the service stops reading: each
+    // attempt ends as a time-out a minute after the last progress; only the read is
+    // tried again.
+    struct Case {
+        const char *name;
+        bool upload;
+        int attempts;
+    };
+    const Case cases[] = {{"a read", false, 3}, {"a push", true, 1}};
+    QByteArray page = "{\"status\":200,\"message\":\"ok\",\"data\":[";
+    page += QByteArray(200 * 1024, ' ') + "]}";
+    service->route("GET", QStringLiteral("/app/sync/pull/volume"), fake::Reply::bytes(200, page).stallAfter(32 * 1024));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::LogCapture log;
+        const qsizetype before = service->requests().size();
+        SyncRequest request;
+        if (c.upload) {
+            service->pauseReadingAfter(512 * 1024);
+            request.data = core::Json::array({std::string(48 * 1024 * 1024, 'x')});
+        }
+        Running<ResponseEntity> &running = *start(c.upload ? API::pushVolume() : API::pullVolume(), request);
+        int pauses = 0;
+        for (int step = 0; step < 40 && !running.done(); ++step) {
+            testenv::waitUntil([&] { return running.done() || log.matching(kSyncRequestRetryLine).size() > pauses; },
+                               300);
+            if (running.done()) break;
+            if (log.matching(kSyncRequestRetryLine).size() > pauses) {
+                vt->advance(pauses == 0 ? 350 : 1000);
+                ++pauses;
+                continue;
+            }
+            vt->advance(kSyncRequestReceiveTimeoutMs + 1000);
+        }
+        ASSERT_TRUE(running.done());
+        ASSERT_FALSE(running.failed());
+        EXPECT_EQ(running.value().failureKind, HttpFailureKind::timeout);
+        EXPECT_EQ(running.value().message, QStringLiteral("请求超时，请稍后再试"));
+        EXPECT_EQ(pauses + 1, c.attempts);
+        if (!c.upload) EXPECT_EQ(service->requests().size() - before, c.attempts);
+        service->resumeReading();
+    }
+}

@@ -4,6 +4,9 @@
 #include "sync_run_support.h"
 
 #include "data/local/local_data_progress.h"
+#include "data/local/mapper/tb_book.h"
+#include "data/local/mapper/tb_chapter.h"
+#include "data/trash_util.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_pull_driver.h"
 #include "utils/hive_util.h"
@@ -451,24 +454,149 @@ TEST_F(SyncRun, ALogoutDuringTheGuestRestoreEndsTheRequest)
     EXPECT_TRUE(service->requests().isEmpty());
 }
 
-TEST_F(SyncRun, StepsThatAreNotBuiltMakeTheRunUnavailableNotSuccessful)
+TEST_F(SyncRun, TheShippedStepsLeaveOutWhatIsNotBuiltAndEveryEditStillReachesTheService)
 {
     SyncUtil::installRunSteps(SyncRunSteps::production());
     login();
     records->put(kUser, QStringLiteral("group"), {{"id", "g1"}, {"name", "云端分组"}});
-    EventLog events;
+    const WriterSession session = WriterSession::capture();
+    BookEntity book;
+    book.id = QStringLiteral("b1");
+    book.name = QStringLiteral("星河");
+    testenv::await(TBBook(session).createBook(book));
+    ChapterEntity chapter;
+    chapter.id = QStringLiteral("c1");
+    chapter.bookId = QStringLiteral("b1");
+    chapter.title = QStringLiteral("第一章");
+    testenv::await(TBChapter(session).createChapter(chapter));
+    const auto write = [&](const QString &text) {
+        ChapterEntity edited = *testenv::await(TBChapter(session).findChapter(QStringLiteral("c1")));
+        edited.content = text;
+        testenv::await(TBChapter(session).saveEditorText(edited));
+    };
+    const auto onService = [&]() -> QString {
+        const auto record = records->record(kUser, QStringLiteral("chapter"), QStringLiteral("c1"));
+        return record ? QString::fromStdString(record->value("content", std::string())) : QStringLiteral("none");
+    };
+    const auto &pulls = syncPullKindTable();
+    const bool everyPullBuilt =
+        std::all_of(pulls.begin(), pulls.end(), [](const SyncPullKindEntry &e) { return e.pull != nullptr; });
+    const auto &pushes = syncPushTable();
+    const bool everyPushBuilt =
+        std::all_of(pushes.begin(), pushes.end(), [](const SyncPushTableEntry &e) { return e.run != nullptr; });
+
+    write(QStringLiteral("第一次写下的开头。"));
+    EventLog first;
     testenv::LogCapture log;
     sync();
-    EXPECT_EQ(events.count(SyncStatus::finished), 0);
-    ASSERT_EQ(events.count(SyncStatus::error), 1);
-    EXPECT_EQ(events.last(SyncStatus::error)->message, QString::fromUtf8(SyncRunSteps::kStepUnavailable));
-    // A database that never synced pulls in full: the built kinds come down, and the
-    // first kind not built stops the pull before any sequence number is stored.
-    const auto &kinds = syncPullKindTable();
-    const auto unbuilt = std::find_if(kinds.begin(), kinds.end(), [](const SyncPullKindEntry &e) { return !e.pull; });
-    ASSERT_NE(unbuilt, kinds.end()) << "a run that stops needs a kind that is not built";
-    EXPECT_TRUE(log.contains(QStringLiteral("云同步步骤尚未接入 step=") + QString::fromLatin1(unbuilt->name)));
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_sync WHERE lastSyncUsn>0")), 0);
+    EXPECT_EQ(first.count(SyncStatus::error), 0) << first.last(SyncStatus::error)->message.toStdString();
+    ASSERT_EQ(first.count(SyncStatus::finished), 1);
+    EXPECT_EQ(onService(), QStringLiteral("第一次写下的开头。"));
+    EXPECT_GT(queryInt(QStringLiteral("SELECT MAX(lastSyncUsn) FROM book_sync")), 0);
+    const QList<SyncRunGap> gaps = engine().runGaps();
+    if (everyPullBuilt && everyPushBuilt) {
+        EXPECT_TRUE(gaps.isEmpty());
+        EXPECT_EQ(first.last(SyncStatus::finished)->message, QStringLiteral("同步结束"));
+    } else {
+        // What was left out is named, once each, and never passed off as "同步结束".
+        ASSERT_FALSE(gaps.isEmpty());
+        const QString notice = SyncUtil::_runGapsNotice(gaps);
+        EXPECT_EQ(first.last(SyncStatus::finished)->message, notice);
+        EXPECT_TRUE(notice.endsWith(QStringLiteral("暂不支持同步，其余内容已同步"))) << notice.toStdString();
+        for (const SyncRunGap &gap : gaps) EXPECT_TRUE(notice.contains(gap.what)) << gap.what.toStdString();
+        EXPECT_EQ(toasts, QStringList{notice}) << "the author asked for this run";
+        EXPECT_TRUE(log.contains(QString::fromUtf8(SyncRunSteps::kStepLeftOutLog)));
+    }
+
+    // The second edit after the first upload goes up as well, also in a background run.
+    write(QStringLiteral("第二次改写的开头。"));
+    toasts.clear();
+    EventLog second;
+    sync(SyncTriggerSource::automatic);
+    EXPECT_EQ(second.count(SyncStatus::error), 0);
+    EXPECT_EQ(second.count(SyncStatus::finished), 1);
+    EXPECT_EQ(onService(), QStringLiteral("第二次改写的开头。"));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT dirty FROM book_chapter WHERE id='c1'")), 0);
+    EXPECT_TRUE(toasts.isEmpty()) << "a background run tells nobody";
+}
+
+TEST_F(SyncRun, AChapterErasedAfterItsAcknowledgementWasLostDoesNotComeBack)
+{
+    SyncUtil::installRunSteps(SyncRunSteps::production());
+    login();
+    const WriterSession session = WriterSession::capture();
+    BookEntity book;
+    book.id = QStringLiteral("b1");
+    book.name = QStringLiteral("星河");
+    testenv::await(TBBook(session).createBook(book));
+    sync();
+    ChapterEntity chapter;
+    chapter.id = QStringLiteral("c1");
+    chapter.bookId = QStringLiteral("b1");
+    chapter.title = QStringLiteral("第一章");
+    chapter.content = QStringLiteral("传上去了，回执丢了。");
+    testenv::await(TBChapter(session).createChapter(chapter));
+
+    // The service stores the chapter; its acknowledgement never arrives.
+    records->faults.applyThenReset = true;
+    sync();
+    records->faults.applyThenReset = false;
+    ASSERT_TRUE(records->record(kUser, QStringLiteral("chapter"), QStringLiteral("c1")).has_value());
+    ASSERT_EQ(queryInt(QStringLiteral("SELECT usn FROM book_chapter WHERE id='c1'")), 0);
+
+    // Trashed and erased here: the deletion waits for the service.
+    testenv::await(TBChapter(session).softDeleteChapter(QStringLiteral("c1")));
+    const ChapterEntity trashed = *testenv::await(TBChapter(session).findChapter(QStringLiteral("c1")));
+    ASSERT_TRUE(testenv::await(TrashUtil::instance().hardDeleteChapter(trashed, session)));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM book_chapter WHERE id='c1'")),
+              QStringLiteral("1/1"));
+
+    // The next runs pull the chapter the service still has, push the deletion, and the
+    // row goes once the service confirmed it; it never comes back.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        sync();
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE id='c1'")), 0);
+        const auto record = records->record(kUser, QStringLiteral("chapter"), QStringLiteral("c1"));
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->value("expunged", 0), 1);
+    }
+}
+
+TEST_F(SyncRun, TheNoticeOfWhatWasLeftOutJoinsTheOtherEndings)
+{
+    // A run with rows refused on their own, a visibility sync that failed and a gap.
+    struct Case {
+        const char *name;
+        bool refuseRow;
+        bool visibilityOk;
+        SyncStatus status;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the gap alone", false, true, SyncStatus::finished, QStringLiteral("备忘录、角色暂不支持同步，其余内容已同步")},
+        {"with the visibility error", false, false, SyncStatus::finished,
+         QStringLiteral("备忘录、角色暂不支持同步，其余内容已同步；可见性同步失败")},
+        {"with a row left behind", true, true, SyncStatus::error,
+         QStringLiteral("有 1 条内容未能上传，已保留在本机，其余内容已同步；备忘录、角色暂不支持同步")},
+    };
+    login();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        neighbours->visibility = ContentVisibilityRunOutcome{c.visibilityOk, c.visibilityOk ? QString() : QStringLiteral("可见性同步失败")};
+        const QString id = QStringLiteral("v%1").arg(++n);
+        addVolume(id);
+        records->faults.refusedIds = c.refuseRow ? QSet<QString>{id} : QSet<QString>{};
+        steps->gaps = {SyncRunGap{QStringLiteral("备忘录"), SyncPullKind::memoNote},
+                       SyncRunGap{QStringLiteral("角色"), std::nullopt},
+                       SyncRunGap{QStringLiteral("备忘录"), std::nullopt}};
+        EventLog events;
+        sync();
+        ASSERT_EQ(events.count(c.status), 1);
+        EXPECT_EQ(events.last(c.status)->message, c.message);
+        exec(QStringLiteral("DELETE FROM book_volume"));
+    }
 }
 
 TEST_F(SyncRun, ProductionNeighboursRunTheContentVisibilitySync)

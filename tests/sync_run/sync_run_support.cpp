@@ -76,6 +76,7 @@ QCoro::Task<bool> RunSteps::bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil> e
 {
     journal << QStringLiteral("bootstrap");
     if (bootstrapThrows) throw std::logic_error("bootstrap broke");
+    for (const SyncRunGap &gap : gaps) engine->_noteRunGap(gap);
     if (!bootstrapOk) engine->_fireEvent(SyncStateUpdateEvent(QStringLiteral("下载备忘录失败"), SyncStatus::error), session);
     co_return bootstrapOk;
 }

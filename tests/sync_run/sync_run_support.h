@@ -92,6 +92,8 @@ public:
     bool pullOk = true;
     // Runs inside every pull when set (pages the test applies); its result is the pull's.
     std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, WriterSession session)> onPull;
+    // Gaps the bootstrap notes in the run, as steps the build lacks would.
+    QList<SyncRunGap> gaps;
     // What the preserver reports for the next pull pages.
     SyncIdentityRepairResult preserved;
     QList<SyncDeletedIds> preserverCalls;

@@ -147,8 +147,10 @@ Http &Http::instance()
 }
 
 Http::Http()
-    : m_client(NetworkClientFactory::createApiClient(
-        HttpClientOptions{.connectTimeoutMs = kConnectTimeoutMs, .sendTimeoutMs = std::nullopt, .receiveTimeoutMs = kReceiveTimeoutMs}))
+    : m_client(NetworkClientFactory::createApiClient(HttpClientOptions{.connectTimeoutMs = kConnectTimeoutMs,
+                                                                      .sendTimeoutMs = kSendStallTimeoutMs,
+                                                                      .receiveTimeoutMs = kReceiveTimeoutMs,
+                                                                      .maxReplyBytes = kMaxReplyBytes}))
 {
 }
 
@@ -241,7 +243,8 @@ HttpFailureKind Http::failureKind(const HttpClientException &failure)
     switch (failure.underlying()) {
     case HttpUnderlyingError::socket: return HttpFailureKind::connection;
     case HttpUnderlyingError::handshake: return HttpFailureKind::certificate;
-    case HttpUnderlyingError::format: return HttpFailureKind::invalidResponse;
+    case HttpUnderlyingError::format:
+    case HttpUnderlyingError::tooLarge: return HttpFailureKind::invalidResponse;
     case HttpUnderlyingError::none:
     case HttpUnderlyingError::other: break;
     }
@@ -268,6 +271,7 @@ QString Http::getFailureMessage(const HttpClientException &failure)
     case HttpUnderlyingError::socket: return QStringLiteral("暂时无法连接服务，请稍后再试");
     case HttpUnderlyingError::handshake: return QStringLiteral("安全连接失败，请检查系统时间或网络证书");
     case HttpUnderlyingError::format: return kInvalidResponseMessage;
+    case HttpUnderlyingError::tooLarge: return QString::fromUtf8(kReplyTooLargeMessage);
     case HttpUnderlyingError::none:
     case HttpUnderlyingError::other: break;
     }

@@ -68,6 +68,11 @@ class Http {
 public:
     static constexpr qint64 kConnectTimeoutMs = 60'000;
     static constexpr qint64 kReceiveTimeoutMs = 60'000;
+    // An upload that makes no progress for this long fails as a time-out.
+    static constexpr qint64 kSendStallTimeoutMs = 60'000;
+    // The largest reply, as it arrives and once inflated.
+    static constexpr qint64 kMaxReplyBytes = 64LL * 1024 * 1024;
+    static constexpr const char *kReplyTooLargeMessage = "服务器响应数据过大";
     static constexpr const char *kClientCapabilities =
         "circle_rich_comment_v1,circle_paid_post_v1,spelling_running_kick_v1,content_visibility_v1,sync_safety_v1";
 

@@ -12,9 +12,15 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
-enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancel };
+// How far an upload moves between two reports to the caller's progress callback.
+constexpr qint64 kSendProgressStepBytes = 64 * 1024;
+
+enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancel, tooLarge };
 
 // One running request: its reply, the timer of the current phase and why it was
 // aborted. Shared with the signal handlers, which may outlive the coroutine's wait.
@@ -28,6 +34,13 @@ struct Watch {
     core::TimerHandle timer;
     std::shared_ptr<int> awaitingReply;
     bool counted = false;
+    // The body's size and how much of it has gone out; a sign of the reply ends the
+    // sending however much went.
+    qint64 bodyBytes = 0;
+    qint64 uploaded = 0;
+    bool replying = false;
+
+    bool uploading() const { return !replying && uploaded < bodyBytes; }
 
     void stopCounting()
     {
@@ -61,15 +74,49 @@ void onConnected(const std::shared_ptr<Watch> &watch)
     if (!watch->sent) arm(watch, watch->options.sendTimeoutMs, AbortReason::sendTimeout);
 }
 
-void onRequestSent(const std::shared_ptr<Watch> &watch)
+// From here on the request waits for its reply: the receive time-out runs between two
+// signs of it.
+void awaitReply(const std::shared_ptr<Watch> &watch)
 {
-    watch->connected = true;
-    watch->sent = true;
     if (!watch->counted && watch->reply && !watch->reply->isFinished()) {
         watch->counted = true;
         ++*watch->awaitingReply;
     }
     arm(watch, watch->options.receiveTimeoutMs, AbortReason::receiveTimeout);
+}
+
+// Qt may say the request went out while its body is still on the way: the send
+// time-out then keeps running between the steps of the body, and the wait for the
+// reply starts once all of it went.
+void onRequestSent(const std::shared_ptr<Watch> &watch)
+{
+    watch->connected = true;
+    watch->sent = true;
+    if (watch->uploading()) {
+        arm(watch, watch->options.sendTimeoutMs, AbortReason::sendTimeout);
+        return;
+    }
+    awaitReply(watch);
+}
+
+// Another part of the body went out: a slow upload that keeps moving is never cut off.
+void onUploadProgress(const std::shared_ptr<Watch> &watch, qint64 sent)
+{
+    watch->uploaded = std::max(watch->uploaded, sent);
+    watch->connected = true;
+    if (watch->uploading() || !watch->sent) {
+        arm(watch, watch->options.sendTimeoutMs, AbortReason::sendTimeout);
+        return;
+    }
+    awaitReply(watch);
+}
+
+void onReplySign(const std::shared_ptr<Watch> &watch)
+{
+    watch->connected = true;
+    watch->sent = true;
+    watch->replying = true;
+    awaitReply(watch);
 }
 
 bool isJsonContentType(const QByteArray &contentType)
@@ -113,24 +160,33 @@ QString percentEncode(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-// Decodes a reply body. With `strict`, a body that cannot be decoded is a format
-// failure; otherwise (error replies, read only for their message) it stays text.
+HttpClientException replyTooLarge()
+{
+    return HttpClientException(HttpClientErrorType::unknown, QStringLiteral("响应数据超过上限"),
+                               HttpUnderlyingError::tooLarge, QStringLiteral("ResponseTooLargeException"));
+}
+
+// Decodes a reply body. With `strict`, a body that cannot be decoded (or inflates past
+// `maxBytes`) is a failure; otherwise (error replies, read only for their message) it
+// stays text.
 HttpClientResponse decodeResponse(int status, QList<QPair<QByteArray, QByteArray>> headers, QByteArray raw,
-                                  bool strict)
+                                  bool strict, std::optional<qint64> maxBytes)
 {
     HttpClientResponse response;
     response.statusCode = status;
     response.headers = std::move(headers);
     if (const auto encoding = response.header("content-encoding"); encoding && hasGzipEncoding(*encoding)) {
-        auto inflated = GZipUtil::gzipDecode(raw);
-        if (!inflated) {
+        GZipUtil::Inflated inflated =
+            GZipUtil::gzipDecodeCapped(raw, maxBytes.value_or(std::numeric_limits<qsizetype>::max() / 2));
+        if (inflated.status != GZipUtil::Inflated::Status::ok) {
+            if (strict && inflated.status == GZipUtil::Inflated::Status::tooLarge) throw replyTooLarge();
             if (strict)
                 throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("gzip 数据无法解压"),
                                           HttpUnderlyingError::format, QStringLiteral("GzipFormatException"));
             response.text = QString::fromUtf8(raw);
             return response;
         }
-        raw = std::move(*inflated);
+        raw = std::move(inflated.bytes);
     }
     const auto contentType = response.header("content-type");
     if (contentType && isJsonContentType(*contentType)) {
@@ -265,6 +321,9 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
 
     QNetworkRequest networkRequest(url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Every step of an upload is told, not one per 100 ms of the wall clock: the stall
+    // guard below must see the last step before a pause, whenever it came.
+    networkRequest.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
     for (const auto &[name, value] : request.headers.entries()) {
         // A line break in a header would let a value write headers of its own.
         if (!validHeaderName(name) || !validHeaderText(value))
@@ -290,23 +349,38 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
     watch->reply = reply;
     watch->options = m_options;
     watch->awaitingReply = m_awaitingReply;
+    watch->bodyBytes = request.body ? request.body->size() : 0;
     arm(watch, m_options.connectTimeoutMs, AbortReason::connectTimeout);
 
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [watch](const QList<QSslError> &) {
         watch->sawSslErrors = true; // not ignored: Qt fails the handshake
     });
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { onConnected(watch); });
+    auto told = std::make_shared<qint64>(0);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                     [watch, progress = request.sendProgress](qint64 sent, qint64 total) {
-        if (progress && sent > 0 && total > 0) progress(sent, total);
+                     [watch, told, progress = request.sendProgress](qint64 sent, qint64 total) {
+        // The caller hears of each further 64 KiB and of the end, not of every step.
+        if (progress && sent > 0 && total > 0 && (sent >= total || sent - *told >= kSendProgressStepBytes)) {
+            *told = sent;
+            progress(sent, total);
+        }
         if (sent <= 0) return;
-        onConnected(watch);
-        if (!watch->sent) arm(watch, watch->options.sendTimeoutMs, AbortReason::sendTimeout);
+        onUploadProgress(watch, sent);
     });
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [watch] { onRequestSent(watch); });
-    auto onReplyProgress = [watch] { onRequestSent(watch); };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onReplyProgress);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, onReplyProgress);
+    const std::optional<qint64> maxReplyBytes = m_options.maxReplyBytes;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch, maxReplyBytes] {
+        onReplySign(watch);
+        // A reply that announces more than the limit is stopped before it arrives.
+        if (!maxReplyBytes || !watch->reply) return;
+        bool known = false;
+        const qint64 announced = watch->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > *maxReplyBytes) watch->abort(AbortReason::tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [watch, maxReplyBytes](qint64 received, qint64) {
+        onReplySign(watch);
+        if (maxReplyBytes && received > *maxReplyBytes) watch->abort(AbortReason::tooLarge);
+    });
 
     quint64 cancelListener = 0;
     std::weak_ptr<CancelToken> token = request.cancelToken;
@@ -337,6 +411,8 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
         throw HttpClientException(HttpClientErrorType::receiveTimeout, QStringLiteral("接收超时"));
     case AbortReason::cancel:
         throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已取消"));
+    case AbortReason::tooLarge:
+        throw replyTooLarge();
     case AbortReason::none:
         break;
     }
@@ -352,10 +428,10 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
     const int status = statusAttribute.toInt();
     const QByteArray raw = reply->readAll();
     if (status < 200 || status > 299) {
-        HttpClientResponse response = decodeResponse(status, reply->rawHeaderPairs(), raw, false);
+        HttpClientResponse response = decodeResponse(status, reply->rawHeaderPairs(), raw, false, m_options.maxReplyBytes);
         throw HttpClientException(HttpClientErrorType::badResponse, QStringLiteral("HTTP %1").arg(status),
                                   HttpUnderlyingError::none, QString(), std::move(response));
     }
     if (error != QNetworkReply::NoError) throw networkFailure(error, watch->sawSslErrors, reply->errorString());
-    co_return decodeResponse(status, reply->rawHeaderPairs(), raw, true);
+    co_return decodeResponse(status, reply->rawHeaderPairs(), raw, true, m_options.maxReplyBytes);
 }

@@ -10,9 +10,11 @@
 //   one is a format failure, never a half body; a reply that declares a JSON type is
 //   decoded as JSON, any other stays text;
 // - time-outs run on core::Scheduler: the connect time-out until the request goes
-//   out, the send time-out while the body goes out, the receive time-out between two
-//   signs of the reply. Qt reports every abort as a cancellation, so the reason for
-//   an abort is recorded here and reported instead;
+//   out, the send time-out between two signs of progress of the body going out, the
+//   receive time-out between two signs of the reply. Qt reports every abort as a
+//   cancellation, so the reason for an abort is recorded here and reported instead;
+// - with a reply limit, a reply that announces or brings more bytes than that, or
+//   whose gzip inflates past it, is stopped and fails (underlying `tooLarge`);
 // - TLS errors are never ignored; redirects are followed only within the same origin,
 //   so a token never travels to another host.
 
@@ -47,12 +49,14 @@ enum class HttpClientErrorType {
 QString httpClientErrorTypeName(HttpClientErrorType type);
 
 // What lies under an `unknown` failure.
-enum class HttpUnderlyingError { none, socket, handshake, format, other };
+enum class HttpUnderlyingError { none, socket, handshake, format, tooLarge, other };
 
 struct HttpClientOptions {
     std::optional<qint64> connectTimeoutMs;
     std::optional<qint64> sendTimeoutMs;
     std::optional<qint64> receiveTimeoutMs;
+    // The most bytes a reply may bring, and the most its gzip may inflate to.
+    std::optional<qint64> maxReplyBytes = std::nullopt;
 };
 
 // Request headers in the order they were put; names compare without letter case.

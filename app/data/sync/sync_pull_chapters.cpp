@@ -76,18 +76,23 @@ QCoro::Task<void> SyncPullChapters::applyPulledChapter(WriterTransaction transac
     QCoro::Task<std::optional<ChapterEntity>> finding = chapters.findChapter(id);
     const std::optional<ChapterEntity> local = co_await finding;
 
+    if (cloud.expunged == 1) {
+        // Local work under it was moved to a new id before this page was applied; the
+        // chapter goes, and with it any cloud copy of a conflict about it, in this same
+        // transaction (a copy left behind would name a chapter that no longer exists).
+        if (local) {
+            QCoro::Task<qint64> deleting = chapters.deleteChapterFromDB(id);
+            co_await deleting;
+        }
+        QCoro::Task<qint64> dropping = TBChapterConflict(transaction).deleteChapterFromDB(id);
+        co_await dropping;
+        co_return;
+    }
     if (!local) {
-        if (cloud.expunged == 1) co_return;
         ChapterEntity row = cloud;
         row.conflict = 0;
         QCoro::Task<qint64> creating = chapters.createChapter(row, true);
         co_await creating;
-        co_return;
-    }
-    if (cloud.expunged == 1) {
-        // Local work under it was moved to a new id before this page was applied.
-        QCoro::Task<qint64> deleting = chapters.deleteChapterFromDB(id);
-        co_await deleting;
         co_return;
     }
 

@@ -15,6 +15,8 @@
 #include "entity/http/response_entity.h"
 #include "event/app_events.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -22,21 +24,21 @@ const std::vector<SyncPullKindEntry> &syncPullKindTable()
 {
     using K = SyncPullKind;
     static const std::vector<SyncPullKindEntry> table = {
-        {K::trash, "_pullTrash", SyncPullTrash::pullTrash},
-        {K::group, "_pullGroup", SyncPullKinds::pullGroup},
-        {K::book, "_pullBook", SyncPullKinds::pullBook},
-        {K::volume, "_pullVolume", SyncPullKinds::pullVolume},
-        {K::chapter, "_pullChapter", SyncPullChapters::pullChapter},
-        {K::statistic, "_pullStatistic", SyncPullKinds::pullStatistic},
-        {K::codeWordPlan, "_pullCodeWordPlan", SyncPullPlans::pullCodeWordPlan},
-        {K::memoGroup, "_pullMemoGroup", SyncPullKinds::pullMemoGroup},
-        {K::memoNote, "_pullMemoNote", nullptr},
-        {K::memoAsset, "_pullMemoAsset", SyncPullKinds::pullMemoAsset},
-        {K::characterGroup, "_pullCharacterGroup", SyncPullKinds::pullCharacterGroup},
-        {K::character, "_pullCharacter", SyncPullKinds::pullCharacter},
-        {K::characterRelation, "_pullCharacterRelation", SyncPullKinds::pullCharacterRelation},
-        {K::foreshadow, "_pullForeshadow", SyncPullKinds::pullForeshadow},
-        {K::mindMap, "_pullMindMap", SyncPullMindMaps::pullMindMap},
+        {K::trash, "_pullTrash", SyncPullTrash::pullTrash, "回收站"},
+        {K::group, "_pullGroup", SyncPullKinds::pullGroup, "分组"},
+        {K::book, "_pullBook", SyncPullKinds::pullBook, "书籍"},
+        {K::volume, "_pullVolume", SyncPullKinds::pullVolume, "分卷"},
+        {K::chapter, "_pullChapter", SyncPullChapters::pullChapter, "章节"},
+        {K::statistic, "_pullStatistic", SyncPullKinds::pullStatistic, "码字统计"},
+        {K::codeWordPlan, "_pullCodeWordPlan", SyncPullPlans::pullCodeWordPlan, "码字计划"},
+        {K::memoGroup, "_pullMemoGroup", SyncPullKinds::pullMemoGroup, "备忘录"},
+        {K::memoNote, "_pullMemoNote", nullptr, "备忘录"},
+        {K::memoAsset, "_pullMemoAsset", SyncPullKinds::pullMemoAsset, "备忘录"},
+        {K::characterGroup, "_pullCharacterGroup", SyncPullKinds::pullCharacterGroup, "角色"},
+        {K::character, "_pullCharacter", SyncPullKinds::pullCharacter, "角色"},
+        {K::characterRelation, "_pullCharacterRelation", SyncPullKinds::pullCharacterRelation, "角色关系"},
+        {K::foreshadow, "_pullForeshadow", SyncPullKinds::pullForeshadow, "伏笔"},
+        {K::mindMap, "_pullMindMap", SyncPullMindMaps::pullMindMap, "脑图"},
     };
     return table;
 }
@@ -61,7 +63,35 @@ const std::vector<SyncPullFeature> &syncPullFeatureTable()
     return table;
 }
 
+const SyncPullFeature *syncPullFeatureOf(SyncPullKind kind)
+{
+    for (const SyncPullFeature &feature : syncPullFeatureTable())
+        if (std::find(feature.kinds.begin(), feature.kinds.end(), kind) != feature.kinds.end()) return &feature;
+    return nullptr;
+}
+
 namespace {
+
+// What the kinds left out of one pull phase mean for its commit: features not to mark
+// (their mark taken back), or a kind outside every feature that holds the number back.
+struct PullDriverLeftOut {
+    QSet<QString> features;
+    bool holdNumber = false;
+};
+
+PullDriverLeftOut pullDriverLeftOutSince(const SyncUtil &engine, qsizetype gapsBefore)
+{
+    PullDriverLeftOut out;
+    const QList<SyncRunGap> &gaps = engine.runGaps();
+    for (qsizetype i = gapsBefore; i < gaps.size(); ++i) {
+        if (!gaps[i].pulledKind) continue;
+        if (const SyncPullFeature *feature = syncPullFeatureOf(*gaps[i].pulledKind))
+            out.features.insert(QString::fromLatin1(feature->name));
+        else
+            out.holdNumber = true;
+    }
+    return out;
+}
 
 std::optional<qint64> pullDriverServerUsn(const core::Json &data)
 {
@@ -72,18 +102,28 @@ std::optional<qint64> pullDriverServerUsn(const core::Json &data)
 }
 
 // The commit of a pull phase: the new number (never lower than the stored one) and,
-// after a full pull, every feature marked and the full pull's marker gone.
-QCoro::Task<void> pullDriverCommit(WriterTransaction transaction, qint64 afterUsn, qint64 serverUsn, bool isFull)
+// after a full pull, every feature marked and the full pull's marker gone. A feature
+// with a kind left out is not marked (its mark is taken back), so it is pulled in full
+// later; a kind left out outside every feature keeps the number where it was.
+QCoro::Task<void> pullDriverCommit(WriterTransaction transaction, qint64 afterUsn, qint64 serverUsn, bool isFull,
+                                   PullDriverLeftOut leftOut)
 {
     const TBSync sync(transaction);
+    const TBFeatureSyncState features(transaction);
+    for (const QString &feature : leftOut.features) {
+        QCoro::Task<qint64> unmarking = features.markUninitialized(feature);
+        co_await unmarking;
+    }
+    if (leftOut.holdNumber) co_return;
     QCoro::Task<qint64> reading = sync.findLastSyncUsn();
     const qint64 stored = co_await reading;
     QCoro::Task<qint64> storing = sync.updateSyncUsn(std::max({stored, afterUsn, serverUsn}));
     co_await storing;
     if (!isFull) co_return;
-    const TBFeatureSyncState features(transaction);
     for (const SyncPullFeature &feature : syncPullFeatureTable()) {
-        QCoro::Task<qint64> marking = features.markInitialized(QString::fromLatin1(feature.name));
+        const QString name = QString::fromLatin1(feature.name);
+        if (leftOut.features.contains(name)) continue;
+        QCoro::Task<qint64> marking = features.markInitialized(name);
         co_await marking;
     }
     QCoro::Task<qint64> completing = sync.completeInitialPull();
@@ -112,6 +152,7 @@ QCoro::Task<bool> SyncPullDriver::doPull(std::shared_ptr<SyncUtil> engine, qint6
 
     // 2. A full pull first removes what the service deleted after the oldest row this
     // database already holds.
+    const qsizetype gapsBefore = engine->runGaps().size();
     if (isFull) {
         QCoro::Task<qint64> preparing = TBSync(session).prepareInitialPull(*serverUsn);
         const qint64 trashStart = co_await preparing;
@@ -122,17 +163,19 @@ QCoro::Task<bool> SyncPullDriver::doPull(std::shared_ptr<SyncUtil> engine, qint6
         }
     }
 
-    // 3. Every kind, parents before children; the first failure ends the phase.
+    // 3. Every kind, parents before children; the first failure ends the phase, a kind
+    // left out does not.
     for (const SyncPullKindEntry &entry : syncPullKindTable()) {
         QCoro::Task<bool> pulling = steps->pullKind(engine, entry.kind, afterUsn, isFull, session);
         const bool pulled = co_await pulling;
         if (!pulled) co_return false;
     }
 
-    // 4. Only now the number moves on.
+    // 4. Only now the number moves on, past what came down.
     const qint64 server = *serverUsn;
-    auto body = [afterUsn, server, isFull](WriterTransaction transaction) {
-        return pullDriverCommit(transaction, afterUsn, server, isFull);
+    const PullDriverLeftOut leftOut = pullDriverLeftOutSince(*engine, gapsBefore);
+    auto body = [afterUsn, server, isFull, leftOut](WriterTransaction transaction) {
+        return pullDriverCommit(transaction, afterUsn, server, isFull, leftOut);
     };
     QCoro::Task<bool> committing = TBBase::runTransaction(body, {.session = session});
     const bool committed = co_await committing;
@@ -159,11 +202,14 @@ QCoro::Task<bool> SyncPullDriver::bootstrapNewSyncFeatures(std::shared_ptr<SyncU
         QCoro::Task<bool> asking = features.isInitialized(name);
         const bool initialized = co_await asking;
         if (initialized) continue;
+        const qsizetype gapsBefore = engine->runGaps().size();
         for (const SyncPullKind kind : feature.kinds) {
             QCoro::Task<bool> pulling = steps->pullKind(engine, kind, 0, true, session);
             const bool pulled = co_await pulling;
             if (!pulled) co_return false;
         }
+        // A kind of it left out: it stays unmarked and comes in full again next time.
+        if (!pullDriverLeftOutSince(*engine, gapsBefore).features.isEmpty()) continue;
         // On its own: the rows are stored, and a feature left unmarked is simply pulled
         // in full again next time.
         QCoro::Task<qint64> marking = features.markInitialized(name);

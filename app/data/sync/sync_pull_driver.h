@@ -12,8 +12,12 @@
 // again and the kinds merge them.
 //
 // The kinds are one table (syncPullKindTable); each is pulled through the run's steps
-// (SyncRunSteps::pullKind), so a kind that is not part of the build stops the pull as
-// unavailable and never lets a number past data that did not come down.
+// (SyncRunSteps::pullKind). A kind that is not part of the build yet (or a page a kind
+// could not apply in full, such as a writing-plan conflict nobody can decide yet) is
+// left out as a gap of the run, and the phase goes on; it never lets a number past
+// data that did not come down: the feature of such a kind is left unmarked (or its mark
+// is taken back) in the same commit, so the next run pulls that feature in full from 0,
+// and a kind outside every feature keeps the number where it was.
 
 #include "data/local/writer_session.h"
 
@@ -48,10 +52,12 @@ using SyncPullFunction = QCoro::Task<bool> (*)(std::shared_ptr<SyncUtil> engine,
 
 struct SyncPullKindEntry {
     SyncPullKind kind;
-    // The engine's name of the pull ("_pullChapter"), for logs and the unavailable step.
+    // The engine's name of the pull ("_pullChapter"), for logs and the left-out step.
     const char *name;
-    // Null while the kind's pull is not part of the build.
+    // Null while the kind's pull is not part of the build (the run leaves it out).
     SyncPullFunction pull;
+    // What the run's notice names when the pull is left out ("备忘录").
+    const char *what;
 };
 // Every kind of the pull phase, in its order (the trash first).
 const std::vector<SyncPullKindEntry> &syncPullKindTable();
@@ -63,19 +69,22 @@ struct SyncPullFeature {
     std::vector<SyncPullKind> kinds;
 };
 const std::vector<SyncPullFeature> &syncPullFeatureTable();
+// The feature the kind belongs to; none for the kinds every database pulls from the start.
+const SyncPullFeature *syncPullFeatureOf(SyncPullKind kind);
 
 class SyncPullDriver {
 public:
     static constexpr const char *kCommitFailed = "保存同步进度失败，请重新同步";
 
     // Pulls every kind changed after `afterUsn` and stores the new sequence number. True
-    // when everything was pulled and stored (or there was nothing to pull); false after
-    // the failing step's error event.
+    // when everything that could be pulled was pulled and stored (or there was nothing
+    // to pull); false after the failing step's error event.
     static QCoro::Task<bool> doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                     WriterSession session);
 
     // On a database that has synced before: pulls in full, from 0, each feature it has
-    // never pulled, and marks it once all its kinds came down. False after the failing
-    // pull's error event (features handled before it stay marked).
+    // never pulled, and marks it once all its kinds came down (a feature with a kind
+    // left out stays unmarked). False after the failing pull's error event (features
+    // handled before it stay marked).
     static QCoro::Task<bool> bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil> engine, WriterSession session);
 };

@@ -1,5 +1,7 @@
 #include "data/sync/sync_pull_kinds.h"
 
+#include <QDir>
+
 #include "data/http/api.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
@@ -25,6 +27,7 @@
 #include "entity/statistic/statistic_entity.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "utils/file_util.h"
 #include "utils/log_util.h"
 
 #include <QSet>
@@ -266,6 +269,12 @@ QCoro::Task<void> pullKindsMemoAssetRule(WriterTransaction transaction, MemoAsse
         co_await deleting;
         co_return;
     }
+    // Where the file lies comes from another machine: only a path inside the memo image
+    // folder is taken (an update never rewrites it anyway).
+    const QString sentPath = row.localPath;
+    row.localPath = SyncPullKinds::acceptedMemoImagePath(sentPath);
+    if (row.localPath != sentPath)
+        LogUtil::w(QStringLiteral("云端备忘录图片的本地路径不在图片目录内，已忽略 id=") + row.id);
     // An update writes the metadata only: where the file lies is this machine's.
     const PullKindsWriters<MemoAssetEntity> writers{
         [assets](MemoAssetEntity &r) { return assets.createMemoAsset(r, false, true); },
@@ -471,4 +480,22 @@ QCoro::Task<bool> SyncPullKinds::pullForeshadow(std::shared_ptr<SyncUtil> engine
     QCoro::Task<bool> pulling = pullKindsRun<BookForeshadowEntity>(
         spec, engine, afterUsn, isFull, pullKindsForeshadowRule, session, pullKindsAnnounceForeshadowBooks);
     co_return co_await pulling;
+}
+
+QString SyncPullKinds::acceptedMemoImagePath(const QString &localPath)
+{
+    if (localPath.isEmpty() || localPath.contains(QLatin1Char('\\')) || localPath.contains(QChar(0))) return {};
+    const QString folder = QString::fromLatin1(kMemoImageFolder);
+    QString relative = localPath;
+    if (QDir::isAbsolutePath(localPath)) {
+        const QString root = FileUtil::directoryPath() + QLatin1Char('/');
+        if (!localPath.startsWith(root)) return {};
+        relative = localPath.mid(root.size());
+    }
+    // Every part a plain name: no "..", no ".", no empty part.
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts.front() != folder) return {};
+    for (const QString &part : parts)
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return {};
+    return localPath;
 }

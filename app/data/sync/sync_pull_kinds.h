@@ -12,6 +12,7 @@
 #include "data/local/writer_session.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <memory>
 
@@ -45,4 +46,12 @@ public:
     // Also tells each book's foreshadow views that their data changed.
     static QCoro::Task<bool> pullForeshadow(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                             WriterSession session);
+
+    // The folder of memo images under the application's data folder.
+    static constexpr const char *kMemoImageFolder = "memo";
+    // A memo image's "localPath" as the service sent it, when it names a file inside the
+    // memo image folder ("memo/…" without "..", or an absolute path inside that folder);
+    // empty for anything else (the image is then known only from the cloud). The upload
+    // of memo images reads that file, so a path from outside must never lead elsewhere.
+    static QString acceptedMemoImagePath(const QString &localPath);
 };

@@ -5,6 +5,7 @@
 #include "data/local/tb_base.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/sync/sync_pager.h"
+#include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_run_steps.h"
 #include "data/sync/sync_util.h"
 #include "entity/statistic/code_word_plan_conflict_util.h"
@@ -16,13 +17,15 @@
 
 namespace {
 
-// Stores one page: the plan in force that the author kept here is not overwritten.
+// Stores one page: the plan in force that the author kept here is not overwritten, and
+// the cloud's plan of a conflict nobody decided yet is not taken.
 QCoro::Task<void> plansStorePage(WriterTransaction transaction, QList<CodeWordPlanEntity> rows,
-                                 std::optional<QString> keptLocalId)
+                                 std::optional<QString> keptLocalId, std::optional<QString> undecidedCloudId)
 {
     const TBCodeWordPlan plans(transaction);
     for (CodeWordPlanEntity &row : rows) {
         if (keptLocalId && row.isActive() && row.id.value() == *keptLocalId) continue;
+        if (undecidedCloudId && row.id.value() == *undecidedCloudId) continue;
         QCoro::Task<std::optional<CodeWordPlanEntity>> finding = plans.findById(row.id.value());
         const std::optional<CodeWordPlanEntity> local = co_await finding;
         if (!local) {
@@ -35,10 +38,12 @@ QCoro::Task<void> plansStorePage(WriterTransaction transaction, QList<CodeWordPl
     }
 }
 
-// Whether the author kept the local plan in force; none after the error event (the
-// choice could not be asked or stored).
-QCoro::Task<std::optional<bool>> plansAskAuthor(std::shared_ptr<SyncUtil> engine, CodeWordPlanEntity local,
-                                                CodeWordPlanEntity cloud, WriterSession session)
+enum class PlansChoice { keptLocal, tookCloud, undecided, failed };
+
+// The author's choice of a plan conflict; `failed` after the error event (the choice
+// could not be stored), `undecided` when nobody could be asked.
+QCoro::Task<PlansChoice> plansAskAuthor(std::shared_ptr<SyncUtil> engine, CodeWordPlanEntity local,
+                                        CodeWordPlanEntity cloud, WriterSession session)
 {
     const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
     QString failure;
@@ -46,7 +51,8 @@ QCoro::Task<std::optional<bool>> plansAskAuthor(std::shared_ptr<SyncUtil> engine
         QCoro::Task<std::optional<bool>> asking = steps->resolveCodeWordPlanConflict(engine, local, cloud, session);
         const std::optional<bool> kept = co_await asking;
         session.check();
-        co_return kept;
+        if (!kept) co_return PlansChoice::undecided;
+        co_return *kept ? PlansChoice::keptLocal : PlansChoice::tookCloud;
     } catch (const WriterDatabaseSessionChangedException &) {
         throw;
     } catch (const std::exception &error) {
@@ -59,7 +65,7 @@ QCoro::Task<std::optional<bool>> plansAskAuthor(std::shared_ptr<SyncUtil> engine
     LogUtil::e(QStringLiteral("解决码字计划冲突失败: ") + failure);
     engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(SyncPullPlans::kChoiceFailed), SyncStatus::error),
                        session);
-    co_return std::nullopt;
+    co_return PlansChoice::failed;
 }
 
 QCoro::Task<bool> plansApplyPage(std::shared_ptr<SyncUtil> engine, core::Json page, QString message,
@@ -76,16 +82,24 @@ QCoro::Task<bool> plansApplyPage(std::shared_ptr<SyncUtil> engine, core::Json pa
     const std::optional<CodeWordPlanEntity> localActive = co_await reading;
     const std::optional<CodeWordPlanEntity> cloudActive = SyncPullPlans::cloudActivePlan(rows);
     std::optional<QString> keptLocalId;
+    std::optional<QString> undecidedCloudId;
     if (localActive && localActive->isDirty() && cloudActive &&
         CodeWordPlanConflictUtil::hasConflict(*localActive, *cloudActive)) {
-        QCoro::Task<std::optional<bool>> asking = plansAskAuthor(engine, *localActive, *cloudActive, session);
-        const std::optional<bool> keptLocal = co_await asking;
-        if (!keptLocal) co_return false;
-        if (*keptLocal) keptLocalId = localActive->id.value();
+        QCoro::Task<PlansChoice> asking = plansAskAuthor(engine, *localActive, *cloudActive, session);
+        const PlansChoice choice = co_await asking;
+        if (choice == PlansChoice::failed) co_return false;
+        if (choice == PlansChoice::keptLocal) keptLocalId = localActive->id.value();
+        if (choice == PlansChoice::undecided) {
+            // Both plans stay as they are; the plans are not counted as pulled, so they
+            // come again (in full) once the author can decide.
+            undecidedCloudId = cloudActive->id.value();
+            engine->_noteRunGap(
+                SyncRunGap{QString::fromUtf8(syncPullKindEntry(SyncPullKind::codeWordPlan).what), SyncPullKind::codeWordPlan});
+        }
     }
 
-    auto body = [rows, keptLocalId](WriterTransaction transaction) {
-        return plansStorePage(transaction, rows, keptLocalId);
+    auto body = [rows, keptLocalId, undecidedCloudId](WriterTransaction transaction) {
+        return plansStorePage(transaction, rows, keptLocalId, undecidedCloudId);
     };
     QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
     const bool stored = co_await running;

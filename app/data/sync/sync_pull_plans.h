@@ -4,6 +4,8 @@
 // changed the plan in force and the service brings another version of it (or another
 // plan in force), the author chooses which continues, through the engine's plan
 // conflict step (SyncRunSteps::resolveCodeWordPlanConflict), before the page is stored.
+// When nobody can decide (no dialog in this build), both plans stay as they are and the
+// plans are left out of the run (a gap, so they are pulled again in full later).
 // Every other row is stored by sequence number: a local row with changes not yet
 // uploaded, or one that is newer, is left alone.
 

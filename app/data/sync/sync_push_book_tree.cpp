@@ -7,7 +7,9 @@
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
+#include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_enums.h"
+#include "data/sync/sync_identity_repair_util.h"
 #include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_request.h"
@@ -18,6 +20,7 @@
 #include "entity/http/response_entity.h"
 #include "event/app_events.h"
 #include "utils/gzip_util.h"
+#include "utils/id_util.h"
 #include "utils/list_util.h"
 #include "utils/log_util.h"
 
@@ -28,6 +31,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -66,11 +70,13 @@ QCoro::Task<bool> bookTreeIsActiveParent(TBBook books, QString bookId)
 }
 
 // The marking of one orphan row, for volumes and chapters alike: `select` reads the
-// row's usn when it is still a dirty live orphan candidate.
+// row's usn when it is still a dirty live orphan candidate. A never-synced row is
+// deleted only with `deleteNeverSynced` (volumes); a chapter's text is never deleted
+// here (bookTreeKeepOrphanChapters keeps it).
 QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowId, QString bookId,
-                                     WriterSession session)
+                                     bool deleteNeverSynced, WriterSession session)
 {
-    auto body = [table, select, rowId, bookId](WriterTransaction transaction) -> QCoro::Task<void> {
+    auto body = [table, select, rowId, bookId, deleteNeverSynced](WriterTransaction transaction) -> QCoro::Task<void> {
         const TBBase db(transaction);
         QCoro::Task<core::SqlRows> reading = bookTreeQuery(db, select, core::sqlArgs(rowId, bookId));
         const core::SqlRows rows = co_await reading;
@@ -82,6 +88,7 @@ QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowI
         const core::SqlValue usn = rows.front().value(QStringLiteral("usn"));
         const qint64 stored = usn.isNull() ? 0 : SyncPushBookTree::storedUsnNumber(usn.toString());
         if (stored == 0) {
+            if (!deleteNeverSynced) co_return;
             // Never reached the service: nothing to tell it.
             QCoro::Task<qint64> deleting =
                 bookTreeExec(db, QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table), core::sqlArgs(rowId));
@@ -98,6 +105,64 @@ QCoro::Task<bool> bookTreeMarkOrphan(QString table, QString select, QString rowI
     const bool committed = co_await running;
     session.check();
     co_return committed;
+}
+
+// Keeps the never-uploaded pending chapters of a book that exists neither here nor in
+// the cloud, as the deletion preserver keeps local work: each moves to a new id (its
+// references follow), gets "（本机保留）" after its title and goes into a new local
+// book named after the lost one (with the same mark), outside any volume. Gives the
+// chapters' replacements (empty when nothing was kept: the book came back meanwhile, or
+// there was nothing to keep).
+QCoro::Task<SyncIdentityRepairResult> bookTreeKeepOrphanChapters(WriterTransaction transaction, QString bookId)
+{
+    const TBBase db(transaction);
+    QCoro::Task<core::SqlRows> reading = bookTreeQuery(
+        db,
+        QStringLiteral("SELECT id FROM book_chapter WHERE COALESCE(bookId,'')=? AND dirty=1 AND expunged=0 AND "
+                       "conflict=0 AND COALESCE(CAST(usn AS INTEGER),0)=0 ORDER BY sort, rowid"),
+        core::sqlArgs(bookId));
+    const core::SqlRows rows = co_await reading;
+    if (rows.empty()) co_return SyncIdentityRepairResult();
+    // The book may have come back meanwhile: then the chapters have a parent again.
+    QCoro::Task<bool> asking = bookTreeIsActiveParent(TBBook(transaction), bookId);
+    const bool active = co_await asking;
+    if (active) co_return SyncIdentityRepairResult();
+
+    QStringList ids;
+    for (const core::SqlRow &row : rows) ids << row.value(QStringLiteral("id")).toString();
+    QCoro::Task<core::SqlRows> naming =
+        bookTreeQuery(db, QStringLiteral("SELECT name FROM book WHERE id=?"), core::sqlArgs(bookId));
+    const core::SqlRows named = co_await naming;
+    QString name = named.empty() ? QString() : named.front().value(0).toString();
+    if (name.trimmed().isEmpty()) name = QString::fromUtf8(SyncPushBookTree::kUntitledBook);
+
+    const TBBook books(transaction);
+    BookEntity kept;
+    kept.id = IDUtil::getId();
+    kept.name = name + QString::fromUtf8(SyncDeletionPreserver::kPreservedSuffix);
+    QCoro::Task<qint64> sorting = books.getBookMaxSort(QString());
+    kept.sort = co_await sorting + 1;
+    QCoro::Task<qint64> creating = books.createBook(kept);
+    co_await creating;
+
+    QCoro::Task<SyncIdentityRepairResult> repairing =
+        SyncIdentityRepairUtil::repairInTransaction(transaction, QStringLiteral("chapter"), ids);
+    const SyncIdentityRepairResult repaired = co_await repairing;
+    const SyncIdentityRepairResult::Replacements moved = repaired.replacementsFor(QStringLiteral("chapter"));
+    for (const QString &id : ids) {
+        const QString newId = moved.value(id);
+        if (newId.isEmpty()) throw SyncIdentityRepairError(QStringLiteral("book_chapter 本机保留副本缺少新标识"));
+        QCoro::Task<qint64> moving = bookTreeExec(
+            db,
+            QStringLiteral("UPDATE book_chapter SET bookId=?, volumeId='', title=COALESCE(title,'')||?, dirty=1, "
+                           "updatedAt=? WHERE id=?"),
+            core::sqlArgs(kept.id.value(), QString::fromUtf8(SyncDeletionPreserver::kPreservedSuffix), mapper::now(),
+                          newId));
+        co_await moving;
+    }
+    LogUtil::w(QStringLiteral("书籍已不存在，未上传的章节已保留为本机副本 bookId=") + bookId +
+               QStringLiteral(", keptBookId=") + kept.id.value());
+    co_return repaired;
 }
 
 // Sends a large value (a novel's payloads) to a worker thread to be freed there when
@@ -118,9 +183,69 @@ private:
     T &m_value;
 };
 
-// One pass of the chapter push (deleted or live).
+// One request of the chapter push: a batch (or part of one) compressed and sent, then
+// acknowledged; everything but a refusal about the rows, which the caller narrows down.
+QCoro::Task<SyncPushKind::Attempt> bookTreeSendChapters(std::shared_ptr<SyncUtil> engine, bool deleted,
+                                                        int contentRetries, QList<core::Json> batch,
+                                                        WriterSession session)
+{
+    using Attempt = SyncPushKind::Attempt;
+    LogUtil::d(QStringLiteral("上传章节数量: ") + QString::number(batch.size()));
+    QStringList ids;
+    ids.reserve(batch.size());
+    for (const core::Json &payload : batch) ids << bookTreePayloadId(payload);
+
+    QCoro::Task<core::Json> compressing = SyncPushBookTree::compressBatch(batch);
+    SyncRequest request;
+    request.data = co_await compressing;
+    const API endpoint = deleted ? API::pushReduceChapter() : API::pushUpdateChapter();
+    QCoro::Task<ResponseEntity> sending = engine->_requestSync(endpoint, request, session);
+    const ResponseEntity reply = co_await sending;
+
+    if (reply.isSuccess() && reply.data.is_object()) {
+        SyncUploadAck::Options ackOptions;
+        ackOptions.deletedPayloadFields = {QStringLiteral("content"), QStringLiteral("wordCount")};
+        QCoro::Task<bool> acknowledging = SyncUploadAck::apply(bookTreeChapterRowPayload, batch,
+                                                               QStringLiteral("book_chapter"), reply.data, ackOptions,
+                                                               session);
+        const bool acknowledged = co_await acknowledging;
+        session.check();
+        if (!acknowledged) {
+            LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterAckFailedLog));
+            engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(SyncPushBookTree::kAckFailed), SyncStatus::error),
+                               session);
+            co_return Attempt{.outcome = BookTreePassOutcome::failed};
+        }
+        engine->_fireDataSynced(SyncDataDirection::push, SyncDataCategory::chapter, ids, reply.message, session);
+        co_return Attempt{};
+    }
+
+    if (SyncUtil::_mayRetryContentVersionConflict(reply, QStringLiteral("chapter"), contentRetries))
+        co_return Attempt{.outcome = BookTreePassOutcome::contentVersionConflict};
+
+    // Batches acknowledged before this one stay acknowledged; the rest stay dirty.
+    if (!deleted) {
+        const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
+        QCoro::Task<_IdentityRepairStatus> repairing = steps->repairIdentityConflict(
+            engine, reply, SyncDataCategory::chapter, QStringLiteral("chapter"), ids, session);
+        const _IdentityRepairStatus repair = co_await repairing;
+        if (repair == _IdentityRepairStatus::repaired) co_return Attempt{.outcome = BookTreePassOutcome::identityRepaired};
+        if (repair == _IdentityRepairStatus::failed) co_return Attempt{.outcome = BookTreePassOutcome::failed};
+    }
+    if (SyncPushKind::isRowRefusal(reply))
+        co_return Attempt{.rowsRefused = true, .status = reply.status, .message = reply.message};
+    const QString message = reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
+    LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterPushFailedLog) + message);
+    engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
+    co_return Attempt{.outcome = BookTreePassOutcome::failed};
+}
+
+// One pass of the chapter push (deleted or live). A batch the service refuses because
+// of its rows is narrowed down as for every other kind: the refused rows stay dirty and
+// are counted, the rest of the batch and the batches after it go up.
 QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> engine, bool deleted,
-                                                     int contentRetries, std::shared_ptr<QSet<QString>> skipped,
+                                                     int contentRetries,
+                                                     std::shared_ptr<SyncPushKind::RefusalState> state,
                                                      WriterSession session)
 {
     // The deleted pass leaves the text where it is: it is not sent.
@@ -134,6 +259,13 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
         core::sqlArgs(deleted ? 1 : 0));
     core::SqlRows rows = co_await reading;
     session.check();
+    // Rows this push left behind already are not offered again by a later pass.
+    if (!state->skippedIds.isEmpty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&state](const core::SqlRow &row) {
+                                      return state->skippedIds.contains(row.value(QStringLiteral("id")).toString());
+                                  }),
+                   rows.end());
     if (rows.empty()) co_return BookTreePassOutcome::succeeded;
     const qsizetype count = qsizetype(rows.size());
 
@@ -152,61 +284,21 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
     session.check();
     // A row that cannot be read stays dirty for the next run; the others still go up.
     for (const QString &id : prepared.unreadable) {
-        if (skipped->contains(id)) continue;
-        skipped->insert(id);
+        if (state->skippedIds.contains(id)) continue;
         LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=chapter, id=") + id);
-        engine->_noteSkippedRows(1);
+        SyncPushKind::skipRow(*engine, *state, id);
     }
-    const QList<QList<core::Json>> &batches = prepared.batches;
 
-    const API endpoint = deleted ? API::pushReduceChapter() : API::pushUpdateChapter();
-    SyncUploadAck::Options ackOptions;
-    ackOptions.deletedPayloadFields = {QStringLiteral("content"), QStringLiteral("wordCount")};
-
-    for (const QList<core::Json> &batch : batches) {
-        LogUtil::d(QStringLiteral("上传章节数量: ") + QString::number(batch.size()));
-        QStringList ids;
-        ids.reserve(batch.size());
-        for (const core::Json &payload : batch) ids << bookTreePayloadId(payload);
-
-        QCoro::Task<core::Json> compressing = SyncPushBookTree::compressBatch(batch);
-        SyncRequest request;
-        request.data = co_await compressing;
-        QCoro::Task<ResponseEntity> sending = engine->_requestSync(endpoint, request, session);
-        const ResponseEntity reply = co_await sending;
-
-        if (reply.isSuccess() && reply.data.is_object()) {
-            QCoro::Task<bool> acknowledging = SyncUploadAck::apply(bookTreeChapterRowPayload, batch,
-                                                                   QStringLiteral("book_chapter"), reply.data,
-                                                                   ackOptions, session);
-            const bool acknowledged = co_await acknowledging;
-            session.check();
-            if (!acknowledged) {
-                LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterAckFailedLog));
-                engine->_fireEvent(
-                    SyncStateUpdateEvent(QString::fromUtf8(SyncPushBookTree::kAckFailed), SyncStatus::error), session);
-                co_return BookTreePassOutcome::failed;
-            }
-            engine->_fireDataSynced(SyncDataDirection::push, SyncDataCategory::chapter, ids, reply.message, session);
-            continue;
-        }
-
-        if (SyncUtil::_mayRetryContentVersionConflict(reply, QStringLiteral("chapter"), contentRetries))
-            co_return BookTreePassOutcome::contentVersionConflict;
-
-        // Batches acknowledged before this one stay acknowledged; the rest stay dirty.
-        if (!deleted) {
-            const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
-            QCoro::Task<_IdentityRepairStatus> repairing = steps->repairIdentityConflict(
-                engine, reply, SyncDataCategory::chapter, QStringLiteral("chapter"), ids, session);
-            const _IdentityRepairStatus repair = co_await repairing;
-            if (repair == _IdentityRepairStatus::repaired) co_return BookTreePassOutcome::identityRepaired;
-            if (repair == _IdentityRepairStatus::failed) co_return BookTreePassOutcome::failed;
-        }
-        const QString message = reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
-        LogUtil::e(QString::fromUtf8(SyncPushBookTree::kChapterPushFailedLog) + message);
-        engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
-        co_return BookTreePassOutcome::failed;
+    SyncPushKind::SendRows send = [engine, deleted, contentRetries, session](QList<core::Json> batch) {
+        return bookTreeSendChapters(engine, deleted, contentRetries, std::move(batch), session);
+    };
+    for (const QList<core::Json> &batch : prepared.batches) {
+        QCoro::Task<BookTreePassOutcome> sending =
+            SyncPushKind::sendNarrowingRefusals(engine, QStringLiteral("chapter"),
+                                                QString::fromUtf8(SyncPushBookTree::kChapterPushFailedLog), batch, send,
+                                                state, session);
+        const BookTreePassOutcome outcome = co_await sending;
+        if (outcome != BookTreePassOutcome::succeeded) co_return outcome;
     }
     co_return BookTreePassOutcome::succeeded;
 }
@@ -342,9 +434,9 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool deleted, WriterSession session)
 {
     auto self = shared_from_this();
     // Rows left behind are counted once, however often the pass runs again.
-    const auto skipped = std::make_shared<QSet<QString>>();
-    PushPass pass = [self, deleted, skipped, session](int contentRetries) {
-        return bookTreeChapterPass(self, deleted, contentRetries, skipped, session);
+    const auto state = std::make_shared<SyncPushKind::RefusalState>();
+    PushPass pass = [self, deleted, state, session](int contentRetries) {
+        return bookTreeChapterPass(self, deleted, contentRetries, state, session);
     };
     ContentVersionPull pull = [self, session]() { return self->_pullChapter(0, false, session); };
     QCoro::Task<bool> pushing = _pushWithContentVersionRetries(pass, pull);
@@ -426,7 +518,7 @@ QCoro::Task<bool> SyncUtil::_markOrphanVolumeExpunged(QString volumeId, QString 
     QCoro::Task<bool> marking = bookTreeMarkOrphan(
         QStringLiteral("book_volume"),
         QStringLiteral("SELECT usn FROM book_volume WHERE id=? AND COALESCE(bookId,'')=? AND dirty=1 AND expunged=0"),
-        volumeId, bookId, session);
+        volumeId, bookId, true, session);
     co_return co_await marking;
 }
 
@@ -437,8 +529,26 @@ QCoro::Task<bool> SyncUtil::_markOrphanChapterExpunged(QString chapterId, QStrin
         QStringLiteral("book_chapter"),
         QStringLiteral("SELECT usn FROM book_chapter WHERE id=? AND COALESCE(bookId,'')=? AND dirty=1 AND expunged=0 "
                        "AND conflict=0"),
-        chapterId, bookId, session);
+        chapterId, bookId, false, session);
     co_return co_await marking;
+}
+
+QCoro::Task<bool> SyncUtil::_keepOrphanChapters(QString bookId, WriterSession session)
+{
+    auto self = shared_from_this();
+    auto kept = std::make_shared<SyncIdentityRepairResult>();
+    auto body = [bookId, kept](WriterTransaction transaction) -> QCoro::Task<void> {
+        QCoro::Task<SyncIdentityRepairResult> keeping = bookTreeKeepOrphanChapters(transaction, bookId);
+        *kept = co_await keeping;
+    };
+    QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
+    const bool committed = co_await running;
+    session.check();
+    if (committed && !kept->isEmpty()) {
+        QCoro::Task<void> publishing = self->_publishPreservedCopies(*kept, session);
+        co_await publishing;
+    }
+    co_return committed;
 }
 
 QCoro::Task<bool> SyncUtil::_repairOrphanVolumesBeforePush(WriterSession session)
@@ -521,6 +631,9 @@ QCoro::Task<bool> SyncUtil::_repairOrphanChaptersBeforePush(WriterSession sessio
             const std::optional<bool> recovered = co_await recovering;
             if (!recovered) co_return self->_parentCheckFailed(session);
             if (*recovered) continue;
+            QCoro::Task<bool> keeping = self->_keepOrphanChapters(bookId, session);
+            const bool kept = co_await keeping;
+            if (!kept) co_return self->_parentCheckFailed(session);
             for (const core::SqlRow &row : pending) {
                 QCoro::Task<bool> marking =
                     self->_markOrphanChapterExpunged(row.value(QStringLiteral("id")).toString(), bookId, session);

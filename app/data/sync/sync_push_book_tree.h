@@ -42,6 +42,8 @@ class SyncPushBookTree {
 public:
     static constexpr const char *kChapterUploadStage = "正在上传章节";
     static constexpr const char *kOrphanCheckStage = "正在检查待上传章节";
+    // The name of the book that keeps orphan chapters when the lost book had none.
+    static constexpr const char *kUntitledBook = "未命名书籍";
     static constexpr const char *kAckFailed = "事务操作失败";
     static constexpr const char *kChapterAckFailedLog = "上传章节数据成功，更新本地数据事务操作失败";
     static constexpr const char *kChapterPushFailedLog = "上传章节失败:";

@@ -163,8 +163,18 @@ QCoro::Task<bool> writingSettle(const WritingPushRule *rule, std::shared_ptr<Syn
     co_return true;
 }
 
-QCoro::Task<bool> writingSettleRelation(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
-                                        WriterSession session)
+using WritingSettled = SyncPushConflicts::Outcome;
+
+QCoro::Task<WritingSettled> writingSettleByRule(const WritingPushRule *rule, std::shared_ptr<SyncUtil> engine,
+                                                SyncPushConflict conflict, WriterSession session)
+{
+    QCoro::Task<bool> settling = writingSettle(rule, std::move(engine), std::move(conflict), session);
+    const bool settled = co_await settling;
+    co_return settled ? WritingSettled::pushAgain : WritingSettled::failed;
+}
+
+QCoro::Task<WritingSettled> writingSettleRelation(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
+                                                  WriterSession session)
 {
     if (conflict.conflictType == QLatin1String("pair") && conflict.cloudRow) {
         const BookCharacterRelationEntity cloud = BookCharacterRelationEntity::fromJson(*conflict.cloudRow);
@@ -172,9 +182,9 @@ QCoro::Task<bool> writingSettleRelation(std::shared_ptr<SyncUtil> engine, SyncPu
         const bool reconciled = co_await reconciling;
         session.check();
         if (!reconciled) SyncPushKind::report(engine, QString::fromUtf8(SyncPushCharacters::kRelationConflict), session);
-        co_return reconciled;
+        co_return reconciled ? WritingSettled::pushAgain : WritingSettled::failed;
     }
-    QCoro::Task<bool> settling = writingSettle(&kWritingRelationRule, engine, conflict, session);
+    QCoro::Task<WritingSettled> settling = writingSettleByRule(&kWritingRelationRule, engine, conflict, session);
     co_return co_await settling;
 }
 
@@ -197,7 +207,7 @@ SyncPushConflicts writingConflicts(const char *cloudRowKey, const char *conflict
 SyncPushConflicts::Settle writingSettleBy(const WritingPushRule *rule)
 {
     return [rule](std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict, WriterSession session) {
-        return writingSettle(rule, std::move(engine), std::move(conflict), std::move(session));
+        return writingSettleByRule(rule, std::move(engine), std::move(conflict), std::move(session));
     };
 }
 

@@ -18,14 +18,8 @@ namespace {
 
 using PushKindOutcome = SyncUtil::PushPassOutcome;
 
-// Shared by every request of one push of a kind.
-struct PushKindState {
-    int isolationBudget = SyncPushKind::kRefusalIsolationBudget;
-    // Rows left behind in this push: counted once, not offered again by a later pass.
-    QSet<QString> skippedIds;
-    // Conflicts settled in this push: one that comes back is not settled again.
-    QSet<QString> handledConflictIds;
-};
+// The conflicts settled in one push of a kind: one that comes back is not settled again.
+using PushKindHandledConflicts = QSet<QString>;
 
 QString pushKindConflictText(const core::Json &value)
 {
@@ -43,7 +37,7 @@ struct PushKindEnvelope {
 
 QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
                                                   core::Json data, WriterSession session,
-                                                  std::shared_ptr<PushKindState> state)
+                                                  std::shared_ptr<PushKindHandledConflicts> handled)
 {
     const SyncPushConflicts &rules = *kind.conflicts;
     const auto flag = data.find("conflict");
@@ -53,17 +47,25 @@ QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::share
                    QStringLiteral(", type=") + conflict.conflictType +
                    QStringLiteral(", cloudRow=") + (conflict.cloudRow ? QStringLiteral("1") : QStringLiteral("0")));
         if (rules.settleEachIdOnce) {
-            if (conflict.conflictId.isEmpty() || state->handledConflictIds.contains(conflict.conflictId)) {
+            if (conflict.conflictId.isEmpty() || handled->contains(conflict.conflictId)) {
                 SyncPushKind::report(engine, rules.unsettledText(conflict), session);
                 co_return PushKindEnvelope{PushKindOutcome::failed, {}};
             }
-            state->handledConflictIds.insert(conflict.conflictId);
+            handled->insert(conflict.conflictId);
         }
-        QCoro::Task<bool> settling = rules.settle(engine, conflict, session);
-        const bool settled = co_await settling;
+        QCoro::Task<SyncPushConflicts::Outcome> settling = rules.settle(engine, conflict, session);
+        const SyncPushConflicts::Outcome settled = co_await settling;
         session.check();
-        // A settled conflict pushes the kind again, as a repaired id does.
-        co_return PushKindEnvelope{settled ? PushKindOutcome::identityRepaired : PushKindOutcome::failed, {}};
+        switch (settled) {
+        case SyncPushConflicts::Outcome::pushAgain:
+            // A settled conflict pushes the kind again, as a repaired id does.
+            co_return PushKindEnvelope{PushKindOutcome::identityRepaired, {}};
+        case SyncPushConflicts::Outcome::leftOut:
+            // Nothing acknowledged: the rows stay dirty for a later run, the push goes on.
+            co_return PushKindEnvelope{PushKindOutcome::succeeded, {}};
+        case SyncPushConflicts::Outcome::failed: break;
+        }
+        co_return PushKindEnvelope{PushKindOutcome::failed, {}};
     }
     const auto usnMap = data.find("usnMap");
     if (usnMap == data.end() || !usnMap->is_object()) {
@@ -74,29 +76,18 @@ QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::share
     co_return PushKindEnvelope{std::nullopt, *usnMap};
 }
 
-QString pushKindPayloadId(const core::Json &payload)
+// One request of a plain kind's push: everything but a refusal about the rows, which
+// the caller narrows down.
+QCoro::Task<SyncPushKind::Attempt> pushKindSend(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
+                                                QList<core::Json> payloads, WriterSession session,
+                                                std::shared_ptr<PushKindHandledConflicts> handled, int contentRetries)
 {
-    const auto it = payload.find("id");
-    if (it == payload.end()) return {};
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
-}
-
-void pushKindSkip(const std::shared_ptr<SyncUtil> &engine, PushKindState &state, const QString &id)
-{
-    if (state.skippedIds.contains(id)) return;
-    state.skippedIds.insert(id);
-    engine->_noteSkippedRows(1);
-}
-
-QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
-                                          QList<core::Json> payloads, WriterSession session,
-                                          std::shared_ptr<PushKindState> state, int contentRetries)
-{
+    using Attempt = SyncPushKind::Attempt;
     QStringList ids;
     SyncRequest request;
     request.data = core::Json::array();
     for (const core::Json &payload : payloads) {
-        ids << pushKindPayloadId(payload);
+        ids << SyncPushKind::payloadId(payload);
         request.data.push_back(payload);
     }
     QCoro::Task<ResponseEntity> sending = engine->_requestSync(kind.endpoint, request, session);
@@ -105,9 +96,9 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
     if (reply.isSuccess() && reply.data.is_object()) {
         core::Json usnById = reply.data;
         if (kind.conflicts) {
-            QCoro::Task<PushKindEnvelope> reading = pushKindReadEnvelope(kind, engine, reply.data, session, state);
+            QCoro::Task<PushKindEnvelope> reading = pushKindReadEnvelope(kind, engine, reply.data, session, handled);
             const PushKindEnvelope envelope = co_await reading;
-            if (envelope.outcome) co_return *envelope.outcome;
+            if (envelope.outcome) co_return Attempt{.outcome = *envelope.outcome};
             usnById = envelope.usnById;
         }
         QCoro::Task<bool> acknowledging =
@@ -123,7 +114,7 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
                                  kind.conflicts ? kind.conflicts->ackFailedText
                                                 : QString::fromUtf8(SyncPushKind::kAckFailed),
                                  session);
-            co_return PushKindOutcome::failed;
+            co_return Attempt{.outcome = PushKindOutcome::failed};
         }
         SyncStateUpdateDetails more;
         more.syncDataDirection = SyncDataDirection::push;
@@ -131,47 +122,82 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
         more.syncDataIdList = ids;
         engine->_fireEvent(SyncStateUpdateEvent(reply.message, SyncStatus::syncing, more), session);
         if (kind.afterAck) kind.afterAck(payloads);
-        co_return PushKindOutcome::succeeded;
+        co_return Attempt{};
     }
 
     if (kind.contentVersionDataType && kind.pullAfterContentConflict &&
         SyncUtil::_mayRetryContentVersionConflict(reply, *kind.contentVersionDataType, contentRetries))
-        co_return PushKindOutcome::contentVersionConflict;
+        co_return Attempt{.outcome = PushKindOutcome::contentVersionConflict};
 
     const std::shared_ptr<SyncRunSteps> steps = engine->runSteps();
     QCoro::Task<_IdentityRepairStatus> repairing =
         steps->repairIdentityConflict(engine, reply, kind.category, kind.dataType, ids, session);
     const _IdentityRepairStatus repair = co_await repairing;
-    if (repair == _IdentityRepairStatus::repaired) co_return PushKindOutcome::identityRepaired;
-    if (repair == _IdentityRepairStatus::failed) co_return PushKindOutcome::failed;
+    if (repair == _IdentityRepairStatus::repaired) co_return Attempt{.outcome = PushKindOutcome::identityRepaired};
+    if (repair == _IdentityRepairStatus::failed) co_return Attempt{.outcome = PushKindOutcome::failed};
 
-    // A refusal about the rows: find them, leave them behind, send the rest.
-    if (SyncPushKind::isRowRefusal(reply)) {
-        if (payloads.size() == 1) {
-            LogUtil::w(QStringLiteral("云端拒绝上传的数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") + ids.front() +
-                       QStringLiteral(", status=") + QString::number(reply.status) + QStringLiteral(", message=") +
-                       reply.message);
-            pushKindSkip(engine, *state, ids.front());
-            co_return PushKindOutcome::succeeded;
-        }
-        if (state->isolationBudget >= 2) {
-            state->isolationBudget -= 2;
-            const qsizetype half = payloads.size() / 2;
-            QCoro::Task<PushKindOutcome> first =
-                pushKindSend(kind, engine, payloads.mid(0, half), session, state, contentRetries);
-            const PushKindOutcome firstOutcome = co_await first;
-            if (firstOutcome != PushKindOutcome::succeeded) co_return firstOutcome;
-            QCoro::Task<PushKindOutcome> second =
-                pushKindSend(kind, engine, payloads.mid(half), session, state, contentRetries);
-            co_return co_await second;
-        }
-    }
+    if (SyncPushKind::isRowRefusal(reply))
+        co_return Attempt{.rowsRefused = true, .status = reply.status, .message = reply.message};
 
     const QString message = reply.isSuccess() ? QString::fromUtf8(SyncUtil::kMalformedSyncReply) : reply.message;
     LogUtil::e(kind.pushFailurePrefix() + message);
     engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
+    co_return Attempt{.outcome = PushKindOutcome::failed};
+}
+
+} // namespace
+
+QString SyncPushKind::payloadId(const core::Json &payload)
+{
+    const auto it = payload.find("id");
+    if (it == payload.end()) return {};
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+}
+
+void SyncPushKind::skipRow(SyncUtil &engine, RefusalState &state, const QString &id)
+{
+    if (state.skippedIds.contains(id)) return;
+    state.skippedIds.insert(id);
+    engine._noteSkippedRows(1);
+}
+
+QCoro::Task<SyncUtil::PushPassOutcome> SyncPushKind::sendNarrowingRefusals(std::shared_ptr<SyncUtil> engine,
+                                                                           QString dataType, QString failurePrefix,
+                                                                           QList<core::Json> payloads, SendRows send,
+                                                                           std::shared_ptr<RefusalState> state,
+                                                                           WriterSession session)
+{
+    QCoro::Task<Attempt> sending = send(payloads);
+    const Attempt attempt = co_await sending;
+    if (!attempt.rowsRefused) co_return attempt.outcome;
+
+    // A refusal about the rows: find them, leave them behind, send the rest.
+    if (payloads.size() == 1) {
+        const QString id = payloadId(payloads.front());
+        LogUtil::w(QStringLiteral("云端拒绝上传的数据已跳过 kind=") + dataType + QStringLiteral(", id=") + id +
+                   QStringLiteral(", status=") + QString::number(attempt.status) + QStringLiteral(", message=") +
+                   attempt.message);
+        skipRow(*engine, *state, id);
+        co_return PushKindOutcome::succeeded;
+    }
+    if (state->budget >= 2) {
+        state->budget -= 2;
+        const qsizetype half = payloads.size() / 2;
+        QCoro::Task<PushKindOutcome> first =
+            sendNarrowingRefusals(engine, dataType, failurePrefix, payloads.mid(0, half), send, state, session);
+        const PushKindOutcome firstOutcome = co_await first;
+        if (firstOutcome != PushKindOutcome::succeeded) co_return firstOutcome;
+        QCoro::Task<PushKindOutcome> second =
+            sendNarrowingRefusals(engine, dataType, failurePrefix, payloads.mid(half), send, state, session);
+        co_return co_await second;
+    }
+
+    LogUtil::e(failurePrefix + attempt.message);
+    engine->_fireEvent(SyncStateUpdateEvent(attempt.message, SyncStatus::error), session);
     co_return PushKindOutcome::failed;
 }
+
+namespace {
 
 template<typename Record>
 core::Json pushKindRecordPayload(const core::Json &row)
@@ -255,8 +281,9 @@ bool SyncPushKind::isRowRefusal(const ResponseEntity &reply)
 
 QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
-    const auto state = std::make_shared<PushKindState>();
-    auto pass = [kind, engine, session, state](int contentRetries) -> QCoro::Task<PushKindOutcome> {
+    const auto state = std::make_shared<RefusalState>();
+    const auto handled = std::make_shared<PushKindHandledConflicts>();
+    auto pass = [kind, engine, session, state, handled](int contentRetries) -> QCoro::Task<PushKindOutcome> {
         const qint64 userId = session.userId().value_or(0);
         if (kind.beforePass) {
             QCoro::Task<bool> preparing = kind.beforePass(engine, session);
@@ -270,7 +297,7 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
             const std::optional<QList<core::Json>> prepared = co_await preparing;
             if (!prepared) co_return PushKindOutcome::failed;
             for (const core::Json &payload : *prepared)
-                if (!state->skippedIds.contains(pushKindPayloadId(payload))) payloads.append(payload);
+                if (!state->skippedIds.contains(payloadId(payload))) payloads.append(payload);
         } else {
             const QString select =
                 QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY %2").arg(kind.table, kind.orderBy);
@@ -280,7 +307,7 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
 
             for (const core::SqlRow &row : rows) {
                 const core::Json stored = row.toJson();
-                const QString id = pushKindPayloadId(stored);
+                const QString id = payloadId(stored);
                 if (state->skippedIds.contains(id)) continue;
                 try {
                     core::Json payload = kind.toPayload(stored);
@@ -290,7 +317,7 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
                 } catch (const std::exception &e) {
                     LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") +
                                id + QStringLiteral(", error=") + QString::fromUtf8(e.what()));
-                    pushKindSkip(engine, *state, id);
+                    skipRow(*engine, *state, id);
                 }
             }
         }
@@ -298,7 +325,11 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
         if (kind.beforeUpload && !kind.beforeUpload(payloads, engine, session)) co_return PushKindOutcome::failed;
 
         LogUtil::d(QStringLiteral("需要上传") + QString::number(payloads.size()) + kind.countSuffix());
-        QCoro::Task<PushKindOutcome> sending = pushKindSend(kind, engine, payloads, session, state, contentRetries);
+        SendRows send = [kind, engine, session, handled, contentRetries](QList<core::Json> rows) {
+            return pushKindSend(kind, engine, std::move(rows), session, handled, contentRetries);
+        };
+        QCoro::Task<PushKindOutcome> sending =
+            sendNarrowingRefusals(engine, kind.dataType, kind.pushFailurePrefix(), payloads, send, state, session);
         co_return co_await sending;
     };
     auto pull = [kind, engine, session]() -> QCoro::Task<bool> {

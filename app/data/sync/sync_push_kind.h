@@ -11,8 +11,9 @@
 // counted in the run's failure text; it keeps its dirty mark, so nothing is lost and the
 // next run offers it again, while the other rows of the kind are still uploaded. A
 // refusal is narrowed down to its rows by sending the batch again in halves, within a
-// small budget of extra requests; a refusal that is not about rows (storage, login,
-// device, network, server) stops the push as before.
+// small budget of extra requests (sendNarrowingRefusals, which the chapter batches use
+// too); a refusal that is not about rows (storage, login, device, network, server)
+// stops the push as before.
 //
 // Some kinds answer in an envelope of their own, {conflict, usnMap, …}: the service may
 // refuse the whole upload because one row clashes with what it holds. Such a kind
@@ -22,8 +23,10 @@
 #include "data/http/api.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_upload_ack.h"
+#include "data/sync/sync_util.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,7 +34,6 @@
 #include <optional>
 
 class ResponseEntity;
-class SyncUtil;
 enum class SyncDataCategory;
 
 // A refusal of an upload because of a conflict, as the reply's data tells it.
@@ -58,10 +60,13 @@ struct SyncPushConflicts {
     // Each conflict id is settled once per push of the kind; an empty id, or one met
     // again, ends the push with the reason (else conflictText).
     bool settleEachIdOnce = true;
-    // Changes local rows so that the upload can go again: true to push again, false
-    // after its one error event.
-    using Settle = std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
-                                                   WriterSession session)>;
+    // What a settlement came to: local rows changed so that the upload can go again;
+    // failed after its one error event; or left for a later run (nobody could decide:
+    // the settlement noted the gap of the run) and the kind's rows stay dirty while the
+    // run goes on.
+    enum class Outcome { pushAgain, failed, leftOut };
+    using Settle = std::function<QCoro::Task<Outcome>(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
+                                                      WriterSession session)>;
     Settle settle;
 
     // The reason the reply gave, else conflictText.
@@ -132,6 +137,36 @@ struct SyncPushKind {
     // A refusal the service gave because of the rows themselves (as opposed to the
     // account, the device, the storage, the network or the server).
     static bool isRowRefusal(const ResponseEntity &reply);
+
+    // ---- narrowing a refusal down to its rows (every kind, chapters included) ----------
+    // What one request of a push came to: its outcome (after its own events), or a
+    // refusal about the rows themselves, with the reply's status and message.
+    struct Attempt {
+        SyncUtil::PushPassOutcome outcome = SyncUtil::PushPassOutcome::succeeded;
+        bool rowsRefused = false;
+        int status = 0;
+        QString message;
+    };
+    using SendRows = std::function<QCoro::Task<Attempt>(QList<core::Json> payloads)>;
+    // Shared by every request of one push of a kind (all its passes): the extra requests
+    // it may still spend, and the rows it left behind.
+    struct RefusalState {
+        int budget = kRefusalIsolationBudget;
+        QSet<QString> skippedIds;
+    };
+    // Leaves the row behind: kept dirty, counted once in the run's failure text.
+    static void skipRow(SyncUtil &engine, RefusalState &state, const QString &id);
+    // Sends `payloads` through `send`. A refusal about the rows is narrowed down by
+    // sending each half again, within the state's budget, until a refused row stands
+    // alone; that row is left behind and the rest go up. Past the budget the refusal
+    // fails the push with its message (logged after `failurePrefix`).
+    static QCoro::Task<SyncUtil::PushPassOutcome> sendNarrowingRefusals(std::shared_ptr<SyncUtil> engine,
+                                                                        QString dataType, QString failurePrefix,
+                                                                        QList<core::Json> payloads, SendRows send,
+                                                                        std::shared_ptr<RefusalState> state,
+                                                                        WriterSession session);
+    // The "id" of a payload (its JSON text when it is not a text).
+    static QString payloadId(const core::Json &payload);
 
     // Fires `text` as the push's error event.
     static void report(const std::shared_ptr<SyncUtil> &engine, const QString &text, const WriterSession &session);

@@ -98,8 +98,15 @@ QCoro::Task<void> planKeepEndedBeside(WriterTransaction transaction, CodeWordPla
 
 // Another plan in force, or another version of this one: the author decides, unless the
 // local plan has already ended.
-QCoro::Task<bool> planSettleVersions(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
-                                     CodeWordPlanEntity cloud, WriterSession session)
+using PlanSettled = SyncPushConflicts::Outcome;
+
+PlanSettled planSettledBy(bool settled)
+{
+    return settled ? PlanSettled::pushAgain : PlanSettled::failed;
+}
+
+QCoro::Task<PlanSettled> planSettleVersions(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
+                                            CodeWordPlanEntity cloud, WriterSession session)
 {
     const TBCodeWordPlan plans(session);
     std::optional<CodeWordPlanEntity> local;
@@ -117,7 +124,7 @@ QCoro::Task<bool> planSettleVersions(std::shared_ptr<SyncUtil> engine, SyncPushC
     session.check();
     if (!local) {
         SyncPushKind::report(engine, QString::fromUtf8(SyncPushPlans::kLocalPlanGone), session);
-        co_return false;
+        co_return PlanSettled::failed;
     }
 
     if (!(local->id == cloud.id) || local->isActive()) {
@@ -127,8 +134,12 @@ QCoro::Task<bool> planSettleVersions(std::shared_ptr<SyncUtil> engine, SyncPushC
             QCoro::Task<std::optional<bool>> asking = steps->resolveCodeWordPlanConflict(engine, *local, cloud, session);
             const std::optional<bool> kept = co_await asking;
             session.check();
-            // None: nobody could be asked, and that has been reported.
-            co_return kept.has_value();
+            if (kept) co_return PlanSettled::pushAgain;
+            // Nobody could be asked: both plans stay as they are, the local one dirty,
+            // and the run names the plans as not synced.
+            engine->_noteRunGap(SyncRunGap{QString::fromUtf8(syncPushTableEntry(SyncPushStep::pushCodeWordPlan).what),
+                                           std::nullopt});
+            co_return PlanSettled::leftOut;
         } catch (const WriterDatabaseSessionChangedException &) {
             throw;
         } catch (const CodeWordPlanChoiceError &error) {
@@ -139,27 +150,28 @@ QCoro::Task<bool> planSettleVersions(std::shared_ptr<SyncUtil> engine, SyncPushC
         }
         // The choice is not stored: the run says so instead of ending in a general error.
         SyncPushKind::report(engine, failure, session);
-        co_return false;
+        co_return PlanSettled::failed;
     }
 
     PlanTransactionWork work = [ended = *local, cloud](WriterTransaction transaction) {
         return planKeepEndedBeside(transaction, ended, cloud);
     };
     QCoro::Task<bool> keeping = planSettleInTransaction(engine, work, session);
-    co_return co_await keeping;
+    co_return planSettledBy(co_await keeping);
 }
 
-QCoro::Task<bool> planSettle(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict, WriterSession session)
+QCoro::Task<PlanSettled> planSettle(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
+                                    WriterSession session)
 {
     if (!conflict.cloudRow) {
         SyncPushKind::report(engine, conflict.conflictReason.value_or(QString::fromUtf8(SyncPushPlans::kConflict)),
                              session);
-        co_return false;
+        co_return PlanSettled::failed;
     }
     const CodeWordPlanEntity cloud = CodeWordPlanEntity::fromJson(*conflict.cloudRow);
     if (!cloud.id.isSet() || cloud.id.value().isEmpty()) {
         SyncPushKind::report(engine, QString::fromUtf8(SyncPushPlans::kMalformedAck), session);
-        co_return false;
+        co_return PlanSettled::failed;
     }
 
     if (conflict.conflictType == QLatin1String("revision") && !conflict.conflictId.isEmpty()) {
@@ -167,9 +179,9 @@ QCoro::Task<bool> planSettle(std::shared_ptr<SyncUtil> engine, SyncPushConflict 
             return planRepairRevision(transaction, id, next);
         };
         QCoro::Task<bool> repairing = planSettleInTransaction(engine, work, session);
-        co_return co_await repairing;
+        co_return planSettledBy(co_await repairing);
     }
-    QCoro::Task<bool> settling = planSettleVersions(engine, conflict, cloud, session);
+    QCoro::Task<PlanSettled> settling = planSettleVersions(engine, conflict, cloud, session);
     co_return co_await settling;
 }
 

@@ -17,38 +17,90 @@
 #include "event/app_events.h"
 #include "utils/log_util.h"
 
+#include <stdexcept>
+
+namespace {
+
+// A built step of the push that is one call of the engine.
+template<QCoro::Task<bool> (SyncUtil::*Step)(WriterSession)>
+QCoro::Task<bool> runEngineStep(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<bool> running = ((*engine).*Step)(session);
+    co_return co_await running;
+}
+
+template<bool Deleted>
+QCoro::Task<bool> runChapterPushStep(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<bool> pushing = engine->_pushChapter(Deleted, session);
+    co_return co_await pushing;
+}
+
+QCoro::Task<bool> runStepPushCodeWordPlan(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<bool> pushing = SyncPushPlans::_pushCodeWordPlan(std::move(engine), session);
+    co_return co_await pushing;
+}
+
+QCoro::Task<bool> runStepPushMindMap(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<bool> pushing = SyncPushMindMaps::_pushMindMap(std::move(engine), session);
+    co_return co_await pushing;
+}
+
+QCoro::Task<bool> runStepPullBooksAfterPush(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<bool> pulling = SyncPullKinds::pullBook(engine, engine->pushBaseUsn(), false, session);
+    const bool pulled = co_await pulling;
+    if (!pulled) co_return false;
+    QCoro::Task<bool> pullingMaps = SyncPullMindMaps::pullMindMap(engine, engine->pushBaseUsn(), false, session);
+    co_return co_await pullingMaps;
+}
+
+} // namespace
+
 const std::vector<SyncPushTableEntry> &syncPushTable()
 {
     using S = SyncPushStep;
+    // A step joins with its function; until then its function is null and the run
+    // leaves it out, naming `what` in its notice.
+    static const char *const memo = "备忘录";
     static const std::vector<SyncPushTableEntry> table = {
-        {S::pushGroup},
-        {S::repairCloudDeletedLocalBooks},
-        {S::pushBook},
-        {S::pullBooksAfterPush, true, true},
-        {S::repairOrphanVolumes},
-        {S::pushVolume},
-        {S::repairOrphanChapters},
-        {S::pushDeletedChapters},
-        {S::pushLiveChapters},
-        {S::pushStatistic},
-        {S::pushCodeWordPlan},
-        {S::repairCloudDeletedLocalMemoGroups, false},
-        {S::pushMemoGroup},
-        {S::repairCloudDeletedLocalMemoNotes, false},
-        {S::repairOrphanMemoNotes, false},
-        {S::repairOrphanMemoAssets, false},
-        {S::uploadMemoImages},
-        {S::pushMemoNote},
-        {S::pushMemoAsset},
-        {S::pushCharacterGroup},
-        {S::pushCharacter},
-        {S::pushCharacterRelation},
-        {S::pushMemoNoteAgain},
-        {S::pushForeshadow},
-        {S::pushMindMap},
-        {S::pushBookAgain},
+        {S::pushGroup, runEngineStep<&SyncUtil::_pushGroup>, "分组"},
+        {S::repairCloudDeletedLocalBooks, runEngineStep<&SyncUtil::_repairCloudDeletedLocalBooksBeforePush>, "书籍"},
+        {S::pushBook, runEngineStep<&SyncUtil::_pushBook>, "书籍"},
+        {S::pullBooksAfterPush, runStepPullBooksAfterPush, "书籍", true, true},
+        {S::repairOrphanVolumes, runEngineStep<&SyncUtil::_repairOrphanVolumesBeforePush>, "分卷"},
+        {S::pushVolume, runEngineStep<&SyncUtil::_pushVolume>, "分卷"},
+        {S::repairOrphanChapters, runEngineStep<&SyncUtil::_repairOrphanChaptersBeforePush>, "章节"},
+        {S::pushDeletedChapters, runChapterPushStep<true>, "章节"},
+        {S::pushLiveChapters, runChapterPushStep<false>, "章节"},
+        {S::pushStatistic, runEngineStep<&SyncUtil::_pushStatistic>, "码字统计"},
+        {S::pushCodeWordPlan, runStepPushCodeWordPlan, "码字计划"},
+        {S::repairCloudDeletedLocalMemoGroups, nullptr, memo, false},
+        {S::pushMemoGroup, nullptr, memo},
+        {S::repairCloudDeletedLocalMemoNotes, nullptr, memo, false},
+        {S::repairOrphanMemoNotes, nullptr, memo, false},
+        {S::repairOrphanMemoAssets, nullptr, memo, false},
+        {S::uploadMemoImages, nullptr, memo},
+        {S::pushMemoNote, nullptr, memo},
+        {S::pushMemoAsset, nullptr, memo},
+        {S::pushCharacterGroup, SyncPushCharacters::_pushCharacterGroup, "角色"},
+        {S::pushCharacter, SyncPushCharacters::_pushCharacter, "角色"},
+        {S::pushCharacterRelation, SyncPushCharacters::_pushCharacterRelation, "角色关系"},
+        {S::pushMemoNoteAgain, nullptr, memo},
+        {S::pushForeshadow, SyncPushCharacters::_pushForeshadow, "伏笔"},
+        {S::pushMindMap, runStepPushMindMap, "脑图"},
+        {S::pushBookAgain, runEngineStep<&SyncUtil::_pushBook>, "书籍"},
     };
     return table;
+}
+
+const SyncPushTableEntry &syncPushTableEntry(SyncPushStep step)
+{
+    for (const SyncPushTableEntry &entry : syncPushTable())
+        if (entry.step == step) return entry;
+    throw std::logic_error("sync push step without a table row");
 }
 
 QString syncPushStepName(SyncPushStep step)
@@ -86,11 +138,10 @@ QString syncPushStepName(SyncPushStep step)
     return {};
 }
 
-QCoro::Task<bool> SyncRunSteps::unavailable(std::shared_ptr<SyncUtil> engine, QString stepName, WriterSession session)
+void SyncRunSteps::leaveOut(SyncUtil &engine, const QString &stepName, SyncRunGap gap)
 {
-    LogUtil::w(QStringLiteral("云同步步骤尚未接入 step=") + stepName);
-    engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(kStepUnavailable), SyncStatus::error), session);
-    co_return false;
+    LogUtil::w(QString::fromUtf8(kStepLeftOutLog) + stepName);
+    engine._noteRunGap(std::move(gap));
 }
 
 QCoro::Task<bool> SyncRunSteps::bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil> engine, WriterSession session)
@@ -111,8 +162,8 @@ QCoro::Task<bool> SyncRunSteps::pullKind(std::shared_ptr<SyncUtil> engine, SyncP
 {
     const SyncPullKindEntry &entry = syncPullKindEntry(kind);
     if (!entry.pull) {
-        QCoro::Task<bool> refusing = unavailable(std::move(engine), QString::fromLatin1(entry.name), session);
-        co_return co_await refusing;
+        leaveOut(*engine, QString::fromLatin1(entry.name), SyncRunGap{QString::fromUtf8(entry.what), kind});
+        co_return true;
     }
     QCoro::Task<bool> pulling = entry.pull(std::move(engine), afterUsn, isFull, session);
     co_return co_await pulling;
@@ -125,12 +176,12 @@ QCoro::Task<std::optional<bool>> SyncRunSteps::resolveCodeWordPlanConflict(std::
 {
     const CodeWordPlanConflictResolver::Chooser chooser = CodeWordPlanConflictResolver::chooser();
     if (!chooser) {
-        // Without the dialog nobody can choose: the run stops, nothing is overwritten.
-        QCoro::Task<bool> refusing =
-            unavailable(std::move(engine), QStringLiteral("_resolveCodeWordPlanConflict"), session);
-        co_await refusing;
+        // Without the dialog nobody can choose: both plans stay as they are, and the
+        // caller leaves the plans out of this run.
+        LogUtil::w(QString::fromUtf8(kStepLeftOutLog) + QStringLiteral("_resolveCodeWordPlanConflict"));
         co_return std::nullopt;
     }
+    Q_UNUSED(engine);
     QCoro::Task<bool> resolving = CodeWordPlanConflictResolver::resolve(local, cloud, chooser, session);
     const bool keptLocal = co_await resolving;
     co_return keptLocal;
@@ -138,79 +189,13 @@ QCoro::Task<std::optional<bool>> SyncRunSteps::resolveCodeWordPlanConflict(std::
 
 QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session)
 {
-    switch (step) {
-    case SyncPushStep::pullBooksAfterPush: {
-        QCoro::Task<bool> pulling = SyncPullKinds::pullBook(engine, engine->pushBaseUsn(), false, session);
-        const bool pulled = co_await pulling;
-        if (!pulled) co_return false;
-        QCoro::Task<bool> pullingMaps = SyncPullMindMaps::pullMindMap(engine, engine->pushBaseUsn(), false, session);
-        co_return co_await pullingMaps;
+    const SyncPushTableEntry &entry = syncPushTableEntry(step);
+    if (!entry.run) {
+        leaveOut(*engine, syncPushStepName(step), SyncRunGap{QString::fromUtf8(entry.what), std::nullopt});
+        co_return true;
     }
-    case SyncPushStep::pushGroup: {
-        QCoro::Task<bool> pushing = engine->_pushGroup(session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::repairCloudDeletedLocalBooks: {
-        QCoro::Task<bool> repairing = engine->_repairCloudDeletedLocalBooksBeforePush(session);
-        co_return co_await repairing;
-    }
-    case SyncPushStep::pushBook:
-    case SyncPushStep::pushBookAgain: {
-        QCoro::Task<bool> pushing = engine->_pushBook(session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::repairOrphanVolumes: {
-        QCoro::Task<bool> repairing = engine->_repairOrphanVolumesBeforePush(session);
-        co_return co_await repairing;
-    }
-    case SyncPushStep::pushVolume: {
-        QCoro::Task<bool> pushing = engine->_pushVolume(session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::repairOrphanChapters: {
-        QCoro::Task<bool> repairing = engine->_repairOrphanChaptersBeforePush(session);
-        co_return co_await repairing;
-    }
-    case SyncPushStep::pushDeletedChapters: {
-        QCoro::Task<bool> pushing = engine->_pushChapter(true, session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushLiveChapters: {
-        QCoro::Task<bool> pushing = engine->_pushChapter(false, session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushStatistic: {
-        QCoro::Task<bool> pushing = engine->_pushStatistic(session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushCodeWordPlan: {
-        QCoro::Task<bool> pushing = SyncPushPlans::_pushCodeWordPlan(engine, session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushCharacterGroup: {
-        QCoro::Task<bool> pushing = SyncPushCharacters::_pushCharacterGroup(engine, session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushCharacter: {
-        QCoro::Task<bool> pushing = SyncPushCharacters::_pushCharacter(engine, session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushCharacterRelation: {
-        QCoro::Task<bool> pushing = SyncPushCharacters::_pushCharacterRelation(engine, session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushForeshadow: {
-        QCoro::Task<bool> pushing = SyncPushCharacters::_pushForeshadow(engine, session);
-        co_return co_await pushing;
-    }
-    case SyncPushStep::pushMindMap: {
-        QCoro::Task<bool> pushing = SyncPushMindMaps::_pushMindMap(engine, session);
-        co_return co_await pushing;
-    }
-    default: break;
-    }
-    QCoro::Task<bool> refusing = unavailable(std::move(engine), syncPushStepName(step), session);
-    co_return co_await refusing;
+    QCoro::Task<bool> running = entry.run(std::move(engine), session);
+    co_return co_await running;
 }
 
 QCoro::Task<SyncIdentityRepairResult> SyncRunSteps::preserveDeletions(WriterTransaction transaction,

@@ -5,15 +5,19 @@
 // cloud-deleted rows that still hold local changes, and the repair of record ids the
 // service refuses.
 //
-// Each step joins here when it is built. Until then the run meets it as unavailable:
-// the step fires the error "云同步功能暂不可用" and the run stops there, so a run that
-// could not move the data never reports success. The keeping of deleted rows and the
-// id repair are the engine's own (SyncDeletionPreserver, SyncUtil::_repairIdentityConflict);
-// they are steps here so that tests can watch or replace them.
+// Each step joins its table when it is built (a pull in syncPullKindTable, a push step
+// in syncPushTable: a null function means "not built yet"). Until then the run leaves
+// the step out and goes on: a push step left out keeps its rows dirty, a pull left out
+// keeps the pull from counting its kind as pulled (see SyncPullDriver), and the run
+// ends with a notice naming what it did not sync (SyncRunGap), never with a plain
+// "同步结束". The keeping of deleted rows and the id repair are the engine's own
+// (SyncDeletionPreserver, SyncUtil::_repairIdentityConflict); they are steps here so
+// that tests can watch or replace them.
 
 #include "data/local/tb_base.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_identity_repair_result.h"
+#include "data/sync/sync_run_gap.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -62,9 +66,15 @@ enum class SyncPushStep {
     pushBookAgain, // its result is the push's result
 };
 
+using SyncPushFunction = QCoro::Task<bool> (*)(std::shared_ptr<SyncUtil> engine, WriterSession session);
+
 // One row of the push table.
 struct SyncPushTableEntry {
     SyncPushStep step;
+    // The step; null while it is not part of the build (the run leaves it out).
+    SyncPushFunction run = nullptr;
+    // What the run's notice names when the step is left out ("备忘录").
+    const char *what = "";
     // A false result ends the push (the memo repairs go on regardless).
     bool stopsPush = true;
     // Runs only when the book push uploaded books in this push.
@@ -72,6 +82,7 @@ struct SyncPushTableEntry {
 };
 // The push, in order: the one table of every step.
 const std::vector<SyncPushTableEntry> &syncPushTable();
+const SyncPushTableEntry &syncPushTableEntry(SyncPushStep step);
 
 // The engine's name of a step ("_pushVolume", "_pushChapter(deleted)", …).
 QString syncPushStepName(SyncPushStep step);
@@ -81,7 +92,8 @@ using SyncDeletedIds = QMap<QString, QStringList>;
 
 class SyncRunSteps {
 public:
-    static constexpr const char *kStepUnavailable = "云同步功能暂不可用";
+    // The log line of a step the run leaves out (followed by its engine name).
+    static constexpr const char *kStepLeftOutLog = "云同步步骤尚未接入 step=";
 
     virtual ~SyncRunSteps() = default;
 
@@ -92,18 +104,20 @@ public:
     virtual QCoro::Task<bool> doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                      WriterSession session);
     // One kind of the pull phase changed after `afterUsn` (its row of syncPullKindTable).
-    // A kind whose pull is not part of the build fires the unavailable error: false.
+    // A kind whose pull is not part of the build is left out (a gap of the run): true.
     virtual QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn,
                                        bool isFull, WriterSession session);
     // A conflict of the writing plan in force: asks the author which plan continues and
     // stores the choice; true when the local plan was kept. Throws when the choice could
-    // not be stored (the plan changed meanwhile, or the write failed). None after the
-    // unavailable error while no chooser is installed (CodeWordPlanConflictResolver).
+    // not be stored (the plan changed meanwhile, or the write failed). None when nobody
+    // decided (no chooser installed, CodeWordPlanConflictResolver): the plan pull and
+    // push then leave both plans as they are (a gap of the run).
     virtual QCoro::Task<std::optional<bool>> resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
                                                                          CodeWordPlanEntity local,
                                                                          CodeWordPlanEntity cloud,
                                                                          WriterSession session);
-    // One step of the push. False after the step's error event.
+    // One step of the push. False after the step's error event; a step that is not part
+    // of the build is left out (a gap of the run): true.
     virtual QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session);
 
     // Inside a pull page's transaction: keeps, under new ids, the rows the cloud deleted
@@ -129,7 +143,6 @@ public:
 
     static std::shared_ptr<SyncRunSteps> production();
 
-protected:
-    // Fires the unavailable error for `stepName` and gives false.
-    static QCoro::Task<bool> unavailable(std::shared_ptr<SyncUtil> engine, QString stepName, WriterSession session);
+    // Leaves out the step named `stepName` (logged) and notes the gap in the run.
+    static void leaveOut(SyncUtil &engine, const QString &stepName, SyncRunGap gap);
 };

@@ -25,6 +25,7 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_engine_neighbours.h"
 #include "data/sync/sync_identity_repair_result.h"
+#include "data/sync/sync_run_gap.h"
 #include "event/event_bus.h"
 #include "core/clock.h"
 
@@ -175,6 +176,9 @@ public:
     using PullShouldApply = std::function<QCoro::Task<bool>(WriterTransaction transaction)>;
     QCoro::Task<bool> _runPullTransaction(PullApply apply, SyncDeletedIds deletedIds, PullShouldApply shouldApply,
                                           WriterSession session);
+    // Local work kept under new ids as a "本机保留" copy: the replacements go to the open
+    // pages, and the run tells the author once.
+    QCoro::Task<void> _publishPreservedCopies(SyncIdentityRepairResult replacements, WriterSession session);
     // The failure text of a reply accepted with status 200 whose data is unusable.
     static constexpr const char *kMalformedSyncReply = "服务器响应格式异常";
     static constexpr const char *kPullFlushFailed = "本机内容保存失败，已停止应用云端变更，请重试";
@@ -219,6 +223,12 @@ public:
     // counted in the run's failure text.
     int skippedRowCount() const { return m_skippedRows; }
     void _noteSkippedRows(int count) { m_skippedRows += count; }
+    // What this run left out because the build cannot sync it yet (see SyncRunGap), in
+    // the order met; the run's closing notice names it.
+    const QList<SyncRunGap> &runGaps() const { return m_runGaps; }
+    void _noteRunGap(SyncRunGap gap) { m_runGaps.append(std::move(gap)); }
+    // "备忘录、角色暂不支持同步，其余内容已同步": the notice of a run with gaps.
+    static QString _runGapsNotice(const QList<SyncRunGap> &gaps);
 
     // Shows a short notice; the screens install how (without them it is logged).
     void showToast(const QString &text);
@@ -370,10 +380,15 @@ public:
     QCoro::Task<SyncCloudBookLookup> _lookupActiveCloudBook(QString bookId, WriterSession session);
     // None when the lookup could not finish.
     QCoro::Task<std::optional<bool>> _hasActiveCloudBook(QString bookId, WriterSession session);
-    // A dirty orphan row: removed when it never reached the service, else turned into
-    // a deletion to upload. True when its transaction committed.
+    // A dirty orphan row: a volume that never reached the service is removed, any other
+    // row turned into a deletion to upload. True when its transaction committed.
     QCoro::Task<bool> _markOrphanVolumeExpunged(QString volumeId, QString bookId, WriterSession session);
+    // A synced chapter becomes a deletion; one without a usn is left to _keepOrphanChapters.
     QCoro::Task<bool> _markOrphanChapterExpunged(QString chapterId, QString bookId, WriterSession session);
+    // The never-uploaded pending chapters of a book that exists neither here nor in the
+    // cloud are kept, never deleted: under new ids, titled with "（本机保留）", in a new
+    // local book named after the lost one. True when its transaction committed.
+    QCoro::Task<bool> _keepOrphanChapters(QString bookId, WriterSession session);
     // Applies the cloud's deletion of a synced local book in a pull transaction (local
     // work under it kept under new ids first); with `requireClean` only a clean book.
     QCoro::Task<bool> _deleteCloudDeletedLocalBook(QString bookId, bool requireClean, WriterSession session);
@@ -466,6 +481,7 @@ private:
     qint64 m_pushBaseUsn = 0;
     QMap<QString, int> m_identityRepairCounts;
     int m_skippedRows = 0;
+    QList<SyncRunGap> m_runGaps;
 
     QHash<QString, int> m_resolvingConflictChapters;
     std::shared_ptr<SyncConflictFetches> m_missingConflictFetches;

@@ -114,14 +114,21 @@ QCoro::Task<bool> SyncUtil::_runPullTransaction(PullApply apply, SyncDeletedIds 
     if (!committed) co_return false;
 
     if (!replacements.isEmpty()) {
-        QCoro::Task<void> publishing = self->_publishIdentityRepair(replacements, session);
+        QCoro::Task<void> publishing = self->_publishPreservedCopies(replacements, session);
         co_await publishing;
-        if (!self->m_preservedCopyNoticeShown) {
-            self->m_preservedCopyNoticeShown = true;
-            self->showToast(QString::fromUtf8(kPreservedCopyToast));
-        }
     }
     co_return applied;
+}
+
+QCoro::Task<void> SyncUtil::_publishPreservedCopies(SyncIdentityRepairResult replacements, WriterSession session)
+{
+    auto self = shared_from_this();
+    QCoro::Task<void> publishing = self->_publishIdentityRepair(replacements, session);
+    co_await publishing;
+    if (!self->m_preservedCopyNoticeShown) {
+        self->m_preservedCopyNoticeShown = true;
+        self->showToast(QString::fromUtf8(kPreservedCopyToast));
+    }
 }
 
 bool SyncUtil::_isContentVersionConflict(const ResponseEntity &reply, const QString &dataType)

@@ -71,6 +71,15 @@ QString skippedRowsMention(int count)
     return QStringLiteral("；另有 %1 条内容未能上传，已保留在本机").arg(count);
 }
 
+// "备忘录、角色": each thing a run left out, once, in the order met.
+QString runGapsNames(const QList<SyncRunGap> &gaps)
+{
+    QStringList names;
+    for (const SyncRunGap &gap : gaps)
+        if (!gap.what.isEmpty() && !names.contains(gap.what)) names << gap.what;
+    return names.join(QStringLiteral("、"));
+}
+
 } // namespace
 
 // ---- doSync -------------------------------------------------------------------------------
@@ -170,6 +179,7 @@ QCoro::Task<void> SyncUtil::_performSync(WriterSession session)
     self->m_lastHttpStatus = -1;
     self->m_localDataSaved = false;
     self->m_skippedRows = 0;
+    self->m_runGaps.clear();
     self->_fireEvent(syncRunProgressEvent(QStringLiteral("同步开始"), SyncStatus::started, 0, 0,
                                           QStringLiteral("准备同步")),
                      session);
@@ -266,12 +276,32 @@ QCoro::Task<void> SyncUtil::_performSync(WriterSession session)
     if (ok) self->finishRun(visibility.ok, visibility.error, session);
 }
 
+QString SyncUtil::_runGapsNotice(const QList<SyncRunGap> &gaps)
+{
+    const QString names = runGapsNames(gaps);
+    if (names.isEmpty()) return {};
+    return names + QStringLiteral("暂不支持同步，其余内容已同步");
+}
+
 void SyncUtil::finishRun(bool visibilityOk, const QString &visibilityError, const WriterSession &session)
 {
+    const QString gapNames = runGapsNames(m_runGaps);
     if (m_skippedRows > 0) {
         QString text = skippedRowsFailure(m_skippedRows);
+        if (!gapNames.isEmpty()) text += QStringLiteral("；") + gapNames + QStringLiteral("暂不支持同步");
         if (!visibilityOk && !visibilityError.isEmpty()) text += QStringLiteral("；") + visibilityError;
         publishEvent(syncRunError(text), session, false);
+        return;
+    }
+    if (!gapNames.isEmpty()) {
+        // Everything this build can sync went through; what it cannot is named, never
+        // passed off as a plain "同步结束".
+        QString notice = _runGapsNotice(m_runGaps);
+        if (!visibilityOk && !visibilityError.isEmpty()) notice += QStringLiteral("；") + visibilityError;
+        _fireEvent(syncRunProgressEvent(notice, SyncStatus::finished, m_progressTotal, m_progressTotal), session);
+        // A run the author asked for says so; a background run only leaves its event.
+        if (m_activeTrigger != SyncTriggerSource::automatic && m_activeTrigger != SyncTriggerSource::login)
+            showToast(notice);
         return;
     }
     const QString message =

@@ -3,7 +3,8 @@
 // running the real sync engine and the real database code. The test process drives it
 // with one JSON command per line on stdin and reads one JSON answer per line on stdout:
 //
-//   sync_device --base-url http://127.0.0.1:<port> --user 7 --device-id device-A [--without-chapters yes]
+//   sync_device --base-url http://127.0.0.1:<port> --user 7 --device-id device-A [--swap-decisions yes]
+//               [--id-seed <n>]
 //
 //   {"id":1,"cmd":"createBook","name":"星河"}                 → {"id":1,"ok":true,"bookId":"…"}
 //   {"id":2,"cmd":"createVolume","bookId":"…","title":"第一卷"} → {"volumeId":"…"}
@@ -14,8 +15,8 @@
 //   {"id":5,"cmd":"erase","chapterId":"…"}   deleted from the trash
 //        → {"changed":n,"before":{"title","text"},"cloudCopy":{…} (a chapter in conflict)}
 //   {"id":6,"cmd":"resolve","chapterId":"…","keepLocal":true} → {"status":"resolved"|…,"sync":{…}}
-//   {"id":7,"cmd":"sync"}     → {"finished":bool,"error":"…","unavailable":["_pullChapter",…]}
-//   {"id":8,"cmd":"dump"}     → {"books":[…],"volumes":[…],"chapters":[…],"conflicts":[…]}
+//   {"id":7,"cmd":"sync"}     → {"finished":bool,"message":"…","error":"…","leftOut":["_pullMemoNote",…]}
+//   {"id":8,"cmd":"dump"}     → {"books":[…],"volumes":[…],"chapters":[…],"conflicts":[…],"histories":[…]}
 //   {"id":9,"cmd":"advance","ms":61000[,"whenGuarded":true]}   moves the device's time
 //        (see device_time.h) → {"now":ms,"guarded":bool}
 //   {"id":10,"cmd":"quit"}
@@ -26,13 +27,12 @@
 //
 // Chapters are created as the catalogue creates them and written as the editor saves
 // them (TBChapter::createChapter, then TBChapter::saveEditorText), never by raw SQL.
-// Only the book tree is synced for real: the other kinds (memos, characters, plans …),
-// which this device never writes, are passed over by the run's steps; a book-tree step
-// the build lacks runs as in the application (the run fails with its error) and is
-// named in the sync's answer. With --without-chapters the device syncs the shelf
-// without its chapters: the chapter pull and push and the orphan checks before them
-// are passed over (a device that never writes a chapter, for tests of the rest of the
-// tree that must not wait for the chapter sync).
+// The runs take the application's own steps (SyncRunSteps::production): what the build
+// cannot sync yet is left out as in the application, and the sync's answer names the
+// steps left out. With --swap-decisions yes the device carries out the author's
+// conflict decisions the wrong way round (keeping the local text takes the cloud's and
+// the other way): a broken device the tests must catch. With --id-seed the record ids
+// come from a generator with that seed, so the same commands make the same ids.
 
 #include "device_time.h"
 
@@ -117,77 +117,15 @@ void writeDeviceAnswer(DeviceJson answer)
 // device writes every edit at once), no visibility settings to sync.
 using DeviceNeighbours = testenv::SettledSyncNeighbours;
 
-bool isBookTreePull(SyncPullKind kind)
-{
-    switch (kind) {
-    case SyncPullKind::trash:
-    case SyncPullKind::group:
-    case SyncPullKind::book:
-    case SyncPullKind::volume:
-    case SyncPullKind::chapter:
-    case SyncPullKind::statistic:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isBookTreePush(SyncPushStep step)
-{
-    switch (step) {
-    case SyncPushStep::pushGroup:
-    case SyncPushStep::repairCloudDeletedLocalBooks:
-    case SyncPushStep::pushBook:
-    case SyncPushStep::pullBooksAfterPush:
-    case SyncPushStep::repairOrphanVolumes:
-    case SyncPushStep::pushVolume:
-    case SyncPushStep::repairOrphanChapters:
-    case SyncPushStep::pushDeletedChapters:
-    case SyncPushStep::pushLiveChapters:
-    case SyncPushStep::pushStatistic:
-    case SyncPushStep::pushBookAgain:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The production steps for the book tree; the kinds this device never writes are
-// passed over (their pulls only while the build lacks them).
-class DeviceSyncSteps final : public SyncRunSteps {
-public:
-    explicit DeviceSyncSteps(bool withoutChapters) : m_withoutChapters(withoutChapters) {}
-
-    QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn, bool isFull,
-                               WriterSession session) override
-    {
-        if (!isBookTreePull(kind) && !syncPullKindEntry(kind).pull) co_return true;
-        if (m_withoutChapters && kind == SyncPullKind::chapter) co_return true;
-        QCoro::Task<bool> pulling = SyncRunSteps::pullKind(std::move(engine), kind, afterUsn, isFull, session);
-        co_return co_await pulling;
-    }
-    QCoro::Task<bool> runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session) override
-    {
-        if (!isBookTreePush(step)) co_return true;
-        if (m_withoutChapters && isChapterPush(step)) co_return true;
-        QCoro::Task<bool> pushing = SyncRunSteps::runPushStep(std::move(engine), step, session);
-        co_return co_await pushing;
-    }
-
-private:
-    static bool isChapterPush(SyncPushStep step)
-    {
-        return step == SyncPushStep::repairOrphanVolumes || step == SyncPushStep::repairOrphanChapters ||
-               step == SyncPushStep::pushDeletedChapters || step == SyncPushStep::pushLiveChapters;
-    }
-    bool m_withoutChapters;
-};
-
 struct SyncDevice {
     std::shared_ptr<syncdevice::DeviceTime> time;
     std::shared_ptr<DeviceNeighbours> neighbours = std::make_shared<DeviceNeighbours>();
-    // The steps the runs met unbuilt, in the order the log named them.
-    QStringList unavailableSteps;
+    // The steps the runs left out, in the order the log named them.
+    QStringList leftOutSteps;
+    // Decisions carried out the wrong way round (--swap-decisions yes).
+    bool swapDecisions = false;
+    // The message of the last finished run.
+    QString lastFinished;
     channel::ChannelRegistry host;
     QByteArray pending;
     int running = 0;
@@ -202,25 +140,25 @@ SyncDevice &syncDevice()
 
 QtMessageHandler g_syncDeviceNextLogHandler = nullptr;
 
-// Notes the unbuilt steps a run meets (the engine logs each one) and passes every line
-// on to stderr as usual.
+// Notes the steps a run leaves out (the engine logs each one) and passes every line on
+// to stderr as usual.
 void syncDeviceLogHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    static const QString marker = QStringLiteral("云同步步骤尚未接入 step=");
+    static const QString marker = QString::fromUtf8(SyncRunSteps::kStepLeftOutLog);
     const qsizetype at = message.indexOf(marker);
     if (at >= 0) {
         QString step = message.mid(at + marker.size());
         const qsizetype stop = step.indexOf(QRegularExpression(QStringLiteral("[,\"\\s]")));
         if (stop >= 0) step.truncate(stop);
-        syncDevice().unavailableSteps << step;
+        syncDevice().leftOutSteps << step;
     }
     if (g_syncDeviceNextLogHandler) g_syncDeviceNextLogHandler(type, context, message);
 }
 
-QStringList unavailableStepsSince(int from)
+QStringList leftOutStepsSince(int from)
 {
     QStringList steps;
-    const QStringList &all = syncDevice().unavailableSteps;
+    const QStringList &all = syncDevice().leftOutSteps;
     for (int i = from; i < all.size(); ++i)
         if (!steps.contains(all[i])) steps << all[i];
     return steps;
@@ -233,15 +171,17 @@ DeviceJson syncOutcome(int logFrom)
     out["finished"] = !engine.hasSyncError();
     const auto failure = engine.lastFailure();
     out["error"] = failure ? deviceUtf8(failure->message) : std::string();
-    DeviceJson unavailable = DeviceJson::array();
-    for (const QString &step : unavailableStepsSince(logFrom)) unavailable.push_back(deviceUtf8(step));
-    out["unavailable"] = unavailable;
+    out["message"] = deviceUtf8(syncDevice().lastFinished);
+    DeviceJson leftOut = DeviceJson::array();
+    for (const QString &step : leftOutStepsSince(logFrom)) leftOut.push_back(deviceUtf8(step));
+    out["leftOut"] = leftOut;
     return out;
 }
 
 QCoro::Task<DeviceJson> deviceSync()
 {
-    const int logFrom = int(syncDevice().unavailableSteps.size());
+    const int logFrom = int(syncDevice().leftOutSteps.size());
+    syncDevice().lastFinished.clear();
     QCoro::Task<void> syncing = SyncUtil::instance().doSync(SyncTriggerSource::manual);
     co_await syncing;
     co_return syncOutcome(logFrom);
@@ -382,8 +322,10 @@ QString resolutionStatusName(ChapterConflictResolutionStatus status)
 // The author's decision; its follow-up sync runs inside it.
 QCoro::Task<DeviceJson> deviceResolve(DeviceJson command)
 {
-    const int logFrom = int(syncDevice().unavailableSteps.size());
-    const bool keepLocal = command.value("keepLocal", false);
+    const int logFrom = int(syncDevice().leftOutSteps.size());
+    syncDevice().lastFinished.clear();
+    const bool asked = command.value("keepLocal", false);
+    const bool keepLocal = syncDevice().swapDecisions ? !asked : asked;
     QCoro::Task<ChapterConflictResolutionResult> resolving =
         ChapterConflictResolutionUtil::_resolve(keepLocal, deviceText(command, "chapterId"));
     const ChapterConflictResolutionResult result = co_await resolving;
@@ -402,6 +344,7 @@ QCoro::Task<DeviceJson> deviceDump()
         {"volumes", QStringLiteral("SELECT * FROM book_volume ORDER BY id")},
         {"chapters", QStringLiteral("SELECT * FROM book_chapter ORDER BY id")},
         {"conflicts", QStringLiteral("SELECT * FROM book_chapter_conflict ORDER BY id")},
+        {"histories", QStringLiteral("SELECT * FROM book_chapter_history ORDER BY id")},
     };
     for (const auto &[name, sql] : tables) {
         QCoro::Task<core::SqlRows> reading = db.rawQuery(sql);
@@ -532,7 +475,7 @@ void readDeviceCommands()
     }
 }
 
-QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString deviceId, bool withoutChapters)
+QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString deviceId)
 {
     SyncDevice &device = syncDevice();
     device.host.setHandler(QStringLiteral("platform_device_id"),
@@ -555,7 +498,11 @@ QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString device
 
     AccountSessionSource::install(device.neighbours->account);
     SyncUtil::installNeighbours(device.neighbours);
-    SyncUtil::installRunSteps(std::make_shared<DeviceSyncSteps>(withoutChapters));
+    SyncUtil::installRunSteps(SyncRunSteps::production());
+    // The message of each finished run (the notice of what it left out, or "同步结束").
+    static EventSubscription finishedRuns = eventBus.on<SyncStateUpdateEvent>([](const SyncStateUpdateEvent &event) {
+        if (event.status == SyncStatus::finished) syncDevice().lastFinished = event.message;
+    });
     SyncUtil::setToastPresenter([](const QString &text) { std::fprintf(stderr, "toast: %s\n", qPrintable(text)); });
     device.neighbours->account->login(userId, QStringLiteral("token-%1").arg(userId));
     eventBus.fire(AccountSessionChangedEvent(device.neighbours->account->sessionGeneration()));
@@ -576,20 +523,22 @@ int main(int argc, char **argv)
     QString baseUrl;
     qint64 userId = 7;
     QString deviceId = QStringLiteral("sync-device");
-    bool withoutChapters = false;
+    quint64 idSeed = 0;
+    SyncDevice &device = syncDevice();
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--base-url")) baseUrl = args[i + 1];
         else if (args[i] == QLatin1String("--user")) userId = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--device-id")) deviceId = args[i + 1];
-        else if (args[i] == QLatin1String("--without-chapters")) withoutChapters = args[i + 1] == QLatin1String("yes");
+        else if (args[i] == QLatin1String("--swap-decisions")) device.swapDecisions = args[i + 1] == QLatin1String("yes");
+        else if (args[i] == QLatin1String("--id-seed")) idSeed = args[i + 1].toULongLong();
     }
+    if (idSeed != 0) IDUtil::setSourceForTesting(IDUtil::seededSource(idSeed));
     if (baseUrl.isEmpty()) {
-        std::fprintf(stderr, "usage: sync_device --base-url <url> [--user <id>] [--device-id <id>] [--without-chapters yes]\n");
+        std::fprintf(stderr, "usage: sync_device --base-url <url> [--user <id>] [--device-id <id>] [--swap-decisions yes] [--id-seed <n>]\n");
         return 2;
     }
 
-    SyncDevice &device = syncDevice();
     g_syncDeviceNextLogHandler = qInstallMessageHandler(syncDeviceLogHandler);
     device.time = std::make_shared<syncdevice::DeviceTime>(1767574800000);
     core::Clock::setInstance(device.time);
@@ -600,7 +549,7 @@ int main(int argc, char **argv)
     QObject::connect(&driver, &QTimer::timeout, &app, [] { syncDevice().time->stepToNextShortTimer(); });
     driver.start(1);
 
-    core::spawnDetached(startSyncDevice(baseUrl, userId, deviceId, withoutChapters), QStringLiteral("sync_device.start"));
+    core::spawnDetached(startSyncDevice(baseUrl, userId, deviceId), QStringLiteral("sync_device.start"));
     const int rc = app.exec();
     std::fflush(stdout);
     // Leave without tearing the singletons down under work still in flight.

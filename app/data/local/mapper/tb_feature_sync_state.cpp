@@ -20,3 +20,10 @@ QCoro::Task<qint64> TBFeatureSyncState::markInitializedImpl(TBFeatureSyncState s
     const core::SqlArgs args{feature, core::Clock::instance().nowMs()};
     co_return co_await self.rawInsert(sql, args);
 }
+
+QCoro::Task<qint64> TBFeatureSyncState::markUninitializedImpl(TBFeatureSyncState self, QString feature)
+{
+    const QString sql = QStringLiteral("DELETE FROM feature_sync_state WHERE feature=?");
+    const core::SqlArgs args{feature};
+    co_return co_await self.rawDelete(sql, args);
+}

@@ -16,8 +16,14 @@ public:
     // True only when a row exists and its `initialized` reads as the integer 1.
     QCoro::Task<bool> isInitialized(QString feature) const { return isInitializedImpl(*this, std::move(feature)); }
     QCoro::Task<qint64> markInitialized(QString feature) const { return markInitializedImpl(*this, std::move(feature)); }
+    // Takes the mark back: the feature is pulled in full again.
+    QCoro::Task<qint64> markUninitialized(QString feature) const
+    {
+        return markUninitializedImpl(*this, std::move(feature));
+    }
 
 private:
     static QCoro::Task<bool> isInitializedImpl(TBFeatureSyncState self, QString feature);
     static QCoro::Task<qint64> markInitializedImpl(TBFeatureSyncState self, QString feature);
+    static QCoro::Task<qint64> markUninitializedImpl(TBFeatureSyncState self, QString feature);
 };
