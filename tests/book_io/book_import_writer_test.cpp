@@ -12,6 +12,7 @@
 #include "data/local/writer_db.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/book_io/book_archive_import_parser.h"
+#include "utils/mind_map_node_marker_config.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +80,8 @@ BookArchiveData exported(const QString &bookId)
 // in the order the book lists them (status first; the archive carries no order of its own).
 BookArchiveData asImportedBack(BookArchiveData data)
 {
+    // The marker configuration comes back in its one written form.
+    data.mindMapMarkerJson = MindMapNodeMarkerConfig::decode(data.mindMapMarkerJson).encode();
     QList<BookArchiveForeshadowItemData> &items = data.foreshadowData.items;
     for (BookArchiveForeshadowItemData &item : items) {
         if (item.status == 2) continue;
