@@ -1,4 +1,4 @@
-// Seeded random bytes and texts through the import text decoder and the text book
+// Seeded random bytes and texts through the import text decoder and both text book
 // readers: each ends in a text or nothing, a book with numbered chapters, never in a
 // crash or an exception. Run it under AddressSanitizer (SORV_ASAN=1) as well.
 
@@ -6,6 +6,7 @@
 #include "utils/book_io/common_book_text_codec.h"
 #include "utils/book_io/common_book_text_reading.h"
 #include "utils/book_io/import_text.h"
+#include "utils/book_io/legacy_book_import_parser.h"
 
 #include <QStringEncoder>
 
@@ -143,6 +144,10 @@ TEST(BookTextFuzz, RandomBytesAndTextsEndInAResultOrNothing)
         expectReadableBook(book);
         ASSERT_NO_THROW(CommonBookTextCodec::hasBookHeader(input));
         expectNoBodyLineLost(input, book);
+        ASSERT_NO_THROW(LegacyBookImportParser::parse(input));
+        const BookEntity legacy = LegacyBookImportParser::parse(QStringLiteral("###书籍信息###\n") + input).book;
+        EXPECT_FALSE(legacy.id.value().isEmpty());
+        for (const VolumeEntityPtr &v : legacy.volumeList) EXPECT_FALSE(v->title.value().isEmpty());
     }
     // The generator is not just making garbage the decoder refuses.
     EXPECT_GT(decoded, kBookTextFuzzRounds / 4);
