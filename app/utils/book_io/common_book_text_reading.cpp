@@ -61,6 +61,19 @@ bool headingTextLongerThan(QStringView text, qsizetype limit)
     return false;
 }
 
+// Whether a trimmed line that starts with `first` could match any heading rule: every
+// rule's pattern opens with one of these characters (the numbered rule's leading "\s*"
+// finds no white space in a trimmed line). Most lines of prose are turned away here
+// without running a pattern.
+bool mayOpenBookHeading(QChar first)
+{
+    static const QStringView openers =
+        u"#第[卷章回节篇部话幕册序前楔引后尾终番附（(零〇○一二三四五六七八九十百千万两cCpPvVbBeEaA";
+    const char16_t c = first.unicode();
+    if ((c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９')) return true;
+    return openers.contains(first);
+}
+
 bool matchesBookTextPattern(BookTextPattern pattern, QStringView text)
 {
     return bookTextPattern(pattern).test(text);
@@ -188,7 +201,7 @@ std::optional<BookHeadingCandidate> CommonBookTextReading::_toHeadingCandidate(q
         if (headingTextLongerThan(t, kMaxMarkedHeadingVisibleLength)) return std::nullopt;
         return makeBookHeadingCandidate(index, t, BookHeadingKind::explicitMark, 10);
     }
-    if (headingTextLongerThan(t, kMaxHeadingVisibleLength)) return std::nullopt;
+    if (!mayOpenBookHeading(t.front()) || headingTextLongerThan(t, kMaxHeadingVisibleLength)) return std::nullopt;
 
     const QRegularExpressionMatch markdown = bookTextPattern(BookTextPattern::markdownTitle).match(t);
     if (markdown.hasMatch())
