@@ -58,32 +58,8 @@ qint64 processStatusKiB(const char *field)
     return 0;
 }
 
-// Runs `work` in the worker while this thread's loop turns; gives the wall time, the
-// worker's CPU time and the longest stall, in milliseconds.
-struct WorkerRun {
-    double wallMs = 0;
-    double cpuMs = 0;
-    qint64 maxStallMs = 0;
-};
-
-WorkerRun runInWorkerMeasured(std::function<void()> work)
-{
-    WorkerRun run;
-    qint64 cpuNs = 0;
-    auto measured = [&work, &cpuNs]() {
-        const qint64 start = bench::threadCpuNs();
-        work();
-        cpuNs = bench::threadCpuNs() - start;
-    };
-    QElapsedTimer wall;
-    wall.start();
-    bench::UiStallProbe probe;
-    bench::runTask(core::runInWorker(measured));
-    run.maxStallMs = probe.stop();
-    run.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    run.cpuMs = double(cpuNs) / 1e6;
-    return run;
-}
+using bench::runInWorkerMeasured;
+using bench::WorkerRun;
 
 void reportRun(benchmark::State &state, const char *name, const WorkerRun &run)
 {
