@@ -10,12 +10,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/worker_task.h"
 #include "data/local/tb_base.h"
 
 #include <algorithm>
 #include <ctime>
 #include <vector>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <optional>
 #include <type_traits>
@@ -93,6 +95,36 @@ inline qint64 threadCpuNs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// One piece of work run in the worker while this thread's loop turns: the wall time, the
+// worker's CPU time and the longest stall of this thread, in milliseconds.
+struct WorkerRun {
+    double wallMs = 0;
+    double cpuMs = 0; // the worker's, or the process's for whole tasks
+    qint64 maxStallMs = 0;
+    double uiCpuMs = 0; // this thread's meanwhile (the stall probe's own ticks included)
+};
+
+inline WorkerRun runInWorkerMeasured(std::function<void()> work)
+{
+    WorkerRun run;
+    qint64 cpuNs = 0;
+    auto measured = [&work, &cpuNs]() {
+        const qint64 start = threadCpuNs();
+        work();
+        cpuNs = threadCpuNs() - start;
+    };
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 uiStart = threadCpuNs();
+    UiStallProbe probe;
+    runTask(core::runInWorker(measured));
+    run.maxStallMs = probe.stop();
+    run.uiCpuMs = double(threadCpuNs() - uiStart) / 1e6;
+    run.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    run.cpuMs = double(cpuNs) / 1e6;
+    return run;
 }
 
 // The q-quantile (0..1) of the samples; 0 without samples.

@@ -21,12 +21,8 @@
 
 namespace bookiobench {
 
-struct WorkerRun {
-    double wallMs = 0;
-    double cpuMs = 0; // the worker's, or the process's for whole tasks
-    qint64 maxStallMs = 0;
-    double uiCpuMs = 0; // this thread's meanwhile (the stall probe's own ticks included)
-};
+using bench::runInWorkerMeasured;
+using bench::WorkerRun;
 
 // CPU time of every thread of the process, in nanoseconds.
 inline qint64 processCpuNs()
@@ -34,27 +30,6 @@ inline qint64 processCpuNs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-inline WorkerRun runInWorkerMeasured(std::function<void()> work)
-{
-    WorkerRun run;
-    qint64 cpuNs = 0;
-    auto measured = [&work, &cpuNs]() {
-        const qint64 start = bench::threadCpuNs();
-        work();
-        cpuNs = bench::threadCpuNs() - start;
-    };
-    QElapsedTimer wall;
-    wall.start();
-    const qint64 uiStart = bench::threadCpuNs();
-    bench::UiStallProbe probe;
-    bench::runTask(core::runInWorker(measured));
-    run.maxStallMs = probe.stop();
-    run.uiCpuMs = double(bench::threadCpuNs() - uiStart) / 1e6;
-    run.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    run.cpuMs = double(cpuNs) / 1e6;
-    return run;
 }
 
 inline void reportRun(benchmark::State &state, const std::string &name, const WorkerRun &run)

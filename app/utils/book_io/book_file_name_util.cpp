@@ -1,11 +1,8 @@
 #include "utils/book_io/book_file_name_util.h"
 
-namespace {
+#include "utils/book_io/import_text.h"
 
-bool isFileNameSpace(QChar c)
-{
-    return c.isSpace() || c == QChar(0xFEFF);
-}
+namespace {
 
 bool isForbiddenInFileName(QChar c)
 {
@@ -30,22 +27,18 @@ bool isForbiddenInFileName(QChar c)
 
 QString BookFileNameUtil::trim(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isFileNameSpace(text.at(begin))) ++begin;
-    while (end > begin && isFileNameSpace(text.at(end - 1))) --end;
-    return text.mid(begin, end - begin);
+    return ImportText::trim(text);
 }
 
 QString BookFileNameUtil::sanitize(const QString &text, const QString &fallback)
 {
-    QString s = trim(text);
+    QString s = ImportText::trim(text);
     for (QChar &c : s) {
         if (isForbiddenInFileName(c)) c = QLatin1Char('_');
     }
     qsizetype end = s.size();
     while (end > 0 && (s.at(end - 1) == QLatin1Char('.') || s.at(end - 1) == QLatin1Char(' '))) --end;
-    s = trim(s.left(end));
+    s = ImportText::trim(s.left(end));
     if (s.size() > kMaxLength) {
         qsizetype keep = kMaxLength;
         // Half a surrogate pair is no character at all; the file system would get "?".

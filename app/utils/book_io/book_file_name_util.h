@@ -14,6 +14,7 @@ public:
     // nothing is left.
     static QString sanitize(const QString &text, const QString &fallback = {});
 
-    // Trims white space (Unicode White_Space, U+3000 included) and U+FEFF at both ends.
+    // ImportText::trim, the one trim of imported and typed texts (white space and U+FEFF
+    // at both ends); kept here for the callers that check titles beside file names.
     static QString trim(const QString &text);
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // The general text form of a book: a header with the name and the author, then the
-// outlines and the body as plain lines. This file holds the writing side.
+// outlines and the body as plain lines. Reading accepts any text an author brings and
+// cuts it into chapters at the lines that look like headings.
 
 #include "entity/book/book_entity.h"
 
@@ -26,6 +27,16 @@ QString bookExportScopeLabel(BookExportScope scope);
 
 class CommonBookTextCodec {
 public:
+    // A new book (new ids) whose chapters outside volumes hold the whole body: an
+    // optional header (《name》 or 书名：name, then 作者：author) names it ("未命名"
+    // without one), and the body is cut at the lines chosen as headings; text before
+    // the first heading becomes "序言", a body without headings one chapter "正文".
+    // Heading lines of the Word import carry U+E000 "VREK-HEADING" U+E001 in front.
+    // No volumes, no outlines; never fails.
+    static BookEntity decode(const QString &text);
+    // Whether the text opens with a header that names the book.
+    static bool hasBookHeader(const QString &text);
+
     // The export text of a book read with its outlines, chapters and volumes (with
     // content), LF line ends:
     //   《name》 / 作者：author / an empty line,
