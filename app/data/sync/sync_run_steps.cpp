@@ -10,6 +10,7 @@
 #include "data/sync/sync_push_characters.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_push_plans.h"
+#include "data/sync/sync_repair_memos.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
 #include "entity/statistic/code_word_plan_entity.h"
@@ -201,6 +202,15 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
     case SyncPushStep::pushForeshadow: {
         QCoro::Task<bool> pushing = SyncPushCharacters::_pushForeshadow(engine, session);
         co_return co_await pushing;
+    }
+    case SyncPushStep::repairCloudDeletedLocalMemoGroups:
+    case SyncPushStep::repairCloudDeletedLocalMemoNotes:
+    case SyncPushStep::repairOrphanMemoNotes:
+    case SyncPushStep::repairOrphanMemoAssets: {
+        // The memo repairs never stop the push: what they repaired is for the log.
+        QCoro::Task<int> repairing = SyncRepairMemos::runBeforePush(step, engine, session);
+        co_await repairing;
+        co_return true;
     }
     default: break;
     }
