@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 namespace {
 
 using MemoRepairList = std::shared_ptr<SyncCloudMemoList>;
@@ -170,6 +172,42 @@ QCoro::Task<QList<MemoNoteEntity>> memoRepairDirtyLiveNotes(WriterSession sessio
     filter.isExpunged = false;
     QCoro::Task<QList<MemoNoteEntity>> reading = TBMemoNote(session).findMemoNoteList(filter);
     co_return co_await reading;
+}
+
+// What the two cloud-deletion steps differ in.
+struct MemoRepairDeletedKind {
+    SyncCloudMemoList::Kind list;
+    // A live row with the id exists here and has been synced.
+    std::function<QCoro::Task<bool>(QString id, WriterSession session)> syncedHere;
+    std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, QString id, WriterSession session)> remove;
+    QString deletedLine; // followed by the id
+    QString summaryLine; // %1: the count
+};
+
+// Each candidate that has reached the cloud and that the cloud no longer holds live is
+// deleted here; gives how many were.
+QCoro::Task<int> memoRepairCloudDeleted(std::shared_ptr<SyncUtil> engine, QStringList candidates,
+                                        MemoRepairDeletedKind kind, WriterSession session)
+{
+    const auto cloud = std::make_shared<SyncCloudMemoList>(kind.list);
+    MemoRepairAnswers answers;
+    int count = 0;
+    for (const QString &id : candidates) {
+        QCoro::Task<bool> checking = kind.syncedHere(id, session);
+        const bool syncedHere = co_await checking;
+        if (!syncedHere) continue;
+        QCoro::Task<std::optional<bool>> asking =
+            memoRepairCachedAnswer(&answers, id, [&] { return memoRepairHasActive(engine, cloud, id, session); });
+        const std::optional<bool> inCloud = co_await asking;
+        if (inCloud != false) continue;
+        QCoro::Task<bool> deleting = kind.remove(engine, id, session);
+        const bool deleted = co_await deleting;
+        if (!deleted) continue;
+        LogUtil::i(kind.deletedLine + id);
+        ++count;
+    }
+    if (count > 0) LogUtil::i(kind.summaryLine.arg(count));
+    co_return count;
 }
 
 } // namespace
@@ -471,26 +509,18 @@ QCoro::Task<int> SyncRepairMemos::_repairCloudDeletedLocalMemoGroupsBeforePush(s
         if (group.isSynced()) candidates.add(group.id);
     for (const MemoNoteEntity &note : notes) candidates.add(note.groupId);
 
-    const auto cloud = std::make_shared<SyncCloudMemoList>(SyncCloudMemoList::Kind::group);
-    MemoRepairAnswers answers;
-    int count = 0;
-    for (const QString &groupId : candidates.ids()) {
-        QCoro::Task<std::optional<MemoGroupEntity>> finding = _findActiveLocalMemoGroup(groupId, session);
-        const std::optional<MemoGroupEntity> local = co_await finding;
-        if (!local || !local->isSynced()) continue;
-        QCoro::Task<std::optional<bool>> asking = memoRepairCachedAnswer(
-            &answers, groupId, [&] { return _hasActiveCloudMemoGroup(engine, cloud, groupId, session); });
-        const std::optional<bool> inCloud = co_await asking;
-        if (inCloud != false) continue;
-        QCoro::Task<bool> deleting = _deleteCloudDeletedLocalMemoGroup(engine, groupId, session);
-        const bool deleted = co_await deleting;
-        if (!deleted) continue;
-        LogUtil::i(QStringLiteral("检测到云端已删除本地旧备忘录分组，上传前已清理本地分组和子数据: groupId=") + groupId);
-        ++count;
-    }
-    if (count > 0)
-        LogUtil::i(QStringLiteral("已清理%1个云端已删除的本地旧备忘录分组，避免旧设备重新上传已删除数据").arg(count));
-    co_return count;
+    MemoRepairDeletedKind kind{
+        .list = SyncCloudMemoList::Kind::group,
+        .syncedHere = [](QString id, WriterSession session) -> QCoro::Task<bool> {
+            QCoro::Task<std::optional<MemoGroupEntity>> finding = _findActiveLocalMemoGroup(id, session);
+            const std::optional<MemoGroupEntity> local = co_await finding;
+            co_return local && local->isSynced();
+        },
+        .remove = &_deleteCloudDeletedLocalMemoGroup,
+        .deletedLine = QStringLiteral("检测到云端已删除本地旧备忘录分组，上传前已清理本地分组和子数据: groupId="),
+        .summaryLine = QStringLiteral("已清理%1个云端已删除的本地旧备忘录分组，避免旧设备重新上传已删除数据")};
+    QCoro::Task<int> repairing = memoRepairCloudDeleted(std::move(engine), candidates.ids(), kind, session);
+    co_return co_await repairing;
 }
 
 QCoro::Task<int> SyncRepairMemos::_repairCloudDeletedLocalMemoNotesBeforePush(std::shared_ptr<SyncUtil> engine,
@@ -505,26 +535,18 @@ QCoro::Task<int> SyncRepairMemos::_repairCloudDeletedLocalMemoNotesBeforePush(st
         if (note.isSynced()) candidates.add(note.id);
     for (const MemoAssetEntity &asset : assets) candidates.add(asset.noteId);
 
-    const auto cloud = std::make_shared<SyncCloudMemoList>(SyncCloudMemoList::Kind::note);
-    MemoRepairAnswers answers;
-    int count = 0;
-    for (const QString &noteId : candidates.ids()) {
-        QCoro::Task<std::optional<MemoNoteEntity>> finding = _findActiveLocalMemoNote(noteId, session);
-        const std::optional<MemoNoteEntity> local = co_await finding;
-        if (!local || !local->isSynced()) continue;
-        QCoro::Task<std::optional<bool>> asking = memoRepairCachedAnswer(
-            &answers, noteId, [&] { return _hasActiveCloudMemoNote(engine, cloud, noteId, session); });
-        const std::optional<bool> inCloud = co_await asking;
-        if (inCloud != false) continue;
-        QCoro::Task<bool> deleting = _deleteCloudDeletedLocalMemoNote(engine, noteId, session);
-        const bool deleted = co_await deleting;
-        if (!deleted) continue;
-        LogUtil::i(QStringLiteral("检测到云端已删除本地旧备忘录条目，上传前已清理本地条目和资源: noteId=") + noteId);
-        ++count;
-    }
-    if (count > 0)
-        LogUtil::i(QStringLiteral("已清理%1条云端已删除的本地旧备忘录条目，避免旧设备重新上传已删除数据").arg(count));
-    co_return count;
+    MemoRepairDeletedKind kind{
+        .list = SyncCloudMemoList::Kind::note,
+        .syncedHere = [](QString id, WriterSession session) -> QCoro::Task<bool> {
+            QCoro::Task<std::optional<MemoNoteEntity>> finding = _findActiveLocalMemoNote(id, session);
+            const std::optional<MemoNoteEntity> local = co_await finding;
+            co_return local && local->isSynced();
+        },
+        .remove = &_deleteCloudDeletedLocalMemoNote,
+        .deletedLine = QStringLiteral("检测到云端已删除本地旧备忘录条目，上传前已清理本地条目和资源: noteId="),
+        .summaryLine = QStringLiteral("已清理%1条云端已删除的本地旧备忘录条目，避免旧设备重新上传已删除数据")};
+    QCoro::Task<int> repairing = memoRepairCloudDeleted(std::move(engine), candidates.ids(), kind, session);
+    co_return co_await repairing;
 }
 
 QCoro::Task<int> SyncRepairMemos::_repairOrphanMemoNotesBeforePush(std::shared_ptr<SyncUtil> engine,
