@@ -119,9 +119,17 @@ TEST_F(MemoRepair, AnOrphanNoteGetsItsGroupFromTheCloudOrGoesToNoGroup)
     addNote({.id = QStringLiteral("n-cloud"), .groupId = QStringLiteral("g-cloud"), .usn = 0});
     addNote({.id = QStringLiteral("n-cloud2"), .groupId = QStringLiteral("g-cloud"), .usn = 0});
     addNote({.id = QStringLiteral("n-blank"), .groupId = QStringLiteral("  "), .usn = 0});
+    // A group deleted here but live in the cloud is overwritten with the cloud's row.
+    const qint64 backUsn = putCloudGroup(QStringLiteral("g-back"), QStringLiteral("回来的分组"));
+    addGroup(QStringLiteral("g-back"), 2, 1, 1, QStringLiteral("已删除的分组"));
+    addNote({.id = QStringLiteral("n-back"), .groupId = QStringLiteral("g-back"), .usn = 0});
     testenv::LogCapture log;
 
     EXPECT_EQ(repair(S::repairOrphanMemoNotes), 1);
+    EXPECT_EQ(queryText(QStringLiteral("SELECT name||'/'||usn||'/'||dirty||'/'||expunged FROM memo_group "
+                                       "WHERE id='g-back'")),
+              QStringLiteral("回来的分组/%1/0/0").arg(backUsn));
+    EXPECT_EQ(queryText(QStringLiteral("SELECT groupId FROM memo_note WHERE id='n-back'")), QStringLiteral("g-back"));
     EXPECT_EQ(queryText(QStringLiteral("SELECT groupId||'/'||dirty FROM memo_note WHERE id='n-lost'")),
               QStringLiteral("/1"));
     EXPECT_EQ(queryText(QStringLiteral("SELECT name||'/'||usn||'/'||dirty||'/'||expunged FROM memo_group "
