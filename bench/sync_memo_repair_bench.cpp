@@ -7,6 +7,8 @@
 // BM_OrphanMemoRepairs: both orphan steps, from fresh local rows each time. Targets:
 // under 2 s; each step reads its cloud list once, 21 requests for 2,000 rows in pages
 // of 100 (counters "groupRequests" and "noteRequests"), instead of one read per parent.
+// Each repaired row is its own transaction (400 commits a pass), so the wall time
+// follows the disk's sync latency: set TMPDIR to a memory file system to leave it out.
 
 #include "bench_support.h"
 #include "sync_neighbours_double.h"
@@ -165,5 +167,7 @@ void BM_OrphanMemoRepairs(benchmark::State &state)
     state.counters["noteRequests"] = noteRequests;
 }
 BENCHMARK(BM_OrphanMemoRepairs)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// The same with the process's CPU time (the database thread and the fake service's too).
+BENCHMARK(BM_OrphanMemoRepairs)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
