@@ -243,7 +243,9 @@ Reply SyncRecords::pullReply(const Request &request, const QString &kind) const
     const auto user = m_userOf(request);
     if (!user) return syncUnauthorised();
     if (faults.refusePulls) return Reply::envelope(500, QStringLiteral("服务器繁忙"));
-    const qint64 after = faults.stalePages ? 0 : syncQueryInt(request, "afterUsn", 0);
+    if (faults.unavailablePullKinds.contains(kind)) return Reply::json(503, {{"status", 503}});
+    const bool stale = faults.stalePages || faults.stalePageKinds.contains(kind);
+    const qint64 after = stale ? 0 : syncQueryInt(request, "afterUsn", 0);
     const qint64 count = std::max<qint64>(1, syncQueryInt(request, "count", 100));
     const QList<nlohmann::ordered_json> source =
         kind == QLatin1String("trash") ? trash(*user) : records(*user, kind);

@@ -83,6 +83,9 @@ public:
         bool fractionalUsnInPage = false; // … carries a usn of 2.5
         bool holdPulls = false;     // pulls wait for the test (release with pullReply)
         bool refusePulls = false;   // pulls answer status 500 "服务器繁忙"
+        // Only the pulls of these kinds: pages that ignore the cursor; HTTP 503.
+        QSet<QString> stalePageKinds;
+        QSet<QString> unavailablePullKinds;
     };
 
     // Chapter pushes that came without a gzip body (refused with 400 "参数错误").

@@ -11,6 +11,7 @@
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_push_mind_maps.h"
 #include "data/sync/sync_push_plans.h"
+#include "data/sync/sync_repair_memos.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
 #include "entity/statistic/code_word_plan_entity.h"
@@ -40,6 +41,15 @@ QCoro::Task<bool> runStepPushCodeWordPlan(std::shared_ptr<SyncUtil> engine, Writ
 {
     QCoro::Task<bool> pushing = SyncPushPlans::_pushCodeWordPlan(std::move(engine), session);
     co_return co_await pushing;
+}
+
+// The memo repairs never stop the push: what they repaired is for the log.
+template <SyncPushStep repair>
+QCoro::Task<bool> runStepRepairMemos(std::shared_ptr<SyncUtil> engine, WriterSession session)
+{
+    QCoro::Task<int> repairing = SyncRepairMemos::runBeforePush(repair, std::move(engine), session);
+    co_await repairing;
+    co_return true;
 }
 
 QCoro::Task<bool> runStepPushMindMap(std::shared_ptr<SyncUtil> engine, WriterSession session)
@@ -77,11 +87,11 @@ const std::vector<SyncPushTableEntry> &syncPushTable()
         {S::pushLiveChapters, runChapterPushStep<false>, "章节"},
         {S::pushStatistic, runEngineStep<&SyncUtil::_pushStatistic>, "码字统计"},
         {S::pushCodeWordPlan, runStepPushCodeWordPlan, "码字计划"},
-        {S::repairCloudDeletedLocalMemoGroups, nullptr, memo, false},
+        {S::repairCloudDeletedLocalMemoGroups, runStepRepairMemos<S::repairCloudDeletedLocalMemoGroups>, memo, false},
         {S::pushMemoGroup, nullptr, memo},
-        {S::repairCloudDeletedLocalMemoNotes, nullptr, memo, false},
-        {S::repairOrphanMemoNotes, nullptr, memo, false},
-        {S::repairOrphanMemoAssets, nullptr, memo, false},
+        {S::repairCloudDeletedLocalMemoNotes, runStepRepairMemos<S::repairCloudDeletedLocalMemoNotes>, memo, false},
+        {S::repairOrphanMemoNotes, runStepRepairMemos<S::repairOrphanMemoNotes>, memo, false},
+        {S::repairOrphanMemoAssets, runStepRepairMemos<S::repairOrphanMemoAssets>, memo, false},
         {S::uploadMemoImages, nullptr, memo},
         {S::pushMemoNote, nullptr, memo},
         {S::pushMemoAsset, nullptr, memo},
