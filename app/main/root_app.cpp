@@ -11,6 +11,7 @@
 #include "core/router.h"
 #include "core/async.h"
 #include "core/singletons.h"
+#include "data/book_io/book_ie_util.h"
 #include "data/sync/sync_util.h"
 #include "utils/app_exit_util.h"
 #include "utils/pc_screen_util.h"
@@ -136,6 +137,7 @@ void RootApp::install(QWidget *mainWindow)
                               services.isResolvingConflictChapter = [](const QString &chapterId) {
                                   return SyncUtil::exists() && SyncUtil::instance().isResolvingConflictChapter(chapterId);
                               };
+                              services.formatChapterContent = &BookIEUtil::formatChapterContent;
                               services.characterHighlighterFactory = [](EditorCharacterHighlighter::Params params)
                                   -> std::shared_ptr<EditorCharacterHighlighter> {
                                   return CharacterHighlightController::create(std::move(params));

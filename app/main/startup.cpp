@@ -5,6 +5,7 @@
 #include "core/locator.h"
 #include "data/account/account.h"
 #include "data/account/login_session.h"
+#include "data/book_io/book_archive_exporter.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/guest_migration/guest_data_hooks.h"
 #include "data/sync/content_visibility_sync.h"
@@ -185,6 +186,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("keyboardSounds"), pendingSubsystem),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
             putGlobalLogic();
+            // The archive writer of the daily backup, the guest-data backup and the export,
+            // in place before the main page's start-up tasks run the daily backup.
+            BookArchiveExporter::install(std::make_shared<BookArchiveExporter>());
             // The main page's reminder badge and the scope that keeps its counts fresh.
             MainPage::setReminderParts(personalReminderParts());
             // Every open editor's text is written before an account switch and before exit.

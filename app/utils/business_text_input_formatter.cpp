@@ -138,12 +138,21 @@ TextEditingValue BusinessTextInputFormatter::formatEditUpdate(const TextEditingV
 TextEditingValue BusinessTextInputFormatter::decide(CompositionMemory &memory, const TextEditingValue &oldValue,
                                                     const TextEditingValue &newValue) const
 {
-    return decideLimitedEdit(memory, oldValue, newValue, [this](const TextEditingValue &base, const TextEditingValue &next) {
-        if (next.text == base.text || !m_maxLength || *m_maxLength < 0) return true;
-        if (!BusinessText::validate(next.text, *m_maxLength, QStringLiteral("内容"), m_storageKey, base.text)) return true;
-        if (m_onRefused) m_onRefused(base);
-        return false;
-    });
+    std::optional<TextEditingValue> shaped;
+    const TextEditingValue decided =
+        decideLimitedEdit(memory, oldValue, newValue, [this, &shaped](const TextEditingValue &base, const TextEditingValue &next) {
+            const TextEditingValue candidate = m_shaper ? m_shaper(base, next) : next;
+            if (candidate != next) shaped = candidate;
+            if (candidate.text == base.text || !m_maxLength || *m_maxLength < 0) return true;
+            if (!BusinessText::validate(candidate.text, *m_maxLength, QStringLiteral("内容"), m_storageKey, base.text))
+                return true;
+            shaped.reset();
+            if (m_onRefused) m_onRefused(base);
+            return false;
+        });
+    // Taken in its shaped form.
+    if (shaped && decided == newValue) return *shaped;
+    return decided;
 }
 
 TextEditingValue BusinessTextInputFormatter::currentValue(const QString &preedit) const

@@ -49,6 +49,12 @@ public:
     // why). A refusal may be reported more than once for one keystroke: the field's
     // validator may ask again.
     void setOnRefused(std::function<void(const TextEditingValue &kept)> callback) { m_onRefused = std::move(callback); }
+    // Turns every committed edit (from the value before it) into the value the field
+    // should take, before the limits are checked; the limits still refuse what it
+    // gives when that does not fit. Title fields join pasted lines and cut a paste to
+    // the limit this way (TitleInputRules).
+    using EditShaper = std::function<TextEditingValue(const TextEditingValue &base, const TextEditingValue &next)>;
+    void setEditShaper(EditShaper shaper) { m_shaper = std::move(shaper); }
 
     // The value the field takes after an edit from `oldValue` to `newValue`: the new
     // value, or the value before the composition (or before the edit) when the new
@@ -107,4 +113,5 @@ private:
     QString m_eventPreedit;        // the preedit of the input-method event being applied
     bool m_restoring = false;
     std::function<void(const TextEditingValue &)> m_onRefused;
+    EditShaper m_shaper;
 };

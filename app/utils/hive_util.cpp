@@ -16,6 +16,7 @@
 #include "core/json/json.h"
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -58,6 +59,9 @@ struct Change {
 struct WriteOp {
     std::vector<Change> changes;
     core::Completer<void> done;
+    // After the commit the file is rewritten and its log emptied, so that removed values
+    // are gone from the disk too (secrets an older release kept here).
+    bool compact = false;
 };
 
 struct Finished {
@@ -200,13 +204,14 @@ public:
     const QMap<QString, HiveValue> &mirror() const { return m_mirror; }
 
     // Applies the changes to the mirror now and commits them on the writer thread.
-    core::Completer<void> write(std::vector<Change> changes);
+    core::Completer<void> write(std::vector<Change> changes, bool compact = false);
 
 private:
     void openDatabase();
     void loadMirror();
     void run();
     std::exception_ptr commit(const std::vector<Change> &changes);
+    std::exception_ptr compact();
     // Completes the finished writes; a failed commit is also logged (and reported) once,
     // since a caller may have dropped its Task.
     void deliver(bool logFailures);
@@ -381,13 +386,13 @@ void HiveStore::loadMirror()
     }
 }
 
-core::Completer<void> HiveStore::write(std::vector<Change> changes)
+core::Completer<void> HiveStore::write(std::vector<Change> changes, bool compact)
 {
     for (const Change &change : changes) {
         if (change.value) m_mirror.insert(change.key, *change.value);
         else m_mirror.remove(change.key);
     }
-    WriteOp op{std::move(changes), {}};
+    WriteOp op{std::move(changes), {}, compact};
     core::Completer<void> done = op.done;
     {
         std::lock_guard lock(m_mutex);
@@ -418,10 +423,13 @@ void HiveStore::run()
         for (const WriteOp &op : batch)
             changes.insert(changes.end(), op.changes.begin(), op.changes.end());
         const std::exception_ptr error = commit(changes);
+        const bool compacting =
+            !error && std::any_of(batch.begin(), batch.end(), [](const WriteOp &op) { return op.compact; });
+        const std::exception_ptr compactError = compacting ? compact() : nullptr;
         bool post = false;
         {
             std::lock_guard lock(m_mutex);
-            for (WriteOp &op : batch) m_finished.push_back(Finished{op.done, error});
+            for (WriteOp &op : batch) m_finished.push_back(Finished{op.done, op.compact && !error ? compactError : error});
             if (!m_deliveryPosted && !stopping) {
                 m_deliveryPosted = true;
                 post = true;
@@ -473,6 +481,17 @@ std::exception_ptr HiveStore::commit(const std::vector<Change> &changes)
     return std::make_exception_ptr(HiveError(QStringLiteral("设置写入失败：%1").arg(text)));
 }
 
+std::exception_ptr HiveStore::compact()
+{
+    // The log first (it may hold the old pages), then the file rebuilt without its free
+    // pages, then the log of the rebuild folded in and emptied.
+    bool ok = exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)") == SQLITE_OK;
+    ok = ok && exec(m_db, "VACUUM") == SQLITE_OK;
+    ok = ok && exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)") == SQLITE_OK;
+    if (ok) return nullptr;
+    return std::make_exception_ptr(HiveError(QStringLiteral("设置存储整理失败：%1").arg(sqliteText(m_db))));
+}
+
 void HiveStore::deliver(bool logFailures)
 {
     std::vector<Finished> finished;
@@ -494,7 +513,7 @@ void HiveStore::deliver(bool logFailures)
     }
 }
 
-core::Completer<void> writeChanges(std::vector<Change> changes)
+core::Completer<void> writeChanges(std::vector<Change> changes, bool compact = false)
 {
     auto &store = storeSlot();
     if (!store) {
@@ -502,7 +521,7 @@ core::Completer<void> writeChanges(std::vector<Change> changes)
         failed.fail(std::make_exception_ptr(std::logic_error("设置存储尚未打开：HiveUtil::init 之前不能读写设置")));
         return failed;
     }
-    return store->write(std::move(changes));
+    return store->write(std::move(changes), compact);
 }
 
 template<typename T>
@@ -717,4 +736,9 @@ QCoro::Task<> HiveUtil::setStrings(const QMap<QString, QString> &values) const
 QCoro::Task<> HiveUtil::remove(const QString &key) const
 {
     return writeChanges({Change{key, std::nullopt}}).future();
+}
+
+QCoro::Task<> HiveUtil::eraseSecret(const QString &key) const
+{
+    return writeChanges({Change{key, std::nullopt}}, true).future();
 }

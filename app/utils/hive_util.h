@@ -123,4 +123,7 @@ public:
     QCoro::Task<> setStrings(const QMap<QString, QString> &values) const;
     // Removing a missing key is not an error.
     QCoro::Task<> remove(const QString &key) const;
+    // Removes the key and then rewrites the store's file and empties its log, so that
+    // the old value is gone from the disk as well (for a secret that must not linger).
+    QCoro::Task<> eraseSecret(const QString &key) const;
 };

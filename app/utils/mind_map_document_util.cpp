@@ -1,5 +1,7 @@
 #include "utils/mind_map_document_util.h"
 
+#include "utils/business_text.h"
+
 #include <functional>
 
 namespace {
@@ -33,7 +35,86 @@ Json &rootOf(Json &document)
     return document["data"]["nodeData"];
 }
 
+qsizetype utf8CodePoints(const std::string &text)
+{
+    qsizetype count = 0;
+    for (const char c : text)
+        if ((uchar(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+bool isBlankDocumentText(const std::string &text)
+{
+    for (const QChar c : QString::fromStdString(text))
+        if (!c.isSpace() && c != QChar(0xFEFF)) return false;
+    return true;
+}
+
+// A present value under `key` (null counts as absent).
+const Json *documentField(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+bool isDocumentId(const Json *value)
+{
+    if (!value || !value->is_string()) return false;
+    const std::string &text = value->get_ref<const std::string &>();
+    return !isBlankDocumentText(text) && utf8CodePoints(text) <= 64;
+}
+
+struct MindMapNodeCheck {
+    QSet<QString> ids;
+    int nodes = 0;
+};
+
+bool isValidMindMapNode(const Json &node, int depth, MindMapNodeCheck &check)
+{
+    if (depth > MindMapDocumentUtil::kMaxDepth || ++check.nodes > MindMapDocumentUtil::kMaxNodes) return false;
+    const Json *id = documentField(node, "id");
+    if (!isDocumentId(id)) return false;
+    const QString idText = QString::fromStdString(id->get<std::string>());
+    if (check.ids.contains(idText)) return false;
+    check.ids.insert(idText);
+    const Json *topic = documentField(node, "topic");
+    if (!topic || !topic->is_string() || BusinessText::length(QString::fromStdString(topic->get<std::string>())) > 500)
+        return false;
+    if (const Json *binding = documentField(node, "binding")) {
+        if (!binding->is_object()) return false;
+        const Json *type = documentField(*binding, "type");
+        if (!type || (*type != "chapter" && *type != "outline")) return false;
+        if (!isDocumentId(documentField(*binding, "targetId"))) return false;
+    }
+    if (const Json *children = documentField(node, "children")) {
+        if (!children->is_array()) return false;
+        for (const Json &child : *children)
+            if (!child.is_object() || !isValidMindMapNode(child, depth + 1, check)) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool MindMapDocumentUtil::isValidDocument(const QString &documentJson)
+{
+    if (BusinessText::bytes(documentJson) > kMaxDocumentBytes) return false;
+    const std::optional<Json> document = parse(documentJson);
+    if (!document) return false;
+    const Json *version = documentField(*document, "schemaVersion");
+    if (!version || !version->is_number() || *version != 1) return false;
+    for (const char *key : {"template", "style"}) {
+        const Json *value = documentField(*document, key);
+        if (value && (!value->is_string() || utf8CodePoints(value->get<std::string>()) > 50)) return false;
+    }
+    MindMapNodeCheck check;
+    return isValidMindMapNode((*document)["data"]["nodeData"], 1, check);
+}
+
+void MindMapDocumentUtil::forEachNode(Json &document, const std::function<void(Json &)> &visit)
+{
+    walk(rootOf(document), visit);
+}
 
 std::optional<nlohmann::ordered_json> MindMapDocumentUtil::parse(const QString &documentJson)
 {

@@ -11,15 +11,33 @@
 
 #include "core/json/json.h"
 
+#include <functional>
 #include <optional>
 
 class MindMapDocumentUtil {
 public:
     static constexpr const char *kMarkerPrefix = "vrek-node-marker:";
 
+    static constexpr qsizetype kMaxDocumentBytes = 2'097'152;
+    static constexpr int kMaxDepth = 32;
+    static constexpr int kMaxNodes = 1000;
+
+    // Whether a stored document is sound: at most 2 MiB of UTF-8, schemaVersion 1,
+    // "template" and "style" texts of at most 50 code points when given, and a root
+    // node at data.nodeData whose tree is at most 32 deep and 1000 nodes large, every
+    // node with a unique non-blank "id" (at most 64 code points) and a text "topic" (at
+    // most 500 visible characters), an optional "binding" object of type "chapter" or
+    // "outline" with a non-blank "targetId" (at most 64 code points) and optional
+    // "children", an array of objects.
+    static bool isValidDocument(const QString &documentJson);
+
     // The parsed document when it is an object with an object at data.nodeData.
     static std::optional<nlohmann::ordered_json> parse(const QString &documentJson);
     static QString encode(const nlohmann::ordered_json &document);
+    // Visits every node of a parsed document depth first, each node before its
+    // children, descending only into the objects of "children" arrays.
+    static void forEachNode(nlohmann::ordered_json &document,
+                            const std::function<void(nlohmann::ordered_json &node)> &visit);
 
     // Nodes carrying at least one marker in the set.
     static int countNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds);

@@ -1,6 +1,7 @@
 #include "widget/overflow_tooltip_text.h"
 
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/text_block.h"
 
 #include <QCursor>
@@ -72,7 +73,7 @@ void OverflowTooltipText::enterEvent(QEnterEvent *event)
     m_tooltipTimer = core::Scheduler::instance().after(kTooltipDelayMs, [this] {
         if (!underMouse() && !rect().contains(mapFromGlobal(QCursor::pos()))) return;
         m_shownTooltip = m_params.text;
-        QToolTip::showText(mapToGlobal(QPoint(0, height())), m_params.text, this);
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), PlainTextLabel::toolTip(m_params.text), this);
     }, this);
 }
 

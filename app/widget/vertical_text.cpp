@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 VerticalText::VerticalText(QString text, double maxHeight, VerticalTextStyle style, Qt::LayoutDirection direction)
     : m_text(std::move(text)), m_maxHeight(maxHeight), m_style(std::move(style)), m_direction(direction)
 {
@@ -39,6 +41,45 @@ QList<QPointF> VerticalText::characterPositions() const
         y += kAdvanceFactor * h;
     }
     return out;
+}
+
+double VerticalText::extent() const
+{
+    const QList<QPointF> at = characterPositions();
+    if (at.isEmpty()) return 0;
+    if (m_direction == Qt::RightToLeft) {
+        double left = 0;
+        for (const QPointF &point : at) left = std::min(left, point.x());
+        return -left;
+    }
+    double right = 0;
+    for (const QPointF &point : at) right = std::max(right, point.x() + m_columnWidth);
+    return right;
+}
+
+QString VerticalText::fitted(const QString &text, double maxHeight, const VerticalTextStyle &style,
+                             Qt::LayoutDirection direction, double maxWidth)
+{
+    const VerticalText whole(text, maxHeight, style, direction);
+    if (whole.extent() <= maxWidth) return text;
+    // The longest start that fits with the ellipsis after it (the columns only grow
+    // with more characters, so a halving search finds it).
+    static const QString ellipsis = QStringLiteral("︙");
+    const QStringList chars = whole.characters();
+    const auto fits = [&](int count) {
+        return VerticalText(QStringList(chars.mid(0, count)).join(QString()) + ellipsis, maxHeight, style, direction)
+                   .extent()
+            <= maxWidth;
+    };
+    if (!fits(0)) return QString();
+    int low = 0;
+    int high = int(chars.size()) - 1;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fits(mid)) low = mid;
+        else high = mid - 1;
+    }
+    return QStringList(chars.mid(0, low)).join(QString()) + ellipsis;
 }
 
 void VerticalText::paint(QPainter &p, QPointF origin) const

@@ -30,6 +30,13 @@ public:
 
     // The widest single character (whole code points).
     double columnWidth() const { return m_columnWidth; }
+    // How far the columns reach from the origin (rightwards left to right, leftwards
+    // right to left).
+    double extent() const;
+    // `text` as it fits within `maxWidth` of columns: whole, or cut at a character with
+    // a vertical ellipsis in place of the rest (empty when not even that fits).
+    static QString fitted(const QString &text, double maxHeight, const VerticalTextStyle &style,
+                          Qt::LayoutDirection direction, double maxWidth);
     // Where each character's box starts, relative to the origin, in text order.
     QList<QPointF> characterPositions() const;
     // The characters as painted (a surrogate pair is one).

@@ -8,6 +8,7 @@
 #include "utils/hive_util.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 
@@ -142,8 +143,14 @@ TEST_F(AccountTest, ALegacyTokenInTheSettingsMovesToTheStoreOnceAndNoLogHoldsIt)
     testenv::await(account->loadCache());
     EXPECT_TRUE(account->isLogin());
     EXPECT_EQ(keychain->stored, token);
-    EXPECT_EQ(setting(Account::kTokenKey), QString());
-    EXPECT_TRUE(HiveUtil().containsKey(QString::fromLatin1(Account::kTokenKey))) << "written empty, not removed";
+    EXPECT_FALSE(HiveUtil().containsKey(QString::fromLatin1(Account::kTokenKey))) << "removed, not blanked";
+    testenv::await(HiveUtil::flush());
+    // Nor is it left in the settings file's free pages or its log.
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile file(HiveUtil::filePath() + suffix);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        EXPECT_FALSE(file.readAll().contains(token.toUtf8())) << "the token is still in settings" << suffix.toStdString();
+    }
 
     // The next start reads it from the store.
     restart();

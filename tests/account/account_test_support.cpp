@@ -32,6 +32,7 @@ public:
 QCoro::Task<QString> FakeKeychain::read()
 {
     ++reads;
+    if (timesOut) throw TokenStoreUnavailable(QStringLiteral("系统密钥服务无响应"), true);
     if (!available) throw TokenStoreUnavailable(QStringLiteral("系统密钥服务不可用: 没有会话总线"));
     co_return stored;
 }
@@ -39,6 +40,7 @@ QCoro::Task<QString> FakeKeychain::read()
 QCoro::Task<> FakeKeychain::write(QString token)
 {
     ++writes;
+    if (timesOut) throw TokenStoreUnavailable(QStringLiteral("系统密钥服务无响应"), true);
     if (!available) throw TokenStoreUnavailable(QStringLiteral("系统密钥服务不可用: 没有会话总线"));
     stored = token;
     co_return;

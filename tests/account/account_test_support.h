@@ -38,6 +38,8 @@ public:
     QCoro::Task<> write(QString token) override;
 
     bool available = true;
+    // Does not answer in time (a locked keyring waiting for a prompt).
+    bool timesOut = false;
     QString stored;
     int reads = 0;
     int writes = 0;

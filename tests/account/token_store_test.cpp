@@ -110,6 +110,84 @@ TEST_F(AccountTest, TheChoiceOfStoreIsKeptForTheNextStart)
     }
 }
 
+TEST_F(AccountTest, ASecretServiceThatDoesNotAnswerInTimeIsGivenUpForThatRunOnly)
+{
+    // A login while the service keeps quiet: the token goes to the file for now.
+    keychain->timesOut = true;
+    {
+        TokenStoreChoice choice(keychain, tokenFile);
+        testenv::await(choice.write(QStringLiteral("newest-token")));
+        EXPECT_EQ(choice.kind(), QStringLiteral("file"));
+        EXPECT_EQ(testenv::await(choice.read()), QStringLiteral("newest-token"));
+    }
+    EXPECT_NE(setting(TokenStoreChoice::kChoiceKey), QStringLiteral("file")) << "not given up for good";
+    EXPECT_EQ(testenv::await(tokenFile->read()), QStringLiteral("newest-token"));
+
+    // The next start: the service answers (holding an older token); the newest one
+    // moves to it and leaves the file.
+    keychain->timesOut = false;
+    keychain->stored = QStringLiteral("older-token");
+    {
+        TokenStoreChoice choice(keychain, tokenFile);
+        EXPECT_EQ(testenv::await(choice.read()), QStringLiteral("newest-token"));
+        EXPECT_EQ(choice.kind(), QStringLiteral("keychain"));
+    }
+    EXPECT_EQ(keychain->stored, QStringLiteral("newest-token"));
+    EXPECT_EQ(testenv::await(tokenFile->read()), QString());
+    EXPECT_FALSE(QFileInfo::exists(tokenFile->filePath()));
+
+    // A start at which the service does not answer reads the file (empty now) and is
+    // asked again at the start after.
+    keychain->timesOut = true;
+    {
+        TokenStoreChoice choice(keychain, tokenFile);
+        EXPECT_EQ(testenv::await(choice.read()), QString());
+    }
+    keychain->timesOut = false;
+    TokenStoreChoice choice(keychain, tokenFile);
+    EXPECT_EQ(testenv::await(choice.read()), QStringLiteral("newest-token"));
+    EXPECT_EQ(setting(TokenStoreChoice::kChoiceKey), QStringLiteral("keychain"));
+}
+
+TEST_F(AccountTest, ALogoutRemovesTheTokenWhereverItIsKept)
+{
+    struct Case {
+        const char *name;
+        QString storedChoice;
+        bool keychainTimesOut; // during the logout
+        QString inKeychain;
+        QString inFile;
+    };
+    const Case cases[] = {
+        {"secret service in use, an older copy in the file", QStringLiteral("keychain"), false,
+         QStringLiteral("tok-k"), QStringLiteral("tok-f")},
+        {"file in use, an older copy in the secret service", QStringLiteral("file"), false, QStringLiteral("tok-k"),
+         QStringLiteral("tok-f")},
+        {"the secret service does not answer at the logout", QStringLiteral("keychain"), true,
+         QStringLiteral("tok-k"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::await(HiveUtil().setString(QString::fromLatin1(TokenStoreChoice::kChoiceKey), c.storedChoice));
+        testenv::await(HiveUtil().remove(QString::fromLatin1(TokenStoreChoice::kPendingKey)));
+        keychain->timesOut = false;
+        keychain->stored = c.inKeychain;
+        testenv::await(tokenFile->write(c.inFile));
+        {
+            TokenStoreChoice choice(keychain, tokenFile);
+            keychain->timesOut = c.keychainTimesOut;
+            testenv::await(choice.write(QString()));
+            clock->runPending();
+            EXPECT_EQ(testenv::await(tokenFile->read()), QString());
+        }
+        // Whatever the next start finds, it is no token.
+        keychain->timesOut = false;
+        TokenStoreChoice next(keychain, tokenFile);
+        EXPECT_EQ(testenv::await(next.read()), QString());
+        EXPECT_EQ(keychain->stored, QString());
+    }
+}
+
 TEST_F(AccountTest, ATokenThatCannotBeStoredAnywhereFailsTheLoginAndKeepsTheGuest)
 {
     addUser(7, QStringLiteral("青山"));

@@ -1,5 +1,6 @@
-// What start-up wires: the trash's timed clean-up, the route observer of the pages,
-// and the containment of errors raised in scheduled callbacks.
+// What start-up wires: the archive writer of the backups, the trash's timed clean-up,
+// the route observer of the pages, and the containment of errors raised in scheduled
+// callbacks.
 
 #include "await.h"
 #include "test_env.h"
@@ -8,18 +9,25 @@
 #include "core/async.h"
 #include "core/route_observer.h"
 #include "core/router.h"
+#include "data/book_io/book_archive_exporter.h"
+#include "data/local/bak_util.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
 #include "main/root_app.h"
 #include "main/startup.h"
+#include "utils/book_io/book_archive_codec.h"
 #include "utils/hive_util.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -46,6 +54,38 @@ private:
 };
 
 } // namespace
+
+TEST(StartupWiring, TheDailyBackupWritesArchivesWithTheWriterStartUpInstalls)
+{
+    auto time = testenv::VirtualTime::install();
+    class StandIn : public BookArchiveExporter {};
+    BookArchiveExporter::install(std::make_shared<StandIn>());
+    testenv::await(TBBase(WriterSession::capture())
+                       .rawInsert(QStringLiteral("INSERT INTO book(id, groupId, name, author, sort, usn, dirty, expunged, "
+                                                 "createdAt, updatedAt, deletedAt) VALUES('b1', '', '长夜', '某人', 0, 0, 1, "
+                                                 "0, 1, 1, 0)")));
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    appmain::Startup startup(&window);
+    for (auto &s : startup.steps()) {
+        if (s.name == QLatin1String("settingsStore") || s.name == QLatin1String("globalLogic")) continue;
+        s.run = []() -> QCoro::Task<> { co_return; };
+    }
+    ASSERT_TRUE(testenv::await(startup.run()));
+    const std::shared_ptr<BookArchiveExporter> writer = BookArchiveExporter::installed();
+    EXPECT_EQ(typeid(*writer), typeid(BookArchiveExporter));
+
+    // "专用格式" is the default form.
+    EXPECT_EQ(testenv::await(BakUtil::doOnceBak(true)).succeeded, 1);
+    QDirIterator files(testenv::await(BakUtil::getBakDirectory()), {QStringLiteral("*.vrekbook")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(files.hasNext());
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<BookArchiveData> read = BookArchiveCodec::decode(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, QStringLiteral("长夜"));
+}
 
 TEST(StartupWiring, AnExpiredTrashedChapterIsErasedByTheCheckFiveSecondsAfterStartUp)
 {

@@ -13,6 +13,7 @@
 #include "data/book_io/book_archive_exporter.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_session.h"
+#include "utils/book_io/book_archive_codec.h"
 #include "utils/format_error.h"
 #include "utils/hive_util.h"
 

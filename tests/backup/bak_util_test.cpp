@@ -57,7 +57,7 @@ TEST_F(DailyBackup, ManualRunWritesOneFilePerLiveBookInTheChosenForm)
         {true, {"a_b_c-b3-专用格式.vrekbook", "短歌-b2-专用格式.vrekbook", "长夜-b1-专用格式.vrekbook"}},
     };
     seedLibrary();
-    auto archive = installArchive();
+    time->advance(123); // the folder's name carries the milliseconds
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dedicated);
         run(BakUtil::modifyBakFormat(c.dedicated));
@@ -68,11 +68,24 @@ TEST_F(DailyBackup, ManualRunWritesOneFilePerLiveBookInTheChosenForm)
         EXPECT_EQ(BakUtil::lastBakTime(), nowText());
 
         const QString folder = onlyRunFolder();
-        EXPECT_EQ(QFileInfo(folder).fileName(), TimeUtil::format(time->nowMs(), QStringLiteral("yyyy-MM-dd HH-mm-ss-SSS")));
+        EXPECT_EQ(QFileInfo(folder).fileName(),
+                  TimeUtil::format(time->nowMs(), QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral("-123"));
         EXPECT_EQ(filesIn(folder), c.files);
         if (c.dedicated) {
-            EXPECT_EQ(readUtf8(folder + QStringLiteral("/长夜-b1-专用格式.vrekbook")),
-                      QStringLiteral("###VREK-BOOK-ARCHIVE###\n长夜:2"));
+            // The real writer's archive, read back by the archive reader.
+            const std::optional<BookArchiveData> read =
+                BookArchiveCodec::decode(readUtf8(folder + QStringLiteral("/长夜-b1-专用格式.vrekbook")));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->name, QStringLiteral("长夜"));
+            EXPECT_EQ(read->author, QStringLiteral("某人"));
+            ASSERT_EQ(read->outlines.size(), 1);
+            EXPECT_EQ(read->outlines[0].content, QStringLiteral("丙"));
+            ASSERT_EQ(read->volumes.size(), 1);
+            EXPECT_EQ(read->volumes[0].title, QStringLiteral("卷一"));
+            ASSERT_EQ(read->volumes[0].chapters.size(), 1);
+            EXPECT_EQ(read->volumes[0].chapters[0].content, QStringLiteral("甲"));
+            ASSERT_EQ(read->chapters.size(), 1);
+            EXPECT_EQ(read->chapters[0].title, QStringLiteral("番外"));
         } else {
             EXPECT_EQ(readUtf8(folder + QStringLiteral("/长夜-b1-通用格式.txt")),
                       QStringLiteral("《长夜》\n作者：某人\n\n大纲\n丙\n第一章 | 卷一\n甲\n番外\n乙\n"));
@@ -139,7 +152,9 @@ TEST_F(DailyBackup, UnreadableBooksCountAsFailedAndKeepTheDayOpen)
     exec(QStringLiteral("INSERT INTO book_chapter(id, bookId, volumeId, title, type, sort, deletedAt, expunged) "
                         "VALUES('bad3', 'b3', '', NULL, 0, 1, 0, 0)"));
     time->advance(1000);
+    const int foldersBefore = int(runFolders().size());
     EXPECT_EQ(run(BakUtil::doOnceBak(false)).message(), QStringLiteral("备份失败，共3本"));
+    EXPECT_EQ(runFolders().size(), foldersBefore) << "a run that wrote nothing leaves no empty folder";
 }
 
 TEST_F(DailyBackup, UnreadableLastBackupTimeIsRemovedAndTheRunGoesOn)
@@ -226,33 +241,17 @@ TEST_F(DailyBackup, BooksOfOneNameGetFilesOfTheirOwn)
     EXPECT_TRUE(files.contains(QStringLiteral("同名-a_b-通用格式-2.txt")));
 }
 
-TEST_F(DailyBackup, ABookTooLargeForTheArchiveIsWrittenInTheTextForm)
+TEST_F(DailyBackup, AnArchiveFailureOtherThanSizeIsAFailureOfThatBook)
 {
     auto archive = installArchive();
-    archive->capCharacters = 20;
     insertBook(QStringLiteral("small"), QStringLiteral("短篇"));
     insertChapter(QStringLiteral("s1"), QStringLiteral("small"), QStringLiteral("第一章"), QStringLiteral("短"));
-    insertBook(QStringLiteral("large"), QStringLiteral("长篇"));
-    insertChapter(QStringLiteral("l1"), QStringLiteral("large"), QStringLiteral("第一章"), QString(30, QChar(0x5B57)));
-    dbtest::LogCapture log;
-    const BookBackupResult result = run(BakUtil::doOnceBak(true));
-    EXPECT_EQ(result.succeeded, 2);
-    EXPECT_EQ(result.failed, 0);
-    EXPECT_EQ(result.textFormBooks, QStringList{"长篇"});
-    EXPECT_EQ(result.message(), QStringLiteral("备份完成，共2本；《长篇》内容过大，已改用通用格式备份"));
-    EXPECT_TRUE(log.contains(QStringLiteral("书籍超出专用格式大小上限，改用通用格式备份: large")));
-    const QString folder = onlyRunFolder();
-    EXPECT_EQ(filesIn(folder), (QStringList{"短篇-small-专用格式.vrekbook", "长篇-large-通用格式.txt"}));
-    EXPECT_TRUE(readUtf8(folder + QStringLiteral("/长篇-large-通用格式.txt")).endsWith(QString(30, QChar(0x5B57)) + '\n'));
-    EXPECT_EQ(BakUtil::lastBakTime(), nowText());
-
-    // Any other archive failure is a failure of that book.
-    archive->capCharacters = 1'000'000;
+    insertBook(QStringLiteral("other"), QStringLiteral("长篇"));
     archive->onEncode = [](const BookEntity &b) {
         if (b.id.value() == QStringLiteral("small")) throw FormatError(QStringLiteral("书籍归档章节类型无效"));
     };
-    time->advance(1000);
     EXPECT_EQ(run(BakUtil::doOnceBak(false)).message(), QStringLiteral("已备份1本，1本失败"));
+    EXPECT_EQ(filesIn(onlyRunFolder()), QStringList{"长篇-other-专用格式.vrekbook"});
 }
 
 TEST_F(DailyBackup, AThirtyMillionCharacterBookNeverFailsTheBackup)
@@ -274,15 +273,73 @@ TEST_F(DailyBackup, AThirtyMillionCharacterBookNeverFailsTheBackup)
     EXPECT_EQ(QFileInfo(file).size(), expected);
 }
 
-TEST_F(DailyBackup, WithoutTheArchiveWriterTheArchiveFormIsAFailureNotAnEmptyFile)
+TEST_F(DailyBackup, ABookTooLargeForTheArchiveIsWrittenInTheTextFormAndTheOthersAsArchives)
+{
+    insertBook(QStringLiteral("a"), QStringLiteral("短篇"));
+    insertChapter(QStringLiteral("a1"), QStringLiteral("a"), QStringLiteral("第一章"), QStringLiteral("短"));
+    // 35,000,000 characters of three UTF-8 bytes: over the payload limit.
+    insertBook(QStringLiteral("b"), QStringLiteral("长篇"));
+    const QString chapterText(1'000'000, QChar(0x5B57));
+    for (int i = 0; i < 35; ++i)
+        insertChapter(QStringLiteral("b%1").arg(i), QStringLiteral("b"), QStringLiteral("第%1章").arg(i + 1), chapterText,
+                      i + 1);
+    insertBook(QStringLiteral("c"), QStringLiteral("中篇"));
+    insertChapter(QStringLiteral("c1"), QStringLiteral("c"), QStringLiteral("  "), QStringLiteral("中"));
+
+    dbtest::LogCapture log;
+    const BookBackupResult result = run(BakUtil::doOnceBak(true));
+    EXPECT_EQ(result.succeeded, 3);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.textFormBooks, QStringList{"长篇"});
+    EXPECT_EQ(result.message(), QStringLiteral("备份完成，共3本；《长篇》内容过大，已改用通用格式备份"));
+    EXPECT_TRUE(log.contains(QStringLiteral("书籍超出专用格式大小上限，改用通用格式备份: b")));
+    EXPECT_EQ(BakUtil::lastBakTime(), nowText());
+    const QString folder = onlyRunFolder();
+    EXPECT_EQ(filesIn(folder), (QStringList{"中篇-c-专用格式.vrekbook", "短篇-a-专用格式.vrekbook", "长篇-b-通用格式.txt"}));
+    const std::optional<BookArchiveData> c = BookArchiveCodec::decode(readUtf8(folder + QStringLiteral("/中篇-c-专用格式.vrekbook")));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, QStringLiteral("中篇"));
+    ASSERT_EQ(c->chapters.size(), 1);
+    EXPECT_EQ(c->chapters[0].title, QStringLiteral("未命名章节")); // read back by the codec's rules before writing
+    EXPECT_EQ(c->chapters[0].content, QStringLiteral("中"));
+    EXPECT_TRUE(BookArchiveCodec::decode(readUtf8(folder + QStringLiteral("/短篇-a-专用格式.vrekbook"))));
+}
+
+TEST_F(DailyBackup, ARunThatWritesNoBookLeavesNoEmptyDatedFolder)
 {
     insertBook(QStringLiteral("b1"), QStringLiteral("长夜"));
-    dbtest::LogCapture log;
+    auto archive = installArchive();
+    archive->onEncode = [](const BookEntity &) { throw std::runtime_error("no space left on device"); };
     const BookBackupResult result = run(BakUtil::doOnceBak(false)); // the archive form is the default
     EXPECT_EQ(result.message(), QStringLiteral("备份失败，共1本"));
-    EXPECT_TRUE(log.contains(QStringLiteral("专用格式导出暂不可用")));
-    EXPECT_EQ(filesIn(onlyRunFolder()), QStringList());
+    EXPECT_EQ(runFolders(), QStringList()) << "no empty dated folder is left";
     EXPECT_EQ(BakUtil::lastBakTime(), QString());
+}
+
+TEST_F(DailyBackup, TheAutomaticRunTellsOnlyOfBooksItCouldNotWrite)
+{
+    struct Case {
+        const char *name;
+        BookBackupResult result;
+        std::optional<QString> notice;
+    };
+    const auto counted = [](int succeeded, int failed) {
+        BookBackupResult r;
+        r.succeeded = succeeded;
+        r.failed = failed;
+        return r;
+    };
+    const Case cases[] = {
+        {"every book written", counted(3, 0), std::nullopt},
+        {"nothing to back up", BookBackupResult::noBooks(), std::nullopt},
+        {"done today", BookBackupResult::doneTodayResult(), std::nullopt},
+        {"local data busy", BookBackupResult::busy(), std::nullopt},
+        {"account switched", BookBackupResult::switched(), std::nullopt},
+        {"one of three failed", counted(2, 1), QStringLiteral("自动备份：已备份2本，1本失败")},
+        {"all failed", counted(0, 4), QStringLiteral("自动备份：备份失败，共4本")},
+        {"unusable folder", BookBackupResult::folderFailure(), QStringLiteral("自动备份：备份失败，请检查备份目录后重试")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(BakUtil::automaticRunNotice(c.result), c.notice) << c.name;
 }
 
 TEST_F(DailyBackup, AnUnusableFolderGivesTheFolderFailure)
@@ -308,31 +365,6 @@ TEST_F(DailyBackup, AnUnusableFolderGivesTheFolderFailure)
 
     run(BakUtil::modifyBakDirectory(QString()));
     EXPECT_EQ(run(BakUtil::getBakDirectory()), defaultBackupFolder());
-}
-
-TEST(BackupFileName, FitsTheFileSystemAndKeepsTheFormatWord)
-{
-    struct Case {
-        QString name;
-        QString id;
-        bool dedicated;
-        QString expected;
-    };
-    const QString eighty(80, QChar(0x5B57));
-    const Case cases[] = {
-        {"长夜", "b1", true, "长夜-b1-专用格式.vrekbook"},
-        {"长夜", "b1", false, "长夜-b1-通用格式.txt"},
-        {" . ", "", false, "未命名-book-通用格式.txt"},
-        {"a/b\\c", "x:y", true, "a_b_c-x_y-专用格式.vrekbook"},
-        // 80 Chinese characters are 240 bytes: cut until the whole name fits 255.
-        {eighty, "0123456789abcdef0123456789abcdef", true,
-         QString(66, QChar(0x5B57)) + "-0123456789abcdef0123456789abcdef-专用格式.vrekbook"},
-    };
-    for (const Case &c : cases) {
-        const QString name = BakUtil::backupFileName(c.name, c.id, c.dedicated);
-        EXPECT_EQ(name, c.expected);
-        EXPECT_LE(name.toUtf8().size(), 255);
-    }
 }
 
 TEST_F(DailyBackup, AProcessKilledMidWriteLeavesNoFileUnderItsFinalName)

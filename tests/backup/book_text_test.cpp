@@ -1,9 +1,10 @@
-// Safe file names and the general text form of a book.
+// Safe file names, the general text form of a book, the text of several chapters and
+// the paragraph layout of the format actions.
 
 #include "await.h"
 
-#include "data/book_io/book_archive_exporter.h"
 #include "data/book_io/book_ie_util.h"
+#include "data/local/bak_util.h"
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/book_io/common_book_text_codec.h"
 
@@ -96,7 +97,7 @@ TEST(CommonBookTextCodec, EncodeWritesHeaderOutlinesAndBodyByScope)
     EXPECT_FALSE(CommonBookTextCodec::hasContent(bare, BookExportScope::all));
 }
 
-TEST(BookIEUtil, ExportContentInTheTextFormAndWithoutTheArchiveWriter)
+TEST(BookIEUtil, ExportContentInTheTextForm)
 {
     BookEntity book;
     book.id = QStringLiteral("b");
@@ -106,6 +107,71 @@ TEST(BookIEUtil, ExportContentInTheTextFormAndWithoutTheArchiveWriter)
     const WriterSession session = WriterSession::capture();
     EXPECT_EQ(testenv::await(BookIEUtil::generateExportBookContent(book, false, session, BookExportScope::body)),
               QStringLiteral("《书》\n作者：\n\n第一章\n甲\n"));
-    EXPECT_THROW(testenv::await(BookIEUtil::generateExportBookContent(book, true, session)),
-                 BookArchiveUnavailableError);
+    EXPECT_EQ(testenv::await(BookIEUtil::generateExportBookContent(book, false, session, BookExportScope::outline)),
+              QStringLiteral("《书》\n作者：\n\n人物\n丙\n"));
+
+    // Several chapters: title, LF, content, LF each, nothing between them.
+    const QList<ChapterEntityPtr> chapters = {textChapter(QStringLiteral("一"), QStringLiteral("甲\n乙")),
+                                              textChapter(QStringLiteral("二"), QString()),
+                                              textChapter(QStringLiteral("三"), QStringLiteral("丙"))};
+    EXPECT_EQ(BookIEUtil::generateExportMultiChapterContent(chapters), QStringLiteral("一\n甲\n乙\n二\n\n三\n丙\n"));
+    EXPECT_EQ(BookIEUtil::generateExportMultiChapterContent({}), QString());
 }
+
+TEST(BookIEUtil, FormatChapterContentTable)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        int blankLines;
+        bool indent;
+        bool collapseSpaces;
+        QString expected;
+    };
+    const QString ii = QStringLiteral("\u3000\u3000");
+    const Case cases[] = {
+        {"two paragraphs, one blank line between", QStringLiteral("甲  乙\n\n\n丙"), 1, true, true,
+         ii + QStringLiteral("甲 乙\n\n") + ii + QStringLiteral("丙")},
+        {"only line breaks with indent", QStringLiteral("\n\r\n\r"), 1, true, false, ii},
+        {"only line breaks without indent", QStringLiteral("\n\n"), 1, false, false, QString()},
+        {"negative keeps every line", QStringLiteral("  甲\n\n \t\n乙  "), -1, true, false,
+         ii + QStringLiteral("甲\n\n\n") + ii + QStringLiteral("乙  ")},
+        {"zero joins with one line break", QStringLiteral("甲\r\n\r\n乙\r丙"), 0, false, false,
+         QStringLiteral("甲\n乙\n丙")},
+        {"two blank lines", QStringLiteral("\u3000甲\n乙"), 2, true, false, ii + QStringLiteral("甲\n\n\n") + ii + QStringLiteral("乙")},
+        {"spaces kept without collapsing", QStringLiteral("a   b  "), 0, false, false, QStringLiteral("a   b  ")},
+        {"runs of spaces collapsed, other white space kept", QStringLiteral("a   b\t\tc    "), 0, false, true,
+         QStringLiteral("a b\t\tc ")},
+        {"leading white space of every kind removed", QStringLiteral("\uFEFF\u3000 \t甲"), 1, false, false,
+         QStringLiteral("甲")},
+        {"empty text", QString(), 1, false, false, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BookIEUtil::formatChapterContent(c.text, c.blankLines, c.indent, c.collapseSpaces), c.expected) << c.name;
+}
+
+TEST(BackupFileName, FitsTheFileSystemAndKeepsTheFormatWord)
+{
+    struct Case {
+        QString name;
+        QString id;
+        bool dedicated;
+        QString expected;
+    };
+    const QString eighty(80, QChar(0x5B57));
+    const Case cases[] = {
+        {"长夜", "b1", true, "长夜-b1-专用格式.vrekbook"},
+        {"长夜", "b1", false, "长夜-b1-通用格式.txt"},
+        {" . ", "", false, "未命名-book-通用格式.txt"},
+        {"a/b\\c", "x:y", true, "a_b_c-x_y-专用格式.vrekbook"},
+        // 80 Chinese characters are 240 bytes: cut until the whole name fits 255.
+        {eighty, "0123456789abcdef0123456789abcdef", true,
+         QString(66, QChar(0x5B57)) + "-0123456789abcdef0123456789abcdef-专用格式.vrekbook"},
+    };
+    for (const Case &c : cases) {
+        const QString name = BakUtil::backupFileName(c.name, c.id, c.dedicated);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_LE(name.toUtf8().size(), 255);
+    }
+}
+

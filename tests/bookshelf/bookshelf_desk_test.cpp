@@ -3,6 +3,10 @@
 
 #include "bookshelf_fixture.h"
 
+#include "fake_service/fake_service.h"
+
+#include "data/http/compatible_image_cache_manager.h"
+#include "data/http/image_cache_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/bookshelf/bookshelf_container_page.h"
@@ -14,6 +18,8 @@
 #include "pages/bookshelf/widgets/bookshelf_nested_page.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "utils/file_util.h"
+#include "utils/hive_util.h"
+#include "utils/image/image_decode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -165,6 +171,34 @@ TEST_F(BookCardTest, ACoverOutsideTheCoversFolderIsNeverRead)
     shown = cache.cover(stored, QString(), size, {});
     EXPECT_EQ(shown.toImage().pixelColor(30, 40), QColor(Qt::blue));
     EXPECT_EQ(cache.localFileReads(), 1);
+}
+
+TEST_F(BookCardTest, ACoverFromTheNetworkIsDecodedAtTheCardsSizeOffTheWindowThread)
+{
+    fake::Service service;
+    service.route("GET", "/img/cover.png", fake::Reply::bytes(200, pictureBytes(Qt::blue, "PNG", QSize(3000, 4000)), "image/png"));
+    const QString url = service.baseUrl() + QStringLiteral("/img/cover.png");
+    auto &cache = BookCoverImageCache::instance();
+    const QSize size(60, 80);
+    const int decodesBefore = imagedecode::uiThreadDecodes();
+    bool ready = false;
+    QPixmap shown = cache.cover(url, QString(), size, [&] { ready = true; });
+    ASSERT_TRUE(pump([&] { return ready; }));
+    shown = cache.cover(url, QString(), size, {});
+    EXPECT_EQ(shown.size(), size);
+    EXPECT_EQ(shown.toImage().pixelColor(30, 40), QColor(Qt::blue));
+    EXPECT_EQ(ImageCacheUtil::memoryCacheCount(), 0) << "a full-size copy of the picture is held";
+    EXPECT_EQ(imagedecode::uiThreadDecodes(), decodesBefore);
+
+    // A file past the picture cap is not taken.
+    run(HiveUtil().setInt(QString::fromLatin1(CompatibleImageCacheManager::kMaxDownloadBytesKey), 1024));
+    const QString stored = run(FileUtil::saveFileToSandBox(pictureBytes(Qt::blue, "PNG", QSize(400, 400)),
+                                                           QStringLiteral("cover_2.png"), QStringLiteral("vrek_images")));
+    ready = false;
+    shown = cache.cover(stored, QString(), size, [&] { ready = true; });
+    ASSERT_TRUE(pump([&] { return ready; }));
+    shown = cache.cover(stored, QString(), size, {});
+    EXPECT_NE(shown.toImage().pixelColor(30, 40), QColor(Qt::blue)) << "the default cover";
 }
 
 TEST_F(BookCardTest, GroupCardsShowUpToFourThumbnails)

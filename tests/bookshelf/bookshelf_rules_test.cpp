@@ -6,6 +6,8 @@
 #include "utils/book_cover_util.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -132,3 +134,59 @@ TEST(BookListItemTexts, HiddenMarksOfBooksAndGroups)
 }
 
 } // namespace
+
+namespace {
+
+// The book dialog's preview (151 × 201) with its preset text painted on nothing.
+QImage previewText(const BookListItemWidget::PresetText &text, const QString &preset)
+{
+    QImage image(151, 201, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    BookListItemWidget::paintPresetText(p, QRectF(0, 0, 151, 201), preset, text);
+    return image;
+}
+
+} // namespace
+
+TEST(BookListItemTexts, ThePreviewsTitleWrapsAndIsCutBeforeItMeetsTheAuthor)
+{
+    const QString title = QStringLiteral("一二三四五六七八九十壹贰叁肆伍陆柒捌玖拾甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉");
+    ASSERT_EQ(title.size(), 40);
+    // The light palette's shadows reach a little beyond the glyphs.
+    for (const QString &preset : {QStringLiteral("book_cover_01"), QStringLiteral("book_cover_04")}) {
+        for (const QString &author : {QStringLiteral("作者名 著"), QString(40, QChar(0x6587)) + QStringLiteral(" 著")}) {
+            SCOPED_TRACE((preset + QLatin1Char(' ') + author).toStdString());
+            BookListItemWidget::PresetText both;
+            both.title = title;
+            both.author = author;
+            both.inset = 12;
+            both.top = 15;
+            both.titleSize = 15;
+            both.authorSize = 10;
+            both.columnHeight = 120;
+            BookListItemWidget::PresetText authorOnly = both;
+            authorOnly.title.clear();
+            const QImage whole = previewText(both, preset);
+            const QImage authorAlone = previewText(authorOnly, preset);
+            // The author's columns, and every pixel the title adds to them.
+            int authorLeft = whole.width();
+            int titleLeft = whole.width();
+            int titleRight = -1;
+            for (int y = 0; y < whole.height(); ++y) {
+                for (int x = 0; x < whole.width(); ++x) {
+                    const bool ofAuthor = qAlpha(authorAlone.pixel(x, y)) > 0;
+                    if (ofAuthor) authorLeft = std::min(authorLeft, x);
+                    if (qAlpha(whole.pixel(x, y)) > 0 && !ofAuthor) {
+                        titleLeft = std::min(titleLeft, x);
+                        titleRight = std::max(titleRight, x);
+                    }
+                }
+            }
+            ASSERT_GE(titleRight, 0) << "no title drawn";
+            EXPECT_GE(authorLeft, 151 / 2 - 4) << "the author keeps to its half";
+            EXPECT_LT(titleRight, authorLeft) << "the title runs into the author's columns";
+            EXPECT_LT(titleLeft, 20);
+        }
+    }
+}

@@ -12,6 +12,8 @@
 
 #include "data/local/content_visibility_preferences.h"
 
+#include <QLineEdit>
+
 using namespace bookshelftest;
 
 namespace {
@@ -64,6 +66,22 @@ TEST_F(BookshelfScreens, DeskDialogAndCoverPicker)
         pump();
         settleCovers();
         shoot(QStringLiteral("bookshelf_dialog_") + suffix());
+        // A new book with a title at its forty characters and a long author: the
+        // preview's title wraps and stops short of the author's column.
+        EditBookDialog longTitle;
+        longTitle.show();
+        pump();
+        auto *longView = topDialog<EditBookView>();
+        ASSERT_NE(longView, nullptr);
+        longView->nameField()->setText(QStringLiteral("一二三四五六七八九十壹贰叁肆伍陆柒捌玖拾甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉"));
+        longView->authorField()->setText(QStringLiteral("青衫烟雨楼主人与他的二十位朋友"));
+        settleCovers();
+        shoot(QStringLiteral("bookshelf_dialog_long_title_") + suffix());
+        DialogLayer::find(QString::fromLatin1(EditBookDialog::kTag)).close();
+        pump([] { return DialogLayer::dialogs().isEmpty(); });
+        dialog.show();
+        pump();
+        settleCovers();
         topDialog<EditBookView>()->showCoverPicker();
         pump();
         settleCovers();

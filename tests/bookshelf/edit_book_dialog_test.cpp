@@ -3,15 +3,22 @@
 
 #include "bookshelf_fixture.h"
 
+#include "data/http/compatible_image_cache_manager.h"
 #include "pages/bookshelf/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/widgets/bookshelf_clickable.h"
+#include "utils/business_text.h"
 #include "utils/file_util.h"
+#include "utils/hive_util.h"
+#include "utils/image/image_decode.h"
 #include "widget/image/image_crop_dialogs.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -55,14 +62,21 @@ TEST_F(EditBookDialogTest, NewBookKeepsItsTextsAsTypedAndComesAfterTheTopLevel)
     EditBookView *view = open(std::nullopt, QStringLiteral("g1"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->selectedPreset(), QStringLiteral("book_cover_01"));
+    // A name of spaces only is no name, for a new book too.
     type(view->nameField(), QStringLiteral("   "));
+    confirm(view);
+    EXPECT_FALSE(saved.has_value());
+    EXPECT_EQ(toastText(), QString::fromUtf8(EditBookLogic::kEmptyName));
+    EXPECT_EQ(topDialog<EditBookView>(), view);
+
+    type(view->nameField(), QStringLiteral(" 长夜 "));
     type(view->authorField(), QStringLiteral(" 青衫 "));
     view->introField()->setPlainText(QStringLiteral(" 简介 "));
     confirm(view);
-    ASSERT_TRUE(saved.has_value()) << "a name of spaces only is a name for a new book";
+    ASSERT_TRUE(saved.has_value());
     const auto stored = storedBook(saved->id.value());
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->name.value(), QStringLiteral("   "));
+    EXPECT_EQ(stored->name.value(), QStringLiteral(" 长夜 "));
     EXPECT_EQ(stored->author, QStringLiteral(" 青衫 "));
     EXPECT_EQ(stored->tag, QStringLiteral(" 简介 "));
     EXPECT_EQ(stored->groupId, QStringLiteral("g1"));
@@ -122,6 +136,43 @@ TEST_F(EditBookDialogTest, EditedBookIsTrimmedAndRefusesWhatANewOneAllows)
     EXPECT_EQ(stored->author, QStringLiteral("作者"));
     EXPECT_EQ(stored->coverPreset, QStringLiteral("book_cover_01"));
     EXPECT_EQ(stored->dirty, 1);
+}
+
+TEST_F(EditBookDialogTest, TheNamesJoinPastedLinesCutAPasteAtTheLimitAndTheDialogSaysWhatItDoes)
+{
+    const auto paste = [](QLineEdit *field, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        field->paste();
+    };
+    EditBookView *view = open(std::nullopt);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("新建作品"));
+    EXPECT_EQ(view->titleLabel()->textFormat(), Qt::PlainText);
+
+    paste(view->nameField(), QStringLiteral("长夜\r\n行"));
+    EXPECT_EQ(view->nameField()->text(), QStringLiteral("长夜 行"));
+    paste(view->authorField(), QStringLiteral("青\n衫"));
+    EXPECT_EQ(view->authorField()->text(), QStringLiteral("青 衫"));
+    EXPECT_EQ(toastText(), QString());
+
+    // Forty-five characters pasted behind the three typed: cut to forty, and told.
+    paste(view->nameField(), QString(45, QChar(0x5b57)));
+    EXPECT_EQ(view->nameField()->text(), QStringLiteral("长夜 行") + QString(36, QChar(0x5b57)));
+    EXPECT_EQ(BusinessText::length(view->nameField()->text()), 40);
+    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("书名最多40个可见字符"); })) << toastText().toStdString();
+    vt->advance(3000);
+    pump();
+    paste(view->authorField(), QString(50, QChar(0x6587)));
+    EXPECT_EQ(BusinessText::length(view->authorField()->text()), 40);
+    EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("作者最多40个可见字符"); })) << toastText().toStdString();
+    confirm(view);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(storedBook(saved->id.value())->name.value(), QStringLiteral("长夜 行") + QString(36, QChar(0x5b57)));
+
+    // "修改信息" opens the dialog as an edit.
+    view = open(*storedBook(saved->id.value()));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("修改作品信息"));
 }
 
 TEST_F(EditBookDialogTest, UnchangedSaveWritesNothingAndAStoredLongNameSavesAsItIs)
@@ -229,6 +280,74 @@ TEST_F(EditBookDialogTest, APictureThatDoesNotDecodeIsRefused)
     EXPECT_EQ(toastText(), QString::fromUtf8(EditBookLogic::kBrokenPicture));
     EXPECT_EQ(topDialog<EditBookView>(), view) << "no crop dialog";
     EXPECT_TRUE(view->usePreset());
+}
+
+TEST_F(EditBookDialogTest, APickedPictureIsRefusedByItsSizeOrItsHeaderBeforeItIsDecoded)
+{
+    run(HiveUtil().setInt(QString::fromLatin1(CompatibleImageCacheManager::kMaxDownloadBytesKey), 1024 * 1024));
+    // A PNG header that claims 20000 × 300 pixels, with nothing behind it.
+    QByteArray huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    huge += QByteArray::fromHex("00004e20" "0000012c" "0806000000");
+    huge += QByteArray(4, '\0');
+    // A picture that decodes, padded past the cap.
+    const QByteArray padded = pictureBytes(Qt::red, "JPG") + QByteArray(1024 * 1024, '\0');
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"past the file cap", padded, QStringLiteral("图片文件不能超过1MB")},
+        {"too many pixels by its header", huge, QString::fromUtf8(EditBookLogic::kPictureTooLarge)},
+        {"damaged", QByteArray("\x89PNG\r\n\x1a\n not really", 20), QString::fromUtf8(EditBookLogic::kBrokenPicture)},
+    };
+    EditBookView *view = open(std::nullopt);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = QDir(FileUtil::directoryPath()).filePath(QStringLiteral("picked.png"));
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        files->answer = picture;
+        const int decodesBefore = imagedecode::uiThreadDecodes();
+        view->showImagePicker();
+        ASSERT_TRUE(pump([&] { return toastText() == c.toast; })) << toastText().toStdString();
+        EXPECT_EQ(topDialog<EditBookView>(), view) << "no crop dialog";
+        EXPECT_EQ(imagedecode::uiThreadDecodes(), decodesBefore);
+        EXPECT_TRUE(view->usePreset());
+        vt->advance(3000);
+        pump();
+    }
+}
+
+TEST_F(EditBookDialogTest, ALargePictureIsDecodedAndScaledOffTheWindowThread)
+{
+    const QString picture = QDir(FileUtil::directoryPath()).filePath(QStringLiteral("large.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pictureBytes(Qt::darkGreen, "PNG", QSize(3000, 4000)));
+    }
+    files->answer = picture;
+    EditBookView *view = open(std::nullopt);
+    const int decodesBefore = imagedecode::uiThreadDecodes();
+    view->showImagePicker();
+    ASSERT_TRUE(pump([&] { return topDialog<ImageCropScaleView>() != nullptr; }));
+    auto *crop = topDialog<ImageCropScaleView>();
+    ASSERT_TRUE(pump([&] { return !crop->decoded().isNull(); }));
+    // The crop's result, as large as the picture itself, becomes the preview.
+    view->setCustomCover(pictureBytes(Qt::darkGreen, "JPG", QSize(2960, 4000)));
+    EXPECT_FALSE(view->usePreset());
+    DialogLayer::find(QStringLiteral("image_crop_scale_dialog")).close();
+    pump([] { return !DialogLayer::isShowing(QStringLiteral("image_crop_scale_dialog")); });
+    ASSERT_TRUE(pump([&] {
+        const QImage shown = view->preview()->grab().toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        return middle.red() < 16 && qAbs(middle.green() - 128) < 12 && middle.blue() < 16;
+    }));
+    EXPECT_EQ(imagedecode::uiThreadDecodes(), decodesBefore) << "a decode ran on the window's thread";
+    EXPECT_TRUE(view->hasCustomCover());
 }
 
 TEST_F(EditBookDialogTest, DatabaseAndFileFailuresAreToldAndTheDialogStays)

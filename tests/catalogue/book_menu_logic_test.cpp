@@ -3,7 +3,13 @@
 // repairs, and the time choice it owns.
 
 #include "book_menu_logic_fixture.h"
+#include "running_task.h"
+#include "sync_neighbours_double.h"
 
+#include "data/sync/sync_util.h"
+
+#include <QApplication>
+#include <QClipboard>
 #include <QSet>
 #include <QTest>
 
@@ -425,6 +431,52 @@ TEST_F(BookMenuCreationTest, TheChapterDialogTakesFortyVisibleCharactersAndNoMor
     }
 }
 
+TEST_F(BookMenuCreationTest, TitleDialogsJoinPastedLinesCutAPasteAtTheLimitAndConfirmOnEnter)
+{
+    const auto paste = [](QLineEdit *field, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        field->paste();
+    };
+    auto menu = start();
+    // A new volume: the pasted lines become one, Enter confirms.
+    menu->showCreateVolumeDialog();
+    pump();
+    auto *field = inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"));
+    ASSERT_NE(field, nullptr);
+    paste(field, QStringLiteral("第三卷\n  风起"));
+    EXPECT_EQ(field->text(), QStringLiteral("第三卷 风起"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return fake->reloads == 1; }));
+    ASSERT_EQ(fake->current.volumeList.size(), 3);
+    EXPECT_EQ(fake->current.volumeList[2]->title.value(), QStringLiteral("第三卷 风起"));
+    advance(400);
+
+    // A rename: forty-five characters pasted are cut to forty, with the hint; Enter renames.
+    menu->showRenameVolumeDialog(volume(QStringLiteral("v1")));
+    pump();
+    field = inDialog<QLineEdit>(QStringLiteral("singleFieldEdit"));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    paste(field, QString(45, QChar(0x5377)));
+    EXPECT_EQ(field->text(), QString(40, QChar(0x5377)));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("分卷名称最多40个可见字符"); })) << toastText().toStdString();
+    QTest::keyClick(field, Qt::Key_Enter);
+    ASSERT_TRUE(settle([&] { return volume(QStringLiteral("v1"))->title.value() == QString(40, QChar(0x5377)); }));
+    advance(3000);
+
+    // An outline title: the lines vanish with the spaces this field drops; a paste is cut.
+    installOutlineDialog();
+    menu->showCreateOutlineDialog();
+    pump();
+    CreateOutlinePanel *panel = outlinePanel();
+    ASSERT_NE(panel, nullptr);
+    paste(panel->field(), QStringLiteral("主线\r\n支线"));
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("主线支线"));
+    paste(panel->field(), QString(45, QChar(0x7EB2)));
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("主线支线") + QString(36, QChar(0x7EB2)));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("大纲标题最多40个可见字符"); })) << toastText().toStdString();
+}
+
 TEST_F(BookMenuCreationTest, ANewVolumeTakesTheNextSortAndIsListedCollapsed)
 {
     auto menu = start();
@@ -439,6 +491,44 @@ TEST_F(BookMenuCreationTest, ANewVolumeTakesTheNextSortAndIsListedCollapsed)
     EXPECT_EQ(fake->current.volumeList[2]->title.value(), QStringLiteral("第三卷"));
     EXPECT_EQ(fake->current.volumeList[2]->sort, 3);
     EXPECT_FALSE(fake->current.volumeList[2]->isExpanded);
+}
+
+TEST_F(BookMenuCreationTest, ANewChapterOrVolumeTakesTheIdsARepairGaveItsBookWhileItsPlaceWasRead)
+{
+    // A logged-in author: identity repairs apply.
+    auto neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
+    neighbours->account->login(7, QStringLiteral("t"));
+    SyncUtil::installNeighbours(neighbours);
+    auto menu = start();
+    // The sync's repair has renamed the rows in the database already; it tells the
+    // program (and so the catalogue) only after the creations have read their places.
+    const TBBase db(session());
+    run(db.rawUpdate(QStringLiteral("UPDATE book SET id = 'b1-new' WHERE id = 'b1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_volume SET bookId = 'b1-new' WHERE bookId = 'b1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_volume SET id = 'v1-new' WHERE id = 'v1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_chapter SET bookId = 'b1-new' WHERE bookId = 'b1'")));
+    run(db.rawUpdate(QStringLiteral("UPDATE book_chapter SET volumeId = 'v1-new' WHERE volumeId = 'v1'")));
+    IDUtil::setSourceForTesting(IDUtil::scriptedSource({QStringLiteral("c-new"), QStringLiteral("v-new")}));
+    testenv::Running<void> chapter(menu->createChapter(volume(QStringLiteral("v1")), QStringLiteral("雪夜")));
+    testenv::Running<void> volumeCreation(menu->createVolume(QStringLiteral("第三卷")));
+    const SyncIdentityRepairResult repair({{QStringLiteral("book"), {{QStringLiteral("b1"), QStringLiteral("b1-new")}}},
+                                           {QStringLiteral("volume"), {{QStringLiteral("v1"), QStringLiteral("v1-new")}}}});
+    testenv::Running<void> publishing(SyncUtil::instance()._publishIdentityRepair(repair, WriterSession::capture()));
+    ASSERT_TRUE(pump([&] { return chapter.done() && volumeCreation.done() && publishing.done(); }));
+    ASSERT_FALSE(chapter.failed());
+    ASSERT_FALSE(volumeCreation.failed());
+
+    const auto created = storedChapter(QStringLiteral("c-new"));
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->bookId.value(), QStringLiteral("b1-new"));
+    EXPECT_EQ(created->volumeId, QStringLiteral("v1-new"));
+    EXPECT_EQ(created->sort, 4) << "after c1, c2 and c3";
+    const auto createdVolume = run(TBVolume(session()).findVolume(QStringLiteral("v-new")));
+    ASSERT_TRUE(createdVolume.has_value());
+    EXPECT_EQ(createdVolume->bookId.value(), QStringLiteral("b1-new"));
+    EXPECT_EQ(createdVolume->sort, 3) << "after v1 and v2";
+    IDUtil::setSourceForTesting({});
+    SyncUtil::installNeighbours(nullptr);
 }
 
 TEST_F(BookMenuCreationTest, TheOutlineDialogStartsOnTheFilteredKindAndKeepsTheTitleWhenTheWriteFails)

@@ -3,6 +3,7 @@
 // entries write, refuse and leave alone.
 
 #include "book_menu_logic_fixture.h"
+#include "running_task.h"
 
 #include "data/local/mapper/tb_book_character.h"
 #include "widget/custom_popover_menu.h"
@@ -254,6 +255,30 @@ TEST_F(BookMenuMenusTest, KindAndTitleChangesWriteOverTheStoredRowOnlyWhenTheyCh
     // A volume gone meanwhile is told, not pretended.
     EXPECT_FALSE(run(menu->renameVolume(QStringLiteral("gone"), QStringLiteral("新名"))));
     EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("修改失败，请稍后重试"); }));
+}
+
+TEST_F(BookMenuMenusTest, AKindChangeOrARenameNeverWritesBackWhatAnotherWriteChangedMeanwhile)
+{
+    auto menu = start();
+    // A pane's save of the outline's text is sent right behind the kind change's read.
+    ChapterEntity edited = *storedChapter(QStringLiteral("o1"));
+    edited.content = QStringLiteral("\u3000\u3000刚写下的一句话。");
+    testenv::Running<bool> changing(menu->changeOutlineKind(QStringLiteral("o1"), 4));
+    testenv::Running<ChapterEditorSaveResult> saving(TBChapter(session()).saveEditorText(edited));
+    ASSERT_TRUE(pump([&] { return changing.done() && saving.done(); }));
+    EXPECT_TRUE(changing.value());
+    const auto outline = storedChapter(QStringLiteral("o1"));
+    EXPECT_EQ(outline->type, 4);
+    EXPECT_EQ(outline->content, edited.content) << "the kind change wrote the old text back";
+
+    // A sync moving the volume (its place only), sent right behind the rename's read.
+    testenv::Running<bool> renaming(menu->renameVolume(QStringLiteral("v1"), QStringLiteral("卷一·起")));
+    testenv::Running<qint64> moving(TBBase(session()).rawUpdate(
+        QStringLiteral("UPDATE book_volume SET sort = 9 WHERE id = ?"), {core::SqlValue(QStringLiteral("v1"))}));
+    ASSERT_TRUE(pump([&] { return renaming.done() && moving.done(); }));
+    EXPECT_TRUE(renaming.value());
+    EXPECT_EQ(storedVolume(QStringLiteral("v1"))->title.value(), QStringLiteral("卷一·起"));
+    EXPECT_EQ(storedVolume(QStringLiteral("v1"))->sort, 9) << "the rename wrote the old place back";
 }
 
 TEST_F(BookMenuMenusTest, DeletingTheBookSavesFirstAndStaysWhenTheSaveFails)

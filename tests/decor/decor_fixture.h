@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,26 @@
 #include <memory>
 
 namespace decortest {
+
+// Text from the service that a label would take for markup: a picture from a file of
+// this machine and a bold tag.
+inline QString markupBait()
+{
+    return QStringLiteral("<img src=\"/etc/hostname\"><b>粗体</b>");
+}
+
+// Every label under `root` that shows the bait shows it as plain text; false when no
+// label shows it at all (the text went missing).
+inline bool showsBaitAsPlainText(QWidget *root)
+{
+    int shown = 0;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->text().contains(QStringLiteral("<img"))) continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    return shown > 0;
+}
 
 class DecorFixture : public ::testing::Test {
 protected:

@@ -198,6 +198,59 @@ TEST_F(DecorationTest, EquipLandsInTheCachedUserAndCancelTakesItOffWithOneReques
     EXPECT_EQ(framesSeen.last(), 0);
 }
 
+TEST_F(DecorationTest, AnEquipWhoseUserRefreshFailsLeavesTheDialogFree)
+{
+    // The refresh of the user after the equip fails as a whole (here: the real-time
+    // channel it connects refuses).
+    account->hooks().connectSocket = [] { throw std::runtime_error("实时通道不可用"); };
+    auto *content = openDialog(QStringLiteral("avatar_frame"));
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(tapWhenShown(content, QStringLiteral("equip_31")));
+    EXPECT_TRUE(until([&] { return !content->logic().isEquipping(); })) << "the dialog stays busy";
+    const auto frame = account->user()->equippedDecoration(QStringLiteral("avatar_frame"));
+    ASSERT_TRUE(frame.has_value()) << "the service took the equip: the cached user follows";
+    EXPECT_EQ(frame->id, 31);
+    account->hooks().connectSocket = [] {};
+}
+
+TEST_F(DecorationTest, AnEquipNeverLandsOnTheAccountSwitchedTo)
+{
+    accounts->addAccount(QStringLiteral("13800000008"), QStringLiteral("pw"), {{"id", 8}, {"nick", "远山"}});
+    auto *content = openDialog(QStringLiteral("avatar_frame"));
+    ASSERT_NE(content, nullptr);
+    // The equip goes through; the refresh of user 7 after it is held.
+    accounts->options.holdUserInfo = true;
+    ASSERT_TRUE(tapWhenShown(content, QStringLiteral("equip_31")));
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    // Meanwhile the author logs in as user 8, whose record arrives.
+    accounts->options.holdUserInfo = false;
+    const auto generation = testenv::await(account->saveToken(accounts->issueToken(8), account->beginLoginAttempt()));
+    ASSERT_TRUE(generation.has_value());
+    testenv::await(account->updateUserInfo(true));
+    ASSERT_EQ(account->userId(), 8);
+    // User 7's refresh answers late.
+    const auto held = service->heldReplies()[0];
+    held->release(accounts->userInfoReply(held->request()));
+    EXPECT_TRUE(until([&] { return !content->logic().isEquipping(); }));
+    advance(50);
+    EXPECT_FALSE(account->user()->equippedDecoration(QStringLiteral("avatar_frame")).has_value())
+        << "user 7's frame was put on user 8";
+    const UserEntity stored =
+        UserEntity::fromJson(core::Json::parse(HiveUtil().getString(QString::fromLatin1(Account::kUserKey)).toStdString()));
+    EXPECT_EQ(stored.userId, 8);
+    EXPECT_FALSE(stored.equippedDecoration(QStringLiteral("avatar_frame")).has_value());
+}
+
+TEST_F(DecorationTest, DecorationNamesAndDescriptionsAreShownAsPlainText)
+{
+    const std::string bait = markupBait().toStdString();
+    decor->grant(7, {{"id", 42}, {"itemName", bait}, {"itemType", "badge"}, {"owned", true}, {"description", bait}});
+    auto *content = openDialog(QStringLiteral("badge"));
+    ASSERT_NE(content, nullptr);
+    advance(50);
+    EXPECT_TRUE(showsBaitAsPlainText(content->listBody()));
+}
+
 TEST_F(DecorationTest, AFailedEquipShowsTheServiceMessageAndChangesNothing)
 {
     auto *content = openDialog(QStringLiteral("avatar_frame"));

@@ -169,6 +169,31 @@ TEST_F(NoticeTest, FaqKeepsOnlyTheReplyOfTheSelectedTab)
     EXPECT_EQ(content->logic().questions().size(), 1);
 }
 
+TEST_F(NoticeTest, NoticeTitlesAndHelpTextAreShownAsPlainText)
+{
+    const std::string bait = markupBait().toStdString();
+    service->route("POST", "/app/notice/list",
+                   fake::Reply::envelope(200, QStringLiteral("ok"), noticePage(J{{{"id", 3}, {"title", bait}}})));
+    service->route("POST", "/app/faq/list",
+                   fake::Reply::envelope(200, QStringLiteral("ok"),
+                                         noticePage(J{{{"id", 1}, {"title", bait}, {"content", bait}}})));
+    auto *notices = openNotices();
+    ASSERT_NE(notices, nullptr);
+    ASSERT_TRUE(until([&] { return notices->logic().notices().size() == 1; }));
+    advance(50);
+    EXPECT_TRUE(showsBaitAsPlainText(notices->listBody()));
+    settle(DialogLayer::dismissAll(false));
+
+    FaqCenterDialog::show();
+    advance(300);
+    auto *faq = dynamic_cast<FaqCenterContent *>(DialogLayer::find(FaqCenterDialog::kTag).content());
+    ASSERT_NE(faq, nullptr);
+    ASSERT_TRUE(until([&] { return faq->logic().questions().size() == 1; }));
+    advance(50);
+    EXPECT_TRUE(showsBaitAsPlainText(faq->listBody()));
+    settle(DialogLayer::dismissAll(false));
+}
+
 TEST_F(NoticeTest, NoticeAndFaqScreens)
 {
     service->route("GET", "/img/notice.png", fake::Reply::bytes(404, QByteArray("no"), "text/plain"));

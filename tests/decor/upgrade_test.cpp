@@ -113,6 +113,19 @@ TEST_F(UpgradeTest, RepliesGiveADialogAToastOrNothing)
     EXPECT_EQ(request.queryValue(QStringLiteral("appVersion")), PackageUtil::instance().version());
 }
 
+TEST_F(UpgradeTest, TheServicesVersionTextIsShownAsPlainText)
+{
+    VersionUpgradeEntity entity;
+    entity.hasUpdate = true;
+    entity.targetVersion = markupBait();
+    UpdateVersionDialog(entity).show();
+    advance(300);
+    auto *dialog = dynamic_cast<UpdateVersionDialogContent *>(DialogLayer::find(UpdateVersionDialog::kTag).content());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(showsBaitAsPlainText(dialog));
+    closeAll();
+}
+
 TEST_F(UpgradeTest, OnlyWebDownloadAddressesGoToTheBrowserAndForcedDialogsStay)
 {
     struct Case {

@@ -3,7 +3,11 @@
 
 #include "editor_bars_fixture.h"
 
+#include "data/local/tb_base.h"
 #include "event/app_events.h"
+#include "pages/book/history/chapter_history_controller.h"
+#include "pages/book/history/chapter_history_dialog.h"
+#include "pages/book/statistics/editor_dialog_blocker.h"
 #include "pages/book/lock/lock_app_dialog.h"
 #include "widget/sync/sync_handle_widget.h"
 
@@ -167,18 +171,43 @@ TEST_F(TopBarTest, ChapterHistoryOpensOnlyAfterThePaneIsSaved)
         return services;
     };
     openEditor();
-    // Saved: the history itself is not built yet and says so.
+    // Two stored versions of the chapter, the newer one a minute ago.
+    for (const auto &[content, ago] : {std::pair{QStringLiteral("较早的版本"), 120000}, {QStringLiteral("最新的版本"), 60000}}) {
+        const qint64 at = vt->nowMs() - ago;
+        testenv::await(TBBase(session()).rawUpdate(
+            QStringLiteral("INSERT INTO book_chapter_history(chapterId,title,content,wordCount,createdAt,updatedAt) "
+                           "VALUES('c1','第一章',?,5,?,?)"),
+            core::sqlArgs(content, at, at)));
+    }
+
+    // Saved first, then the dialog opens on the newest version.
     typeIntoChapter(QStringLiteral("雨"));
     topBar()->tapTile(Tile::history);
-    EXPECT_TRUE(toastShows(QStringLiteral("该功能暂不可用"))) << toastText().toStdString();
+    auto historyDialog = [] {
+        for (const DialogHandle &dialog : DialogLayer::dialogs())
+            if (dialog.tag().startsWith(QStringLiteral("chapter-history-dialog-"))) return dialog;
+        return DialogHandle();
+    };
+    ASSERT_TRUE(pump([&] {
+        auto *panel = dynamic_cast<ChapterHistoryPanel *>(historyDialog().content());
+        return panel && !panel->controller()->isBusy() && panel->controller()->selectedBackup();
+    }));
     EXPECT_TRUE(storedChapter(QStringLiteral("c1"))->content.contains(QStringLiteral("雨")));
+    auto *panel = dynamic_cast<ChapterHistoryPanel *>(historyDialog().content());
+    EXPECT_EQ(panel->controller()->selectedBackup()->content, QStringLiteral("最新的版本"));
+    EXPECT_TRUE(panel->controller()->chapter().content.contains(QStringLiteral("雨")))
+        << "the dialog compares with what the author sees";
+    EXPECT_NE(toastText(), QStringLiteral("该功能暂不可用"));
+    EXPECT_TRUE(EditorDialogBlocker::blockingReason().has_value()) << "the editor counts it as an open dialog";
     run(DialogLayer::dismissAll(false));
+    pump();
 
     // The chapter cannot be saved while the sync resolves its conflict: nothing opens.
     resolving = true;
     typeIntoChapter(QStringLiteral("风"));
     topBar()->tapTile(Tile::history);
     EXPECT_TRUE(toastShows(QStringLiteral("当前章节尚未保存，请稍后重试")));
+    EXPECT_FALSE(historyDialog().isOpen());
     resolving = false;
 }
 

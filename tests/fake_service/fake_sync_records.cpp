@@ -161,6 +161,13 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
     }
     if (pushGate)
         if (std::optional<Reply> refusal = pushGate(*user, kind, body)) return *refusal;
+    const bool envelope = syncAnswersInConflictEnvelope(kind);
+    if (envelope) {
+        if (std::optional<nlohmann::ordered_json> conflict = conflictOf(*user, kind, body)) {
+            ++m_conflicts[kind];
+            return Reply::envelope(200, QStringLiteral("ok"), *conflict);
+        }
+    }
 
     nlohmann::ordered_json acks = nlohmann::ordered_json::object();
     bool firstLiveSeen = false;
@@ -183,6 +190,12 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
     }
     if (faults.applyThenReset) return Reply::resetConnection();
     if (faults.dataNotObject) return Reply::envelope(200, QStringLiteral("ok"), nlohmann::ordered_json::array());
+    if (envelope) {
+        nlohmann::ordered_json data;
+        data["conflict"] = false;
+        data["usnMap"] = acks;
+        return Reply::envelope(200, QStringLiteral("ok"), data);
+    }
     return Reply::envelope(200, QStringLiteral("ok"), acks);
 }
 

@@ -24,6 +24,9 @@
 //   each {"dataId", "dataType" (the kind's code), "usn"}) after the usn, in usn order;
 // - GET /app/sync/state: the user's usn; GET /app/sync/summary?afterUsn: {"pullTotal"}.
 //
+// The plan, character, relation and foreshadow pushes answer {conflict, usnMap} and
+// refuse clashing records with a conflict (fake_sync_conflicts.h).
+//
 // Faults, switched by the test at any time: acknowledgements that leave an id out or
 // carry a negative, fractional or zero usn, `data` that is not a map, a push stored and
 // then answered with a reset connection (the acknowledgement is lost), held pushes, the
@@ -33,6 +36,7 @@
 // and refused pulls.
 
 #include "fake_service/fake_service.h"
+#include "fake_service/fake_sync_conflicts.h"
 #include "fake_service/fake_sync_usn.h"
 
 #include <QHash>
@@ -127,8 +131,16 @@ public:
     std::function<std::optional<Reply>(qint64, const QString &, const nlohmann::ordered_json &)> pushGate;
 
     Faults faults;
+    // Faults of the conflict rules (see fake_sync_conflicts.h).
+    SyncConflictFaults conflictFaults;
+    // Conflicts answered so far, per kind.
+    int conflicts(const QString &kind) const { return m_conflicts.value(kind); }
 
 private:
+    // The conflict the push meets (the reply's data), none when it may be stored
+    // (fake_sync_conflicts.cpp).
+    std::optional<nlohmann::ordered_json> conflictOf(qint64 userId, const QString &kind,
+                                                     const nlohmann::ordered_json &body) const;
     Reply push(const Request &request, const QString &kind);
     Reply pull(const Request &request, const QString &kind);
     Reply summary(const Request &request) const;
@@ -143,6 +155,7 @@ private:
     // user → the trash log in usn order
     QHash<qint64, QList<nlohmann::ordered_json>> m_trash;
     QHash<QString, int> m_pullCounts;
+    QHash<QString, int> m_conflicts;
     int m_uncompressedChapterPushes = 0;
     QStringList m_chapterPullMinSizes;
     QList<int> m_chapterPushSizes;

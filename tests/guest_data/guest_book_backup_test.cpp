@@ -9,6 +9,7 @@
 #include "data/local/guest_book_backup.h"
 #include "data/local/guest_migration/guest_migration_store.h"
 #include "data/local/writer_db.h"
+#include "utils/book_io/book_archive_codec.h"
 #include "utils/file_util.h"
 
 #include <QDir>
@@ -98,6 +99,35 @@ TEST_F(GuestBackup, NoLiveBooksWritesNoFolder)
     run(source, QStringLiteral("h1"));
     EXPECT_FALSE(QFileInfo::exists(folder()));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder()).absolutePath()));
+}
+
+TEST_F(GuestBackup, ArchivesHoldTheGuestsBookAndReadBack)
+{
+    Database db = testenv::await(WriterDB::_initDB(0));
+    const auto execute = [&db](const QString &sql, core::SqlArgs args) { testenv::await(db->execute(sql, std::move(args))); };
+    execute(QStringLiteral("INSERT INTO book(id, name, author, sort, createdAt, updatedAt, usn, dirty, expunged, deletedAt) "
+                           "VALUES('g1', '长夜', '某人', 0, 1, 1, 0, 1, 0, 0)"), {});
+    execute(QStringLiteral("INSERT INTO book_chapter(id, bookId, volumeId, title, content, wordCount, type, sort, usn, "
+                           "conflict, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                           "VALUES(?, 'g1', '', ?, ?, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0)"),
+            core::sqlArgs(QStringLiteral("gc1"), QStringLiteral("第一章"), QStringLiteral("游客写的正文")));
+    execute(QStringLiteral("INSERT INTO book_character(id, bookId, groupId, name, aliasesJson, tagsJson, attributesJson, "
+                           "sort, usn, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                           "VALUES('k1', 'g1', '', '林', '[]', '[]', '[]', 1, 0, 1, 0, 1, 1, 0)"), {});
+    testenv::await(db->close());
+    const GuestMigrationSource source =
+        WriterDB::_guestMigrationStore().capture(WriterDB::databasePath(0), QStringLiteral("m1"), kGuestUser);
+    run(source, QStringLiteral("h1"));
+
+    QFile file(folder() + QLatin1Char('/') + GuestBookBackup::fileNameFor(QStringLiteral("长夜"), QStringLiteral("g1")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<BookArchiveData> read = BookArchiveCodec::decode(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, QStringLiteral("长夜"));
+    ASSERT_EQ(read->chapters.size(), 1);
+    EXPECT_EQ(read->chapters[0].content, QStringLiteral("游客写的正文"));
+    ASSERT_EQ(read->characterData.characters.size(), 1);
+    EXPECT_EQ(read->characterData.characters[0].name, QStringLiteral("林"));
 }
 
 TEST_F(GuestBackup, EqualNamesGetDistinctFilesAndAnIndex)
@@ -194,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Reruns, GuestBackupRerun, ::testing::ValuesIn(kGuestRer
 
 TEST_F(GuestBackup, FailuresLeaveNoPartialFileAndNoWritingFolder)
 {
+    installArchiveFailingOnBadBook();
     const GuestMigrationSource source = seal({QStringLiteral("甲"), QStringLiteral("坏书")});
     EXPECT_THROW(run(source, QStringLiteral("h1")), GuestBookBackupFailure);
     EXPECT_TRUE(log->contains(QStringLiteral("登录前作品备份失败 migration=m1: ")));

@@ -81,7 +81,6 @@ TEST(GuestCrashChild, MergeUntilCrashPoint)
     auto session = std::make_shared<SimpleAccountSessionSource>();
     session->login(kGuestUser, QStringLiteral("token-7"));
     AccountSessionSource::install(session);
-    installArchiveDouble();
     // The ids a copy's renumbering draws depend only on the copy, so an interrupted
     // run that renumbers in its second process draws what a clean run draws.
     GuestDataMigration::setStageHookForTesting([point](int stage, const QString &migrationId) {

@@ -13,19 +13,14 @@ namespace guestdatatest {
 
 namespace {
 
-class GuestArchiveDouble final : public BookArchiveExporter {
+// The real archive writer, except that a book named "坏书" fails to encode.
+class GuestArchiveFailingOnBadBook final : public BookArchiveExporter {
 public:
-    QCoro::Task<QString> encode(BookEntity, WriterSession) override
-    {
-        throw BookArchiveUnavailableError();
-        co_return QString();
-    }
-    QCoro::Task<QString> encodeFromDatabase(BookEntity book, std::shared_ptr<core::SqliteDatabase>) override
+    QCoro::Task<QString> encodeFromDatabase(BookEntity book, std::shared_ptr<core::SqliteDatabase> database) override
     {
         if (book.name.value() == QStringLiteral("坏书")) throw std::runtime_error("archive too large 过大");
-        co_return QStringLiteral("ARCHIVE %1 %2 chapters=%3")
-            .arg(book.id.value(), book.name.value())
-            .arg(book.chapterList.size());
+        QCoro::Task<QString> encoding = BookArchiveExporter::encodeFromDatabase(std::move(book), std::move(database));
+        co_return co_await encoding;
     }
 };
 
@@ -150,9 +145,9 @@ QString fileHash(const QString &path)
     return GuestMigrationSource::fileDigest(path);
 }
 
-void installArchiveDouble()
+void installArchiveFailingOnBadBook()
 {
-    BookArchiveExporter::install(std::make_shared<GuestArchiveDouble>());
+    BookArchiveExporter::install(std::make_shared<GuestArchiveFailingOnBadBook>());
 }
 
 void GuestDataTest::SetUp()
@@ -163,7 +158,6 @@ void GuestDataTest::SetUp()
     session->login(kGuestUser, QStringLiteral("token-7"));
     AccountSessionSource::install(session);
     log = std::make_unique<testenv::LogCapture>();
-    installArchiveDouble();
     IDUtil::setSourceForTesting(IDUtil::seededSource(11));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared set-up of the guest-data tests: virtual time, a logged-in account session,
-// an archive writer double, and guest and account databases filled with rows of every
+// the real archive writer, and guest and account databases filled with rows of every
 // table the merge copies (BLOBs included), on real database files.
 
 #include "await.h"
@@ -39,9 +39,8 @@ void fillAllTables(const Database &db, const QString &tag, int rows, const QStri
 // The file's digest.
 QString fileHash(const QString &path);
 
-// The archive writer as the backup reaches it: a text made from the book's name and
-// chapter count; a book named "坏书" fails to encode.
-void installArchiveDouble();
+// The real archive writer, except that a book named "坏书" fails to encode.
+void installArchiveFailingOnBadBook();
 
 class GuestDataTest : public ::testing::Test {
 protected:

@@ -211,4 +211,9 @@ TEST(ImageValidation, EveryFrameAndTheAllocationCap)
     testenv::await(HiveUtil().remove(QString::fromLatin1(imagedecode::kAllocationLimitKey)));
     EXPECT_EQ(testenv::await(ImageValidationUtil::validateBytes(square)).height, 1000);
     EXPECT_EQ(QImageReader::allocationLimit(), imagedecode::kDefaultAllocationLimitMb);
+    // The setting may lower the cap, never raise it past the toolkit's own default.
+    testenv::await(HiveUtil().setInt(QString::fromLatin1(imagedecode::kAllocationLimitKey), 4096));
+    EXPECT_EQ(testenv::await(ImageValidationUtil::validateBytes(square)).height, 1000);
+    EXPECT_EQ(QImageReader::allocationLimit(), 128);
+    testenv::await(HiveUtil().remove(QString::fromLatin1(imagedecode::kAllocationLimitKey)));
 }

@@ -3,6 +3,9 @@
 
 #include "main_page_fixture.h"
 
+#include "data/book_io/book_archive_exporter.h"
+#include "data/local/mapper/tb_book.h"
+#include "data/local/writer_session.h"
 #include "event/token_invalid_event.h"
 #include "fake_window_state_source.h"
 #include "widget/dialog/custom_alert_dialog.h"
@@ -105,6 +108,28 @@ TEST_F(MainPageLogicTest, TheDelayedWorkRunsAtTwoAndTenSecondsEvenAfterThePageWe
     EXPECT_EQ(neighbours->count(QStringLiteral("versionCheck")), 1);
     EXPECT_EQ(neighbours->hotKeys, (QStringList{QStringLiteral("register"), QStringLiteral("unregister"),
                                                 QStringLiteral("unregistered")}));
+}
+
+TEST_F(MainPageLogicTest, TheDailyBackupTellsTheAuthorWhenABookCouldNotBeWritten)
+{
+    // A guest's book, and an archive writer that fails (a full disk, say).
+    struct FailingArchiveWriter : BookArchiveExporter {
+        QCoro::Task<QString> encode(BookEntity, WriterSession) override
+        {
+            throw std::runtime_error("no space left on device");
+            co_return QString();
+        }
+    };
+    BookArchiveExporter::install(std::make_shared<FailingArchiveWriter>());
+    struct RestoreWriter {
+        ~RestoreWriter() { BookArchiveExporter::install(nullptr); }
+    } restoreWriter;
+    BookEntity book;
+    book.id = QStringLiteral("b1");
+    book.name = QStringLiteral("长夜");
+    testenv::await(TBBook(WriterSession::capture()).createBook(book));
+    neighbours->MainPageNeighbours::runDailyBackup();
+    EXPECT_TRUE(until([] { return toastText() == QStringLiteral("自动备份：备份失败，共1本"); })) << toastText().toStdString();
 }
 
 TEST_F(MainPageLogicTest, ATabSwitchEventShowsOnlyAValidOtherTab)

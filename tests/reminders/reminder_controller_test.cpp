@@ -186,6 +186,7 @@ TEST_F(ReminderControllerTest, UnreadCountRepliesTable)
         {"null", {{"user", nullptr}, {"system", 0}}, 200, false, 2, 3},
         {"missing system", {{"user", 4}}, 200, false, 2, 3},
         {"beyond an int", {{"user", 4}, {"system", 99999999999LL}}, 200, false, 2, 3},
+        {"both at the int's top", {{"user", 2147483647}, {"system", "2147483647"}}, 200, true, 2147483647, 2147483647},
         {"not an object", nlohmann::ordered_json::array({1, 2}), 200, false, 2, 3},
         {"refused", {{"user", 9}, {"system", 9}}, 500, false, 2, 3},
     };
@@ -198,6 +199,9 @@ TEST_F(ReminderControllerTest, UnreadCountRepliesTable)
         EXPECT_EQ(finish(controller().refreshMessages(true)), c.loaded) << c.name;
         EXPECT_EQ(controller().systemUnreadCount(), c.system) << c.name;
         EXPECT_EQ(controller().userUnreadCount(), c.user) << c.name;
+        // The sums saturate: never less than a part of them.
+        EXPECT_GE(controller().unreadCount(), std::max(c.system, c.user)) << c.name;
+        EXPECT_GE(controller().totalCount(), controller().unreadCount()) << c.name;
     }
 }
 

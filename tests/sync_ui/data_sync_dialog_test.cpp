@@ -10,6 +10,7 @@
 #include "widget/sync/sync_handle_widget.h"
 #include "widget/sync/sync_storage_dialog.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QTest>
 
@@ -123,13 +124,19 @@ TEST_F(DataSync, ShowsTheSerialTheStorageAndTheDirtyRowsOfTheDatabase)
     EXPECT_EQ(DialogLayer::dialogs().size(), 1);
     EXPECT_EQ(view(), v);
 
-    // Only its close button closes it: not the mask, not Escape.
+    // A click beside it does not close it; its close button and Escape do.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, {10, 10});
-    DialogLayer::backRequest();
     advance(300);
     ASSERT_EQ(view(), v);
     click(v->findChild<QWidget *>(QStringLiteral("dataSyncClose")));
     EXPECT_EQ(view(), nullptr);
+    advance(300);
+    v = open();
+    ASSERT_NE(v, nullptr);
+    QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : v;
+    QTest::keyClick(focused, Qt::Key_Escape);
+    advance(300);
+    EXPECT_EQ(view(), nullptr) << "Escape left the dialog open";
 }
 
 TEST_F(DataSync, MissingFiguresReadAsADash)

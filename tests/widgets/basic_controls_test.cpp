@@ -9,12 +9,14 @@
 #include "widget/empty_data_placeholder.h"
 #include "widget/mouse_hover.h"
 #include "widget/overflow_tooltip_text.h"
+#include "widget/plain_text_label.h"
 #include "widget/red_dot_widget.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/vertical_text.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -227,9 +229,19 @@ TEST_F(BasicControlsTest, OnlyCutTextShowsItsTooltipAfter800ms)
     EXPECT_TRUE(cut->shownTooltip().isEmpty());
     advance(1);
     EXPECT_EQ(cut->shownTooltip(), longText);
-    EXPECT_EQ(QToolTip::text(), longText);
+    // The tooltip says the characters, never taking them for markup.
+    EXPECT_EQ(QToolTip::text(), PlainTextLabel::toolTip(longText));
     hover(fits);
     EXPECT_TRUE(cut->shownTooltip().isEmpty());
+
+    const QString markup = QStringLiteral("<img src=\"/etc/hostname\"><b>标题</b>很长很长很长很长");
+    auto *baited = place(new OverflowTooltipText({.text = markup, .style = {.font = font}}), {50, 150});
+    baited->resize(120, 24);
+    hover(baited);
+    advance(800);
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), markup);
 }
 
 // --- VerticalText ----------------------------------------------------------------------

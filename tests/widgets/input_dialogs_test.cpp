@@ -131,15 +131,32 @@ TEST_F(InputDialogsTest, ConfirmTrimsRefusesEmptyAndKeepsTheDialogOpen)
     EXPECT_EQ(DialogLayer::dialogs().size(), 1);
     EXPECT_EQ(edit()->text(), QStringLiteral("   "));
 
-    // Enter does not confirm.
-    type(edit(), QStringLiteral("灵感 "));
+    // Enter does what the button does: refuses the spaces, then confirms.
     QTest::keyClick(edit(), Qt::Key_Return);
     advance(250);
     EXPECT_TRUE(confirmed.isEmpty());
-
-    click(confirm);
+    EXPECT_EQ(DialogLayer::dialogs().size(), 1);
+    advance(3000);
+    type(edit(), QStringLiteral("灵感 "));
+    QTest::keyClick(edit(), Qt::Key_Return);
     advance(250);
     EXPECT_EQ(confirmed, QStringList{QStringLiteral("灵感 open=0")});
+    advance(3000);
+
+    // A disabled button: Enter does nothing either.
+    confirmed.clear();
+    dialog.show();
+    advance(200);
+    type(edit(), QStringLiteral("卷三"));
+    inDialogs<QAbstractButton>(QStringLiteral("singleFieldConfirm"))->setEnabled(false);
+    QTest::keyClick(edit(), Qt::Key_Enter);
+    advance(250);
+    EXPECT_TRUE(confirmed.isEmpty());
+    // Escape closes it without an answer.
+    QTest::keyClick(edit(), Qt::Key_Escape);
+    advance(250);
+    EXPECT_TRUE(DialogLayer::dialogs().isEmpty());
+    EXPECT_TRUE(confirmed.isEmpty());
     advance(3000);
 
     // allowEmpty: an empty value is handed back.
@@ -151,6 +168,48 @@ TEST_F(InputDialogsTest, ConfirmTrimsRefusesEmptyAndKeepsTheDialogOpen)
     click(inDialogs<QAbstractButton>(QStringLiteral("singleFieldConfirm")));
     advance(250);
     EXPECT_EQ(confirmed, QStringList{QStringLiteral(" open=0")});
+}
+
+TEST_F(InputDialogsTest, ATitleFieldJoinsPastedLinesAndCutsAPasteAtTheLimitWithItsHint)
+{
+    const QString forty = QString(40, QChar(0x5b57));
+    struct Case {
+        const char *name;
+        QString before; // typed first
+        QString pasted;
+        QString kept;
+        QString hint;
+    };
+    const QList<Case> cases = {
+        {"lines become one", QString(), QStringLiteral("第一卷\r\n\n  风起"), QStringLiteral("第一卷 风起"), QString()},
+        {"a trailing break", QStringLiteral("卷"), QStringLiteral("一\n"), QStringLiteral("卷一 "), QString()},
+        {"cut to the limit", QString(), QString(45, QChar(0x5b57)), forty, QStringLiteral("分卷名称最多40个可见字符")},
+        {"cut behind what was typed", QStringLiteral("第一卷"), QString(45, QChar(0x6587)),
+         QStringLiteral("第一卷") + QString(37, QChar(0x6587)), QStringLiteral("分卷名称最多40个可见字符")},
+        {"cut between whole emoji", QString(39, QChar(0x5b57)), QStringLiteral("👍🏽👍🏽"),
+         QString(39, QChar(0x5b57)) + QStringLiteral("👍🏽"), QStringLiteral("分卷名称最多40个可见字符")},
+        {"nothing fits", forty, QStringLiteral("多字"), forty, QStringLiteral("分卷名称最多40个可见字符")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleFieldDialog{.title = QStringLiteral("新建分卷"), .maxLength = 40, .titleLabel = QStringLiteral("分卷名称")}.show();
+        advance(200);
+        QLineEdit *e = edit();
+        ASSERT_NE(e, nullptr);
+        if (!c.before.isEmpty()) paste(e, c.before);
+        paste(e, c.pasted);
+        EXPECT_EQ(e->text(), c.kept);
+        EXPECT_EQ(toast(), c.hint);
+        settle(DialogLayer::dismiss());
+        advance(3000);
+    }
+    // Typing at the limit is still refused, without a hint.
+    SingleFieldDialog{.title = QStringLiteral("新建分卷"), .maxLength = 40, .titleLabel = QStringLiteral("分卷名称")}.show();
+    advance(200);
+    paste(edit(), forty);
+    type(edit(), QStringLiteral("x"));
+    EXPECT_EQ(edit()->text(), forty);
+    EXPECT_EQ(toast(), QString());
 }
 
 TEST_F(InputDialogsTest, CounterAndLimitsAtConfirm)

@@ -256,18 +256,28 @@ QCoro::Task<> Account::loadCache()
     const QString legacy = storedText(kTokenKey);
     if (!legacy.isEmpty()) {
         // An older version kept the token in the clear in the settings store: it moves
-        // to the token store once, and the settings key is emptied.
+        // to the token store once, and the settings key is removed with the file
+        // rewritten, so the old value is not left in its free pages or its log.
         token = legacy;
         try {
             QCoro::Task<> moving = store->write(legacy);
             co_await moving;
-            QCoro::Task<> emptying = HiveUtil().setString(key(kTokenKey), QString());
-            co_await emptying;
+            QCoro::Task<> erasing = HiveUtil().eraseSecret(key(kTokenKey));
+            co_await erasing;
             LogUtil::i(QStringLiteral("登录凭据已移出设置存储"));
         } catch (const std::exception &e) {
             LogUtil::w(QStringLiteral("登录凭据迁移未完成，下次启动重试: ") + QString::fromUtf8(e.what()));
         }
     } else {
+        if (HiveUtil::isOpen() && HiveUtil().containsKey(key(kTokenKey))) {
+            // Blanked by an earlier release: its old value may still sit in the file.
+            try {
+                QCoro::Task<> erasing = HiveUtil().eraseSecret(key(kTokenKey));
+                co_await erasing;
+            } catch (const std::exception &e) {
+                LogUtil::w(QStringLiteral("设置存储中的旧登录凭据未能清除: ") + QString::fromUtf8(e.what()));
+            }
+        }
         try {
             QCoro::Task<QString> reading = store->read();
             token = co_await reading;
@@ -957,9 +967,11 @@ QCoro::Task<> Account::updateLocalGold(qint64 gold, std::optional<qint64> expect
     co_await saving;
 }
 
-QCoro::Task<> Account::updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item)
+QCoro::Task<> Account::updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item,
+                                                     std::optional<qint64> expectedGeneration)
 {
     if (!m_user || slotKey.isEmpty()) co_return;
+    if (expectedGeneration && *expectedGeneration != m_sessionGeneration) co_return;
     const qint64 generation = m_sessionGeneration;
     m_user->setDecoration(slotKey, item);
     QCoro::Task<> saving = saveUser(*m_user, generation);

@@ -119,8 +119,11 @@ public:
     QCoro::Task<> restorePendingGuestData();
     QCoro::Task<> waitForGuestMigration();
     QCoro::Task<> updateLocalGold(qint64 gold, std::optional<qint64> expectedRevision = std::nullopt);
-    // `item` none removes the slot.
-    QCoro::Task<> updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item);
+    // `item` none removes the slot. With `generation`, only while that session is the
+    // current one: an equip of an account that has been left is never written onto the
+    // next account's user.
+    QCoro::Task<> updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item,
+                                                std::optional<qint64> generation = std::nullopt);
     QCoro::Task<QString> snapshotForDiagnosis(QString directory, qint64 generation, qint64 activeUserId);
     // Reports this device to the service: none when it is in order, else the message.
     QCoro::Task<std::optional<QString>> checkDeviceStatus();

@@ -55,7 +55,7 @@ QCoro::Task<KeychainOutcome> runKeychainJob(QKeychain::Job *job, qint64 timeoutM
 
 [[noreturn]] void throwUnavailable(const KeychainOutcome &outcome)
 {
-    if (outcome.timedOut) throw TokenStoreUnavailable(QStringLiteral("系统密钥服务无响应"));
+    if (outcome.timedOut) throw TokenStoreUnavailable(QStringLiteral("系统密钥服务无响应"), true);
     throw TokenStoreUnavailable(QStringLiteral("系统密钥服务不可用: ") + outcome.errorString);
 }
 
@@ -296,10 +296,15 @@ QString TokenStoreChoice::kind() const
     return usesFallback() ? m_fallback->kind() : m_preferred->kind();
 }
 
-QCoro::Task<> TokenStoreChoice::chooseFallback(QString reason)
+QCoro::Task<> TokenStoreChoice::giveUpPreferred(TokenStoreUnavailable failure)
 {
     m_fallbackChosen = true;
-    LogUtil::w(QStringLiteral("系统密钥服务不可用，登录凭据改存本机私有文件: ") + reason);
+    if (failure.timedOut()) {
+        // Slow now, perhaps not at the next start: nothing is stored for good.
+        LogUtil::w(QStringLiteral("系统密钥服务无响应，本次运行登录凭据改存本机私有文件: ") + failure.message());
+        co_return;
+    }
+    LogUtil::w(QStringLiteral("系统密钥服务不可用，登录凭据改存本机私有文件: ") + failure.message());
     if (!HiveUtil::isOpen()) co_return;
     try {
         QCoro::Task<> writing = HiveUtil().setString(QString::fromLatin1(kChoiceKey), kFileChoice);
@@ -321,24 +326,81 @@ QCoro::Task<> TokenStoreChoice::rememberPreferred()
     }
 }
 
+QCoro::Task<> TokenStoreChoice::setPending(bool pending)
+{
+    if (!HiveUtil::isOpen()) co_return;
+    const HiveUtil hive;
+    const QString key = QString::fromLatin1(kPendingKey);
+    if (pending == hive.containsKey(key)) co_return;
+    try {
+        QCoro::Task<> writing = pending ? hive.setString(key, kFileChoice) : hive.remove(key);
+        co_await writing;
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("登录凭据待迁移标记未能记录: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> TokenStoreChoice::clearFallback()
+{
+    try {
+        QCoro::Task<> clearing = m_fallback->write(QString());
+        co_await clearing;
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("本机私有文件中的登录凭据未能删除: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    QCoro::Task<> settled = setPending(false);
+    co_await settled;
+}
+
+QCoro::Task<bool> TokenStoreChoice::settlePending(QString token)
+{
+    std::optional<TokenStoreUnavailable> failure;
+    try {
+        QCoro::Task<> moving = m_preferred->write(token);
+        co_await moving;
+    } catch (const TokenStoreUnavailable &e) {
+        failure = e;
+    }
+    if (failure) {
+        QCoro::Task<> givingUp = giveUpPreferred(*failure);
+        co_await givingUp;
+        co_return false;
+    }
+    LogUtil::i(QStringLiteral("登录凭据已从本机私有文件移回系统密钥服务"));
+    QCoro::Task<> clearing = clearFallback();
+    co_await clearing;
+    co_return true;
+}
+
 QCoro::Task<QString> TokenStoreChoice::read()
 {
     if (!usesFallback()) {
-        QString reason;
+        std::optional<TokenStoreUnavailable> failure;
         QString token;
         try {
             QCoro::Task<QString> reading = m_preferred->read();
             token = co_await reading;
         } catch (const TokenStoreUnavailable &e) {
-            reason = e.message();
+            failure = e;
         }
-        if (reason.isEmpty()) {
-            QCoro::Task<> remembering = rememberPreferred();
-            co_await remembering;
-            co_return token;
+        if (!failure) {
+            const bool pending = HiveUtil::isOpen() && HiveUtil().containsKey(QString::fromLatin1(kPendingKey));
+            if (!pending) {
+                QCoro::Task<> remembering = rememberPreferred();
+                co_await remembering;
+                co_return token;
+            }
+            // A run the service kept waiting left the newest token (or its removal) in
+            // the file: that one counts, never the older one the service still holds.
+            QCoro::Task<QString> readingFile = m_fallback->read();
+            const QString newest = co_await readingFile;
+            QCoro::Task<bool> settling = settlePending(newest);
+            co_await settling;
+            co_return newest;
         }
-        QCoro::Task<> choosing = chooseFallback(reason);
-        co_await choosing;
+        QCoro::Task<> givingUp = giveUpPreferred(*failure);
+        co_await givingUp;
     }
     QCoro::Task<QString> reading = m_fallback->read();
     co_return co_await reading;
@@ -346,22 +408,51 @@ QCoro::Task<QString> TokenStoreChoice::read()
 
 QCoro::Task<> TokenStoreChoice::write(QString token)
 {
-    if (!usesFallback()) {
-        QString reason;
+    if (storedChoice() == kFileChoice) {
+        QCoro::Task<> writing = m_fallback->write(token);
+        co_await writing;
+        if (token.isEmpty()) {
+            // A token the service kept from before it was given up goes too, without
+            // holding the logout up should the service not answer.
+            auto preferred = m_preferred;
+            core::spawnDetached(
+                [](std::shared_ptr<TokenStore> store) -> QCoro::Task<> {
+                    try {
+                        QCoro::Task<> removing = store->write(QString());
+                        co_await removing;
+                    } catch (const std::exception &) {
+                        // No service: nothing is kept there either.
+                    }
+                }(preferred),
+                QStringLiteral("TokenStoreChoice.removeFromPreferred"));
+        }
+        co_return;
+    }
+    if (!m_fallbackChosen) {
+        std::optional<TokenStoreUnavailable> failure;
         try {
             QCoro::Task<> writing = m_preferred->write(token);
             co_await writing;
         } catch (const TokenStoreUnavailable &e) {
-            reason = e.message();
+            failure = e;
         }
-        if (reason.isEmpty()) {
+        if (!failure) {
             QCoro::Task<> remembering = rememberPreferred();
             co_await remembering;
+            // No copy of an earlier token stays in the file.
+            QCoro::Task<> clearing = clearFallback();
+            co_await clearing;
             co_return;
         }
-        QCoro::Task<> choosing = chooseFallback(reason);
-        co_await choosing;
+        QCoro::Task<> givingUp = giveUpPreferred(*failure);
+        co_await givingUp;
     }
     QCoro::Task<> writing = m_fallback->write(token);
     co_await writing;
+    // Given up for this run only: the next start moves this token (or its removal) to
+    // the service.
+    if (storedChoice() != kFileChoice) {
+        QCoro::Task<> marking = setPending(true);
+        co_await marking;
+    }
 }

@@ -18,14 +18,17 @@
 // A store that did not answer: no secret service, access refused, or no reply in time.
 class TokenStoreUnavailable : public std::runtime_error {
 public:
-    explicit TokenStoreUnavailable(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit TokenStoreUnavailable(const QString &message, bool timedOut = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_timedOut(timedOut)
     {
     }
     const QString &message() const { return m_message; }
+    // No reply in time: the service may well answer at the next start.
+    bool timedOut() const { return m_timedOut; }
 
 private:
     QString m_message;
+    bool m_timedOut = false;
 };
 
 class TokenStore {
@@ -82,12 +85,17 @@ private:
     QString m_folder;
 };
 
-// The secret service first, the file when the service does not answer. The choice is
-// stored under "tokenStore" ("keychain" or "file") once made; a stored "file" is used
-// without asking the service again.
+// The secret service first, the file when the service does not answer. A service that
+// refuses (none on the bus, access denied) is given up for good: the choice "file" is
+// stored under "tokenStore" and the service is not asked again. A service that only
+// did not answer in time is given up for this run alone: the token goes to the file,
+// "tokenStorePending" notes that the file holds the newest one, and the next start
+// moves it to the service and empties the file. Removing the token (a logout) removes
+// it from both places, so no secret stays behind where it is no longer looked for.
 class TokenStoreChoice final : public TokenStore {
 public:
     static constexpr const char *kChoiceKey = "tokenStore";
+    static constexpr const char *kPendingKey = "tokenStorePending";
 
     TokenStoreChoice(std::shared_ptr<TokenStore> preferred, std::shared_ptr<TokenStore> fallback);
     // The keychain and the file in their default places.
@@ -100,8 +108,14 @@ public:
 
 private:
     bool usesFallback() const;
-    QCoro::Task<> chooseFallback(QString reason);
+    // The preferred store failed with `failure`: for good, or (a time-out) for this run.
+    QCoro::Task<> giveUpPreferred(TokenStoreUnavailable failure);
     QCoro::Task<> rememberPreferred();
+    QCoro::Task<> setPending(bool pending);
+    // Moves the file's newest token to the preferred store; false when it did not answer.
+    QCoro::Task<bool> settlePending(QString token);
+    // Empties the file after the preferred store took the token (a failure is logged).
+    QCoro::Task<> clearFallback();
 
     std::shared_ptr<TokenStore> m_preferred;
     std::shared_ptr<TokenStore> m_fallback;

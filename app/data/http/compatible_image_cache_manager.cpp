@@ -43,7 +43,9 @@ QString invalidImageUrlText()
     return QStringLiteral("图片地址无效");
 }
 
-qint64 imageDownloadCapSetting()
+} // namespace
+
+qint64 CompatibleImageCacheManager::maxImageFileBytes()
 {
     if (!HiveUtil::isOpen()) return CompatibleImageCacheManager::kDefaultMaxDownloadBytes;
     const auto value = HiveUtil().value(QString::fromLatin1(CompatibleImageCacheManager::kMaxDownloadBytesKey));
@@ -51,6 +53,8 @@ qint64 imageDownloadCapSetting()
     const qint64 bytes = std::get<qint64>(value->storage());
     return bytes > 0 ? bytes : CompatibleImageCacheManager::kDefaultMaxDownloadBytes;
 }
+
+namespace {
 
 // Resumes on a later turn of the event loop (never inside the caller).
 QCoro::Task<> nextEventLoopTurn()
@@ -293,7 +297,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         ensureLoaded();
         const QString fileName = imageCacheFileNameFor(download->key);
         const QString target = folder() + QLatin1Char('/') + fileName;
-        const qint64 cap = config.maxDownloadBytes.value_or(imageDownloadCapSetting());
+        const qint64 cap = config.maxDownloadBytes.value_or(maxImageFileBytes());
         co_await fetch(download, target, cap);
         if (download->abandoned) throw ImageDownloadError(QStringLiteral("图片下载已取消"));
 

@@ -72,6 +72,9 @@ class CompatibleImageCacheManager {
 public:
     static constexpr const char *kMaxDownloadBytesKey = "imageCacheMaxDownloadBytes";
     static constexpr qint64 kDefaultMaxDownloadBytes = 64LL * 1024 * 1024;
+    // The largest picture file taken: the setting, else its default. Picked and stored
+    // pictures are held to it as well as downloads.
+    static qint64 maxImageFileBytes();
 
     explicit CompatibleImageCacheManager(ImageCacheConfig config = {});
     ~CompatibleImageCacheManager();

@@ -19,8 +19,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 
 #include <memory>
 
@@ -30,8 +28,6 @@ namespace {
 constexpr qsizetype kBackupFileNameBytes = 255;
 // How many names of books written in the text form the message lists.
 constexpr int kNamedTextFormBooks = 3;
-// Chapters whose texts one statement reads.
-constexpr qsizetype kTextBatchChapters = 64;
 
 QString bakKey(const char *key)
 {
@@ -91,52 +87,6 @@ QString freeBackupPath(const QString &folder, const QString &fileName)
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = dir.filePath(info.completeBaseName() + QStringLiteral("-%1.").arg(n) + info.suffix());
     return path;
-}
-
-// Every chapter and outline of a book read with its catalogue.
-QList<ChapterEntityPtr> chaptersOf(const BookEntity &book)
-{
-    QList<ChapterEntityPtr> all = book.outlineList + book.chapterList;
-    for (const VolumeEntityPtr &volume : book.volumeList) all += volume->chapterList;
-    return all;
-}
-
-// Fills in the texts of a book read with its catalogue but without them, a batch of
-// chapters per statement. The texts arrive as plain values and are taken over as they
-// are: a book of millions of characters never holds the UI thread for long, and its
-// text is in memory once. A chapter whose row went away meanwhile leaves the book.
-QCoro::Task<BookEntity> withChapterTexts(BookEntity book, WriterSession session)
-{
-    const QList<ChapterEntityPtr> chapters = chaptersOf(book);
-    QSet<QString> found;
-    const TBBase db(session);
-    for (qsizetype start = 0; start < chapters.size(); start += kTextBatchChapters) {
-        const QList<ChapterEntityPtr> batch = chapters.mid(start, kTextBatchChapters);
-        QHash<QString, ChapterEntityPtr> byId;
-        QStringList marks;
-        core::SqlArgs args;
-        for (const ChapterEntityPtr &c : batch) {
-            byId.insert(c->id.value(), c);
-            marks << QStringLiteral("?");
-            args.push_back(core::SqlValue(c->id.value()));
-        }
-        const QString sql =
-            QStringLiteral("SELECT id, content FROM book_chapter WHERE id IN (%1)").arg(marks.join(QLatin1Char(',')));
-        QCoro::Task<core::SqlRows> reading = db.rawQuery(sql, args);
-        const core::SqlRows rows = co_await reading;
-        for (const core::SqlRow &row : rows) {
-            const QString id = row.value(0).toString();
-            if (const ChapterEntityPtr c = byId.value(id)) {
-                c->content = row.value(1).toString();
-                found.insert(id);
-            }
-        }
-    }
-    const auto gone = [&found](const ChapterEntityPtr &c) { return !found.contains(c->id.value()); };
-    book.outlineList.removeIf(gone);
-    book.chapterList.removeIf(gone);
-    for (const VolumeEntityPtr &volume : book.volumeList) volume->chapterList.removeIf(gone);
-    co_return book;
 }
 
 // Writes one book; gives true when a book meant for the archive format went into the
@@ -222,6 +172,14 @@ QString BookBackupResult::message() const
         text += QStringLiteral("内容过大，已改用通用格式备份");
     }
     return text;
+}
+
+std::optional<QString> BakUtil::automaticRunNotice(const BookBackupResult &result)
+{
+    // A folder that could not be used wrote no book either.
+    const bool unwritten = result == BookBackupResult::folderFailure() || (!result.customMessage && result.failed > 0);
+    if (!unwritten || result.doneToday) return std::nullopt;
+    return QStringLiteral("自动备份：") + result.message();
 }
 
 BookBackupResult BookBackupResult::busy()
@@ -319,24 +277,31 @@ QCoro::Task<BookBackupResult> BakUtil::_performBackup(bool automatic, WriterSess
     }
     if (!setupFailure.isEmpty()) co_return failedRun(setupFailure);
 
+    // A run that wrote nothing leaves no empty dated folder behind, whichever way it
+    // ends (only an empty folder is removed).
+    struct EmptyRunFolderRemover {
+        QString path;
+        ~EmptyRunFolderRemover()
+        {
+            if (!path.isEmpty() && QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+                QDir().rmdir(path);
+        }
+    } emptyRunFolder{runFolder};
+
     BookBackupResult result;
     for (const BookEntityPtr &listed : books) {
         const QString id = listed->id.value();
         QString failure;
         try {
-            BookFindOptions options;
-            options.isDeleted = false;
-            options.isExpunged = false;
             // One full book in memory at a time: its catalogue, then its texts.
-            QCoro::Task<std::optional<BookEntity>> reading = TBBook(session).findBook(id, true, options);
-            std::optional<BookEntity> catalogue = co_await reading;
-            if (!catalogue) {
+            QCoro::Task<std::optional<BookEntity>> reading = BookIEUtil::readBookWithTexts(id, session);
+            std::optional<BookEntity> read = co_await reading;
+            if (!read) {
                 LogUtil::w(QStringLiteral("备份书籍失败，书籍已不存在: ") + id);
                 ++result.failed;
                 continue;
             }
-            QCoro::Task<BookEntity> texts = withChapterTexts(std::move(*catalogue), session);
-            BookEntity book = co_await texts;
+            BookEntity book = std::move(*read);
             const QString name = book.name.optional().value_or(QString());
             QCoro::Task<bool> writing = backupBook(std::move(book), runFolder, dedicated, session);
             const bool textForm = co_await writing;

@@ -41,8 +41,8 @@ public:
     static constexpr const char *kLastBakTimeKey = "lastBakTime";
     // Local time of the last backup in which every book was written.
     static constexpr const char *kLastBakTimePattern = "yyyy-MM-dd HH:mm:ss";
-    // A run's folder, by its local start time.
-    static constexpr const char *kRunFolderPattern = "yyyy-MM-dd HH-mm-ss-SSS";
+    // A run's folder, by its local start time to the millisecond.
+    static constexpr const char *kRunFolderPattern = "yyyy-MM-dd HH-mm-ss-zzz";
 
     // Runs a backup in the current account session, or joins the one running (whatever
     // its `automatic`). The busy result while local content cannot be opened; the
@@ -59,6 +59,9 @@ public:
     static bool isDedicatedFormat();
     // "lastBakTime", empty when absent or unreadable.
     static QString lastBakTime();
+    // What the author is told after the automatic run: nothing when every book was
+    // written (or there was nothing to do), else which books could not be.
+    static std::optional<QString> automaticRunNotice(const BookBackupResult &result);
 
     // The file name of a book's backup: sanitised name, "-", sanitised id, "-", the
     // format word, ".", the extension; the name part is shortened when the whole name

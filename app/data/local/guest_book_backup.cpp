@@ -203,7 +203,6 @@ QCoro::Task<void> GuestBookBackup::run(GuestMigrationSource source, QString sour
                 const std::optional<BookEntity> book = co_await reading;
                 if (!book) throw GuestMigrationStateError(QStringLiteral("封存库中的作品无法读取"));
                 const std::shared_ptr<BookArchiveExporter> exporter = BookArchiveExporter::installed();
-                if (!exporter) throw BookArchiveUnavailableError();
                 QCoro::Task<QString> encoding = exporter->encodeFromDatabase(*book, sealed);
                 const QString archive = co_await encoding;
                 files[name.toStdString()] = _writeAtomically(path, archive).toStdString();

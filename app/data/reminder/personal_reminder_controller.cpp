@@ -240,6 +240,13 @@ int PersonalReminderController::userUnreadCount() const
     return m_messages->value().user;
 }
 
+int PersonalReminderController::addReminderCounts(int a, int b)
+{
+    // Counts are never negative; a sum past the int range saturates instead of wrapping.
+    const qint64 sum = qint64(std::max(0, a)) + qint64(std::max(0, b));
+    return int(std::min<qint64>(sum, std::numeric_limits<int>::max()));
+}
+
 int PersonalReminderController::pendingTaskCount() const
 {
     return m_tasks->value();

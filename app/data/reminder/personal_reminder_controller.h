@@ -84,9 +84,11 @@ public:
 
     int systemUnreadCount() const;
     int userUnreadCount() const;
-    int unreadCount() const { return systemUnreadCount() + userUnreadCount(); }
+    // The sums stop at the largest int: the service's counts are not bounded.
+    int unreadCount() const { return addReminderCounts(systemUnreadCount(), userUnreadCount()); }
     int pendingTaskCount() const;
-    int totalCount() const { return unreadCount() + pendingTaskCount(); }
+    int totalCount() const { return addReminderCounts(unreadCount(), pendingTaskCount()); }
+    static int addReminderCounts(int a, int b);
 
     // Wraps one mark-as-read request: none when it must not be sent (no ready session,
     // or the same message is being marked already). Any running count load is dropped,

@@ -80,6 +80,36 @@ QCoro::Task<bool> SyncDeletionPreserver::_hasPendingChildren(WriterTransaction t
     co_return false;
 }
 
+QCoro::Task<SyncIdentityRepairResult> SyncDeletionPreserver::keepUnderNewId(WriterTransaction transaction,
+                                                                             QString kind, QString id)
+{
+    const TBBase mapper(transaction);
+    const QString table = SyncIdentityRepairUtil::tableOf(kind);
+    if (table.isEmpty()) throw SyncIdentityRepairError(QStringLiteral("%1 无法保留为本机副本").arg(kind));
+    QCoro::Task<SyncIdentityRepairResult> repairing =
+        SyncIdentityRepairUtil::repairInTransaction(transaction, kind, QStringList{id});
+    const SyncIdentityRepairResult repaired = co_await repairing;
+    const QString newId = repaired.replacementsFor(kind).value(id);
+    if (newId.isEmpty()) throw SyncIdentityRepairError(QStringLiteral("%1 本机保留副本缺少新标识").arg(table));
+
+    // The copy says what it is: its name, else its title, gets the mark (again when a
+    // kept copy is kept once more). The table comes from the fixed list of kinds.
+    const QString select = QStringLiteral("SELECT * FROM %1 WHERE id=? LIMIT 1").arg(table);
+    QCoro::Task<core::SqlRows> reading = mapper.rawQuery(select, core::sqlArgs(newId));
+    const core::SqlRows rows = co_await reading;
+    if (rows.empty()) throw SyncIdentityRepairError(QStringLiteral("%1 本机保留副本缺少新标识").arg(table));
+    const core::SqlRow &row = rows.front();
+    const QString marked = row.contains(QStringLiteral("name"))    ? QStringLiteral("name")
+                           : row.contains(QStringLiteral("title")) ? QStringLiteral("title")
+                                                                   : QString();
+    if (!marked.isEmpty()) {
+        const QString update = QStringLiteral("UPDATE %1 SET %2=COALESCE(%2,'')||? WHERE id=?").arg(table, marked);
+        QCoro::Task<qint64> marking = mapper.rawUpdate(update, core::sqlArgs(QString::fromUtf8(kPreservedSuffix), newId));
+        co_await marking;
+    }
+    co_return repaired;
+}
+
 QCoro::Task<SyncIdentityRepairResult> SyncDeletionPreserver::preserve(WriterTransaction transaction,
                                                                       DeletedIds deletedIds)
 {
@@ -108,24 +138,9 @@ QCoro::Task<SyncIdentityRepairResult> SyncDeletionPreserver::preserve(WriterTran
             }
             if (!keep) continue;
 
-            QCoro::Task<SyncIdentityRepairResult> repairing =
-                SyncIdentityRepairUtil::repairInTransaction(transaction, kind, QStringList{id});
-            const SyncIdentityRepairResult repaired = co_await repairing;
+            QCoro::Task<SyncIdentityRepairResult> keeping = keepUnderNewId(transaction, kind, id);
+            const SyncIdentityRepairResult repaired = co_await keeping;
             deletionPreserverMerge(merged, repaired);
-            const QString newId = repaired.replacementsFor(kind).value(id);
-            if (newId.isEmpty())
-                throw SyncIdentityRepairError(QStringLiteral("%1 本机保留副本缺少新标识").arg(table));
-
-            // The copy says what it is: its name, else its title, gets the mark (again
-            // when a kept copy is kept once more).
-            const QString marked = row.contains(QStringLiteral("name"))    ? QStringLiteral("name")
-                                   : row.contains(QStringLiteral("title")) ? QStringLiteral("title")
-                                                                           : QString();
-            if (marked.isEmpty()) continue;
-            const QString update = QStringLiteral("UPDATE %1 SET %2=COALESCE(%2,'')||? WHERE id=?").arg(table, marked);
-            QCoro::Task<qint64> marking =
-                mapper.rawUpdate(update, core::sqlArgs(QString::fromUtf8(kPreservedSuffix), newId));
-            co_await marking;
         }
     }
 

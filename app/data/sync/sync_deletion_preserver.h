@@ -42,6 +42,11 @@ public:
     // a new id; gives every replacement made, merged over all kept rows (empty when
     // nothing was kept).
     static QCoro::Task<SyncIdentityRepairResult> preserve(WriterTransaction transaction, DeletedIds deletedIds);
+    // Moves the row `id` of `kind` to a new id (a book with all its rows, a memo note
+    // with its images) and puts "（本机保留）" after its name, else its title; gives the
+    // replacements made. Throws when the row could not be moved.
+    static QCoro::Task<SyncIdentityRepairResult> keepUnderNewId(WriterTransaction transaction, QString kind,
+                                                                QString id);
     // A live row of the kind's child tables points to `id` and is not uploaded yet
     // (dirty; a chapter also when in conflict).
     static QCoro::Task<bool> _hasPendingChildren(WriterTransaction transaction, QString kind, QString id);

@@ -23,7 +23,56 @@ struct PushKindState {
     int isolationBudget = SyncPushKind::kRefusalIsolationBudget;
     // Rows left behind in this push: counted once, not offered again by a later pass.
     QSet<QString> skippedIds;
+    // Conflicts settled in this push: one that comes back is not settled again.
+    QSet<QString> handledConflictIds;
 };
+
+QString pushKindConflictText(const core::Json &value)
+{
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_number()) return QString::fromStdString(value.dump());
+    return {};
+}
+
+// A reply in the conflict envelope: the conflict settled (push again) or refused, or the
+// usnMap to acknowledge.
+struct PushKindEnvelope {
+    std::optional<PushKindOutcome> outcome;
+    core::Json usnById;
+};
+
+QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
+                                                  core::Json data, WriterSession session,
+                                                  std::shared_ptr<PushKindState> state)
+{
+    const SyncPushConflicts &rules = *kind.conflicts;
+    const auto flag = data.find("conflict");
+    if (flag != data.end() && flag->is_boolean() && flag->get<bool>()) {
+        const SyncPushConflict conflict = SyncPushConflict::fromReply(data, rules.cloudRowKey);
+        LogUtil::w(QStringLiteral("云端同步冲突 kind=") + kind.dataType + QStringLiteral(", id=") + conflict.conflictId +
+                   QStringLiteral(", type=") + conflict.conflictType +
+                   QStringLiteral(", cloudRow=") + (conflict.cloudRow ? QStringLiteral("1") : QStringLiteral("0")));
+        if (rules.settleEachIdOnce) {
+            if (conflict.conflictId.isEmpty() || state->handledConflictIds.contains(conflict.conflictId)) {
+                SyncPushKind::report(engine, rules.unsettledText(conflict), session);
+                co_return PushKindEnvelope{PushKindOutcome::failed, {}};
+            }
+            state->handledConflictIds.insert(conflict.conflictId);
+        }
+        QCoro::Task<bool> settling = rules.settle(engine, conflict, session);
+        const bool settled = co_await settling;
+        session.check();
+        // A settled conflict pushes the kind again, as a repaired id does.
+        co_return PushKindEnvelope{settled ? PushKindOutcome::identityRepaired : PushKindOutcome::failed, {}};
+    }
+    const auto usnMap = data.find("usnMap");
+    if (usnMap == data.end() || !usnMap->is_object()) {
+        LogUtil::e(kind.pushFailurePrefix() + rules.malformedText);
+        SyncPushKind::report(engine, rules.malformedText, session);
+        co_return PushKindEnvelope{PushKindOutcome::failed, {}};
+    }
+    co_return PushKindEnvelope{std::nullopt, *usnMap};
+}
 
 QString pushKindPayloadId(const core::Json &payload)
 {
@@ -54,17 +103,26 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
     const ResponseEntity reply = co_await sending;
 
     if (reply.isSuccess() && reply.data.is_object()) {
+        core::Json usnById = reply.data;
+        if (kind.conflicts) {
+            QCoro::Task<PushKindEnvelope> reading = pushKindReadEnvelope(kind, engine, reply.data, session, state);
+            const PushKindEnvelope envelope = co_await reading;
+            if (envelope.outcome) co_return *envelope.outcome;
+            usnById = envelope.usnById;
+        }
         QCoro::Task<bool> acknowledging =
-            kind.acknowledge ? kind.acknowledge(payloads, reply.data, session)
-                             : SyncUploadAck::apply(kind.toPayload, payloads, kind.table, reply.data, kind.ackOptions,
+            kind.acknowledge ? kind.acknowledge(payloads, usnById, session)
+                             : SyncUploadAck::apply(kind.toPayload, payloads, kind.table, usnById, kind.ackOptions,
                                                     session);
         const bool acknowledged = co_await acknowledging;
         // A transaction of an ended session did not commit: the run stops without a word.
         session.check();
         if (!acknowledged) {
             LogUtil::e(kind.ackFailureText());
-            engine->_fireEvent(SyncStateUpdateEvent(QString::fromUtf8(SyncPushKind::kAckFailed), SyncStatus::error),
-                               session);
+            SyncPushKind::report(engine,
+                                 kind.conflicts ? kind.conflicts->ackFailedText
+                                                : QString::fromUtf8(SyncPushKind::kAckFailed),
+                                 session);
             co_return PushKindOutcome::failed;
         }
         SyncStateUpdateDetails more;
@@ -72,6 +130,7 @@ QCoro::Task<PushKindOutcome> pushKindSend(SyncPushKind kind, std::shared_ptr<Syn
         more.syncDataCategory = kind.category;
         more.syncDataIdList = ids;
         engine->_fireEvent(SyncStateUpdateEvent(reply.message, SyncStatus::syncing, more), session);
+        if (kind.afterAck) kind.afterAck(payloads);
         co_return PushKindOutcome::succeeded;
     }
 
@@ -157,6 +216,33 @@ SyncPushKind SyncPushKind::statistic()
                         .toPayload = pushKindRecordPayload<StatisticEntity>};
 }
 
+SyncPushConflict SyncPushConflict::fromReply(const core::Json &data, const QString &cloudRowKey)
+{
+    SyncPushConflict conflict;
+    if (!data.is_object()) return conflict;
+    if (const auto id = data.find("conflictId"); id != data.end()) conflict.conflictId = pushKindConflictText(*id);
+    if (const auto type = data.find("conflictType"); type != data.end())
+        conflict.conflictType = pushKindConflictText(*type);
+    if (const auto reason = data.find("conflictReason"); reason != data.end()) {
+        const QString text = pushKindConflictText(*reason);
+        if (!text.isEmpty()) conflict.conflictReason = text;
+    }
+    if (const auto row = data.find(cloudRowKey.toStdString()); row != data.end() && row->is_object())
+        conflict.cloudRow = *row;
+    if (const auto next = data.find("nextRevision"); next != data.end()) conflict.nextRevision = *next;
+    return conflict;
+}
+
+QString SyncPushConflicts::unsettledText(const SyncPushConflict &conflict) const
+{
+    return conflict.conflictReason.value_or(conflictText);
+}
+
+void SyncPushKind::report(const std::shared_ptr<SyncUtil> &engine, const QString &text, const WriterSession &session)
+{
+    engine->_fireEvent(SyncStateUpdateEvent(text, SyncStatus::error), session);
+}
+
 bool SyncPushKind::isRowRefusal(const ResponseEntity &reply)
 {
     // Only a refusal the service answered: not the road, not the login, not an
@@ -172,6 +258,12 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
     const auto state = std::make_shared<PushKindState>();
     auto pass = [kind, engine, session, state](int contentRetries) -> QCoro::Task<PushKindOutcome> {
         const qint64 userId = session.userId().value_or(0);
+        if (kind.beforePass) {
+            QCoro::Task<bool> preparing = kind.beforePass(engine, session);
+            const bool prepared = co_await preparing;
+            session.check();
+            if (!prepared) co_return PushKindOutcome::failed;
+        }
         QList<core::Json> payloads;
         if (kind.readPayloads) {
             QCoro::Task<std::optional<QList<core::Json>>> preparing = kind.readPayloads(engine, session);
@@ -180,7 +272,8 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
             for (const core::Json &payload : *prepared)
                 if (!state->skippedIds.contains(pushKindPayloadId(payload))) payloads.append(payload);
         } else {
-            const QString select = QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY rowid").arg(kind.table);
+            const QString select =
+                QStringLiteral("SELECT * FROM %1 WHERE dirty=1 ORDER BY %2").arg(kind.table, kind.orderBy);
             const TBBase mapper(session);
             QCoro::Task<core::SqlRows> reading = mapper.rawQuery(select);
             const core::SqlRows rows = co_await reading;
@@ -202,6 +295,7 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
             }
         }
         if (payloads.isEmpty()) co_return PushKindOutcome::succeeded;
+        if (kind.beforeUpload && !kind.beforeUpload(payloads, engine, session)) co_return PushKindOutcome::failed;
 
         LogUtil::d(QStringLiteral("需要上传") + QString::number(payloads.size()) + kind.countSuffix());
         QCoro::Task<PushKindOutcome> sending = pushKindSend(kind, engine, payloads, session, state, contentRetries);

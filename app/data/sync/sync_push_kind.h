@@ -13,6 +13,11 @@
 // refusal is narrowed down to its rows by sending the batch again in halves, within a
 // small budget of extra requests; a refusal that is not about rows (storage, login,
 // device, network, server) stops the push as before.
+//
+// Some kinds answer in an envelope of their own, {conflict, usnMap, …}: the service may
+// refuse the whole upload because one row clashes with what it holds. Such a kind
+// settles the conflict by changing local rows and pushes again; each conflict id is
+// settled at most once per push of the kind, so a conflict that comes back ends it.
 
 #include "data/http/api.h"
 #include "data/local/writer_session.h"
@@ -28,6 +33,40 @@
 class ResponseEntity;
 class SyncUtil;
 enum class SyncDataCategory;
+
+// A refusal of an upload because of a conflict, as the reply's data tells it.
+struct SyncPushConflict {
+    // The id of the local row in conflict, as text; empty when the reply names none.
+    QString conflictId;
+    QString conflictType;
+    // The text to show when the conflict cannot be settled here; none when not sent.
+    std::optional<QString> conflictReason;
+    // The service's current row (the kind's cloud row key), when it still holds one.
+    std::optional<core::Json> cloudRow;
+    // Writing plans: the revision the service expects next, as sent (null when absent).
+    core::Json nextRevision;
+
+    static SyncPushConflict fromReply(const core::Json &data, const QString &cloudRowKey);
+};
+
+// How a kind that answers in the conflict envelope reads its replies.
+struct SyncPushConflicts {
+    QString cloudRowKey;   // "cloudForeshadow"
+    QString conflictText;  // "伏笔同步冲突": a conflict that cannot be settled, without a reason
+    QString malformedText; // an acknowledgement without a usnMap object
+    QString ackFailedText; // the acknowledgement could not be written
+    // Each conflict id is settled once per push of the kind; an empty id, or one met
+    // again, ends the push with the reason (else conflictText).
+    bool settleEachIdOnce = true;
+    // Changes local rows so that the upload can go again: true to push again, false
+    // after its one error event.
+    using Settle = std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
+                                                   WriterSession session)>;
+    Settle settle;
+
+    // The reason the reply gave, else conflictText.
+    QString unsettledText(const SyncPushConflict &conflict) const;
+};
 
 struct SyncPushKind {
     // Extra requests one push may spend on finding the rows a refusal is about.
@@ -61,6 +100,22 @@ struct SyncPushKind {
     using Acknowledge =
         std::function<QCoro::Task<bool>(QList<core::Json> payloads, core::Json usnById, WriterSession session)>;
     Acknowledge acknowledge = {};
+    // The order the dirty rows are read and uploaded in (an ORDER BY of the engine's own,
+    // never outside input).
+    QString orderBy = QStringLiteral("rowid");
+    // Set for the kinds that answer in the conflict envelope.
+    std::optional<SyncPushConflicts> conflicts = {};
+    // Run at the start of every pass, before the rows are read (a repair of the rows);
+    // false after its error event.
+    using BeforePass = std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, WriterSession session)>;
+    BeforePass beforePass = {};
+    // Asked with the payloads before each pass uploads them; false after its error event.
+    using BeforeUpload =
+        std::function<bool(const QList<core::Json> &payloads, std::shared_ptr<SyncUtil> engine, WriterSession session)>;
+    BeforeUpload beforeUpload = {};
+    // Told the payloads of every acknowledged upload (the kind's further events).
+    using AfterAck = std::function<void(const QList<core::Json> &payloads)>;
+    AfterAck afterAck = {};
 
     // "条分卷数据", "上传分卷数据成功，更新本地数据事务操作失败", "上传分卷失败:"
     QString countSuffix() const;
@@ -77,4 +132,7 @@ struct SyncPushKind {
     // A refusal the service gave because of the rows themselves (as opposed to the
     // account, the device, the storage, the network or the server).
     static bool isRowRefusal(const ResponseEntity &reply);
+
+    // Fires `text` as the push's error event.
+    static void report(const std::shared_ptr<SyncUtil> &engine, const QString &text, const WriterSession &session);
 };

@@ -1,12 +1,15 @@
 #include "data/sync/sync_run_steps.h"
 
+#include "data/sync/code_word_plan_conflict_resolver.h"
 #include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_pull_driver.h"
 #include "data/sync/sync_pull_kinds.h"
 #include "data/sync/sync_pull_mind_maps.h"
 #include "data/sync/sync_pull_trash.h"
 #include "data/sync/sync_push_groups_books.h"
+#include "data/sync/sync_push_characters.h"
 #include "data/sync/sync_push_kind.h"
+#include "data/sync/sync_push_plans.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
 #include "entity/statistic/code_word_plan_entity.h"
@@ -119,12 +122,17 @@ QCoro::Task<std::optional<bool>> SyncRunSteps::resolveCodeWordPlanConflict(std::
                                                                            CodeWordPlanEntity cloud,
                                                                            WriterSession session)
 {
-    Q_UNUSED(local);
-    Q_UNUSED(cloud);
-    // Without the dialog nobody can choose: the page waits, nothing is overwritten.
-    QCoro::Task<bool> refusing = unavailable(std::move(engine), QStringLiteral("_resolveCodeWordPlanConflict"), session);
-    co_await refusing;
-    co_return std::nullopt;
+    const CodeWordPlanConflictResolver::Chooser chooser = CodeWordPlanConflictResolver::chooser();
+    if (!chooser) {
+        // Without the dialog nobody can choose: the run stops, nothing is overwritten.
+        QCoro::Task<bool> refusing =
+            unavailable(std::move(engine), QStringLiteral("_resolveCodeWordPlanConflict"), session);
+        co_await refusing;
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> resolving = CodeWordPlanConflictResolver::resolve(local, cloud, chooser, session);
+    const bool keptLocal = co_await resolving;
+    co_return keptLocal;
 }
 
 QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session)
@@ -172,6 +180,26 @@ QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, Sy
     }
     case SyncPushStep::pushStatistic: {
         QCoro::Task<bool> pushing = engine->_pushStatistic(session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushCodeWordPlan: {
+        QCoro::Task<bool> pushing = SyncPushPlans::_pushCodeWordPlan(engine, session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushCharacterGroup: {
+        QCoro::Task<bool> pushing = SyncPushCharacters::_pushCharacterGroup(engine, session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushCharacter: {
+        QCoro::Task<bool> pushing = SyncPushCharacters::_pushCharacter(engine, session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushCharacterRelation: {
+        QCoro::Task<bool> pushing = SyncPushCharacters::_pushCharacterRelation(engine, session);
+        co_return co_await pushing;
+    }
+    case SyncPushStep::pushForeshadow: {
+        QCoro::Task<bool> pushing = SyncPushCharacters::_pushForeshadow(engine, session);
         co_return co_await pushing;
     }
     default: break;

@@ -98,7 +98,7 @@ public:
     // A conflict of the writing plan in force: asks the author which plan continues and
     // stores the choice; true when the local plan was kept. Throws when the choice could
     // not be stored (the plan changed meanwhile, or the write failed). None after the
-    // unavailable error while the plan conflict dialog is not part of the build.
+    // unavailable error while no chooser is installed (CodeWordPlanConflictResolver).
     virtual QCoro::Task<std::optional<bool>> resolveCodeWordPlanConflict(std::shared_ptr<SyncUtil> engine,
                                                                          CodeWordPlanEntity local,
                                                                          CodeWordPlanEntity cloud,

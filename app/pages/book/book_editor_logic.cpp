@@ -464,10 +464,7 @@ void BookEditorLogic::onEditorHotKey(std::optional<editor_stand_in::EditorHotKey
         case EditorHotKeyType::sync:
             break;
         case EditorHotKeyType::format:
-            if (tab && !tab->formatChapter() && tab->currentChapter()) {
-                showEditorToast(QStringLiteral("排版功能暂不可用"), QStringLiteral("BookEditorLogic.format"));
-                break;
-            }
+            if (tab) tab->formatChapter();
             showEditorToast(QStringLiteral("排版完成"), QStringLiteral("BookEditorLogic.format"));
             break;
         case EditorHotKeyType::currentChapterFindReplace:

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/worker_task.h"
+#include "data/http/compatible_image_cache_manager.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/bookshelf/widgets/book_cover_image_cache.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
@@ -10,13 +11,16 @@
 #include "utils/book_cover_util.h"
 #include "utils/business_text.h"
 #include "utils/business_text_input_formatter.h"
+#include "utils/image/image_compress_util.h"
 #include "utils/image/image_decode.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_editable_text_context_menu.h"
 #include "widget/hud_util.h"
 #include "widget/image/image_crop_dialogs.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/title_input_field.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -75,22 +79,12 @@ protected:
 
 QLabel *editBookCounterLabel()
 {
-    auto *label = new QLabel;
-    label->setFont(ThemeUtil::uiFont(12));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
-    label->setPalette(pal);
-    return label;
+    return PlainTextLabel::create(QString(), ThemeUtil::uiFont(12), ThemeUtil::subtitleColor());
 }
 
 QLabel *editBookText(const QString &text, int size, QFont::Weight weight, QColor colour)
 {
-    auto *label = new QLabel(text);
-    label->setFont(ThemeUtil::uiFont(size, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
+    return PlainTextLabel::create(text, ThemeUtil::uiFont(size, weight), colour);
 }
 
 BookshelfClickable *editBookCloseButton(std::function<void()> onClose)
@@ -137,6 +131,46 @@ QCoro::Task<> editBookSave(QPointer<EditBookView> view, std::optional<BookEntity
     if (view) view->saveFinished(saved);
 }
 
+// A picked picture as read in a worker: its bytes, or why it is refused.
+struct EditBookPickedPicture {
+    QByteArray bytes;
+    QString refusal;
+};
+
+EditBookPickedPicture editBookReadPicked(const QString &path, qint64 maxBytes)
+{
+    EditBookPickedPicture out;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        out.refusal = ImageCompressUtil::readFailedText();
+        return out;
+    }
+    // A file beyond the picture cap is refused before any of it is read.
+    if (source.size() > maxBytes) {
+        out.refusal = EditBookLogic::fileTooLargeText(maxBytes);
+        return out;
+    }
+    // Then the header: a picture too large to work with is refused without decoding.
+    const QByteArray head = source.read(ImageCompressUtil::kHeaderReadLimit);
+    if (const auto metadata = ImageCompressUtil::readImageMetadata(head);
+        metadata && (metadata->width() > ImageCompressUtil::kMaxEditableSide
+                     || metadata->height() > ImageCompressUtil::kMaxEditableSide)) {
+        out.refusal = QString::fromUtf8(EditBookLogic::kPictureTooLarge);
+        return out;
+    }
+    out.bytes = head + source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        out.bytes.clear();
+        out.refusal = ImageCompressUtil::readFailedText();
+        return out;
+    }
+    if (!imagedecode::decodesFirstFrame(out.bytes)) {
+        out.bytes.clear();
+        out.refusal = QString::fromUtf8(EditBookLogic::kBrokenPicture);
+    }
+    return out;
+}
+
 QCoro::Task<> editBookPickImage(QPointer<EditBookView> view)
 {
     QList<FileTypeGroup> groups;
@@ -144,21 +178,34 @@ QCoro::Task<> editBookPickImage(QPointer<EditBookView> view)
     QCoro::Task<std::optional<QString>> choose = FileDialogService::instance().openFile(groups);
     const std::optional<QString> path = co_await std::move(choose);
     if (!path || !view) co_return;
-    QByteArray bytes;
-    bool read = false;
-    QCoro::Task<> reading = core::runInWorker([&bytes, &read, file = *path] {
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly)) return;
-        bytes = source.readAll();
-        read = source.error() == QFileDevice::NoError;
-    });
+    // Reading, the header check and the trial decode all run in a worker: a picture of
+    // tens of millions of pixels never holds the window.
+    imagedecode::applyAllocationLimit();
+    const qint64 maxBytes = CompatibleImageCacheManager::maxImageFileBytes();
+    EditBookPickedPicture picked;
+    QCoro::Task<> reading = core::runInWorker([&picked, file = *path, maxBytes] { picked = editBookReadPicked(file, maxBytes); });
     co_await std::move(reading);
     if (!view) co_return;
-    if (!read) {
-        editBookToast(QStringLiteral("图片读取失败，请重新选择"));
+    if (!picked.refusal.isEmpty()) {
+        editBookToast(picked.refusal);
         co_return;
     }
-    view->cropPicture(bytes);
+    view->cropPicture(picked.bytes);
+}
+
+// Decodes the cropped cover at the preview's size in a worker; a result that does not
+// decode takes the custom cover back.
+QCoro::Task<> editBookDecodePreview(QPointer<EditBookView> view, QByteArray cropped, QSize pixels)
+{
+    imagedecode::applyAllocationLimit();
+    QImage image;
+    QCoro::Task<> decoding = core::runInWorker([&image, cropped, pixels] {
+        const QSize original = imagedecode::orientedSize(cropped);
+        const QSize target = original.isValid() ? imagedecode::fitWithin(original, pixels) : pixels;
+        image = imagedecode::decodeFirstFrame(cropped, target);
+    });
+    co_await std::move(decoding);
+    if (view) view->previewDecoded(cropped, image);
 }
 
 QCoro::Task<> editBookCustomPicture(QPointer<EditBookView> target)
@@ -200,7 +247,10 @@ EditBookView::EditBookView(EditBookDialog params)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(40, 16, 12, 8);
-    header->addWidget(editBookText(QStringLiteral("新建作品"), 16, QFont::Medium, ThemeUtil::titleColor()));
+    m_title = editBookText(book ? QStringLiteral("修改作品信息") : QStringLiteral("新建作品"), 16, QFont::Medium,
+                           ThemeUtil::titleColor());
+    m_title->setObjectName(QStringLiteral("editBookTitle"));
+    header->addWidget(m_title);
     header->addStretch(1);
     header->addWidget(editBookCloseButton([this] { m_close(nullptr); }));
     outer->addLayout(header);
@@ -250,9 +300,10 @@ EditBookView::EditBookView(EditBookDialog params)
         m_author->setText(book->author);
         m_intro->setPlainText(book->tag);
     }
-    // An edit that would pass a limit is refused as it is typed.
-    BusinessTextInputFormatter::forController(m_name, EditBookLogic::kNameLimit, QStringLiteral("tb_book.name"));
-    BusinessTextInputFormatter::forController(m_author, EditBookLogic::kAuthorLimit, QStringLiteral("tb_book.name"));
+    // Typing past a limit is refused; the two names take pasted lines as one line and a
+    // paste past the limit cut to it, with the limit's hint.
+    TitleInputField::install(m_name, {EditBookLogic::kNameLimit, QStringLiteral("tb_book.name"), QStringLiteral("书名")});
+    TitleInputField::install(m_author, {EditBookLogic::kAuthorLimit, QStringLiteral("tb_book.name"), QStringLiteral("作者")});
     BusinessTextInputFormatter::forController(m_intro, EditBookLogic::kTagLimit, QStringLiteral("tb_book.tag"));
 
     for (int i = 0; i < 3; ++i) m_counters << editBookCounterLabel();
@@ -323,6 +374,9 @@ void EditBookView::paintPreview(QPainter &p, const QRect &rect)
         const QSizeF scaled = QSizeF(m_customCoverPixmap.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(box.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
         p.drawPixmap(target, m_customCoverPixmap, QRectF(m_customCoverPixmap.rect()));
+    } else if (m_customCoverBytes) {
+        // The cropped picture is still being decoded.
+        p.fillRect(box, ThemeUtil::imagePlaceholderColor());
     } else if (!m_usePreset && m_params.book && !m_params.book->cover.isEmpty()) {
         BookEntity shown = *m_params.book;
         BookListItemWidget::paintBookCover(p, box, shown, true, 9, repaint);
@@ -373,10 +427,8 @@ void EditBookView::showImagePicker()
 
 void EditBookView::cropPicture(const QByteArray &bytes)
 {
-    if (!imagedecode::decodesFirstFrame(bytes)) {
-        editBookToast(QString::fromUtf8(EditBookLogic::kBrokenPicture));
-        return;
-    }
+    // The picture decoded once already (in a worker); the crop dialog decodes it at its
+    // own size in a worker of its own.
     QPointer<EditBookView> self(this);
     ImageCropScaleDialog crop;
     crop.bytes = bytes;
@@ -389,15 +441,29 @@ void EditBookView::cropPicture(const QByteArray &bytes)
 
 void EditBookView::setCustomCover(const QByteArray &cropped)
 {
-    const QImage image = imagedecode::decodeFirstFrame(cropped);
+    m_customCoverBytes = cropped;
+    m_customCoverPixmap = QPixmap();
+    m_selectedPreset.clear();
+    m_usePreset = false;
+    refresh();
+    // Twice the preview's size: sharp on a display of double density.
+    const QSize pixels(kPreviewWidth * 2, kPreviewHeight * 2);
+    core::spawnDetached(editBookDecodePreview(QPointer<EditBookView>(this), cropped, pixels),
+                        QStringLiteral("EditBookDialog.preview"));
+}
+
+void EditBookView::previewDecoded(const QByteArray &cropped, const QImage &image)
+{
+    if (!m_customCoverBytes || *m_customCoverBytes != cropped) return; // replaced meanwhile
     if (image.isNull()) {
+        m_customCoverBytes.reset();
+        m_usePreset = true;
+        m_selectedPreset = BookCoverUtil::resolvePreset(m_params.book ? m_params.book->coverPreset : QString());
+        refresh();
         editBookToast(QString::fromUtf8(EditBookLogic::kBrokenPicture));
         return;
     }
-    m_customCoverBytes = cropped;
     m_customCoverPixmap = QPixmap::fromImage(image);
-    m_selectedPreset.clear();
-    m_usePreset = false;
     refresh();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The book dialog ("新建作品"): creates a book or edits one, with its name, author,
-// introduction and cover (a preset, or a picture of the author's cropped to the cover's
-// shape). Shown on the dialog layer; `onSaved` runs after it closed on a save.
+// The book dialog ("新建作品", or "修改作品信息" for a book that exists): creates a
+// book or edits one, with its name, author, introduction and cover (a preset, or a
+// picture of the author's cropped to the cover's shape). Shown on the dialog layer; `onSaved` runs after it closed on a save.
 // Refused input, database and file errors are told as toasts and the dialog stays
 // open with what was typed.
 
@@ -62,6 +62,8 @@ public:
 
     explicit EditBookView(EditBookDialog params);
 
+    // "新建作品", or "修改作品信息" for a book that exists.
+    QLabel *titleLabel() const { return m_title; }
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *authorField() const { return m_author; }
     QPlainTextEdit *introField() const { return m_intro; }
@@ -79,9 +81,12 @@ public:
     void showCoverPicker();
     void selectPreset(const QString &name);
     void showImagePicker();
-    // A picked file's bytes: refused when they do not decode, else cropped.
+    // A picked file's bytes, checked already: to the crop dialog.
     void cropPicture(const QByteArray &bytes);
+    // The crop's result: the cover from now on; its preview is decoded in a worker.
     void setCustomCover(const QByteArray &cropped);
+    // The preview of `cropped` (null: it did not decode, and the cover goes back).
+    void previewDecoded(const QByteArray &cropped, const QImage &image);
     void confirm();
     void paintPreview(QPainter &p, const QRect &rect);
 
@@ -97,6 +102,7 @@ private:
     QPixmap m_customCoverPixmap;
     bool m_usePreset = true;
     bool m_saving = false;
+    QLabel *m_title = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_author = nullptr;
     QPlainTextEdit *m_intro = nullptr;

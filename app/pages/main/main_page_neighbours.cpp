@@ -121,9 +121,15 @@ void MainPageNeighbours::checkVersionUpgrade()
 
 void MainPageNeighbours::runDailyBackup()
 {
+    // Quiet when it went well; a book it could not write is told, so that the author
+    // does not trust a backup that is not there.
     core::spawnDetached([]() -> QCoro::Task<> {
         QCoro::Task<BookBackupResult> backup = BakUtil::doOnceBak(true);
-        co_await std::move(backup);
+        const BookBackupResult result = co_await std::move(backup);
+        if (const std::optional<QString> notice = BakUtil::automaticRunNotice(result)) {
+            QCoro::Task<> telling = HUDUtil::showToast(*notice);
+            co_await std::move(telling);
+        }
     }(), QStringLiteral("MainPage.dailyBackup"));
 }
 

@@ -3,14 +3,19 @@
 #include "utils/hive_util.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 namespace imagedecode {
 
 namespace {
+
+std::atomic<int> imageDecodesOnUiThread{0};
 
 QSize oriented(QSize size, QImageIOHandler::Transformations t)
 {
@@ -26,7 +31,7 @@ int allocationLimitMb()
     if (!value || value->type() != HiveValue::Type::Int) return kDefaultAllocationLimitMb;
     const qint64 mb = std::get<qint64>(value->storage());
     if (mb < 1) return kDefaultAllocationLimitMb;
-    return int(std::min<qint64>(mb, 1 << 20));
+    return int(std::min<qint64>(mb, kDefaultAllocationLimitMb));
 }
 
 void applyAllocationLimit()
@@ -47,8 +52,15 @@ QSize orientedSize(const QByteArray &bytes)
     return oriented(size, reader.transformation());
 }
 
+int uiThreadDecodes()
+{
+    return imageDecodesOnUiThread.load();
+}
+
 QImage decodeFirstFrame(const QByteArray &bytes, std::optional<QSize> scaledTo)
 {
+    if (auto *app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+        ++imageDecodesOnUiThread;
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

@@ -14,13 +14,14 @@
 
 namespace imagedecode {
 
-// Settings key of the cap, in MiB, and its default. The default holds a picture at the
-// re-encoding budget (48,000,000 pixels of 4 bytes).
+// Settings key of the cap, in MiB, and its default: the toolkit's own default, which
+// the setting may lower but never raise (a picture decoded at a reduced size needs
+// memory for that size only).
 inline constexpr const char *kAllocationLimitKey = "imageDecodeAllocationLimitMb";
-inline constexpr int kDefaultAllocationLimitMb = 256;
+inline constexpr int kDefaultAllocationLimitMb = 128;
 
-// The cap from the settings (the default until the store is open, or for a value
-// below 1). UI thread only.
+// The cap from the settings (the default until the store is open, for a value below 1
+// and for one above the default). UI thread only.
 int allocationLimitMb();
 // Hands the cap to the decoder. UI thread only; the decoders in workers then use it.
 void applyAllocationLimit();
@@ -35,6 +36,10 @@ QImage decodeFirstFrame(const QByteArray &bytes, std::optional<QSize> scaledTo =
 
 // Whether the first frame decodes at 1 × 1 pixel (no picture is ever enlarged).
 bool decodesFirstFrame(const QByteArray &bytes);
+
+// Decodes run on the application's UI thread so far (diagnostics: screens decode in
+// workers, so that a large picture never stalls the window).
+int uiThreadDecodes();
 
 // How a decode size applies: `exact` takes both sides as given (one side given: the
 // other follows the aspect ratio), `fit` shrinks the picture into the box keeping its

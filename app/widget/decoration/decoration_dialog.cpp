@@ -11,6 +11,7 @@
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/empty_data_placeholder.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QEnterEvent>
@@ -27,12 +28,8 @@ namespace {
 
 QLabel *decorLabel(const QString &text, int pixelSize, QColor color, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text);
-    label->setFont(ThemeUtil::uiFont(pixelSize, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
+    // Decoration names and descriptions come from the service: shown as plain text.
+    return PlainTextLabel::create(text, ThemeUtil::uiFont(pixelSize, weight), color);
 }
 
 // One type tab: filled with the title colour when selected, the container colour under

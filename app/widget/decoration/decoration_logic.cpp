@@ -97,6 +97,8 @@ QCoro::Task<> DecorationLogic::equip(qint64 itemId)
     m_equipping = true;
     changed();
     const QString type = m_selectedType;
+    // The account the equip belongs to: a switch while it runs must not carry it over.
+    const qint64 generation = Account::instance().sessionGeneration();
     std::optional<DecorationItemEntity> chosen;
     if (itemId >= 1)
         for (const auto &item : m_items)
@@ -110,6 +112,7 @@ QCoro::Task<> DecorationLogic::equip(qint64 itemId)
     } catch (const std::exception &e) {
         LogUtil::w(QStringLiteral("佩戴装饰失败：%1").arg(QString::fromUtf8(e.what())));
         m_equipping = false;
+        changed();
         co_return;
     }
     if (!reply.isSuccess()) {
@@ -120,19 +123,35 @@ QCoro::Task<> DecorationLogic::equip(qint64 itemId)
         co_return;
     }
     // The service changed the user: the cached user follows whether or not the dialog is
-    // still open.
-    QCoro::Task<std::optional<QString>> refreshing = Account::instance().updateUserInfo();
-    co_await std::move(refreshing);
+    // still open. A refresh or a store that fails leaves the service's state for the next
+    // refresh; it never leaves the dialog busy.
+    try {
+        QCoro::Task<std::optional<QString>> refreshing = Account::instance().updateUserInfo();
+        co_await std::move(refreshing);
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("佩戴装饰后刷新用户信息失败：%1").arg(QString::fromUtf8(e.what())));
+    }
     std::optional<core::Json> stored;
     if (chosen) {
         DecorationItemEntity worn = *chosen;
         worn.equipped = true;
         stored = worn.toJson();
     }
-    QCoro::Task<> saving = Account::instance().updateLocalEquippedDecoration(type, stored);
-    co_await std::move(saving);
-    eventBus.fire(UserInfoUpdatedEvent{});
+    const bool sameAccount = Account::instance().sessionGeneration() == generation;
+    if (sameAccount) {
+        try {
+            QCoro::Task<> saving = Account::instance().updateLocalEquippedDecoration(type, stored, generation);
+            co_await std::move(saving);
+        } catch (const std::exception &e) {
+            LogUtil::w(QStringLiteral("佩戴装饰未能写入本机用户信息：%1").arg(QString::fromUtf8(e.what())));
+        }
+        eventBus.fire(UserInfoUpdatedEvent{});
+    }
     m_equipping = false;
+    if (!sameAccount) {
+        changed();
+        co_return;
+    }
     if (!m_closed) {
         QCoro::Task<> reloading = load();
         co_await std::move(reloading);

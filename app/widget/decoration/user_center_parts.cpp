@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
+#include "widget/plain_text_label.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -121,11 +122,7 @@ UserCenterTopBar::UserCenterTopBar(const QString &title, std::function<void()> o
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 0, 0);
-    auto *label = new QLabel(title);
-    label->setFont(ThemeUtil::uiFont(16, QFont::Medium));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    label->setPalette(pal);
+    auto *label = PlainTextLabel::create(title, ThemeUtil::uiFont(16, QFont::Medium), ThemeUtil::titleColor());
     row->addWidget(label, 1);
     m_close = new DialogCloseButton(40, std::move(onClose), 8);
     row->addWidget(m_close, 0, Qt::AlignTop);

@@ -4,17 +4,20 @@
 #include "core/clock.h"
 #include "utils/business_text.h"
 #include "utils/business_text_input_formatter.h"
+#include "utils/title_input_rules.h"
 #include "widget/hud_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_editable_text_context_menu.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/input_filter_validator.h"
 #include "widget/text_block.h"
+#include "widget/title_input_field.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -83,6 +86,20 @@ protected:
         m_preedit = event->preeditString();
         QLineEdit::inputMethodEvent(event);
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter confirms (an input method's Enter commits its text and never gets here).
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && preeditEmpty() && onEnter) {
+            event->accept();
+            onEnter();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+public:
+    std::function<void()> onEnter;
 
 private:
     bool preeditEmpty() const { return m_preedit.isEmpty(); }
@@ -129,6 +146,12 @@ private:
 QList<TextInputFilter> SingleFieldDialog::inputFilters(QLineEdit *field) const
 {
     QList<TextInputFilter> filters;
+    if (!titleLabel.isEmpty() && maxLength > 0) {
+        // Pasted lines become one line before any other filter sees them; a paste past
+        // the limit is cut to it by the business text step, which says so.
+        filters << [](const QString &, const QString &after) { return TitleInputRules::joinLines(after); };
+        TitleInputField::install(field, {maxLength, storageKey, titleLabel});
+    }
     if (forbidSpaces) filters << InputFilterValidator::removeSpaces();
     if (maxLength != -1) filters << businessFormatterStep(field, maxLength, storageKey);
     if (keyboardType == TextInputType::Number) filters << InputFilterValidator::digitsOnly();
@@ -196,6 +219,10 @@ DialogHandle SingleFieldDialog::show() const
         auto *confirm = StandardDialogButton::confirm(confirmPressed, params.confirmText);
         cancel->setObjectName(QStringLiteral("singleFieldCancel"));
         confirm->setObjectName(QStringLiteral("singleFieldConfirm"));
+        QPointer<QWidget> confirmButton(confirm);
+        edit->onEnter = [confirmButton, confirmPressed] {
+            if (confirmButton && confirmButton->isEnabled()) confirmPressed();
+        };
         auto *frame = new StandardDialogFrame({.title = params.title,
                                                .content = content,
                                                .cancelButton = cancel,

@@ -2,7 +2,7 @@
 
 // Asks for one line of text. The value must satisfy the business text limits of its
 // column before it is handed back; it arrives trimmed, after the dialog has closed.
-// Enter in the field does not confirm.
+// Enter in the field confirms, as the confirm button does while it is enabled.
 
 #include "widget/centered_single_line_text_field.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -26,6 +26,9 @@ public:
     QString storageKey = QStringLiteral("tb_book.name");
     bool forbidSpaces = false;
     bool allowEmpty = false;
+    // A title ("分卷名称", "章节名称", …): the field follows the title rules
+    // (TitleInputRules) at `maxLength`, and its hint names the title so.
+    QString titleLabel{};
     std::function<void(const QString &)> onConfirm{};
     // A rule of the caller's on the trimmed text: why it cannot be confirmed, or nothing.
     std::function<std::optional<QString>(const QString &)> extraRefusal{};

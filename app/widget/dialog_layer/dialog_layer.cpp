@@ -37,6 +37,7 @@ struct Entry {
     QColor mask;
     bool clickMaskDismiss = false;
     bool backDismiss = false;
+    std::function<void()> onBackRequest;
     bool penetrate = false;
     bool permanent = false;
     Qt::Alignment alignment = Qt::AlignCenter;
@@ -541,6 +542,7 @@ struct DialogLayerHost::Impl {
         e->mask = mask;
         e->clickMaskDismiss = o.clickMaskDismiss.value_or(kd.clickMaskDismiss);
         e->backDismiss = o.backDismiss.value_or(kd.backDismiss);
+        e->onBackRequest = o.onBackRequest;
         e->penetrate = o.usePenetrate;
         e->permanent = o.permanent;
         e->alignment = o.alignment.value_or(kd.alignment);
@@ -861,7 +863,13 @@ bool DialogLayerHost::handleBackRequest()
 {
     auto e = d->topInputEntry(false);
     if (!e) return false;
-    if (e->backDismiss) d->close(e, true);
+    if (e->onBackRequest) {
+        // A copy: the handler may close the dialog and drop the entry's own.
+        const std::function<void()> handler = e->onBackRequest;
+        runDismissCallback(handler);
+    } else if (e->backDismiss) {
+        d->close(e, true);
+    }
     return true;
 }
 

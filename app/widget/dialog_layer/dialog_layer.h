@@ -60,6 +60,9 @@ struct DialogOptions {
     std::optional<bool> clickMaskDismiss{};
     // A back request (Escape) closes the dialog; otherwise it is swallowed.
     std::optional<bool> backDismiss{};
+    // When set, a back request on this dialog runs it instead (the dialog decides whether
+    // and how to close, e.g. not while it is saving).
+    std::function<void()> onBackRequest{};
     // At most one keep-single dialog without a tag exists: a new one takes the open one's
     // place instead of stacking.
     bool keepSingle = false;

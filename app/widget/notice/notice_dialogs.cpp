@@ -10,6 +10,7 @@
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/notice/notice_logic.h"
+#include "widget/plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,12 +25,9 @@ namespace {
 
 QLabel *noticeLabel(const QString &text, int pixelSize, QColor color, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text);
-    label->setFont(ThemeUtil::uiFont(pixelSize, weight));
+    // Notice titles and help answers come from the service: shown as plain text.
+    auto *label = PlainTextLabel::create(text, ThemeUtil::uiFont(pixelSize, weight), color);
     label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
     return label;
 }
 

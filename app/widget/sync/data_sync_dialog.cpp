@@ -8,6 +8,7 @@
 #include "widget/accessible_info.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/mouse_hover.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/sync/data_sync_logic.h"
 #include "widget/sync/sync_handle_widget.h"
@@ -164,7 +165,7 @@ private:
         const int width = qMax(0, m_value->width());
         m_value->setText(width > 0 ? QFontMetrics(m_value->font()).elidedText(m_fullValue, Qt::ElideRight, width)
                                    : m_fullValue);
-        m_value->setToolTip(m_value->text() == m_fullValue ? QString() : m_fullValue);
+        m_value->setToolTip(m_value->text() == m_fullValue ? QString() : PlainTextLabel::toolTip(m_fullValue));
     }
 
     QLabel *m_title;
@@ -184,8 +185,9 @@ void DataSyncDialog::show()
                        .alignment = Qt::AlignCenter,
                        .maskColor = kDataSyncMask,
                        .tag = tag,
+                       // Closed by its close button or by Escape, not by a stray click beside it.
                        .clickMaskDismiss = false,
-                       .backDismiss = false});
+                       .backDismiss = true});
 }
 
 // ---- DataSyncDialogView -------------------------------------------------------------------------

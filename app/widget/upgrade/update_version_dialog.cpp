@@ -5,6 +5,7 @@
 #include "widget/app_jump_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/text_block.h"
 #include "widget/upgrade/upgrade_util.h"
 
@@ -85,13 +86,11 @@ UpdateVersionDialogContent::UpdateVersionDialogContent(VersionUpgradeEntity enti
     top->addWidget(m_close);
     layout->addLayout(top);
 
-    auto *title = new QLabel;
-    title->setFont(ThemeUtil::uiFont(16, QFont::Medium));
+    // The upgrade's title comes from the service: shown as plain text.
+    auto *title = PlainTextLabel::create(QString(), ThemeUtil::uiFont(16, QFont::Medium), ThemeUtil::titleColor());
+    title->setObjectName(QStringLiteral("updateVersionTitle"));
     title->setText(title->fontMetrics().elidedText(m_title, Qt::ElideRight, kNotesWidth));
     title->setAlignment(Qt::AlignCenter);
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    title->setPalette(pal);
     layout->addWidget(title);
     layout->addSpacing(14);
 

@@ -11,6 +11,7 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/search/editor_search_box_logic.h"
 #include "pages/book/editor_stand_ins.h"
+#include "pages/book/history/chapter_history_dialog.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
 #include "pages/book/search/editor_search_box_widget.h"
@@ -78,9 +79,10 @@ QCoro::Task<> openTopBarChapterHistory(std::shared_ptr<EditorBodyTabLogic> tab)
         showTopBarToast(QStringLiteral("当前章节尚未保存，请稍后重试"));
         co_return;
     }
-    if (tab->isClosed() || !tab->currentChapter()) co_return;
-    // The history dialog belongs to the chapter history feature, which is not built yet.
-    showTopBarToast(QStringLiteral("该功能暂不可用"));
+    // The pane may have closed or moved to no chapter while it saved: then nothing opens.
+    const std::optional<ChapterHistoryRequest> request = chapterHistoryRequestFor(tab);
+    if (!request) co_return;
+    ChapterHistoryDialog(*request).show();
 }
 
 } // namespace
@@ -325,9 +327,7 @@ void EditorTopBarWidget::refresh()
     tile(format)->apply({QStringLiteral("assets/svgs/format.svg"), QStringLiteral("一键排版"), disabledUnless(hasChapter),
                          {}, false, [weakPane] {
                              auto p = weakPane.lock();
-                             if (!p || !p->currentChapter()) return;
-                             showTopBarToast(p->formatChapter() ? QStringLiteral("排版完成")
-                                                                : QStringLiteral("排版功能暂不可用"));
+                             if (p && p->currentChapter() && p->formatChapter()) showTopBarToast(QStringLiteral("排版完成"));
                          }});
     if (auto *item = dynamic_cast<EditorSearchToggleItem *>(m_search)) item->refresh();
     tile(fullSearch)->apply({QStringLiteral("assets/svgs/full_search.svg"), QStringLiteral("全文搜索"), {}, {},

@@ -8,6 +8,7 @@
 #include "data/local/mapper/tb_volume.h"
 #include "data/trash_util.h"
 #include "data/local/writer_session.h"
+#include "data/sync/sync_util.h"
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/catalogue/book_menu_time_dialog.h"
 #include "pages/book/catalogue/book_menu_time_logic.h"
@@ -33,6 +34,8 @@ const QString kBookMenuCreateFailed = QStringLiteral("新建失败，请稍后�
 const QString kBookMenuDeleteFailed = QStringLiteral("删除失败，请稍后重试");
 const QString kBookMenuUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuChapterIndent = QStringLiteral("\u3000\u3000");
+// How often a creation reads its place again when a sync renamed its book meanwhile.
+constexpr int kBookMenuIdentityRereads = 3;
 
 template<typename T>
 std::shared_ptr<T> bookMenuNeighbour()
@@ -148,7 +151,7 @@ private:
 };
 
 // The one-field title dialog of a new volume or chapter.
-void showBookMenuTitleDialog(const QString &title, const QString &hint, const QString &initialText,
+void showBookMenuTitleDialog(const QString &title, const QString &hint, const QString &label, const QString &initialText,
                              std::function<void(const QString &)> onConfirm)
 {
     SingleFieldDialog dialog;
@@ -157,6 +160,7 @@ void showBookMenuTitleDialog(const QString &title, const QString &hint, const QS
     dialog.hintText = hint;
     dialog.maxLength = BookMenuLogic::kTitleMaxLength;
     dialog.storageKey = QStringLiteral("tb_book.name");
+    dialog.titleLabel = label;
     dialog.onConfirm = std::move(onConfirm);
     dialog.show();
 }
@@ -659,7 +663,7 @@ void BookMenuLogic::showCreateVolumeDialog()
 void BookMenuLogic::askVolumeTitle(const QString &initialText)
 {
     std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    showBookMenuTitleDialog(QStringLiteral("新建分卷"), QStringLiteral("请输入分卷名称"), initialText,
+    showBookMenuTitleDialog(QStringLiteral("新建分卷"), QStringLiteral("请输入分卷名称"), QStringLiteral("分卷名称"), initialText,
                             [weak](const QString &text) {
                                 auto self = weak.lock();
                                 if (!self || self->m_closed) return;
@@ -676,7 +680,7 @@ void BookMenuLogic::askVolumeTitle(const QString &initialText)
 void BookMenuLogic::askChapterTitle(const QString &volumeId, const QString &initialText)
 {
     std::weak_ptr<BookMenuLogic> weak = weak_from_this();
-    showBookMenuTitleDialog(QStringLiteral("新建章节"), QStringLiteral("请输入章节名称"), initialText,
+    showBookMenuTitleDialog(QStringLiteral("新建章节"), QStringLiteral("请输入章节名称"), QStringLiteral("章节名称"), initialText,
                             [weak, volumeId](const QString &text) {
                                 auto self = weak.lock();
                                 if (!self || self->m_closed) return;
@@ -751,12 +755,21 @@ QCoro::Task<> BookMenuLogic::insertVolume(std::shared_ptr<BookMenuLogic> self, Q
     const WriterSession session = WriterSession::capture();
     VolumeEntity volume;
     volume.id = IDUtil::getId();
-    volume.bookId = self->bookId();
     qsizetype lead = 0;
     while (lead < title.size() && title.at(lead).isSpace()) ++lead;
     volume.title = title.mid(lead);
-    QCoro::Task<qint64> readSort = TBVolume(session).getVolumeMaxSort(volume.bookId.value());
-    const qint64 maxSort = co_await std::move(readSort);
+    // A sync may give the book a new id while its place is read: the volume goes into
+    // the book under the id it has after the wait, at the place read under that id.
+    QString bookId = self->bookId();
+    qint64 maxSort = 0;
+    for (int attempt = 0; attempt < kBookMenuIdentityRereads; ++attempt) {
+        const QString asked = SyncUtil::instance().resolveIdentity(QStringLiteral("book"), bookId);
+        QCoro::Task<qint64> readSort = TBVolume(session).getVolumeMaxSort(asked);
+        maxSort = co_await std::move(readSort);
+        bookId = SyncUtil::instance().resolveIdentity(QStringLiteral("book"), asked);
+        if (bookId == asked) break;
+    }
+    volume.bookId = bookId;
     volume.sort = maxSort + 1;
     QCoro::Task<qint64> insert = TBVolume(session).createVolume(volume);
     co_await std::move(insert);
@@ -773,8 +786,6 @@ QCoro::Task<> BookMenuLogic::insertChapter(std::shared_ptr<BookMenuLogic> self, 
     const BookEntity &book = self->book();
     ChapterEntity chapter;
     chapter.id = IDUtil::getId();
-    chapter.bookId = book.id.value();
-    chapter.volumeId = volumeId;
     if (title) {
         chapter.title = *title;
     } else {
@@ -782,8 +793,22 @@ QCoro::Task<> BookMenuLogic::insertChapter(std::shared_ptr<BookMenuLogic> self, 
         chapter.title = parseNextChapterTitle(volume ? volume->chapterList : book.chapterList);
     }
     chapter.content = self->m_editor->isFormatIntent() ? kBookMenuChapterIndent : QString();
-    QCoro::Task<qint64> readSort = TBChapter(session).getChapterMaxSort(chapter.bookId.value(), volumeId, false);
-    const qint64 maxSort = co_await std::move(readSort);
+    // The book and the volume may get new ids from a sync while the place is read: the
+    // chapter is written under the ids they have after the wait (never under one that
+    // no longer exists), at the place read under those ids.
+    QString bookId = book.id.value();
+    qint64 maxSort = 0;
+    for (int attempt = 0; attempt < kBookMenuIdentityRereads; ++attempt) {
+        const QString askedBook = SyncUtil::instance().resolveIdentity(QStringLiteral("book"), bookId);
+        const QString askedVolume = SyncUtil::instance().resolveIdentity(QStringLiteral("volume"), volumeId);
+        QCoro::Task<qint64> readSort = TBChapter(session).getChapterMaxSort(askedBook, askedVolume, false);
+        maxSort = co_await std::move(readSort);
+        bookId = SyncUtil::instance().resolveIdentity(QStringLiteral("book"), askedBook);
+        volumeId = SyncUtil::instance().resolveIdentity(QStringLiteral("volume"), askedVolume);
+        if (bookId == askedBook && volumeId == askedVolume) break;
+    }
+    chapter.bookId = bookId;
+    chapter.volumeId = volumeId;
     chapter.sort = maxSort + 1;
     QCoro::Task<qint64> insert = TBChapter(session).createChapter(chapter);
     co_await std::move(insert);

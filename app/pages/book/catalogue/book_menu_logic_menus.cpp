@@ -391,21 +391,21 @@ QCoro::Task<bool> BookMenuLogic::runChangeOutlineKind(std::shared_ptr<BookMenuLo
 {
     if (self->m_closed || kind < 1 || kind >= outlineTypes().size()) co_return false;
     const WriterSession session = WriterSession::capture();
-    bool written = false;
-    std::optional<ChapterEntity> stored;
-    try {
-        QCoro::Task<std::optional<ChapterEntity>> find = TBChapter(session).findChapter(outlineId);
-        stored = co_await std::move(find);
-        if (stored && stored->deletedAt == 0) {
-            stored->type = kind;
-            QCoro::Task<ChapterUpdateResult> update = TBChapter(session).updateChapter(*stored);
-            const ChapterUpdateResult result = co_await std::move(update);
-            written = !result.isMissing();
-        }
-    } catch (...) {
-        LogUtil::e(QStringLiteral("修改大纲类型失败：") + core::describeException(std::current_exception()), QString(),
-                   false);
-    }
+    // Read and written in one transaction: a pane's save between the two would
+    // otherwise be written over with the text read before it.
+    auto stored = std::make_shared<std::optional<ChapterEntity>>();
+    auto body = [outlineId, kind, stored](WriterTransaction txn) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<ChapterEntity>> find = TBChapter(txn).findChapter(outlineId);
+        std::optional<ChapterEntity> row = co_await std::move(find);
+        if (!row || row->deletedAt != 0) co_return;
+        row->type = kind;
+        QCoro::Task<ChapterUpdateResult> update = TBChapter(txn).updateChapter(*row);
+        const ChapterUpdateResult result = co_await std::move(update);
+        if (!result.isMissing()) *stored = std::move(row);
+    };
+    QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
+    const bool committed = co_await std::move(running);
+    const bool written = committed && stored->has_value();
     if (self->m_closed) co_return written;
     if (!written) {
         bookMenuMenusToast(kBookMenuMenusChangeFailed, QStringLiteral("BookMenuLogic.changeOutlineKind"));
@@ -413,8 +413,8 @@ QCoro::Task<bool> BookMenuLogic::runChangeOutlineKind(std::shared_ptr<BookMenuLo
     }
     if (const ChapterEntityPtr record = self->book().getChapterEntity(outlineId)) {
         record->type = kind;
-        record->dirty = stored->dirty;
-        record->updatedAt = stored->updatedAt;
+        record->dirty = (*stored)->dirty;
+        record->updatedAt = (*stored)->updatedAt;
     }
     self->dropOutlineLayout();
     QCoro::Task<> reload = self->m_editor->reloadPanesShowing(outlineId);
@@ -435,6 +435,7 @@ void BookMenuLogic::showRenameVolumeDialog(const VolumeEntityPtr &volume)
     dialog.hintText = QStringLiteral("请输入新的分卷名称");
     dialog.maxLength = kTitleMaxLength;
     dialog.storageKey = QStringLiteral("tb_book.name");
+    dialog.titleLabel = QStringLiteral("分卷名称");
     dialog.onConfirm = [weak, volumeId](const QString &text) {
         auto self = weak.lock();
         if (!self || self->m_closed) return;
@@ -453,21 +454,21 @@ QCoro::Task<bool> BookMenuLogic::runRenameVolume(std::shared_ptr<BookMenuLogic> 
     title = title.trimmed();
     if (self->m_closed || title.isEmpty()) co_return false;
     const WriterSession session = WriterSession::capture();
-    bool written = false;
-    std::optional<VolumeEntity> stored;
-    try {
-        QCoro::Task<std::optional<VolumeEntity>> find = TBVolume(session).findVolume(volumeId);
-        stored = co_await std::move(find);
-        if (stored) {
-            stored->title = title;
-            QCoro::Task<qint64> update = TBVolume(session).updateVolume(*stored);
-            co_await std::move(update);
-            written = true;
-        }
-    } catch (...) {
-        LogUtil::e(QStringLiteral("重命名分卷失败：") + core::describeException(std::current_exception()), QString(),
-                   false);
-    }
+    // One transaction, so that a write landing between the read and the update (a sync's
+    // pull, another rename) is never rolled back by it.
+    auto stored = std::make_shared<std::optional<VolumeEntity>>();
+    auto body = [volumeId, title, stored](WriterTransaction txn) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<VolumeEntity>> find = TBVolume(txn).findVolume(volumeId);
+        std::optional<VolumeEntity> row = co_await std::move(find);
+        if (!row) co_return;
+        row->title = title;
+        QCoro::Task<qint64> update = TBVolume(txn).updateVolume(*row);
+        co_await std::move(update);
+        *stored = std::move(row);
+    };
+    QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
+    const bool committed = co_await std::move(running);
+    const bool written = committed && stored->has_value();
     if (self->m_closed) co_return written;
     if (!written) {
         bookMenuMenusToast(kBookMenuMenusChangeFailed, QStringLiteral("BookMenuLogic.renameVolume"));
@@ -475,8 +476,8 @@ QCoro::Task<bool> BookMenuLogic::runRenameVolume(std::shared_ptr<BookMenuLogic> 
     }
     if (const VolumeEntityPtr record = bookMenuMenusVolume(self->book(), volumeId)) {
         record->title = title;
-        record->dirty = stored->dirty;
-        record->updatedAt = stored->updatedAt;
+        record->dirty = (*stored)->dirty;
+        record->updatedAt = (*stored)->updatedAt;
     }
     self->dropChapterLayout();
     self->update();

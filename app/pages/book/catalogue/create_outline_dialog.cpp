@@ -9,6 +9,8 @@
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "utils/business_text_input_formatter.h"
+#include "utils/title_input_rules.h"
+#include "widget/title_input_field.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
@@ -131,9 +133,13 @@ CreateOutlinePanel::CreateOutlinePanel(CreateOutlineDialog params, DialogHandle 
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; border-bottom: 1px solid %1; color: %2; }")
                                .arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb),
                                     ThemeUtil::titleColor().name(QColor::HexArgb)));
-    BusinessTextInputFormatter::forController(m_field, CreateOutlineDialog::kMaxLength, QStringLiteral("tb_book_volume.title"));
+    // The title rules: pasted lines are joined (and, spaces being dropped here, vanish),
+    // and a paste past the limit is cut to it with the limit's hint.
+    TitleInputField::install(m_field, {CreateOutlineDialog::kMaxLength, QStringLiteral("tb_book_volume.title"),
+                                       QStringLiteral("大纲标题")});
     QPointer<QValidator> formatter(const_cast<QValidator *>(m_field->validator()));
-    InputFilterValidator::install(m_field, {InputFilterValidator::removeSpaces(), [formatter](const QString &, const QString &after) {
+    const TextInputFilter joinLines = [](const QString &, const QString &after) { return TitleInputRules::joinLines(after); };
+    InputFilterValidator::install(m_field, {joinLines, InputFilterValidator::removeSpaces(), [formatter](const QString &, const QString &after) {
                                                 if (!formatter) return after;
                                                 QString text = after;
                                                 int pos = int(text.size());

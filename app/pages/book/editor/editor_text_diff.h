@@ -4,7 +4,8 @@
 // editor compares the chapter before and after the edit a few times (the edit, the undo
 // step, the layout update), so these compare in blocks with memcmp and only scan unit by
 // unit inside the first block that differs: a 1M-unit chapter costs a memory pass, not a
-// loop over a million QChars.
+// loop over a million QChars. They are the fast trim of the application's one text diff
+// (core/text_diff.h), which compares whole versions.
 
 #include <QString>
 #include <QStringView>

@@ -204,14 +204,15 @@ void EditorTextField::paintLine(QPainter &painter, const EditorTextLayout::Line 
         }
     }
 
-    // Underlines.
+    // Underlines and lines through.
     const QFontMetricsF metrics(m_layout.font());
     for (const EditorStyledRun &run : runs) {
-        if (!run.style.hasUnderline()) continue;
+        if (!run.style.hasUnderline() && !run.style.hasLineThrough()) continue;
         const auto [a, b] = m_layout.spanX(line, run.start, run.end);
         const qreal thickness = run.style.decorationThickness.value_or(std::max<qreal>(1, metrics.lineWidth()));
         const QColor color = run.style.decorationColor.value_or(run.style.color.value_or(baseColor));
-        const qreal y = boxTop + m_layout.ascent() + metrics.underlinePos() + thickness / 2;
+        const qreal y = run.style.hasLineThrough() ? boxTop + m_layout.ascent() - metrics.strikeOutPos()
+                                                   : boxTop + m_layout.ascent() + metrics.underlinePos() + thickness / 2;
         QPen pen(color, thickness);
         switch (run.style.decorationStyle.value_or(EditorTextStyle::DecorationStyle::solid)) {
         case EditorTextStyle::DecorationStyle::solid:

@@ -42,7 +42,9 @@ QString EditorTextStyle::toString() const
     if (backgroundColor) parts << QStringLiteral("backgroundColor: ") + styleColorText(*backgroundColor);
     if (decoration)
         parts << QStringLiteral("decoration: ")
-                     + (*decoration == Decoration::underline ? QStringLiteral("underline") : QStringLiteral("none"));
+                     + (*decoration == Decoration::underline     ? QStringLiteral("underline")
+                        : *decoration == Decoration::lineThrough ? QStringLiteral("lineThrough")
+                                                                 : QStringLiteral("none"));
     if (decorationColor) parts << QStringLiteral("decorationColor: ") + styleColorText(*decorationColor);
     if (decorationStyle) {
         static const char *names[] = {"solid", "dotted", "dashed"};
@@ -55,7 +57,8 @@ QString EditorTextStyle::toString() const
 
 QString annotationTypeName(AnnotationType type)
 {
-    static const char *names[] = {"searchResult", "sensitive", "character", "foreshadow", "dialogue", "correction"};
+    static const char *names[] = {"searchResult", "sensitive", "character", "foreshadow", "dialogue", "correction",
+                                  "comparison"};
     return QStringLiteral("AnnotationType.") + QLatin1String(names[int(type)]);
 }
 

@@ -30,7 +30,7 @@ struct TextRange {
 // The style one annotation lays over the runs it covers. Unset properties change
 // nothing; merging sets the other style's set properties over this one's.
 struct EditorTextStyle {
-    enum class Decoration { none, underline };
+    enum class Decoration { none, underline, lineThrough };
     enum class DecorationStyle { solid, dotted, dashed };
 
     std::optional<QColor> color;
@@ -44,11 +44,12 @@ struct EditorTextStyle {
     EditorTextStyle merge(const EditorTextStyle &other) const;
     bool isEmpty() const;
     bool hasUnderline() const { return decoration == Decoration::underline; }
+    bool hasLineThrough() const { return decoration == Decoration::lineThrough; }
     bool operator==(const EditorTextStyle &) const = default;
     QString toString() const;
 };
 
-enum class AnnotationType { searchResult, sensitive, character, foreshadow, dialogue, correction };
+enum class AnnotationType { searchResult, sensitive, character, foreshadow, dialogue, correction, comparison };
 
 // "AnnotationType." followed by the value's name.
 QString annotationTypeName(AnnotationType type);

@@ -178,6 +178,11 @@ void RichTextEditingController::changeForeshadowAnnotations(const QList<RichText
     changeSimpleLayer(Foreshadow, annotations, enabled);
 }
 
+void RichTextEditingController::changeComparisonAnnotations(const QList<RichTextAnnotation> &annotations)
+{
+    changeSimpleLayer(Comparison, annotations, !annotations.isEmpty());
+}
+
 void RichTextEditingController::changeNumberedLayer(Layer layer, bool enabled,
                                                     const QList<RichTextAnnotation> &annotations, int index,
                                                     int &currentIndex)
@@ -450,7 +455,7 @@ QList<EditorStyledRun> RichTextEditingController::runsInRange(int from, int to, 
             dimOutsideFocus(s.backgroundColor, kFocusOpacity);
             dimOutsideFocus(s.decorationColor, kFocusOpacity);
         }
-        for (int l : {Correction, Sensitive, Search})
+        for (int l : {Correction, Sensitive, Search, Comparison})
             if (found[l] && found[l]->style) s = s.merge(*found[l]->style);
         // The current annotation of a numbered layer; -1 means none is current.
         if (m_correctionIndex >= 0 && found[Correction] && found[Correction]->index == m_correctionIndex)

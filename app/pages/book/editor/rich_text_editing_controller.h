@@ -61,8 +61,9 @@ struct EditorTextSpan {
 class RichTextEditingController {
 public:
     // The paint order of the layers: the first three are dimmed by the focus range, the
-    // last three never are.
-    enum Layer { Dialogue, Character, Foreshadow, Correction, Sensitive, Search, LayerCount };
+    // others never are. The comparison layer marks a version's differences in the
+    // chapter history's reading view.
+    enum Layer { Dialogue, Character, Foreshadow, Correction, Sensitive, Search, Comparison, LayerCount };
 
     static constexpr qreal kFocusOpacity = 0.32;
     static constexpr QRgb kCurrentCorrectionColor = 0xFFFF5252;
@@ -120,6 +121,8 @@ public:
     void changeSensitiveAnnotations(std::optional<bool> isEnableSensitive,
                                     std::optional<int> sensitiveAnnotationIndex = std::nullopt,
                                     std::optional<QList<RichTextAnnotation>> sensitiveAnnotations = std::nullopt);
+    // On while the list is not empty.
+    void changeComparisonAnnotations(const QList<RichTextAnnotation> &annotations);
     void changeFocusRange(TextRange range, bool enabled);
     void changeSpeechRange(TextRange range);
 

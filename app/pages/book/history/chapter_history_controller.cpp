@@ -130,6 +130,11 @@ void ChapterHistoryController::toggleDiff(bool value)
     notify();
 }
 
+void ChapterHistoryController::resumed()
+{
+    if (!m_disposed && m_view == ChapterHistoryView::replay && !isCurrent()) leaveReplayView();
+}
+
 void ChapterHistoryController::dispose()
 {
     if (m_disposed) return;

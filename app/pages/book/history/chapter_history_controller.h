@@ -123,6 +123,9 @@ public:
     QCoro::Task<> setCapacity(qint64 mib);
     QCoro::Task<> setRecording(bool enabled);
     void toggleDiff(bool value);
+    // The application is in front again: a replay view whose login has expired meanwhile
+    // falls back to the versions (playback stopped, error cleared).
+    void resumed();
     // Writes `frame` into the chapter through the request. True when it was restored
     // (the dialog then closes); false when refused or failed, with the reason in
     // `error`.

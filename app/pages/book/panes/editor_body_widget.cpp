@@ -12,12 +12,12 @@
 #include "pages/book/highlights/editor_highlight_underlay.h"
 #include "pages/book/editor/editor_text_context_menu.h"
 #include "pages/book/editor/editor_text_field.h"
-#include "utils/business_text_input_formatter.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/desktop_editable_text_context_menu.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/title_input_field.h"
 #include "widget/ui_animation.h"
 #include "widget/ui_style.h"
 
@@ -232,7 +232,7 @@ void EditorBodyWidget::buildContent()
     m_title->setPlaceholderText(QStringLiteral("请输入标题"));
     m_title->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    BusinessTextInputFormatter::forController(m_title.data(), kTitleMaxLength, QStringLiteral("tb_book_chapter.title"));
+    TitleInputField::install(m_title.data(), {kTitleMaxLength, QStringLiteral("tb_book_chapter.title"), QStringLiteral("章节名称")});
     DesktopEditableTextContextMenu::install(m_title.data());
     // The title field sits at the bottom of its 60 px row.
     auto *titleRow = new QWidget;

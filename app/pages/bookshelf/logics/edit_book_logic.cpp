@@ -9,8 +9,11 @@
 #include "utils/business_text.h"
 #include "utils/file_util.h"
 #include "utils/id_util.h"
+#include "utils/title_input_rules.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,11 @@ std::optional<QString> editBookCheck(const QString &text, const EditBookFieldRul
 }
 
 } // namespace
+
+QString EditBookLogic::fileTooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("图片文件不能超过%1MB").arg(std::max<qint64>(1, maxBytes / (1024 * 1024)));
+}
 
 std::optional<QString> EditBookLogic::validate(const EditBookInput &input, const BookEntity *existing)
 {
@@ -63,8 +71,8 @@ QCoro::Task<BookEntity> EditBookLogic::createBook(EditBookInput input, QString g
                                                   std::shared_ptr<BookshelfEnvironment> environment)
 {
     if (auto refusal = validate(input, nullptr)) throw BookEditRefusal(*refusal);
-    // A new book keeps its texts as typed: only a name of nothing at all is refused.
-    if (input.name.isEmpty()) throw BookEditRefusal(QString::fromUtf8(kEmptyName));
+    // A new book keeps its texts as typed; a name of spaces only is no name, though.
+    if (TitleInputRules::isBlank(input.name)) throw BookEditRefusal(QString::fromUtf8(kEmptyName));
     BookEntity book;
     book.id = IDUtil::getId();
     book.groupId = environment->resolveIdentity(QStringLiteral("group"), groupId);

@@ -49,6 +49,9 @@ public:
     static constexpr const char *kEmptyName = "书籍名称不能为空";
     static constexpr const char *kBookGone = "书籍已被删除，修改未保存";
     static constexpr const char *kBrokenPicture = "图片文件不完整或已损坏，请重新选择";
+    static constexpr const char *kPictureTooLarge = "图片尺寸过大，请先缩小后再选择";
+    // "图片文件不能超过<N>MB".
+    static QString fileTooLargeText(qint64 maxBytes);
 
     // The first refusal of the trimmed texts (name, author, introduction), or nothing.
     // `existing`: the stored book, whose own values widen the limits.

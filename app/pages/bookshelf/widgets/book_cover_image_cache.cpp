@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/singletons.h"
 #include "core/worker_task.h"
+#include "data/http/compatible_image_cache_manager.h"
 #include "data/http/image_cache_util.h"
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "utils/book_cover_util.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
+
+#include <cmath>
 
 namespace {
 
@@ -47,6 +50,36 @@ QImage bookCoverFill(const QImage &image, QSize size, int radius)
     return rounded;
 }
 
+// The size at which a picture of `original` pixels still covers `size` (never larger
+// than the picture): decoded at it, a large picture costs only what the card shows.
+QSize bookCoverDecodeSize(QSize original, QSize size)
+{
+    if (original.isEmpty() || size.isEmpty()) return original;
+    const double scale = std::max(double(size.width()) / original.width(), double(size.height()) / original.height());
+    if (scale >= 1) return original;
+    return QSize(std::max(1, int(std::ceil(original.width() * scale))), std::max(1, int(std::ceil(original.height() * scale))));
+}
+
+// Reads a cover file and makes its card picture, on the calling thread (a worker): a
+// file beyond the picture cap is not read, and the picture is decoded at the card's
+// size, not at its own. `found` tells whether there was a file at all.
+QImage bookCoverFromFile(const QString &path, QSize size, int radius, qint64 maxBytes, bool *found)
+{
+    *found = false;
+    if (path.isEmpty()) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    *found = true;
+    if (file.size() > maxBytes) return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QSize original = imagedecode::orientedSize(bytes);
+    const QSize target = bookCoverDecodeSize(original, size);
+    const QImage decoded = imagedecode::decodeFirstFrame(
+        bytes, original.isValid() && target != original ? std::optional<QSize>(target) : std::nullopt);
+    return bookCoverFill(decoded, size, radius);
+}
+
 QString bookCoverKey(int source, const QString &location, QSize size, int radius)
 {
     return QStringLiteral("%1|%2x%3|%4|").arg(source).arg(size.width()).arg(size.height()).arg(radius) + location;
@@ -56,7 +89,6 @@ QString bookCoverKey(int source, const QString &location, QSize size, int radius
 
 struct BookCoverImageCache::Pending {
     QList<std::function<void()>> waiters;
-    std::unique_ptr<ImageLoad> networkLoad;
 };
 
 BookCoverImageCache &BookCoverImageCache::instance()
@@ -160,12 +192,9 @@ QCoro::Task<> BookCoverImageCache::decodeFile(std::weak_ptr<bool> alive, QString
 {
     QImage image;
     bool found = false;
-    QCoro::Task<> work = core::runInWorker([&image, &found, path, pixelSize, radius] {
-        if (path.isEmpty()) return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return;
-        found = true;
-        image = bookCoverFill(imagedecode::decodeFirstFrame(file.readAll()), pixelSize, radius);
+    const qint64 maxBytes = CompatibleImageCacheManager::maxImageFileBytes();
+    QCoro::Task<> work = core::runInWorker([&image, &found, path, pixelSize, radius, maxBytes] {
+        image = bookCoverFromFile(path, pixelSize, radius, maxBytes, &found);
     });
     co_await std::move(work);
     if (alive.expired()) co_return;
@@ -176,24 +205,39 @@ QCoro::Task<> BookCoverImageCache::decodeFile(std::weak_ptr<bool> alive, QString
     else cache.finish(key, image);
 }
 
+QCoro::Task<> BookCoverImageCache::loadNetwork(std::weak_ptr<bool> alive, QString key, QString location,
+                                               QSize pixelSize, int radius)
+{
+    // The file through the shared disk cache; decoded here, in a worker, at the card's
+    // size like a local file.
+    QString path;
+    try {
+        QCoro::Task<QString> fetching = ImageCacheUtil::getFile(location);
+        path = co_await std::move(fetching);
+    } catch (const std::exception &) {
+        path.clear();
+    }
+    if (alive.expired()) co_return;
+    if (path.isEmpty()) {
+        instance().finish(key, QImage());
+        co_return;
+    }
+    QCoro::Task<> decoding = decodeFile(alive, key, path, pixelSize, radius, false, location);
+    co_await std::move(decoding);
+}
+
 void BookCoverImageCache::startNetwork(const QString &key, const QString &location, QSize pixelSize, int radius)
 {
     std::weak_ptr<bool> alive = m_alive;
-    auto deliver = [this, alive, key](QImage image) {
-        if (alive.expired()) return;
-        finish(key, std::move(image));
-    };
-    const QString url = ImageCacheUtil::resolveImageUrl(location);
-    if (url.isEmpty()) {
+    if (ImageCacheUtil::resolveImageUrl(location).isEmpty()) {
         // Not an http(s) address: nothing is read from this machine for it.
-        core::Scheduler::instance().post([deliver] { deliver(QImage()); });
+        core::Scheduler::instance().post([this, alive, key] {
+            if (!alive.expired()) finish(key, QImage());
+        });
         return;
     }
-    auto it = m_pending.find(key);
-    if (it == m_pending.end()) return;
-    (*it)->networkLoad = ImageCacheUtil::imageProvider(location).load(
-        imagedecode::DecodeSize{}, [deliver, pixelSize, radius](QImage image) { deliver(bookCoverFill(image, pixelSize, radius)); },
-        [deliver](std::exception_ptr) { deliver(QImage()); });
+    if (!m_pending.contains(key)) return;
+    core::spawnDetached(loadNetwork(alive, key, location, pixelSize, radius), QStringLiteral("BookCoverImageCache.network"));
 }
 
 void BookCoverImageCache::finish(const QString &key, QImage image)

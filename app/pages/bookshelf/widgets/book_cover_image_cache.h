@@ -1,9 +1,10 @@
 #pragma once
 
 // Decoded cover pictures for the bookshelf's cards and the book dialog, bounded in
-// memory. Pictures are decoded off the UI thread: a miss answers null at once and
-// calls back when the picture is ready, so a grid of hundreds of cards paints without
-// waiting for a single file.
+// memory. Pictures are read, decoded at the card's size and cut off the UI thread: a
+// miss answers null at once and calls back when the picture is ready, so a grid of
+// hundreds of cards paints without waiting for a single file. A file beyond the
+// picture cap is not read.
 //
 // Where a cover comes from: the preset pictures built into the program; a custom cover
 // "vrek_images/<plain name>" from the covers folder when that file exists; anything
@@ -19,8 +20,6 @@
 
 #include <functional>
 #include <memory>
-
-class ImageLoad;
 
 class BookCoverImageCache {
 public:
@@ -53,6 +52,8 @@ private:
     QPixmap request(Source source, const QString &location, QSize pixelSize, int radius, std::function<void()> ready);
     static QCoro::Task<> decodeFile(std::weak_ptr<bool> alive, QString key, QString path, QSize pixelSize,
                                     int radius, bool localFile, QString location);
+    static QCoro::Task<> loadNetwork(std::weak_ptr<bool> alive, QString key, QString location, QSize pixelSize,
+                                     int radius);
     void startNetwork(const QString &key, const QString &location, QSize pixelSize, int radius);
     void finish(const QString &key, QImage image);
     QPixmap defaultCover(QSize pixelSize, int radius);

@@ -64,9 +64,18 @@ void BookListItemWidget::paintPresetText(QPainter &p, const QRectF &box, const Q
     const double columnHeight = text.columnHeight > 0 ? text.columnHeight : box.height() - 15;
     const BookCoverTextStyle titleStyle = BookCoverUtil::textStyle(preset, text.titleWeight, text.titleSize);
     const BookCoverTextStyle authorStyle = BookCoverUtil::textStyle(preset, text.authorWeight, text.authorSize);
-    bookCardVerticalText(p, text.title, box.topLeft() + QPointF(text.inset, text.top), columnHeight, titleStyle,
+    // Both texts wrap into further columns and are cut short before they meet: the
+    // author's columns take at most half the width, the title what the author leaves.
+    const double width = std::max(0.0, box.width() - 2 * text.inset);
+    const VerticalTextStyle authorLayout{authorStyle.font, authorStyle.color, authorStyle.letterSpacing};
+    const QString author = VerticalText::fitted(text.author, columnHeight, authorLayout, Qt::RightToLeft, width / 2);
+    const double authorWidth = VerticalText(author, columnHeight, authorLayout, Qt::RightToLeft).extent();
+    const VerticalTextStyle titleLayout{titleStyle.font, titleStyle.color, titleStyle.letterSpacing};
+    const QString title = VerticalText::fitted(text.title, columnHeight, titleLayout, Qt::LeftToRight,
+                                               width - authorWidth - kPresetTextGap);
+    bookCardVerticalText(p, title, box.topLeft() + QPointF(text.inset, text.top), columnHeight, titleStyle,
                          Qt::LeftToRight);
-    bookCardVerticalText(p, text.author, QPointF(box.right() - text.inset, box.top() + text.top), columnHeight,
+    bookCardVerticalText(p, author, QPointF(box.right() - text.inset, box.top() + text.top), columnHeight,
                          authorStyle, Qt::RightToLeft);
 }
 

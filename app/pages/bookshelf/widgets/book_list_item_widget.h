@@ -20,6 +20,8 @@ public:
     static constexpr double kRadius = 6;
     static constexpr int kTitleUnits = 10;
     static constexpr double kDarkOpacity = 0.85;
+    // The least space between a cover's title and its author.
+    static constexpr double kPresetTextGap = 4;
     static inline const QColor kGroupColor = QColor(0x22, 0x25, 0x2B);
 
     explicit BookListItemWidget(ShelfItem item) : m_item(std::move(item)) {}
@@ -36,8 +38,9 @@ public:
     // A book's cover filling `box` (used by the group thumbnails and the dialog).
     static void paintBookCover(QPainter &p, const QRectF &box, const BookEntity &book, bool hideTitle, double radius,
                                const std::function<void()> &repaint);
-    // The preset picture with the vertical title (from the top left) and author (from
-    // the top right).
+    // The preset picture's vertical title (from the top left) and author (from the top
+    // right); each wraps into columns and is cut short with an ellipsis before the two
+    // would meet.
     struct PresetText {
         QString title;
         QString author;

@@ -7,6 +7,7 @@
 #include "widget/decoration/user_center_parts.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/dialog_layer/dialog_layer.h"
+#include "widget/plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,12 +18,8 @@ namespace {
 
 QLabel *mainAccountCardLabel(const QString &text, int pixelSize, const QColor &color, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text);
-    label->setFont(ThemeUtil::uiFont(pixelSize, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    // The nickname is the user's own text.
+    return PlainTextLabel::create(text, ThemeUtil::uiFont(pixelSize, weight), color);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pages/main/widgets/user_badge_widget.h"
 #include "utils/theme_util.h"
 #include "widget/avatar_with_frame.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/user/user_avatar_with_frame.h"
 #include "widget/user/user_nickname.h"
@@ -256,7 +257,7 @@ void MainLeftBar::rebuildUserCard()
                                    .alignment = Qt::AlignCenter});
     m_nickname->setObjectName(QStringLiteral("MainUserNickname"));
     m_nickname->setMaximumWidth(kWidth - 2 * kMainMenuSideMargin);
-    m_nickname->setToolTip(shown);
+    m_nickname->setToolTip(PlainTextLabel::toolTip(shown));
     m_cardLayout->addWidget(m_nickname, 0, Qt::AlignHCenter);
 
     m_badges = new UserBadgeWidget;

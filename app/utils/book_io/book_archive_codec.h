@@ -1,0 +1,67 @@
+#pragma once
+
+// The book archive file (".vrekbook"): an ASCII text of marker lines around the
+// payload's JSON, gzip-compressed, digested with SHA-256 and written as base64 in
+// lines of 4096 characters:
+//
+//   ###VREK-BOOK-ARCHIVE###                 (written by the export, searched for here)
+//   #VREK-BOOK-ARCHIVE-BEGIN#
+//   #VREK-BOOK-ARCHIVE-VERSION#1
+//   #VREK-BOOK-ARCHIVE-SHA256#<64 lower-case hex digits of the gzip bytes>
+//   #VREK-BOOK-ARCHIVE-DATA#<i>/<n>#<base64 chunk>    for i = 1 … n
+//   #VREK-BOOK-ARCHIVE-END#
+//
+// The JSON is at most 100 MiB and the gzip bytes at most 20 MiB, on writing and on
+// reading. Every fault is a FormatError; the messages of the decoders (base64, gzip,
+// UTF-8, JSON) name the kind of fault and its position only, never the input.
+
+#include "core/json/json.h"
+#include "entity/book_archive/book_archive_data.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class BookArchiveCodec {
+public:
+    static constexpr const char *kMagicLine = "###VREK-BOOK-ARCHIVE###";
+    static constexpr const char *kBeginMarker = "#VREK-BOOK-ARCHIVE-BEGIN#";
+    static constexpr const char *kVersionPrefix = "#VREK-BOOK-ARCHIVE-VERSION#";
+    static constexpr const char *kDigestPrefix = "#VREK-BOOK-ARCHIVE-SHA256#";
+    static constexpr const char *kDataPrefix = "#VREK-BOOK-ARCHIVE-DATA#";
+    static constexpr const char *kEndMarker = "#VREK-BOOK-ARCHIVE-END#";
+    static constexpr qint64 kVersion = 1;
+    static constexpr qsizetype kChunkLength = 4096;
+    static constexpr qsizetype kMaxPayloadBytes = 104'857'600;
+    static constexpr qsizetype kMaxCompressedBytes = 20'971'520;
+    static constexpr int kCompressionLevel = 9;
+    // Deeper JSON than this is refused before it is parsed: reading, copying and writing
+    // JSON values recurse once per level.
+    static constexpr int kMaxJsonNesting = 256;
+
+    // The container (without the magic line), every line ended by LF. Raises FormatError
+    // "书籍归档数据过大" or "书籍归档压缩数据过大" beyond the limits.
+    static QString encode(const BookArchiveData &data);
+    // The payload of the first archive in a file's text; none when the text has no
+    // magic line or the start marker does not follow it (after line breaks only).
+    static std::optional<BookArchiveData> decode(const QString &text);
+
+    // Compact JSON text exactly as the JSON library writes it (no spaces, non-ASCII
+    // characters as they are), written without the library's per-character work: the
+    // payload's texts are long.
+    static void _appendJson(std::string &out, const core::Json &value);
+    // The container around a serialised payload (UTF-8 JSON text).
+    static QString _encodePayload(const std::string &json);
+    // The checked and inflated payload bytes of a container, before they are read as
+    // JSON; none as for decode.
+    static std::optional<QByteArray> _decodePayload(const QString &text);
+    // The payload read from its bytes: strict UTF-8, JSON, then BookArchiveData.
+    static BookArchiveData _readPayload(const QByteArray &json);
+};
+
+// The export's worker entry: reads the payload map back by the archive's own rules
+// (blank titles get their defaults, wrong types are refused) and encodes it. Only the
+// map goes in and only the text comes out.
+QString _encodeBookArchive(core::Json json);
