@@ -2,6 +2,7 @@
 #include "pages/book/editor/editor_text_field_internal.h"
 
 #include "core/async.h"
+#include "core/text_diff.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/editor/editor_text_diff.h"
 #include "widget/desktop_text_context_menu.h"
@@ -243,11 +244,10 @@ void EditorTextField::syncLayoutText()
         oldEnd = change->oldEnd;
         newEnd = change->newEnd;
     } else {
-        const qsizetype prefix = EditorTextDiff::commonPrefix(old, text);
-        const qsizetype suffix = EditorTextDiff::commonSuffix(old, text, prefix);
-        start = int(prefix);
-        oldEnd = int(old.size() - suffix);
-        newEnd = int(text.size() - suffix);
+        const core::TextDiff::Ends ends = core::TextDiff::commonEnds(old, text);
+        start = int(ends.prefix);
+        oldEnd = int(old.size() - ends.suffix);
+        newEnd = int(text.size() - ends.suffix);
     }
     // What to repaint: an edit inside the view from its line down to its paragraph's end
     // when the paragraph kept its height and the paragraphs their number, else down to

@@ -1,5 +1,6 @@
 #include "pages/book/editor/rich_text_editing_controller.h"
 
+#include "core/text_diff.h"
 #include "pages/book/editor/editor_text_diff.h"
 
 #include <algorithm>
@@ -67,11 +68,10 @@ void RichTextEditingController::setValue(const TextEditingValue &value)
         ++m_textRevision;
         TextChange change{m_lastText, value.text};
         if (m_lastText) {
-            const qsizetype prefix = EditorTextDiff::commonPrefix(*m_lastText, value.text);
-            const qsizetype suffix = EditorTextDiff::commonSuffix(*m_lastText, value.text, prefix);
-            change.start = int(prefix);
-            change.oldEnd = int(m_lastText->size() - suffix);
-            change.newEnd = int(value.text.size() - suffix);
+            const core::TextDiff::Ends ends = core::TextDiff::commonEnds(*m_lastText, value.text);
+            change.start = int(ends.prefix);
+            change.oldEnd = int(m_lastText->size() - ends.suffix);
+            change.newEnd = int(value.text.size() - ends.suffix);
         } else {
             change.newEnd = int(value.text.size());
         }
