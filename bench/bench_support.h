@@ -127,6 +127,15 @@ inline WorkerRun runInWorkerMeasured(std::function<void()> work)
     return run;
 }
 
+// CPU time of the whole process (every thread, the database's included), in nanoseconds:
+// what a step costs the machine, whichever thread does the work.
+inline qint64 processCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 // The q-quantile (0..1) of the samples; 0 without samples.
 inline double percentile(std::vector<double> samples, double q)
 {

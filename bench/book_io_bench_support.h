@@ -24,13 +24,7 @@ namespace bookiobench {
 using bench::runInWorkerMeasured;
 using bench::WorkerRun;
 
-// CPU time of every thread of the process, in nanoseconds.
-inline qint64 processCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+using bench::processCpuNs;
 
 inline void reportRun(benchmark::State &state, const std::string &name, const WorkerRun &run)
 {

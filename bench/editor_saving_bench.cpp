@@ -1,12 +1,24 @@
-// Saving a chapter from an editor pane while the author types: one key appended to the
-// body, then the pane's save pass (read, compare, count and write in one transaction on
-// the database thread). What the UI thread spends on a save is its CPU
-// time over the pass: the pass's own steps on the UI thread, the database work runs
-// elsewhere. The key's own layout and paint (the typing benchmark's) finish first.
+// Saving a chapter from an editor pane while the author types.
+//
+// BM_SaveAfterAKey: one key appended to the body, then the pane's save pass (read,
+// compare, count and write in one transaction on the database thread). What the UI
+// thread spends on a save is its CPU time over the pass: the pass's own steps on the UI
+// thread, the database work runs elsewhere. The key's own layout and paint (the typing
+// benchmark's) finish first.
 //
 //   100,000- and 1,000,000-unit chapters: UI-thread time per save   p99 < 4 ms
 //
-// Counters: p50_ms, p99_ms (UI-thread CPU per save), wall_p99_ms, target_ms.
+// Counters: p50_ms, p99_ms (UI-thread CPU per save), wall_p99_ms, process_cpu_p50_ms
+// (every thread: the database's work too), target_ms.
+//
+// BM_KeyToDurable: keys typed at the end of a chapter of generated prose (one every
+// 40 ms for 8 s, then a pause), with the pane's replay recording and versions running as
+// in the program; for each key, the time until a save holding it has committed. That is
+// what a kill -9 can lose: the save throttle's 500 ms plus the save itself.
+//
+//   12,000- and 1,000,000-unit chapters: key to durable   p99 < 600 ms
+//
+// Counters: p50_ms, p99_ms, max_ms (key to durable, wall), saves, target_ms.
 // SAVING_BENCH_SAMPLES=1 prints every sample.
 
 #include "bench_support.h"
@@ -24,6 +36,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -79,49 +93,94 @@ public:
     bool canOpenLocalContent() const override { return true; }
 };
 
+// Prose of generated sentences in paragraphs of 200 to 2,000 units: text that
+// compresses as an author's does (the replay baselines are compressed).
+QString savingBenchProse(qsizetype size)
+{
+    QRandomGenerator random(20240601);
+    QString out;
+    out.reserve(size + 2100);
+    while (out.size() < size) {
+        const int length = 200 + int(random.bounded(1801));
+        out += QStringLiteral("\u3000\u3000");
+        for (int i = 0; i < length; ++i) {
+            const int roll = int(random.bounded(100));
+            if (roll < 7) out += QChar(u'，');
+            else if (roll < 9) out += QChar(u'。');
+            else out += QChar(char16_t(0x4E00 + random.bounded(3000)));
+        }
+        out += QLatin1Char('\n');
+    }
+    out.truncate(size);
+    return out;
+}
+
+// An editor page showing one chapter of `text` in its active pane, loaded and painted.
+struct SavingBenchPage {
+    QWidget window;
+    BookEditorPage *page = nullptr;
+    std::shared_ptr<EditorBodyTabLogic> pane;
+
+    ~SavingBenchPage()
+    {
+        if (page) page->tearDown();
+    }
+
+    bool open(const QString &bookId, const QString &text)
+    {
+        static bool prepared = false;
+        if (!prepared) {
+            bench::runTask(HiveUtil::init());
+            EditorConfigLogic::registerGlobal(std::make_shared<SavingBenchNeighbours>());
+            prepared = true;
+        }
+        const WriterSession session = WriterSession::unscoped();
+        BookEntity book;
+        book.id = bookId;
+        book.name = QStringLiteral("长夜行");
+        bench::runTask(TBBook(session).createBook(book));
+        ChapterEntity chapter;
+        chapter.id = bookId + QStringLiteral("-a");
+        chapter.bookId = bookId;
+        chapter.title = QStringLiteral("第一章");
+        chapter.content = text;
+        bench::runTask(TBChapter(session).createChapter(chapter));
+
+        window.resize(1280, 800);
+        BookEditorPage::Options options;
+        options.neighbours = std::make_shared<SavingBenchRoute>();
+        page = new BookEditorPage(QVariant::fromValue(*bench::runTask(TBBook(session).findBook(bookId, true))), options,
+                                  &window);
+        page->setGeometry(window.rect());
+        window.show();
+        QCoreApplication::processEvents();
+        auto manager = Get::find<EditorBodyTabManagerLogic>();
+        if (!bench::runTask(manager->openChapterInActivePane(chapter.id.value()))) return false;
+        pane = Get::find<EditorBodyTabLogic>(manager->activePaneId());
+        // The chapter's first layout and paint belong to opening it.
+        settle(1000);
+        return true;
+    }
+
+    static void settle(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
 void BM_SaveAfterAKey(benchmark::State &state)
 {
     const qsizetype size = state.range(0);
-    static bool prepared = false;
-    if (!prepared) {
-        bench::runTask(HiveUtil::init());
-        EditorConfigLogic::registerGlobal(std::make_shared<SavingBenchNeighbours>());
-        prepared = true;
-    }
-    const QString bookId = QStringLiteral("save-bench-%1").arg(size);
-    const WriterSession session = WriterSession::unscoped();
-    BookEntity book;
-    book.id = bookId;
-    book.name = QStringLiteral("长夜行");
-    bench::runTask(TBBook(session).createBook(book));
-    ChapterEntity chapter;
-    chapter.id = bookId + QStringLiteral("-a");
-    chapter.bookId = bookId;
-    chapter.title = QStringLiteral("第一章");
-    chapter.content = savingBenchChapter(size);
-    bench::runTask(TBChapter(session).createChapter(chapter));
-
-    QWidget window;
-    window.resize(1280, 800);
-    BookEditorPage::Options options;
-    options.neighbours = std::make_shared<SavingBenchRoute>();
-    auto *page = new BookEditorPage(QVariant::fromValue(*bench::runTask(TBBook(session).findBook(bookId, true))),
-                                    options, &window);
-    page->setGeometry(window.rect());
-    window.show();
-    QCoreApplication::processEvents();
-    auto manager = Get::find<EditorBodyTabManagerLogic>();
-    if (!bench::runTask(manager->openChapterInActivePane(chapter.id.value()))) {
+    SavingBenchPage bench;
+    if (!bench.open(QStringLiteral("save-bench-%1").arg(size), savingBenchChapter(size))) {
         state.SkipWithError("the chapter was not shown");
         return;
     }
-    auto pane = Get::find<EditorBodyTabLogic>(manager->activePaneId());
-    // The chapter's first layout and paint belong to opening it.
-    QElapsedTimer opened;
-    opened.start();
-    while (opened.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-
+    auto pane = bench.pane;
     std::vector<double> cpu;
+    std::vector<double> processCpu;
     std::vector<double> wall;
     int n = 0;
     for (auto _ : state) {
@@ -133,15 +192,15 @@ void BM_SaveAfterAKey(benchmark::State &state)
         pane->bodyController().setText(pane->bodyController().text() + QChar(u'甲' + (n++ % 50)));
         // The key's own layout and paint are the typing benchmark's: they finish before
         // the save is timed.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        SavingBenchPage::settle(150);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         const qint64 cpuStart = savingBenchThreadCpuNs();
+        const qint64 processStart = bench::processCpuNs();
         bench::runTask(pane->saveChapter());
         cpu.push_back((savingBenchThreadCpuNs() - cpuStart) / 1e6);
+        processCpu.push_back((bench::processCpuNs() - processStart) / 1e6);
         wall.push_back(timer.nsecsElapsed() / 1e6);
         if (pane->hasSaveError()) state.SkipWithError("the save failed");
     }
@@ -152,9 +211,88 @@ void BM_SaveAfterAKey(benchmark::State &state)
     state.counters["p50_ms"] = savingBenchPercentile(cpu, 0.50);
     state.counters["p99_ms"] = savingBenchPercentile(cpu, 0.99);
     state.counters["wall_p99_ms"] = savingBenchPercentile(wall, 0.99);
+    state.counters["process_cpu_p50_ms"] = savingBenchPercentile(processCpu, 0.50);
     state.counters["target_ms"] = 4;
-    page->tearDown();
 }
 BENCHMARK(BM_SaveAfterAKey)->Arg(100'000)->Arg(1'000'000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_KeyToDurable(benchmark::State &state)
+{
+    const qsizetype size = state.range(0);
+    constexpr int kKeyEveryMs = 40;
+    constexpr int kTypingMs = 8000;
+    std::vector<double> samples;
+    int saves = 0;
+    for (auto _ : state) {
+        SavingBenchPage bench;
+        if (!bench.open(QStringLiteral("durable-bench-%1-%2").arg(size).arg(samples.size()), savingBenchProse(size))) {
+            state.SkipWithError("the chapter was not shown");
+            return;
+        }
+        auto pane = bench.pane;
+        RichTextEditingController &body = pane->bodyController();
+        // Keys at the end, as typing does: each remembered with the length it made.
+        struct Key {
+            qint64 at = 0;
+            qsizetype length = 0;
+        };
+        std::vector<Key> keys;
+        qsizetype durableLength = pane->searchChapter()->content.size();
+        size_t durableKeys = 0;
+        bool timedOut = false;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextKey = 0;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (now < kTypingMs && now >= nextKey) {
+                nextKey += kKeyEveryMs;
+                TextEditingValue value = body.value();
+                value.text = value.text + QChar(u'甲' + int(keys.size() % 50));
+                value.selectionBase = value.selectionExtent = int(value.text.size());
+                body.setValue(value);
+                keys.push_back({clock.elapsed(), body.text().size()});
+            }
+            // What the pane last stored: a save's commit has come back.
+            const qsizetype stored = pane->searchChapter()->content.size();
+            if (stored != durableLength) {
+                durableLength = stored;
+                ++saves;
+                const qint64 at = clock.elapsed();
+                if (qEnvironmentVariableIsSet("SAVING_BENCH_TRACE")) fprintf(stdout, "stored at %lld\n", at);
+                while (durableKeys < keys.size() && keys[durableKeys].length <= stored) {
+                    samples.push_back(double(at - keys[durableKeys].at));
+                    ++durableKeys;
+                }
+            }
+            if (now >= kTypingMs && durableKeys == keys.size()) loop.quit();
+            if (now >= kTypingMs + 10000) {
+                timedOut = true;
+                loop.quit();
+            }
+        });
+        tick.start();
+        loop.exec();
+        if (timedOut) {
+            state.SkipWithError("keys were never stored");
+            return;
+        }
+        if (pane->hasSaveError()) state.SkipWithError("a save failed");
+        bench::runTask(pane->flushPendingSave());
+    }
+    if (qEnvironmentVariableIsSet("SAVING_BENCH_SAMPLES")) {
+        for (double v : samples) fprintf(stdout, "%.0f ", v);
+        fprintf(stdout, "\n");
+    }
+    state.counters["p50_ms"] = savingBenchPercentile(samples, 0.50);
+    state.counters["p99_ms"] = savingBenchPercentile(samples, 0.99);
+    state.counters["max_ms"] = savingBenchPercentile(samples, 1.0);
+    state.counters["saves"] = saves;
+    state.counters["target_ms"] = 600;
+}
+BENCHMARK(BM_KeyToDurable)->Arg(12'000)->Arg(1'000'000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,9 @@
 // text with line breaks), on the guest's writer database.
 //
 // Targets: `record` p99 under 1 ms on the UI thread; a drain of 100 steps under 20 ms;
-// `saveIfChanged` under 40 ms of database time.
+// `saveIfChanged` under 40 ms of database time. The drain and `saveIfChanged` report the
+// process's CPU time beside the wall time (cpu_ms, cpu_p99_ms): on a shared machine the
+// wall time holds the waits for the disk and for other programs.
 
 #include "bench_support.h"
 #include "data/chapter_history/chapter_history_backup.h"
@@ -119,6 +121,7 @@ void BM_DrainHundredSteps(benchmark::State &state)
     const QString chapterId = units == kLargeChapterUnits ? QStringLiteral("large") : QStringLiteral("typical");
     auto recorder = ChapterReplayRecorder::create();
     QString text = chapterText(units);
+    std::vector<double> cpu;
     for (auto _ : state) {
         qsizetype caret = text.size() / 2;
         recorder->reset(chapterId, QStringLiteral("第一章"), text, caret);
@@ -134,14 +137,19 @@ void BM_DrainHundredSteps(benchmark::State &state)
         text.insert(caret++, QChar(u'字'));
         const TextEditingValue last = valueOf(text, caret);
         const auto start = Clock::now();
+        const qint64 cpuStart = bench::processCpuNs();
         recorder->record(QStringLiteral("第一章"), last, false);
         runTask(recorder->flush());
         state.SetIterationTime(millisecondsSince(start) / 1000);
+        cpu.push_back((bench::processCpuNs() - cpuStart) / 1e6);
         if (recorder->queuedWrites() != 0) state.SkipWithError("queue not written");
         // Back to the chapter's length, so that every pass writes the same amount.
         text.truncate(units);
     }
     recorder->dispose();
+    state.counters["cpu_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["target_ms"] = 20;
 }
 BENCHMARK(BM_DrainHundredSteps)
     ->ArgsProduct({{0, 1}, {kTypicalChapterUnits, kLargeChapterUnits}})
@@ -164,14 +172,20 @@ void BM_SaveIfChangedOnLargeChapter(benchmark::State &state)
     backup->saveIfChanged();
     runTask(backup->flush());
     int edit = 0;
+    std::vector<double> cpu;
     for (auto _ : state) {
         chapter.content[chapter.content.size() / 2] = QChar(edit++ % 2 ? u'甲' : u'乙');
         const auto start = Clock::now();
+        const qint64 cpuStart = bench::processCpuNs();
         backup->saveIfChanged();
         runTask(backup->flush());
         state.SetIterationTime(millisecondsSince(start) / 1000);
+        cpu.push_back((bench::processCpuNs() - cpuStart) / 1e6);
     }
     backup->dispose();
+    state.counters["cpu_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["target_ms"] = 40;
 }
 BENCHMARK(BM_SaveIfChangedOnLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

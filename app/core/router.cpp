@@ -71,7 +71,12 @@ QCoro::Task<QVariant> Router::push(const QString &name, const QVariant &argument
     page->show();
     page->raise();
     Completer<QVariant> result = entry->result;
-    animate(page, true, it->transitionMs, [] {});
+    // Once the new page covers the window, the pages under it are hidden: every repaint
+    // of the top page would otherwise paint them too, under it.
+    QPointer<Router> self(this);
+    animate(page, true, it->transitionMs, [self] {
+        if (self) self->hideCoveredPages();
+    });
     notify(name, true);
     Q_EMIT routeChanged(name);
     co_return co_await result;
@@ -86,6 +91,7 @@ bool Router::pop(const QVariant &result)
     notify(entry->name, false);
     Completer<QVariant> done = entry->result;
     delete entry;
+    if (QWidget *below = m_stack.last()->page) below->show();
     animate(page, false, duration, [page] {
         if (page) page->deleteLater();
     });
@@ -153,6 +159,14 @@ void Router::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutPages();
+}
+
+void Router::hideCoveredPages()
+{
+    // A page pushed meanwhile, or popped, decides for itself.
+    if (m_animating || m_stack.size() < 2) return;
+    for (qsizetype i = 0; i + 1 < m_stack.size(); ++i)
+        if (QWidget *page = m_stack.at(i)->page) page->hide();
 }
 
 void Router::layoutPages()

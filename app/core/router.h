@@ -2,6 +2,7 @@
 
 // Named routes inside the main window. A route's page is built when it is pushed;
 // pushing "/bookEditor" slides the page up from the bottom, popping slides it away.
+// Pages under the top one are hidden while it covers them.
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -58,6 +59,7 @@ protected:
 private:
     struct Entry;
     void layoutPages();
+    void hideCoveredPages();
     void animate(QWidget *page, bool entering, int durationMs, std::function<void()> done);
     void notify(const QString &route, bool visible);
 

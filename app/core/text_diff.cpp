@@ -673,6 +673,32 @@ qsizetype TextDiff::commonSuffix(QStringView a, QStringView b, qsizetype floor)
     return k;
 }
 
+TextDiff::Ends TextDiff::commonEnds(const QString &a, const QString &b)
+{
+    struct Remembered {
+        QString a;
+        QString b;
+        Ends ends;
+    };
+    thread_local Remembered last;
+    // Small texts cost less to compare than to remember.
+    constexpr qsizetype kRememberFrom = 4096;
+    const bool same = last.a.constData() == a.constData() && last.a.size() == a.size()
+                      && last.b.constData() == b.constData() && last.b.size() == b.size() && !a.isNull()
+                      && !b.isNull();
+    if (same) return last.ends;
+    Ends ends;
+    ends.prefix = commonPrefix(a, b);
+    ends.suffix = commonSuffix(a, b, ends.prefix);
+    // Only texts that own their buffer: a raw-data text's buffer is not held by a copy.
+    if (std::min(a.size(), b.size()) >= kRememberFrom && a.data_ptr().isMutable() && b.data_ptr().isMutable()) {
+        last.a = a;
+        last.b = b;
+        last.ends = ends;
+    }
+    return ends;
+}
+
 QList<TextDiffSegment> TextDiff::compute(QStringView oldText, QStringView newText, qint64 deadlineMs)
 {
     if (deadlineMs <= 0) return compute(oldText, newText, Expired{});

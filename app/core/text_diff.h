@@ -55,6 +55,17 @@ public:
     // `floor` units of either text.
     static qsizetype commonPrefix(QStringView a, QStringView b);
     static qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor = 0);
+
+    // Both at once: the common prefix, and the common suffix that does not reach into it.
+    // A key in a long chapter has its old and new text compared by several listeners
+    // (the edit, the undo step, the replay step): the last pair asked on this thread is
+    // remembered with its answer. It holds both texts, so neither can be freed or changed
+    // in place while remembered, and a text with the same buffer and size is the same text.
+    struct Ends {
+        qsizetype prefix = 0;
+        qsizetype suffix = 0;
+    };
+    static Ends commonEnds(const QString &a, const QString &b);
 };
 
 } // namespace core

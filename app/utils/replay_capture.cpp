@@ -68,8 +68,9 @@ std::optional<ReplayWrite> ReplayCapture::capture(const QString &title, const Te
     }
 
     const qint64 minute = time / kMinuteMs;
-    if (!m_segmentId || m_stepCount >= kMaxSegmentSteps || m_minute != minute
-        || m_changedBytes >= kMaxSegmentChangedBytes) {
+    const bool opensSegment = !m_segmentId || m_stepCount >= kMaxSegmentSteps || m_minute != minute
+                              || m_changedBytes >= kMaxSegmentChangedBytes;
+    if (opensSegment) {
         if (m_segmentId) m_reason = ReplayReason::kContinued.toString();
         m_segmentId = IDUtil::getId();
         m_stepCount = 0;
@@ -91,7 +92,7 @@ std::optional<ReplayWrite> ReplayCapture::capture(const QString &title, const Te
     write.segmentId = *m_segmentId;
     write.chapterId = *m_chapterId;
     write.reason = m_reason;
-    write.baseline = last;
+    if (opensSegment) write.baseline = last;
     write.edit = edit;
 
     after.caretOffset = edit.caretAfter;

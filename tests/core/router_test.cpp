@@ -23,6 +23,7 @@ TEST(Router, PushSlidesUpPopReturnsTheResultAndTheInitialPageStays)
     router.addObserver([&](const QString &r, bool v) { seen << r + (v ? QStringLiteral("+") : QStringLiteral("-")); });
     router.setInitialRoute(QStringLiteral("/"));
     EXPECT_FALSE(router.pop()) << "the initial page is never popped";
+    QWidget *main = router.currentPage();
 
     QVariant result;
     bool finished = false;
@@ -39,11 +40,14 @@ TEST(Router, PushSlidesUpPopReturnsTheResultAndTheInitialPageStays)
     vt->advance(140);
     EXPECT_GT(editor->y(), 0);
     EXPECT_LT(editor->y(), 600);
+    EXPECT_FALSE(main->isHidden()) << "shown under the sliding page";
     vt->advance(160);
     EXPECT_EQ(editor->y(), 0);
     EXPECT_FALSE(router.isAnimating());
+    EXPECT_TRUE(main->isHidden()) << "covered: nothing of it is painted under the editor";
 
     EXPECT_TRUE(router.pop(QStringLiteral("saved")));
+    EXPECT_FALSE(main->isHidden()) << "shown again under the page sliding away";
     EXPECT_TRUE(finished);
     EXPECT_EQ(result.toString(), QStringLiteral("saved"));
     EXPECT_EQ(router.stack(), QStringList{QStringLiteral("/")});

@@ -8,6 +8,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -206,6 +208,43 @@ TEST(TextDiffTest, RunsOnAWorkerThread)
     const QList<TextDiffSegment> segments = testenv::await(TextDiff::computeInWorker(oldText, newText));
     expectSound(segments, oldText, newText);
     EXPECT_EQ(segments, TextDiff::compute(oldText, newText));
+}
+
+// The remembered answer for a pair is given only for the same two texts: a text changed
+// in place after it was asked about, or a new text in a freed buffer, is compared again.
+TEST(TextDiffTest, CommonEndsAreRememberedOnlyForTheSameTwoTexts)
+{
+    const auto direct = [](const QString &a, const QString &b) {
+        const qsizetype prefix = TextDiff::commonPrefix(a, b);
+        return std::pair{prefix, TextDiff::commonSuffix(a, b, prefix)};
+    };
+    const auto ends = [](const QString &a, const QString &b) {
+        const TextDiff::Ends e = TextDiff::commonEnds(a, b);
+        return std::pair{e.prefix, e.suffix};
+    };
+    QString a(20000, QChar(u'甲'));
+    QString b = a;
+    b.insert(15000, QStringLiteral("乙丙"));
+    EXPECT_EQ(ends(a, b), direct(a, b));
+    EXPECT_EQ(ends(a, b), std::pair(qsizetype(15000), qsizetype(5000)));
+
+    // Changed in place (its buffer is shared with the remembered copy, so it moves).
+    b[100] = QChar(u'丁');
+    EXPECT_EQ(ends(a, b), direct(a, b));
+    EXPECT_EQ(ends(a, b).first, 100);
+    b.truncate(19000);
+    EXPECT_EQ(ends(a, b), direct(a, b));
+
+    // Freed and made again: every answer agrees with a fresh comparison.
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 50; ++round) {
+        QString x(5000 + rng.bounded(100), QChar(u'戊'));
+        QString y = x;
+        y[rng.bounded(int(y.size()))] = QChar(u'己');
+        if (rng.bounded(2)) y.append(QChar(u'庚'));
+        EXPECT_EQ(ends(x, y), direct(x, y)) << round;
+        EXPECT_EQ(ends(x, y), direct(x, y)) << round;
+    }
 }
 
 } // namespace

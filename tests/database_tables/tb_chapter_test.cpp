@@ -249,6 +249,44 @@ TEST_F(ChapterTable, ASaveTellsWrittenUnchangedAndMissingApart)
     EXPECT_EQ(missing.dirty, 0);
 }
 
+// The editor's save compares by length first and reads the text only when the lengths
+// agree: a text of the same length but other characters is still written, and the same
+// text is not, whatever it holds (characters outside the BMP, a NUL).
+TEST_F(ChapterTable, TheEditorsSaveWritesEveryChangedTextAndOnlyThose)
+{
+    using Kind = ChapterEditorSaveResult::Kind;
+    const TBChapter mapper(dbtest::unscoped());
+    auto stored = chapter(QStringLiteral("c1"), QStringLiteral("b"));
+    stored.content = QStringLiteral("天色已晚𠀀，灯火");
+    run(mapper.createChapter(stored));
+    struct Case {
+        const char *what;
+        QString content;
+        Kind kind;
+        bool contentChanged;
+    };
+    const Case cases[] = {
+        {"the same text", QStringLiteral("天色已晚𠀀，灯火"), Kind::sameText, false},
+        {"one character other, same length", QStringLiteral("天色已晚𠀀，灯光"), Kind::updated, true},
+        {"a pair for two units of one length", QStringLiteral("天色已晚𠀁，灯光"), Kind::updated, true},
+        {"a NUL inside", QStringLiteral("天色已晚") + QChar(u'\0') + QStringLiteral("灯光"), Kind::updated, true},
+        {"the NUL text again", QStringLiteral("天色已晚") + QChar(u'\0') + QStringLiteral("灯光"), Kind::sameText, false},
+        {"longer", QStringLiteral("天色已晚，灯光渐亮"), Kind::updated, true},
+        {"the title only", QStringLiteral("天色已晚，灯光渐亮"), Kind::updated, false},
+    };
+    ChapterEntity record = stored;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        record.content = c.content;
+        if (QByteArrayView(c.what) == "the title only") record.title = QStringLiteral("改名");
+        const ChapterEditorSaveResult saved = run(mapper.saveEditorText(record));
+        EXPECT_EQ(saved.kind, c.kind);
+        if (saved.kind == Kind::updated) EXPECT_EQ(saved.contentChanged, c.contentChanged);
+        if (saved.kind == Kind::sameText) EXPECT_EQ(saved.stored->content, c.content);
+        EXPECT_EQ(run(mapper.findChapter(QStringLiteral("c1")))->content, c.content);
+    }
+}
+
 TEST_F(ChapterTable, SyncDataKeepsItsTimesAndIsClean)
 {
     TBChapter mapper(dbtest::unscoped());

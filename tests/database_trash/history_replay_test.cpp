@@ -140,7 +140,7 @@ TEST(TBChapterReplay, AppendBuildsOneSegmentAndSkipsChaptersNotLive)
                                  write(QStringLiteral("s2"), QStringLiteral("trashed"), 0, QStringLiteral("x"))};
     inReplay([writes](TBChapterReplay replay) { return replay.append(writes); });
 
-    const qint64 baseline = ReplayCodec::encodeFrame(writes[0].baseline).size();
+    const qint64 baseline = ReplayCodec::encodeFrame(*writes[0].baseline).size();
     qint64 steps = 0;
     for (int i = 0; i < 3; ++i) steps += ReplayCodec::encodeEdit(writes[i].edit).toUtf8().size() + 48;
     EXPECT_EQ(scalar(QStringLiteral("SELECT stepCount FROM book_chapter_replay WHERE id='s1'")), 3);
@@ -163,6 +163,35 @@ TEST(TBChapterReplay, AppendBuildsOneSegmentAndSkipsChaptersNotLive)
     ASSERT_EQ(document->edits.size(), 3);
     EXPECT_EQ(document->edits[2], writes[2].edit);
     EXPECT_FALSE(run(plain.read(QStringLiteral("other"), QStringLiteral("s1"))));
+}
+
+// The recorder sends a segment's starting text with its first step only: later steps
+// of a segment that is gone (its start was never stored, or it was removed since) are
+// dropped, never stored without a start.
+TEST(TBChapterReplay, StepsWithoutTheirSegmentsStartAreDropped)
+{
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"));
+    auto delta = [](const QString &segment, qint64 sequence) {
+        ReplayWrite w = write(segment, QStringLiteral("c1"), sequence, QStringLiteral("字"));
+        w.baseline.reset();
+        return w;
+    };
+    // One batch: the start and two steps; a later batch: steps alone.
+    QList<ReplayWrite> first = {write(QStringLiteral("s1"), QStringLiteral("c1"), 1, QStringLiteral("一")),
+                                delta(QStringLiteral("s1"), 2), delta(QStringLiteral("s1"), 3)};
+    inReplay([first](TBChapterReplay replay) { return replay.append(first); });
+    QList<ReplayWrite> later = {delta(QStringLiteral("s1"), 4), delta(QStringLiteral("gone"), 7),
+                                delta(QStringLiteral("gone"), 8), delta(QStringLiteral("s1"), 5)};
+    inReplay([later](TBChapterReplay replay) { return replay.append(later); });
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT stepCount FROM book_chapter_replay WHERE id='s1'")), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT updatedAt FROM book_chapter_replay WHERE id='s1'")), 1005);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT wordCount FROM book_chapter_replay WHERE id='s1'")), 9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_step WHERE segmentId='gone'")), 0);
+    const TBChapterReplay plain(database());
+    EXPECT_EQ(run(plain.usage()), scalar(QStringLiteral("SELECT SUM(byteCount) FROM book_chapter_replay")));
+    EXPECT_EQ(run(plain.read(QStringLiteral("c1"), QStringLiteral("s1")))->edits.size(), 5);
 }
 
 TEST(TBChapterReplay, ReadRefusesIncompleteOrBrokenSegments)

@@ -386,4 +386,74 @@ TEST_F(EditorFieldTest, RandomSessionsKeepDocumentAndValueTogether)
     EXPECT_EQ(tab->bodyController().text(), QString());
 }
 
+// A change repaints only what it changed: after every kind of edit, caret move and
+// highlight change the window shows what a full paint of the field shows.
+TEST_F(EditorFieldTest, RepaintsOfChangesLeaveWhatAFullPaintShows)
+{
+    field->setBackgroundColor(QColor(0xFAF7F0));
+    QRandomGenerator rng(20261217);
+    QStringList paragraphs;
+    for (int i = 0; i < 40; ++i) {
+        QString p = u"\u3000\u3000"_qs;
+        const int n = 20 + rng.bounded(160);
+        for (int k = 0; k < n; ++k) p += QChar(char16_t(0x4E00 + rng.bounded(2000)));
+        paragraphs << p;
+    }
+    load(paragraphs.join(QLatin1Char('\n')) + u"|"_qs);
+    QCoreApplication::processEvents();
+    auto shown = [this] {
+        const QPoint at = field->viewport()->mapTo(window.get(), QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), field->viewport()->width(), field->viewport()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto painted = [this] { return field->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    RichTextEditingController &body = tab->bodyController();
+    auto layer = [&](int count) {
+        QList<RichTextAnnotation> list;
+        const int length = int(body.text().size());
+        for (int i = 0; i < count && length > 4; ++i) {
+            RichTextAnnotation a;
+            a.type = AnnotationType::dialogue;
+            a.range.start = rng.bounded(length - 3);
+            a.range.end = a.range.start + 1 + rng.bounded(3);
+            EditorTextStyle style;
+            style.color = QColor(rng.bounded(2) ? 0xCC3300 : 0x0066CC);
+            style.backgroundColor = QColor(0xFFEEAA);
+            a.style = style;
+            list << a;
+        }
+        std::sort(list.begin(), list.end(), [](const auto &x, const auto &y) { return x.range.start < y.range.start; });
+        return list;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int length = int(body.text().size());
+        switch (rng.bounded(11)) {
+        case 0: key(Qt::Key_Return); break;
+        case 1: key(Qt::Key_Backspace); break;
+        case 2: key(Qt::Key_Left, rng.bounded(4) == 0 ? Qt::ShiftModifier : Qt::NoModifier); break;
+        case 3: key(Qt::Key_Down); break;
+        case 4: {
+            TextEditingValue v = body.value();
+            v.selectionBase = v.selectionExtent = rng.bounded(length + 1);
+            body.setValue(v);
+            break;
+        }
+        case 5: body.changeDialogueAnnotations(layer(1 + rng.bounded(6)), true); break;
+        case 6: body.changeSearchAnnotations(rng.bounded(2), layer(3), rng.bounded(3)); break;
+        case 7: field->setScrollY(rng.bounded(int(field->maxScrollY()) + 1)); break;
+        case 8:
+            compose(u"ni"_qs);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(shown(), painted()) << "composing at step " << step;
+            commit(u"你"_qs);
+            break;
+        default: type(QString(QChar(char16_t(0x4E00 + rng.bounded(2000))))); break;
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shown(), painted()) << "step " << step;
+    }
+}
+
 } // namespace

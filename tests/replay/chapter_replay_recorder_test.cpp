@@ -6,6 +6,7 @@
 
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/chapter_history/replay_preferences.h"
+#include "data/local/mapper/tb_chapter_replay.h"
 #include "logging/log_test_support.h"
 
 #include "core/json/json.h"
@@ -160,17 +161,65 @@ TEST_F(RecorderTest, AFailingWriteShowsOneToastRetriesEvery5SecondsAndRecovers)
     setReadOnly(false);
 }
 
-TEST_F(RecorderTest, AQueueBeyond32MiBHoldsRecordingUntilAWriteSucceeds)
+TEST_F(RecorderTest, FastTypingInALongChapterQueuesStepsNotCopiesOfTheChapter)
 {
     logtest::ConsoleCapture console;
-    // A chapter of 1.1 million units: every queued step holds its baseline text, so
-    // 16 quick keystrokes pass 32 MiB.
     text = QString(1100000, QChar(u'长'));
     exec(QStringLiteral("UPDATE book_chapter SET content=? WHERE id='c1'"), core::sqlArgs(text));
     recorder->reset(QStringLiteral("c1"), QStringLiteral("第一章"), text, text.size());
-    type(15);
+
+    // Only the segment's first step holds the chapter; every later one is its key.
+    type(99);
+    const qint64 chapterBytes = 2 * qint64(text.size() - 99);
+    EXPECT_EQ(recorder->queuedBytes(),
+              chapterBytes + 99 * (2 + ChapterReplayRecorder::kWriteOverheadBytes));
+    advance(300);
+    settleWrites();
+
+    // 2,000 quick keys: the hundredth of each run starts a write while typing goes on;
+    // ten segments of 200 steps, each stored once with the text it starts from.
+    qint64 mostQueued = 0;
+    for (int run = 0; run < 20; ++run) {
+        type(100);
+        mostQueued = std::max(mostQueued, recorder->queuedBytes());
+        settleWrites();
+    }
     EXPECT_FALSE(recorder->isPaused());
-    type(1);
+    EXPECT_EQ(recorder->queuedWrites(), 0);
+    EXPECT_LE(mostQueued, chapterBytes + 2 * 2100 + 100 * (2 + ChapterReplayRecorder::kWriteOverheadBytes));
+    EXPECT_TRUE(errorLines(QStringLiteral("本机写作回放写入失败")).isEmpty());
+    EXPECT_EQ(steps(), 2099);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay")), 11);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(stepCount) FROM book_chapter_replay")), 2099);
+    // The last segment plays back to the text as typed.
+    const QString last =
+        rows(QStringLiteral("SELECT id FROM book_chapter_replay ORDER BY sortId DESC LIMIT 1")).front().value(0).toString();
+    auto document = run(WriterDB::instance().useCurrentDatabase(
+        [last](WriterDB::Handle db) { return TBChapterReplay(db).read(QStringLiteral("c1"), last); },
+        WriterSession::capture()));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->edits.size(), 99);
+    EXPECT_EQ(document->seek(int(document->edits.size())).content, text);
+}
+
+TEST_F(RecorderTest, AQueueBeyond32MiBHoldsRecordingUntilAWriteSucceeds)
+{
+    logtest::ConsoleCapture console;
+    // Whole-chapter replacements of 1.1 million units: each queued step holds the text
+    // it removed and the text it put in, and opens a segment (it changed more than a
+    // segment takes) whose first step holds the text before it too; 6 of them pass 32 MiB.
+    auto replaceAll = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            text = QString(1100000, text.startsWith(QChar(u'长')) ? QChar(u'短') : QChar(u'长'));
+            recorder->record(QStringLiteral("第一章"), caretAtEnd(text), false);
+        }
+    };
+    text = QString(1100000, QChar(u'长'));
+    exec(QStringLiteral("UPDATE book_chapter SET content=? WHERE id='c1'"), core::sqlArgs(text));
+    recorder->reset(QStringLiteral("c1"), QStringLiteral("第一章"), text, text.size());
+    replaceAll(5);
+    EXPECT_FALSE(recorder->isPaused());
+    replaceAll(1);
     EXPECT_TRUE(recorder->isPaused());
     EXPECT_GT(recorder->queuedBytes(), ChapterReplayRecorder::kMaxQueuedBytes);
     EXPECT_EQ(errorLines(QStringLiteral("本机写作回放写入失败：")),
@@ -178,7 +227,7 @@ TEST_F(RecorderTest, AQueueBeyond32MiBHoldsRecordingUntilAWriteSucceeds)
 
     // Held: changes follow the text without queueing.
     type(5, QStringLiteral("停"));
-    EXPECT_EQ(recorder->queuedWrites(), 16);
+    EXPECT_EQ(recorder->queuedWrites(), 6);
     EXPECT_EQ(recorder->capture().frame()->content, text);
 
     advance(300);
@@ -188,15 +237,17 @@ TEST_F(RecorderTest, AQueueBeyond32MiBHoldsRecordingUntilAWriteSucceeds)
 
     type(1, QStringLiteral("续"));
     run(recorder->flush());
-    EXPECT_EQ(reasons(), (QStringList{QStringLiteral("正文更新"), QStringLiteral("记录恢复")}));
-    EXPECT_EQ(steps(), 17);
+    EXPECT_EQ(reasons(), (QStringList{QStringLiteral("正文更新"), QStringLiteral("连续编辑"), QStringLiteral("连续编辑"),
+                                      QStringLiteral("连续编辑"), QStringLiteral("连续编辑"), QStringLiteral("连续编辑"),
+                                      QStringLiteral("记录恢复")}));
+    EXPECT_EQ(steps(), 7);
     // The resumed segment starts from the text as it was while held.
     const auto resumed = rows(QStringLiteral("SELECT s.payload FROM book_chapter_replay_step s JOIN book_chapter_replay r "
                                              "ON r.id=s.segmentId WHERE r.reason='记录恢复'"));
     ASSERT_EQ(resumed.size(), 1u);
     EXPECT_TRUE(resumed.front().value(0).toString().contains(QStringLiteral("\"续\"")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT wordCount FROM book_chapter_replay WHERE reason='记录恢复'")),
-              1100000 + 16 + 5 + 1);
+              1100000 + 5 + 1);
 }
 
 TEST_F(RecorderTest, AnAccountSwitchNeverCarriesTheOldOwnersStepsIntoTheNewDatabase)

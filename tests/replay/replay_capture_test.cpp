@@ -66,10 +66,14 @@ TEST_F(ReplayCaptureTest, TwoHundredStepsFillASegmentAndTheNextOneContinues)
     EXPECT_EQ(reasons[first], QStringLiteral("正文更新"));
     EXPECT_EQ(reasons[second], QStringLiteral("连续编辑"));
 
-    // Each step's baseline is the state before it, so a step that opens a segment
-    // carries the text written so far.
-    EXPECT_EQ(steps[200].baseline.content, QString(200, QChar(u'字')));
-    EXPECT_EQ(steps[200].baseline.wordCount, 200);
+    // Only a step that opens a segment carries the state before it (the text written
+    // so far); the others are the step alone.
+    ASSERT_TRUE(steps[0].baseline);
+    EXPECT_EQ(steps[0].baseline->content, QString());
+    ASSERT_TRUE(steps[200].baseline);
+    EXPECT_EQ(steps[200].baseline->content, QString(200, QChar(u'字')));
+    EXPECT_EQ(steps[200].baseline->wordCount, 200);
+    for (int i : {1, 100, 199, 201, 249}) EXPECT_FALSE(steps[i].baseline) << i;
     EXPECT_EQ(steps[249].edit.wordsAfter, 250);
 }
 
@@ -115,7 +119,8 @@ TEST_F(ReplayCaptureTest, CompositionRecordsNothingUntilItsCommitMakesOneStep)
     EXPECT_EQ(committed->edit.start, 2);
     EXPECT_TRUE(committed->edit.removed.isEmpty());
     EXPECT_EQ(committed->edit.inserted, QStringLiteral("中文"));
-    EXPECT_EQ(committed->baseline.content, base);
+    EXPECT_FALSE(committed->baseline); // inside its segment: the step alone
+    EXPECT_EQ(capture.frame()->content, base + QStringLiteral("中文"));
     EXPECT_EQ(committed->edit.sequence, 3);
 }
 
@@ -157,7 +162,8 @@ TEST_F(ReplayCaptureTest, AHeldCaptureFollowsTheTextAndTheNextStepOpensASegment)
     EXPECT_EQ(after[0].edit.sequence, 1);
     // The step is against the text as it was while held, not as last recorded.
     EXPECT_EQ(after[0].edit.inserted, QStringLiteral("字"));
-    EXPECT_EQ(after[0].baseline.content, text.chopped(1));
+    ASSERT_TRUE(after[0].baseline);
+    EXPECT_EQ(after[0].baseline->content, text.chopped(1));
 
     // Nothing is captured without a chapter.
     capture.reset(std::nullopt, QString(), QString(), 0, ReplayReason::kTextUpdated);

@@ -6,6 +6,8 @@
 #include "utils/format_error.h"
 #include "utils/string_util.h"
 
+#include "core/json/json.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -279,4 +281,61 @@ TEST(ReplayCodec, StoredFormsOfAnotherVersionOrBeyondTheBoundAreRefused)
 
     const ReplayFrame big = replayFrame(QString(200000, QChar(u'字')), 5);
     EXPECT_EQ(ReplayCodec::decodeFrame(ReplayCodec::encodeFrame(big)), big);
+}
+
+// Baselines are compressed in pieces and the pieces of the last frames reused: whatever
+// the edits between two frames, each reads back as itself, and the stored form stays one
+// ordinary gzip stream of the JSON the library writes.
+TEST(ReplayCodec, BaselinesOfEditedFramesAreOrdinaryGzipOfTheSameJson)
+{
+    std::mt19937 rng(20261217);
+    auto paragraph = [&rng] {
+        QString p = QStringLiteral("\u3000\u3000");
+        const int n = 200 + int(rng() % 1800);
+        for (int i = 0; i < n; ++i) p += QChar(char16_t(0x4E00 + rng() % 3000));
+        return p;
+    };
+    QStringList paragraphs;
+    for (int i = 0; i < 200; ++i) paragraphs << paragraph();
+    // What the library's writer makes of the frame, inflated by zlib as any reader would.
+    auto inflated = [](const QByteArray &packed) {
+        z_stream zs{};
+        EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
+        QByteArray out(64 * 1024 * 1024, Qt::Uninitialized);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.data()));
+        zs.avail_in = uInt(packed.size());
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END);
+        EXPECT_EQ(zs.avail_in, 0u);
+        out.truncate(out.size() - qsizetype(zs.avail_out));
+        inflateEnd(&zs);
+        return out;
+    };
+    auto libraryJson = [](const ReplayFrame &f) {
+        const nlohmann::json array = nlohmann::json::array(
+            {1, f.title.toStdString(), f.content.toStdString(), f.caretOffset, f.wordCount, f.time});
+        return QByteArray::fromStdString(array.dump());
+    };
+    for (int round = 0; round < 12; ++round) {
+        switch (round % 4) {
+        case 0: paragraphs.last() += QStringLiteral("字"); break;                              // typing at the end
+        case 1: paragraphs[int(rng() % paragraphs.size())] += QStringLiteral("，又"); break;   // in the middle
+        case 2: paragraphs.insert(int(rng() % paragraphs.size()), paragraph()); break;        // a new paragraph
+        case 3: paragraphs.removeAt(int(rng() % paragraphs.size())); break;
+        }
+        // Characters the JSON must escape, and a pair of surrogates.
+        const QString title = round == 5 ? QStringLiteral("第\"一\\章\t\u0001\U0001F600") : QStringLiteral("第一章");
+        const ReplayFrame frame = replayFrame(paragraphs.join(QLatin1Char('\n')) + (round == 7 ? QStringLiteral("\r\b\f") : QString()), round);
+        ReplayFrame titled = frame;
+        titled.title = title;
+        const QByteArray packed = ReplayCodec::encodeFrame(titled);
+        EXPECT_EQ(ReplayCodec::decodeFrame(packed), titled) << round;
+        EXPECT_EQ(inflated(packed), libraryJson(titled)) << round;
+    }
+    // A chapter without line breaks and an empty one.
+    for (const QString &content : {QString(300000, QChar(u'长')), QString()}) {
+        const ReplayFrame frame = replayFrame(content, 1);
+        EXPECT_EQ(inflated(ReplayCodec::encodeFrame(frame)), libraryJson(frame));
+    }
 }

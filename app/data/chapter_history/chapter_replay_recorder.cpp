@@ -104,8 +104,8 @@ bool ChapterReplayRecorder::isChangingSettings()
 
 qint64 ChapterReplayRecorder::sizeOf(const ReplayWrite &write)
 {
-    return 2 * (write.baseline.content.size() + write.edit.inserted.size() + write.edit.removed.size())
-        + kWriteOverheadBytes;
+    const qint64 baseline = write.baseline ? write.baseline->content.size() : 0;
+    return 2 * (baseline + write.edit.inserted.size() + write.edit.removed.size()) + kWriteOverheadBytes;
 }
 
 void ChapterReplayRecorder::reset(std::optional<QString> chapterId, const QString &title, const QString &text,

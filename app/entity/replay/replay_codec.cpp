@@ -4,9 +4,17 @@
 
 #include "core/json/json.h"
 
+#include <QHash>
+#include <QList>
+
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -32,25 +40,6 @@ qint64 integer(const Json &j)
 {
     if (!j.is_number_integer()) unsupported();
     return j.get<qint64>();
-}
-
-QByteArray gzip(const QByteArray &raw)
-{
-    z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("gzip 初始化失败");
-    QByteArray out;
-    out.resize(int(deflateBound(&zs, uLong(raw.size())) + 32));
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
-    zs.avail_in = uInt(raw.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    const auto written = zs.total_out;
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) throw std::runtime_error("gzip 压缩失败");
-    out.resize(int(written));
-    return out;
 }
 
 // A baseline is one chapter's title and text as JSON; nothing an author writes comes
@@ -86,13 +75,227 @@ QByteArray gunzip(const QByteArray &packed)
     return out;
 }
 
+// ---- writing a baseline ---------------------------------------------------------------
+//
+// A segment opens every 200 keystrokes or clock minute while an author types, and its
+// baseline is the whole chapter: compressing a long chapter afresh each time would cost
+// more than the typing itself. So the JSON is cut into pieces at paragraph ends chosen by
+// their own bytes (an edit moves no cut but its neighbours'), each piece is compressed on
+// its own (raw deflate, ended by a sync flush, so pieces join into one stream), and the
+// pieces of the last frames are kept: a frame that differs from the last one in a few
+// paragraphs compresses those paragraphs only. The result is one ordinary gzip stream of
+// the same JSON, read as before.
+
+// The first byte at or after `p` that JSON escapes (a control character, a quote or a
+// backslash), or `end`: prose has one per paragraph, so sixteen bytes are checked at once.
+const char *replayJsonNextSpecial(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i controlMax = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax);
+        const __m128i special =
+            _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+        if (const int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || c == '\\') return p;
+    }
+    return end;
+}
+
+// The JSON string of `text` (quotes included), escaped as the JSON library writes it.
+void appendReplayJsonString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray bytes = text.toUtf8();
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    out.reserve(out.size() + bytes.size() + 64);
+    out.append('"');
+    const char *run = p;
+    for (; p < end; ++p) {
+        p = replayJsonNextSpecial(p, end);
+        if (p == end) break;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(escaped, 6);
+        }
+        }
+    }
+    out.append(run, end - run);
+    out.append('"');
+}
+
+QByteArray replayFrameJson(const ReplayFrame &frame)
+{
+    QByteArray out;
+    out.reserve(frame.content.size() * 3 + frame.title.size() * 3 + 96);
+    out.append("[1,");
+    appendReplayJsonString(out, frame.title);
+    out.append(',');
+    appendReplayJsonString(out, frame.content);
+    out.append(',');
+    out.append(QByteArray::number(frame.caretOffset));
+    out.append(',');
+    out.append(QByteArray::number(frame.wordCount));
+    out.append(',');
+    out.append(QByteArray::number(frame.time));
+    out.append(']');
+    return out;
+}
+
+// Cuts: after an escaped line break whose preceding bytes hash to a multiple of 16, once
+// the piece holds 16 KiB; and at 256 KiB whatever the text (a chapter without breaks).
+constexpr qsizetype kReplayPieceMin = 16 * 1024;
+constexpr qsizetype kReplayPieceMax = 256 * 1024;
+
+QList<qsizetype> replayPieceEnds(const QByteArray &json)
+{
+    QList<qsizetype> ends;
+    const auto *p = reinterpret_cast<const unsigned char *>(json.constData());
+    const qsizetype n = json.size();
+    qsizetype start = 0;
+    while (start < n) {
+        // The first qualifying line break at least the minimum in, else the maximum (or
+        // the end of the text).
+        const qsizetype limit = std::min(n, start + kReplayPieceMax);
+        qsizetype end = limit;
+        for (qsizetype i = start + kReplayPieceMin - 1; i < limit;) {
+            const void *found = std::memchr(p + i, '\\', size_t(limit - i));
+            if (!found) break;
+            i = static_cast<const unsigned char *>(found) - p;
+            if (i + 1 < n && p[i + 1] == 'n') {
+                quint32 h = 2166136261u;
+                for (qsizetype k = i - 32; k < i; ++k) h = (h ^ p[k]) * 16777619u;
+                if ((h & 15u) == 0) {
+                    end = i + 2;
+                    break;
+                }
+            }
+            i += 2;
+        }
+        ends.append(end);
+        start = end;
+    }
+    return ends;
+}
+
+// The compressed pieces of the last frames written on this thread.
+struct ReplayPieceCache {
+    struct Piece {
+        QByteArray input;
+        QByteArray packed;
+    };
+    using Set = QMultiHash<size_t, Piece>;
+    Set current;
+    Set previous;
+
+    const Piece *find(size_t key, QByteArrayView input) const
+    {
+        for (const Set *set : {&current, &previous}) {
+            for (auto it = set->constFind(key); it != set->cend() && it.key() == key; ++it)
+                if (QByteArrayView(it->input) == input) return &it.value();
+        }
+        return nullptr;
+    }
+};
+
+ReplayPieceCache &replayPieceCache()
+{
+    thread_local ReplayPieceCache cache;
+    return cache;
+}
+
+// Pieces are told apart by their length and a few of their bytes; a candidate is then
+// compared in full.
+size_t replayPieceKey(QByteArrayView input)
+{
+    size_t key = size_t(input.size()) * 1099511628211ull;
+    const qsizetype n = input.size();
+    for (qsizetype at : {qsizetype(0), n / 4, n / 2, 3 * n / 4, n - 8}) {
+        quint64 word = 0;
+        if (at >= 0 && at + 8 <= n) std::memcpy(&word, input.data() + at, 8);
+        key = (key ^ size_t(word)) * 1099511628211ull;
+    }
+    return key;
+}
+
+QByteArray deflatePiece(z_stream &zs, QByteArrayView input)
+{
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(input.size()))) + 64, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+    zs.avail_in = uInt(input.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_SYNC_FLUSH);
+    if (rc != Z_OK || zs.avail_in != 0) throw std::runtime_error("gzip 压缩失败");
+    out.truncate(out.size() - qsizetype(zs.avail_out));
+    if (deflateReset(&zs) != Z_OK) throw std::runtime_error("gzip 压缩失败");
+    return out;
+}
+
+QByteArray replayGzip(const QByteArray &json)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("gzip 初始化失败");
+    struct Ender {
+        z_stream &zs;
+        ~Ender() { deflateEnd(&zs); }
+    } ender{zs};
+
+    ReplayPieceCache &cache = replayPieceCache();
+    ReplayPieceCache::Set written;
+    // Header: deflate, no name, no time, Unix.
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out.reserve(json.size() / 2 + 64);
+    qsizetype start = 0;
+    for (const qsizetype end : replayPieceEnds(json)) {
+        const QByteArrayView input(json.constData() + start, end - start);
+        const size_t key = replayPieceKey(input);
+        ReplayPieceCache::Piece piece;
+        if (const ReplayPieceCache::Piece *known = cache.find(key, input))
+            piece = *known;
+        else
+            piece = ReplayPieceCache::Piece{input.toByteArray(), deflatePiece(zs, input)};
+        out.append(piece.packed);
+        written.insert(key, std::move(piece));
+        start = end;
+    }
+    // The last block: empty, fixed codes, marked final.
+    out.append("\x03\x00", 2);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(json.constData()), uInt(json.size()));
+    const quint32 size = quint32(json.size());
+    for (int i = 0; i < 4; ++i) out.append(char((crc >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) out.append(char((size >> (8 * i)) & 0xFF));
+    cache.previous = std::move(cache.current);
+    cache.current = std::move(written);
+    return out;
+}
+
 } // namespace
 
 QByteArray ReplayCodec::encodeFrame(const ReplayFrame &frame)
 {
-    const Json array = Json::array({1, utf8(frame.title), utf8(frame.content), frame.caretOffset, frame.wordCount,
-                                    frame.time});
-    return gzip(QByteArray::fromStdString(array.dump()));
+    return replayGzip(replayFrameJson(frame));
 }
 
 ReplayFrame ReplayCodec::decodeFrame(const QByteArray &bytes)

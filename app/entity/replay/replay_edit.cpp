@@ -1,5 +1,6 @@
 #include "entity/replay/replay_entities.h"
 
+#include "core/text_diff.h"
 #include "utils/format_error.h"
 #include "utils/string_util.h"
 
@@ -11,17 +12,6 @@ namespace {
 bool isLowSurrogateUnit(char16_t unit)
 {
     return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// The number of equal leading code units. Runs on every keystroke over the whole
-// chapter, so equal blocks are compared with memcmp before the last block is walked.
-qsizetype replayCommonPrefix(const char16_t *a, const char16_t *b, qsizetype length)
-{
-    constexpr qsizetype kBlock = 64;
-    qsizetype i = 0;
-    while (i + kBlock <= length && std::memcmp(a + i, b + i, kBlock * sizeof(char16_t)) == 0) i += kBlock;
-    while (i < length && a[i] == b[i]) ++i;
-    return i;
 }
 
 // The number of equal trailing code units of a[0, aEnd) and b[0, bEnd), at most `limit`.
@@ -47,10 +37,14 @@ ReplayEdit ReplayEdit::between(const ReplayFrame &before, const ReplayFrame &aft
     const qsizetype oldLength = oldText.size();
     const qsizetype newLength = newText.size();
 
-    qsizetype start = replayCommonPrefix(a, b, std::min(oldLength, newLength));
-    if (start > 0 && start < oldLength && isLowSurrogateUnit(a[start])) --start;
-
-    const qsizetype shared = replayCommonSuffix(a, oldLength, b, newLength, std::min(oldLength, newLength) - start);
+    // The editor compared this pair a moment ago: the answer is remembered.
+    const core::TextDiff::Ends ends = core::TextDiff::commonEnds(oldText, newText);
+    qsizetype start = ends.prefix;
+    qsizetype shared = ends.suffix;
+    if (start > 0 && start < oldLength && isLowSurrogateUnit(a[start])) {
+        --start;
+        shared = replayCommonSuffix(a, oldLength, b, newLength, std::min(oldLength, newLength) - start);
+    }
     qsizetype endBefore = oldLength - shared;
     qsizetype endAfter = newLength - shared;
     if (endBefore < oldLength && endBefore > start && isLowSurrogateUnit(a[endBefore])) {

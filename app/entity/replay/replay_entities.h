@@ -63,12 +63,15 @@ struct ReplayEdit {
                                  std::optional<qint64> previousTime = std::nullopt) const;
 };
 
-// One pending write of the recorder: a step and the segment it belongs to.
+// One pending write of the recorder: a step and the segment it belongs to. Only the
+// segment's first write carries the frame the segment starts from; the others are the
+// step alone, so a queue of keystrokes on a long chapter holds the chapter once, not
+// once per key.
 struct ReplayWrite {
     QString segmentId;
     QString chapterId;
     QString reason;
-    ReplayFrame baseline;
+    std::optional<ReplayFrame> baseline;
     ReplayEdit edit;
 };
 

@@ -218,6 +218,26 @@ QCoro::Task<ChapterUpdateResult> TBChapter::updateChapter(ChapterEntity &chapter
     co_return Kind::updated;
 }
 
+namespace {
+
+// Code points of a text before its first NUL, as SQLite's length() counts a valid one.
+qint64 chapterCodePoints(const QString &text)
+{
+    qint64 pairs = 0;
+    const QChar *p = text.constData();
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    const qsizetype n = nul < 0 ? text.size() : nul;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (p[i].isHighSurrogate() && p[i + 1].isLowSurrogate()) {
+            ++pairs;
+            ++i;
+        }
+    }
+    return n - pairs;
+}
+
+} // namespace
+
 QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity chapter) const
 {
     using Kind = ChapterEditorSaveResult::Kind;
@@ -227,11 +247,22 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
     const QString table = self.tableName();
     auto outcome = std::make_shared<ChapterEditorSaveResult>();
     std::function<void(core::SqliteConnection &)> job = [outcome, chapter, table, now](core::SqliteConnection &c) {
-        const QString select = QStringLiteral("SELECT ") + ChapterRowReader::selectList(ChapterRowReader::Columns::all)
-            + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id=?");
-        ChapterRowReader reader(ChapterRowReader::Columns::all);
+        // The row without its text first, with the text's length in characters: a save
+        // after typing changes the length, and reading a long chapter back to compare it
+        // costs more than the write. Only equal lengths read the text and compare it.
+        const QString select = QStringLiteral("SELECT ")
+            + ChapterRowReader::selectList(ChapterRowReader::Columns::withoutContent)
+            + QStringLiteral(",typeof(content),length(content) FROM ") + table + QStringLiteral(" WHERE id=?");
+        ChapterRowReader reader(ChapterRowReader::Columns::withoutContent);
+        const int lengthColumn = ChapterRowReader::columnCount(ChapterRowReader::Columns::withoutContent);
+        std::optional<qint64> storedLength;
+        bool plainText = false;
         c.forEachRow(select, core::sqlArgs(chapter.id.value()),
-                     [&outcome, &reader](const core::SqliteRowCursor &row) { outcome->stored = reader.read(row); });
+                     [&outcome, &reader, &storedLength, &plainText, lengthColumn](const core::SqliteRowCursor &row) {
+                         outcome->stored = reader.read(row);
+                         plainText = row.text(lengthColumn) == QLatin1String("text");
+                         if (plainText) storedLength = row.integer(lengthColumn + 1);
+                     });
         if (!outcome->stored) {
             outcome->kind = Kind::deleted;
             return;
@@ -241,7 +272,26 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
             outcome->kind = Kind::deleted;
             return;
         }
-        if (stored.title.optional() == chapter.title.optional() && stored.content == chapter.content
+        // Both count code points up to a NUL; a lone surrogate may count otherwise, and
+        // then the text is written, never wrongly left unwritten.
+        bool sameContent = storedLength && *storedLength == chapterCodePoints(chapter.content);
+        if (outcome->stored && !plainText) {
+            // A text of another type (NULL, what an older release wrote): the whole row is
+            // read as every reader reads it.
+            ChapterRowReader full(ChapterRowReader::Columns::all);
+            c.forEachRow(QStringLiteral("SELECT ") + ChapterRowReader::selectList(ChapterRowReader::Columns::all)
+                             + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id=?"),
+                         core::sqlArgs(chapter.id.value()),
+                         [&outcome, &full](const core::SqliteRowCursor &row) { outcome->stored = full.read(row); });
+            sameContent = outcome->stored && outcome->stored->content == chapter.content;
+        } else if (sameContent) {
+            c.forEachRow(QStringLiteral("SELECT content FROM ") + table + QStringLiteral(" WHERE id=?"),
+                         core::sqlArgs(chapter.id.value()), [&outcome](const core::SqliteRowCursor &row) {
+                             outcome->stored->content = row.text(0);
+                         });
+            sameContent = stored.content == chapter.content;
+        }
+        if (stored.title.optional() == chapter.title.optional() && sameContent
             && stored.lastInputPosition == chapter.lastInputPosition) {
             outcome->kind = Kind::sameText;
             return;
@@ -268,7 +318,7 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
             outcome->kind = Kind::deleted;
             return;
         }
-        outcome->contentChanged = stored.content != stamped.content;
+        outcome->contentChanged = !sameContent;
         outcome->written = std::move(stamped);
         outcome->kind = Kind::updated;
     };

@@ -69,7 +69,8 @@ struct ChapterEditorSaveResult {
         updated,
     };
     Kind kind = Kind::deleted;
-    // The row as it was before the save; none when no row has the record's id.
+    // The row as it was before the save; none when no row has the record's id. Its text
+    // is read only when it has the saved text's length (always for sameText).
     std::optional<ChapterEntity> stored;
     // Updated: the record as written (word count from its content, dirty 1, updatedAt).
     ChapterEntity written;

@@ -20,10 +20,18 @@ namespace {
 // The statements of append, run one after another on the database thread: a drain of
 // the recorder writes a hundred steps at a time, and a round trip per statement (or a
 // baseline compressed on the UI thread) would cost the author's typing.
+//
+// A segment row holds the chapter's whole starting text, and SQLite rewrites (or at
+// least reads back and compares) a whole row on every update of it: its totals are
+// refreshed once per segment and batch, after the batch's steps.
 void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
 {
     QHash<QString, bool> liveChapters;
-    QSet<QString> seenSegments;
+    // Segments met in this batch: whether they are stored (or were stored just now).
+    QHash<QString, bool> storedSegments;
+    // The stored segments the batch added steps to, in the order met, with their last write.
+    QList<QString> touched;
+    QHash<QString, const ReplayWrite *> lastWrite;
     for (const ReplayWrite &write : writes) {
         auto live = liveChapters.find(write.chapterId);
         if (live == liveChapters.end()) {
@@ -33,31 +41,41 @@ void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
         }
         if (!live.value()) continue;
 
-        if (!seenSegments.contains(write.segmentId)) {
-            seenSegments.insert(write.segmentId);
+        auto stored = storedSegments.find(write.segmentId);
+        if (stored == storedSegments.end()) {
             const auto found =
                 c.query(QStringLiteral("SELECT id FROM book_chapter_replay WHERE id=?"), core::sqlArgs(write.segmentId));
-            if (found.empty()) {
-                const QByteArray baseline = ReplayCodec::encodeFrame(write.baseline);
+            bool present = !found.empty();
+            if (!present && write.baseline) {
+                const QByteArray baseline = ReplayCodec::encodeFrame(*write.baseline);
                 c.insert(QStringLiteral("INSERT INTO book_chapter_replay(id, chapterId, createdAt, updatedAt, baseline, "
                                         "reason, stepCount, wordCount, byteCount) VALUES(?, ?, ?, ?, ?, ?, 0, ?, ?)"),
                          core::sqlArgs(write.segmentId, write.chapterId, write.edit.time, write.edit.time, baseline,
-                                       write.reason, write.baseline.wordCount,
+                                       write.reason, write.baseline->wordCount,
                                        qint64(baseline.size()) + TBChapterReplay::kSegmentOverhead));
+                present = true;
             }
+            // A segment that is not stored and whose start is not in the batch was removed
+            // meanwhile (the budget, a clear): its later steps have nothing to start from.
+            stored = storedSegments.insert(write.segmentId, present);
         }
+        if (!stored.value()) continue;
 
         const QString payload = ReplayCodec::encodeEdit(write.edit);
         c.insert(QStringLiteral("INSERT OR IGNORE INTO book_chapter_replay_step(segmentId, sequence, createdAt, payload, "
                                 "byteCount) VALUES(?, ?, ?, ?, ?)"),
                  core::sqlArgs(write.segmentId, write.edit.sequence, write.edit.time, payload,
                                qint64(payload.toUtf8().size()) + TBChapterReplay::kStepOverhead));
+        if (!lastWrite.contains(write.segmentId)) touched.append(write.segmentId);
+        lastWrite.insert(write.segmentId, &write);
+    }
+    for (const QString &segmentId : std::as_const(touched)) {
+        const ReplayWrite &write = *lastWrite.value(segmentId);
         c.update(QStringLiteral("UPDATE book_chapter_replay SET updatedAt=?, wordCount=?, "
                                 "stepCount=(SELECT COUNT(*) FROM book_chapter_replay_step WHERE segmentId=?), "
                                 "byteCount=length(baseline)+128+(SELECT COALESCE(SUM(byteCount),0) FROM "
                                 "book_chapter_replay_step WHERE segmentId=?) WHERE id=?"),
-                 core::sqlArgs(write.edit.time, write.edit.wordsAfter, write.segmentId, write.segmentId,
-                               write.segmentId));
+                 core::sqlArgs(write.edit.time, write.edit.wordsAfter, segmentId, segmentId, segmentId));
     }
 }
 

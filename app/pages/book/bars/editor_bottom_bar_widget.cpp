@@ -459,7 +459,21 @@ void EditorBottomBarWidget::refresh()
     m_clock->setPalette(palette);
     m_darkButton->setActive(isDarkModeButtonActive());
     m_quickButton->setActive(isQuickInputButtonActive());
-    update();
+    // Every key refreshes the bar: its own surface is drawn again only when it changed
+    // (the figures and buttons redraw themselves).
+    const SurfaceLook look = surfaceLook();
+    if (look != m_paintedLook) {
+        m_paintedLook = look;
+        update();
+    }
+}
+
+EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook() const
+{
+    const auto config = bottomBarConfig();
+    return {config ? config->chromeSurfaceColor() : ThemeUtil::containerColor(),
+            config ? config->chromeDividerColor() : ThemeUtil::containerSeparatorColor(),
+            m_strip->isVisible() ? m_strip->geometry().bottom() : -1};
 }
 
 QString EditorBottomBarWidget::visibleInfoLine() const
@@ -578,9 +592,8 @@ void EditorBottomBarWidget::toggleQuickInput()
 void EditorBottomBarWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const auto config = bottomBarConfig();
-    p.fillRect(rect(), config ? config->chromeSurfaceColor() : ThemeUtil::containerColor());
-    const QColor border = config ? config->chromeDividerColor() : ThemeUtil::containerSeparatorColor();
-    p.fillRect(QRect(0, 0, width(), 1), border);
-    if (m_strip->isVisible()) p.fillRect(QRect(0, m_strip->geometry().bottom(), width(), 1), border);
+    m_paintedLook = surfaceLook();
+    p.fillRect(rect(), m_paintedLook.surface);
+    p.fillRect(QRect(0, 0, width(), 1), m_paintedLook.border);
+    if (m_paintedLook.stripBottom >= 0) p.fillRect(QRect(0, m_paintedLook.stripBottom, width(), 1), m_paintedLook.border);
 }

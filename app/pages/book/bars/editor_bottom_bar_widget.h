@@ -15,6 +15,7 @@
 #include "event/event_bus.h"
 #include "pages/book/editor/editor_change_notifier.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -125,6 +126,16 @@ private:
     void followActivePane();
     void rebuildStrip();
     std::optional<qint64> selectionWords(const EditorBodyTabLogic &pane);
+    // What the bar itself draws: its surface, its border and the strip's bottom line (-1
+    // without the strip).
+    struct SurfaceLook {
+        QColor surface;
+        QColor border;
+        int stripBottom = -1;
+        bool operator==(const SurfaceLook &) const = default;
+    };
+    SurfaceLook surfaceLook() const;
+    SurfaceLook m_paintedLook;
 
     std::shared_ptr<EditorBottomBarDisplay> m_display;
     QWidget *m_strip = nullptr;

@@ -36,10 +36,14 @@ QString EditorTitleBarWidget::nameText() const
 
 void EditorTitleBarWidget::apply(const QString &bookName, bool locked, bool switchEnabled)
 {
+    const bool tipVisible = GuestLoginTip::visible();
+    const AppliedLook look{bookName, locked, switchEnabled, tipVisible, ThemeUtil::titleColor().rgba(),
+                           ThemeUtil::disabledTextColor().rgba(), GuestLoginTip::textFont()};
+    if (m_appliedLook == look) return;
+    m_appliedLook = look;
     m_bookName = bookName;
     m_locked = locked;
     m_switchEnabled = switchEnabled;
-    const bool tipVisible = GuestLoginTip::visible();
     int height = kHeight;
     if (tipVisible) height = std::max(height, int(std::ceil(GuestLoginTip::textSize().height())));
     setFixedHeight(height);

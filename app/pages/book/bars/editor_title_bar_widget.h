@@ -5,7 +5,11 @@
 // lock runs, dragging the row moves the window; while locked it does not (the window is
 // in kiosk presentation).
 
+#include <QColor>
+#include <QFont>
 #include <QWidget>
+
+#include <optional>
 
 class EditorBookSwitchWidget;
 class GuestLoginTip;
@@ -44,4 +48,17 @@ private:
     QString m_bookName;
     bool m_locked = false;
     bool m_switchEnabled = false;
+    // What the last apply laid out: the bar refreshes on every key, and measuring the
+    // guest tip and eliding the name again cost more than the rest of the refresh.
+    struct AppliedLook {
+        QString bookName;
+        bool locked = false;
+        bool switchEnabled = false;
+        bool tipVisible = false;
+        QRgb titleColor = 0;
+        QRgb disabledColor = 0;
+        QFont tipFont;
+        bool operator==(const AppliedLook &) const = default;
+    };
+    std::optional<AppliedLook> m_appliedLook;
 };

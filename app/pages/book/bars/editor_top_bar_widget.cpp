@@ -284,7 +284,13 @@ void EditorTopBarWidget::refresh()
     const bool switchEnabled = m_topBar && m_topBar->canSwitchBook() && !(m_editor && m_editor->isSwitchingBook());
     m_title->apply(m_editor ? m_editor->book().name.optional().value_or(QString()) : QString(), locked, switchEnabled);
     m_row->setVisible(!immersive);
-    update();
+    // The bar refreshes on every key: its own surface is drawn again only when its
+    // colours changed (the tiles redraw themselves when their looks change).
+    const std::pair<QColor, QColor> colors = surfaceColors();
+    if (colors != m_paintedColors) {
+        m_paintedColors = colors;
+        update();
+    }
     if (immersive) return;
 
     auto pane = m_followedPane.lock();
@@ -466,10 +472,17 @@ void EditorTopBarWidget::onSyncCallback(const SyncStateUpdateEvent &event)
     }
 }
 
+std::pair<QColor, QColor> EditorTopBarWidget::surfaceColors() const
+{
+    return {m_config ? m_config->chromeSurfaceColor() : ThemeUtil::containerColor(),
+            m_config ? m_config->chromeDividerColor() : ThemeUtil::containerSeparatorColor()};
+}
+
 void EditorTopBarWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), m_config ? m_config->chromeSurfaceColor() : ThemeUtil::containerColor());
-    p.fillRect(QRect(0, height() - 1, width(), 1),
-               m_config ? m_config->chromeDividerColor() : ThemeUtil::containerSeparatorColor());
+    const auto [surface, divider] = surfaceColors();
+    m_paintedColors = {surface, divider};
+    p.fillRect(rect(), surface);
+    p.fillRect(QRect(0, height() - 1, width(), 1), divider);
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class BookEditorLogic;
 class EditorBodyTabLogic;
@@ -121,6 +122,7 @@ protected:
 private:
     void buildRow();
     void followActivePane();
+    std::pair<QColor, QColor> surfaceColors() const;
     void exitEditor();
     void showChapterHistory();
     void toggleSpeech();
@@ -128,6 +130,8 @@ private:
 
     std::shared_ptr<BookEditorLogic> m_editor;
     std::shared_ptr<EditorConfigLogic> m_config;
+    // The surface and divider colours last drawn.
+    std::pair<QColor, QColor> m_paintedColors;
     std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
     std::shared_ptr<EditorTopBarLogic> m_topBar;
     EditorTitleBarWidget *m_title = nullptr;

@@ -2,6 +2,7 @@
 #include "pages/book/editor/editor_text_field_internal.h"
 
 #include "core/async.h"
+#include "core/text_diff.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/editor/editor_text_diff.h"
 #include "widget/desktop_text_context_menu.h"
@@ -153,14 +154,66 @@ qreal EditorTextField::horizontalPadding() const
 }
 
 // ---- following the controller ----------------------------------------------------------
+//
+// A change repaints what it changed, not the view: a keystroke touches its line (and the
+// rest of its paragraph, or everything below when heights moved), the old and new caret,
+// and the ranges of highlight layers that differ. Selections, scrolling, composition and
+// anything the field cannot place repaint the whole view.
 
 void EditorTextField::onControllerChanged()
 {
+    m_damage = QRegion();
+    m_damageAll = false;
     syncLayoutText();
+    if (m_controller) {
+        const int from = selectionStart(), to = selectionEnd();
+        if (from != m_paintedSelection.first || to != m_paintedSelection.second) {
+            // A range selected before or now: its boxes may span the view.
+            if (from != to || m_paintedSelection.first != m_paintedSelection.second) m_damageAll = true;
+            m_paintedSelection = {from, to};
+        }
+        const RichTextEditingController::OverlayDamage overlay = m_controller->takeOverlayDamage();
+        if (overlay.all) m_damageAll = true;
+        else if (!overlay.isEmpty()) damageTextRange(overlay.start, overlay.end);
+    }
+    if (m_paintedCaret.isValid()) m_damage += m_paintedCaret.adjusted(-2, -2, 2, 2).toAlignedRect();
     restartBlink();
     updateScrollBar();
-    viewport()->update();
+    if (m_damageAll) viewport()->update();
+    else if (!m_damage.isEmpty()) viewport()->update(m_damage);
     updateMicroFocus();
+}
+
+// The visible text [first line's start, last line's end] of the view as laid out now.
+std::pair<int, int> EditorTextField::visibleTextRange()
+{
+    const qreal sy = scrollY() - textTop();
+    const qreal height = viewport()->height();
+    const auto first = m_layout.lineAtY(std::max<qreal>(0, sy));
+    const auto last = m_layout.lineAtY(std::max<qreal>(0, sy + height));
+    return {first.start, last.end};
+}
+
+// Adds the visible part of the lines holding text [from, to) to the damage.
+void EditorTextField::damageTextRange(int from, int to)
+{
+    if (m_damageAll || !m_controller) return;
+    const auto [visibleFrom, visibleTo] = visibleTextRange();
+    from = std::max(from, visibleFrom);
+    to = std::min(to, visibleTo);
+    if (from > to) return;
+    const qreal offset = textTop() - scrollY();
+    const qreal top = offset + m_layout.lineForPosition(from).top;
+    const qreal bottom = offset + m_layout.lineForPosition(to).top + m_layout.lineHeight();
+    damageBand(top, bottom);
+}
+
+void EditorTextField::damageBand(qreal top, qreal bottom)
+{
+    const int height = viewport()->height();
+    const int y0 = std::max(0, int(std::floor(top)) - 1);
+    const int y1 = std::min(height, int(std::ceil(bottom)) + 1);
+    if (y1 > y0) m_damage += QRect(0, y0, viewport()->width(), y1 - y0);
 }
 
 void EditorTextField::syncLayoutText()
@@ -191,11 +244,26 @@ void EditorTextField::syncLayoutText()
         oldEnd = change->oldEnd;
         newEnd = change->newEnd;
     } else {
-        const qsizetype prefix = EditorTextDiff::commonPrefix(old, text);
-        const qsizetype suffix = EditorTextDiff::commonSuffix(old, text, prefix);
-        start = int(prefix);
-        oldEnd = int(old.size() - suffix);
-        newEnd = int(text.size() - suffix);
+        const core::TextDiff::Ends ends = core::TextDiff::commonEnds(old, text);
+        start = int(ends.prefix);
+        oldEnd = int(old.size() - ends.suffix);
+        newEnd = int(text.size() - ends.suffix);
+    }
+    // What to repaint: an edit inside the view from its line down to its paragraph's end
+    // when the paragraph kept its height and the paragraphs their number, else down to
+    // the view's bottom; an edit elsewhere repaints the view.
+    const bool shown = !m_damageAll && !droppedComposition && [&] {
+        const auto [visibleFrom, visibleTo] = visibleTextRange();
+        return start >= visibleFrom && start <= visibleTo;
+    }();
+    int paragraph = -1, paragraphs = 0;
+    qreal lineTop = 0, height = 0;
+    if (shown) {
+        paragraph = m_layout.paragraphOf(start);
+        paragraphs = m_layout.paragraphCount();
+        lineTop = m_layout.lineForPosition(start).top;
+        m_layout.lineForPosition(m_layout.paragraphEnd(paragraph));
+        height = m_layout.paragraphHeight(paragraph);
     }
     // The scroll anchor follows the text it points at.
     if (m_anchor >= oldEnd) m_anchor += newEnd - oldEnd;
@@ -203,6 +271,22 @@ void EditorTextField::syncLayoutText()
     m_layout.applyEdit(text, start, oldEnd, newEnd);
     // Told once the layout holds the new text: the listeners may come back here.
     if (droppedComposition) m_controller->setFieldComposing(false);
+
+    if (!shown) {
+        m_damageAll = true;
+    } else {
+        lineTop = std::min(lineTop, m_layout.lineForPosition(start).top);
+        const bool sameShape = m_layout.paragraphCount() == paragraphs
+                               && (m_layout.lineForPosition(m_layout.paragraphEnd(paragraph)),
+                                   m_layout.paragraphHeight(paragraph) == height);
+        const qreal offset = textTop() - scrollY();
+        damageBand(offset + lineTop,
+                   sameShape ? offset + m_layout.paragraphTop(paragraph) + height : viewport()->height());
+        // Highlights after the edit stay at their offsets until their producers move
+        // them: the text under them changed.
+        const int overlayEnd = m_controller->overlayEndWithin(start, visibleTextRange().second);
+        if (overlayEnd > start) damageTextRange(start, overlayEnd);
+    }
 
     if (g_editorFieldChecks && text.size() <= 200000) {
         QString why;

@@ -29,6 +29,7 @@
 #include <QAbstractScrollArea>
 #include <QKeySequence>
 #include <QPointer>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -167,6 +168,9 @@ private:
 
     void onControllerChanged();
     void syncLayoutText();
+    std::pair<int, int> visibleTextRange();
+    void damageTextRange(int from, int to);
+    void damageBand(qreal top, qreal bottom);
     void applyFont();
     void updateScrollBar();
     void placeTitleRow();
@@ -225,6 +229,12 @@ private:
 
     bool m_upstream = false;         // the caret at a wrap shows at the end of the upper line
     std::optional<qreal> m_goalX;    // kept across vertical moves
+
+    // What the change being handled needs repainted, and what was painted last.
+    QRegion m_damage;
+    bool m_damageAll = false;
+    std::pair<int, int> m_paintedSelection{-1, -1};
+    QRectF m_paintedCaret;
 
     QString m_preedit;
     int m_preeditCursor = -1;

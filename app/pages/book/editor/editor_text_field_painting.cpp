@@ -240,11 +240,13 @@ void EditorTextField::paintCaret(QPainter &painter)
         const QRectF drop = caretRectFor(m_dropPosition);
         painter.fillRect(QRectF(drop.x(), drop.y(), 1.5, drop.height()), m_settings.caret.color);
     }
+    m_paintedCaret = QRectF();
     if (!m_controller || !hasFocus() || m_readOnly || m_caretOpacity <= 0) return;
     const auto &v = m_controller->value();
     if (v.selectionBase != v.selectionExtent && !isComposing()) return;
     if (isComposing() && m_preeditCursor < 0) return;
     const QRectF rect = caretRect();
+    m_paintedCaret = rect;
     QColor color = m_settings.caret.color;
     color.setAlphaF(float(color.alphaF() * m_caretOpacity));
     if (m_settings.caret.radius && *m_settings.caret.radius > 0) {

@@ -1,5 +1,6 @@
 #include "pages/book/editor/editor_undo_history.h"
 
+#include "core/text_diff.h"
 #include "pages/book/editor/editor_text_diff.h"
 
 namespace {
@@ -28,9 +29,13 @@ QString EditorUndoHistory::Step::backward(const QString &text) const
 EditorUndoHistory::Step EditorUndoHistory::Step::between(const QString &a, const QString &b,
                                                          EditorTextSelection before, EditorTextSelection after)
 {
-    qsizetype p = EditorTextDiff::commonPrefix(a, b);
-    if (p > 0 && p < a.size() && a.at(p).isLowSurrogate()) --p;
-    const qsizetype suffix = EditorTextDiff::commonSuffix(a, b, p);
+    const core::TextDiff::Ends ends = core::TextDiff::commonEnds(a, b);
+    qsizetype p = ends.prefix;
+    qsizetype suffix = ends.suffix;
+    if (p > 0 && p < a.size() && a.at(p).isLowSurrogate()) {
+        --p;
+        suffix = EditorTextDiff::commonSuffix(a, b, p);
+    }
     qsizetype ea = a.size() - suffix;
     qsizetype eb = b.size() - suffix;
     if (ea < a.size() && p < ea && a.at(ea).isLowSurrogate()) {

@@ -1,5 +1,6 @@
 #include "pages/book/editor/rich_text_editing_controller.h"
 
+#include "core/text_diff.h"
 #include "pages/book/editor/editor_text_diff.h"
 
 #include <algorithm>
@@ -67,11 +68,10 @@ void RichTextEditingController::setValue(const TextEditingValue &value)
         ++m_textRevision;
         TextChange change{m_lastText, value.text};
         if (m_lastText) {
-            const qsizetype prefix = EditorTextDiff::commonPrefix(*m_lastText, value.text);
-            const qsizetype suffix = EditorTextDiff::commonSuffix(*m_lastText, value.text, prefix);
-            change.start = int(prefix);
-            change.oldEnd = int(m_lastText->size() - suffix);
-            change.newEnd = int(value.text.size() - suffix);
+            const core::TextDiff::Ends ends = core::TextDiff::commonEnds(*m_lastText, value.text);
+            change.start = int(ends.prefix);
+            change.oldEnd = int(m_lastText->size() - ends.suffix);
+            change.newEnd = int(value.text.size() - ends.suffix);
         } else {
             change.newEnd = int(value.text.size());
         }
@@ -91,6 +91,7 @@ void RichTextEditingController::setFieldComposing(bool composing)
 {
     if (m_disposed || composing == m_fieldComposing) return;
     m_fieldComposing = composing;
+    m_overlayDamage.all = true;
     m_listeners.notify();
 }
 
@@ -104,6 +105,39 @@ void RichTextEditingController::setText(const QString &text, int caret)
 }
 
 // ---- layers ---------------------------------------------------------------------------
+
+void RichTextEditingController::damageRange(TextRange range)
+{
+    const int start = std::max(0, std::min(range.start, range.end));
+    const int end = std::max(range.start, range.end);
+    if (end < 0) return;
+    m_overlayDamage.start = std::min(m_overlayDamage.start, start);
+    m_overlayDamage.end = std::max(m_overlayDamage.end, std::max(end, start + 1));
+}
+
+void RichTextEditingController::damageLayer(const LayerState &before, int beforeIndex, const LayerState &after,
+                                            int afterIndex)
+{
+    static const QList<RichTextAnnotation> none;
+    const QList<RichTextAnnotation> &a = before.enabled ? before.annotations : none;
+    const QList<RichTextAnnotation> &b = after.enabled ? after.annotations : none;
+    // The ranges between the common head and tail of the two lists.
+    qsizetype head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    qsizetype endA = a.size(), endB = b.size();
+    while (endA > head && endB > head && a[endA - 1] == b[endB - 1]) {
+        --endA;
+        --endB;
+    }
+    for (qsizetype i = head; i < endA; ++i) damageRange(a[i].range);
+    for (qsizetype i = head; i < endB; ++i) damageRange(b[i].range);
+    if (beforeIndex == afterIndex) return;
+    for (const QList<RichTextAnnotation> *list : {&a, &b}) {
+        for (const RichTextAnnotation &annotation : *list)
+            if (annotation.index >= 0 && (annotation.index == beforeIndex || annotation.index == afterIndex))
+                damageRange(annotation.range);
+    }
+}
 
 void RichTextEditingController::notifyAnnotationsChanged(bool rangesChanged)
 {
@@ -122,8 +156,10 @@ void RichTextEditingController::changeSimpleLayer(Layer layer, const QList<RichT
     if (m_disposed) return;
     LayerState &state = m_layers[layer];
     if (state.enabled == enabled && state.annotations == annotations) return;
+    const LayerState before = state;
     state.enabled = enabled;
     state.annotations = annotations; // a value copy: later changes of the caller's list do not reach it
+    damageLayer(before, -1, state, -1);
     notifyAnnotationsChanged(true);
 }
 
@@ -156,9 +192,12 @@ void RichTextEditingController::changeNumberedLayer(Layer layer, bool enabled,
     const bool listDiffers = !(state.annotations == annotations);
     const bool rangesChanged = state.enabled != enabled || listDiffers;
     if (!rangesChanged && index == currentIndex) return;
+    const LayerState before = state;
+    const int beforeIndex = currentIndex;
     state.enabled = enabled;
     if (listDiffers) state.annotations = annotations;
     currentIndex = index;
+    damageLayer(before, beforeIndex, state, currentIndex);
     notifyAnnotationsChanged(rangesChanged);
 }
 
@@ -180,6 +219,8 @@ void RichTextEditingController::changeSensitiveAnnotations(std::optional<bool> i
 {
     if (m_disposed) return;
     LayerState &state = m_layers[Sensitive];
+    const LayerState before = state;
+    const int beforeIndex = m_sensitiveIndex;
     bool changed = false;
     if (isEnableSensitive && *isEnableSensitive != state.enabled) {
         state.enabled = *isEnableSensitive;
@@ -191,8 +232,10 @@ void RichTextEditingController::changeSensitiveAnnotations(std::optional<bool> i
     }
     if (sensitiveAnnotationIndex && *sensitiveAnnotationIndex != m_sensitiveIndex) {
         m_sensitiveIndex = *sensitiveAnnotationIndex;
+        damageLayer(before, beforeIndex, state, m_sensitiveIndex);
         notifyAnnotationsChanged(changed);
     } else if (changed) {
+        damageLayer(before, beforeIndex, state, m_sensitiveIndex);
         notifyAnnotationsChanged(true);
     }
 }
@@ -203,6 +246,8 @@ void RichTextEditingController::changeFocusRange(TextRange range, bool enabled)
     if (enabled == m_focusEnabled && range == m_focusRange) return;
     m_focusEnabled = enabled;
     m_focusRange = range;
+    // Everything outside the focus range is dimmed.
+    m_overlayDamage.all = true;
     notifyAnnotationsChanged(false);
 }
 
@@ -210,6 +255,8 @@ void RichTextEditingController::changeSpeechRange(TextRange range)
 {
     if (m_disposed) return;
     if (range == m_speechRange) return;
+    damageRange(m_speechRange);
+    damageRange(range);
     m_speechRange = range;
     notifyAnnotationsChanged(false);
 }
@@ -312,6 +359,22 @@ bool RichTextEditingController::hasOverlays()
     for (const LayerIndex &layer : layers.layers)
         if (!layer.sorted.isEmpty()) return true;
     return false;
+}
+
+int RichTextEditingController::overlayEndWithin(int from, int to)
+{
+    if (m_disposed || to <= from) return -1;
+    if (isFocusActive()) return to;
+    int last = -1;
+    if (isValidRange(m_speechRange) && m_speechRange.end > from && m_speechRange.start < to)
+        last = std::min(to, m_speechRange.end);
+    for (const LayerIndex &layer : sortedLayers().layers) {
+        auto i = qsizetype(std::upper_bound(layer.prefixMaxEnd.begin(), layer.prefixMaxEnd.end(), from)
+                           - layer.prefixMaxEnd.begin());
+        for (; i < layer.sorted.size() && layer.sorted[i].range.start < to; ++i)
+            if (layer.sorted[i].range.end > from) last = std::max(last, std::min(to, layer.sorted[i].range.end));
+    }
+    return last;
 }
 
 QList<EditorStyledRun> RichTextEditingController::runsInRange(int from, int to, const EditorTextStyle &style,

@@ -23,8 +23,10 @@
 #include <QVector>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // One (old text, new text) pair published by the value setter; the old text is none for
 // the first change. With an old text, [start, oldEnd) of it became [start, newEnd) of the
@@ -95,6 +97,16 @@ public:
 
     // Value and layer changes (repaint).
     EditorChangeNotifier &listeners() { return m_listeners; }
+    // What the overlays (layers, their current marks, the focus and read-aloud ranges, the
+    // composing state) changed since the last call: the text range whose painting
+    // changed, or everything. The field asks after each notification and repaints that.
+    struct OverlayDamage {
+        bool all = false;
+        int start = std::numeric_limits<int>::max();
+        int end = -1;
+        bool isEmpty() const { return !all && end < start; }
+    };
+    OverlayDamage takeOverlayDamage() { return std::exchange(m_overlayDamage, OverlayDamage{}); }
     // Text changes only; `lastTextChange` holds the pair.
     EditorChangeNotifier &textChanges() { return m_textChanges; }
     const std::optional<TextChange> &lastTextChange() const { return m_lastTextChange; }
@@ -138,6 +150,11 @@ public:
     // True when anything would be laid over the plain text (a layer, the focus or the
     // speech range).
     bool hasOverlays();
+    // The largest end (capped at `to`) of what is laid over the text [from, to): layer
+    // ranges, the read-aloud range, and `to` itself while the focus range dims the text;
+    // -1 when nothing is. Those overlays sit at fixed offsets, so an edit before them
+    // moves the text under them.
+    int overlayEndWithin(int from, int to);
 
     // How many times the layers were sorted (each change of ranges or switches sorts
     // them again on the next paint).
@@ -175,6 +192,10 @@ private:
     };
 
     void changeSimpleLayer(Layer layer, const QList<RichTextAnnotation> &annotations, bool enabled);
+    // Adds to the overlay damage what differs between a layer's painted ranges before and
+    // after a change, with the annotations of the current indexes when those moved.
+    void damageLayer(const LayerState &before, int beforeIndex, const LayerState &after, int afterIndex);
+    void damageRange(TextRange range);
     // The correction and search layers: ranges, switch and the current index.
     void changeNumberedLayer(Layer layer, bool enabled, const QList<RichTextAnnotation> &annotations, int index,
                              int &currentIndex);
@@ -200,6 +221,7 @@ private:
     TextRange m_focusRange;
     TextRange m_speechRange;
 
+    OverlayDamage m_overlayDamage;
     std::optional<SortedLayers> m_sorted;
     std::optional<PreparedLayers> m_prepared;
     std::optional<SpanKey> m_spanKey;

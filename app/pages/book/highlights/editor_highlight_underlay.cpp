@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QObject>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -113,10 +114,18 @@ void EditorHighlightUnderlay::measure()
     const bool gridMoved = textBottom.has_value() != m_textBottom.has_value()
                            || (textBottom && std::abs(*textBottom - *m_textBottom) >= kGridTolerance);
     if (!bandMoved && !gridMoved) return;
+    // A band that moved alone repaints where it was and where it is.
+    QRegion damage;
+    if (!gridMoved) {
+        const qreal offset = m_field->textTop() - m_field->scrollY();
+        for (const std::optional<QRectF> &rect : {m_band, band})
+            if (rect) damage += rect->translated(0, offset).adjusted(-1, -1, 1, 1).toAlignedRect();
+    }
     m_band = band;
     m_textBottom = textBottom;
     ++m_measuredRepaints;
-    m_field->viewport()->update();
+    if (gridMoved) m_field->viewport()->update();
+    else m_field->viewport()->update(damage);
 }
 
 std::optional<QRectF> EditorHighlightUnderlay::measureBand() const

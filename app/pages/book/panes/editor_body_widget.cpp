@@ -30,6 +30,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -356,7 +358,9 @@ void EditorBodyWidget::syncTitleFromController()
 void EditorBodyWidget::placeBodyHint()
 {
     if (!m_tab || !m_bodyHint) return;
-    const bool blank = m_tab->bodyController().text().trimmed().isEmpty();
+    // Stops at the first character that is not a space: a chapter is never copied here.
+    const QString &text = m_tab->bodyController().text();
+    const bool blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
     m_bodyHint->setVisible(blank && !showsEmptyState());
     if (!blank) return;
     m_bodyHint->adjustSize();

@@ -353,8 +353,13 @@ void EditorSearchToggleItem::refresh()
         m_followedPane = pane;
         m_paneSubscription = pane ? pane->changes().listen([this] { refresh(); }) : EditorChangeNotifier::Subscription();
     }
-    m_enabled = logic && pane && pane->currentChapter().has_value();
-    m_selected = logic && logic->isShown();
+    const bool enabled = logic && pane && pane->currentChapter().has_value();
+    const bool selected = logic && logic->isShown();
+    // Refreshed with the top bar on every key: drawn again only when its look changed.
+    if (enabled == m_enabled && selected == m_selected && m_refreshed) return;
+    m_refreshed = true;
+    m_enabled = enabled;
+    m_selected = selected;
     setCursor(m_enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }
@@ -364,6 +369,7 @@ bool EditorSearchToggleItem::event(QEvent *event)
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
         // A chapter loaded meanwhile shows up as soon as the pointer comes near.
         refresh();
+        update(); // drawn hovered or not
     }
     return QWidget::event(event);
 }

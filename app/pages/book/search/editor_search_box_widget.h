@@ -93,4 +93,5 @@ private:
     std::weak_ptr<EditorBodyTabLogic> m_followedPane;
     bool m_enabled = false;
     bool m_selected = false;
+    bool m_refreshed = false;
 };
