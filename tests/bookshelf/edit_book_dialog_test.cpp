@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace bookshelftest;
 
@@ -85,6 +86,30 @@ TEST_F(EditBookDialogTest, NewBookKeepsItsTextsAsTypedAndComesAfterTheTopLevel)
     EXPECT_TRUE(stored->cover.isEmpty());
     EXPECT_EQ(stored->dirty, 1);
     EXPECT_TRUE(DialogLayer::dialogs().isEmpty()) << "the dialog closed on the save";
+}
+
+TEST_F(EditBookDialogTest, EnterInANameConfirmsAndEnterInTheIntroductionBreaksALine)
+{
+    for (const bool inAuthor : {false, true}) {
+        SCOPED_TRACE(inAuthor ? "author" : "name");
+        EditBookView *view = open(std::nullopt);
+        ASSERT_NE(view, nullptr);
+        type(view->nameField(), QStringLiteral("长夜"));
+        view->introField()->setFocus();
+        QTest::keyClick(view->introField(), Qt::Key_Return);
+        pump();
+        EXPECT_EQ(topDialog<EditBookView>(), view) << "a line break, not a save";
+        EXPECT_FALSE(saved.has_value());
+
+        QLineEdit *field = inAuthor ? view->authorField() : view->nameField();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        pump([&] { return saved.has_value(); });
+        pump();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->tag, QStringLiteral("\n"));
+        EXPECT_TRUE(DialogLayer::dialogs().isEmpty()) << "the dialog closed on the save";
+    }
 }
 
 TEST_F(EditBookDialogTest, EditedBookIsTrimmedAndRefusesWhatANewOneAllows)

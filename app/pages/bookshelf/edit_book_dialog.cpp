@@ -329,6 +329,10 @@ EditBookView::EditBookView(EditBookDialog params)
 
     connect(m_name, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_author, &QLineEdit::textChanged, this, [this] { refresh(); });
+    // Enter in either name confirms, as in every dialog; the introduction keeps Enter
+    // for its own line breaks.
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { confirm(); });
+    connect(m_author, &QLineEdit::returnPressed, this, [this] { confirm(); });
     connect(m_intro, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
     refresh();
 }
