@@ -570,8 +570,8 @@ TEST_F(BookMenuCreationTest, TheOutlineDialogStartsOnTheFilteredKindAndKeepsTheT
     EXPECT_EQ(panel->field()->text(), QStringLiteral("李四"));
     EXPECT_EQ(fake->reloads, 0);
 
-    // Then it goes through with the next sort of all outlines.
-    panel->confirm();
+    // Then Enter in the title puts it through, as the button does, with the next sort of all outlines.
+    QTest::keyClick(panel->field(), Qt::Key_Return);
     ASSERT_TRUE(pump([&] { return fake->reloads == 1; }));
     advance(400);
     EXPECT_EQ(outlinePanel(), nullptr);

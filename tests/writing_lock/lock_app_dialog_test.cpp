@@ -117,6 +117,25 @@ TEST_F(LockAppDialogTest, TheAuthorPicksAModeAndATargetAndTheLockStartsAfterTheD
     EXPECT_EQ(chosen.first().target, 360);
 }
 
+TEST_F(LockAppDialogTest, EnterInTheTargetConfirmsLikeTheButton)
+{
+    LockAppDialog{.onConfirm = [this](LockAppModel m) { chosen << m; }}.show();
+    advance(300);
+    typeTarget(QStringLiteral("20001"));
+    QTest::keyClick(target(), Qt::Key_Return);
+    advance(100);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("字数模式范围1-20000字")});
+    EXPECT_TRUE(DialogLayer::isShowing(LockAppDialog::kTag));
+
+    typeTarget(QStringLiteral("800"));
+    QTest::keyClick(target(), Qt::Key_Enter);
+    advance(400);
+    EXPECT_FALSE(DialogLayer::isShowing(LockAppDialog::kTag));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().type, LockAppType::wordCount);
+    EXPECT_EQ(chosen.first().target, 800);
+}
+
 TEST_F(LockAppDialogTest, CancelClosesWithoutALock)
 {
     LockAppDialog{.onConfirm = [this](LockAppModel m) { chosen << m; }}.show();

@@ -156,6 +156,8 @@ CreateOutlinePanel::CreateOutlinePanel(CreateOutlineDialog params, DialogHandle 
     fieldRow->addWidget(m_counter);
     column->addLayout(fieldRow);
     QObject::connect(m_field, &QLineEdit::textChanged, this, [this] { refreshTexts(); });
+    // Enter in the title confirms, as the button does.
+    QObject::connect(m_field, &QLineEdit::returnPressed, this, [this] { confirm(); });
 
     auto *cancel = StandardDialogButton::cancel([guard] {
         if (guard) guard->m_handle.close();

@@ -188,6 +188,8 @@ DialogHandle LockAppDialog::show() const
                 if (confirmed) confirmed(model);
             });
         };
+        // Enter in the target confirms, as the button does.
+        QObject::connect(edit, &QLineEdit::returnPressed, edit, confirmPressed);
         auto closeOnly = [finish] { finish(nullptr); };
         auto *cancel = StandardDialogButton::cancel(closeOnly);
         auto *confirm = StandardDialogButton::confirm(confirmPressed, QStringLiteral("进入小黑屋"));
