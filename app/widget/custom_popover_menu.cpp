@@ -136,6 +136,16 @@ QPoint CustomPopoverMenu::adjustTarget(QPoint anchorPos, QSize anchorSize) const
     return point;
 }
 
+DialogHandle CustomPopoverMenu::showAtPoint(QList<CustomPopoverMenuItem> items, QWidget *anchor, QPoint windowPos)
+{
+    CustomPopoverMenu menu;
+    menu.items = std::move(items);
+    menu.anchorElement = anchor;
+    menu.autoWidth = true;
+    menu.targetOffset = [windowPos](QPoint, QSize) { return windowPos; };
+    return menu.show();
+}
+
 DialogHandle CustomPopoverMenu::show() const
 {
     const CustomPopoverMenu menu = *this;

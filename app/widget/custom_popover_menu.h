@@ -42,6 +42,8 @@ public:
     static constexpr double kInnerPadding = 8.5;
 
     DialogHandle show() const;
+    // A context menu sized to its titles, opening at a point of the window (a right click).
+    static DialogHandle showAtPoint(QList<CustomPopoverMenuItem> items, QWidget *anchor, QPoint windowPos);
 
     // The card's width for these items (see the row layout).
     int resolvedWidth() const;

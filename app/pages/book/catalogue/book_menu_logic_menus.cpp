@@ -246,23 +246,13 @@ QList<CustomPopoverMenuItem> BookMenuLogic::volumeMenuItems(const VolumeEntityPt
 void BookMenuLogic::onRightClickChapter(const ChapterEntity &chapter, QWidget *anchor, QPoint windowPos)
 {
     if (m_closed) return;
-    CustomPopoverMenu menu;
-    menu.items = chapterMenuItems(chapter);
-    menu.anchorElement = anchor;
-    menu.autoWidth = true;
-    menu.targetOffset = [windowPos](QPoint, QSize) { return windowPos; };
-    menu.show();
+    CustomPopoverMenu::showAtPoint(chapterMenuItems(chapter), anchor, windowPos);
 }
 
 void BookMenuLogic::onRightClickVolume(const VolumeEntityPtr &volume, QWidget *anchor, QPoint windowPos)
 {
     if (m_closed || !volume) return;
-    CustomPopoverMenu menu;
-    menu.items = volumeMenuItems(volume);
-    menu.anchorElement = anchor;
-    menu.autoWidth = true;
-    menu.targetOffset = [windowPos](QPoint, QSize) { return windowPos; };
-    menu.show();
+    CustomPopoverMenu::showAtPoint(volumeMenuItems(volume), anchor, windowPos);
 }
 
 void BookMenuLogic::showDeleteChapterDialog(const ChapterEntity &chapter)

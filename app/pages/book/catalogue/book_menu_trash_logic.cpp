@@ -204,12 +204,7 @@ QList<CustomPopoverMenuItem> BookMenuTrashLogic::chapterMenuItems(const ChapterE
 void BookMenuTrashLogic::showChapterMenu(const ChapterEntity &chapter, QWidget *anchor, QPoint windowPos)
 {
     if (isClosed()) return;
-    CustomPopoverMenu menu;
-    menu.items = chapterMenuItems(chapter);
-    menu.anchorElement = anchor;
-    menu.autoWidth = true;
-    menu.targetOffset = [windowPos](QPoint, QSize) { return windowPos; };
-    menu.show();
+    CustomPopoverMenu::showAtPoint(chapterMenuItems(chapter), anchor, windowPos);
 }
 
 void BookMenuTrashLogic::showHardDeleteChapter(const ChapterEntity &chapter)
