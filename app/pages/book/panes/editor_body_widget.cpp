@@ -361,7 +361,8 @@ void EditorBodyWidget::placeBodyHint()
     // Stops at the first character that is not a space: a chapter is never copied here.
     const QString &text = m_tab->bodyController().text();
     const bool blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-    m_bodyHint->setVisible(blank && !showsEmptyState());
+    // Hidden under a composition, as Qt's editors hide theirs.
+    m_bodyHint->setVisible(blank && !showsEmptyState() && !m_tab->bodyController().isFieldComposing());
     if (!blank) return;
     m_bodyHint->adjustSize();
     m_bodyHint->move(int(m_field->horizontalPadding()), int(m_field->textTop() - m_field->scrollY()));
