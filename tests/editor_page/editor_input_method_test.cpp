@@ -26,33 +26,33 @@ using testenv::FakeInputMethod;
 
 namespace {
 
-const QRegularExpression kLatinLetters(QStringLiteral("[A-Za-z]"));
+const QRegularExpression kImeTestLatinLetters(QStringLiteral("[A-Za-z]"));
 
 // How the author asks for undo or redo.
-enum class UndoRoute {
+enum class ImeUndoRoute {
     hotKey, // Ctrl+Z / Ctrl+Shift+Z as the editor's hot keys take them
     tile,   // a click on the top bar's 撤销 / 重做
     field,  // the field's own keys, with the editor's hot keys set elsewhere
 };
 
-const char *routeName(UndoRoute route)
+const char *imeUndoRouteName(ImeUndoRoute route)
 {
     switch (route) {
-    case UndoRoute::hotKey: return "the hot key";
-    case UndoRoute::tile: return "the top bar's tile";
-    case UndoRoute::field: return "the field's key";
+    case ImeUndoRoute::hotKey: return "the hot key";
+    case ImeUndoRoute::tile: return "the top bar's tile";
+    case ImeUndoRoute::field: return "the field's key";
     }
     return "";
 }
 
-struct ImeCase {
+struct ImeTestCase {
     FakeInputMethod::Kind im;
     bool refreshes; // the character and sensitive-word layers refresh during the composition
 };
 
-std::string caseName(const ImeCase &c, UndoRoute route)
+std::string imeTestCaseName(const ImeTestCase &c, ImeUndoRoute route)
 {
-    return std::string(FakeInputMethod::name(c.im)) + ", " + routeName(route)
+    return std::string(FakeInputMethod::name(c.im)) + ", " + imeUndoRouteName(route)
            + (c.refreshes ? ", layers refreshing" : ", layers quiet");
 }
 
@@ -115,20 +115,20 @@ protected:
 
     // Lets the composition run while the layers' refreshes fall due (or only delivers
     // what is pending).
-    void whileComposing(const ImeCase &c)
+    void whileComposing(const ImeTestCase &c)
     {
         if (c.refreshes) advance(EditorLayerHighlightController::kDebounceMs + 300);
         else pump();
     }
 
-    void undoBy(UndoRoute route, bool redo = false)
+    void undoBy(ImeUndoRoute route, bool redo = false)
     {
         switch (route) {
-        case UndoRoute::hotKey:
-        case UndoRoute::field:
+        case ImeUndoRoute::hotKey:
+        case ImeUndoRoute::field:
             QTest::keyClick(field(), Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
             break;
-        case UndoRoute::tile: {
+        case ImeUndoRoute::tile: {
             EditorTopBarTile *tile = topBar()->tile(redo ? EditorTopBarWidget::redo : EditorTopBarWidget::undo);
             ASSERT_TRUE(tile && tile->isVisible());
             QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
@@ -138,9 +138,9 @@ protected:
         pump();
     }
     // The field's own keys take undo and redo when the editor's hot keys are elsewhere.
-    void useRoute(UndoRoute route)
+    void useRoute(ImeUndoRoute route)
     {
-        if (route == UndoRoute::field) {
+        if (route == ImeUndoRoute::field) {
             run(HotKeyUtil::instance().unregisterEditor());
             pump();
         }
@@ -157,11 +157,11 @@ protected:
     // stored chapter; and the counts follow the text.
     void expectNoLettersAnywhere()
     {
-        EXPECT_FALSE(body().text().contains(kLatinLetters)) << body().text().toStdString();
+        EXPECT_FALSE(body().text().contains(kImeTestLatinLetters)) << body().text().toStdString();
         for (const auto *steps : {&tab()->undoHistory().undoSteps(), &tab()->undoHistory().redoSteps()}) {
             for (const EditorUndoHistory::Step &step : *steps) {
-                EXPECT_FALSE(step.removed.contains(kLatinLetters)) << step.removed.toStdString();
-                EXPECT_FALSE(step.inserted.contains(kLatinLetters)) << step.inserted.toStdString();
+                EXPECT_FALSE(step.removed.contains(kImeTestLatinLetters)) << step.removed.toStdString();
+                EXPECT_FALSE(step.inserted.contains(kImeTestLatinLetters)) << step.inserted.toStdString();
             }
         }
         EXPECT_EQ(tab()->bodyWordCount(), StringUtil::getTextContentCount(body().text()));
@@ -173,22 +173,22 @@ protected:
     }
 };
 
-const ImeCase kCases[] = {
+const ImeTestCase kImeTestCases[] = {
     {FakeInputMethod::Kind::fcitx5, false},
     {FakeInputMethod::Kind::ibus, false},
     {FakeInputMethod::Kind::fcitx5, true},
     {FakeInputMethod::Kind::ibus, true},
 };
-const UndoRoute kRoutes[] = {UndoRoute::hotKey, UndoRoute::tile, UndoRoute::field};
+const ImeUndoRoute kImeUndoRoutes[] = {ImeUndoRoute::hotKey, ImeUndoRoute::tile, ImeUndoRoute::field};
 
 TEST_F(EditorInputMethodTest, UndoAndRedoDuringACompositionEndItAndActOnCommittedText)
 {
     const QString start = QStringLiteral("开头。");
     const QString word = QStringLiteral("李四见敏感示例");
-    for (UndoRoute route : kRoutes) {
+    for (ImeUndoRoute route : kImeUndoRoutes) {
         useRoute(route);
-        for (const ImeCase &c : kCases) {
-            SCOPED_TRACE(caseName(c, route));
+        for (const ImeTestCase &c : kImeTestCases) {
+            SCOPED_TRACE(imeTestCaseName(c, route));
             FakeInputMethod im(c.im);
             startWith(start);
             const int sensitiveBefore = marks(RichTextEditingController::Sensitive);
@@ -253,10 +253,10 @@ TEST_F(EditorInputMethodTest, UndoAndRedoDuringACompositionEndItAndActOnCommitte
 TEST_F(EditorInputMethodTest, UndoRightAfterACommitUndoesTheCommittedWord)
 {
     const QString start = QStringLiteral("开头。");
-    for (UndoRoute route : kRoutes) {
+    for (ImeUndoRoute route : kImeUndoRoutes) {
         useRoute(route);
-        for (const ImeCase &c : kCases) {
-            SCOPED_TRACE(caseName(c, route));
+        for (const ImeTestCase &c : kImeTestCases) {
+            SCOPED_TRACE(imeTestCaseName(c, route));
             FakeInputMethod im(c.im);
             startWith(start);
             im.compose(QStringLiteral("li"));
@@ -283,10 +283,10 @@ TEST_F(EditorInputMethodTest, AnUndoThatOvertakesTheInputMethodsCommitWritesNoLe
     // commit of "我们" comes after. Handled in that order: the composition ends without its
     // letters, the word before it is undone, and the late commit is an ordinary edit.
     const QString start = QStringLiteral("开头。");
-    for (UndoRoute route : kRoutes) {
+    for (ImeUndoRoute route : kImeUndoRoutes) {
         useRoute(route);
-        for (const ImeCase &c : kCases) {
-            SCOPED_TRACE(caseName(c, route));
+        for (const ImeTestCase &c : kImeTestCases) {
+            SCOPED_TRACE(imeTestCaseName(c, route));
             FakeInputMethod im(c.im);
             startWith(start);
             im.commit(QStringLiteral("李四"));
@@ -309,7 +309,7 @@ TEST_F(EditorInputMethodTest, AnUndoThatOvertakesTheInputMethodsCommitWritesNoLe
 TEST_F(EditorInputMethodTest, ACommitFollowedAtOnceByEnterAndAKey)
 {
     const QString start = QStringLiteral("开头。");
-    for (const ImeCase &c : kCases) {
+    for (const ImeTestCase &c : kImeTestCases) {
         SCOPED_TRACE(std::string(FakeInputMethod::name(c.im)) + (c.refreshes ? ", layers refreshing" : ", layers quiet"));
         FakeInputMethod im(c.im);
         startWith(start);
@@ -329,11 +329,11 @@ TEST_F(EditorInputMethodTest, ACommitFollowedAtOnceByEnterAndAKey)
         EXPECT_EQ(body().text(), afterEnter + QStringLiteral("了"));
         expectNoLettersAnywhere();
         // Three steps, each undone alone and in order.
-        undoBy(UndoRoute::hotKey);
+        undoBy(ImeUndoRoute::hotKey);
         EXPECT_EQ(body().text(), afterEnter);
-        undoBy(UndoRoute::hotKey);
+        undoBy(ImeUndoRoute::hotKey);
         EXPECT_EQ(body().text(), start + QStringLiteral("下雨"));
-        undoBy(UndoRoute::hotKey);
+        undoBy(ImeUndoRoute::hotKey);
         EXPECT_EQ(body().text(), start);
         EXPECT_EQ(im.resets(), 0);
         expectNoLettersAnywhere();
@@ -343,7 +343,7 @@ TEST_F(EditorInputMethodTest, ACommitFollowedAtOnceByEnterAndAKey)
 TEST_F(EditorInputMethodTest, ThePlaceholderHidesWhileTheFirstCompositionRuns)
 {
     ASSERT_TRUE(run(manager()->openChapterInActivePane(QStringLiteral("c2"))));
-    for (const ImeCase &c : kCases) {
+    for (const ImeTestCase &c : kImeTestCases) {
         SCOPED_TRACE(std::string(FakeInputMethod::name(c.im)) + (c.refreshes ? ", layers refreshing" : ", layers quiet"));
         FakeInputMethod im(c.im);
         paneView()->focusBody();
@@ -364,7 +364,7 @@ TEST_F(EditorInputMethodTest, ThePlaceholderHidesWhileTheFirstCompositionRuns)
         EXPECT_TRUE(hint->isVisible());
         // Undo with nothing to undo leaves the composition alone, as a Qt text box does.
         im.compose(QStringLiteral("ni"));
-        undoBy(UndoRoute::hotKey);
+        undoBy(ImeUndoRoute::hotKey);
         EXPECT_TRUE(field()->isComposing());
         EXPECT_EQ(im.resets(), 0);
         EXPECT_EQ(body().text(), blank);
@@ -373,7 +373,7 @@ TEST_F(EditorInputMethodTest, ThePlaceholderHidesWhileTheFirstCompositionRuns)
         im.commit(QStringLiteral("你好"));
         pump();
         EXPECT_FALSE(hint->isVisible());
-        undoBy(UndoRoute::hotKey);
+        undoBy(ImeUndoRoute::hotKey);
         EXPECT_EQ(body().text(), blank);
         EXPECT_TRUE(hint->isVisible());
         run(tab()->flushPendingSave());

@@ -33,7 +33,7 @@ bool keyTypesText(const QKeyEvent *event)
 // Surrounding text handed to input methods is cut to this many units each side.
 constexpr int kImeSurroundingUnits = 512;
 
-EditorTextField::InputMethodPort &inputMethodPort()
+EditorTextField::InputMethodPort &editorFieldInputMethodPort()
 {
     static EditorTextField::InputMethodPort port;
     return port;
@@ -232,7 +232,7 @@ void EditorTextField::cancelComposition()
 void EditorTextField::commitPreedit()
 {
     if (!isComposing()) return;
-    if (const auto &commit = inputMethodPort().commit) commit();
+    if (const auto &commit = editorFieldInputMethodPort().commit) commit();
     else if (QInputMethod *im = QGuiApplication::inputMethod()) im->commit();
     // An input method that does not commit (Fcitx 5 ignores the request) leaves the
     // composition behind: drop it, as Qt's editors do.
@@ -252,14 +252,14 @@ void EditorTextField::resetInputMethod()
     // to end.
     if (!hasFocus() || m_resettingInputMethod) return;
     m_resettingInputMethod = true;
-    if (const auto &reset = inputMethodPort().reset) reset();
+    if (const auto &reset = editorFieldInputMethodPort().reset) reset();
     else if (QInputMethod *im = QGuiApplication::inputMethod()) im->reset();
     m_resettingInputMethod = false;
 }
 
 void EditorTextField::setInputMethodPortForTesting(InputMethodPort port)
 {
-    inputMethodPort() = std::move(port);
+    editorFieldInputMethodPort() = std::move(port);
 }
 
 void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
