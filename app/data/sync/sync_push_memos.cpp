@@ -11,6 +11,7 @@
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_pull_memo_notes.h"
 #include "data/sync/sync_push_book_tree.h"
+#include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_kind.h"
 #include "data/sync/sync_request.h"
 #include "data/sync/sync_run_steps.h"
@@ -54,19 +55,6 @@ core::Json memoAssetPayload(const core::Json &row)
 void memoReport(const std::shared_ptr<SyncUtil> &engine, const QString &text, const WriterSession &session)
 {
     engine->_fireEvent(SyncStateUpdateEvent(text, SyncStatus::error), session);
-}
-
-// Token and confirmation travel through the run's own request wrapper (its cancel
-// token, its retries of reads, its record of the last failure).
-QnyRequestFunction memoQnyRoad(std::shared_ptr<SyncUtil> engine, WriterSession session)
-{
-    return [engine, session](API api, HttpRequest http) -> QCoro::Task<ResponseEntity> {
-        SyncRequest request;
-        request.data = http.data;
-        request.queryParameters = http.queryParameters;
-        QCoro::Task<ResponseEntity> sending = engine->_requestSync(std::move(api), std::move(request), session);
-        co_return co_await sending;
-    };
 }
 
 // ---- notes -------------------------------------------------------------------------------
@@ -182,25 +170,14 @@ QCoro::Task<MemoPassOutcome> memoNotePass(std::shared_ptr<SyncUtil> engine, int 
         QStringLiteral("SELECT * FROM memo_note WHERE dirty=1 ORDER BY updatedAt DESC, rowid"));
     core::SqlRows rows = co_await reading;
     session.check();
-    // Rows this push left behind already are not offered again by a later pass.
-    if (!state->skippedIds.isEmpty())
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&state](const core::SqlRow &row) {
-                                      return state->skippedIds.contains(row.value(QStringLiteral("id")).toString());
-                                  }),
-                   rows.end());
+    SyncPushKind::dropSkippedRows(rows, *state);
     if (rows.empty()) co_return MemoPassOutcome::succeeded;
     LogUtil::d(QStringLiteral("需要上传") + QString::number(rows.size()) + QStringLiteral("条备忘录条目数据"));
 
     QCoro::Task<MemoNoteBatches> preparing = memoNoteBatches(std::move(rows), session.userId().value_or(0));
     const MemoNoteBatches batches = co_await preparing;
     session.check();
-    // A row that cannot be read stays dirty for the next run; the others still go up.
-    for (const QString &id : batches.unreadable) {
-        if (state->skippedIds.contains(id)) continue;
-        LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=memoNote, id=") + id);
-        SyncPushKind::skipRow(*engine, *state, id);
-    }
+    SyncPushKind::skipUnreadableRows(*engine, *state, QStringLiteral("memoNote"), batches.unreadable);
 
     SyncPushKind::SendRows send = [engine, contentRetries, session](QList<core::Json> batch) {
         return memoNoteSend(engine, contentRetries, std::move(batch), session);
@@ -360,7 +337,7 @@ QCoro::Task<bool> SyncPushMemos::_uploadMemoImages(std::shared_ptr<SyncUtil> eng
         upload.sizeBytes = asset.sizeBytes;
         upload.mimeType = asset.mimeType;
         upload.sha256 = asset.sha256;
-        upload.request = memoQnyRoad(engine, session);
+        upload.request = SyncPushGroupsBooks::uploadRoad(engine, session);
 
         QString key;
         try {
