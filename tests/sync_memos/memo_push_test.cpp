@@ -5,6 +5,8 @@
 
 #include "images/image_fixtures.h"
 
+#include "fake_service/fake_sync_identity.h"
+
 #include "data/sync/sync_push_memos.h"
 #include "utils/file_util.h"
 
@@ -282,4 +284,83 @@ TEST_F(MemoPush, AnImageWhoseFileIsGoneIsLeftBehindAndEverythingElseGoesUp)
     EXPECT_EQ(records->keylessMemoAssetPushes(), 0);
     EXPECT_EQ(queryText(QStringLiteral("SELECT qiniuKey||'/'||status||'/'||dirty FROM memo_asset WHERE id=?"), {lost.id}),
               QStringLiteral("/0/1"));
+}
+
+TEST_F(MemoPush, IdsTheServiceRefusesAreRenewedAndTheRowsGoUpAgain)
+{
+    struct Case {
+        const char *name;
+        QString kind;
+        SyncPushStep step;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        {"a note", QStringLiteral("memoNote"), S::pushMemoNote, {kPushNote, kPushNote}},
+        // The image's new id changes the note's document: the note goes up before the image again.
+        {"an image", QStringLiteral("memoAsset"), S::pushMemoAsset, {kPushAsset, kPushNote, kPushAsset}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM memo_note"));
+        exec(QStringLiteral("DELETE FROM memo_asset"));
+        addNote({.id = QStringLiteral("n1"), .contentDelta = imageDocument({QStringLiteral("a1")})});
+        addAsset({.id = QStringLiteral("a1"), .noteId = QStringLiteral("n1")});
+        fake::SyncIdentityRules ids(*records);
+        ids.retire(c.kind, c.kind == QLatin1String("memoNote") ? QStringLiteral("n1") : QStringLiteral("a1"));
+        const qsizetype before = service->requests().size();
+        MemoSyncEvents events;
+
+        EXPECT_TRUE(step(c.step));
+        EXPECT_TRUE(events.errors().isEmpty()) << events.errors().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(requestPaths(before), c.paths);
+        EXPECT_EQ(ids.refusals(c.kind), 1);
+        const QString noteId = queryText(QStringLiteral("SELECT id FROM memo_note"));
+        const QString imageId = queryText(QStringLiteral("SELECT id FROM memo_asset"));
+        EXPECT_NE(c.kind == QLatin1String("memoNote") ? noteId : imageId,
+                  c.kind == QLatin1String("memoNote") ? QStringLiteral("n1") : QStringLiteral("a1"));
+        EXPECT_EQ(queryText(QStringLiteral("SELECT noteId FROM memo_asset")), noteId);
+        EXPECT_EQ(queryText(QStringLiteral("SELECT contentDelta FROM memo_note")), imageDocument({imageId}));
+        EXPECT_TRUE(records->record(kUser, c.kind, c.kind == QLatin1String("memoNote") ? noteId : imageId).has_value());
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM memo_note WHERE dirty=1")), 0);
+    }
+}
+
+TEST_F(MemoPush, AnUploadTheStorageOrServiceRefusesStopsThePushAndAPictureThatIsNoneIsLeftBehind)
+{
+    struct Case {
+        const char *name;
+        std::function<void(MemoPush &, const MemoAssetEntity &)> arrange;
+        bool goesOn;
+        QStringList errors;
+    };
+    const QList<Case> cases = {
+        {"the storage names no key",
+         [](MemoPush &t, const MemoAssetEntity &) { t.storage->options.replyWithoutKey = true; }, false,
+         {QStringLiteral("QNY服务异常")}},
+        {"the token is refused",
+         [](MemoPush &t, const MemoAssetEntity &) { t.qny->options.tokenFailure = QStringLiteral("上传凭证已失效"); },
+         false, {QStringLiteral("上传凭证已失效")}},
+        {"the file is no picture",
+         [](MemoPush &, const MemoAssetEntity &image) {
+             imagefixtures::writeFile(FileUtil::absolutePathFromSandBox(image.localPath), QByteArray(300, 'z'));
+         },
+         true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM memo_asset"));
+        storage->options = {};
+        qny->options = {};
+        const MemoAssetEntity image = addPickedImage(QStringLiteral("n1"), imagefixtures::png(12, 8), "c.png");
+        c.arrange(*this, image);
+        const int skippedBefore = engine()->skippedRowCount();
+        MemoSyncEvents events;
+
+        EXPECT_EQ(step(S::uploadMemoImages), c.goesOn);
+        EXPECT_EQ(events.errors(), c.errors);
+        EXPECT_EQ(engine()->skippedRowCount() - skippedBefore, c.goesOn ? 1 : 0);
+        EXPECT_EQ(queryText(QStringLiteral("SELECT qiniuKey||'/'||status||'/'||dirty FROM memo_asset")),
+                  QStringLiteral("/0/1"))
+            << "the image still waits";
+    }
 }
