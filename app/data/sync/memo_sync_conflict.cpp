@@ -1,6 +1,7 @@
 #include "data/sync/memo_sync_conflict.h"
 
 #include "data/http/api.h"
+#include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/tb_base.h"
@@ -180,7 +181,7 @@ QCoro::Task<void> MemoSyncConflict::copyImages(WriterTransaction transaction, st
 QCoro::Task<void> MemoSyncConflict::keepCloudCopy(WriterTransaction transaction, MemoNoteEntity cloud,
                                                   MemoCloudAssets cloudAssets)
 {
-    auto copy = std::make_shared<MemoNoteEntity>(makeCopy(cloud, QDateTime::currentMSecsSinceEpoch()));
+    auto copy = std::make_shared<MemoNoteEntity>(makeCopy(cloud, mapper::now()));
     QCoro::Task<void> copying = copyImages(transaction, copy, std::move(cloudAssets));
     co_await copying;
     // A local change that keeps its given times.
