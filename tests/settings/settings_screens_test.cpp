@@ -67,8 +67,8 @@ TEST_F(SettingsScreens, SectionsAndFontManager)
         FontManageDialog([] {}).show();
         pump();
         save(window.get(), QStringLiteral("font_manager"));
-        run(DialogLayer::dismiss(QString::fromLatin1(FontManageDialog::kTag)));
-        pump();
+        DialogLayer::find(QString::fromLatin1(FontManageDialog::kTag)).close();
+        advance(400);
     }
 }
 

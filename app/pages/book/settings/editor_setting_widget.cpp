@@ -195,6 +195,8 @@ EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, std::shared_ptr<
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The side bar paints the chrome surface behind the whole panel.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_content = new QWidget();
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);

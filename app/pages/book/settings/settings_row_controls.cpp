@@ -303,7 +303,7 @@ void SettingsSlider::keyPressEvent(QKeyEvent *event)
 // ---- SliderItem ---------------------------------------------------------------------
 
 namespace {
-constexpr int kSliderWidth = 130;
+constexpr int kSliderWidth = 110;
 }
 
 SliderItem::SliderItem(const QString &title, int value, std::function<void(int)> onChanged, QWidget *parent)

@@ -42,12 +42,23 @@ std::optional<QColor> selectorColor(const QString &text)
     return EditorConfigLogic::colorFromText(text);
 }
 
-void paintSelectorTitle(QPainter &p, int width, const QString &title)
+// A title that does not fit on one line takes two.
+int selectorTitleHeight(const QString &title, int width)
+{
+    const bool fits = QFontMetrics(ThemeUtil::uiFont(13)).horizontalAdvance(title) <= width;
+    return fits ? kSelectorTitleHeight : kSelectorTitleHeight + 18;
+}
+
+void paintSelectorTitle(QPainter &p, int width, const QString &title, bool wrap = true)
 {
     p.setFont(ThemeUtil::uiFont(13));
     p.setPen(secondaryTextColor());
-    p.drawText(QRect(0, 0, width, kSelectorTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(title, Qt::ElideRight, width));
+    const int height = wrap ? selectorTitleHeight(title, width) : kSelectorTitleHeight;
+    const QRect box(0, 0, width, height);
+    if (height > kSelectorTitleHeight)
+        p.drawText(box.adjusted(0, 5, 0, -5), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
+    else
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(p.font()).elidedText(title, Qt::ElideRight, width));
 }
 
 void paintRing(QPainter &p, const QRectF &inner, double radius)
@@ -128,15 +139,18 @@ QImage decodeThumbnail(const QString &file)
     return reader.read();
 }
 
-// Cells laid out in `columns` columns of `aspect`:1 below the title.
+// Cells laid out in `columns` columns of `aspect`:1 below the title, inset so that the
+// selection ring stays inside the control.
+constexpr int kGridInset = 3;
+
 QRect gridCellRect(int width, int columns, double aspect, int cell)
 {
-    const double cellWidth = (width - kImageGap * (columns - 1)) / double(columns);
+    const double cellWidth = (width - 2 * kGridInset - kImageGap * (columns - 1)) / double(columns);
     const double cellHeight = cellWidth / aspect;
     const int row = cell / columns;
     const int column = cell % columns;
-    return QRectF(column * (cellWidth + kImageGap), kSelectorTitleHeight + 4 + row * (cellHeight + kImageGap), cellWidth,
-                  cellHeight)
+    return QRectF(kGridInset + column * (cellWidth + kImageGap),
+                  kSelectorTitleHeight + 4 + row * (cellHeight + kImageGap), cellWidth, cellHeight)
         .toRect();
 }
 
@@ -196,12 +210,13 @@ int ColorSelectorItem::heightForWidth(int width) const
     int contentRows = rows(cellCount(0));
     double gridsHeight = contentRows * cell;
     if (m_params.hasCustom) gridsHeight += kSelectorBoxPadding + rows(cellCount(1)) * cell;
-    return kSelectorTitleHeight + int(std::ceil(gridsHeight + 2 * kSelectorBoxPadding)) + 6;
+    return selectorTitleHeight(m_params.title, width) + int(std::ceil(gridsHeight + 2 * kSelectorBoxPadding)) + 6;
 }
 
 QRect ColorSelectorItem::boxRect() const
 {
-    return QRect(0, kSelectorTitleHeight, width(), std::max(0, height() - kSelectorTitleHeight - 6));
+    const int top = selectorTitleHeight(m_params.title, width());
+    return QRect(0, top, width(), std::max(0, height() - top - 6));
 }
 
 QRect ColorSelectorItem::cellRect(SelectorCell cell) const
@@ -210,7 +225,7 @@ QRect ColorSelectorItem::cellRect(SelectorCell cell) const
     const double size = cellSize(width());
     const int position = cell.grid == 0 ? cell.index : cell.index + 1;
     if (position < 0 || position >= cellCount(cell.grid)) return {};
-    double top = kSelectorTitleHeight + kSelectorBoxPadding;
+    double top = selectorTitleHeight(m_params.title, width()) + kSelectorBoxPadding;
     if (cell.grid == 1) top += ((cellCount(0) + kColumns - 1) / kColumns) * size + kSelectorBoxPadding;
     const int row = position / kColumns;
     const int column = position % kColumns;
@@ -390,7 +405,7 @@ void ImageSelectorItem::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintSelectorTitle(p, width(), m_params.title);
+    paintSelectorTitle(p, width(), m_params.title, false);
     const int offset = m_params.ownImages ? 1 : 0;
     if (m_params.ownImages) paintAddCell(p, cellRect(0));
     for (int i = 0; i < int(m_params.images.size()); ++i) {
@@ -500,8 +515,7 @@ void CloudImageSelectorItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(ThemeUtil::uiFont(13));
-    paintSelectorTitle(p, width(), m_params.title);
+    paintSelectorTitle(p, width(), m_params.title, false);
     paintAddCell(p, cellRect(0));
     for (int i = 0; i < int(m_params.items.size()); ++i) {
         const QRectF cell = cellRect(i + 1);
@@ -610,7 +624,7 @@ EditorChromeModeSelectorItem::EditorChromeModeSelectorItem(EditorChromeMode mode
                                                            QWidget *parent)
     : QWidget(parent), m_mode(mode), m_onChanged(std::move(onChanged))
 {
-    setFixedHeight(104);
+    setFixedHeight(112);
     m_halves[0] = new Half(this, EditorChromeMode::adaptive);
     m_halves[1] = new Half(this, EditorChromeMode::transparent);
     setMode(mode);

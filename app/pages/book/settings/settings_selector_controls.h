@@ -167,7 +167,7 @@ public:
     QWidget *half(EditorChromeMode mode) const;
     static QString label(EditorChromeMode mode);
     static QString description(EditorChromeMode mode);
-    QSize sizeHint() const override { return {218, 104}; }
+    QSize sizeHint() const override { return {218, 112}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
