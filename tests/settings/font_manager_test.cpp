@@ -7,6 +7,7 @@
 #include "utils/file_util.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QStandardPaths>
 
@@ -235,6 +236,58 @@ TEST_F(FontManager, DeletingTheCurrentImportedFontFallsBackToTheDefault)
     pump();
     EXPECT_TRUE(p->isCurrentRow(0));
     EXPECT_EQ(names(p).first(), QStringLiteral("默认字体"));
+}
+
+TEST_F(FontManager, RenamingAnImportedFontKeepsItsFamily)
+{
+    const QString font = sampleFontFile();
+    if (font.isEmpty()) GTEST_SKIP() << "no font file on this machine";
+    FontManagePanel *p = open();
+    files->picks = {font};
+    importNext(p);
+    ASSERT_EQ(names(p).size(), 1);
+    const QString family = ThemeUtil::importFontList().first().fontFamily.value();
+    EXPECT_TRUE(p->buttonRect(0, FontManagePanel::RowButton::use).isValid());
+
+    auto openRename = [&] {
+        QTest::mouseClick(p->listView()->viewport(), Qt::LeftButton, {},
+                          p->buttonRect(0, FontManagePanel::RowButton::rename).center());
+        pump();
+        advance(300);
+    };
+    auto field = []() -> QLineEdit * {
+        for (const DialogHandle &h : DialogLayer::dialogs())
+            if (h.content() && h.tag() != QString::fromLatin1(FontManageDialog::kTag))
+                if (auto *edit = h.content()->findChild<QLineEdit *>()) return edit;
+        return nullptr;
+    };
+    openRename();
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->text(), QFileInfo(font).fileName());
+    // Spaces only: refused, the input stays open.
+    field()->selectAll();
+    QTest::keyClicks(field(), QStringLiteral("   "));
+    QTest::keyClick(field(), Qt::Key_Return);
+    pump();
+    advance(300);
+    ASSERT_NE(field(), nullptr);
+    // A name in use by another font is accepted; Enter confirms.
+    field()->setText(QStringLiteral(" 霞鹜文楷 "));
+    QTest::keyClick(field(), Qt::Key_Return);
+    pump();
+    advance(300);
+    ASSERT_TRUE(pump([&] { return ThemeUtil::importFontList().first().fontName.value() == QStringLiteral("霞鹜文楷"); }));
+    EXPECT_EQ(ThemeUtil::importFontList().first().fontFamily.value(), family);
+    EXPECT_EQ(field(), nullptr);
+    EXPECT_EQ(names(p), QStringList{QStringLiteral("霞鹜文楷")});
+    // Escape closes the input without renaming.
+    openRename();
+    ASSERT_NE(field(), nullptr);
+    QTest::keyClick(field(), Qt::Key_Escape);
+    pump();
+    advance(300);
+    EXPECT_EQ(field(), nullptr);
+    EXPECT_NE(panel(), nullptr) << "Escape closes only the topmost dialog";
 }
 
 TEST_F(FontManager, DeletionNeverLeavesTheFontFolder)

@@ -126,7 +126,12 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
 {
     if (m_framePanel == int(panel)) return;
     m_framePanel = int(panel);
-    delete m_frame;
+    // The old frame may be handling the click that closed it (the settings panel's close
+    // button): it goes once that event has returned.
+    if (m_frame) {
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
     m_frame = nullptr;
     m_frameTitle = nullptr;
     if (panel == FeaturePanelType::none) return;
