@@ -50,6 +50,9 @@ public:
     virtual QStringList keyboardSoundSetNames() const = 0;
     // KeyboardSoundManager.setupSoundConfig: the four values for the next typed keys.
     virtual void setupSoundConfig(bool enabled, const QString &setName, double volume, double playbackRate) = 0;
+    // KeyboardSoundManager.testPlaySound: one sample of the configured set at the
+    // configured volume and rate (nothing until a player exists).
+    virtual void testPlaySound() {}
     // BookEditorLogic.syncFishingReminderTimer: the open book editor hands
     // `isEnableFishingReminder` to its idle reminder; nothing when no editor is open.
     virtual void syncFishingReminderTimer() = 0;
@@ -64,8 +67,8 @@ public:
     // The platform's keep-display-awake switch.
     virtual void setKeepAwake(bool on) = 0;
 
-    // The production set: the account session (Account), the keep-awake service, and no
-    // editor, sound player or word index until their subsystems plug in.
+    // The production set: the account session (Account), the keep-awake service, the
+    // open book editor's idle reminder, and no sound player until its subsystem plugs in.
     static std::shared_ptr<EditorConfigNeighbours> production();
 };
 
@@ -243,6 +246,8 @@ public:
     // switch to the open book editor.
     void applyKeyboardSoundConfig();
     void applyFishingReminder();
+    // Plays one sample of the configured sound set at the configured volume and rate.
+    void playKeyboardSoundSample();
 
     // ---- revision counters ----
     int editorTextLayoutRevision() const { return m_editorTextLayoutRevision; }
