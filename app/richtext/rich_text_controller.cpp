@@ -74,7 +74,7 @@ int RichTextController::length() const
 
 QTextDocument *RichTextController::buildDocument(const Delta &delta) const
 {
-    auto *doc = new QTextDocument(const_cast<RichTextController *>(this));
+    auto *doc = new RichTextTextDocument(const_cast<RichTextController *>(this));
     doc->setUndoRedoEnabled(false);
     doc->setDocumentMargin(0);
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
@@ -130,7 +130,7 @@ void RichTextController::onContentsChange(int from, int removed, int added)
 {
     Q_UNUSED(removed);
     richtext_doc::invalidate(m_document, from, added);
-    if (m_silent || m_document->property("sorvRelayout").toBool()) return;
+    if (m_silent || m_inPreedit || m_document->property("sorvRelayout").toBool()) return;
     emit contentChanged();
 }
 
@@ -389,6 +389,28 @@ void RichTextController::clearFormat(int index, int length)
                 richtext_doc::setLineAttributes(m_document, now, {}, m_styles);
             else if (!ranges.isEmpty())
                 richtext_doc::relookBlock(m_document, now, m_styles);
+            b = m_document->findBlock(pos).next();
+        }
+    });
+}
+
+void RichTextController::indentSelection(int delta)
+{
+    if (isReadOnly()) return;
+    const RichTextSelection sel = selection();
+    edit([&] {
+        const int lastStart = m_document->findBlock(std::max(sel.start(), sel.end() - 1)).position();
+        for (QTextBlock b = m_document->findBlock(sel.start()); b.isValid() && b.position() <= lastStart;) {
+            const int pos = b.position();
+            DeltaAttributes line = richtext_doc::lineAttributes(b);
+            const core::Json *v = line.value(u"indent");
+            const int now = v && v->is_number_integer() ? int(std::clamp<std::int64_t>(v->get<std::int64_t>(), 0, 8)) : 0;
+            const int next = std::clamp(now + delta, 0, 8);
+            if (next != now) {
+                if (next == 0) line.remove(u"indent");
+                else line.set(QStringLiteral("indent"), next);
+                richtext_doc::setLineAttributes(m_document, b, line, m_styles);
+            }
             b = m_document->findBlock(pos).next();
         }
     });

@@ -84,6 +84,8 @@ public:
     void formatSelection(const QString &key, const std::optional<core::Json> &value);
     // Removes the inline attributes of the range and the line attributes of its lines.
     void clearFormat(int index, int length);
+    // Raises or lowers the "indent" of every line the selection touches (0 to 8), in one step.
+    void indentSelection(int delta);
     void replace(int index, int length, const QString &text, const DeltaAttributes &attributes = {});
     void replace(int index, int length, const DeltaEmbed &embed, const DeltaAttributes &attributes = {});
     // Inserts a delta fragment (the clipboard's) over the range.
@@ -123,6 +125,8 @@ signals:
     void undoRedoChanged();
 
 private:
+    friend class RichTextView; // marks an input method's preedit, which only relays a line out
+
     void replaceDocument(QTextDocument *document, bool keepScroll);
     QTextDocument *buildDocument(const Delta &delta) const;
     QTextDocument *buildFallback(const QString &raw) const;
@@ -145,6 +149,7 @@ private:
     QString m_raw;
     std::optional<DeltaParseError> m_loadError;
     bool m_silent = false;
+    bool m_inPreedit = false;
     int m_editDepth = 0;
     bool m_changedInEdit = false;
     RichTextSelection m_lastSelection;

@@ -22,6 +22,21 @@
 #include <QTextDocument>
 #include <QTextObjectInterface>
 
+// The document the controllers build: it never loads a resource (a file or an address
+// that pasted or dropped markup names).
+class RichTextTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        Q_UNUSED(type);
+        Q_UNUSED(name);
+        return QVariant();
+    }
+};
+
 namespace richtext_doc {
 
 // Format properties.

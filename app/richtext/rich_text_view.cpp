@@ -513,7 +513,12 @@ void RichTextView::keyPressEvent(QKeyEvent *event)
 void RichTextView::inputMethodEvent(QInputMethodEvent *event)
 {
     if (m_editor && !isReadOnly() && !event->commitString().isEmpty()) cleanTypingFormat();
+    // A preedit alone changes no text: the line is only laid out again with it.
+    const bool preeditOnly = event->commitString().isEmpty() && event->replacementLength() == 0;
+    const bool was = m_controller->m_inPreedit;
+    m_controller->m_inPreedit = preeditOnly;
     QTextEdit::inputMethodEvent(event);
+    m_controller->m_inPreedit = was;
 }
 
 void RichTextView::resizeEvent(QResizeEvent *event)
