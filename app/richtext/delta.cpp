@@ -79,6 +79,28 @@ QString stringOf(const core::Json &value)
     return value.is_string() ? fromJsonString(value.get_ref<const std::string &>()) : QString();
 }
 
+bool sameValue(const core::Json &a, const core::Json &b)
+{
+    if (a.is_number() && b.is_number()) {
+        if (a.is_number_float() != b.is_number_float()) return false;
+        return a == b;
+    }
+    if (a.type() != b.type()) return false;
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!sameValue(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !sameValue(i.value(), j.value())) return false;
+        return true;
+    }
+    return a == b;
+}
+
 } // namespace delta_text
 
 // ---- Attributes --------------------------------------------------------------------
@@ -118,7 +140,7 @@ bool DeltaAttributes::operator==(const DeltaAttributes &other) const
         const Entry &b = other.m_entries[i];
         if (a.first != b.first) return false;
         // Number forms are part of the bytes: 18 and 18.0 differ.
-        if (a.second.type() != b.second.type() || a.second != b.second) return false;
+        if (!delta_text::sameValue(a.second, b.second)) return false;
     }
     return true;
 }

@@ -31,6 +31,9 @@ std::string toJsonString(QStringView text);
 QString fromJsonString(const std::string &text);
 // The value as text: a JSON string's text, else empty.
 QString stringOf(const core::Json &value);
+// Equal as stored: numbers of one form (integer or fraction) and value, containers
+// element by element with keys in order.
+bool sameValue(const core::Json &a, const core::Json &b);
 } // namespace delta_text
 
 // An ordered attribute map: the keys in their first order, a later set replaces in place.
@@ -74,7 +77,7 @@ struct DeltaEmbed {
     core::Json value;
 
     QString valueText() const { return delta_text::stringOf(value); }
-    bool operator==(const DeltaEmbed &other) const { return type == other.type && value == other.value; }
+    bool operator==(const DeltaEmbed &other) const { return type == other.type && delta_text::sameValue(value, other.value); }
 };
 
 struct DeltaOp {

@@ -207,7 +207,7 @@ DeltaAttributes richTextCommon(const DeltaAttributes &a, const DeltaAttributes &
     return a.filtered([&](const QString &key) {
         const core::Json *v = b.value(key);
         const core::Json *w = a.value(key);
-        return v && w && v->type() == w->type() && *v == *w;
+        return v && w && delta_text::sameValue(*v, *w);
     });
 }
 

@@ -106,7 +106,7 @@ RichTextToolbarButton *richTextPicker(RichTextController *c, const QString &key,
         const std::optional<core::Json> now = richTextCurrent(c, key);
         for (int i = 0; i < choices.size(); ++i) {
             labels << choices[i].label;
-            if (now && choices[i].value && *choices[i].value == *now) selected = i;
+            if (now && choices[i].value && delta_text::sameValue(*choices[i].value, *now)) selected = i;
         }
         if (!now) selected = 0;
         richTextDropdown(b, labels, selected, [c, key, choices](int i) {
@@ -483,7 +483,7 @@ RichTextToolbarButton *RichTextToolbarButtons::toggle(RichTextController *c, con
     b->refresh = [b, c, key, value] {
         b->setEnabled(!c->isReadOnly());
         const std::optional<core::Json> now = richTextCurrent(c, key);
-        b->setActive(now && *now == value);
+        b->setActive(now && delta_text::sameValue(*now, value));
     };
     QObject::connect(b, &QAbstractButton::clicked, b, [b, c, key, value] {
         c->formatSelection(key, b->isActive() ? std::nullopt : std::optional<core::Json>(value));
