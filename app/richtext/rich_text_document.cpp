@@ -205,8 +205,10 @@ QTextBlockFormat blockFormat(const DeltaAttributes &line, const RichTextStyleSet
     f.setRightMargin(right);
     f.setTopMargin(top);
     f.setBottomMargin(bottom);
-    if (text.lineHeight && *text.lineHeight > 0)
-        f.setLineHeight(*text.lineHeight * 100.0, QTextBlockFormat::ProportionalHeight);
+    // Extra space between lines rather than a multiple of the line: a line that holds a
+    // picture keeps the picture's height.
+    if (text.lineHeight && *text.lineHeight > 0 && text.size)
+        f.setLineHeight(std::max(0.0, (*text.lineHeight - 1.0) * *text.size), QTextBlockFormat::LineDistanceHeight);
     const QString align = richTextText(line.value(u"align"));
     if (align == u"center") f.setAlignment(Qt::AlignHCenter);
     else if (align == u"right") f.setAlignment(Qt::AlignRight);
@@ -492,14 +494,22 @@ std::optional<RichTextEmbedContext> RichTextObjectHandler::context(QTextDocument
         ctx.position = position;
         ctx.blockEmbed = block.length() == 2;
         ctx.readOnly = m_readOnly;
+        // No cursor here: placing one lays the line out, which asks this again.
         QPointer<QTextDocument> doc(document);
-        QTextCursor tracker(document);
-        tracker.setPosition(position);
-        ctx.update = [doc, tracker] {
+        const DeltaEmbed captured = *embed;
+        ctx.update = [doc, position, captured] {
             if (!doc) return;
-            const QTextBlock b = tracker.block();
+            const QTextBlock b = doc->findBlock(position);
+            bool same = false;
+            for (auto it = b.begin(); !it.atEnd() && !same; ++it) {
+                const QTextFragment f = it.fragment();
+                if (position >= f.position() && position < f.position() + f.length())
+                    same = richtext_doc::embedOf(f.charFormat()) == captured;
+            }
             doc->setProperty("sorvRelayout", true);
-            doc->markContentsDirty(b.position(), b.length());
+            // Edits since may have moved it: then every line is laid out again.
+            if (same) doc->markContentsDirty(b.position(), b.length());
+            else doc->markContentsDirty(0, doc->characterCount());
             doc->setProperty("sorvRelayout", false);
         };
         return ctx;

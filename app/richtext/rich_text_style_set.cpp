@@ -75,8 +75,8 @@ RichTextStyleSet RichTextStyleSet::defaults(bool dark)
     const QColor title = ThemeUtil::titleColor();
     const QColor muted = ThemeUtil::mutedTextColor();
     const QColor accent(0xFF0099FF);
-    const QColor codeBg = dark ? QColor(0xFF2A2D33) : QColor(0xFFF2F3F5);
-    const QColor inlineCodeBg = dark ? QColor(0xFF33363D) : QColor(0xFFEDEEF1);
+    const QColor codeBg = dark ? QColor(0xFF363A43) : QColor(0xFFF2F3F5);
+    const QColor inlineCodeBg = dark ? QColor(0xFF3E424C) : QColor(0xFFEDEEF1);
     const QString mono = QStringLiteral("monospace");
     const QString family = ThemeUtil::uiFontFamily();
 
