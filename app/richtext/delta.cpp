@@ -704,51 +704,58 @@ void deltaEscapeUnit(QByteArray &out, char16_t c)
 
 void deltaWriteText(QByteArray &out, QStringView s)
 {
-    out.append('"');
-    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    // Written into room for the worst case (six bytes a unit), then cut to size.
     const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // ASCII run without anything to escape.
-        qsizetype j = i;
-        while (j < n && p[j] < 0x80 && p[j] >= 0x20 && p[j] != u'"' && p[j] != u'\\') ++j;
-        if (j > i) {
-            const qsizetype old = out.size();
-            out.resize(old + (j - i));
-            char *d = out.data() + old;
-            for (qsizetype k = i; k < j; ++k) *d++ = char(p[k]);
-            i = j;
-            if (i >= n) break;
+    const qsizetype old = out.size();
+    out.resize(old + 6 * n + 2);
+    char *d = out.data() + old;
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    auto escape = [&d](char16_t c) {
+        switch (c) {
+        case u'"': *d++ = '\\'; *d++ = '"'; return;
+        case u'\\': *d++ = '\\'; *d++ = '\\'; return;
+        case u'\b': *d++ = '\\'; *d++ = 'b'; return;
+        case u'\f': *d++ = '\\'; *d++ = 'f'; return;
+        case u'\n': *d++ = '\\'; *d++ = 'n'; return;
+        case u'\r': *d++ = '\\'; *d++ = 'r'; return;
+        case u'\t': *d++ = '\\'; *d++ = 't'; return;
+        default: break;
         }
+        *d++ = '\\';
+        *d++ = 'u';
+        *d++ = kDeltaHex[(c >> 12) & 0xF];
+        *d++ = kDeltaHex[(c >> 8) & 0xF];
+        *d++ = kDeltaHex[(c >> 4) & 0xF];
+        *d++ = kDeltaHex[c & 0xF];
+    };
+    *d++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
         if (c < 0x80) {
-            deltaEscapeUnit(out, char16_t(c));
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(c)) {
+            if (c >= 0x20 && c != u'"' && c != u'\\') *d++ = char(c);
+            else escape(char16_t(c));
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
                 c = QChar::surrogateToUcs4(char16_t(c), p[i + 1]);
-                char buf[4] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
-                               char(0x80 | (c & 0x3F))};
-                out.append(buf, 4);
-                i += 2;
-            } else {
-                deltaEscapeUnit(out, char16_t(c));
+                *d++ = char(0xF0 | (c >> 18));
+                *d++ = char(0x80 | ((c >> 12) & 0x3F));
+                *d++ = char(0x80 | ((c >> 6) & 0x3F));
+                *d++ = char(0x80 | (c & 0x3F));
                 ++i;
+            } else {
+                escape(char16_t(c)); // a lone surrogate, which UTF-8 cannot hold
             }
-            continue;
-        }
-        if (c < 0x800) {
-            char buf[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-            out.append(buf, 2);
         } else {
-            char buf[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-            out.append(buf, 3);
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
         }
-        ++i;
     }
-    out.append('"');
+    *d++ = '"';
+    out.resize(d - out.constData());
 }
 
 void deltaWriteJsonString(QByteArray &out, const std::string &s)

@@ -109,6 +109,8 @@ void RichTextController::replaceDocument(QTextDocument *document, bool keepScrol
     {
         QScopedValueRollback<bool> silent(m_silent, true);
         m_document = document;
+        // Laid out at the view's width from the start, not once at a guess and again.
+        if (m_view) document->setTextWidth(m_view->viewport()->width());
         RichTextObjectHandler::install(document, m_builders, isReadOnly());
         connect(document, &QTextDocument::contentsChange, this, &RichTextController::onContentsChange);
         connect(document, &QTextDocument::undoAvailable, this, &RichTextController::undoRedoChanged);

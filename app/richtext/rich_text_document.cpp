@@ -20,10 +20,7 @@ public:
 
 QByteArray richTextAttrsKey(const DeltaAttributes &a)
 {
-    if (a.isEmpty()) return QByteArray();
-    Delta d;
-    d.insert(QStringLiteral("x"), a);
-    return d.toJson();
+    return a.isEmpty() ? QByteArray() : a.toJson();
 }
 
 bool richTextIsTrue(const core::Json *v)
@@ -231,21 +228,33 @@ public:
     QTextCharFormat format(const DeltaOp &op, const DeltaAttributes &line, const QByteArray &lineKey)
     {
         if (op.embed) return charFormat(op.attributes, line, m_styles, &*op.embed);
+        if (op.attributes.isEmpty() && lineKey.isEmpty()) {
+            if (!m_plain) m_plain = charFormat({}, {}, m_styles);
+            return *m_plain;
+        }
         const QByteArray key = richTextAttrsKey(op.attributes) + '|' + lineKey;
         auto it = m_formats.constFind(key);
         if (it != m_formats.constEnd()) return *it;
         return *m_formats.insert(key, charFormat(op.attributes, line, m_styles));
     }
+    // The block format and the block's own character format of a line.
+    const std::pair<QTextBlockFormat, QTextCharFormat> &line(const DeltaAttributes &line, const QByteArray &lineKey)
+    {
+        auto it = m_lines.constFind(lineKey);
+        if (it != m_lines.constEnd()) return *it;
+        return *m_lines.insert(lineKey, {blockFormat(line, m_styles), charFormat({}, line, m_styles)});
+    }
 
 private:
     const RichTextStyleSet &m_styles;
     QHash<QByteArray, QTextCharFormat> m_formats;
+    QHash<QByteArray, std::pair<QTextBlockFormat, QTextCharFormat>> m_lines;
+    std::optional<QTextCharFormat> m_plain;
 };
 
 void richTextEmitPieces(QTextCursor &c, const QList<RichTextPiece> &pieces, const DeltaAttributes &line,
-                        RichTextFormatCache &cache)
+                        const QByteArray &lineKey, RichTextFormatCache &cache)
 {
-    const QByteArray lineKey = richTextAttrsKey(line);
     for (const RichTextPiece &p : pieces) {
         const QTextCharFormat f = cache.format(*p.op, line, lineKey);
         c.insertText(p.op->embed ? QString(QChar(Delta::kEmbedChar)) : p.text, f);
@@ -261,6 +270,32 @@ void build(QTextDocument *document, const Delta &delta, const RichTextStyleSet &
     RichTextFormatCache cache(styles);
     QList<RichTextPiece> pieces;
     bool first = true;
+    // A line's formats are known at its line break: its pieces wait until then, and the
+    // line is made with its formats in one step.
+    auto flushLine = [&](const DeltaAttributes &line) {
+        const QByteArray lineKey = richTextAttrsKey(line);
+        const auto &[blockFormat, blockCharFormat] = cache.line(line, lineKey);
+        if (first) {
+            c.setBlockFormat(blockFormat);
+            c.setBlockCharFormat(blockCharFormat);
+        } else {
+            c.insertBlock(blockFormat, blockCharFormat);
+        }
+        first = false;
+        richTextEmitPieces(c, pieces, line, lineKey, cache);
+        // The line's operations are known here: reading the document back starts warm.
+        Delta ops;
+        for (const RichTextPiece &p : std::as_const(pieces)) {
+            if (p.op->embed) ops.insertEmbed(*p.op->embed, p.op->attributes);
+            else ops.insert(p.text, p.op->attributes);
+        }
+        ops.insert(QStringLiteral("\n"), line);
+        auto *lineCache = new RichTextLineCache;
+        lineCache->ops = ops.ops();
+        lineCache->valid = true;
+        c.block().setUserData(lineCache);
+        pieces.clear();
+    };
     for (const DeltaOp &op : delta.ops()) {
         if (op.embed) {
             pieces.append({QString(), &op});
@@ -271,20 +306,15 @@ void build(QTextDocument *document, const Delta &delta, const RichTextStyleSet &
         for (;;) {
             const qsizetype nl = text.indexOf(u'\n', start);
             const qsizetype end = nl < 0 ? text.size() : nl;
-            if (end > start) pieces.append({text.mid(start, end - start), &op});
+            if (end > start) pieces.append({start == 0 && nl < 0 ? text : text.mid(start, end - start), &op});
             if (nl < 0) break;
-            if (!first) c.insertBlock();
-            first = false;
-            c.setBlockFormat(blockFormat(op.attributes, styles));
-            c.setBlockCharFormat(charFormat({}, op.attributes, styles));
-            richTextEmitPieces(c, pieces, op.attributes, cache);
-            pieces.clear();
+            flushLine(op.attributes);
             start = nl + 1;
         }
     }
     if (!pieces.isEmpty()) {
         if (!first) c.insertBlock();
-        richTextEmitPieces(c, pieces, {}, cache);
+        richTextEmitPieces(c, pieces, {}, QByteArray(), cache);
     }
     c.endEditBlock();
 }
@@ -333,7 +363,7 @@ void insertOps(QTextCursor &cursor, const QList<DeltaOp> &ops, const RichTextSty
     RichTextFormatCache cache(styles);
     QList<RichTextPiece> pieces;
     auto flushInto = [&](const DeltaAttributes &line) {
-        richTextEmitPieces(cursor, pieces, line, cache);
+        richTextEmitPieces(cursor, pieces, line, richTextAttrsKey(line), cache);
         pieces.clear();
     };
     for (const DeltaOp &op : ops) {

@@ -135,6 +135,9 @@ TEST(DeltaRoundTrip, Table)
         EXPECT_TRUE(controller.load(QString::fromUtf8(c.input)));
         EXPECT_EQ(controller.toJson().toUtf8(), expected);
         EXPECT_EQ(controller.delta(), d);
+        // Read afresh from the document, not from what the build remembered.
+        richtext_doc::invalidate(controller.document(), 0, controller.length());
+        EXPECT_EQ(controller.delta(), d);
         EXPECT_EQ(controller.plainText(), d.plainText());
         EXPECT_EQ(controller.length(), d.length());
         EXPECT_FALSE(controller.canUndo()) << "loading is no undo step";

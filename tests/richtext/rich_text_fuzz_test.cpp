@@ -4,6 +4,7 @@
 
 #include "richtext/delta.h"
 #include "richtext/rich_text_controller.h"
+#include "richtext/rich_text_document.h"
 
 #include <QRandomGenerator>
 
@@ -141,6 +142,9 @@ void fuzzCheck(const QString &text)
     ASSERT_EQ(again->toJson(), written);
     RichTextController controller;
     controller.setDelta(*parsed);
+    ASSERT_EQ(controller.delta(), *parsed) << written.constData() << "\n" << controller.toJson().toStdString();
+    // And read afresh from the document itself.
+    richtext_doc::invalidate(controller.document(), 0, controller.length());
     ASSERT_EQ(controller.delta(), *parsed) << written.constData() << "\n" << controller.toJson().toStdString();
     ASSERT_EQ(controller.plainText(), parsed->plainText());
 }
