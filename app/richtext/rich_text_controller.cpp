@@ -360,7 +360,8 @@ void RichTextController::clearFormat(int index, int length)
     index = clampIndex(index);
     length = std::clamp(length, 0, this->length() - index);
     if (length == 0) {
-        for (const auto &[key, value] : caretAttributes().entries()) format(index, 0, key, std::nullopt);
+        const DeltaAttributes atCaret = caretAttributes();
+        for (const auto &[key, value] : atCaret.entries()) format(index, 0, key, std::nullopt);
     }
     edit([&] {
         const int to = index + length;
