@@ -163,6 +163,8 @@ void BM_DocumentToDelta(benchmark::State &state)
         QTextDocument doc;
         richtext_doc::build(&doc, *d, styles);
         Delta out;
+        // Cold: every line read from the document, none from what the build remembered.
+        richtext_doc::invalidate(&doc, 0, doc.characterCount());
         richBenchSample(wall, cpu, [&] { out = richtext_doc::toDelta(&doc); });
         richBenchSample(jsonWall, jsonCpu, [&] { benchmark::DoNotOptimize(out.toJson().size()); });
         if (!(out == *d)) state.SkipWithError("the document read back differs");

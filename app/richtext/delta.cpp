@@ -639,6 +639,23 @@ void Delta::push(DeltaOp op)
     m_ops.append(std::move(op));
 }
 
+// As push, without copying what merges; a merged run grows geometrically, up to
+// `textHint` characters (reading a whole document back).
+void Delta::push(const DeltaOp &op, qsizetype textHint)
+{
+    if (!op.embed && op.text.isEmpty()) return;
+    if (!op.embed && !m_ops.isEmpty()) {
+        DeltaOp &last = m_ops.last();
+        if (!last.embed && last.attributes == op.attributes) {
+            const qsizetype need = last.text.size() + op.text.size();
+            if (last.text.capacity() < need) last.text.reserve(std::min(std::max(2 * need, qsizetype(64)), std::max(need, textHint)));
+            last.text.append(op.text);
+            return;
+        }
+    }
+    m_ops.append(op);
+}
+
 void Delta::insert(const QString &text, const DeltaAttributes &attributes)
 {
     push(DeltaOp{text, std::nullopt, attributes});

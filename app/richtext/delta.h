@@ -127,6 +127,7 @@ public:
     // Appends with the push rule: text merges into a last text op of equal attributes,
     // empty text is dropped, an embed is always its own op.
     void push(DeltaOp op);
+    void push(const DeltaOp &op, qsizetype textHint);
     void insert(const QString &text, const DeltaAttributes &attributes = {});
     void insertEmbed(const DeltaEmbed &embed, const DeltaAttributes &attributes = {});
     // Adds "\n" unless the last op is text ending in one.

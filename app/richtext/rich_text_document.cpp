@@ -428,6 +428,7 @@ QList<DeltaOp> richTextLineOps(const QTextBlock &block, int from, int to)
 Delta toDelta(const QTextDocument *document)
 {
     Delta out;
+    const qsizetype hint = document->characterCount();
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         auto *cache = static_cast<RichTextLineCache *>(b.userData());
         if (!cache) {
@@ -438,7 +439,7 @@ Delta toDelta(const QTextDocument *document)
             cache->ops = richTextLineOps(b, b.position(), b.position() + b.length());
             cache->valid = true;
         }
-        for (const DeltaOp &op : std::as_const(cache->ops)) out.push(op);
+        for (const DeltaOp &op : std::as_const(cache->ops)) out.push(op, hint);
     }
     return out;
 }
