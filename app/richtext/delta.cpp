@@ -234,16 +234,9 @@ private:
                 if (!readOp(op)) return std::nullopt;
                 delta.push(std::move(op));
                 ++index;
-                skipWs();
-                if (peek() == u',') {
-                    ++m_pos;
-                    continue;
-                }
-                if (peek() == u']') {
-                    ++m_pos;
-                    break;
-                }
-                return syntax(atEnd() ? QStringLiteral("unexpected end") : QStringLiteral("expected , or ]"));
+                bool closed = false;
+                if (!next(u']', &closed)) return std::nullopt;
+                if (closed) break;
             }
         }
         m_op = -1;
@@ -265,13 +258,8 @@ private:
             return false;
         }
         for (;;) {
-            skipWs();
             QString key;
-            if (peek() != u'"') return syntaxFalse(QStringLiteral("expected a key"));
-            if (!string(key)) return false;
-            skipWs();
-            if (peek() != u':') return syntaxFalse(QStringLiteral("expected :"));
-            ++m_pos;
+            if (!memberKey(key)) return false;
             skipWs();
             if (key == u"insert") {
                 if (hasInsert) return failOp(QStringLiteral("insert given twice"));
@@ -302,59 +290,21 @@ private:
                     }
                     return failOp(QStringLiteral("attributes is not an object"));
                 }
-                if (!attributes(op.attributes)) return false;
+                core::Json object;
+                if (!value(object, 3)) return false;
+                for (auto it = object.begin(); it != object.end(); ++it)
+                    op.attributes.set(delta_text::fromJsonString(it.key()), it.value());
             } else if (key == u"retain" || key == u"delete") {
                 return failOp(QStringLiteral("%1 is not allowed in a document").arg(key));
             } else {
                 return failOp(QStringLiteral("unknown key \"%1\"").arg(key));
             }
-            skipWs();
-            if (peek() == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == u'}') {
-                ++m_pos;
-                break;
-            }
-            return syntaxFalse(atEnd() ? QStringLiteral("unexpected end") : QStringLiteral("expected , or }"));
+            bool closed = false;
+            if (!next(u'}', &closed)) return false;
+            if (closed) break;
         }
         if (!hasInsert) return failOp(QStringLiteral("no insert"));
         return true;
-    }
-
-    bool attributes(DeltaAttributes &out)
-    {
-        if (3 > Delta::kMaxDepth) return failOp(QStringLiteral("deeper than 32 levels"));
-        ++m_pos; // {
-        skipWs();
-        if (peek() == u'}') {
-            ++m_pos;
-            return true;
-        }
-        for (;;) {
-            skipWs();
-            QString key;
-            if (peek() != u'"') return syntaxFalse(QStringLiteral("expected a key"));
-            if (!string(key)) return false;
-            skipWs();
-            if (peek() != u':') return syntaxFalse(QStringLiteral("expected :"));
-            ++m_pos;
-            core::Json v;
-            if (!value(v, 4)) return false;
-            if (out.contains(key)) return failOp(QStringLiteral("attribute \"%1\" given twice").arg(key));
-            out.set(key, std::move(v));
-            skipWs();
-            if (peek() == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == u'}') {
-                ++m_pos;
-                return true;
-            }
-            return syntaxFalse(atEnd() ? QStringLiteral("unexpected end") : QStringLiteral("expected , or }"));
-        }
     }
 
     // Any JSON value at nesting level `depth` (the top array is level 1).
@@ -377,11 +327,7 @@ private:
                 skipWs();
                 if (isObject) {
                     QString key;
-                    if (peek() != u'"') return syntaxFalse(QStringLiteral("expected a key"));
-                    if (!string(key)) return false;
-                    skipWs();
-                    if (peek() != u':') return syntaxFalse(QStringLiteral("expected :"));
-                    ++m_pos;
+                    if (!memberKey(key)) return false;
                     core::Json v;
                     if (!value(v, depth + 1)) return false;
                     const std::string k = delta_text::toJsonString(key);
@@ -392,16 +338,9 @@ private:
                     if (!value(v, depth + 1)) return false;
                     out.push_back(std::move(v));
                 }
-                skipWs();
-                if (peek() == u',') {
-                    ++m_pos;
-                    continue;
-                }
-                if (peek() == (isObject ? u'}' : u']')) {
-                    ++m_pos;
-                    return true;
-                }
-                return syntaxFalse(atEnd() ? QStringLiteral("unexpected end") : QStringLiteral("expected , or a close"));
+                bool closed = false;
+                if (!next(isObject ? u'}' : u']', &closed)) return false;
+                if (closed) return true;
             }
         }
         if (c == u'"') {
@@ -541,6 +480,30 @@ private:
             }
         }
         return syntaxFalse(QStringLiteral("unterminated string"));
+    }
+
+    // `"key" :` of an object member.
+    bool memberKey(QString &key)
+    {
+        skipWs();
+        if (peek() != u'"') return syntaxFalse(QStringLiteral("expected a key"));
+        if (!string(key)) return false;
+        skipWs();
+        if (peek() != u':') return syntaxFalse(QStringLiteral("expected :"));
+        ++m_pos;
+        return true;
+    }
+
+    // After a member or an element: a comma (another follows) or the close.
+    bool next(char16_t close, bool *closed)
+    {
+        skipWs();
+        *closed = peek() == close;
+        if (*closed || peek() == u',') {
+            ++m_pos;
+            return true;
+        }
+        return syntaxFalse(atEnd() ? QStringLiteral("unexpected end") : QStringLiteral("expected , or %1").arg(QChar(close)));
     }
 
     void skipWs()

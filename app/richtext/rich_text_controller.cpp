@@ -213,6 +213,34 @@ DeltaAttributes richTextCommon(const DeltaAttributes &a, const DeltaAttributes &
     });
 }
 
+struct RichTextRun {
+    int from, to;
+    QTextCharFormat format;
+};
+
+// The runs of [from, to) in a block that `look` gives a new format (none: left as it is).
+template<typename Look>
+void richTextCollectRuns(const QTextBlock &block, int from, int to, Look &&look, QList<RichTextRun> &out)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const int a = std::max(f.position(), from);
+        const int e = std::min(f.position() + f.length(), to);
+        if (a >= e) continue;
+        if (std::optional<QTextCharFormat> format = look(f.charFormat())) out.append({a, e, *format});
+    }
+}
+
+void richTextApplyRuns(QTextDocument *document, const QList<RichTextRun> &runs)
+{
+    for (const RichTextRun &r : runs) {
+        QTextCursor c(document);
+        c.setPosition(r.from);
+        c.setPosition(r.to, QTextCursor::KeepAnchor);
+        c.setCharFormat(r.format);
+    }
+}
+
 } // namespace
 
 DeltaAttributes RichTextController::selectionAttributes() const
@@ -318,33 +346,21 @@ void RichTextController::format(int index, int length, const QString &key, const
         return;
     }
     edit([&] {
-        struct Range {
-            int from, to;
-            QTextCharFormat format;
-        };
-        QList<Range> ranges;
+        QList<RichTextRun> runs;
         const int to = index + length;
         const QTextBlock last = m_document->findBlock(std::max(index, to - 1));
         for (QTextBlock b = m_document->findBlock(index); b.isValid(); b = b.next()) {
             const DeltaAttributes line = richtext_doc::lineAttributes(b);
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                const int a = std::max(f.position(), index);
-                const int e = std::min(f.position() + f.length(), to);
-                if (a >= e) continue;
-                const QTextCharFormat old = f.charFormat();
+            richTextCollectRuns(b, index, to, [&](const QTextCharFormat &old) -> std::optional<QTextCharFormat> {
                 const DeltaAttributes before = richtext_doc::inlineAttributes(old);
                 const DeltaAttributes after = change(before);
-                if (after == before) continue;
+                if (after == before) return std::nullopt;
                 const std::optional<DeltaEmbed> embed = richtext_doc::embedOf(old);
-                ranges.append({a, e, richtext_doc::charFormat(after, line, m_styles, embed ? &*embed : nullptr)});
-            }
+                return richtext_doc::charFormat(after, line, m_styles, embed ? &*embed : nullptr);
+            }, runs);
             if (b == last) break;
         }
-        for (const Range &r : ranges) {
-            QTextCursor c = cursorFor(r.from, r.to);
-            c.setCharFormat(r.format);
-        }
+        richTextApplyRuns(m_document, runs);
     });
 }
 
@@ -368,29 +384,17 @@ void RichTextController::clearFormat(int index, int length)
         const int lastStart = m_document->findBlock(std::max(index, to - 1)).position();
         for (QTextBlock b = m_document->findBlock(index); b.isValid() && b.position() <= lastStart;) {
             const int pos = b.position();
-            struct Range {
-                int from, to;
-                QTextCharFormat format;
-            };
-            QList<Range> ranges;
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                const int a = std::max(f.position(), index);
-                const int e = std::min(f.position() + f.length(), to);
-                if (a >= e) continue;
-                const QTextCharFormat old = f.charFormat();
-                if (richtext_doc::inlineAttributes(old).isEmpty()) continue;
+            QList<RichTextRun> runs;
+            richTextCollectRuns(b, index, to, [&](const QTextCharFormat &old) -> std::optional<QTextCharFormat> {
+                if (richtext_doc::inlineAttributes(old).isEmpty()) return std::nullopt;
                 const std::optional<DeltaEmbed> embed = richtext_doc::embedOf(old);
-                ranges.append({a, e, richtext_doc::charFormat({}, {}, m_styles, embed ? &*embed : nullptr)});
-            }
-            for (const Range &r : ranges) {
-                QTextCursor c = cursorFor(r.from, r.to);
-                c.setCharFormat(r.format);
-            }
+                return richtext_doc::charFormat({}, {}, m_styles, embed ? &*embed : nullptr);
+            }, runs);
+            richTextApplyRuns(m_document, runs);
             const QTextBlock now = m_document->findBlock(pos);
             if (!richtext_doc::lineAttributes(now).isEmpty())
                 richtext_doc::setLineAttributes(m_document, now, {}, m_styles);
-            else if (!ranges.isEmpty())
+            else if (!runs.isEmpty())
                 richtext_doc::relookBlock(m_document, now, m_styles);
             b = m_document->findBlock(pos).next();
         }

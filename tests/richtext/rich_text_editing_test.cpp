@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 
 using richtexttest::RichTextFixture;
 
@@ -363,4 +365,93 @@ TEST_F(RichTextFixture, EditorServesTheMemoSearchReveal)
     EXPECT_GE(caret.top(), 0);
     EXPECT_LE(caret.bottom(), editor->viewport()->height());
     EXPECT_FALSE(title.selected);
+}
+
+namespace {
+
+// A builder that sizes before any picture, counts clicks, copies as "[图片]" and lays a
+// widget over its embed.
+class CountingImages final : public RichTextEmbedBuilder {
+public:
+    QString key() const override { return QStringLiteral("image"); }
+    QSizeF size(const RichTextEmbedContext &context, double lineWidth) const override
+    {
+        lastLineWidth = lineWidth;
+        return context.embed.valueText().endsWith(u"huge") ? QSizeF(5000, 9000) : QSizeF(200, 100);
+    }
+    void paint(QPainter &p, const QRectF &r, const RichTextEmbedContext &) const override { p.fillRect(r, Qt::gray); }
+    bool click(const RichTextEmbedContext &context, QPointF) override
+    {
+        clicked.append(context.embed.valueText());
+        updateLast = context.update;
+        return true;
+    }
+    QString copyText(const RichTextEmbedContext &) const override { return QStringLiteral("[图片]"); }
+    QWidget *createWidget(const RichTextEmbedContext &context, QWidget *parent) override
+    {
+        if (!context.embed.valueText().endsWith(u"video")) return nullptr;
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("embedWidget"));
+        return w;
+    }
+
+    mutable double lastLineWidth = 0;
+    QStringList clicked;
+    std::function<void()> updateLast;
+};
+
+} // namespace
+
+TEST_F(RichTextFixture, EmbedBuildersSizeClickCopyAndHostWidgets)
+{
+    auto images = std::make_shared<CountingImages>();
+    auto *editor = makeEditor(
+        R"([{"insert":{"image":"memo-image://a"}},{"insert":"\n"},{"insert":{"image":"memo-image://huge"}},{"insert":"\n"},{"insert":{"image":"memo-image://video"}},{"insert":"\nend\n"}])");
+    auto &c = *editor->controller();
+    c.setPadding(QMarginsF(20, 10, 20, 10));
+    c.setEmbedBuilders({images});
+    QCoreApplication::processEvents();
+    editor->viewport()->repaint();
+    // Sized for the line, held to the line width and 4,096 px high.
+    EXPECT_NEAR(images->lastLineWidth, editor->viewport()->width() - 40, 1.0);
+    EXPECT_NEAR(editor->embedRect(0).width(), 200, 1.0);
+    EXPECT_LE(editor->embedRect(2).width(), images->lastLineWidth + 1);
+    EXPECT_LE(editor->embedRect(2).height(), 4096 + 1);
+    // A click goes to the builder; its update lays the line out again without a change notice.
+    int changes = 0;
+    QObject::connect(&c, &RichTextController::contentChanged, [&] { ++changes; });
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->embedRect(0).center().toPoint());
+    EXPECT_EQ(images->clicked, QStringList{QStringLiteral("memo-image://a")});
+    ASSERT_TRUE(images->updateLast);
+    images->updateLast();
+    EXPECT_EQ(changes, 0);
+    // Copy text through the builder.
+    c.setSelection(0, 2);
+    editor->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("[图片]\n"));
+    // The widget stands over its embed's rectangle.
+    editor->viewport()->repaint();
+    auto *w = editor->viewport()->findChild<QWidget *>(QStringLiteral("embedWidget"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), editor->embedRect(4).toAlignedRect());
+    EXPECT_EQ(json(c), std::string(R"([{"insert":{"image":"memo-image://a"}},{"insert":"\n"},{"insert":{"image":"memo-image://huge"}},{"insert":"\n"},{"insert":{"image":"memo-image://video"}},{"insert":"\nend\n"}])"));
+}
+
+TEST_F(RichTextFixture, ViewerTakesItsContentHeight)
+{
+    auto *viewer = makeViewer(R"([{"insert":"一\n二\n三\n"}])");
+    viewer->setMinimumSize(0, 0);
+    viewer->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    viewer->setFixedWidth(400);
+    viewer->setScrollsItself(false);
+    QCoreApplication::processEvents();
+    const double content = viewer->document()->documentLayout()->documentSize().height();
+    EXPECT_NEAR(viewer->height(), content, 2.0);
+    EXPECT_EQ(viewer->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    viewer->controller()->load(QStringLiteral(R"([{"insert":"一\n二\n三\n四\n五\n六\n"}])"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(viewer->height(), content * 1.5);
+    // No caret, but a selection and a copy.
+    EXPECT_TRUE(viewer->isReadOnly());
+    EXPECT_FALSE(viewer->textInteractionFlags() & Qt::TextSelectableByKeyboard);
 }
