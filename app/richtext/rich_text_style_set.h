@@ -21,17 +21,17 @@
 
 // A text look; each unset field leaves what is below it.
 struct RichTextTextStyle {
-    std::optional<QString> family;
-    std::optional<double> size; // logical pixels
-    std::optional<int> weight; // QFont::Weight
-    std::optional<bool> italic;
-    std::optional<bool> underline;
-    std::optional<bool> strike;
-    std::optional<double> lineHeight; // a multiple of the font size (used by blocks)
-    std::optional<double> letterSpacing; // logical pixels
-    std::optional<QColor> color;
-    std::optional<QColor> background;
-    std::optional<QColor> decorationColor;
+    std::optional<QString> family{};
+    std::optional<double> size{}; // logical pixels
+    std::optional<int> weight{}; // QFont::Weight
+    std::optional<bool> italic{};
+    std::optional<bool> underline{};
+    std::optional<bool> strike{};
+    std::optional<double> lineHeight{}; // a multiple of the font size (used by blocks)
+    std::optional<double> letterSpacing{}; // logical pixels
+    std::optional<QColor> color{};
+    std::optional<QColor> background{};
+    std::optional<QColor> decorationColor{};
 
     // The fields of `over` that are set win.
     RichTextTextStyle merged(const RichTextTextStyle &over) const;
@@ -48,10 +48,10 @@ struct RichTextSpacing {
 
 // Painted under the visible blocks of one run of lines of the same kind.
 struct RichTextBlockDecoration {
-    QColor background; // invalid: none
+    QColor background{}; // invalid: none
     double radius = 0;
     double leftBorderWidth = 0;
-    QColor leftBorderColor;
+    QColor leftBorderColor{};
     bool operator==(const RichTextBlockDecoration &) const = default;
 };
 
