@@ -177,6 +177,34 @@ private:
     EditorChangeNotifier::Subscription m_subscription;
 };
 
+// A menu of stored values hung from `anchor`, the current one marked; a choice goes to
+// `choose` with its value.
+DialogHandle showHistoryValueMenu(const std::shared_ptr<ChapterHistoryController> &controller, QWidget *anchor,
+                                  const QString &name, const QList<qint64> &values, qint64 current,
+                                  const std::function<QString(qint64)> &label,
+                                  void (*choose)(const std::shared_ptr<ChapterHistoryController> &, qint64))
+{
+    QStringList items;
+    for (const qint64 value : values) items << label(value);
+    std::optional<int> selected;
+    if (const qsizetype index = values.indexOf(current); index >= 0) selected = int(index);
+    const std::weak_ptr<ChapterHistoryController> weak = controller;
+    return DropdownDialog{.tag = HistoryDialogTags::of(controller.get(), name),
+                          .anchorContext = anchor,
+                          .positionBuilder = historyDropdownPosition(anchor, int(values.size()), 34),
+                          .selectedIndex = selected,
+                          .itemHeight = 34,
+                          .width = 120,
+                          .maxVisibleCount = 6,
+                          .items = items,
+                          .onSelected =
+                              [weak, values, choose](int index) {
+                                  if (auto c = weak.lock(); c && index >= 0 && index < values.size())
+                                      choose(c, values.at(index));
+                              }}
+        .show();
+}
+
 // Runs a confirmed storage change and says "已完成" when it left no error.
 QCoro::Task<> runConfirmedHistoryStorageChange(std::shared_ptr<ChapterHistoryController> controller,
                                                std::function<QCoro::Task<>()> action)
@@ -403,27 +431,10 @@ DialogHandle HistoryStorageDialogs::backupLimit(const std::shared_ptr<ChapterHis
                                                 QWidget *anchor)
 {
     if (!allows(controller.get())) return {};
-    const QList<qint64> &options = BackupPreferences::maxCountOptions();
-    QStringList items;
-    for (const qint64 count : options) items << QString::number(count) + QStringLiteral(" 份");
-    std::optional<int> selected;
-    if (const qsizetype index = options.indexOf(BackupPreferences::maxCount()); index >= 0) selected = int(index);
-    const std::weak_ptr<ChapterHistoryController> weak = controller;
-    return DropdownDialog{.tag = HistoryDialogTags::of(controller.get(), QStringLiteral("backup-limit")),
-                          .anchorContext = anchor,
-                          .positionBuilder = historyDropdownPosition(anchor, int(options.size()), 34),
-                          .selectedIndex = selected,
-                          .itemHeight = 34,
-                          .width = 120,
-                          .maxVisibleCount = 6,
-                          .items = items,
-                          .onSelected =
-                              [weak](int index) {
-                                  const QList<qint64> &values = BackupPreferences::maxCountOptions();
-                                  if (auto c = weak.lock(); c && index >= 0 && index < values.size())
-                                      chooseBackupLimit(c, values.at(index));
-                              }}
-        .show();
+    return showHistoryValueMenu(
+        controller, anchor, QStringLiteral("backup-limit"), BackupPreferences::maxCountOptions(),
+        BackupPreferences::maxCount(), [](qint64 count) { return QString::number(count) + QStringLiteral(" 份"); },
+        &HistoryStorageDialogs::chooseBackupLimit);
 }
 
 void HistoryStorageDialogs::chooseBackupLimit(const std::shared_ptr<ChapterHistoryController> &controller, qint64 count)
@@ -490,27 +501,9 @@ DialogHandle HistoryStorageDialogs::capacity(const std::shared_ptr<ChapterHistor
                                              QWidget *anchor)
 {
     if (!allows(controller.get())) return {};
-    const QList<qint64> &options = ReplayPreferences::maxMiBOptions();
-    QStringList items;
-    for (const qint64 mib : options) items << HistoryFormat::capacity(mib);
-    std::optional<int> selected;
-    if (const qsizetype index = options.indexOf(ReplayPreferences::maxMiB()); index >= 0) selected = int(index);
-    const std::weak_ptr<ChapterHistoryController> weak = controller;
-    return DropdownDialog{.tag = HistoryDialogTags::of(controller.get(), QStringLiteral("capacity")),
-                          .anchorContext = anchor,
-                          .positionBuilder = historyDropdownPosition(anchor, int(options.size()), 34),
-                          .selectedIndex = selected,
-                          .itemHeight = 34,
-                          .width = 120,
-                          .maxVisibleCount = 6,
-                          .items = items,
-                          .onSelected =
-                              [weak](int index) {
-                                  const QList<qint64> &values = ReplayPreferences::maxMiBOptions();
-                                  if (auto c = weak.lock(); c && index >= 0 && index < values.size())
-                                      chooseCapacity(c, values.at(index));
-                              }}
-        .show();
+    return showHistoryValueMenu(controller, anchor, QStringLiteral("capacity"), ReplayPreferences::maxMiBOptions(),
+                                ReplayPreferences::maxMiB(), &HistoryFormat::capacity,
+                                &HistoryStorageDialogs::chooseCapacity);
 }
 
 void HistoryStorageDialogs::chooseCapacity(const std::shared_ptr<ChapterHistoryController> &controller, qint64 mib)
