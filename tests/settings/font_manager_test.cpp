@@ -279,7 +279,8 @@ TEST_F(FontManager, RenamingAnImportedFontKeepsItsFamily)
     ASSERT_TRUE(pump([&] { return ThemeUtil::importFontList().first().fontName.value() == QStringLiteral("霞鹜文楷"); }));
     EXPECT_EQ(ThemeUtil::importFontList().first().fontFamily.value(), family);
     EXPECT_EQ(field(), nullptr);
-    EXPECT_EQ(names(p), QStringList{QStringLiteral("霞鹜文楷")});
+    // The list refreshes when the rename's change notice arrives, after the store.
+    EXPECT_TRUE(pump([&] { return names(p) == QStringList{QStringLiteral("霞鹜文楷")}; })) << names(p).join(u',').toStdString();
     // Escape closes the input without renaming.
     openRename();
     ASSERT_NE(field(), nullptr);
