@@ -4,6 +4,8 @@
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/book_full_search_widget.h"
 #include "utils/theme_util.h"
 
 #include <QLabel>
@@ -129,6 +131,14 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
     m_frameTitle = nullptr;
     if (panel == FeaturePanelType::none) return;
 
+    if (panel == FeaturePanelType::fullSearch && Get::isRegistered<BookFullSearchLogic>()) {
+        auto *search = new BookFullSearchWidget(Get::find<BookFullSearchLogic>(), this);
+        m_frame = search;
+        m_frameTitle = search->titleLabel();
+        m_frame->show();
+        m_handle->raise();
+        return;
+    }
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("RightSidebarPanelFrame"));
     auto *column = new QVBoxLayout(m_frame);
