@@ -1,6 +1,7 @@
 #include "data/search/book_search_loader.h"
 
 #include "data/account/account.h"
+#include "data/local/account_session_source.h"
 #include "data/local/content_visibility_preferences.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
@@ -24,7 +25,7 @@ BookSearchSession::BookSearchSession(qint64 sessionNumber, std::optional<qint64>
 {
     m_state->scoped = true;
     m_state->sessionNumber = sessionNumber;
-    m_state->userId = userId ? userId : Account::instance().userId();
+    m_state->userId = userId ? userId : AccountSessionSource::current().userId();
     std::weak_ptr<State> weak = m_state;
     m_state->tokenInvalid = eventBus.on<TokenInvalidEvent>([weak](const TokenInvalidEvent &) {
         if (auto state = weak.lock()) state->disposed = true;
@@ -41,9 +42,11 @@ bool BookSearchSession::isCurrent() const
     if (!m_state) return true;
     if (m_state->disposed) return false;
     if (!m_state->scoped) return !m_state->isCurrent || m_state->isCurrent();
-    const Account &account = Account::instance();
-    return m_state->userId && account.userId() == m_state->userId
-           && account.sessionGeneration() == m_state->sessionNumber && account.isLogin() && account.sessionReady();
+    const AccountSessionSource &source = AccountSessionSource::current();
+    // The account's own readiness flag, when the account is the source (tests stand in another).
+    const auto *account = dynamic_cast<const Account *>(&source);
+    return m_state->userId && source.userId() == m_state->userId && source.sessionGeneration() == m_state->sessionNumber
+           && source.isLogin() && (!account || account->sessionReady());
 }
 
 void BookSearchSession::dispose()
