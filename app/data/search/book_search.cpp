@@ -119,8 +119,12 @@ QCoro::Task<QList<BookSearchCursor>> BookSearchQuery::readWindow(int source, std
                                                                  std::function<bool()> isCurrent) const
 {
     const TBBase db(m_session);
-    const QString head = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt FROM ") + bookSearchTable(source)
-                         + QStringLiteral(" WHERE deletedAt = 0 AND expunged = 0");
+    // The planner would rather take the (deletedAt, expunged) index and sort every live row
+    // for each window; the partial index walks the order itself and stops at the window.
+    const QString table = bookSearchTable(source);
+    const QString head = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt FROM ") + table
+                         + QStringLiteral(" INDEXED BY idx_") + table
+                         + QStringLiteral("_global_search WHERE deletedAt = 0 AND expunged = 0");
     const QString order = QStringLiteral(" ORDER BY -COALESCE(updatedAt, 0), id LIMIT ?");
     auto toCursors = [source](const core::SqlRows &rows, QList<BookSearchCursor> &out) {
         for (const core::SqlRow &row : rows)
