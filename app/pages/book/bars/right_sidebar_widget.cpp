@@ -6,6 +6,8 @@
 #include "pages/book/bars/right_sidebar_logic.h"
 #include "pages/book/settings/editor_setting_logic.h"
 #include "pages/book/settings/editor_setting_widget.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/book_full_search_widget.h"
 #include "utils/theme_util.h"
 
 #include <QLabel>
@@ -149,6 +151,14 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
         }
     }
 
+    if (panel == FeaturePanelType::fullSearch && Get::isRegistered<BookFullSearchLogic>()) {
+        auto *search = new BookFullSearchWidget(Get::find<BookFullSearchLogic>(), this);
+        m_frame = search;
+        m_frameTitle = search->titleLabel();
+        m_frame->show();
+        m_handle->raise();
+        return;
+    }
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("RightSidebarPanelFrame"));
     auto *column = new QVBoxLayout(m_frame);

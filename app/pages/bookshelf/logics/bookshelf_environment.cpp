@@ -28,7 +28,31 @@ std::function<void(BookEntity)> &bookshelfBookExporterSlot()
     return slot;
 }
 
+std::function<QCoro::Task<>()> &bookshelfGlobalSearchSlot()
+{
+    static std::function<QCoro::Task<>()> slot;
+    return slot;
+}
+
 } // namespace
+
+bool BookshelfEnvironment::canSearchBooks() const
+{
+    return bool(bookshelfGlobalSearchSlot());
+}
+
+QCoro::Task<> BookshelfEnvironment::openGlobalSearch()
+{
+    const std::function<QCoro::Task<>()> opener = bookshelfGlobalSearchSlot();
+    if (!opener) co_return;
+    QCoro::Task<> searching = opener();
+    co_await std::move(searching);
+}
+
+void BookshelfEnvironment::setGlobalSearch(std::function<QCoro::Task<>()> opener)
+{
+    bookshelfGlobalSearchSlot() = std::move(opener);
+}
 
 qint64 BookshelfEnvironment::sessionGeneration() const
 {

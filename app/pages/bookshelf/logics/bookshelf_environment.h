@@ -48,8 +48,10 @@ public:
     // The export dialog on a book (the one the running app installed).
     virtual bool canExportBooks() const;
     virtual void exportBook(BookEntity book);
-    virtual bool canSearchBooks() const { return false; }
-    virtual QCoro::Task<> openGlobalSearch() { co_return; }
+    // The global book search (the one the running app installed): completes when the
+    // dialog, and the editor opened from it, are closed.
+    virtual bool canSearchBooks() const;
+    virtual QCoro::Task<> openGlobalSearch();
 
     // The environment the pages use (the default one until set).
     static std::shared_ptr<BookshelfEnvironment> current();
@@ -63,4 +65,6 @@ public:
     static void setRootNavigation(RootNavigation navigation);
     // The running app's export dialog for a book, set by the main page's owner.
     static void setBookExporter(std::function<void(BookEntity)> exporter);
+    // The running app's global book search, set by the main page's owner.
+    static void setGlobalSearch(std::function<QCoro::Task<>()> opener);
 };
