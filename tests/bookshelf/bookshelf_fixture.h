@@ -79,6 +79,7 @@ public:
 class AnsweringFileDialogs final : public FileDialogService {
 public:
     std::optional<QString> answer;
+    int openAsks = 0;
     QCoro::Task<std::optional<QString>> getSaveLocation(QString, QList<FileTypeGroup>, QString) override
     {
         std::optional<QString> copy = answer;
@@ -86,6 +87,7 @@ public:
     }
     QCoro::Task<std::optional<QString>> openFile(QList<FileTypeGroup>, QString) override
     {
+        ++openAsks;
         std::optional<QString> copy = answer;
         co_return copy;
     }

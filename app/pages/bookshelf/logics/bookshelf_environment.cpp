@@ -1,10 +1,13 @@
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 
+#include "core/async.h"
 #include "core/singletons.h"
 #include "data/account/account.h"
+#include "data/book_io/book_ie_util.h"
 #include "event/app_events.h"
 #include "data/sync/sync_identity_repair_result.h"
 #include "data/sync/sync_util.h"
+#include "widget/hud_util.h"
 
 namespace {
 
@@ -113,6 +116,27 @@ void BookshelfEnvironment::exportBook(BookEntity book)
 void BookshelfEnvironment::setBookExporter(std::function<void(BookEntity)> exporter)
 {
     bookshelfBookExporterSlot() = std::move(exporter);
+}
+
+bool BookshelfEnvironment::canImportBooks() const
+{
+    return true;
+}
+
+QCoro::Task<> BookshelfEnvironment::importBooks()
+{
+    BookImportFeedback feedback;
+    feedback.showLoading = [] {
+        core::spawnDetached(HUDUtil::showLoading(), QStringLiteral("BookshelfEnvironment.importBooks.loading"));
+    };
+    feedback.dismissLoading = [] {
+        core::spawnDetached(HUDUtil::dismiss(), QStringLiteral("BookshelfEnvironment.importBooks.dismiss"));
+    };
+    feedback.showToast = [](const QString &message) {
+        core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("BookshelfEnvironment.importBooks.toast"));
+    };
+    QCoro::Task<> importing = BookIEUtil::showSelectImportBookFileDialog(std::move(feedback));
+    co_await std::move(importing);
 }
 
 QWidget *BookshelfEnvironment::createMemoPage(std::function<void()> onShowBookshelf)

@@ -42,9 +42,10 @@ public:
     // Screens of other subsystems. Null / false: not available in this build.
     // The memo workspace (built once, on the first switch to it).
     virtual QWidget *createMemoPage(std::function<void()> onShowBookshelf);
-    // Book import: completes when the import is over.
-    virtual bool canImportBooks() const { return false; }
-    virtual QCoro::Task<> importBooks() { co_return; }
+    // Book import (BookIEUtil's open dialog, then the import with the dialog layer's
+    // loading indicator and toasts): completes when the import is over.
+    virtual bool canImportBooks() const;
+    virtual QCoro::Task<> importBooks();
     // The export dialog on a book (the one the running app installed).
     virtual bool canExportBooks() const;
     virtual void exportBook(BookEntity book);
