@@ -11,6 +11,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,7 +117,7 @@ void FocusableSegmentOption::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = m_selected ? m_look.selectedFill : (isHovered() ? m_look.hoverFill : QColor(Qt::transparent));
     QColor border = isFocused() ? QColor::fromRgba(kFocusBorder) : (m_selected ? m_look.selectedBorder : QColor());
-    p.setPen(border.isValid() ? QPen(border, 1) : Qt::NoPen);
+    p.setPen(border.isValid() ? QPen(border, 1) : QPen(Qt::NoPen));
     p.setBrush(fill);
     p.drawRoundedRect(box, 6, 6);
 
@@ -155,7 +156,7 @@ void FocusableFooterAction::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(isFocused() ? QPen(QColor::fromRgba(kFocusBorder), 1) : Qt::NoPen);
+    p.setPen(isFocused() ? QPen(QColor::fromRgba(kFocusBorder), 1) : QPen(Qt::NoPen));
     p.setBrush(isHovered() && isActionEnabled() ? m_hoverFill : QColor(Qt::transparent));
     p.drawRoundedRect(box, 5, 5);
     p.setFont(ThemeUtil::uiFont(12));

@@ -18,8 +18,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EditorConfigLogic;
+class QPainter;
 class QScrollArea;
 class QVBoxLayout;
 
