@@ -140,7 +140,9 @@ TEST(EditorCursorRules, ChoicesResolveToCaretProperties)
         SCOPED_TRACE(c.text);
         const auto parsed = parseCustomColor(QString::fromLatin1(c.text));
         ASSERT_EQ(parsed.has_value(), c.argb.has_value());
-        if (parsed) EXPECT_EQ(parsed->rgba(), *c.argb);
+        if (parsed) {
+            EXPECT_EQ(parsed->rgba(), *c.argb);
+        }
     }
     for (const auto value : strokes()) EXPECT_EQ(fromStorage<EditorCursorStroke>(storageName(value)), value);
     for (const auto value : heightScales()) EXPECT_EQ(fromStorage<EditorCursorHeightScale>(storageName(value)), value);
