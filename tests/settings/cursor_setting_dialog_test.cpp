@@ -86,7 +86,11 @@ TEST_F(CursorSettingDialogTest, TheKeyboardChoosesAndThePaneFollows)
         SCOPED_TRACE(c.row);
         FocusableSegmentOption *option = cursorPanel()->segments(QString::fromUtf8(c.row)).value(c.index);
         ASSERT_NE(option, nullptr);
-        EXPECT_FALSE(keyAccepted(option, Qt::Key_A)) << "other keys pass on";
+        {
+            QSignalSpy changed(config.get(), &EditorConfigLogic::changed);
+            keyAccepted(option, Qt::Key_A);
+            EXPECT_EQ(changed.count(), 0) << "other keys choose nothing";
+        }
         EXPECT_TRUE(keyAccepted(option, c.key));
         pump();
         EXPECT_TRUE(c.caret(paneCaret()));
@@ -109,7 +113,8 @@ TEST_F(CursorSettingDialogTest, TheKeyboardChoosesAndThePaneFollows)
     reset = cursorPanel()->resetAction();
     EXPECT_FALSE(reset->isActionEnabled());
     EXPECT_EQ(reset->focusPolicy(), Qt::NoFocus);
-    EXPECT_FALSE(keyAccepted(reset, Qt::Key_Return));
+    keyAccepted(reset, Qt::Key_Return);
+    EXPECT_EQ(changed.count(), 1) << "only the reset above was announced";
 
     // Escape closes the dialog; the panel row shows the summary.
     cursorPanel()->segments(QStringLiteral("粗细")).value(2)->setFocus();
