@@ -356,7 +356,9 @@ EditorCursorSettingPanel::EditorCursorSettingPanel(std::shared_ptr<EditorConfigL
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The card shows through: neither the viewport nor the rebuilt content paints.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                           "{ background: transparent; }"));
     column->addWidget(m_scroll, 1);
     rebuild();
 
