@@ -341,6 +341,7 @@ void EditorConfigLogic::load()
     // 5.
     loadFontKeys();
     // 6.
+    loadEditorCursorConfig();
     runGroupLoad(ConfigGroup::cursor);
     // 7.
     loadLayoutKeys();

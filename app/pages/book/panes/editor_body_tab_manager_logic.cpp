@@ -13,6 +13,7 @@
 #include "pages/book/editor_stand_ins.h"
 #include "pages/book/editor/editor_text_settings.h"
 #include "utils/log_util.h"
+#include "utils/motion_preferences.h"
 #include "utils/state_error.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
@@ -58,6 +59,17 @@ EditorTextSettings paneTextSettingsFrom(const EditorConfigLogic &config)
     settings.bottomMarginIndex = config.bottomMarginIndex();
     settings.isAdaptiveEditorScroll = config.isAdaptiveEditorScroll();
     settings.characterHighlightModeIndex = config.characterHighlightModeIndex();
+    settings.caret.color = config.editorCursorColor();
+    settings.caret.width = config.editorCursorWidth();
+    settings.caret.heightScale = editor_cursor::heightFactor(config.editorCursorHeightScale());
+    settings.caret.radius = config.editorCursorRadius();
+    if (!settings.caret.radius) settings.caret.radius = editor_cursor::systemCornerRadius();
+    switch (config.editorCursorBlink()) {
+    case EditorCursorBlink::system: settings.caret.blink = EditorCaretSettings::Blink::system; break;
+    case EditorCursorBlink::fade: settings.caret.blink = EditorCaretSettings::Blink::fade; break;
+    case EditorCursorBlink::step: settings.caret.blink = EditorCaretSettings::Blink::step; break;
+    }
+    settings.disableAnimations = MotionPreferences::disableAnimations();
     return settings;
 }
 

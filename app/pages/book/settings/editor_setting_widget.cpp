@@ -6,6 +6,7 @@
 #include "pages/book/appearance/editor_background_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/settings/editor_cursor_setting_dialog.h"
 #include "pages/book/settings/editor_setting_logic.h"
 #include "pages/book/settings/font_manage_dialog.h"
 #include "pages/book/settings/settings_row_controls.h"
@@ -266,8 +267,7 @@ void EditorSettingWidget::buildFont(Rows &rows)
     arrowRow(rows, QStringLiteral("字体管理"), EditorSettingLogic::fontDetailText(), [this] { openFontManager(); });
     dropdownRow(rows, QStringLiteral("字体大小"), EditorSettingLogic::fontSizeOptions(), config->fontSizeIndex(), 100,
                 [config](int i) { config->setFontSizeIndex(i); });
-    arrowRow(rows, QStringLiteral("光标设置"), QString(),
-             [] { settingToast(EditorSettingLogic::unavailableText()); });
+    arrowRow(rows, QStringLiteral("光标设置"), config->editorCursorSummary(), [] { EditorCursorSettingDialog().show(); });
     dropdownRow(rows, QStringLiteral("行间距设置"), EditorSettingLogic::spacingOptions(), config->rowSpacingIndex(), 100,
                 [config](int i) { config->setRowSpacingIndex(i); });
     dropdownRow(rows, QStringLiteral("字间距设置"), EditorSettingLogic::spacingOptions(), config->wordSpacingIndex(), 100,
