@@ -4,6 +4,7 @@
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/main/main_page.h"
+#include "pages/memo/memo_page.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 #include "pages/book/highlights/foreshadow_highlight_controller.h"
 #include "pages/book/book_editor_logic.h"
@@ -219,6 +220,8 @@ void RootApp::installRootNavigation()
     BookshelfEnvironment::setRootNavigation(std::move(navigation));
     BookshelfEnvironment::setBookExporter(
         [](BookEntity book) { ExportBookDialog{.mode = ExportMode::book, .book = std::move(book)}.show(); });
+    BookshelfEnvironment::setMemoPageFactory(
+        [](std::function<void()> onShowBookshelf) -> QWidget * { return new MemoPage(std::move(onShowBookshelf)); });
 }
 
 } // namespace appmain

@@ -28,6 +28,12 @@ std::function<void(BookEntity)> &bookshelfBookExporterSlot()
     return slot;
 }
 
+BookshelfEnvironment::MemoPageFactory &bookshelfMemoPageFactorySlot()
+{
+    static BookshelfEnvironment::MemoPageFactory slot;
+    return slot;
+}
+
 } // namespace
 
 qint64 BookshelfEnvironment::sessionGeneration() const
@@ -93,8 +99,13 @@ void BookshelfEnvironment::setBookExporter(std::function<void(BookEntity)> expor
 
 QWidget *BookshelfEnvironment::createMemoPage(std::function<void()> onShowBookshelf)
 {
-    Q_UNUSED(onShowBookshelf);
-    return nullptr;
+    const MemoPageFactory &factory = bookshelfMemoPageFactorySlot();
+    return factory ? factory(std::move(onShowBookshelf)) : nullptr;
+}
+
+void BookshelfEnvironment::setMemoPageFactory(MemoPageFactory factory)
+{
+    bookshelfMemoPageFactorySlot() = std::move(factory);
 }
 
 std::shared_ptr<BookshelfEnvironment> BookshelfEnvironment::current()

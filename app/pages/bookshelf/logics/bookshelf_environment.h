@@ -63,4 +63,7 @@ public:
     static void setRootNavigation(RootNavigation navigation);
     // The running app's export dialog for a book, set by the main page's owner.
     static void setBookExporter(std::function<void(BookEntity)> exporter);
+    // The running app's memo workspace, set by the main page's owner.
+    using MemoPageFactory = std::function<QWidget *(std::function<void()> onShowBookshelf)>;
+    static void setMemoPageFactory(MemoPageFactory factory);
 };
