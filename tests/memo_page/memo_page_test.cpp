@@ -10,6 +10,8 @@
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
 #include "data/memo/memo_image_reference_util.h"
+#include "event/app_events.h"
+#include "event/event_bus.h"
 #include "pages/bookshelf/bookshelf_container_page.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/memo/memo_page.h"
@@ -17,6 +19,7 @@
 #include "richtext/rich_text_view.h"
 #include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
+#include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
@@ -247,6 +250,44 @@ TEST_F(MemoPageTest, AFailedSaveKeepsTheNoteOpenAndToastsOnce)
     EXPECT_EQ(stored(QStringLiteral("a")).title, QStringLiteral("甲x"));
 }
 
+TEST_F(MemoPageTest, SyncAndAccountChangesReachTheOpenNote)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    seed(QStringLiteral("b"), QStringLiteral("乙"), textBody(QStringLiteral("正文")), 90);
+    showPage();
+    open(QStringLiteral("a"));
+
+    // Another client moved the open note to a group: the next save keeps that group.
+    exec(QStringLiteral("UPDATE memo_note SET groupId='g2' WHERE id='a'"));
+    eventBus.fire(MemoDataChangedEvent{});
+    pump();
+    typeTitle(QStringLiteral("x"));
+    pump();
+    EXPECT_EQ(stored(QStringLiteral("a")).groupId, QStringLiteral("g2"));
+    EXPECT_EQ(stored(QStringLiteral("a")).title, QStringLiteral("甲x"));
+
+    // Another client rewrote the unedited open note: the editor shows its text.
+    exec(QStringLiteral("UPDATE memo_note SET title='甲改' WHERE id='a'"));
+    eventBus.fire(MemoDataChangedEvent{});
+    pump();
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲改"));
+
+    // Trashed elsewhere: the editor closes and the note leaves the list.
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='a'"));
+    eventBus.fire(MemoDataChangedEvent{});
+    pump();
+    EXPECT_FALSE(page->state().current.has_value());
+    EXPECT_EQ(page->noteList()->count(), 1);
+
+    // Another account: the open note closes and the list is read again.
+    open(QStringLiteral("b"));
+    seed(QStringLiteral("c"), QStringLiteral("丙"), textBody(QStringLiteral("正文")), 80);
+    eventBus.fire(AccountSessionChangedEvent{7});
+    pump();
+    EXPECT_FALSE(page->state().current.has_value());
+    EXPECT_EQ(page->noteList()->count(), 2);
+}
+
 TEST_F(MemoPageTest, AnImageOnlyNoteStoresTheImageText)
 {
     seed(QStringLiteral("a"), QString(), QString(), 100);
@@ -294,6 +335,36 @@ TEST_F(MemoPageTest, TheMemoTabShowsThePage)
     EXPECT_NE(dynamic_cast<MemoPage *>(container->workspace()->memoPage()), nullptr);
     EXPECT_TRUE(container->workspace()->memoPage()->isVisible());
     BookshelfEnvironment::setMemoPageFactory({});
+}
+
+// Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png.
+TEST_F(MemoPageTest, Screens)
+{
+    core::Json withImage = core::Json::array();
+    withImage.push_back(core::Json{{"insert", "周末去看海，带上相机。\n"}});
+    withImage.push_back(core::Json{{"insert", core::Json{{"image", "memo-image://shot-asset"}}}});
+    withImage.push_back(core::Json{{"insert", "\n记得买胶卷\n"}});
+    seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(withImage.dump()), 300);
+    seed(QStringLiteral("bad"), QStringLiteral("旧设备上的笔记"), QStringLiteral(R"({"ops": [ 第一段文字)"), 200);
+    seed(QStringLiteral("plain"), QString(), textBody(QStringLiteral("没有标题的一条备忘录，用正文开头代替标题")), 100);
+    for (bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        delete page;
+        showPage();
+        const auto shoot = [&](const QString &name) {
+            pump();
+            const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+            QDir().mkpath(dir);
+            window->grab().toImage().save(dir + QStringLiteral("/memo_") + name + QLatin1Char('_') + suffix +
+                                          QStringLiteral(".png"));
+        };
+        shoot(QStringLiteral("no_note"));
+        open(QStringLiteral("img"));
+        shoot(QStringLiteral("image"));
+        open(QStringLiteral("bad"));
+        shoot(QStringLiteral("unreadable"));
+    }
 }
 
 } // namespace

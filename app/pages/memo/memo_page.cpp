@@ -5,6 +5,7 @@
 #include "data/local/writer_session.h"
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
+#include "event/app_events.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "platform/file_dialog_service.h"
 #include "richtext/rich_text_controller.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -123,6 +125,12 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent)
     connect(m_imageButton, &QPushButton::clicked, this,
             [this] { core::spawnDetached(pickImage(), QStringLiteral("MemoPage.pickImage")); });
 
+    m_memoChanged = eventBus.on<MemoDataChangedEvent>([self](const MemoDataChangedEvent &) {
+        if (self) core::spawnDetached(self->refreshAfterMemoSync(), QStringLiteral("MemoPage.sync"));
+    });
+    m_accountChanged = eventBus.on<AccountSessionChangedEvent>([self](const AccountSessionChangedEvent &) {
+        if (self) core::spawnDetached(self->handleAccountChanged(), QStringLiteral("MemoPage.account"));
+    });
     PendingSaveUtil::registerSave(this, [self]() -> QCoro::Task<> {
         if (self) co_await self->m_saver.savePending();
     });
@@ -132,6 +140,11 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent)
 MemoPage::~MemoPage()
 {
     PendingSaveUtil::unregister(this);
+}
+
+void MemoPage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), ThemeUtil::containerColor());
 }
 
 QCoro::Task<> MemoPage::loadData()
@@ -293,6 +306,40 @@ QCoro::Task<> MemoPage::pickImage()
     embed.type = QStringLiteral("image");
     embed.value = core::Json(MemoImageReferenceUtil::imageValue(asset.id).toStdString());
     m_controller->insertBlockEmbed(m_controller->selection().start(), embed);
+}
+
+QCoro::Task<> MemoPage::refreshAfterMemoSync()
+{
+    QPointer<MemoPage> self(this);
+    co_await loadData();
+    if (!self || !m_state.current) co_return;
+    const QString id = m_state.current->id;
+    const qint64 ticket = m_selection;
+    std::optional<MemoNoteEntity> found = co_await TBMemoNote(WriterSession::capture()).findMemoNote(id);
+    if (!self || ticket != m_selection || !m_state.current || m_state.current->id != id) co_return;
+    if (!found || found->isDeleted()) {
+        clearCurrentNoteEditor();
+        rebuildList();
+        co_return;
+    }
+    const bool edited = m_state.differs(m_title->text(), m_controller->toJson());
+    const bool textChanged = found->title != m_state.current->title || found->contentDelta != m_state.current->contentDelta;
+    if (!edited && textChanged) {
+        loadNoteIntoEditor(*found);
+        co_return;
+    }
+    // Keep the editor's text and its baseline; take everything else as stored.
+    m_state.current = *found;
+    m_state.current->title = m_state.baselineTitle;
+}
+
+QCoro::Task<> MemoPage::handleAccountChanged()
+{
+    ++m_selection;
+    clearCurrentNoteEditor();
+    m_state.notes.clear();
+    rebuildList();
+    co_await loadData();
 }
 
 void MemoPage::reportSaveFailure()

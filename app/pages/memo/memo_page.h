@@ -11,6 +11,7 @@
 
 #include "pages/memo/memo_page_state.h"
 #include "pages/memo/memo_save_coordinator.h"
+#include "event/event_bus.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -41,6 +42,13 @@ public:
     QCoro::Task<> createNote();
     // Saves what the editor holds; a failure reaches the caller (and is toasted once).
     QCoro::Task<> flushMemoBeforeTransition();
+    // Another client's changes arrived: the list is read again and the open note takes
+    // the stored group, pin and sync fields (and its text, unless the author has unsaved
+    // edits); a note trashed or removed meanwhile is closed.
+    QCoro::Task<> refreshAfterMemoSync();
+    // Another account (or none): the open note is closed unsaved (its owner's saves ran
+    // before the switch) and the list read again.
+    QCoro::Task<> handleAccountChanged();
     // Chooses a picture and embeds it on a line of its own at the caret.
     QCoro::Task<> pickImage();
 
@@ -49,6 +57,9 @@ public:
     QLineEdit *titleField() const { return m_title; }
     RichTextEditor *editor() const { return m_editor; }
     RichTextController *controller() const { return m_controller; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void handleMemoChanged();
@@ -68,6 +79,8 @@ private:
     QListWidget *m_list = nullptr;
     QStackedLayout *m_right = nullptr;
     QLabel *m_empty = nullptr;
+    EventSubscription m_memoChanged;
+    EventSubscription m_accountChanged;
     QWidget *m_editorPane = nullptr;
     QLineEdit *m_title = nullptr;
     QPushButton *m_imageButton = nullptr;
