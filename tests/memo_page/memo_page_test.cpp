@@ -166,6 +166,8 @@ TEST_F(MemoPageTest, TypingWritesOnceAndTypingThenDeletingAtMostTwice)
     EXPECT_EQ(typed.title, QStringLiteral("甲x"));
     EXPECT_EQ(typed.dirty, 1);
     EXPECT_EQ(typed.plainText, QStringLiteral("正文"));
+    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("a"))
+        << "the edited note is listed first";
 
     open(QStringLiteral("b"));
     typeTitle(QStringLiteral("y"));
@@ -173,8 +175,6 @@ TEST_F(MemoPageTest, TypingWritesOnceAndTypingThenDeletingAtMostTwice)
     open(QStringLiteral("a"));
     EXPECT_LE(writes(QStringLiteral("b")), 2);
     EXPECT_EQ(stored(QStringLiteral("b")).title, QStringLiteral("乙"));
-    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("a"))
-        << "the edited note moved up";
 }
 
 TEST_F(MemoPageTest, OpeningAndLeavingANoteWritesNothing)
@@ -234,6 +234,7 @@ TEST_F(MemoPageTest, AFailedSaveKeepsTheNoteOpenAndToastsOnce)
     core::spawnDetached(page->selectNote(QStringLiteral("b")), QStringLiteral("test"));
     pump();
     core::spawnDetached(page->selectNote(QStringLiteral("b")), QStringLiteral("test"));
+    pump([&] { return toasts.contains(QStringLiteral("备忘录保存失败，请重试")); });
     pump();
     EXPECT_EQ(page->state().current->id, QStringLiteral("a"));
     EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲x")) << "nothing the author typed is dropped";
@@ -260,22 +261,22 @@ TEST_F(MemoPageTest, SyncAndAccountChangesReachTheOpenNote)
     // Another client moved the open note to a group: the next save keeps that group.
     exec(QStringLiteral("UPDATE memo_note SET groupId='g2' WHERE id='a'"));
     eventBus.fire(MemoDataChangedEvent{});
-    pump();
+    ASSERT_TRUE(pump([&] { return page->state().current->groupId == QLatin1String("g2"); }));
     typeTitle(QStringLiteral("x"));
-    pump();
+    pump([&] { return writes(QStringLiteral("a")) == 1; });
     EXPECT_EQ(stored(QStringLiteral("a")).groupId, QStringLiteral("g2"));
     EXPECT_EQ(stored(QStringLiteral("a")).title, QStringLiteral("甲x"));
 
     // Another client rewrote the unedited open note: the editor shows its text.
     exec(QStringLiteral("UPDATE memo_note SET title='甲改' WHERE id='a'"));
     eventBus.fire(MemoDataChangedEvent{});
-    pump();
+    pump([&] { return page->titleField()->text() == QStringLiteral("甲改"); });
     EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲改"));
 
     // Trashed elsewhere: the editor closes and the note leaves the list.
     exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='a'"));
     eventBus.fire(MemoDataChangedEvent{});
-    pump();
+    pump([&] { return !page->state().current && page->noteList()->count() == 1; });
     EXPECT_FALSE(page->state().current.has_value());
     EXPECT_EQ(page->noteList()->count(), 1);
 
@@ -283,7 +284,7 @@ TEST_F(MemoPageTest, SyncAndAccountChangesReachTheOpenNote)
     open(QStringLiteral("b"));
     seed(QStringLiteral("c"), QStringLiteral("丙"), textBody(QStringLiteral("正文")), 80);
     eventBus.fire(AccountSessionChangedEvent{7});
-    pump();
+    pump([&] { return !page->state().current && page->noteList()->count() == 2; });
     EXPECT_FALSE(page->state().current.has_value());
     EXPECT_EQ(page->noteList()->count(), 2);
 }

@@ -36,6 +36,13 @@ QString memoListItemText(const MemoNoteEntity &note)
     return preview.isEmpty() ? note.displayTitle() : note.displayTitle() + QLatin1Char('\n') + preview;
 }
 
+QList<FileTypeGroup> memoImageFileGroups()
+{
+    return {FileTypeGroup{QStringLiteral("images"), {QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                                     QStringLiteral("png"), QStringLiteral("gif"),
+                                                     QStringLiteral("webp")}}};
+}
+
 } // namespace
 
 MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent)
@@ -285,10 +292,8 @@ QCoro::Task<> MemoPage::pickImage()
     const QString noteId = m_state.current->id;
     std::optional<QString> chosen;
     try {
-        chosen = co_await FileDialogService::instance().openFile(
-            {FileTypeGroup{QStringLiteral("images"), {QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                                      QStringLiteral("png"), QStringLiteral("gif"),
-                                                      QStringLiteral("webp")}}});
+        QCoro::Task<std::optional<QString>> choose = FileDialogService::instance().openFile(memoImageFileGroups());
+        chosen = co_await std::move(choose);
     } catch (const std::exception &) {
         if (self) toast(QStringLiteral("图片选择失败，请重新选择"));
         co_return;
