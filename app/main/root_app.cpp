@@ -6,6 +6,7 @@
 #include "pages/bookshelf/search/book_global_search_dialog.h"
 #include "data/account/account.h"
 #include "pages/main/main_page.h"
+#include "pages/memo/memo_page.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 #include "pages/book/highlights/foreshadow_highlight_controller.h"
 #include "pages/book/book_editor_logic.h"
@@ -254,6 +255,8 @@ void RootApp::installRootNavigation()
     BookshelfEnvironment::setBookExporter(
         [](BookEntity book) { ExportBookDialog{.mode = ExportMode::book, .book = std::move(book)}.show(); });
     BookshelfEnvironment::setGlobalSearch([] { return rootOpenGlobalSearch(); });
+    BookshelfEnvironment::setMemoPageFactory(
+        [](std::function<void()> onShowBookshelf) -> QWidget * { return new MemoPage(std::move(onShowBookshelf)); });
 }
 
 } // namespace appmain

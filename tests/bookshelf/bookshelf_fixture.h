@@ -62,6 +62,8 @@ public:
     }
     void unregisterIdentityRepair(QObject *) override { repairHandler = nullptr; }
     QString currentRootRoute() const override { return route; }
+    // A blank workspace: the desk's tests look at the switching, not at the notes.
+    QWidget *createMemoPage(std::function<void()>) override { return new QWidget; }
     QCoro::Task<> openEditor(BookEntity book) override
     {
         openedBooks << book.id.value();

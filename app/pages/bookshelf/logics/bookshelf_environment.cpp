@@ -37,6 +37,12 @@ std::function<QCoro::Task<>()> &bookshelfGlobalSearchSlot()
     return slot;
 }
 
+BookshelfEnvironment::MemoPageFactory &bookshelfMemoPageFactorySlot()
+{
+    static BookshelfEnvironment::MemoPageFactory slot;
+    return slot;
+}
+
 } // namespace
 
 bool BookshelfEnvironment::canSearchBooks() const
@@ -141,8 +147,13 @@ QCoro::Task<> BookshelfEnvironment::importBooks()
 
 QWidget *BookshelfEnvironment::createMemoPage(std::function<void()> onShowBookshelf)
 {
-    Q_UNUSED(onShowBookshelf);
-    return nullptr;
+    const MemoPageFactory &factory = bookshelfMemoPageFactorySlot();
+    return factory ? factory(std::move(onShowBookshelf)) : nullptr;
+}
+
+void BookshelfEnvironment::setMemoPageFactory(MemoPageFactory factory)
+{
+    bookshelfMemoPageFactorySlot() = std::move(factory);
 }
 
 std::shared_ptr<BookshelfEnvironment> BookshelfEnvironment::current()

@@ -68,4 +68,7 @@ public:
     static void setBookExporter(std::function<void(BookEntity)> exporter);
     // The running app's global book search, set by the main page's owner.
     static void setGlobalSearch(std::function<QCoro::Task<>()> opener);
+    // The running app's memo workspace, set by the main page's owner.
+    using MemoPageFactory = std::function<QWidget *(std::function<void()> onShowBookshelf)>;
+    static void setMemoPageFactory(MemoPageFactory factory);
 };
