@@ -55,7 +55,8 @@ inline QByteArray contentTypesXml()
 inline const char *const kWordNamespaces =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
     "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
-    "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
 
 inline QByteArray documentXml(const QString &body)
 {

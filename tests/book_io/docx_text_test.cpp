@@ -193,15 +193,21 @@ TEST(DocxText, LinesBreaksAndWhatGivesNoText)
       + QStringLiteral("<w:r><v:textbox><w:txbxContent>") + para(QStringLiteral("更深")) + QStringLiteral("</w:txbxContent></v:textbox></w:r></w:p>"));
     const QString anchorWithText = QStringLiteral("<w:p>") + run(QStringLiteral("前")) + box + run(QStringLiteral("后")) + QStringLiteral("</w:p>");
     const QString emptyAnchor = QStringLiteral("<w:p>") + box + QStringLiteral("</w:p>");
+    // A text box Word wrote twice, as a drawing and as a copy for older readers: one line.
+    const QString twice = QStringLiteral("<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wps:wsp><wps:txbx><w:txbxContent>")
+                          + para(QStringLiteral("只一次"))
+                          + QStringLiteral("</w:txbxContent></wps:txbx></wps:wsp></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent>")
+                          + para(QStringLiteral("只一次"))
+                          + QStringLiteral("</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>");
     const QString empty = QStringLiteral("<w:p/>");
 
     const QString body = heading + blankHeading + emptyHeading + tracked + field + inline_ + table + anchorWithText
-                         + emptyAnchor + empty + para(QStringLiteral("  缩进和  空格  "));
+                         + emptyAnchor + twice + empty + para(QStringLiteral("  缩进和  空格  "));
     const QStringList expected = {
         kHeadingMark + QStringLiteral("第一章"), QStringLiteral("风起"), QStringLiteral("   "), QString(),
         QStringLiteral("留下加上的"), QStringLiteral("第3页"), QStringLiteral("\t甲"), QStringLiteral("乙\u2011丙\u00AD丁"), QStringLiteral("格一"), QStringLiteral("格二"), QStringLiteral("前后"),
         QStringLiteral("框内一"), QStringLiteral("框内二"), QStringLiteral("更深"), QStringLiteral("框内一"),
-        QStringLiteral("框内二"), QStringLiteral("更深"), QString(), QStringLiteral("  缩进和  空格  "),
+        QStringLiteral("框内二"), QStringLiteral("更深"), QStringLiteral("只一次"), QString(), QStringLiteral("  缩进和  空格  "),
     };
     const QByteArray bytes = docx(body);
     EXPECT_EQ(marked(bytes).split(u'\n'), expected);

@@ -136,6 +136,13 @@ public:
     void startElement(QByteArrayView local, const DocxXmlTag &tag)
     {
         ++m_depth;
+        // Word writes a text box twice: the drawing its own version reads ("Choice") and a
+        // copy for older readers ("Fallback"). Reading both would import every line twice.
+        if (m_fallbackDepth >= 0) return;
+        if (docxNameIs(local, "Fallback")) {
+            m_fallbackDepth = m_depth;
+            return;
+        }
         if (docxNameIs(local, "p")) {
             for (DocxOpenParagraph &open : m_open) open.containsParagraph = true;
             if (!m_sawParagraph) {
@@ -194,6 +201,11 @@ public:
 
     void endElement()
     {
+        if (m_fallbackDepth >= 0) {
+            if (m_depth == m_fallbackDepth) m_fallbackDepth = -1;
+            --m_depth;
+            return;
+        }
         if (!m_open.isEmpty()) {
             DocxOpenParagraph &p = m_open.last();
             if (m_depth == p.depth) {
@@ -212,6 +224,7 @@ public:
 
     bool wantsText() const
     {
+        if (m_fallbackDepth >= 0) return false;
         if (!m_open.isEmpty()) return m_open.last().textDepth >= 0;
         return m_looseDepth >= 0;
     }
@@ -270,6 +283,8 @@ private:
     bool m_sawParagraph = false;
     QString m_looseText;
     qint64 m_looseDepth = -1;
+    // Inside a "Fallback" copy: everything in it is skipped.
+    qint64 m_fallbackDepth = -1;
     QString m_out;
     qint64 m_written = 0;
 };
