@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -132,15 +133,18 @@ void EditorBodyTabManagerLogic::onClose()
 {
     if (m_closed) return;
     m_closed = true;
+    // The page is being torn down: its views hear nothing more (a refresh now would ask
+    // the page's owner questions whose answers may be gone), and nobody finds a pane
+    // through the manager while the panes close one after another.
+    m_changes.dispose();
     m_configContext.reset();
     m_foreshadowSubscription.cancel();
     m_syncSubscription.cancel();
-    const QList<EditorPaneSession> panes = m_panes;
-    for (const EditorPaneSession &pane : panes) deletePaneControllers(pane.id);
-    m_panes.clear();
+    const QList<EditorPaneSession> panes = std::exchange(m_panes, {});
+    m_activePaneId.clear();
     m_pendingChapterPanes.clear();
     m_closingPaneIds.clear();
-    notify();
+    for (const EditorPaneSession &pane : panes) deletePaneControllers(pane.id);
 }
 
 void EditorBodyTabManagerLogic::applyConfiguration()
