@@ -8,8 +8,7 @@
 // between two batches' success events, so it also holds that page's request and its
 // conflict preparation: an upper bound). Counters "copies" (10) and "requests".
 
-#include "bench_support.h"
-#include "sync_neighbours_double.h"
+#include "memo_sync_bench_world.h"
 
 #include "fake_service/fake_service.h"
 #include "fake_service/fake_sync_records.h"
@@ -58,81 +57,26 @@ std::string memoPullDocument(int i)
     return ops.dump();
 }
 
-// The fake service in a thread of its own, with the cloud's images and notes.
-class MemoPullServiceThread : public QThread {
-public:
-    void run() override
-    {
-        fake::Service service;
-        fake::SyncUsnCounter usn;
-        fake::SyncRecords records(service, usn);
-        for (int i = 0; i < kMemoPullConflicts; ++i)
-            records.put(kMemoPullUser, QStringLiteral("memoAsset"),
-                        {{"id", "image-" + std::to_string(i)}, {"noteId", memoPullNoteId(i).toStdString()},
-                         {"qiniuKey", "memo/key-" + std::to_string(i)}, {"mimeType", "image/png"}, {"sizeBytes", 10},
-                         {"sha256", ""}, {"width", 1}, {"height", 1}, {"status", 1}, {"dirty", 0}, {"expunged", 0},
-                         {"createdAt", 1}, {"updatedAt", 1}, {"deletedAt", 0}});
-        for (int i = 0; i < kMemoPullNotes; ++i)
-            records.put(kMemoPullUser, QStringLiteral("memoNote"),
-                        {{"id", memoPullNoteId(i).toStdString()}, {"groupId", ""}, {"title", "云端条目"},
-                         {"contentDelta", memoPullDocument(i)}, {"plainText", "云端正文"}, {"pinnedAt", 0},
-                         {"dirty", 0}, {"expunged", 0}, {"createdAt", 1}, {"updatedAt", 1741035960000},
-                         {"deletedAt", 0}});
-        m_baseUrl = service.baseUrl();
-        m_records = &records;
-        m_ready.release();
-        exec();
-        m_records = nullptr;
-    }
-    void waitReady() { m_ready.acquire(); }
-    QString baseUrl() const { return m_baseUrl; }
-    int pullCount(const QString &kind)
-    {
-        int count = 0;
-        QMetaObject::invokeMethod(
-            m_worker, [this, &kind, &count] { count = m_records->pullCount(kind); }, Qt::BlockingQueuedConnection);
-        return count;
-    }
-    QObject *m_worker = nullptr;
-
-private:
-    QSemaphore m_ready;
-    fake::SyncRecords *m_records = nullptr;
-    QString m_baseUrl;
-};
-
-struct MemoPullWorld {
-    ~MemoPullWorld()
-    {
-        if (!service) return;
-        service->quit();
-        service->wait();
-    }
-    std::unique_ptr<MemoPullServiceThread> service;
-    std::unique_ptr<QObject> serviceObject;
-    std::shared_ptr<testenv::SyncNeighboursDouble> neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
-};
-
-MemoPullWorld &memoPullWorld()
+// The cloud's rows, put into the fake service in its own thread.
+void memoPullSeedCloud(fake::SyncRecords &records)
 {
-    static MemoPullWorld world;
-    if (world.service) return world;
-    world.service = std::make_unique<MemoPullServiceThread>();
-    world.service->start();
-    world.service->waitReady();
-    world.serviceObject = std::make_unique<QObject>();
-    world.serviceObject->moveToThread(world.service.get());
-    world.service->m_worker = world.serviceObject.get();
-    runTask(HiveUtil::init());
-    runTask(HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), world.service->baseUrl()));
-    AccountSessionSource::install(world.neighbours->account);
-    SyncUtil::installNeighbours(world.neighbours);
-    SyncUtil::installRunSteps(SyncRunSteps::production());
-    SyncUtil::setToastPresenter([](const QString &) {});
-    world.neighbours->account->login(kMemoPullUser, QStringLiteral("token-%1").arg(kMemoPullUser));
-    eventBus.fire(AccountSessionChangedEvent(world.neighbours->account->sessionGeneration()));
-    QCoreApplication::processEvents();
-    return world;
+    for (int i = 0; i < kMemoPullConflicts; ++i)
+        records.put(kMemoPullUser, QStringLiteral("memoAsset"),
+                    {{"id", "image-" + std::to_string(i)}, {"noteId", memoPullNoteId(i).toStdString()},
+                     {"qiniuKey", "memo/key-" + std::to_string(i)}, {"mimeType", "image/png"}, {"sizeBytes", 10},
+                     {"sha256", ""}, {"width", 1}, {"height", 1}, {"status", 1}, {"dirty", 0}, {"expunged", 0},
+                     {"createdAt", 1}, {"updatedAt", 1}, {"deletedAt", 0}});
+    for (int i = 0; i < kMemoPullNotes; ++i)
+        records.put(kMemoPullUser, QStringLiteral("memoNote"),
+                    {{"id", memoPullNoteId(i).toStdString()}, {"groupId", ""}, {"title", "云端条目"},
+                     {"contentDelta", memoPullDocument(i)}, {"plainText", "云端正文"}, {"pinnedAt", 0},
+                     {"dirty", 0}, {"expunged", 0}, {"createdAt", 1}, {"updatedAt", 1741035960000},
+                     {"deletedAt", 0}});
+}
+
+bench::MemoSyncBenchWorld &memoPullWorld()
+{
+    return bench::memoSyncBenchWorld(kMemoPullUser, memoPullSeedCloud);
 }
 
 // Fresh local rows: the conflicting notes, dirty, with an older usn and their own title.
@@ -149,7 +93,7 @@ void memoPullSeedLocal()
 
 void BM_MemoNotePull(benchmark::State &state)
 {
-    MemoPullWorld &world = memoPullWorld();
+    bench::MemoSyncBenchWorld &world = memoPullWorld();
     qint64 maxBatchMs = 0;
     qint64 copies = 0;
     int requests = 0;
