@@ -16,6 +16,7 @@
 #include "core/async.h"
 #include "core/singletons.h"
 #include "data/book_io/book_ie_util.h"
+#include "data/local/content_visibility_query.h"
 #include "data/sync/sync_util.h"
 #include "utils/app_exit_util.h"
 #include "utils/pc_screen_util.h"
@@ -24,6 +25,7 @@
 #include "widget/local_data_progress_host.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/sync/sync_feedback_host.h"
+#include "widget/visibility/content_visibility_guard.h"
 
 #include <QResizeEvent>
 
@@ -117,6 +119,37 @@ QCoro::Task<> rootOpenGlobalSearch()
     session.dispose();
 }
 
+// The editor's guard follows the book the editor shows: a book switched to in place
+// (or given a new id by the sync) is checked in its turn.
+class EditorGuardTarget : public QObject {
+public:
+    EditorGuardTarget(ContentVisibilityGuard *guard, const std::shared_ptr<BookEditorLogic> &editor) : QObject(guard)
+    {
+        const std::weak_ptr<BookEditorLogic> weak = editor;
+        QPointer<ContentVisibilityGuard> guarded(guard);
+        m_subscription = editor->changes().listen([weak, guarded] {
+            const auto editor = weak.lock();
+            if (!editor || editor->isClosed() || !guarded) return;
+            const QString bookId = editor->book().id.optional().value_or(QString());
+            if (!bookId.isEmpty()) guarded->setTarget(QString::fromLatin1(ContentVisibilityQuery::kBook), bookId);
+        });
+    }
+
+private:
+    EditorChangeNotifier::Subscription m_subscription;
+};
+
+// The editor inside its guard: a book hidden (or gone) while it is open closes the
+// editor off once its pending text is saved.
+QWidget *rootGuardedEditor(const QVariant &arguments, BookEditorPage *page)
+{
+    const std::optional<BookEditorArguments> parsed = BookEditorArguments::fromRoute(arguments);
+    const QString bookId = parsed ? parsed->book.id.optional().value_or(QString()) : QString();
+    auto *guard = new ContentVisibilityGuard(QString::fromLatin1(ContentVisibilityQuery::kBook), bookId, page);
+    if (Get::isRegistered<BookEditorLogic>()) new EditorGuardTarget(guard, Get::find<BookEditorLogic>());
+    return guard;
+}
+
 // Keeps the dialog height limit in step with the window.
 class WindowSizeWatcher : public QObject {
 public:
@@ -184,7 +217,7 @@ void RootApp::install(QWidget *mainWindow)
                               };
                               return services;
                           };
-                          return new BookEditorPage(arguments, std::move(options));
+                          return rootGuardedEditor(arguments, new BookEditorPage(arguments, std::move(options)));
                       },
                       280});
     auto *dialogHost = new DialogLayerHost;

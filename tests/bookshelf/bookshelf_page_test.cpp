@@ -116,7 +116,7 @@ TEST_F(BookshelfPageTest, HiddenContentFollowsTheShowHiddenSwitch)
     EXPECT_EQ(shelfIds(), QStringList{QStringLiteral("shown")});
 
     const quint64 before = page->logic()->loadGeneration();
-    run(page->logic()->setShowHidden(true));
+    run(ContentVisibilityPreferences::setShowHidden(true));
     reloaded(before);
     EXPECT_EQ(shelfIds(), (QStringList{QStringLiteral("shown"), QStringLiteral("own"), QStringLiteral("hg")}));
     EXPECT_TRUE(book(QStringLiteral("own"))->visibilityHidden);
@@ -182,7 +182,7 @@ TEST_F(BookshelfPageTest, DeleteMoveRenameDissolveAndCreate)
     QStringList titles;
     for (const auto &item : items) titles << item.title;
     EXPECT_EQ(titles, (QStringList{QStringLiteral("修改信息"), QStringLiteral("移动分组"), QStringLiteral("导出书籍"),
-                                   QStringLiteral("删除书籍")}));
+                                   QStringLiteral("隐藏书籍"), QStringLiteral("删除书籍")}));
     EXPECT_EQ(items.last().color, ThemeUtil::errorColor());
     quint64 before = page->logic()->loadGeneration();
     page->showDeleteBookDialog(book(QStringLiteral("a")));
@@ -312,7 +312,7 @@ TEST_F(BookshelfPageTest, MenusOfThePageAndOfAGroup)
                                    QStringLiteral("导入书籍"), QStringLiteral("书籍回收")}));
     titles.clear();
     for (const auto &item : page->groupMenuItems(group(QStringLiteral("g")))) titles << item.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("修改分组"), QStringLiteral("解散分组")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("修改分组"), QStringLiteral("隐藏分组"), QStringLiteral("解散分组")}));
 
     // Nested pages get the empty text for the top level, a group its id; each return reloads.
     const quint64 before = page->logic()->loadGeneration();

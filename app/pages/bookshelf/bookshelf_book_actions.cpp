@@ -1,13 +1,14 @@
 #include "pages/bookshelf/bookshelf_book_actions.h"
 
 #include "core/async.h"
-#include "data/local/content_visibility_preferences.h"
+#include "data/local/content_visibility_query.h"
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
 #include "pages/bookshelf/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
+#include "widget/visibility/content_visibility_menus.h"
 
 namespace {
 
@@ -44,23 +45,19 @@ QList<CustomPopoverMenuItem> BookshelfBookActions::bookMenuItems(const BookEntit
                                        if (logic->environment()->canExportBooks()) logic->environment()->exportBook(*book);
                                        else actions.toast(QString::fromUtf8(kUnavailable));
                                    }};
+    // Hiding, with retry when the service refused the book's last change; a book whose
+    // group is hidden is offered "单独隐藏".
+    items << ContentVisibilityMenus::target(book->visibilityHidden, book->id.value(), book->visibilitySyncError,
+                                            QString::fromLatin1(ContentVisibilityQuery::kBook),
+                                            book->groupVisibilityHidden);
     items << CustomPopoverMenuItem{.title = QStringLiteral("删除书籍"), .color = ThemeUtil::errorColor(),
                                    .onTap = [actions, book] { actions.showDeleteBookDialog(book); }};
     return items;
 }
 
-CustomPopoverMenuItem BookshelfBookActions::showHiddenItem() const
+QList<CustomPopoverMenuItem> BookshelfBookActions::displayItems() const
 {
-    const std::weak_ptr<BookshelfLogic> weak = m_logic;
-    const bool showHidden = ContentVisibilityPreferences::showHidden();
-    return CustomPopoverMenuItem{.title = QStringLiteral("显示隐藏"),
-                                 .icon = showHidden ? QStringLiteral("assets/svgs/eye_open.svg")
-                                                    : QStringLiteral("assets/svgs/eye_close.svg"),
-                                 .onTap = [weak, showHidden] {
-                                     if (const auto logic = weak.lock())
-                                         bookshelfActionRun(logic->setShowHidden(!showHidden), QStringLiteral("showHidden"));
-                                 },
-                                 .toggled = showHidden};
+    return ContentVisibilityMenus::display(false);
 }
 
 CustomPopoverMenuItem BookshelfBookActions::importItem() const

@@ -114,7 +114,7 @@ QList<CustomPopoverMenuItem> BookshelfGroupPage::moreMenuItems()
                                    .onTap = [self] {
                                        if (self) self->showCreateBookDialog();
                                    }};
-    items << m_actions.showHiddenItem();
+    items << m_actions.displayItems();
     items << CustomPopoverMenuItem{.title = QStringLiteral("作品排序"), .icon = QStringLiteral("assets/svgs/article_sort.svg"),
                                    .onTap = [self] {
                                        if (self) self->pushSortPage();

@@ -1,7 +1,7 @@
 #include "pages/bookshelf/bookshelf_page.h"
 
 #include "core/async.h"
-#include "data/local/content_visibility_preferences.h"
+#include "data/local/content_visibility_query.h"
 #include "event/app_events.h"
 #include "pages/bookshelf/bookshelf_book_actions.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
@@ -17,6 +17,8 @@
 #include "widget/svg_asset_widget.h"
 #include "widget/sync/dirty_tip_widget.h"
 #include "widget/sync/sync_handle_widget.h"
+#include "widget/visibility/content_visibility_guard.h"
+#include "widget/visibility/content_visibility_menus.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -81,9 +83,10 @@ BookshelfPage::BookshelfPage(Options options, QWidget *parent)
 
     // Start-up in order: visibility, account and preference events, identity repairs,
     // the first load.
-    m_subscriptions.push_back(eventBus.on<ContentVisibilityChangedEvent>([self](const ContentVisibilityChangedEvent &e) {
-        if (self && e.displayChanged) self->m_logic->reload();
-    }));
+    const std::weak_ptr<BookshelfLogic> visibilityLogic = m_logic;
+    new ContentVisibilityRefresh(this, [visibilityLogic] {
+        if (const auto logic = visibilityLogic.lock()) logic->reload();
+    }, false);
     m_subscriptions.push_back(eventBus.on<LoginSuccessEvent>([self](const LoginSuccessEvent &) {
         if (!self) return;
         self->m_logic->reload();
@@ -179,6 +182,8 @@ QList<CustomPopoverMenuItem> BookshelfPage::groupMenuItems(const GroupEntityPtr 
     items << CustomPopoverMenuItem{.title = QStringLiteral("修改分组"), .onTap = [self, group] {
                                        if (self) self->showRenameGroupDialog(group);
                                    }};
+    items << ContentVisibilityMenus::target(group->visibilityHidden, group->id.value(), group->visibilitySyncError,
+                                            QString::fromLatin1(ContentVisibilityQuery::kBookGroup));
     items << CustomPopoverMenuItem{.title = QStringLiteral("解散分组"), .color = ThemeUtil::errorColor(),
                                    .onTap = [self, group] {
                                        if (self) self->showDissolveGroupDialog(group);
@@ -198,7 +203,7 @@ QList<CustomPopoverMenuItem> BookshelfPage::moreMenuItems()
                                    .onTap = [self] {
                                        if (self) self->showCreateGroupDialog();
                                    }};
-    items << m_actions.showHiddenItem();
+    items << m_actions.displayItems();
     items << CustomPopoverMenuItem{.title = QStringLiteral("全局搜索"), .icon = QStringLiteral("assets/svgs/full_search.svg"),
                                    .onTap = [self] {
                                        if (!self) return;

@@ -356,15 +356,3 @@ QCoro::Task<> BookshelfLogic::openGlobalSearch()
     if (m_closed) co_return;
     reload();
 }
-
-QCoro::Task<> BookshelfLogic::setShowHidden(bool value)
-{
-    auto self = shared_from_this();
-    try {
-        QCoro::Task<> write = ContentVisibilityPreferences::setShowHidden(value);
-        co_await std::move(write);
-    } catch (const std::exception &e) {
-        reportError(QStringLiteral("setShowHidden"), bookshelfErrorText(e));
-        if (!m_closed && onError) onError(QString::fromUtf8(kSaveFailed));
-    }
-}

@@ -80,8 +80,6 @@ public:
     // The global search; a second one does not open while one is open.
     QCoro::Task<> openGlobalSearch();
     bool isOpeningSearch() const { return m_openingSearch; }
-    // The show-hidden switch of the books (announced; the lists reload on it).
-    QCoro::Task<> setShowHidden(bool value);
 
     // The in-memory order: books and groups by ascending sort, the books first among
     // equal numbers.

@@ -4,6 +4,7 @@
 #include "utils/book_cover_util.h"
 #include "utils/theme_util.h"
 #include "widget/vertical_text.h"
+#include "widget/visibility/content_visibility_marks.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -122,26 +123,10 @@ void BookListItemWidget::paintGroupCover(QPainter &p, const QRectF &card, const 
 
 void BookListItemWidget::paintVisibilityMark(QPainter &p, const QRectF &card, const QString &label)
 {
-    if (label.isEmpty()) return;
-    // A small label over the card's top-left corner, 6 in from both edges.
-    p.save();
-    const QFont font = ThemeUtil::uiFont(11, QFont::Medium);
-    p.setFont(font);
-    const QFontMetricsF metrics(font);
-    const double height = std::ceil(11 * 1.2) + 4;
-    const QRectF mark(card.left() + 6, card.top() + 6,
-                      std::min(metrics.horizontalAdvance(label) + 12, std::max(0.0, card.width() - 12)), height);
-    QColor border = ThemeUtil::titleColor();
-    border.setAlphaF(ThemeUtil::isDarkMode() ? 0.16 : 0.12);
-    p.setPen(QPen(border, 0.5));
-    p.setBrush(ThemeUtil::containerColor());
-    p.drawRoundedRect(mark, 4, 4);
-    QColor text = ThemeUtil::titleColor();
-    text.setAlphaF(0.76);
-    p.setPen(text);
-    p.drawText(mark.adjusted(6, 0, -6, 0), Qt::AlignCenter,
-               metrics.elidedText(label, Qt::ElideRight, std::max(0.0, mark.width() - 12)));
-    p.restore();
+    // The shared badge over the card's top-left corner, 6 in from both edges.
+    const double inset = ContentVisibilityBadge::kInset;
+    ContentVisibilityBadge::paint(p, card.topLeft() + QPointF(inset, inset), label,
+                                  std::max(0.0, card.width() - 2 * inset));
 }
 
 void BookListItemWidget::paint(QPainter &p, const QRectF &card, const std::function<void()> &repaint) const
