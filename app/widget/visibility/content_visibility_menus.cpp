@@ -30,9 +30,10 @@ QCoro::Task<> visibilityMenuSetSelection(QString targetType, QStringList targetI
     co_await std::move(changing);
 }
 
-CustomPopoverMenuItem visibilityRetryItem()
+// In the "more" menus every row has an icon; the item menus have none.
+CustomPopoverMenuItem visibilityRetryItem(const QString &icon = QString())
 {
-    return CustomPopoverMenuItem{.title = QString::fromUtf8(ContentVisibilityMenus::kRetry),
+    return CustomPopoverMenuItem{.title = QString::fromUtf8(ContentVisibilityMenus::kRetry), .icon = icon,
                                  .onTap = [] { ContentVisibilityActions::retry(); }};
 }
 
@@ -69,7 +70,7 @@ QList<CustomPopoverMenuItem> ContentVisibilityMenus::display(bool memo)
                                                          QStringLiteral("display"));
                                    },
                                    .toggled = showHidden};
-    if (ContentVisibilitySync::hasBlockedChanges()) items << visibilityRetryItem();
+    if (ContentVisibilitySync::hasBlockedChanges()) items << visibilityRetryItem(QString::fromLatin1(kRetryIcon));
     return items;
 }
 

@@ -23,6 +23,7 @@ public:
     static constexpr const char *kStillHiddenWithGroup = "已取消单本隐藏，仍随分组隐藏";
     static constexpr const char *kEyeOpen = "assets/svgs/eye_open.svg";
     static constexpr const char *kEyeClose = "assets/svgs/eye_close.svg";
+    static constexpr const char *kRetryIcon = "assets/svgs/sync_problem.svg";
 
     // The item's own hide or unhide entry (`inherited`: a book whose group is hidden),
     // then "重试显隐" when its change was refused (`syncError` not empty).
