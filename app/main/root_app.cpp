@@ -139,17 +139,6 @@ private:
     EditorChangeNotifier::Subscription m_subscription;
 };
 
-// The editor inside its guard: a book hidden (or gone) while it is open closes the
-// editor off once its pending text is saved.
-QWidget *rootGuardedEditor(const QVariant &arguments, BookEditorPage *page)
-{
-    const std::optional<BookEditorArguments> parsed = BookEditorArguments::fromRoute(arguments);
-    const QString bookId = parsed ? parsed->book.id.optional().value_or(QString()) : QString();
-    auto *guard = new ContentVisibilityGuard(QString::fromLatin1(ContentVisibilityQuery::kBook), bookId, page);
-    if (Get::isRegistered<BookEditorLogic>()) new EditorGuardTarget(guard, Get::find<BookEditorLogic>());
-    return guard;
-}
-
 // Keeps the dialog height limit in step with the window.
 class WindowSizeWatcher : public QObject {
 public:
@@ -217,7 +206,7 @@ void RootApp::install(QWidget *mainWindow)
                               };
                               return services;
                           };
-                          return rootGuardedEditor(arguments, new BookEditorPage(arguments, std::move(options)));
+                          return guardEditor(arguments, new BookEditorPage(arguments, std::move(options)));
                       },
                       280});
     auto *dialogHost = new DialogLayerHost;
@@ -239,6 +228,17 @@ void RootApp::install(QWidget *mainWindow)
     mainWindow->installEventFilter(new CloseGuard(mainWindow));
     mainWindow->installEventFilter(new WindowSizeWatcher(mainWindow));
     PcScreenUtil::instance().setWindowSize(mainWindow->size());
+}
+
+// A book hidden (or gone) while it is open closes the editor off once its pending text
+// is saved.
+QWidget *RootApp::guardEditor(const QVariant &arguments, QWidget *editor)
+{
+    const std::optional<BookEditorArguments> parsed = BookEditorArguments::fromRoute(arguments);
+    const QString bookId = parsed ? parsed->book.id.optional().value_or(QString()) : QString();
+    auto *guard = new ContentVisibilityGuard(QString::fromLatin1(ContentVisibilityQuery::kBook), bookId, editor);
+    if (Get::isRegistered<BookEditorLogic>()) new EditorGuardTarget(guard, Get::find<BookEditorLogic>());
+    return guard;
 }
 
 core::Router *RootApp::router()

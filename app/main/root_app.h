@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QVariant;
 class QWidget;
 
 namespace core { class Router; }
@@ -31,6 +32,10 @@ public:
     // How the bookshelf opens the editor in the running app (the root router's
     // "/bookEditor", awaited until it is closed), and the export dialog it opens on a book.
     static void installRootNavigation();
+
+    // The "/bookEditor" route's page: `editor` (built with the route's `arguments`) inside
+    // the visibility guard of its book, which follows the book the editor shows.
+    static QWidget *guardEditor(const QVariant &arguments, QWidget *editor);
 };
 
 } // namespace appmain

@@ -8,6 +8,9 @@
 #include "restored_account.h"
 
 #include "data/local/content_visibility_preferences.h"
+#include "data/local/mapper/tb_content_visibility.h"
+#include "data/sync/sync_identity_repair_result.h"
+#include "main/root_app.h"
 #include "pages/bookshelf/bookshelf_page.h"
 #include "widget/visibility/content_visibility_actions.h"
 #include "widget/visibility/content_visibility_guard.h"
@@ -40,8 +43,12 @@ protected:
     // The editor inside its guard, as the "/bookEditor" route builds it.
     void openGuardedEditor(const QString &bookId)
     {
-        page = new BookEditorPage(QVariant::fromValue(liveBook(bookId)), pageOptions());
-        guard = new ContentVisibilityGuard(QStringLiteral("book"), bookId, page);
+        const QVariant arguments = QVariant::fromValue(liveBook(bookId));
+        page = new BookEditorPage(arguments, pageOptions());
+        guard = dynamic_cast<ContentVisibilityGuard *>(appmain::RootApp::guardEditor(arguments, page));
+        ASSERT_TRUE(guard);
+        EXPECT_EQ(guard->child(), page);
+        EXPECT_EQ(guard->logic()->targetId(), bookId);
         host->setPage(guard);
         guard->show();
         pump();
@@ -122,4 +129,19 @@ TEST_F(EditorVisibilityTest, HidingTheOpenBookFromTheShelfClosesTheEditorOffWith
     ASSERT_TRUE(pump([&] { return !guard->showsChild(); }));
     EXPECT_FALSE(ContentVisibilityPreferences::showHidden(false));
     EXPECT_TRUE(storedChapter(QStringLiteral("c1"))->content.contains(QStringLiteral("第二句也要留下。")));
+}
+
+TEST_F(EditorVisibilityTest, TheGuardFollowsTheBookIdTheEditorShows)
+{
+    openGuardedEditor(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return guard->showsChild() && showsChapter(QStringLiteral("c1")); }));
+    run(TBContentVisibility(session()).setHidden(QStringLiteral("book"), QStringLiteral("b2"), true));
+
+    // The editor takes another id for its book (a sync re-keyed it): the guard asks
+    // about that one.
+    SyncIdentityRepairResult::Replacements books;
+    books.insert(QStringLiteral("b1"), QStringLiteral("b2"));
+    editor()->replaceEditorIdentities(SyncIdentityRepairResult({{QStringLiteral("book"), books}}));
+    ASSERT_TRUE(pump([&] { return guard->logic()->targetId() == QStringLiteral("b2"); }));
+    ASSERT_TRUE(pump([&] { return !guard->showsChild(); })) << "the book it now shows is hidden";
 }
