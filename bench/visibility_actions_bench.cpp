@@ -7,7 +7,8 @@
 //     the pending-save flush, one transaction that checks each book and writes its
 //     setting, and the announcement.
 //
-// Targets: a visibility test under 1 ms; hiding 500 books under 100 ms.
+// Targets: a visibility test under 1 ms; hiding 500 books under 100 ms. CPU time is the
+// process's, so the database thread's work counts.
 
 #include "bench_support.h"
 
@@ -78,7 +79,7 @@ void BM_IsVisibleOneBook(benchmark::State &state)
     }
     state.counters["visibleShare"] = benchmark::Counter(double(visible) / double(std::max(1, i)));
 }
-BENCHMARK(BM_IsVisibleOneBook)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_IsVisibleOneBook)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_HideAllBooksAtOnce(benchmark::State &state)
 {
@@ -94,6 +95,6 @@ void BM_HideAllBooksAtOnce(benchmark::State &state)
         hidden = !hidden;
     }
 }
-BENCHMARK(BM_HideAllBooksAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HideAllBooksAtOnce)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

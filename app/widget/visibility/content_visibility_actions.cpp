@@ -99,25 +99,15 @@ QCoro::Task<bool> ContentVisibilityActions::setHidden(QString targetType, QStrin
         co_await flushing;
         if (!visibilitySessionHolds(generation)) co_return false;
 
-        auto writing = [&targetType, &ids, hidden, &written](WriterTransaction transaction) -> QCoro::Task<void> {
-            // Unknown types are refused before any SQL is built.
-            ContentVisibilityQuery::checkedTargetType(targetType);
-            const QString table = ContentVisibilityPolicy::tableOf(targetType);
-            const bool trashable = targetType != QLatin1String(ContentVisibilityQuery::kBookGroup);
-            const QString sql = QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE id=? AND expunged=0")
-                                + (trashable ? QStringLiteral(" AND deletedAt=0") : QString());
-            const TBBase reader(transaction);
+        // Unknown types are refused before any SQL is built.
+        ContentVisibilityQuery::checkedTargetType(targetType);
+        QStringList resolved;
+        for (const QString &id : ids) resolved << ContentVisibilityPolicy::resolveId(targetType, id);
+        resolved = visibilityDistinctIds(resolved);
+        auto writing = [&targetType, &resolved, hidden, &written](WriterTransaction transaction) -> QCoro::Task<void> {
             const TBContentVisibility mapper(transaction);
-            for (const QString &id : ids) {
-                const QString resolved = ContentVisibilityPolicy::resolveId(targetType, id);
-                const core::SqlArgs args = core::sqlArgs(resolved);
-                QCoro::Task<core::SqlRows> finding = reader.rawQuery(sql, args);
-                const core::SqlRows rows = co_await std::move(finding);
-                if (rows.empty()) continue;
-                QCoro::Task<void> change = mapper.setHidden(targetType, resolved, hidden);
-                co_await std::move(change);
-                ++written;
-            }
+            QCoro::Task<int> changing = mapper.setHiddenWhereLive(targetType, resolved, hidden);
+            written = co_await std::move(changing);
         };
         QCoro::Task<void> transaction = visibilityTransaction(session, writing);
         co_await std::move(transaction);

@@ -16,6 +16,15 @@ TBSync visibilitySyncMapper(const TBContentVisibility &mapper)
     return TBSync(mapper.session());
 }
 
+// A local hide or unhide: the row becomes pending with a raised revision and no refusal.
+QString visibilityLocalChangeSql()
+{
+    return QStringLiteral("INSERT INTO content_visibility(targetType,targetId,hidden,dirty,localRevision,updatedAt) "
+                          "VALUES(?,?,?,1,1,?)\n"
+                          "ON CONFLICT(targetType,targetId) DO UPDATE SET hidden=excluded.hidden,dirty=1,\n"
+                          "localRevision=content_visibility.localRevision+1,updatedAt=excluded.updatedAt,syncError=''");
+}
+
 // The sync's row rules, run on the database thread: a page of them is one job there
 // instead of a round trip per statement.
 
@@ -133,13 +142,33 @@ QCoro::Task<void> TBContentVisibility::setHidden(QString targetType, QString tar
     const QString invalid = QString::fromUtf8(kInvalidTarget);
     if (!isTargetType(targetType)) throw ArgumentError(QStringLiteral("targetType"), invalid, targetType);
     if (targetId.isEmpty()) throw ArgumentError(QStringLiteral("targetId"), invalid, targetId);
-    const QString sql =
-        QStringLiteral("INSERT INTO content_visibility(targetType,targetId,hidden,dirty,localRevision,updatedAt) "
-                       "VALUES(?,?,?,1,1,?)\n"
-                       "ON CONFLICT(targetType,targetId) DO UPDATE SET hidden=excluded.hidden,dirty=1,\n"
-                       "localRevision=content_visibility.localRevision+1,updatedAt=excluded.updatedAt,syncError=''");
+    const QString sql = visibilityLocalChangeSql();
     const core::SqlArgs args = core::sqlArgs(targetType, targetId, hidden ? 1 : 0, mapper::now());
     co_await self.rawUpdate(sql, args);
+}
+
+QCoro::Task<int> TBContentVisibility::setHiddenWhereLive(QString targetType, QStringList targetIds, bool hidden) const
+{
+    const TBContentVisibility self = *this;
+    const QString invalid = QString::fromUtf8(kInvalidTarget);
+    if (!isTargetType(targetType)) throw ArgumentError(QStringLiteral("targetType"), invalid, targetType);
+    // Each target type is also the name of its table: a checked, fixed name.
+    const bool trashable = targetType != QLatin1String(ContentVisibilityQuery::kBookGroup);
+    const QString find = QStringLiteral("SELECT id FROM ") + ContentVisibilityQuery::checkedTargetType(targetType)
+                         + QStringLiteral(" WHERE id=? AND expunged=0")
+                         + (trashable ? QStringLiteral(" AND deletedAt=0") : QString());
+    const QString write = visibilityLocalChangeSql();
+    const qint64 now = mapper::now();
+    const auto written = std::make_shared<int>(0);
+    QCoro::Task<void> job = self.onConnection([=](core::SqliteConnection &db) {
+        for (const QString &id : targetIds) {
+            if (id.isEmpty() || db.query(find, core::sqlArgs(id)).empty()) continue;
+            db.update(write, core::sqlArgs(targetType, id, hidden ? 1 : 0, now));
+            ++*written;
+        }
+    });
+    co_await std::move(job);
+    co_return *written;
 }
 
 // ---- the sync's steps -------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "entity/visibility/content_visibility_entity.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -62,6 +63,11 @@ public:
     // no refusal. Throws ArgumentError "无效的内容标识" for a type outside the three or
     // an empty id.
     QCoro::Task<void> setHidden(QString targetType, QString targetId, bool hidden) const;
+    // The same change for each of `targetIds` whose target is live here (not erased
+    // and, except a group, not in the trash); the others are skipped. One step of the
+    // database thread. Gives how many were written. ArgumentError "无效的内容标识" for
+    // a type outside the three.
+    QCoro::Task<int> setHiddenWhereLive(QString targetType, QStringList targetIds, bool hidden) const;
 
     // ---- the sync's steps ----------------------------------------------------------
     // Pending and blocked rows whose target is gone locally (missing or erased) become
