@@ -189,7 +189,28 @@ TEST_F(CorrectionSessionTest, PricedQuotesNeedAYesBeforeTheyExpire)
     EXPECT_EQ(correction->countOf(fake::CorrectionService::Call::submit), 0);
     EXPECT_FALSE(session().pending());
 
+    // A quote that does not fit what was asked is refused before anything is shown.
+    struct Misfit {
+        const char *name;
+        std::function<void(nlohmann::ordered_json &)> tamper;
+    };
+    const QList<Misfit> misfits = {
+        {"another text", [](nlohmann::ordered_json &q) { q["originalHash"] = "00"; }},
+        {"another tier", [](nlohmann::ordered_json &q) { q["tierId"] = "basic"; }},
+        {"another count", [](nlohmann::ordered_json &q) { q["actualChars"] = 11; }},
+        {"negative price", [](nlohmann::ordered_json &q) { q["gold"] = -5; }},
+    };
     confirmAnswer = {};
+    for (const Misfit &m : misfits) {
+        correction->tamperQuote = m.tamper;
+        const qsizetype asked = confirmations.size();
+        startCheck();
+        EXPECT_EQ(session().message(), QStringLiteral("报价与正文不匹配，请重试")) << m.name;
+        EXPECT_EQ(confirmations.size(), asked) << m.name;
+        EXPECT_EQ(correction->countOf(fake::CorrectionService::Call::submit), 0) << m.name;
+    }
+    correction->tamperQuote = {};
+
     startCheck();
     EXPECT_EQ(correction->countOf(fake::CorrectionService::Call::submit), 1);
     EXPECT_EQ(accounts->gold(kUser), 95);

@@ -227,6 +227,7 @@ Reply CorrectionService::quote(const Request &request, qint64 userId)
     kept["userId"] = userId;
     kept["used"] = false;
     m_quotes.insert(quoteId, kept);
+    if (tamperQuote) tamperQuote(quote);
     return Reply::envelope(200, QStringLiteral("ok"), quote);
 }
 

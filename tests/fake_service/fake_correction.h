@@ -62,6 +62,8 @@ public:
     bool loseSubmitAnswer = false;
     // Changes every task reply before it is sent (a mismatching reply).
     std::function<void(nlohmann::ordered_json &)> tamperTask;
+    // Changes every quote reply before it is sent.
+    std::function<void(nlohmann::ordered_json &)> tamperQuote;
     // Changes every result reply before it is sent.
     std::function<void(nlohmann::ordered_json &)> tamperResult;
     // "Now" in milliseconds, for quote validity (the test's virtual clock).

@@ -30,6 +30,19 @@ CorrectionApiError invalidCorrectionTask()
     return CorrectionApiError(QStringLiteral("INVALID_TASK"), QString::fromUtf8(kCorrectionInvalidTask));
 }
 
+// The service's refusal inside a failure; any other failure is logged under `what`.
+std::optional<CorrectionApiError> correctionRefusalOf(std::exception_ptr failure, const QString &what)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CorrectionApiError &error) {
+        return error;
+    } catch (...) {
+        LogUtil::w(what + QStringLiteral("：") + core::describeException(failure));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool CorrectionSession::stillChecking(qint64 epoch, qint64 viewNumber, const QString &text) const
@@ -73,7 +86,8 @@ QCoro::Task<> CorrectionSession::start(QString bookId, QString chapterId, QStrin
             co_await std::move(ending);
             co_return;
         }
-        if (quote.originalHash != hash || quote.tierId != tier.tierId || quote.actualChars != count)
+        // A negative price would pass as free and skip the author's confirmation.
+        if (quote.originalHash != hash || quote.tierId != tier.tierId || quote.actualChars != count || quote.gold < 0)
             throw CorrectionApiError(QStringLiteral("INVALID_QUOTE"), QStringLiteral("报价与正文不匹配，请重试"));
         m_phase = QStringLiteral("confirming");
         notify();
@@ -135,14 +149,8 @@ QCoro::Task<> CorrectionSession::start(QString bookId, QString chapterId, QStrin
     }
 
     if (failure && _current(epoch)) {
-        std::optional<CorrectionApiError> refusal;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CorrectionApiError &error) {
-            refusal = error;
-        } catch (...) {
-            LogUtil::w(QStringLiteral("纠错检查提交失败：") + core::describeException(failure));
-        }
+        const std::optional<CorrectionApiError> refusal =
+            correctionRefusalOf(failure, QStringLiteral("纠错检查提交失败"));
         // A submission whose answer was lost on the way may have reached the service: it is
         // unconfirmed, not refused.
         const bool unconfirmed = refusal && refusal->transport && m_phase == QLatin1String("submitting") && stored;
@@ -305,14 +313,8 @@ QCoro::Task<> CorrectionSession::refresh(bool allowHidden)
         failure = std::current_exception();
     }
     if (failure) {
-        std::optional<CorrectionApiError> refusal;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CorrectionApiError &error) {
-            refusal = error;
-        } catch (...) {
-            LogUtil::w(QStringLiteral("纠错任务查询失败：") + core::describeException(failure));
-        }
+        const std::optional<CorrectionApiError> refusal =
+            correctionRefusalOf(failure, QStringLiteral("纠错任务查询失败"));
         if (refusal) {
             if (same()) {
                 QCoro::Task<bool> releasing = _releaseExpired(*refusal, record, epoch);
@@ -453,14 +455,8 @@ QCoro::Task<> CorrectionSession::cancel(bool force)
         failure = std::current_exception();
     }
     if (failure && _current(epoch)) {
-        std::optional<CorrectionApiError> refusal;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CorrectionApiError &error) {
-            refusal = error;
-        } catch (...) {
-            LogUtil::w(QStringLiteral("纠错任务取消失败：") + core::describeException(failure));
-        }
+        const std::optional<CorrectionApiError> refusal =
+            correctionRefusalOf(failure, QStringLiteral("纠错任务取消失败"));
         bool released = false;
         if (refusal) {
             QCoro::Task<bool> releasing = _releaseExpired(*refusal, record, epoch);
