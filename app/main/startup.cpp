@@ -5,6 +5,7 @@
 #include "core/locator.h"
 #include "data/account/account.h"
 #include "data/account/login_session.h"
+#include "data/correction/correction_session.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/guest_migration/guest_data_hooks.h"
@@ -197,6 +198,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             MainPage::setReminderParts(personalReminderParts());
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
+            Account::instance().hooks().clearCorrectionForAccountChange = [] {
+                return CorrectionSession::instance().clearForAccountChange();
+            };
             AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
             // The writing lock never outlives the window: kiosk mode is left before it goes.
             AppExitUtil::setStep(AppExitUtil::Step::ReleaseWritingLock, []() -> QCoro::Task<> {

@@ -9,6 +9,8 @@
 #include "core/async.h"
 #include "core/route_observer.h"
 #include "core/router.h"
+#include "data/account/account.h"
+#include "data/correction/correction_api.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/sync/code_word_plan_conflict_resolver.h"
 #include "data/local/bak_util.h"
@@ -191,4 +193,21 @@ TEST(StartupWiring, ACallbackThatThrowsIsReportedAndLaterCallbacksStillRun)
     EXPECT_EQ(reported, (QStringList{QStringLiteral("Scheduler 投递的回调出错"), QStringLiteral("Scheduler 定时回调出错"),
                                      QStringLiteral("Scheduler 定时回调出错"), QStringLiteral("Scheduler 定时回调出错")}));
     core::setFrameworkErrorHook({});
+}
+
+TEST(StartupWiring, AnAccountChangeForgetsTheCorrectionTaskOnDisk)
+{
+    auto time = testenv::VirtualTime::install();
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    appmain::Startup startup(&window);
+    for (auto &s : startup.steps()) {
+        if (s.name == QLatin1String("settingsStore") || s.name == QLatin1String("globalLogic")) continue;
+        s.run = []() -> QCoro::Task<> { co_return; };
+    }
+    ASSERT_TRUE(testenv::await(startup.run()));
+    const QString key = QString::fromLatin1(CorrectionCurrentTaskStore::kKey);
+    testenv::await(HiveUtil().setString(key, QStringLiteral(R"({"userId":7,"clientRequestId":"r-1"})")));
+    testenv::await(Account::instance().hooks().clearCorrectionForAccountChange());
+    EXPECT_EQ(HiveUtil().getString(key), QString());
 }

@@ -71,6 +71,13 @@ void AccountService::setUserField(qint64 userId, const char *key, nlohmann::orde
     m_accounts[userId].user[key] = std::move(value);
 }
 
+std::optional<qint64> AccountService::gold(qint64 userId) const
+{
+    const nlohmann::ordered_json record = user(userId);
+    if (!record.is_object() || !record.contains("gold") || !record["gold"].is_number_integer()) return std::nullopt;
+    return record["gold"].get<qint64>();
+}
+
 std::optional<qint64> AccountService::userOf(const Request &request) const
 {
     const auto header = request.header("Authorization");

@@ -10,9 +10,9 @@
 //
 // Routes: POST /app/auth/mobileLogin {mobile, code}, POST /app/auth/pwdLogin
 // {mobile, password} → data = the token text; GET /app/user/info (bearer token) → the
-// user record, envelope 401 "登录过期，请重新登录" for a token it does not know; POST
-// /app/user/info → merges the body into the record; POST /app/device/check → ok, or
-// "设备已失效".
+// user record (with "gold", the points balance, once set), envelope 401 "登录过期，请重新
+// 登录" for a token it does not know; POST /app/user/info → merges the body into the
+// record; POST /app/device/check → ok, or "设备已失效".
 //
 // SMS codes: POST /app/sms/send {countryCode, mobile, type} → ok (journalled in
 // `smsSends`), or the rate-limit refusal; POST /app/sms/verify {countryCode, mobile,
@@ -67,6 +67,10 @@ public:
     // The record as the service holds it now.
     nlohmann::ordered_json user(qint64 userId) const;
     void setUserField(qint64 userId, const char *key, nlohmann::ordered_json value);
+    // The user's points, "gold" of GET /app/user/info (the correction checks charge and
+    // refund it); none when the record has no integer "gold".
+    void setGold(qint64 userId, qint64 gold) { setUserField(userId, "gold", gold); }
+    std::optional<qint64> gold(qint64 userId) const;
 
     // What GET /app/user/info answers to `request` (for releasing a held one).
     Reply userInfoReply(const Request &request) const;

@@ -87,16 +87,17 @@ API withArgument(Endpoint endpoint, const char *placeholder, const PathSegment &
     return fromRow(r, path, QString::fromLatin1(r.method));
 }
 
-API withSubPath(Endpoint endpoint, const QString &subPath, const QString &method)
+API withSegments(Endpoint endpoint, const QList<PathSegment> &segments, const QString &method)
 {
     const auto &r = row(endpoint);
     const QString lowerMethod = method.trimmed().toLower();
     static const QStringList methods = {QStringLiteral("get"), QStringLiteral("post"), QStringLiteral("put"),
                                         QStringLiteral("delete")};
     if (!methods.contains(lowerMethod)) return refused(r, lowerMethod, QStringLiteral("请求方法无效"));
+    if (segments.isEmpty()) return refused(r, lowerMethod, QStringLiteral("路径参数无效"));
     QStringList encoded;
-    for (const QString &part : subPath.split(QLatin1Char('/'))) {
-        const auto segment = PathSegment(part).encoded();
+    for (const PathSegment &part : segments) {
+        const auto segment = part.encoded();
         if (!segment) return refused(r, lowerMethod, QStringLiteral("路径参数无效"));
         encoded << *segment;
     }
@@ -105,7 +106,19 @@ API withSubPath(Endpoint endpoint, const QString &subPath, const QString &method
     return fromRow(r, path, lowerMethod);
 }
 
+API withSubPath(Endpoint endpoint, const QString &subPath, const QString &method)
+{
+    QList<PathSegment> segments;
+    for (const QString &part : subPath.split(QLatin1Char('/'))) segments.append(PathSegment(part));
+    return withSegments(endpoint, segments, method);
+}
+
 } // namespace
+
+API API::correctionV2(const QList<PathSegment> &segments, const QString &method)
+{
+    return withSegments(Endpoint::correctionV2, segments, method);
+}
 
 std::optional<QString> PathSegment::encoded() const
 {

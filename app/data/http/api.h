@@ -324,4 +324,9 @@ public:
 #undef SORV_API_DECLARE_ID
 #undef SORV_API_DECLARE_KEY
 #undef SORV_API_DECLARE_SUBPATH
+
+    // The correction service's path as separate segments, each encoded on its own: an
+    // identifier holding "/" stays one segment instead of adding a level. Any segment
+    // that cannot be one ("", ".", "..", or with "/") refuses the descriptor.
+    static API correctionV2(const QList<PathSegment> &segments, const QString &method);
 };
