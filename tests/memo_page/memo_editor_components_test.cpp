@@ -1,0 +1,206 @@
+// The memo screens' shared pieces, offscreen on the guest's real database file: the
+// thumbnail's choice of picture, the toolbar strip's arrows and the read-only viewer's
+// rebuilds.
+
+#include "await.h"
+#include "virtual_time.h"
+
+#include "core/json/json.h"
+#include "data/local/mapper/tb_memo_asset.h"
+#include "data/local/writer_session.h"
+#include "pages/memo/memo_editor_components.h"
+#include "utils/hive_util.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString memoComponentsBody(const QStringList &imageValues)
+{
+    core::Json delta = core::Json::array();
+    delta.push_back(core::Json{{"insert", "开头\n"}});
+    for (const QString &value : imageValues) {
+        delta.push_back(core::Json{{"insert", core::Json{{"image", value.toStdString()}}}});
+        delta.push_back(core::Json{{"insert", "\n"}});
+    }
+    return QString::fromStdString(delta.dump());
+}
+
+class MemoEditorComponentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vt = testenv::VirtualTime::install();
+        testenv::await(HiveUtil::init());
+    }
+    void TearDown() override { vt->runPending(); }
+
+    bool pump(const std::function<bool()> &done, int limitMs = 5000)
+    {
+        QDeadlineTimer deadline(limitMs);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            vt->advance(16);
+        }
+        return true;
+    }
+    static void addAsset(const QString &id, const QString &noteId, qint64 expunged)
+    {
+        MemoAssetEntity asset;
+        asset.id = id;
+        asset.noteId = noteId;
+        asset.localPath = QStringLiteral("memo/") + noteId + QLatin1Char('/') + id + QStringLiteral(".png");
+        testenv::await(TBMemoAsset(WriterSession::unscoped()).createMemoAsset(asset));
+        testenv::await(TBBase(WriterSession::unscoped())
+                           .rawUpdate(QStringLiteral("UPDATE memo_asset SET expunged=? WHERE id=?"),
+                                      core::sqlArgs(expunged, id)));
+    }
+
+    std::shared_ptr<testenv::VirtualTime> vt;
+};
+
+TEST_F(MemoEditorComponentsTest, TheThumbnailShowsTheFirstPictureThatCanBeShown)
+{
+    addAsset(QStringLiteral("gone"), QStringLiteral("n1"), 1);
+    addAsset(QStringLiteral("kept"), QStringLiteral("n1"), 0);
+    addAsset(QStringLiteral("foreign"), QStringLiteral("n2"), 0);
+    const QString plain = QStringLiteral("https://img.example.com/a.png");
+    struct Case {
+        const char *name;
+        QString body;
+        std::optional<QString> expected; // an asset id or a plain value; none: the placeholder
+    };
+    const Case cases[] = {
+        {"a deleted image, then a plain one", memoComponentsBody({QStringLiteral("memo-image://gone"), plain}), plain},
+        {"only deleted images", memoComponentsBody({QStringLiteral("memo-image://gone")}), std::nullopt},
+        {"another note's image, then its own",
+         memoComponentsBody({QStringLiteral("memo-image://foreign"), QStringLiteral("memo-image://kept")}),
+         QStringLiteral("kept")},
+        {"no image", memoComponentsBody({}), std::nullopt},
+        {"an unreadable body", QStringLiteral("[{\"insert\": broken"), std::nullopt},
+    };
+    MemoThumbnail thumbnail;
+    thumbnail.resize(80, 80);
+    thumbnail.show();
+    qint64 token = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = thumbnail.lookups();
+        thumbnail.setNote(QStringLiteral("n1"), c.body, ++token);
+        ASSERT_TRUE(pump([&] { return thumbnail.lookups() == before + 1; }));
+        if (!c.expected) {
+            EXPECT_FALSE(thumbnail.source().has_value());
+            continue;
+        }
+        ASSERT_TRUE(thumbnail.source().has_value());
+        const MemoThumbnailSource &source = *thumbnail.source();
+        if (const auto *asset = std::get_if<MemoAssetEntity>(&source)) {
+            EXPECT_EQ(asset->id, *c.expected);
+        } else {
+            EXPECT_EQ(std::get<QString>(source), *c.expected);
+        }
+    }
+
+    // Same inputs: nothing is looked up again; a new refresh token looks again.
+    const int settled = thumbnail.lookups();
+    thumbnail.setNote(QStringLiteral("n1"), cases[0].body, 42);
+    ASSERT_TRUE(pump([&] { return thumbnail.lookups() == settled + 1; }));
+    thumbnail.setNote(QStringLiteral("n1"), cases[0].body, 42);
+    pump([] { return false; }, 100);
+    EXPECT_EQ(thumbnail.lookups(), settled + 1);
+}
+
+TEST_F(MemoEditorComponentsTest, TheToolbarArrowsShowOnlyWhereTheStripCanScroll)
+{
+    QWidget window;
+    window.resize(600, 52);
+    MemoToolbarStrip strip(&window);
+    for (int i = 0; i < 8; ++i) {
+        auto *button = new QPushButton(QStringLiteral("按钮%1").arg(i));
+        button->setFixedWidth(60);
+        strip.addItem(button);
+    }
+    strip.setGeometry(0, 0, 600, 52);
+    window.show();
+    ASSERT_TRUE(pump([&] { return strip.arrowUpdates() > 0 && !strip.scrollArea()->horizontalScrollBar()->maximum(); }));
+    pump([] { return false; }, 100);
+    EXPECT_FALSE(strip.canScrollLeft());
+    EXPECT_FALSE(strip.canScrollRight());
+    EXPECT_FALSE(strip.leftArrow()->isVisible());
+    EXPECT_FALSE(strip.rightArrow()->isVisible());
+
+    strip.setGeometry(0, 0, 200, 52);
+    ASSERT_TRUE(pump([&] { return strip.canScrollRight(); }));
+    EXPECT_FALSE(strip.canScrollLeft());
+    EXPECT_TRUE(strip.rightArrow()->isVisible());
+
+    // Scrolled fully right: only the left arrow. Many scroll steps before one frame make
+    // one update.
+    QScrollBar *bar = strip.scrollArea()->horizontalScrollBar();
+    const int updates = strip.arrowUpdates();
+    for (int step = bar->value(); step <= bar->maximum(); step += 5) bar->setValue(step);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strip.arrowUpdates(), updates + 1);
+    ASSERT_TRUE(pump([&] { return strip.canScrollLeft() && !strip.canScrollRight(); }));
+    pump([] { return false; }, 100);
+    bar->setValue(bar->maximum());
+    pump([] { return false; }, 100);
+    EXPECT_TRUE(strip.leftArrow()->isVisible());
+    EXPECT_FALSE(strip.rightArrow()->isVisible());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(MemoEditorComponentsTest, TheViewerIsRebuiltOnlyForAnotherNoteOrBody)
+{
+    MemoReadonlyViewer viewer;
+    viewer.resize(400, 300);
+    viewer.show();
+    MemoNoteEntity note;
+    note.id = QStringLiteral("n1");
+    note.contentDelta = memoComponentsBody({});
+    viewer.setNote(note);
+    EXPECT_EQ(viewer.rebuilds(), 1);
+    EXPECT_TRUE(viewer.controller()->isReadOnly());
+    EXPECT_EQ(viewer.controller()->plainText().trimmed(), QStringLiteral("开头"));
+
+    note.title = QStringLiteral("另一个标题"); // neither the id nor the body
+    viewer.setNote(note);
+    EXPECT_EQ(viewer.rebuilds(), 1);
+
+    struct Case {
+        const char *name;
+        QString id;
+        QString body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"another body", QStringLiteral("n1"), QStringLiteral(R"([{"insert":"第二版\n"}])"), QStringLiteral("第二版")},
+        {"another note", QStringLiteral("n2"), QStringLiteral(R"([{"insert":"第二版\n"}])"), QStringLiteral("第二版")},
+        {"not JSON", QStringLiteral("n2"), QStringLiteral("[{\"insert\": oops"), QString()},
+        {"not a list", QStringLiteral("n2"), QStringLiteral(R"({"insert":"x"})"), QString()},
+        {"blank", QStringLiteral("n2"), QStringLiteral("   "), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = viewer.rebuilds();
+        viewer.viewer()->verticalScrollBar()->setValue(viewer.viewer()->verticalScrollBar()->maximum());
+        note.id = c.id;
+        note.contentDelta = c.body;
+        viewer.setNote(note);
+        EXPECT_EQ(viewer.rebuilds(), before + 1);
+        EXPECT_EQ(viewer.controller()->plainText().trimmed(), c.text);
+        EXPECT_EQ(viewer.viewer()->verticalScrollBar()->value(), 0);
+    }
+}
+
+} // namespace
