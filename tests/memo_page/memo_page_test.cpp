@@ -144,7 +144,7 @@ protected:
         page = new MemoPage([] {}, window.get(), memoTestEnvironment());
         page->setGeometry(0, 0, 1200, 800);
         page->show();
-        pump([&] { return page->noteList()->count() == int(rows(QStringLiteral("SELECT id FROM memo_note")).size()); });
+        pump([&] { return page->noteList()->count() == int(rows(QStringLiteral("SELECT id FROM memo_note WHERE deletedAt=0")).size()); });
         return page;
     }
     void open(const QString &id)
@@ -375,6 +375,18 @@ TEST_F(MemoPageTest, ASyncThatFailsOrTouchesNoMemoReadsNothingAgain)
     }
 }
 
+TEST_F(MemoPageTest, AVisibilityChangeThatAltersTheDisplayReadsTheListAgain)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    seed(QStringLiteral("b"), QStringLiteral("乙"), textBody(QStringLiteral("正文")), 90);
+    eventBus.fire(ContentVisibilityChangedEvent(false));
+    pump();
+    EXPECT_EQ(page->noteList()->count(), 1);
+    eventBus.fire(ContentVisibilityChangedEvent(true));
+    EXPECT_TRUE(pump([&] { return page->noteList()->count() == 2; }));
+}
+
 TEST_F(MemoPageTest, PointerInputIsIgnoredWhileASyncRuns)
 {
     seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
@@ -469,6 +481,11 @@ TEST_F(MemoPageTest, TheTrashOpensNotesReadOnlyAndSavesNothing)
     testenv::await(page->flushMemoBeforeTransition());
     pump();
     EXPECT_EQ(writes(QStringLiteral("gone")), trashedWrites);
+
+    // The trash's automatic clean-up ran: the open note closes and the trash is read again.
+    exec(QStringLiteral("UPDATE memo_note SET expunged=1 WHERE id='gone'"));
+    eventBus.fire(AutoCleanMemoTrashEvent{});
+    EXPECT_TRUE(pump([&] { return !page->state().current && page->noteList()->count() == 0; }));
 
     testenv::await(page->leaveTrashMode());
     pump();
@@ -629,7 +646,8 @@ TEST_F(MemoPageTest, TheMemoTabShowsThePage)
     BookshelfEnvironment::setMemoPageFactory({});
 }
 
-// Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png.
+// Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png
+// (no note, a note with an image, an unreadable note, the trash).
 TEST_F(MemoPageTest, Screens)
 {
     core::Json withImage = core::Json::array();
@@ -639,6 +657,8 @@ TEST_F(MemoPageTest, Screens)
     seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(withImage.dump()), 300);
     seed(QStringLiteral("bad"), QStringLiteral("旧设备上的笔记"), QStringLiteral(R"({"ops": [ 第一段文字)"), 200);
     seed(QStringLiteral("plain"), QString(), textBody(QStringLiteral("没有标题的一条备忘录，用正文开头代替标题")), 100);
+    seed(QStringLiteral("old"), QStringLiteral("上个月的灵感"), textBody(QStringLiteral("已经删掉的想法")), 50);
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='old'"));
     for (bool dark : {false, true}) {
         if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -656,6 +676,8 @@ TEST_F(MemoPageTest, Screens)
         shoot(QStringLiteral("image"));
         open(QStringLiteral("bad"));
         shoot(QStringLiteral("unreadable"));
+        testenv::await(page->enterTrashMode());
+        shoot(QStringLiteral("trash"));
     }
 }
 

@@ -302,6 +302,7 @@ MemoToolbarStrip::MemoToolbarStrip(QWidget *parent) : QWidget(parent)
     m_items->setSpacing(4);
     m_items->addStretch(1);
     m_scroll->setWidget(m_row);
+    m_row->setAutoFillBackground(false); // the strip shows the bar it lies on
     row->addWidget(m_left);
     row->addWidget(m_scroll, 1);
     row->addWidget(m_right);

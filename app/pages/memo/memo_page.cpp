@@ -230,9 +230,14 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     m_imageButton->setObjectName(QStringLiteral("memoImageButton"));
     strip->addItem(m_imageButton);
     tools->addWidget(strip, 1);
-    auto *rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
+    // The toolbar's top border.
+    auto *rule = new QWidget;
     rule->setObjectName(QStringLiteral("memoToolbarBorder"));
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
+    rule->setPalette(rulePalette);
     pane->addWidget(rule);
     pane->addWidget(toolbar);
     m_right->addWidget(m_editorPane);
@@ -378,12 +383,48 @@ QCoro::Task<> MemoPage::loadData()
 void MemoPage::rebuildList()
 {
     const QString currentId = m_state.current ? m_state.current->id : QString();
+    m_list->setUpdatesEnabled(false);
     m_list->clear();
     for (const MemoNoteEntity &note : m_state.notes) {
         auto *item = new QListWidgetItem(memoListItemText(note), m_list);
         item->setData(kMemoNoteIdRole, note.id);
         if (note.id == currentId) item->setSelected(true);
     }
+    m_list->setUpdatesEnabled(true);
+}
+
+void MemoPage::updateListRow(const QString &id)
+{
+    // One row changed (and perhaps moved): a list of thousands is not built again.
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_state.notes.size(); ++i) {
+        if (m_state.notes[i].id == id) {
+            index = i;
+            break;
+        }
+    }
+    int row = -1;
+    for (int r = 0; r < m_list->count(); ++r) {
+        if (m_list->item(r)->data(kMemoNoteIdRole).toString() == id) {
+            row = r;
+            break;
+        }
+    }
+    if (index < 0 || row < 0 || m_list->count() != m_state.notes.size()) {
+        rebuildList();
+        return;
+    }
+    QListWidgetItem *item = m_list->item(row);
+    if (row != index) {
+        item = m_list->takeItem(row);
+        m_list->insertItem(int(index), item);
+    }
+    item->setText(memoListItemText(m_state.notes[index]));
+    const QString currentId = m_state.current ? m_state.current->id : QString();
+    for (QListWidgetItem *selected : m_list->selectedItems()) {
+        if (selected->data(kMemoNoteIdRole).toString() != currentId) selected->setSelected(false);
+    }
+    if (item->data(kMemoNoteIdRole).toString() == currentId) item->setSelected(true);
 }
 
 void MemoPage::refreshContentVisibility()
@@ -513,7 +554,7 @@ void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntit
     m_failureShown = false;
     m_loadingEditor = false;
     if (MemoNoteEntity *copy = m_state.listed(note.id)) *copy = note;
-    rebuildList();
+    updateListRow(note.id);
     m_right->setCurrentWidget(m_editorPane);
     if (!readable) toast(QStringLiteral("这条备忘录的内容无法识别，已以只读方式打开"));
 }
@@ -569,7 +610,7 @@ QCoro::Task<> MemoPage::persistCurrentMemoSnapshot()
     eventBus.fire(MemoDataChangedEvent{});
     if (!self) co_return;
     m_state.applyPersisted(note, body);
-    rebuildList();
+    updateListRow(note.id);
 }
 
 QCoro::Task<> MemoPage::createNote()

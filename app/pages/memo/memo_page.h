@@ -106,6 +106,7 @@ private:
     std::optional<ContentVisibilityScope> visibilityScope() const;
     void showEditorMode();
     void rebuildList();
+    void updateListRow(const QString &id);
     void reportSaveFailure(std::exception_ptr error);
     void toast(const QString &message);
 
