@@ -8,14 +8,20 @@
 #include "core/json/json.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/writer_session.h"
+#include "data/memo/memo_image_reference_util.h"
+#include "data/memo/memo_image_util.h"
+#include "images/image_fixtures.h"
 #include "pages/memo/memo_editor_components.h"
 #include "utils/hive_util.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -201,6 +207,85 @@ TEST_F(MemoEditorComponentsTest, TheViewerIsRebuiltOnlyForAnotherNoteOrBody)
         EXPECT_EQ(viewer.controller()->plainText().trimmed(), c.text);
         EXPECT_EQ(viewer.viewer()->verticalScrollBar()->value(), 0);
     }
+}
+
+TEST_F(MemoEditorComponentsTest, NoteImagesTakeTheirStoredSizeAndOthersAPlaceholder)
+{
+    MemoAssetEntity wide;
+    wide.id = QStringLiteral("wide");
+    wide.noteId = QStringLiteral("n1");
+    wide.width = 800;
+    wide.height = 400;
+    MemoAssetEntity unsized = wide;
+    unsized.id = QStringLiteral("unsized");
+    unsized.width = 0;
+    MemoAssetEntity erased = wide;
+    erased.id = QStringLiteral("erased");
+    erased.expunged = 1;
+    const MemoImageEmbedBuilder builder({wide, unsized, erased});
+    const QSizeF placeholder(MemoImageEmbedBuilder::kPlaceholderWidth, MemoImageEmbedBuilder::kPlaceholderHeight);
+    struct Case {
+        const char *name;
+        QString value;
+        double lineWidth;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {"held to the line, ratio kept", QStringLiteral("memo-image://wide"), 600, QSizeF(600, 300)},
+        {"at its stored size", QStringLiteral("memo-image://wide"), 1000, QSizeF(800, 400)},
+        {"spaces around the value", QStringLiteral("  memo-image://wide "), 1000, QSizeF(800, 400)},
+        {"no stored size", QStringLiteral("memo-image://unsized"), 1000, placeholder},
+        {"an erased image", QStringLiteral("memo-image://erased"), 1000, placeholder},
+        {"not the note's", QStringLiteral("memo-image://other"), 1000, placeholder},
+        {"an empty id", QStringLiteral("memo-image://  "), 1000, placeholder},
+        {"a web address", QStringLiteral("https://img.example.com/a.png"), 1000, placeholder},
+        {"a narrow line", QStringLiteral("memo-image://other"), 100, QSizeF(100, placeholder.height())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RichTextEmbedContext context;
+        context.embed.type = QStringLiteral("image");
+        context.embed.value = core::Json(c.value.toStdString());
+        EXPECT_EQ(builder.size(context, c.lineWidth), c.size);
+    }
+}
+
+TEST_F(MemoEditorComponentsTest, AStoredPictureIsReadOnceAndShown)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("pic.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(imagefixtures::png(120, 60));
+    file.close();
+    const MemoAssetEntity asset = testenv::await(MemoImageUtil::savePickedImage(file.fileName(), QStringLiteral("n1")));
+    MemoAssetEntity moved = asset;
+    moved.id = QStringLiteral("elsewhere");
+    moved.localPath = QStringLiteral("../") + asset.localPath; // not where this machine keeps it
+    const MemoImageEmbedBuilder builder({asset, moved});
+
+    int updates = 0;
+    RichTextEmbedContext context;
+    context.embed.type = QStringLiteral("image");
+    context.embed.value = core::Json(MemoImageReferenceUtil::imageValue(asset.id).toStdString());
+    context.update = [&updates] { ++updates; };
+    QImage canvas(300, 200, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&canvas);
+        builder.paint(painter, QRectF(0, 0, 120, 60), context);
+        builder.paint(painter, QRectF(0, 0, 120, 60), context); // one read for both
+    }
+    ASSERT_TRUE(pump([&] { return !builder.picture(asset.id).isNull(); }));
+    pump([] { return false; }, 100);
+    EXPECT_EQ(updates, 2) << "each line that waited is laid out again";
+    EXPECT_EQ(builder.picture(asset.id).width(), 120);
+
+    context.embed.value = core::Json(MemoImageReferenceUtil::imageValue(moved.id).toStdString());
+    {
+        QPainter painter(&canvas);
+        builder.paint(painter, QRectF(0, 0, 120, 60), context);
+    }
+    pump([] { return false; }, 100);
+    EXPECT_TRUE(builder.picture(moved.id).isNull()) << "a path outside the note's own place is never read";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "images/image_fixtures.h"
 #include "data/local/writer_session.h"
 #include "data/memo/memo_image_reference_util.h"
+#include "data/memo/memo_image_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/bookshelf/bookshelf_container_page.h"
@@ -231,6 +232,18 @@ TEST_F(MemoPageTest, TypingWritesOnceAndTypingThenDeletingAtMostTwice)
     open(QStringLiteral("a"));
     EXPECT_LE(writes(QStringLiteral("b")), 2);
     EXPECT_EQ(stored(QStringLiteral("b")).title, QStringLiteral("乙"));
+}
+
+TEST_F(MemoPageTest, TheTitleTakesAtMostFortyCharacters)
+{
+    seed(QStringLiteral("a"), QString(39, QChar(u'字')), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    page->titleField()->end(false);
+    typeTitle(QStringLiteral("ab"));
+    pump();
+    EXPECT_EQ(page->titleField()->text(), QString(39, QChar(u'字')) + QLatin1Char('a'));
+    EXPECT_EQ(stored(QStringLiteral("a")).title, QString(39, QChar(u'字')) + QLatin1Char('a'));
 }
 
 TEST_F(MemoPageTest, OpeningAndLeavingANoteWritesNothing)
@@ -650,10 +663,19 @@ TEST_F(MemoPageTest, TheMemoTabShowsThePage)
 // (no note, a note with an image, an unreadable note, the trash).
 TEST_F(MemoPageTest, Screens)
 {
+    QTemporaryDir dir;
+    QFile picture(dir.filePath(QStringLiteral("sea.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(imagefixtures::png(480, 270, 7));
+    picture.close();
+    MemoAssetEntity asset = testenv::await(MemoImageUtil::savePickedImage(picture.fileName(), QStringLiteral("img")));
+    testenv::await(TBMemoAsset(WriterSession::unscoped()).createMemoAsset(asset));
     core::Json withImage = core::Json::array();
     withImage.push_back(core::Json{{"insert", "周末去看海，带上相机。\n"}});
-    withImage.push_back(core::Json{{"insert", core::Json{{"image", "memo-image://shot-asset"}}}});
-    withImage.push_back(core::Json{{"insert", "\n记得买胶卷\n"}});
+    withImage.push_back(core::Json{{"insert", core::Json{{"image", MemoImageReferenceUtil::imageValue(asset.id).toStdString()}}}});
+    withImage.push_back(core::Json{{"insert", "\n记得买胶卷（下面这张图的文件已不在）\n"}});
+    withImage.push_back(core::Json{{"insert", core::Json{{"image", "memo-image://gone-asset"}}}});
+    withImage.push_back(core::Json{{"insert", "\n"}});
     seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(withImage.dump()), 300);
     seed(QStringLiteral("bad"), QStringLiteral("旧设备上的笔记"), QStringLiteral(R"({"ops": [ 第一段文字)"), 200);
     seed(QStringLiteral("plain"), QString(), textBody(QStringLiteral("没有标题的一条备忘录，用正文开头代替标题")), 100);
@@ -673,6 +695,10 @@ TEST_F(MemoPageTest, Screens)
         };
         shoot(QStringLiteral("no_note"));
         open(QStringLiteral("img"));
+        const auto *images =
+            dynamic_cast<const MemoImageEmbedBuilder *>(page->controller()->embedBuilders().value(0).get());
+        ASSERT_NE(images, nullptr);
+        EXPECT_TRUE(pump([&] { return !images->picture(asset.id).isNull(); }));
         shoot(QStringLiteral("image"));
         open(QStringLiteral("bad"));
         shoot(QStringLiteral("unreadable"));

@@ -347,3 +347,116 @@ void MemoToolbarStrip::updateArrows()
     m_left->setVisible(left);
     m_right->setVisible(right);
 }
+
+// ---- MemoImageEmbedBuilder -----------------------------------------------------------
+
+namespace {
+
+QCoro::Task<> loadMemoEmbedPicture(std::shared_ptr<MemoImageEmbedBuilder::Picture> picture, QString relativePath,
+                                   QSize decodeSize)
+{
+    std::optional<QString> path;
+    try {
+        QCoro::Task<std::optional<QString>> locating = FileUtil::getFileFromSandBox(relativePath);
+        path = co_await locating;
+    } catch (const std::exception &) {
+        path.reset();
+    }
+    QImage image;
+    if (path) {
+        QFuture<QImage> decoding = QtConcurrent::run([file = *path, decodeSize] {
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly)) return QImage();
+            return imagedecode::decodeFirstFrame(in.readAll(), decodeSize);
+        });
+        image = co_await decoding;
+    }
+    picture->image = std::move(image);
+    picture->failed = picture->image.isNull();
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(picture->waiting);
+    for (const std::function<void()> &update : waiting) {
+        if (update) update();
+    }
+}
+
+} // namespace
+
+MemoImageEmbedBuilder::MemoImageEmbedBuilder(QList<MemoAssetEntity> assets) : m_assets(std::move(assets)) {}
+
+std::optional<MemoAssetEntity> MemoImageEmbedBuilder::assetFor(const DeltaEmbed &embed) const
+{
+    const std::optional<QString> id = MemoImageReferenceUtil::assetIdFromValue(embed.valueText().trimmed());
+    if (!id) return std::nullopt;
+    for (const MemoAssetEntity &asset : m_assets) {
+        if (asset.id == *id && asset.expunged != 1) return asset;
+    }
+    return std::nullopt;
+}
+
+QImage MemoImageEmbedBuilder::picture(const QString &assetId) const
+{
+    const auto it = m_pictures.constFind(assetId);
+    return it == m_pictures.constEnd() ? QImage() : (*it)->image;
+}
+
+QSizeF MemoImageEmbedBuilder::size(const RichTextEmbedContext &context, double lineWidth) const
+{
+    const double width = std::max(0.0, lineWidth);
+    const std::optional<MemoAssetEntity> asset = assetFor(context.embed);
+    if (!asset || asset->width <= 0 || asset->height <= 0) {
+        return QSizeF(std::min(kPlaceholderWidth, width), kPlaceholderHeight);
+    }
+    const double shown = std::min(double(asset->width), width);
+    return QSizeF(shown, shown * double(asset->height) / double(asset->width));
+}
+
+void MemoImageEmbedBuilder::request(const MemoAssetEntity &asset, const std::function<void()> &update) const
+{
+    std::shared_ptr<Picture> &slot = m_pictures[asset.id];
+    if (!slot) slot = std::make_shared<Picture>();
+    if (slot->requested) {
+        if (slot->image.isNull() && !slot->failed) slot->waiting.push_back(update);
+        return;
+    }
+    slot->requested = true;
+    const std::optional<QString> relative = MemoImageUtil::ownLocalPath(asset);
+    if (!relative) {
+        slot->failed = true;
+        return;
+    }
+    slot->waiting.push_back(update);
+    // Decoded no larger than it is shown at most (the stored size, at most 2,048 px wide).
+    const int decodeWidth = int(std::clamp<qint64>(asset.width, 1, 2048));
+    const int decodeHeight = int(std::max<qint64>(1, decodeWidth * asset.height / std::max<qint64>(1, asset.width)));
+    core::spawnDetached(loadMemoEmbedPicture(slot, *relative, QSize(decodeWidth, decodeHeight)),
+                        QStringLiteral("MemoImageEmbedBuilder.load"));
+}
+
+void MemoImageEmbedBuilder::paint(QPainter &painter, const QRectF &rect, const RichTextEmbedContext &context) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(rect, 6, 6);
+    const std::optional<MemoAssetEntity> asset = assetFor(context.embed);
+    if (asset) {
+        const QImage image = picture(asset->id);
+        if (!image.isNull()) {
+            painter.setClipPath(clip);
+            painter.drawImage(rect, image);
+            painter.restore();
+            return;
+        }
+        request(*asset, context.update);
+    }
+    painter.fillPath(clip, ThemeUtil::imagePlaceholderColor());
+    painter.setPen(QPen(ThemeUtil::subtitleColor(), 1.2));
+    const QRectF icon(rect.center() - QPointF(12, 10), QSizeF(24, 20));
+    painter.drawRoundedRect(icon, 2, 2);
+    painter.drawEllipse(QRectF(icon.left() + 4, icon.top() + 4, 5, 5));
+    painter.drawLine(QPointF(icon.left() + 3, icon.bottom() - 3), icon.center());
+    painter.drawLine(icon.center(), QPointF(icon.right() - 3, icon.bottom() - 3));
+    painter.restore();
+}

@@ -9,9 +9,11 @@
 #include "entity/memo/memo_note_entity.h"
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/memo/memo_editor_preferences.h"
+#include "richtext/rich_text_embed.h"
 #include "richtext/rich_text_view.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -153,4 +155,41 @@ private:
     bool m_canScrollRight = false;
     bool m_updateScheduled = false;
     int m_arrowUpdates = 0;
+};
+
+// The pictures of a note in its editor: an image embed naming one of the note's stored
+// images ("memo-image://<id>") takes that picture's stored size (held to the line) and
+// shows the file, decoded off the UI thread; any other value, an image that is not the
+// note's and a file that cannot be read show a placeholder frame. Only the file where
+// this machine keeps that image is read.
+class MemoImageEmbedBuilder : public RichTextEmbedBuilder {
+public:
+    static constexpr double kPlaceholderWidth = 240;
+    static constexpr double kPlaceholderHeight = 135;
+
+    explicit MemoImageEmbedBuilder(QList<MemoAssetEntity> assets);
+
+    QString key() const override { return QStringLiteral("image"); }
+    QSizeF size(const RichTextEmbedContext &context, double lineWidth) const override;
+    void paint(QPainter &painter, const QRectF &rect, const RichTextEmbedContext &context) const override;
+
+    // The note's image an embed names, when it has one.
+    std::optional<MemoAssetEntity> assetFor(const DeltaEmbed &embed) const;
+    // The decoded picture of an image, null until it has arrived (or when it cannot be read).
+    QImage picture(const QString &assetId) const;
+
+    // A picture being read; shared with its load so that a builder dropped meanwhile is
+    // not touched.
+    struct Picture {
+        QImage image;
+        bool requested = false;
+        bool failed = false;
+        std::vector<std::function<void()>> waiting;
+    };
+
+private:
+    void request(const MemoAssetEntity &asset, const std::function<void()> &update) const;
+
+    QList<MemoAssetEntity> m_assets;
+    mutable QHash<QString, std::shared_ptr<Picture>> m_pictures;
 };

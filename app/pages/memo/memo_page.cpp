@@ -18,6 +18,7 @@
 #include "platform/file_dialog_service.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_view.h"
+#include "utils/business_text_input_formatter.h"
 #include "utils/hive_util.h"
 #include "utils/image/image_compress_util.h"
 #include "utils/image/image_validation_util.h"
@@ -211,6 +212,8 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     m_title->setFont(ThemeUtil::uiFont(kTitleFontSize));
     m_title->setFrame(false);
     m_title->setTextMargins(int(MemoRichEditor::kBaseInset), 16, int(MemoRichEditor::kBaseInset), 0);
+    // Longer titles are refused as they are typed (the stored column has a limit too).
+    BusinessTextInputFormatter::forController(m_title, kTitleMaxLength, QStringLiteral("tb_memo_note.title"));
     pane->addWidget(m_title);
     m_controller = new RichTextController(this);
     m_editor = new MemoRichEditor(m_controller);
@@ -536,6 +539,7 @@ void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntit
     // A body that is not empty yet cannot be read opens as its text, read-only, and is
     // never written back (an empty document in its place would lose it).
     const bool readable = note.contentDelta.trimmed().isEmpty() || document.has_value();
+    m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(assets)});
     if (readable) {
         m_controller->setDelta(document.value_or(Delta()));
     } else {
@@ -696,9 +700,10 @@ QCoro::Task<> MemoPage::pickImage()
             QCoro::Task<QList<MemoAssetEntity>> reading = assetTable.findMemoAssetList(noteId, std::nullopt, false);
             QList<MemoAssetEntity> assets = co_await reading;
             if (self && m_state.current && m_state.current->id == noteId && !m_state.unreadable) {
-                m_state.currentAssets = std::move(assets);
                 const RichTextSelection selection = m_controller->selection();
                 const int at = selection.base >= 0 ? selection.base : std::max(0, m_controller->length() - 1);
+                m_state.currentAssets = std::move(assets);
+                m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(m_state.currentAssets)});
                 DeltaEmbed embed;
                 embed.type = QStringLiteral("image");
                 embed.value = core::Json(MemoImageReferenceUtil::imageValue(asset.id).toStdString());

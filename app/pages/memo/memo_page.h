@@ -45,6 +45,7 @@ class MemoPage : public QWidget {
 public:
     static constexpr int kToolbarHeight = 52;
     static constexpr int kTitleFontSize = 26;
+    static constexpr int kTitleMaxLength = 40;
 
     explicit MemoPage(std::function<void()> onShowBookshelf, QWidget *parent = nullptr,
                       MemoPageEnvironment environment = MemoPageEnvironment::application());
