@@ -598,8 +598,12 @@ TEST_F(MemoPageTest, AFontChangeMidNoteKeepsTheTopLine)
     MemoEditorPreferences larger = original;
     larger.displayScaleIndex = 4;
     larger.lineHeightIndex = 3;
+    larger.horizontalMarginIndex = 2;
     testenv::await(settings.update(larger));
     pump();
+    EXPECT_GT(editor->padding().left(), MemoRichEditor::kBaseInset) << "wider side margins";
+    EXPECT_EQ(page->titleField()->textMargins().left(), int(std::lround(editor->padding().left())))
+        << "the title lines up with the body";
     EXPECT_LE(std::abs(topLine() - before), 1) << "before " << before << ", after " << topLine();
     EXPECT_GT(bar->value(), scrolledBefore) << "larger lines moved further down";
     EXPECT_FALSE(page->state().current->dirty) << "a look is no edit";

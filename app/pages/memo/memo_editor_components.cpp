@@ -68,9 +68,22 @@ MemoRichEditor::MemoRichEditor(RichTextController *controller, std::shared_ptr<M
     m_subscription = m_settings->listen([self] {
         if (self) self->applyAppearance();
     });
-    const MemoEditorPreferences &preferences = m_settings->preferences();
-    controller->restyle(stylesFor(preferences, m_settings->resolvedFontFamily()));
-    setPadding(insetsFor(preferences));
+    controller->restyle(stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()));
+    applyInsets();
+}
+
+void MemoRichEditor::setAppearanceFollower(
+    std::function<void(const std::optional<QString> &family, double sideInset)> follower)
+{
+    m_follower = std::move(follower);
+    applyInsets();
+}
+
+void MemoRichEditor::applyInsets()
+{
+    const QMarginsF insets = insetsFor(m_settings->preferences());
+    setPadding(insets);
+    if (m_follower) m_follower(m_settings->resolvedFontFamily(), insets.left());
 }
 
 RichTextStyleSet MemoRichEditor::stylesFor(const MemoEditorPreferences &preferences,
@@ -110,9 +123,8 @@ void MemoRichEditor::applyAppearance()
         anchor = text->positionAt(QPoint(int(std::ceil(padding().left())) + 2, 1));
         anchorTop = text->caretRect(*anchor).top();
     }
-    const MemoEditorPreferences &preferences = m_settings->preferences();
-    text->restyle(stylesFor(preferences, m_settings->resolvedFontFamily()));
-    setPadding(insetsFor(preferences));
+    text->restyle(stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()));
+    applyInsets();
     if (!anchor) return;
     QPointer<MemoRichEditor> self(this);
     QTimer::singleShot(0, this, [self, generation, anchor, anchorTop] {
@@ -130,7 +142,7 @@ void MemoRichEditor::applyAppearance()
 void MemoRichEditor::resizeEvent(QResizeEvent *event)
 {
     RichTextEditor::resizeEvent(event);
-    setPadding(insetsFor(m_settings->preferences()));
+    applyInsets();
 }
 
 // ---- MemoReadonlyViewer ------------------------------------------------------------

@@ -52,12 +52,18 @@ public:
     // Another note in the editor: a restore still pending is dropped.
     void dropPendingRestore() { ++m_appearanceGeneration; }
     qint64 appearanceGeneration() const { return m_appearanceGeneration; }
+    // Told after every change of the look: the font family in use (none: the interface
+    // font) and the side inset, for a title above the body that lines up with it.
+    void setAppearanceFollower(std::function<void(const std::optional<QString> &family, double sideInset)> follower);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QMarginsF insetsFor(const MemoEditorPreferences &preferences) const;
+    void applyInsets();
+
+    std::function<void(const std::optional<QString> &, double)> m_follower;
 
     std::shared_ptr<MemoEditorSettings> m_settings;
     EditorChangeNotifier::Subscription m_subscription;

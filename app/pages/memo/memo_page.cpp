@@ -28,6 +28,7 @@
 #include "widget/hud_util.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -220,6 +221,14 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     m_editor->setObjectName(QStringLiteral("memoEditor"));
     m_editor->setPlaceholder(QStringLiteral("开始记录..."));
     m_editor->setFrameShape(QFrame::NoFrame);
+    // The title takes the body's font and lines up with its text.
+    m_editor->setAppearanceFollower([this](const std::optional<QString> &family, double sideInset) {
+        QFont font = ThemeUtil::uiFont(kTitleFontSize);
+        if (family) font.setFamily(*family);
+        m_title->setFont(font);
+        const int side = int(std::lround(sideInset));
+        m_title->setTextMargins(side, 16, side, 0);
+    });
     pane->addWidget(m_editor, 1);
     auto *toolbar = new QFrame;
     toolbar->setObjectName(QStringLiteral("memoToolbar"));
