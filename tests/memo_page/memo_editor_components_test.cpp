@@ -274,10 +274,20 @@ TEST_F(MemoEditorComponentsTest, AStoredPictureIsReadOnceAndShown)
         builder.paint(painter, QRectF(0, 0, 120, 60), context);
         builder.paint(painter, QRectF(0, 0, 120, 60), context); // one read for both
     }
-    ASSERT_TRUE(pump([&] { return !builder.picture(asset.id).isNull(); }));
+    EXPECT_EQ(updates, 0) << "never laid out again inside a paint";
+    ASSERT_TRUE(pump([&] { return !builder.picture(asset.id).isNull() && updates > 0; }));
     pump([] { return false; }, 100);
-    EXPECT_EQ(updates, 2) << "each line that waited is laid out again";
+    // Each paint that found the picture missing waits for it (the second may find it read).
+    EXPECT_GE(updates, 1);
+    EXPECT_LE(updates, 2);
     EXPECT_EQ(builder.picture(asset.id).width(), 120);
+    const int settled = updates;
+    {
+        QPainter painter(&canvas);
+        builder.paint(painter, QRectF(0, 0, 120, 60), context);
+    }
+    pump([] { return false; }, 100);
+    EXPECT_EQ(updates, settled) << "a shown picture is not read again";
 
     context.embed.value = core::Json(MemoImageReferenceUtil::imageValue(moved.id).toStdString());
     {

@@ -7,6 +7,7 @@
 
 #include "core/async.h"
 #include "core/json/json.h"
+#include "data/local/account_session_source.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/sync/sync_identity_repair_result.h"
@@ -611,6 +612,22 @@ TEST_F(MemoPageTest, AFontChangeMidNoteKeepsTheTopLine)
     testenv::await(settings.update(original));
     pump();
     EXPECT_LE(std::abs(topLine() - before), 1);
+}
+
+TEST_F(MemoPageTest, AnEditAfterAnAccountSwitchIsNotWrittenIntoTheNewSession)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    auto source = std::make_shared<SimpleAccountSessionSource>();
+    AccountSessionSource::install(source);
+    open(QStringLiteral("a"));
+    // The session ends before the page hears of it: the key is refused, not written.
+    source->raiseGeneration();
+    typeTitle(QStringLiteral("x"));
+    EXPECT_TRUE(pump([&] { return toasts.contains(QStringLiteral("备忘录保存失败，请重试")); }));
+    EXPECT_EQ(writes(QStringLiteral("a")), 0);
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲x")) << "the text stays in the editor";
+    AccountSessionSource::install(nullptr);
 }
 
 TEST_F(MemoPageTest, AnImageOnlyNoteStoresTheImageText)

@@ -10,6 +10,7 @@
 #include "utils/image/image_decode.h"
 #include "utils/theme_util.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -387,9 +388,13 @@ QCoro::Task<> loadMemoEmbedPicture(std::shared_ptr<MemoImageEmbedBuilder::Pictur
     picture->failed = picture->image.isNull();
     std::vector<std::function<void()>> waiting;
     waiting.swap(picture->waiting);
-    for (const std::function<void()> &update : waiting) {
-        if (update) update();
-    }
+    // Lines are laid out again from the event loop, never inside the paint that asked
+    // (a file read at once finishes there).
+    QTimer::singleShot(0, qApp, [waiting = std::move(waiting)] {
+        for (const std::function<void()> &update : waiting) {
+            if (update) update();
+        }
+    });
 }
 
 } // namespace

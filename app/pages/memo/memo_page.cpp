@@ -560,6 +560,7 @@ void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntit
     m_title->setReadOnly(!writable);
     m_imageButton->setEnabled(writable);
     m_state.currentAssets = std::move(assets);
+    m_noteSession = WriterSession::capture();
     // The baseline is the body as this editor writes it, so a body stored in another key
     // order or spacing does not count as an edit.
     m_state.open(note, m_controller->toJson(), !readable);
@@ -580,6 +581,7 @@ void MemoPage::clearCurrentNoteEditor()
     m_editor->dropPendingRestore();
     m_state.close();
     m_state.currentAssets.clear();
+    m_noteSession.reset();
     m_controller->setDelta(Delta());
     m_title->clear();
     m_saver.reset();
@@ -617,7 +619,9 @@ QCoro::Task<> MemoPage::persistCurrentMemoSnapshot()
     note.contentDelta = body;
     note.plainText = MemoPageState::plainTextOf(*m_controller);
     QPointer<MemoPage> self(this);
-    const TBMemoNote table(WriterSession::capture());
+    // Written in the account session the note was opened in: after a switch the write
+    // fails (the text stays in the editor) instead of landing in another account's data.
+    const TBMemoNote table(m_noteSession.value_or(WriterSession::capture()));
     QCoro::Task<qint64> writing = table.updateMemoNote(note);
     co_await writing;
     eventBus.fire(MemoDataChangedEvent{});
@@ -687,6 +691,7 @@ QCoro::Task<> MemoPage::pickImage()
     if (!m_state.current || m_state.unreadable || m_state.isTrashMode) co_return;
     QPointer<MemoPage> self(this);
     const QString noteId = m_state.current->id;
+    const WriterSession session = m_noteSession.value_or(WriterSession::capture());
     std::optional<QString> chosen;
     try {
         QCoro::Task<std::optional<QString>> choose = FileDialogService::instance().openFile(memoImageFileGroups());
@@ -702,7 +707,7 @@ QCoro::Task<> MemoPage::pickImage()
     try {
         QCoro::Task<MemoAssetEntity> saving = MemoImageUtil::savePickedImage(*chosen, noteId);
         MemoAssetEntity asset = co_await saving;
-        const TBMemoAsset assetTable(WriterSession::capture());
+        const TBMemoAsset assetTable(session);
         QCoro::Task<qint64> inserting = assetTable.createMemoAsset(asset);
         co_await inserting;
         if (self && m_state.current && m_state.current->id == noteId) {

@@ -113,6 +113,8 @@ private:
 
     MemoPageEnvironment m_environment;
     MemoPageState m_state;
+    // The account session the open note was read in; its saves belong to it.
+    std::optional<WriterSession> m_noteSession;
     MemoSaveCoordinator m_saver;
     bool m_loadingEditor = false;
     bool m_failureShown = false;
