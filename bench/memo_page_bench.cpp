@@ -23,6 +23,16 @@ namespace {
 
 using bench::runTask;
 
+// A ready guest account.
+MemoPageEnvironment memoBenchEnvironment()
+{
+    MemoPageEnvironment environment;
+    environment.canOpenLocalContent = [] { return true; };
+    environment.sessionGeneration = [] { return qint64(0); };
+    environment.isSyncing = [] { return false; };
+    return environment;
+}
+
 void seedMemoPageNotes()
 {
     static bool done = false;
@@ -50,7 +60,7 @@ void seedMemoPageNotes()
 void BM_MemoPagePersistLargeNote(benchmark::State &state)
 {
     seedMemoPageNotes();
-    MemoPage page([] {});
+    MemoPage page([] {}, nullptr, memoBenchEnvironment());
     runTask(page.loadData());
     runTask(page.selectNote(QStringLiteral("big")));
     if (!page.state().current) {
@@ -75,7 +85,7 @@ BENCHMARK(BM_MemoPagePersistLargeNote)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_MemoPageLoadData(benchmark::State &state)
 {
     seedMemoPageNotes();
-    MemoPage page([] {});
+    MemoPage page([] {}, nullptr, memoBenchEnvironment());
     QCoreApplication::processEvents();
     double uiCpuMs = 0;
     double processCpuMs = 0;

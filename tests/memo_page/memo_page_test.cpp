@@ -7,14 +7,22 @@
 
 #include "core/async.h"
 #include "core/json/json.h"
+#include "data/local/account_session_source.h"
+#include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_note.h"
+#include "data/sync/sync_identity_repair_result.h"
+#include "images/image_fixtures.h"
 #include "data/local/writer_session.h"
 #include "data/memo/memo_image_reference_util.h"
+#include "data/memo/memo_image_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/bookshelf/bookshelf_container_page.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
+#include "pages/memo/memo_editor_components.h"
+#include "pages/memo/memo_editor_settings.h"
 #include "pages/memo/memo_page.h"
+#include "platform/file_dialog_service.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_view.h"
 #include "utils/hive_util.h"
@@ -30,7 +38,13 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +52,35 @@
 #include <memory>
 
 namespace {
+
+// Answers the picture chooser: a path, nothing (cancelled) or a failure.
+class MemoPageFileDialogs final : public FileDialogService {
+public:
+    std::optional<QString> answer;
+    bool fail = false;
+    QCoro::Task<std::optional<QString>> getSaveLocation(QString, QList<FileTypeGroup>, QString) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> openFile(QList<FileTypeGroup> groups, QString) override
+    {
+        lastGroups = groups;
+        if (fail) throw std::runtime_error("no portal");
+        std::optional<QString> copy = answer;
+        co_return copy;
+    }
+    QList<FileTypeGroup> lastGroups;
+};
+
+// The account of a test: ready, in session 1.
+MemoPageEnvironment memoTestEnvironment()
+{
+    MemoPageEnvironment environment;
+    environment.canOpenLocalContent = [] { return true; };
+    environment.sessionGeneration = [] { return qint64(1); };
+    environment.isSyncing = [] { return false; };
+    return environment;
+}
 
 class MemoPageTest : public ::testing::Test {
 protected:
@@ -100,10 +143,10 @@ protected:
 
     MemoPage *showPage()
     {
-        page = new MemoPage([] {}, window.get());
+        page = new MemoPage([] {}, window.get(), memoTestEnvironment());
         page->setGeometry(0, 0, 1200, 800);
         page->show();
-        pump([&] { return page->noteList()->count() == int(rows(QStringLiteral("SELECT id FROM memo_note")).size()); });
+        pump([&] { return page->noteList()->count() == int(rows(QStringLiteral("SELECT id FROM memo_note WHERE deletedAt=0")).size()); });
         return page;
     }
     void open(const QString &id)
@@ -111,6 +154,21 @@ protected:
         core::spawnDetached(page->selectNote(id), QStringLiteral("test"));
         pump([&] { return page->state().current && page->state().current->id == id; });
         pump();
+    }
+    // A sync run that pulled memo notes, from its start to its end.
+    static void syncTouchingMemos()
+    {
+        eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步中"), SyncStatus::started));
+        SyncStateUpdateDetails pulled;
+        pulled.syncDataDirection = SyncDataDirection::pull;
+        pulled.syncDataCategory = SyncDataCategory::memoNote;
+        eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步中"), SyncStatus::syncing, pulled));
+        eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步完成"), SyncStatus::finished));
+    }
+    QPoint listRowInWindow(int row)
+    {
+        QListWidget *list = page->noteList();
+        return list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(row)).center());
     }
     void typeTitle(const QString &keys)
     {
@@ -175,6 +233,18 @@ TEST_F(MemoPageTest, TypingWritesOnceAndTypingThenDeletingAtMostTwice)
     open(QStringLiteral("a"));
     EXPECT_LE(writes(QStringLiteral("b")), 2);
     EXPECT_EQ(stored(QStringLiteral("b")).title, QStringLiteral("乙"));
+}
+
+TEST_F(MemoPageTest, TheTitleTakesAtMostFortyCharacters)
+{
+    seed(QStringLiteral("a"), QString(39, QChar(u'字')), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    page->titleField()->end(false);
+    typeTitle(QStringLiteral("ab"));
+    pump();
+    EXPECT_EQ(page->titleField()->text(), QString(39, QChar(u'字')) + QLatin1Char('a'));
+    EXPECT_EQ(stored(QStringLiteral("a")).title, QString(39, QChar(u'字')) + QLatin1Char('a'));
 }
 
 TEST_F(MemoPageTest, OpeningAndLeavingANoteWritesNothing)
@@ -260,33 +330,304 @@ TEST_F(MemoPageTest, SyncAndAccountChangesReachTheOpenNote)
 
     // Another client moved the open note to a group: the next save keeps that group.
     exec(QStringLiteral("UPDATE memo_note SET groupId='g2' WHERE id='a'"));
-    eventBus.fire(MemoDataChangedEvent{});
-    ASSERT_TRUE(pump([&] { return page->state().current->groupId == QLatin1String("g2"); }));
+    syncTouchingMemos();
+    ASSERT_TRUE(pump([&] { return page->state().current && page->state().current->groupId == QLatin1String("g2"); }));
+    pump();
+    ASSERT_TRUE(page->state().current.has_value());
     typeTitle(QStringLiteral("x"));
-    pump([&] { return writes(QStringLiteral("a")) == 1; });
+    EXPECT_TRUE(pump([&] { return stored(QStringLiteral("a")).title == QStringLiteral("甲x"); })) << __LINE__;
     EXPECT_EQ(stored(QStringLiteral("a")).groupId, QStringLiteral("g2"));
     EXPECT_EQ(stored(QStringLiteral("a")).title, QStringLiteral("甲x"));
 
     // Another client rewrote the unedited open note: the editor shows its text.
     exec(QStringLiteral("UPDATE memo_note SET title='甲改' WHERE id='a'"));
-    eventBus.fire(MemoDataChangedEvent{});
-    pump([&] { return page->titleField()->text() == QStringLiteral("甲改"); });
+    syncTouchingMemos();
+    EXPECT_TRUE(pump([&] { return page->titleField()->text() == QStringLiteral("甲改"); })) << __LINE__;
     EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲改"));
 
     // Trashed elsewhere: the editor closes and the note leaves the list.
     exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='a'"));
-    eventBus.fire(MemoDataChangedEvent{});
-    pump([&] { return !page->state().current && page->noteList()->count() == 1; });
+    syncTouchingMemos();
+    EXPECT_TRUE(pump([&] { return !page->state().current && page->noteList()->count() == 1; })) << __LINE__;
     EXPECT_FALSE(page->state().current.has_value());
     EXPECT_EQ(page->noteList()->count(), 1);
 
     // Another account: the open note closes and the list is read again.
     open(QStringLiteral("b"));
     seed(QStringLiteral("c"), QStringLiteral("丙"), textBody(QStringLiteral("正文")), 80);
-    eventBus.fire(AccountSessionChangedEvent{7});
-    pump([&] { return !page->state().current && page->noteList()->count() == 2; });
+    eventBus.fire(LogoutSuccessEvent{});
+    EXPECT_TRUE(pump([&] { return !page->state().current && page->noteList()->count() == 2; })) << __LINE__;
     EXPECT_FALSE(page->state().current.has_value());
     EXPECT_EQ(page->noteList()->count(), 2);
+}
+
+TEST_F(MemoPageTest, ASyncThatFailsOrTouchesNoMemoReadsNothingAgain)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    exec(QStringLiteral("UPDATE memo_note SET title='云端' WHERE id='a'"));
+    struct Case {
+        const char *name;
+        std::optional<SyncDataCategory> category;
+        SyncStatus end;
+    };
+    const Case cases[] = {
+        {"books only", SyncDataCategory::chapter, SyncStatus::finished},
+        {"memos, then an error", SyncDataCategory::memoNote, SyncStatus::error},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::started));
+        SyncStateUpdateDetails details;
+        details.syncDataCategory = c.category;
+        eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::syncing, details));
+        eventBus.fire(SyncStateUpdateEvent(QString(), c.end));
+        pump();
+        EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲"));
+        EXPECT_FALSE(page->state().memoSyncPending);
+    }
+}
+
+TEST_F(MemoPageTest, AVisibilityChangeThatAltersTheDisplayReadsTheListAgain)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    seed(QStringLiteral("b"), QStringLiteral("乙"), textBody(QStringLiteral("正文")), 90);
+    eventBus.fire(ContentVisibilityChangedEvent(false));
+    pump();
+    EXPECT_EQ(page->noteList()->count(), 1);
+    eventBus.fire(ContentVisibilityChangedEvent(true));
+    EXPECT_TRUE(pump([&] { return page->noteList()->count() == 2; }));
+}
+
+TEST_F(MemoPageTest, PointerInputIsIgnoredWhileASyncRuns)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步中"), SyncStatus::started));
+    pump();
+    EXPECT_TRUE(page->syncShield()->isVisible());
+    const QPoint row = listRowInWindow(0);
+    EXPECT_EQ(window->childAt(row), page->syncShield());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      page->findChild<QPushButton *>(QStringLiteral("memoCreateButton"))->mapTo(window.get(), QPoint(5, 5)));
+    pump();
+    EXPECT_FALSE(page->state().current.has_value());
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM memo_note")).size(), 1u) << "no note was created";
+
+    eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步完成"), SyncStatus::finished));
+    pump();
+    EXPECT_FALSE(page->syncShield()->isVisible());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, listRowInWindow(0));
+    ASSERT_TRUE(pump([&] { return page->state().current.has_value(); }));
+    EXPECT_EQ(page->state().current->id, QStringLiteral("a"));
+}
+
+TEST_F(MemoPageTest, AnIdentityRepairKeepsTheNoteOpenWithItsImages)
+{
+    core::Json body = core::Json::array();
+    body.push_back(core::Json{{"insert", "看图\n"}});
+    body.push_back(core::Json{{"insert", core::Json{{"image", "memo-image://as1"}}}});
+    body.push_back(core::Json{{"insert", "\n"}});
+    seed(QStringLiteral("a"), QStringLiteral("甲"), QString::fromStdString(body.dump()), 100);
+    exec(QStringLiteral("INSERT INTO memo_asset(id, noteId, qiniuKey, localPath, mimeType, sizeBytes, sha256, width, "
+                         "height, status, usn, dirty, expunged, createdAt, updatedAt, deletedAt) VALUES('as1', 'a', "
+                         "'', 'memo/a/as1.png', 'image/png', 1, '', 10, 10, 0, 1, 0, 0, 1, 1, 0)"));
+    showPage();
+    open(QStringLiteral("a"));
+    ASSERT_EQ(page->state().currentAssets.size(), 1);
+    // Typed after the sync's own flush: saved under the new id before the note is shown again.
+    typeTitle(QStringLiteral("x"));
+
+    // The sync engine renamed the note and its image in the database.
+    exec(QStringLiteral("UPDATE memo_note SET id='a2', contentDelta=replace(contentDelta, 'as1', 'as2') WHERE id='a'"));
+    exec(QStringLiteral("UPDATE memo_asset SET id='as2', noteId='a2', localPath='memo/a2/as2.png' WHERE id='as1'"));
+    testenv::await(page->handleIdentityRepair(SyncIdentityRepairResult(
+        {{QStringLiteral("memoNote"), {{QStringLiteral("a"), QStringLiteral("a2")}}},
+         {QStringLiteral("memoAsset"), {{QStringLiteral("as1"), QStringLiteral("as2")}}}})));
+    pump();
+    ASSERT_TRUE(page->state().current.has_value());
+    EXPECT_EQ(page->state().current->id, QStringLiteral("a2"));
+    ASSERT_EQ(page->state().currentAssets.size(), 1);
+    EXPECT_EQ(page->state().currentAssets.front().id, QStringLiteral("as2"));
+    EXPECT_TRUE(page->controller()->toJson().contains(QStringLiteral("memo-image://as2")));
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲x"));
+    EXPECT_EQ(stored(QStringLiteral("a2")).title, QStringLiteral("甲x"));
+    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("a2"));
+
+    // Kinds the page does not show change nothing.
+    const qint64 generation = page->state().selectionGeneration;
+    testenv::await(page->handleIdentityRepair(
+        SyncIdentityRepairResult({{QStringLiteral("chapter"), {{QStringLiteral("c1"), QStringLiteral("c2")}}}})));
+    EXPECT_EQ(page->state().selectionGeneration, generation);
+}
+
+TEST_F(MemoPageTest, TheTrashOpensNotesReadOnlyAndSavesNothing)
+{
+    seed(QStringLiteral("live"), QStringLiteral("在用"), textBody(QStringLiteral("正文")), 100);
+    seed(QStringLiteral("gone"), QStringLiteral("删掉的"), textBody(QStringLiteral("旧正文")), 90);
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='gone'"));
+    const qint64 trashedWrites = writes(QStringLiteral("gone"));
+    page = new MemoPage([] {}, window.get(), memoTestEnvironment());
+    page->setGeometry(0, 0, 1200, 800);
+    page->show();
+    pump([&] { return page->noteList()->count() == 1; });
+    open(QStringLiteral("live"));
+    typeTitle(QStringLiteral("x"));
+
+    testenv::await(page->enterTrashMode());
+    pump();
+    EXPECT_EQ(stored(QStringLiteral("live")).title, QStringLiteral("在用x")) << "saved before the trash showed";
+    EXPECT_TRUE(page->state().isTrashMode);
+    EXPECT_FALSE(page->state().current.has_value());
+    ASSERT_EQ(page->noteList()->count(), 1);
+    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("gone"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("memoEmptyNotice"))->text(),
+              QStringLiteral("选择条目后可恢复或彻底删除"));
+
+    open(QStringLiteral("gone"));
+    EXPECT_TRUE(page->controller()->isReadOnly());
+    EXPECT_TRUE(page->titleField()->isReadOnly());
+    page->editor()->setFocus();
+    QTest::keyClicks(page->editor(), QStringLiteral("zz"));
+    testenv::await(page->flushMemoBeforeTransition());
+    pump();
+    EXPECT_EQ(writes(QStringLiteral("gone")), trashedWrites);
+
+    // The trash's automatic clean-up ran: the open note closes and the trash is read again.
+    exec(QStringLiteral("UPDATE memo_note SET expunged=1 WHERE id='gone'"));
+    eventBus.fire(AutoCleanMemoTrashEvent{});
+    EXPECT_TRUE(pump([&] { return !page->state().current && page->noteList()->count() == 0; }));
+
+    testenv::await(page->leaveTrashMode());
+    pump();
+    EXPECT_FALSE(page->state().isTrashMode);
+    ASSERT_EQ(page->noteList()->count(), 1);
+    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("live"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("memoEmptyNotice"))->text(),
+              QStringLiteral("选择或新建一条备忘录"));
+}
+
+TEST_F(MemoPageTest, APickedImageIsStoredAndEmbeddedAndFailuresAreToasted)
+{
+    auto dialogs = std::make_shared<MemoPageFileDialogs>();
+    FileDialogService::setInstance(dialogs);
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString good = write(QStringLiteral("good.png"), imagefixtures::png(64, 48));
+    const QString damaged = write(QStringLiteral("damaged.png"), imagefixtures::png(64, 48).left(60));
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+
+    dialogs->answer = good;
+    testenv::await(page->pickImage());
+    pump();
+    ASSERT_EQ(dialogs->lastGroups.size(), 1);
+    EXPECT_EQ(dialogs->lastGroups.front().label, QStringLiteral("images"));
+    const core::SqlRows assets = rows(QStringLiteral("SELECT id FROM memo_asset WHERE noteId='a'"));
+    ASSERT_EQ(assets.size(), 1u);
+    const QString assetId = assets.front().value(0).toString();
+    EXPECT_TRUE(stored(QStringLiteral("a")).contentDelta.contains(QStringLiteral("memo-image://") + assetId))
+        << "the embed was saved at once";
+    EXPECT_EQ(page->state().currentAssets.size(), 1);
+
+    struct Case {
+        const char *name;
+        std::optional<QString> answer;
+        bool fail;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, false, QString()},
+        {"the chooser fails", std::nullopt, true, QStringLiteral("图片选择失败，请重新选择")},
+        {"a damaged picture", damaged, false, QStringLiteral("图片文件不完整或已损坏，请重新选择")},
+        {"a file that is gone", dir.filePath(QStringLiteral("missing.png")), false,
+         QStringLiteral("图片读取失败，请重新选择")},
+        {"the database refuses the image", good, false, QStringLiteral("图片插入失败，请重新选择")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        if (c.toast == QStringLiteral("图片插入失败，请重新选择")) {
+            exec(QStringLiteral("CREATE TRIGGER memo_asset_refused BEFORE INSERT ON memo_asset "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        }
+        dialogs->answer = c.answer;
+        dialogs->fail = c.fail;
+        testenv::await(page->pickImage());
+        if (!c.toast.isEmpty()) pump([&] { return toasts.contains(c.toast); });
+        pump();
+        EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        EXPECT_EQ(rows(QStringLiteral("SELECT id FROM memo_asset WHERE noteId='a'")).size(), 1u);
+        EXPECT_EQ(page->controller()->toJson().count(QStringLiteral("memo-image://")), 1);
+    }
+    FileDialogService::setInstance({});
+}
+
+TEST_F(MemoPageTest, AFontChangeMidNoteKeepsTheTopLine)
+{
+    core::Json body = core::Json::array();
+    QString text;
+    for (int i = 0; i < 300; ++i) text += QStringLiteral("第%1行\n").arg(i);
+    body.push_back(core::Json{{"insert", text.toStdString()}});
+    seed(QStringLiteral("long"), QStringLiteral("长笔记"), QString::fromStdString(body.dump()), 100);
+    showPage();
+    open(QStringLiteral("long"));
+    MemoRichEditor *editor = page->editor();
+    QScrollBar *bar = editor->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    pump();
+    const auto topLine = [&] {
+        const int position = page->controller()->positionAt(QPoint(int(editor->padding().left()) + 2, 1));
+        return page->controller()->document()->findBlock(position).blockNumber();
+    };
+    const int before = topLine();
+    const int scrolledBefore = bar->value();
+    ASSERT_GT(before, 50);
+
+    MemoEditorSettings &settings = MemoEditorSettings::instance();
+    const MemoEditorPreferences original = settings.preferences();
+    MemoEditorPreferences larger = original;
+    larger.displayScaleIndex = 4;
+    larger.lineHeightIndex = 3;
+    larger.horizontalMarginIndex = 2;
+    testenv::await(settings.update(larger));
+    pump();
+    EXPECT_GT(editor->padding().left(), MemoRichEditor::kBaseInset) << "wider side margins";
+    EXPECT_EQ(page->titleField()->textMargins().left(), int(std::lround(editor->padding().left())))
+        << "the title lines up with the body";
+    EXPECT_LE(std::abs(topLine() - before), 1) << "before " << before << ", after " << topLine();
+    EXPECT_GT(bar->value(), scrolledBefore) << "larger lines moved further down";
+    EXPECT_FALSE(page->state().current->dirty) << "a look is no edit";
+    EXPECT_EQ(writes(QStringLiteral("long")), 0);
+    testenv::await(settings.update(original));
+    pump();
+    EXPECT_LE(std::abs(topLine() - before), 1);
+}
+
+TEST_F(MemoPageTest, AnEditAfterAnAccountSwitchIsNotWrittenIntoTheNewSession)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    auto source = std::make_shared<SimpleAccountSessionSource>();
+    AccountSessionSource::install(source);
+    open(QStringLiteral("a"));
+    // The session ends before the page hears of it: the key is refused, not written.
+    source->raiseGeneration();
+    typeTitle(QStringLiteral("x"));
+    EXPECT_TRUE(pump([&] { return toasts.contains(QStringLiteral("备忘录保存失败，请重试")); }));
+    EXPECT_EQ(writes(QStringLiteral("a")), 0);
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲x")) << "the text stays in the editor";
+    AccountSessionSource::install(nullptr);
 }
 
 TEST_F(MemoPageTest, AnImageOnlyNoteStoresTheImageText)
@@ -321,8 +662,9 @@ TEST_F(MemoPageTest, ListWidthComesFromTheSettingOnlyWithinItsRange)
 
 TEST_F(MemoPageTest, TheMemoTabShowsThePage)
 {
-    BookshelfEnvironment::setMemoPageFactory(
-        [](std::function<void()> back) -> QWidget * { return new MemoPage(std::move(back)); });
+    BookshelfEnvironment::setMemoPageFactory([](std::function<void()> back) -> QWidget * {
+        return new MemoPage(std::move(back), nullptr, memoTestEnvironment());
+    });
     // The app's environment, with the account's session ready.
     struct ReadyEnvironment final : BookshelfEnvironment {
         bool canOpenLocalContent() const override { return true; }
@@ -338,16 +680,28 @@ TEST_F(MemoPageTest, TheMemoTabShowsThePage)
     BookshelfEnvironment::setMemoPageFactory({});
 }
 
-// Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png.
+// Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png
+// (no note, a note with an image, an unreadable note, the trash).
 TEST_F(MemoPageTest, Screens)
 {
+    QTemporaryDir dir;
+    QFile picture(dir.filePath(QStringLiteral("sea.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(imagefixtures::png(480, 270, 7));
+    picture.close();
+    MemoAssetEntity asset = testenv::await(MemoImageUtil::savePickedImage(picture.fileName(), QStringLiteral("img")));
+    testenv::await(TBMemoAsset(WriterSession::unscoped()).createMemoAsset(asset));
     core::Json withImage = core::Json::array();
     withImage.push_back(core::Json{{"insert", "周末去看海，带上相机。\n"}});
-    withImage.push_back(core::Json{{"insert", core::Json{{"image", "memo-image://shot-asset"}}}});
-    withImage.push_back(core::Json{{"insert", "\n记得买胶卷\n"}});
+    withImage.push_back(core::Json{{"insert", core::Json{{"image", MemoImageReferenceUtil::imageValue(asset.id).toStdString()}}}});
+    withImage.push_back(core::Json{{"insert", "\n记得买胶卷（下面这张图的文件已不在）\n"}});
+    withImage.push_back(core::Json{{"insert", core::Json{{"image", "memo-image://gone-asset"}}}});
+    withImage.push_back(core::Json{{"insert", "\n"}});
     seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(withImage.dump()), 300);
     seed(QStringLiteral("bad"), QStringLiteral("旧设备上的笔记"), QStringLiteral(R"({"ops": [ 第一段文字)"), 200);
     seed(QStringLiteral("plain"), QString(), textBody(QStringLiteral("没有标题的一条备忘录，用正文开头代替标题")), 100);
+    seed(QStringLiteral("old"), QStringLiteral("上个月的灵感"), textBody(QStringLiteral("已经删掉的想法")), 50);
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='old'"));
     for (bool dark : {false, true}) {
         if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -362,9 +716,15 @@ TEST_F(MemoPageTest, Screens)
         };
         shoot(QStringLiteral("no_note"));
         open(QStringLiteral("img"));
+        const auto *images =
+            dynamic_cast<const MemoImageEmbedBuilder *>(page->controller()->embedBuilders().value(0).get());
+        ASSERT_NE(images, nullptr);
+        EXPECT_TRUE(pump([&] { return !images->picture(asset.id).isNull(); }));
         shoot(QStringLiteral("image"));
         open(QStringLiteral("bad"));
         shoot(QStringLiteral("unreadable"));
+        testenv::await(page->enterTrashMode());
+        shoot(QStringLiteral("trash"));
     }
 }
 

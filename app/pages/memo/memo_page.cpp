@@ -1,21 +1,34 @@
 #include "pages/memo/memo_page.h"
 
 #include "core/async.h"
+#include "data/account/account.h"
+#include "data/local/content_visibility_preferences.h"
+#include "data/local/mapper/tb_memo_asset.h"
+#include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
+#include "data/memo/memo_asset_reference_logic.h"
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
+#include "data/sync/sync_identity_repair_result.h"
+#include "data/sync/sync_util.h"
 #include "event/app_events.h"
+#include "pages/memo/memo_editor_components.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "platform/file_dialog_service.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_view.h"
+#include "utils/business_text_input_formatter.h"
 #include "utils/hive_util.h"
+#include "utils/image/image_compress_util.h"
+#include "utils/image/image_validation_util.h"
+#include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -43,11 +56,102 @@ QList<FileTypeGroup> memoImageFileGroups()
                                                      QStringLiteral("webp")}}};
 }
 
+// What one read of the page data brings.
+struct MemoLoadedData {
+    QList<MemoGroupEntity> groups;
+    qint64 allNoteCount = 0;
+    qint64 ungroupedNoteCount = 0;
+    QList<MemoNoteEntity> notes;
+    std::optional<QString> selectedGroupId;
+};
+
+// Groups, counts and the list of the page in one transaction; a group filter naming a
+// group that is gone becomes "all notes".
+QCoro::Task<void> readMemoPageData(WriterTransaction txn, std::shared_ptr<MemoLoadedData> loaded, bool trash,
+                                   MemoNoteSortField sortField, bool descending,
+                                   std::optional<QString> groupFilter, ContentVisibilityScope scope)
+{
+    const TBMemoGroup groups(txn);
+    const TBMemoNote notes(txn);
+    QCoro::Task<QList<MemoGroupEntity>> readingGroups = groups.findMemoGroupList(std::nullopt, false);
+    loaded->groups = co_await readingGroups;
+    MemoNoteFilter live;
+    live.visibility = scope;
+    live.isDeleted = false;
+    live.isExpunged = false;
+    QCoro::Task<qint64> countingAll = notes.getTotalRow(live);
+    loaded->allNoteCount = co_await countingAll;
+    MemoNoteFilter ungrouped = live;
+    ungrouped.groupId = QString();
+    QCoro::Task<qint64> countingUngrouped = notes.getTotalRow(ungrouped);
+    loaded->ungroupedNoteCount = co_await countingUngrouped;
+    for (MemoGroupEntity &group : loaded->groups) {
+        MemoNoteFilter inGroup = live;
+        inGroup.groupId = group.id;
+        QCoro::Task<qint64> countingGroup = notes.getTotalRow(inGroup);
+        group.noteCount = co_await countingGroup;
+    }
+    loaded->selectedGroupId = groupFilter;
+    if (groupFilter && !groupFilter->isEmpty() &&
+        std::none_of(loaded->groups.begin(), loaded->groups.end(),
+                     [&groupFilter](const MemoGroupEntity &g) { return g.id == *groupFilter; })) {
+        loaded->selectedGroupId.reset();
+    }
+    MemoNoteFilter listed;
+    listed.isExpunged = false;
+    if (trash) {
+        listed.isDeleted = true; // hidden notes too, every group
+    } else {
+        listed.visibility = scope;
+        listed.groupId = loaded->selectedGroupId;
+        listed.isDeleted = false;
+    }
+    QCoro::Task<QList<MemoNoteEntity>> listing = notes.findMemoNoteList(listed, sortField, descending);
+    loaded->notes = co_await listing;
+}
+
+// The page's registrations outlive no page: each call looks at the page first.
+QCoro::Task<> memoPageSavePending(QPointer<MemoPage> page)
+{
+    if (!page) co_return;
+    QCoro::Task<> saving = page->saveMemo();
+    co_await saving;
+}
+
+QCoro::Task<> memoPageRepairIdentities(QPointer<MemoPage> page, SyncIdentityRepairResult result)
+{
+    if (!page) co_return;
+    QCoro::Task<> repairing = page->handleIdentityRepair(std::move(result));
+    co_await repairing;
+}
+
+QString memoExceptionText(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("未知错误");
+}
+
 } // namespace
 
-MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent)
+MemoPageEnvironment MemoPageEnvironment::application()
+{
+    MemoPageEnvironment environment;
+    environment.canOpenLocalContent = [] { return Account::instance().canOpenLocalContent(); };
+    environment.sessionGeneration = [] { return Account::instance().sessionGeneration(); };
+    environment.isSyncing = [] { return SyncUtil::instance().isSyncing(); };
+    return environment;
+}
+
+MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoPageEnvironment environment)
     : QWidget(parent),
-      m_saver([this] { return persistCurrentMemoSnapshot(); }, [this](std::exception_ptr) { reportSaveFailure(); },
+      m_environment(std::move(environment)),
+      m_saver([this] { return persistCurrentMemoSnapshot(); },
+              [this](std::exception_ptr error) { reportSaveFailure(std::move(error)); },
               [this] { m_failureShown = false; })
 {
     setObjectName(QStringLiteral("MemoPage"));
@@ -69,9 +173,19 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent)
     left->setFixedWidth(MemoPageState::listWidthFrom(storedWidth));
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 12, 12);
-    auto *create = new QPushButton(QStringLiteral("新建备忘录"));
-    create->setObjectName(QStringLiteral("memoCreateButton"));
-    leftColumn->addWidget(create);
+    auto *actions = new QHBoxLayout;
+    m_listHeader = new QLabel(QStringLiteral("条目回收"));
+    m_listHeader->setObjectName(QStringLiteral("memoTrashTitle"));
+    m_listHeader->setFont(ThemeUtil::uiFont(15, QFont::DemiBold));
+    m_listHeader->hide();
+    actions->addWidget(m_listHeader);
+    m_createButton = new QPushButton(QStringLiteral("新建备忘录"));
+    m_createButton->setObjectName(QStringLiteral("memoCreateButton"));
+    actions->addWidget(m_createButton, 1);
+    m_trashButton = new QPushButton(QStringLiteral("条目回收"));
+    m_trashButton->setObjectName(QStringLiteral("memoTrashButton"));
+    actions->addWidget(m_trashButton);
+    leftColumn->addLayout(actions);
     m_list = new QListWidget;
     m_list->setObjectName(QStringLiteral("memoNoteList"));
     m_list->setWordWrap(true);
@@ -93,60 +207,114 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent)
     auto *pane = new QVBoxLayout(m_editorPane);
     pane->setContentsMargins(0, 0, 0, 0);
     pane->setSpacing(0);
-    auto *toolbar = new QWidget;
-    toolbar->setObjectName(QStringLiteral("memoToolbar"));
-    toolbar->setFixedHeight(kToolbarHeight);
-    auto *tools = new QHBoxLayout(toolbar);
-    tools->setContentsMargins(28, 0, 28, 0);
-    m_imageButton = new QPushButton(QStringLiteral("图片"));
-    m_imageButton->setObjectName(QStringLiteral("memoImageButton"));
-    tools->addWidget(m_imageButton);
-    tools->addStretch(1);
-    pane->addWidget(toolbar);
     m_title = new QLineEdit;
     m_title->setObjectName(QStringLiteral("memoTitle"));
     m_title->setPlaceholderText(QStringLiteral("标题"));
     m_title->setFont(ThemeUtil::uiFont(kTitleFontSize));
     m_title->setFrame(false);
-    m_title->setTextMargins(28, 8, 28, 0);
+    m_title->setTextMargins(int(MemoRichEditor::kBaseInset), 16, int(MemoRichEditor::kBaseInset), 0);
+    // Longer titles are refused as they are typed (the stored column has a limit too).
+    BusinessTextInputFormatter::forController(m_title, kTitleMaxLength, QStringLiteral("tb_memo_note.title"));
     pane->addWidget(m_title);
     m_controller = new RichTextController(this);
-    m_editor = new RichTextEditor(m_controller);
+    m_editor = new MemoRichEditor(m_controller);
     m_editor->setObjectName(QStringLiteral("memoEditor"));
     m_editor->setPlaceholder(QStringLiteral("开始记录..."));
-    m_editor->setPadding(QMarginsF(28, 28, 28, 8));
     m_editor->setFrameShape(QFrame::NoFrame);
+    // The title takes the body's font and lines up with its text.
+    m_editor->setAppearanceFollower([this](const std::optional<QString> &family, double sideInset) {
+        QFont font = ThemeUtil::uiFont(kTitleFontSize);
+        if (family) font.setFamily(*family);
+        m_title->setFont(font);
+        const int side = int(std::lround(sideInset));
+        m_title->setTextMargins(side, 16, side, 0);
+    });
     pane->addWidget(m_editor, 1);
+    auto *toolbar = new QFrame;
+    toolbar->setObjectName(QStringLiteral("memoToolbar"));
+    toolbar->setFixedHeight(kToolbarHeight);
+    toolbar->setFrameShape(QFrame::NoFrame);
+    auto *tools = new QHBoxLayout(toolbar);
+    tools->setContentsMargins(int(MemoRichEditor::kBaseInset) - 8, 0, int(MemoRichEditor::kBaseInset) - 8, 0);
+    auto *strip = new MemoToolbarStrip;
+    strip->setObjectName(QStringLiteral("memoToolbarStrip"));
+    m_imageButton = new QPushButton(QStringLiteral("图片"));
+    m_imageButton->setObjectName(QStringLiteral("memoImageButton"));
+    strip->addItem(m_imageButton);
+    tools->addWidget(strip, 1);
+    // The toolbar's top border.
+    auto *rule = new QWidget;
+    rule->setObjectName(QStringLiteral("memoToolbarBorder"));
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
+    rule->setPalette(rulePalette);
+    pane->addWidget(rule);
+    pane->addWidget(toolbar);
     m_right->addWidget(m_editorPane);
     m_right->setCurrentWidget(m_empty);
     body->addWidget(rightHost, 1);
 
-    QPointer<MemoPage> self(this);
+    // Lies over everything, the top tabs included, while a sync runs: its pointer
+    // events stop here and reach no control below.
+    m_syncShield = new QWidget(this);
+    m_syncShield->setObjectName(QStringLiteral("memoSyncShield"));
+    m_syncShield->setAttribute(Qt::WA_NoSystemBackground);
+    m_syncShield->setMouseTracking(true);
+    m_syncShield->hide();
+
     connect(m_title, &QLineEdit::textEdited, this, [this] { handleMemoChanged(); });
+    connect(m_title, &QLineEdit::cursorPositionChanged, this, [this] { handleMemoChanged(); });
     connect(m_controller, &RichTextController::contentChanged, this, [this] { handleMemoChanged(); });
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         core::spawnDetached(selectNote(item->data(kMemoNoteIdRole).toString()), QStringLiteral("MemoPage.select"));
     });
-    connect(create, &QPushButton::clicked, this,
+    connect(m_createButton, &QPushButton::clicked, this,
             [this] { core::spawnDetached(createNote(), QStringLiteral("MemoPage.create")); });
+    connect(m_trashButton, &QPushButton::clicked, this, [this] {
+        core::spawnDetached(m_state.isTrashMode ? leaveTrashMode() : enterTrashMode(),
+                            QStringLiteral("MemoPage.trash"));
+    });
     connect(m_imageButton, &QPushButton::clicked, this,
             [this] { core::spawnDetached(pickImage(), QStringLiteral("MemoPage.pickImage")); });
 
-    m_memoChanged = eventBus.on<MemoDataChangedEvent>([self](const MemoDataChangedEvent &) {
-        if (self) core::spawnDetached(self->refreshAfterMemoSync(), QStringLiteral("MemoPage.sync"));
+    // Start-up, in this order.
+    QPointer<MemoPage> self(this);
+    m_visibilityChanged = eventBus.on<ContentVisibilityChangedEvent>([self](const ContentVisibilityChangedEvent &e) {
+        if (self && e.displayChanged) self->refreshContentVisibility();
     });
-    m_accountChanged = eventBus.on<AccountSessionChangedEvent>([self](const AccountSessionChangedEvent &) {
+    // (The list width was read above, the save coordinator built with the page.)
+    const auto accountChanged = [self] {
         if (self) core::spawnDetached(self->handleAccountChanged(), QStringLiteral("MemoPage.account"));
+    };
+    m_loginSucceeded = eventBus.on<LoginSuccessEvent>([accountChanged](const auto &) { accountChanged(); });
+    m_logoutSucceeded = eventBus.on<LogoutSuccessEvent>([accountChanged](const auto &) { accountChanged(); });
+    m_syncState = eventBus.on<SyncStateUpdateEvent>([self](const SyncStateUpdateEvent &e) {
+        if (self) self->handleSyncStateUpdate(e);
     });
-    PendingSaveUtil::registerSave(this, [self]() -> QCoro::Task<> {
-        if (self) co_await self->m_saver.savePending();
+    m_state.isSyncing = m_environment.isSyncing && m_environment.isSyncing();
+    m_syncShield->setVisible(m_state.isSyncing);
+    SyncUtil::instance().registerIdentityRepairListener(
+        this, SyncIdentityRepairListener([self](SyncIdentityRepairResult result) {
+            return memoPageRepairIdentities(self, std::move(result));
+        }));
+    m_trashCleaned = eventBus.on<AutoCleanMemoTrashEvent>([self](const AutoCleanMemoTrashEvent &) {
+        if (!self || !self->m_state.isTrashMode) return;
+        self->clearCurrentNoteEditor();
+        core::spawnDetached(self->loadData(), QStringLiteral("MemoPage.trashCleaned"));
     });
+    PendingSaveUtil::registerSave(this, [self] { return memoPageSavePending(self); });
     core::spawnDetached(loadData(), QStringLiteral("MemoPage.load"));
 }
 
 MemoPage::~MemoPage()
 {
+    m_disposed = true;
+    ++m_state.loadGeneration;
+    ++m_state.noteLoadGeneration;
     PendingSaveUtil::unregister(this);
+    SyncUtil::instance().unregisterIdentityRepairListener(this);
 }
 
 void MemoPage::paintEvent(QPaintEvent *)
@@ -154,202 +322,522 @@ void MemoPage::paintEvent(QPaintEvent *)
     QPainter(this).fillRect(rect(), ThemeUtil::containerColor());
 }
 
+void MemoPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_syncShield->setGeometry(rect());
+    m_syncShield->raise();
+}
+
+std::optional<ContentVisibilityScope> MemoPage::visibilityScope() const
+{
+    // The trash lists hidden notes too.
+    if (m_state.isTrashMode) return std::nullopt;
+    return ContentVisibilityPreferences::memos();
+}
+
 QCoro::Task<> MemoPage::loadData()
 {
     QPointer<MemoPage> self(this);
-    MemoNoteFilter filter;
-    filter.isDeleted = false;
-    QList<MemoNoteEntity> notes = co_await TBMemoNote(WriterSession::capture()).findMemoNoteList(filter);
-    if (!self) co_return;
-    MemoPageState::sortNoteList(notes);
-    m_state.notes = std::move(notes);
+    const qint64 generation = ++m_state.loadGeneration;
+    const qint64 session = m_environment.sessionGeneration ? m_environment.sessionGeneration() : 0;
+    ++m_state.noteLoadGeneration;
+    const bool trash = m_state.isTrashMode;
+    const MemoNoteSortField sortField = MemoPageState::sortField();
+    const bool descending = MemoPageState::sortDescending();
+    const std::optional<QString> groupFilter = m_state.selectedGroupId;
+    const ContentVisibilityScope scope = ContentVisibilityPreferences::memos();
+    const WriterSession writer = WriterSession::capture();
+    const auto stale = [&] {
+        return !self || m_disposed || generation != m_state.loadGeneration ||
+               (m_environment.sessionGeneration && session != m_environment.sessionGeneration());
+    };
+
+    auto loaded = std::make_shared<MemoLoadedData>();
+    // Groups, counts and the list in one use of the database.
+    const TBTransactionOptions options{.session = writer};
+    const auto body = [loaded, trash, sortField, descending, groupFilter, scope](WriterTransaction txn) {
+        return readMemoPageData(std::move(txn), loaded, trash, sortField, descending, groupFilter, scope);
+    };
+    QCoro::Task<bool> reading = TBBase::runTransaction(body, options);
+    const bool read = co_await reading;
+    if (stale()) co_return;
+    if (!read) {
+        // A changed session ends the load silently; anything else was logged.
+        if (!writer.isCurrent()) co_return;
+        throw std::runtime_error("备忘录列表读取失败");
+    }
+    const auto listedHasOpenNote = [&] {
+        return m_state.current && std::any_of(loaded->notes.begin(), loaded->notes.end(), [&](const MemoNoteEntity &n) {
+                   return n.id == m_state.current->id;
+               });
+    };
+    if (m_state.current && !listedHasOpenNote()) {
+        QCoro::Task<> reconciling = reconcileMemoAssets(m_state.current);
+        co_await reconciling;
+        if (stale()) co_return;
+    }
+    m_state.groups = std::move(loaded->groups);
+    m_state.allNoteCount = loaded->allNoteCount;
+    m_state.ungroupedNoteCount = loaded->ungroupedNoteCount;
+    m_state.selectedGroupId = loaded->selectedGroupId;
+    m_state.notes = std::move(loaded->notes);
+    MemoPageState::sortNoteList(m_state.notes, sortField, descending);
+    if (m_state.current && !m_state.listed(m_state.current->id)) clearCurrentNoteEditor();
+    QSet<QString> kept;
+    for (const MemoNoteEntity &note : std::as_const(m_state.notes)) {
+        if (m_state.selectedNoteIds.contains(note.id)) kept.insert(note.id);
+    }
+    m_state.selectedNoteIds = std::move(kept);
     rebuildList();
 }
 
 void MemoPage::rebuildList()
 {
     const QString currentId = m_state.current ? m_state.current->id : QString();
+    m_list->setUpdatesEnabled(false);
     m_list->clear();
     for (const MemoNoteEntity &note : m_state.notes) {
         auto *item = new QListWidgetItem(memoListItemText(note), m_list);
         item->setData(kMemoNoteIdRole, note.id);
         if (note.id == currentId) item->setSelected(true);
     }
+    m_list->setUpdatesEnabled(true);
+}
+
+void MemoPage::updateListRow(const QString &id)
+{
+    // One row changed (and perhaps moved): a list of thousands is not built again.
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_state.notes.size(); ++i) {
+        if (m_state.notes[i].id == id) {
+            index = i;
+            break;
+        }
+    }
+    int row = -1;
+    for (int r = 0; r < m_list->count(); ++r) {
+        if (m_list->item(r)->data(kMemoNoteIdRole).toString() == id) {
+            row = r;
+            break;
+        }
+    }
+    if (index < 0 || row < 0 || m_list->count() != m_state.notes.size()) {
+        rebuildList();
+        return;
+    }
+    QListWidgetItem *item = m_list->item(row);
+    if (row != index) {
+        item = m_list->takeItem(row);
+        m_list->insertItem(int(index), item);
+    }
+    item->setText(memoListItemText(m_state.notes[index]));
+    const QString currentId = m_state.current ? m_state.current->id : QString();
+    for (QListWidgetItem *selected : m_list->selectedItems()) {
+        if (selected->data(kMemoNoteIdRole).toString() != currentId) selected->setSelected(false);
+    }
+    if (item->data(kMemoNoteIdRole).toString() == currentId) item->setSelected(true);
+}
+
+void MemoPage::refreshContentVisibility()
+{
+    ++m_state.selectionGeneration;
+    ++m_state.noteLoadGeneration;
+    core::spawnDetached(loadData(), QStringLiteral("MemoPage.visibility"));
 }
 
 QCoro::Task<> MemoPage::selectNote(QString id)
 {
     QPointer<MemoPage> self(this);
-    const qint64 ticket = ++m_selection;
-    if (m_state.current) {
-        if (m_state.current->id == id) co_return;
-        try {
-            co_await flushMemoBeforeTransition();
-        } catch (const std::exception &) {
-            co_return; // the open note stays; the failure was toasted
-        }
+    if (m_state.current && m_state.current->id == id) co_return;
+    const std::optional<MemoNoteEntity> previous = m_state.current;
+    const qint64 ticket = ++m_state.selectionGeneration;
+    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
+    const bool flushed = co_await flushing;
+    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
+    QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
+    co_await reconcilingPrevious;
+    if (!self || ticket != m_state.selectionGeneration) co_return;
+    MemoNoteEntity note;
+    note.id = id;
+    QCoro::Task<> loading = loadNoteIntoEditor(note, ticket);
+    co_await loading;
+}
+
+QCoro::Task<> MemoPage::saveMemo()
+{
+    if (!m_state.current || m_state.isTrashMode) co_return;
+    QCoro::Task<> flushing = m_saver.flush();
+    co_await flushing;
+}
+
+QCoro::Task<bool> MemoPage::flushMemoBeforeTransition()
+{
+    try {
+        QCoro::Task<> saving = saveMemo();
+        co_await saving;
+    } catch (const std::exception &) {
+        co_return false; // reported (once) by the coordinator's failure callback
     }
-    if (!self || ticket != m_selection) co_return;
-    std::optional<MemoNoteEntity> found = co_await TBMemoNote(WriterSession::capture()).findMemoNote(id);
-    if (!self || ticket != m_selection) co_return;
-    if (!found || found->isDeleted()) {
-        co_await self->loadData();
+    co_return true;
+}
+
+QCoro::Task<> MemoPage::reconcileMemoAssets(std::optional<MemoNoteEntity> note)
+{
+    // A body that cannot be read keeps every image (the clean-up refuses it too).
+    if (!note || note->expunged == 1) co_return;
+    const MemoAssetReferenceLogic logic(WriterSession::capture());
+    QCoro::Task<bool> reconciling = logic.reconcileRemovedAssets(note->contentDelta, note->id);
+    co_await reconciling;
+}
+
+QCoro::Task<> MemoPage::loadNoteIntoEditor(MemoNoteEntity note, qint64 ticket)
+{
+    QPointer<MemoPage> self(this);
+    const qint64 session = m_environment.sessionGeneration ? m_environment.sessionGeneration() : 0;
+    if (m_environment.canOpenLocalContent && !m_environment.canOpenLocalContent()) co_return;
+    const qint64 noteLoad = ++m_state.noteLoadGeneration;
+    const auto valid = [&] {
+        return self && !m_disposed && noteLoad == m_state.noteLoadGeneration &&
+               ticket == m_state.selectionGeneration &&
+               (!m_environment.sessionGeneration || session == m_environment.sessionGeneration()) &&
+               (!m_environment.canOpenLocalContent || m_environment.canOpenLocalContent());
+    };
+    const std::optional<ContentVisibilityScope> scope = visibilityScope();
+    const bool trash = m_state.isTrashMode;
+    const TBMemoNote table(WriterSession::capture());
+    QCoro::Task<std::optional<MemoNoteEntity>> reading = table.findMemoNote(note.id, scope);
+    std::optional<MemoNoteEntity> found = co_await reading;
+    if (!valid()) co_return;
+    // A note that vanished, was erased or left this mode's list meanwhile is not opened.
+    if (!found || found->expunged == 1 || found->isDeleted() != trash) {
+        core::spawnDetached(loadData(), QStringLiteral("MemoPage.reload"));
         co_return;
     }
-    loadNoteIntoEditor(*found);
+    if (!m_state.current || m_state.current->id != found->id) {
+        QCoro::Task<> reconciling = reconcileMemoAssets(found);
+        co_await reconciling;
+        if (!valid()) co_return;
+    }
+    const TBMemoAsset assetTable(WriterSession::capture());
+    QCoro::Task<QList<MemoAssetEntity>> readingAssets = assetTable.findMemoAssetList(found->id, std::nullopt, false);
+    QList<MemoAssetEntity> assets = co_await readingAssets;
+    if (!valid()) co_return;
+    if (m_state.current && m_state.current->id == found->id &&
+        m_state.differs(m_title->text(), m_controller->toJson())) {
+        // Keys typed while this was read are not replaced: the stored fields are taken
+        // over and the editor's text is saved over them.
+        MemoNoteEntity kept = *found;
+        kept.title = m_state.current->title;
+        kept.contentDelta = m_state.current->contentDelta;
+        kept.plainText = m_state.current->plainText;
+        m_state.current = kept;
+        m_state.currentAssets = std::move(assets);
+        m_saver.markChanged();
+        co_return;
+    }
+    showNoteInEditor(*found, std::move(assets));
 }
 
-QCoro::Task<> MemoPage::flushMemoBeforeTransition()
+void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntity> assets)
 {
-    if (!m_state.current) co_return;
-    co_await m_saver.flush();
-}
-
-void MemoPage::loadNoteIntoEditor(const MemoNoteEntity &note)
-{
+    // No change notice reaches the coordinator while the editor is swapped.
     m_loadingEditor = true;
-    m_saver.reset();
-    const bool readable = note.contentDelta.trimmed().isEmpty() ? (m_controller->setDelta(Delta()), true)
-                                                                : m_controller->load(note.contentDelta);
-    m_controller->setReadOnly(!readable);
+    m_editor->dropPendingRestore();
+    const std::optional<Delta> document = memoDocumentFromDelta(note.contentDelta);
+    // A body that is not empty yet cannot be read opens as its text, read-only, and is
+    // never written back (an empty document in its place would lose it).
+    const bool readable = note.contentDelta.trimmed().isEmpty() || document.has_value();
+    m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(assets)});
+    if (readable) {
+        m_controller->setDelta(document.value_or(Delta()));
+    } else {
+        m_controller->load(note.contentDelta);
+    }
+    const bool writable = readable && !m_state.isTrashMode;
+    m_controller->setReadOnly(!writable);
     m_title->setText(note.title);
-    m_title->setReadOnly(!readable);
-    m_imageButton->setEnabled(readable);
+    m_title->setReadOnly(!writable);
+    m_imageButton->setEnabled(writable);
+    m_state.currentAssets = std::move(assets);
+    m_noteSession = WriterSession::capture();
     // The baseline is the body as this editor writes it, so a body stored in another key
     // order or spacing does not count as an edit.
     m_state.open(note, m_controller->toJson(), !readable);
+    m_saver.reset();
+    m_failureShown = false;
     m_loadingEditor = false;
     if (MemoNoteEntity *copy = m_state.listed(note.id)) *copy = note;
-    rebuildList();
+    updateListRow(note.id);
     m_right->setCurrentWidget(m_editorPane);
     if (!readable) toast(QStringLiteral("这条备忘录的内容无法识别，已以只读方式打开"));
 }
 
 void MemoPage::clearCurrentNoteEditor()
 {
-    m_saver.reset();
+    ++m_state.noteLoadGeneration;
+    ++m_state.selectionGeneration;
     m_loadingEditor = true;
+    m_editor->dropPendingRestore();
     m_state.close();
+    m_state.currentAssets.clear();
+    m_noteSession.reset();
     m_controller->setDelta(Delta());
     m_title->clear();
+    m_saver.reset();
+    m_failureShown = false;
     m_loadingEditor = false;
-    m_right->setCurrentWidget(m_empty);
+    showEditorMode();
+}
+
+void MemoPage::showEditorMode()
+{
+    m_empty->setText(m_state.isTrashMode ? QStringLiteral("选择条目后可恢复或彻底删除")
+                                         : QStringLiteral("选择或新建一条备忘录"));
+    m_listHeader->setVisible(m_state.isTrashMode);
+    m_createButton->setVisible(!m_state.isTrashMode);
+    m_trashButton->setText(m_state.isTrashMode ? QStringLiteral("返回") : QStringLiteral("条目回收"));
+    if (!m_state.current) m_right->setCurrentWidget(m_empty);
 }
 
 void MemoPage::handleMemoChanged()
 {
-    if (m_loadingEditor || !m_state.current || m_state.unreadable) return;
+    if (m_loadingEditor || !m_state.current || m_state.unreadable || m_state.isTrashMode) return;
     m_saver.markChanged();
 }
 
 QCoro::Task<> MemoPage::persistCurrentMemoSnapshot()
 {
-    if (!m_state.current || m_state.unreadable) co_return;
-    const QString title = m_title->text();
+    if (!m_state.current || m_state.unreadable || m_state.isTrashMode) co_return;
+    const QString title = m_title->text().trimmed();
     const QString body = m_controller->toJson();
+    // Compared with what the note was opened with (as this editor writes it), not with
+    // the stored text: an unedited note is never rewritten.
     if (!m_state.differs(title, body)) co_return;
     MemoNoteEntity note = *m_state.current;
     note.title = title;
     note.contentDelta = body;
     note.plainText = MemoPageState::plainTextOf(*m_controller);
     QPointer<MemoPage> self(this);
-    co_await TBMemoNote(WriterSession::capture()).updateMemoNote(note);
+    // Written in the account session the note was opened in: after a switch the write
+    // fails (the text stays in the editor) instead of landing in another account's data.
+    const TBMemoNote table(m_noteSession.value_or(WriterSession::capture()));
+    QCoro::Task<qint64> writing = table.updateMemoNote(note);
+    co_await writing;
+    eventBus.fire(MemoDataChangedEvent{});
     if (!self) co_return;
     m_state.applyPersisted(note, body);
-    rebuildList();
+    updateListRow(note.id);
 }
 
 QCoro::Task<> MemoPage::createNote()
 {
     QPointer<MemoPage> self(this);
-    if (m_state.current) {
-        try {
-            co_await flushMemoBeforeTransition();
-        } catch (const std::exception &) {
-            co_return;
-        }
-    }
-    if (!self) co_return;
-    ++m_selection;
+    if (m_state.isTrashMode) co_return;
+    const std::optional<MemoNoteEntity> previous = m_state.current;
+    const qint64 ticket = ++m_state.selectionGeneration;
+    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
+    const bool flushed = co_await flushing;
+    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
+    QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
+    co_await reconcilingPrevious;
+    if (!self || ticket != m_state.selectionGeneration) co_return;
     MemoNoteEntity note;
     note.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    Delta empty;
+    if (m_state.selectedGroupId) note.groupId = *m_state.selectedGroupId;
     RichTextController blank;
-    blank.setDelta(empty);
+    blank.setDelta(Delta());
     note.contentDelta = blank.toJson();
-    co_await TBMemoNote(WriterSession::capture()).createMemoNote(note);
-    if (!self) co_return;
+    const TBMemoNote table(WriterSession::capture());
+    QCoro::Task<qint64> creating = table.createMemoNote(note);
+    co_await creating;
+    if (!self || ticket != m_state.selectionGeneration) co_return;
     m_state.notes.prepend(note);
-    MemoPageState::sortNoteList(m_state.notes);
-    loadNoteIntoEditor(note);
+    MemoPageState::sortNoteList(m_state.notes, MemoPageState::sortField(), MemoPageState::sortDescending());
+    showNoteInEditor(note, {});
     m_title->setFocus();
+}
+
+QCoro::Task<> MemoPage::enterTrashMode()
+{
+    QPointer<MemoPage> self(this);
+    if (m_state.isTrashMode) co_return;
+    const std::optional<MemoNoteEntity> previous = m_state.current;
+    const qint64 ticket = ++m_state.selectionGeneration;
+    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
+    const bool flushed = co_await flushing;
+    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
+    QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
+    co_await reconcilingPrevious;
+    if (!self || ticket != m_state.selectionGeneration) co_return;
+    m_state.isTrashMode = true;
+    m_state.selectedNoteIds.clear();
+    clearCurrentNoteEditor();
+    QCoro::Task<> reloading = loadData();
+    co_await reloading;
+}
+
+QCoro::Task<> MemoPage::leaveTrashMode()
+{
+    if (!m_state.isTrashMode) co_return;
+    m_state.isTrashMode = false;
+    clearCurrentNoteEditor();
+    QCoro::Task<> reloading = loadData();
+    co_await reloading;
 }
 
 QCoro::Task<> MemoPage::pickImage()
 {
-    if (!m_state.current || m_state.unreadable) co_return;
+    if (!m_state.current || m_state.unreadable || m_state.isTrashMode) co_return;
     QPointer<MemoPage> self(this);
     const QString noteId = m_state.current->id;
+    const WriterSession session = m_noteSession.value_or(WriterSession::capture());
     std::optional<QString> chosen;
     try {
         QCoro::Task<std::optional<QString>> choose = FileDialogService::instance().openFile(memoImageFileGroups());
         chosen = co_await std::move(choose);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("备忘录选择图片失败：") + QString::fromUtf8(e.what()));
         if (self) toast(QStringLiteral("图片选择失败，请重新选择"));
         co_return;
     }
     if (!self || !chosen) co_return;
-    MemoAssetEntity asset;
+    core::spawnDetached(HUDUtil::showLoading(QStringLiteral("处理图片")), QStringLiteral("MemoPage.imageLoading"));
+    QString failure;
     try {
-        asset = co_await MemoImageUtil::savePickedImage(*chosen, noteId);
-    } catch (const std::exception &) {
-        if (self) toast(QStringLiteral("图片插入失败，请重新选择"));
-        co_return;
+        QCoro::Task<MemoAssetEntity> saving = MemoImageUtil::savePickedImage(*chosen, noteId);
+        MemoAssetEntity asset = co_await saving;
+        const TBMemoAsset assetTable(session);
+        QCoro::Task<qint64> inserting = assetTable.createMemoAsset(asset);
+        co_await inserting;
+        if (self && m_state.current && m_state.current->id == noteId) {
+            QCoro::Task<QList<MemoAssetEntity>> reading = assetTable.findMemoAssetList(noteId, std::nullopt, false);
+            QList<MemoAssetEntity> assets = co_await reading;
+            if (self && m_state.current && m_state.current->id == noteId && !m_state.unreadable) {
+                const RichTextSelection selection = m_controller->selection();
+                const int at = selection.base >= 0 ? selection.base : std::max(0, m_controller->length() - 1);
+                m_state.currentAssets = std::move(assets);
+                m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(m_state.currentAssets)});
+                DeltaEmbed embed;
+                embed.type = QStringLiteral("image");
+                embed.value = core::Json(MemoImageReferenceUtil::imageValue(asset.id).toStdString());
+                const int after = m_controller->insertBlockEmbed(at, embed);
+                m_controller->setSelection(after, after);
+                QCoro::Task<> savingNote = saveMemo();
+                co_await savingNote;
+            }
+        }
+    } catch (const ImageValidationException &) {
+        failure = QStringLiteral("图片文件不完整或已损坏，请重新选择");
+    } catch (const ImagePreparationError &e) {
+        // Unreadable or too large: its own text says which.
+        failure = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        LogUtil::e(QStringLiteral("插入备忘录图片失败：") + QString::fromUtf8(e.what()));
+        failure = QStringLiteral("图片插入失败，请重新选择");
     }
-    if (!self || !m_state.current || m_state.current->id != noteId) co_return;
-    DeltaEmbed embed;
-    embed.type = QStringLiteral("image");
-    embed.value = core::Json(MemoImageReferenceUtil::imageValue(asset.id).toStdString());
-    m_controller->insertBlockEmbed(m_controller->selection().start(), embed);
+    core::spawnDetached(HUDUtil::dismiss(), QStringLiteral("MemoPage.imageLoaded"));
+    if (self && !failure.isEmpty()) toast(failure);
+}
+
+void MemoPage::handleSyncStateUpdate(const SyncStateUpdateEvent &event)
+{
+    const bool syncing = event.status == SyncStatus::started || event.status == SyncStatus::syncing;
+    if (syncing != m_state.isSyncing) {
+        m_state.isSyncing = syncing;
+        m_syncShield->setGeometry(rect());
+        m_syncShield->raise();
+        m_syncShield->setVisible(syncing);
+    }
+    if (event.status == SyncStatus::syncing && event.syncDataCategory &&
+        (*event.syncDataCategory == SyncDataCategory::memoGroup ||
+         *event.syncDataCategory == SyncDataCategory::memoNote ||
+         *event.syncDataCategory == SyncDataCategory::memoAsset)) {
+        m_state.memoSyncPending = true;
+        return;
+    }
+    if (event.status == SyncStatus::finished && m_state.memoSyncPending) {
+        m_state.memoSyncPending = false;
+        core::spawnDetached(refreshAfterMemoSync(), QStringLiteral("MemoPage.sync"));
+    } else if (event.status == SyncStatus::error) {
+        m_state.memoSyncPending = false;
+    }
 }
 
 QCoro::Task<> MemoPage::refreshAfterMemoSync()
 {
     QPointer<MemoPage> self(this);
-    co_await loadData();
-    if (!self || !m_state.current) co_return;
+    const qint64 ticket = ++m_state.selectionGeneration;
+    const std::optional<QString> openId = m_state.current ? std::optional<QString>(m_state.current->id) : std::nullopt;
+    if (openId) {
+        const TBMemoNote table(WriterSession::capture());
+        QCoro::Task<std::optional<MemoNoteEntity>> reading = table.findMemoNote(*openId);
+        std::optional<MemoNoteEntity> row = co_await reading;
+        if (!self || ticket != m_state.selectionGeneration) co_return;
+        // The next save writes every column from the open note: the group the sync may
+        // have changed is taken over first.
+        if (row && m_state.current && m_state.current->id == *openId) m_state.current->groupId = row->groupId;
+    }
+    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
+    const bool flushed = co_await flushing;
+    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
+    QCoro::Task<> reloading = loadData();
+    co_await reloading;
+    if (!self || ticket != m_state.selectionGeneration || !openId || !m_state.current) co_return;
     const QString id = m_state.current->id;
-    const qint64 ticket = m_selection;
-    std::optional<MemoNoteEntity> found = co_await TBMemoNote(WriterSession::capture()).findMemoNote(id);
-    if (!self || ticket != m_selection || !m_state.current || m_state.current->id != id) co_return;
-    if (!found || found->isDeleted()) {
+    const TBMemoNote table(WriterSession::capture());
+    QCoro::Task<std::optional<MemoNoteEntity>> reading = table.findMemoNote(id);
+    std::optional<MemoNoteEntity> row = co_await reading;
+    if (!self || ticket != m_state.selectionGeneration) co_return;
+    if (row && row->expunged != 1 && row->isDeleted() == m_state.isTrashMode) {
+        QCoro::Task<> loading = loadNoteIntoEditor(*row, ticket);
+        co_await loading;
+    } else {
         clearCurrentNoteEditor();
         rebuildList();
-        co_return;
     }
-    const bool edited = m_state.differs(m_title->text(), m_controller->toJson());
-    const bool textChanged = found->title != m_state.current->title || found->contentDelta != m_state.current->contentDelta;
-    if (!edited && textChanged) {
-        loadNoteIntoEditor(*found);
-        co_return;
-    }
-    // Keep the editor's text and its baseline; take everything else as stored.
-    m_state.current = *found;
-    m_state.current->title = m_state.baselineTitle;
+}
+
+QCoro::Task<> MemoPage::handleIdentityRepair(SyncIdentityRepairResult result)
+{
+    QPointer<MemoPage> self(this);
+    const auto groups = result.replacementsFor(QStringLiteral("memoGroup"));
+    const auto notes = result.replacementsFor(QStringLiteral("memoNote"));
+    const auto assets = result.replacementsFor(QStringLiteral("memoAsset"));
+    if (groups.isEmpty() && notes.isEmpty() && assets.isEmpty()) co_return;
+    const bool reopen = m_state.applyIdentityRepair(groups, notes, assets);
+    rebuildList();
+    if (!reopen) co_return;
+    const qint64 ticket = ++m_state.selectionGeneration;
+    const QString id = m_state.current->id;
+    // What was typed since the sync's own flush is saved under the new id first; the
+    // note is shown again only then, so that its images resolve under their new ids.
+    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
+    const bool flushed = co_await flushing;
+    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
+    const TBMemoNote table(WriterSession::capture());
+    QCoro::Task<std::optional<MemoNoteEntity>> reading = table.findMemoNote(id);
+    std::optional<MemoNoteEntity> row = co_await reading;
+    if (!self || ticket != m_state.selectionGeneration || !row) co_return;
+    QCoro::Task<> loading = loadNoteIntoEditor(*row, ticket);
+    co_await loading;
 }
 
 QCoro::Task<> MemoPage::handleAccountChanged()
 {
-    ++m_selection;
+
+    m_state.memoSyncPending = false;
     clearCurrentNoteEditor();
     m_state.notes.clear();
     rebuildList();
-    co_await loadData();
+    QCoro::Task<> reloading = loadData();
+    co_await reloading;
 }
 
-void MemoPage::reportSaveFailure()
+void MemoPage::reportSaveFailure(std::exception_ptr error)
 {
-    if (m_failureShown) return;
+    LogUtil::e(QStringLiteral("备忘录保存失败：") + memoExceptionText(error));
+    if (m_failureShown || m_disposed) return;
     m_failureShown = true;
     toast(QStringLiteral("备忘录保存失败，请重试"));
 }

@@ -5,9 +5,14 @@
 // the editor holds. The page asks it whether there is anything to write; a note opened
 // and left as it was never is.
 
+#include "data/local/mapper/tb_memo_note.h"
+#include "entity/memo/memo_asset_entity.h"
+#include "entity/memo/memo_group_entity.h"
 #include "entity/memo/memo_note_entity.h"
 
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -20,6 +25,8 @@ public:
     static constexpr int kMinListWidth = 200;
     static constexpr int kMaxListWidth = 500;
     static constexpr const char *kListWidthKey = "memoLeftPanelWidth";
+    static constexpr const char *kSortFieldKey = "memoSortField";
+    static constexpr const char *kSortDescendingKey = "memoSortDescending";
 
     // The stored list width when it is within 200–500, else the default.
     static int listWidthFrom(qint64 stored);
@@ -27,10 +34,42 @@ public:
     // The note's text for previews and search: each embed as "[图片]", trimmed.
     static QString plainTextOf(const RichTextController &controller);
 
-    // Newest first, pinned notes ahead; equal notes keep their order.
-    static void sortNoteList(QList<MemoNoteEntity> &notes);
+    // The stored sort choice: 0 edit time, 1 creation time, 2 title; anything else (or
+    // nothing) edit time. Descending unless stored otherwise.
+    static MemoNoteSortField sortFieldFrom(qint64 stored);
+    static MemoNoteSortField sortField();
+    static bool sortDescending();
+
+    // Pinned notes ahead (latest pin first), the rest by the sort field; equal notes keep
+    // their order.
+    static void sortNoteList(QList<MemoNoteEntity> &notes, MemoNoteSortField field = MemoNoteSortField::updatedAt,
+                             bool descending = true);
+
+    // The stored columns of `source` over `target`; the id, the user and the visibility
+    // fields stay.
+    static void applyPersistedMemoState(MemoNoteEntity &target, const MemoNoteEntity &source);
 
     QList<MemoNoteEntity> notes;
+    QList<MemoGroupEntity> groups;
+    qint64 allNoteCount = 0;
+    qint64 ungroupedNoteCount = 0;
+    // None: all notes; the empty text: notes without a group; else a group id.
+    std::optional<QString> selectedGroupId;
+    QSet<QString> selectedNoteIds;
+    // The open note's images that are not erased, oldest first.
+    QList<MemoAssetEntity> currentAssets;
+
+    // The trash is shown: its notes open read-only and nothing is saved.
+    bool isTrashMode = false;
+    // A sync runs: the page takes no pointer input.
+    bool isSyncing = false;
+    // A running sync touched memo data: the page refreshes when it finishes.
+    bool memoSyncPending = false;
+
+    // Stale work compares these with the values it started under and stops.
+    qint64 loadGeneration = 0;
+    qint64 noteLoadGeneration = 0;
+    qint64 selectionGeneration = 0;
 
     // The open note as stored, and the title and body as the editor serialised them when
     // it was loaded (or last saved).
@@ -49,4 +88,10 @@ public:
     void applyPersisted(const MemoNoteEntity &saved, const QString &serialisedBody);
     // The listed copy of a note, or null.
     MemoNoteEntity *listed(const QString &id);
+
+    // Ids a sync replaced, per kind: the group filter, groups, listed notes and the batch
+    // selection take the new ones. True when the open note, its group or one of its
+    // images was among them (the editor must be rebuilt).
+    bool applyIdentityRepair(const QMap<QString, QString> &groups, const QMap<QString, QString> &notes,
+                             const QMap<QString, QString> &assets);
 };
