@@ -5,6 +5,9 @@
 
 #include "mind_map_engine/layout/layout_engine.h"
 
+#include <QApplication>
+#include <QFont>
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -36,11 +39,18 @@ NodePtr benchTree(int count, int topicLength)
     return build(0, count);
 }
 
+// Nodes without a font family of their own are measured in the application font, which
+// the application sets to its interface font.
+void useInterfaceFont()
+{
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC")));
+}
+
 std::string benchDocument()
 {
     static const std::string text = [] {
         MindMapData data;
-        data.nodeData = benchTree(6000, 120);
+        data.nodeData = benchTree(4480, 120); // just over 2 MiB of stored text
         return data.toJson().dump();
     }();
     return text;
@@ -65,6 +75,7 @@ BENCHMARK(BM_MindMapToJson2MiB)->Unit(benchmark::kMillisecond);
 
 static void BM_MindMapLayoutCold(benchmark::State &state)
 {
+    useInterfaceFont();
     const NodePtr root = benchTree(int(state.range(0)), 8);
     for (auto _ : state) {
         LayoutEngine engine;
@@ -75,6 +86,7 @@ BENCHMARK(BM_MindMapLayoutCold)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 
 static void BM_MindMapLayoutWarm(benchmark::State &state)
 {
+    useInterfaceFont();
     const NodePtr root = benchTree(int(state.range(0)), 8);
     LayoutEngine engine;
     engine.calculateLayout(root, MindMapTheme::light(), LayoutDirection::side);
