@@ -21,13 +21,15 @@ RenderText::RenderText(const QString &text, const QFont &font, double maxWidth, 
     : m_layout(std::make_unique<QTextLayout>(text, font))
 {
     QTextOption option;
-    option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(maxWidth >= 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     m_layout->setTextOption(option);
     m_layout->beginLayout();
     double y = 0;
     for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
-        line.setLineWidth(maxWidth > 0 ? maxWidth : 1e9);
+        line.setLineWidth(maxWidth >= 0 ? maxWidth : 1e9);
         const double height = lineHeight > 0 ? lineHeight : line.height();
+        m_lastLineHeight = height;
+        m_lastLineWidth = line.naturalTextWidth();
         // A taller line keeps its text in the middle of the extra room.
         line.setPosition(QPointF(0, y + (height - line.height()) / 2));
         m_width = std::max(m_width, line.naturalTextWidth());
@@ -44,6 +46,31 @@ RenderText::RenderText(RenderText &&) noexcept = default;
 int RenderText::lineCount() const
 {
     return m_layout->lineCount();
+}
+
+double RenderText::lastLineWidth() const
+{
+    return m_lastLineWidth;
+}
+
+double RenderText::lastLineHeight() const
+{
+    return m_lastLineHeight;
+}
+
+std::vector<QRectF> RenderText::rangeBoxes(int start, int end) const
+{
+    std::vector<QRectF> boxes;
+    for (int i = 0; i < m_layout->lineCount(); ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        const int from = std::max(start, line.textStart());
+        const int to = std::min(end, line.textStart() + line.textLength());
+        if (from >= to) continue;
+        const double x1 = line.cursorToX(from);
+        const double x2 = line.cursorToX(to);
+        boxes.emplace_back(QPointF(std::min(x1, x2), line.y()), QPointF(std::max(x1, x2), line.y() + line.height()));
+    }
+    return boxes;
 }
 
 void RenderText::draw(QPainter &painter, QPointF topLeft, const QColor &colour) const

@@ -8,11 +8,13 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -34,17 +36,22 @@ inline QColor argbColor(Argb argb, double alpha)
 
 QFont renderFont(double size, int weight, const std::optional<QString> &family = {});
 
-// A text laid out left to right: wrapped at `maxWidth` when it is positive, each line
-// `lineHeight` high when that is positive (else the font's own line height).
+// A text laid out left to right: wrapped at `maxWidth` when it is not negative (at every
+// break opportunity when it is 0), each line `lineHeight` high when that is positive (else
+// the font's own line height).
 class RenderText {
 public:
-    RenderText(const QString &text, const QFont &font, double maxWidth = 0, double lineHeight = 0);
+    RenderText(const QString &text, const QFont &font, double maxWidth = -1, double lineHeight = 0);
     ~RenderText();
     RenderText(RenderText &&) noexcept;
 
     double width() const { return m_width; }   // widest line
     double height() const { return m_height; } // all lines
     int lineCount() const;
+    double lastLineWidth() const;  // 0 without lines
+    double lastLineHeight() const; // 0 without lines
+    // The boxes of the text between two positions, one per line it spans.
+    std::vector<QRectF> rangeBoxes(int start, int end) const;
 
     void draw(QPainter &painter, QPointF topLeft, const QColor &colour) const;
 
@@ -52,6 +59,8 @@ private:
     std::unique_ptr<QTextLayout> m_layout;
     double m_width = 0;
     double m_height = 0;
+    double m_lastLineWidth = 0;
+    double m_lastLineHeight = 0;
 };
 
 } // namespace mind_map
