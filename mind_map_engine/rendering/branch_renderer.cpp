@@ -19,7 +19,8 @@ QRectF branchVirtualBounds(const QRectF &bounds, const ThemeVariables &v)
 }
 
 void drawBranchesBelow(QPainter &painter, const NodePtr &node, const LayoutResult &layouts, const MindMapTheme &theme,
-                       int branchIndex, const QHash<QString, double> &opacities, int depth, double height)
+                       int branchIndex, const QHash<QString, double> &opacities, int depth, double height,
+                       const std::optional<QRectF> &visible)
 {
     const NodeLayout *layout = node ? layouts.find(node->id) : nullptr;
     if (!layout) return;
@@ -28,9 +29,14 @@ void drawBranchesBelow(QPainter &painter, const NodePtr &node, const LayoutResul
         const NodeLayout *childLayout = layouts.find(child->id);
         if (!childLayout) continue;
         const int index = branchIndex + static_cast<int>(i);
-        BranchRenderer::drawBranch(painter, *layout, *childLayout, theme, index, child->branchColor, height,
-                                   opacities.value(child->id, 1.0), depth == 1, depth == 0);
-        drawBranchesBelow(painter, child, layouts, theme, index, opacities, depth + 1, height);
+        // A branch stays within its two nodes' boxes widened by the gap and the underline.
+        const double reach = theme.variables().nodeGapX + 8;
+        const QRectF extent =
+            layout->bounds().united(childLayout->bounds()).adjusted(-reach, -reach, reach, reach);
+        if (!visible || visible->intersects(extent))
+            BranchRenderer::drawBranch(painter, *layout, *childLayout, theme, index, child->branchColor, height,
+                                       opacities.value(child->id, 1.0), depth == 1, depth == 0);
+        drawBranchesBelow(painter, child, layouts, theme, index, opacities, depth + 1, height, visible);
     }
 }
 
@@ -116,10 +122,12 @@ void BranchRenderer::drawBranch(QPainter &painter, const NodeLayout &parentLayou
 
 void BranchRenderer::drawNodeBranches(QPainter &painter, const NodePtr &node, const LayoutResult &layouts,
                                       const MindMapTheme &theme, int branchIndex,
-                                      const QHash<QString, double> &nodeOpacities, int depth)
+                                      const QHash<QString, double> &nodeOpacities, int depth,
+                                      std::optional<QRectF> visible)
 {
     // The container height is the same for every branch of one drawing: measured once.
-    drawBranchesBelow(painter, node, layouts, theme, branchIndex, nodeOpacities, depth, containerHeight(layouts));
+    drawBranchesBelow(painter, node, layouts, theme, branchIndex, nodeOpacities, depth, containerHeight(layouts),
+                      visible);
 }
 
 } // namespace mind_map

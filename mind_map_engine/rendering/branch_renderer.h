@@ -18,9 +18,12 @@ class BranchRenderer {
 public:
     // The branches from `node` (at `depth` below the drawing root) to its laid-out
     // children and below them. A child's branch index is its parent's plus its position.
+    // `visible`, when given, is the part of the canvas in view: branches wholly outside it
+    // are not drawn.
     static void drawNodeBranches(QPainter &painter, const NodePtr &node, const LayoutResult &layouts,
                                  const MindMapTheme &theme, int branchIndex,
-                                 const QHash<QString, double> &nodeOpacities, int depth = 0);
+                                 const QHash<QString, double> &nodeOpacities, int depth = 0,
+                                 std::optional<QRectF> visible = {});
     static void drawBranch(QPainter &painter, const NodeLayout &parentLayout, const NodeLayout &childLayout,
                            const MindMapTheme &theme, int branchIndex, std::optional<Argb> branchColor,
                            double containerHeight, double opacity, bool parentIsMain, bool parentIsRoot);

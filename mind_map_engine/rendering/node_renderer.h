@@ -26,6 +26,7 @@ using NodeImages = QHash<QString, QImage>;
 struct TextRange {
     int start = 0;
     int end = 0;
+    bool operator==(const TextRange &) const = default;
 };
 
 // The complete look of a topic's text, the same for the drawn and the edited topic.
