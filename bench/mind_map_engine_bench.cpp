@@ -3,6 +3,8 @@
 // real text layout. Targets: 25 ms per read and per write; layout 12 ms cold, 2 ms warm,
 // 120 ms for 10,000 nodes.
 
+#include "mind_map_bench_tree.h"
+
 #include "mind_map_engine/layout/layout_engine.h"
 
 #include <QApplication>
@@ -10,41 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 
 namespace {
 
 using namespace mind_map;
-
-// A wide tree of `count` nodes: 10 first-level branches, each a few levels deep.
-NodePtr benchTree(int count, int topicLength)
-{
-    int made = 1;
-    std::function<NodePtr(int, int)> build = [&](int depth, int budget) -> NodePtr {
-        NodeFields fields;
-        if (made % 7 == 0) fields.tags = {TagData{QStringLiteral("伏笔"), {}, {}, QStringLiteral("vrek-node-marker:m1")}};
-        if (made % 11 == 0) fields.icons = {QStringLiteral("⭐")};
-        if (made % 13 == 0) fields.style = NodeStyle{.fontSize = 16, .color = 0xFF336699, .fontWeight = 700};
-        const QString topic = QStringLiteral("第%1节点：").arg(made) + QString(topicLength, QChar(u'林'));
-        const int children = depth == 0 ? 10 : 4;
-        int left = budget - 1;
-        for (int i = 0; i < children && left > 0 && made < count; ++i) {
-            const int share = std::max(1, left / (children - i));
-            ++made;
-            fields.children.push_back(build(depth + 1, share));
-            left -= share;
-        }
-        return NodeData::create(topic, std::move(fields));
-    };
-    return build(0, count);
-}
-
-// Nodes without a font family of their own are measured in the application font, which
-// the application sets to its interface font.
-void useInterfaceFont()
-{
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC")));
-}
 
 std::string benchDocument()
 {

@@ -18,9 +18,72 @@ QRectF branchVirtualBounds(const QRectF &bounds, const ThemeVariables &v)
     return bounds.adjusted(-v.nodeGapX, -6, v.nodeGapX, 6);
 }
 
-void drawBranchesBelow(QPainter &painter, const NodePtr &node, const LayoutResult &layouts, const MindMapTheme &theme,
-                       int branchIndex, const QHash<QString, double> &opacities, int depth, double height,
-                       const std::optional<QRectF> &visible)
+// Branches flattened in device space, gathered by colour: the raster engine draws one
+// call of plain segments far faster than a stroked curve per branch. The round caps are
+// dots at the ends, left out where the line is too thin for a cap to show.
+struct BranchBatch {
+    QList<QLineF> segments;
+    QPolygonF ends;
+};
+
+struct BranchBatches {
+    QTransform toDevice;
+    QRectF device;
+    double width = 2;
+    QHash<QRgb, BranchBatch> byColour;
+
+    explicit BranchBatches(const QPainter &painter) : toDevice(painter.transform())
+    {
+        width = 2 * std::sqrt(std::abs(toDevice.determinant()));
+        device = QRectF(0, 0, painter.device()->width(), painter.device()->height())
+                     .adjusted(-width - 2, -width - 2, width + 2, width + 2);
+    }
+
+    void add(const QPainterPath &path, const QColor &colour)
+    {
+        BranchBatch &batch = byColour[colour.rgba()];
+        // A branch from the root to a far main node can run thousands of units out of the
+        // view: only the segments that cross the view are kept.
+        for (const QPolygonF &flat : path.toSubpathPolygons(toDevice)) {
+            for (qsizetype i = 0; i + 1 < flat.size(); ++i)
+                if (device.intersects(QRectF(flat[i], flat[i + 1]).normalized().adjusted(-1, -1, 1, 1)))
+                    batch.segments.append(QLineF(flat[i], flat[i + 1]));
+            if (!flat.isEmpty()) batch.ends << flat.front() << flat.back();
+        }
+    }
+
+    void draw(QPainter &painter) const
+    {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.resetTransform();
+        for (auto it = byColour.constBegin(); it != byColour.constEnd(); ++it) {
+            const QColor colour = QColor::fromRgba(it.key());
+            QPen pen(colour, width);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLines(it->segments);
+            if (width < 1.5) continue;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            for (const QPointF &end : std::as_const(it->ends))
+                if (device.contains(end)) painter.drawEllipse(end, width / 2, width / 2);
+        }
+        painter.restore();
+    }
+};
+
+QColor branchStrokeColour(const MindMapTheme &theme, int branchIndex, std::optional<Argb> branchColor, double opacity)
+{
+    QColor colour = argbColor(BranchRenderer::branchColour(theme, branchIndex, branchColor));
+    const double clamped = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * clamped));
+    return colour;
+}
+
+void drawBranchesBelow(BranchBatches &batches, const NodePtr &node, const LayoutResult &layouts,
+                       const MindMapTheme &theme, int branchIndex, const QHash<QString, double> &opacities, int depth,
+                       double height, const std::optional<QRectF> &visible)
 {
     const NodeLayout *layout = node ? layouts.find(node->id) : nullptr;
     if (!layout) return;
@@ -34,9 +97,9 @@ void drawBranchesBelow(QPainter &painter, const NodePtr &node, const LayoutResul
         const QRectF extent =
             layout->bounds().united(childLayout->bounds()).adjusted(-reach, -reach, reach, reach);
         if (!visible || visible->intersects(extent))
-            BranchRenderer::drawBranch(painter, *layout, *childLayout, theme, index, child->branchColor, height,
-                                       opacities.value(child->id, 1.0), depth == 1, depth == 0);
-        drawBranchesBelow(painter, child, layouts, theme, index, opacities, depth + 1, height, visible);
+            batches.add(BranchRenderer::branchPath(*layout, *childLayout, theme, height, depth == 1, depth == 0),
+                        branchStrokeColour(theme, index, child->branchColor, opacities.value(child->id, 1.0)));
+        drawBranchesBelow(batches, child, layouts, theme, index, opacities, depth + 1, height, visible);
     }
 }
 
@@ -107,17 +170,10 @@ void BranchRenderer::drawBranch(QPainter &painter, const NodeLayout &parentLayou
                                 const MindMapTheme &theme, int branchIndex, std::optional<Argb> branchColor,
                                 double height, double opacity, bool parentIsMain, bool parentIsRoot)
 {
-    QColor colour = argbColor(branchColour(theme, branchIndex, branchColor));
-    const double clamped = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * clamped));
-    QPen pen(colour, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(branchPath(parentLayout, childLayout, theme, height, parentIsMain, parentIsRoot));
-    painter.restore();
+    BranchBatches batch(painter);
+    batch.add(branchPath(parentLayout, childLayout, theme, height, parentIsMain, parentIsRoot),
+              branchStrokeColour(theme, branchIndex, branchColor, opacity));
+    batch.draw(painter);
 }
 
 void BranchRenderer::drawNodeBranches(QPainter &painter, const NodePtr &node, const LayoutResult &layouts,
@@ -126,8 +182,10 @@ void BranchRenderer::drawNodeBranches(QPainter &painter, const NodePtr &node, co
                                       std::optional<QRectF> visible)
 {
     // The container height is the same for every branch of one drawing: measured once.
-    drawBranchesBelow(painter, node, layouts, theme, branchIndex, nodeOpacities, depth, containerHeight(layouts),
+    BranchBatches batches(painter);
+    drawBranchesBelow(batches, node, layouts, theme, branchIndex, nodeOpacities, depth, containerHeight(layouts),
                       visible);
+    batches.draw(painter);
 }
 
 } // namespace mind_map

@@ -18,6 +18,7 @@ constexpr double kNodeLayerMargin = 32;
 constexpr double kNodeTagRowHeight = 21.6;
 constexpr double kNodeTagPillHeight = 19.6;
 constexpr double kNodeIndicatorRadius = 9;
+constexpr double kNodeGreekingPixels = 4;
 constexpr Argb kNodeTagText = 0xFF276F86;
 constexpr Argb kNodeTagFill = 0xFFD6F0F8;
 const QString kNodeLinkMark = QStringLiteral("🔗");
@@ -161,6 +162,7 @@ void nodeDrawIndicator(QPainter &painter, const NodeData &node, QPointF centre)
         painter.drawLine(QPointF(centre.x() - 5.94, centre.y()), QPointF(centre.x() + 5.94, centre.y()));
         return;
     }
+    if (9.5 * std::sqrt(std::abs(painter.transform().determinant())) < kNodeGreekingPixels) return;
     const std::size_t count = node.children.size();
     const RenderText text(NodeRenderer::collapsedCountText(count), renderFont(count < 10 ? 9.5 : 8, 700));
     text.draw(painter, centre - QPointF(text.width() / 2, text.height() / 2), QColor(0, 0, 0, qRound(0.85 * 255)));
@@ -174,6 +176,7 @@ void nodeDrawBadge(QPainter &painter, const NodeData &node, const QRectF &badge,
     QPainterPath rounded;
     rounded.addRoundedRect(badge, 4, 4);
     painter.fillPath(rounded, fill);
+    if (11 * std::sqrt(std::abs(painter.transform().determinant())) < kNodeGreekingPixels) return;
     const QFont font = nodeBadgeFont();
     const QString label =
         QFontMetricsF(font).elidedText(binding.displayLabel(), Qt::ElideRight, std::max(0.0, badge.width() - 14));
@@ -193,10 +196,20 @@ void nodeDrawContent(QPainter &painter, const NodeData &node, const QRectF &b, c
     const double w = std::max(0.0, b.width() - p.left - p.right);
     const double preferred = std::max(0.0, 35 * style.fontSize - p.left - p.right);
     const QFont font = style.font();
-    const RenderText topic(node.topic, font, std::min(w, preferred));
-
     const ImageFlow flow = NodeRenderer::layoutImages(node.effectiveImages(), w);
     nodeDrawImages(painter, node, flow, origin, images, v);
+    // Text that would stand under kNodeGreekingPixels on the screen cannot be read: a bar
+    // in its colour takes its place, and its shaping is saved (a whole map zoomed out).
+    const double pixelsPerUnit = std::sqrt(std::abs(painter.transform().determinant()));
+    if (style.fontSize * pixelsPerUnit < kNodeGreekingPixels) {
+        const double textTop = origin.y() + flow.height;
+        const double textHeight = std::max(0.0, b.bottom() - p.bottom - textTop);
+        QColor bar = style.color;
+        bar.setAlphaF(bar.alphaF() * 0.35f);
+        painter.fillRect(QRectF(origin.x(), textTop + textHeight * 0.25, w, textHeight * 0.5), bar);
+        return;
+    }
+    const RenderText topic(node.topic, font, std::min(w, preferred));
     const QPointF textOrigin = origin + QPointF(0, flow.height);
 
     const int length = static_cast<int>(node.topic.size());
