@@ -12,8 +12,9 @@
 
 namespace {
 
-// A wide tree of `count` nodes: 10 first-level branches, each a few levels deep.
-mind_map::NodePtr benchTree(int count, int topicLength)
+// A wide tree of `count` nodes: `mainNodes` first-level branches, each a few levels deep,
+// every node below them with up to `fanOut` children.
+mind_map::NodePtr benchTree(int count, int topicLength, int fanOut = 4, int mainNodes = 10)
 {
     int made = 1;
     std::function<mind_map::NodePtr(int, int)> build = [&](int depth, int budget) -> mind_map::NodePtr {
@@ -22,7 +23,7 @@ mind_map::NodePtr benchTree(int count, int topicLength)
         if (made % 11 == 0) fields.icons = {QStringLiteral("⭐")};
         if (made % 13 == 0) fields.style = mind_map::NodeStyle{.fontSize = 16, .color = 0xFF336699, .fontWeight = 700};
         const QString topic = QStringLiteral("第%1节点：").arg(made) + QString(topicLength, QChar(u'林'));
-        const int children = depth == 0 ? 10 : 4;
+        const int children = depth == 0 ? mainNodes : fanOut;
         int left = budget - 1;
         for (int i = 0; i < children && left > 0 && made < count; ++i) {
             const int share = std::max(1, left / (children - i));

@@ -4,6 +4,7 @@
 #include "mind_map_engine/rendering/mind_map_painter.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,7 +32,7 @@ void MindMapImageExporter::sizeFor(const QRectF &bounds, MindMapImageLayout &out
         && std::isfinite(bounds.height());
     if (!finite || !(bounds.width() > 0) || !(bounds.height() > 0) || !std::isfinite(w) || !std::isfinite(h)
         || !(w > 2 * kMargin) || !(h > 2 * kMargin))
-        throw std::invalid_argument("Invalid mind map image size");
+        throw MindMapImageInvalidSizeException();
     const double ratio = std::min({kMaxRatio, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / w / h)});
     if (ratio < 1) throw MindMapImageTooLargeException();
     out.bounds = bounds;
@@ -56,7 +57,8 @@ MindMapImageLayout MindMapImageExporter::measure(const MindMapData &data)
 QImage MindMapImageExporter::render(const MindMapImageLayout &m, const NodeImages &images,
                                     const MindMapStrings &strings)
 {
-    QImage image(m.pixelWidth, m.pixelHeight, QImage::Format_ARGB32_Premultiplied);
+    // Opaque throughout (the background is made opaque), so no alpha channel is written.
+    QImage image(m.pixelWidth, m.pixelHeight, QImage::Format_RGB32);
     if (image.isNull()) return image;
     QColor background = QColor::fromRgba(m.data.theme.variables().bgColor);
     background.setAlpha(255);
@@ -77,35 +79,46 @@ QImage MindMapImageExporter::render(const MindMapImageLayout &m, const NodeImage
     return image;
 }
 
+QByteArray MindMapImageExporter::encodePng(const MindMapImageLayout &measured, const NodeImages &images,
+                                           const MindMapStrings &strings)
+{
+    QByteArray png;
+    {
+        const QImage image = render(measured, images, strings);
+        QBuffer buffer(&png);
+        QImageWriter writer(&buffer, "PNG");
+        // A light compression: a map is mostly flat colour, and the strongest setting
+        // takes several times as long for a few percent.
+        writer.setQuality(80); // zlib level 1
+        if (image.isNull() || !writer.write(image)) png.clear();
+    }
+    if (png.isEmpty()) throw MindMapImageEncodeError(strings.errorPngConversionFailed);
+    return png;
+}
+
 QFuture<QByteArray> MindMapImageExporter::encode(const MindMapData &data, const NodeImages &images,
                                                  const MindMapStrings &strings)
 {
-    MindMapImageLayout measured = measure(data);
-    // Every image the expanded map shows, as its own handle: the canvas may drop or
-    // replace its copies while the worker paints.
+    // Every node is exported expanded, so every image of the document is drawn: each one
+    // must be loaded, and is taken as a handle of its own (shared until written) since
+    // the canvas may drop or replace its copies while the worker paints.
     NodeImages taken;
-    QSet<QString> seen;
-    const std::function<void(const NodePtr &)> collect = [&](const NodePtr &node) {
-        if (!measured.layouts->contains(node->id)) return;
-        for (const ImageData &image : node->effectiveImages()) {
-            if (seen.contains(image.url)) continue;
-            seen.insert(image.url);
-            const auto found = images.constFind(image.url);
-            if (found == images.constEnd() || found->isNull()) throw MindMapImageNotReadyException();
-            taken.insert(image.url, *found); // a handle of its own, shared until written
+    if (data.nodeData) {
+        std::vector<const NodeData *> stack{data.nodeData.get()};
+        while (!stack.empty()) {
+            const NodeData *node = stack.back();
+            stack.pop_back();
+            for (const ImageData &image : node->effectiveImages()) {
+                if (taken.contains(image.url)) continue;
+                const auto found = images.constFind(image.url);
+                if (found == images.constEnd() || found->isNull()) throw MindMapImageNotReadyException();
+                taken.insert(image.url, *found);
+            }
+            for (const NodePtr &child : node->children) stack.push_back(child.get());
         }
-        for (const NodePtr &child : node->children) collect(child);
-    };
-    collect(measured.data.nodeData);
-    return QtConcurrent::run([measured = std::move(measured), taken = std::move(taken), texts = strings]() {
-        QByteArray png;
-        {
-            const QImage image = render(measured, taken, texts);
-            QBuffer buffer(&png);
-            if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) png.clear();
-        }
-        if (png.isEmpty()) throw MindMapImageEncodeError(texts.errorPngConversionFailed);
-        return png;
+    }
+    return QtConcurrent::run([data, taken = std::move(taken), texts = strings]() {
+        return encodePng(measure(data), taken, texts);
     });
 }
 

@@ -11,7 +11,6 @@
 #include <QFuture>
 
 #include <memory>
-#include <stdexcept>
 
 namespace mind_map {
 
@@ -24,17 +23,22 @@ struct MindMapImageLayout {
     double scale = 1;                      // pixels per canvas unit
 };
 
+// The refusals and failures of an export. They are QExceptions so that they reach the
+// caller through the export's future from the worker thread.
+#define SORV_MIND_MAP_EXPORT_ERROR(Name, text)                                                                    \
+    class Name : public QException {                                                                             \
+    public:                                                                                                      \
+        void raise() const override { throw *this; }                                                            \
+        Name *clone() const override { return new Name(*this); }                                                 \
+        const char *what() const noexcept override { return text; }                                              \
+    };
 // The map does not fit the pixel limits at a pixel ratio of at least 1.
-class MindMapImageTooLargeException : public std::runtime_error {
-public:
-    MindMapImageTooLargeException() : std::runtime_error("mind map image too large") {}
-};
-
+SORV_MIND_MAP_EXPORT_ERROR(MindMapImageTooLargeException, "mind map image too large")
 // An image of the map is not loaded (still loading, failed, or a blank URL).
-class MindMapImageNotReadyException : public std::runtime_error {
-public:
-    MindMapImageNotReadyException() : std::runtime_error("mind map image not ready") {}
-};
+SORV_MIND_MAP_EXPORT_ERROR(MindMapImageNotReadyException, "mind map image not ready")
+// The map's bounds are empty or not finite.
+SORV_MIND_MAP_EXPORT_ERROR(MindMapImageInvalidSizeException, "Invalid mind map image size")
+#undef SORV_MIND_MAP_EXPORT_ERROR
 
 // Painting or encoding failed on the worker; the message is the user's text.
 class MindMapImageEncodeError : public QException {
@@ -56,14 +60,17 @@ public:
     static constexpr double kMaxSide = 16384;
     static constexpr double kMaxPixels = 24'000'000;
 
-    // Throws std::invalid_argument ("Invalid mind map image size") or
-    // MindMapImageTooLargeException.
+    // Throws MindMapImageInvalidSizeException or MindMapImageTooLargeException.
     static MindMapImageLayout measure(const MindMapData &data);
     // The pixel size and scale for map bounds, with the same refusals.
     static void sizeFor(const QRectF &bounds, MindMapImageLayout &out);
-    // Throws what `measure` throws, or MindMapImageNotReadyException, before any work
-    // starts; the future fails with MindMapImageEncodeError when encoding fails.
+    // Throws MindMapImageNotReadyException before any work starts. Measuring, painting
+    // and encoding run on a worker thread, so the caller's thread never waits on them;
+    // the future fails with what `measure` throws, or with MindMapImageEncodeError.
     static QFuture<QByteArray> encode(const MindMapData &data, const NodeImages &images, const MindMapStrings &strings);
+    // The PNG of a measured map.
+    static QByteArray encodePng(const MindMapImageLayout &measured, const NodeImages &images,
+                                const MindMapStrings &strings);
     // The image the PNG is encoded from (what the worker paints).
     static QImage render(const MindMapImageLayout &measured, const NodeImages &images, const MindMapStrings &strings);
 

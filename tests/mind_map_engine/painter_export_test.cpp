@@ -217,8 +217,8 @@ TEST(MindMapImageExport, PixelSizesAndRefusals)
     MindMapImageExporter::sizeFor(QRectF(0, 0, 1000, 500), out);
     EXPECT_DOUBLE_EQ(out.scale, 2);
     EXPECT_THROW(MindMapImageExporter::sizeFor(QRectF(0, 0, 5000, 5000), out), MindMapImageTooLargeException);
-    EXPECT_THROW(MindMapImageExporter::sizeFor(QRectF(0, 0, 0, 500), out), std::invalid_argument);
-    EXPECT_THROW(MindMapImageExporter::sizeFor(QRectF(0, 0, INFINITY, 500), out), std::invalid_argument);
+    EXPECT_THROW(MindMapImageExporter::sizeFor(QRectF(0, 0, 0, 500), out), MindMapImageInvalidSizeException);
+    EXPECT_THROW(MindMapImageExporter::sizeFor(QRectF(0, 0, INFINITY, 500), out), MindMapImageInvalidSizeException);
 }
 
 TEST(MindMapImageExport, CollapsedSubtreesExportExpandedAndImagesMustBeReady)
