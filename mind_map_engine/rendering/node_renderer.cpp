@@ -168,6 +168,39 @@ void nodeDrawIndicator(QPainter &painter, const NodeData &node, QPointF centre)
     text.draw(painter, centre - QPointF(text.width() / 2, text.height() / 2), QColor(0, 0, 0, qRound(0.85 * 255)));
 }
 
+// Icons are mostly colour emoji, whose glyphs the font engine decodes from PNG data on
+// every layout and every draw: each icon text is drawn once per font, colour and device
+// scale into an image kept for this thread, and that image is drawn.
+struct NodeIconImage {
+    QImage image;
+    QSizeF size; // canvas units
+};
+
+const NodeIconImage &nodeIconImage(const QString &text, const QFont &font, const QColor &colour,
+                                   const QPainter &painter)
+{
+    thread_local QHash<QString, NodeIconImage> cache;
+    const double scale = std::max(0.25, std::round(std::sqrt(std::abs(painter.transform().determinant())) * 4) / 4)
+        * painter.device()->devicePixelRatioF();
+    const QString key = text + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f')
+        + QString::number(colour.rgba(), 16) + QLatin1Char('\x1f') + QString::number(scale);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd()) return *found;
+    if (cache.size() >= 256) cache.clear();
+    const RenderText layout(text, font);
+    NodeIconImage entry;
+    entry.size = QSizeF(std::max(1.0, layout.width()), std::max(1.0, layout.height()));
+    entry.image = QImage((entry.size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    entry.image.fill(Qt::transparent);
+    {
+        QPainter icon(&entry.image);
+        icon.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        icon.scale(scale, scale);
+        layout.draw(icon, QPointF(0, 0), colour);
+    }
+    return *cache.insert(key, std::move(entry));
+}
+
 void nodeDrawBadge(QPainter &painter, const NodeData &node, const QRectF &badge, const ThemeVariables &v)
 {
     const NodeBindingData &binding = *node.binding;
@@ -233,13 +266,13 @@ void nodeDrawContent(QPainter &painter, const NodeData &node, const QRectF &b, c
     if (!node.icons.empty()) {
         QString joined;
         for (const QString &icon : node.icons) joined += icon;
-        const RenderText icons(joined, font);
+        const NodeIconImage &icons = nodeIconImage(joined, font, style.color, painter);
         QPointF at(textOrigin.x() + lastWidth + 5, lastTop);
-        if (at.x() + icons.width() > textOrigin.x() + w && w > 0) {
+        if (at.x() + icons.size.width() > textOrigin.x() + w && w > 0) {
             at = QPointF(textOrigin.x(), textOrigin.y() + topic.height());
             iconsWrapped = true;
         }
-        icons.draw(painter, at, style.color);
+        painter.drawImage(QRectF(at, icons.size), icons.image);
     }
     if (node.hyperLink && !node.hyperLink->isEmpty()) {
         const RenderText mark(kNodeLinkMark, font);
