@@ -39,14 +39,6 @@ QColor arrowColour(const ArrowData &arrow, const ThemeVariables &v)
     return argbColor(base, opacity);
 }
 
-QPen arrowPen(const QColor &colour, double width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
 QPainterPath arrowCurve(const ArrowGeometry &g)
 {
     QPainterPath path(g.start);
@@ -209,7 +201,7 @@ void ArrowRenderer::drawArrow(QPainter &painter, const ArrowData &arrow, const L
     const ThemeVariables &v = theme.variables();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(arrowPen(arrowColour(arrow, v), arrowStrokeWidth(arrow)));
+    painter.setPen(roundPen(arrowColour(arrow, v), arrowStrokeWidth(arrow)));
     painter.setBrush(Qt::NoBrush);
     const QPainterPath curve = arrowCurve(*g);
     static const std::vector<double> defaultPattern{6, 4};
@@ -242,7 +234,7 @@ void ArrowRenderer::drawSelectedArrowHighlight(QPainter &painter, const ArrowDat
     if (!g) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(arrowPen(argbColor(theme.variables().selectedColor, 0.45), 6));
+    painter.setPen(roundPen(argbColor(theme.variables().selectedColor, 0.45), 6));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(arrowCurve(*g));
     drawArrowHeads(painter, arrow, *g);

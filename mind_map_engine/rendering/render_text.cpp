@@ -8,6 +8,14 @@
 
 namespace mind_map {
 
+QPen roundPen(const QColor &colour, double width)
+{
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
 QFont renderFont(double size, int weight, const std::optional<QString> &family)
 {
     QFont font;

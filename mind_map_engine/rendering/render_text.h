@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPen>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -33,6 +34,9 @@ inline QColor argbColor(Argb argb, double alpha)
     colour.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
     return colour;
 }
+
+// A pen with round caps and joins, as arrows, brackets and their highlights are drawn.
+QPen roundPen(const QColor &colour, double width);
 
 QFont renderFont(double size, int weight, const std::optional<QString> &family = {});
 

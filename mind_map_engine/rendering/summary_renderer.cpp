@@ -51,14 +51,6 @@ QPainterPath summaryBracketPath(const SummaryGeometry &g)
     return path;
 }
 
-QPen summaryPen(const QColor &colour, double width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
 RenderText summaryLabelText(const QString &text, const ThemeVariables &v)
 {
     const double maxWidth = std::max(kSummaryLabelArea - v.topicPadding.left - v.topicPadding.right, 1.0);
@@ -142,12 +134,12 @@ void SummaryRenderer::drawSummary(QPainter &painter, const SummaryData &summary,
     painter.setBrush(Qt::NoBrush);
     const QPainterPath bracket = summaryBracketPath(*g);
     if (isSelected) {
-        painter.setPen(summaryPen(argbColor(v.selectedColor, 0.45), 6));
+        painter.setPen(roundPen(argbColor(v.selectedColor, 0.45), 6));
         painter.drawPath(bracket);
     }
     const auto &style = summary.style;
     const Argb stroke = style && style->stroke ? *style->stroke : style && style->labelColor ? *style->labelColor : v.color;
-    painter.setPen(summaryPen(argbColor(stroke), 2));
+    painter.setPen(roundPen(argbColor(stroke), 2));
     painter.drawPath(bracket);
     if (summary.label && !summary.label->isEmpty()) {
         const Argb labelColour =
