@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QTextLayout>
 #include <QTextOption>
@@ -17,6 +18,7 @@ namespace {
 constexpr double kMeasurerUnbounded = 1e9;
 // Texts longer than this are rare in a node and take the full layout.
 constexpr qsizetype kMaxSummedLength = 512;
+constexpr qsizetype kMaxRememberedLength = 32;
 
 QFont measurerQFont(const MeasureFont &font)
 {
@@ -107,6 +109,7 @@ struct QtTextMeasurer::Caches {
     };
     struct Font {
         std::optional<QString> family;
+        QString applicationFamily; // what "no family" meant when the font was made
         int pixelSize = 0;
         int weight = 0;
         QFont qfont;
@@ -114,6 +117,9 @@ struct QtTextMeasurer::Caches {
         int trusted = -1; // not probed yet
         QHash<char16_t, Glyph> glyphs;
         QHash<quint32, double> pairs; // the kerning of a pair: its width less its two advances
+        // Short texts that take the full layout (icons, mostly colour emoji, whose glyphs
+        // the font engine decodes from PNG data each time), by text and width limit.
+        QHash<QPair<QString, double>, TextBlock> laidOut;
     };
     std::vector<std::unique_ptr<Font>> fonts;
 
@@ -121,13 +127,17 @@ struct QtTextMeasurer::Caches {
     {
         const int pixelSize = std::max(1, qRound(font.size));
         const int weight = std::clamp(font.weight, 100, 900);
+        // The application font may change (the appearance applies the interface font).
+        const QString applicationFamily = font.family ? QString() : QGuiApplication::font().family();
         for (const auto &entry : fonts)
-            if (entry->pixelSize == pixelSize && entry->weight == weight && entry->family == font.family)
+            if (entry->pixelSize == pixelSize && entry->weight == weight && entry->family == font.family
+                && entry->applicationFamily == applicationFamily)
                 return *entry;
         // A map asks for a handful of fonts; a runaway list of sizes starts over.
         if (fonts.size() >= 64) fonts.clear();
         auto entry = std::make_unique<Font>();
         entry->family = font.family;
+        entry->applicationFamily = applicationFamily;
         entry->pixelSize = pixelSize;
         entry->weight = weight;
         entry->qfont = measurerQFont(font);
@@ -202,9 +212,16 @@ struct QtTextMeasurer::Caches {
     }
 };
 
-QtTextMeasurer::QtTextMeasurer() : m_caches(std::make_unique<Caches>()) {}
+QtTextMeasurer::Caches &QtTextMeasurer::threadCaches()
+{
+    thread_local Caches caches;
+    return caches;
+}
 
-QtTextMeasurer::~QtTextMeasurer() = default;
+void QtTextMeasurer::forgetFonts()
+{
+    threadCaches().fonts.clear();
+}
 
 TextBlock QtTextMeasurer::layoutText(const QString &text, const MeasureFont &font, double maxWidth)
 {
@@ -213,7 +230,7 @@ TextBlock QtTextMeasurer::layoutText(const QString &text, const MeasureFont &fon
 
 TextBlock QtTextMeasurer::measure(const QString &text, const MeasureFont &font, double maxWidth) const
 {
-    Caches::Font &entry = m_caches->fontFor(font);
+    Caches::Font &entry = threadCaches().fontFor(font);
     if (text.isEmpty()) {
         if (!entry.empty) entry.empty = measurerLayout(text, entry.qfont, maxWidth);
         return *entry.empty;
@@ -221,7 +238,12 @@ TextBlock QtTextMeasurer::measure(const QString &text, const MeasureFont &font, 
     if (entry.trusted < 0) entry.trusted = Caches::probe(entry) ? 1 : 0;
     if (entry.trusted)
         if (const std::optional<TextBlock> sum = Caches::summed(entry, text, maxWidth)) return *sum;
-    return measurerLayout(text, entry.qfont, maxWidth);
+    if (text.size() > kMaxRememberedLength) return measurerLayout(text, entry.qfont, maxWidth);
+    const QPair<QString, double> key(text, maxWidth);
+    const auto found = entry.laidOut.constFind(key);
+    if (found != entry.laidOut.constEnd()) return *found;
+    if (entry.laidOut.size() >= 4096) entry.laidOut.clear();
+    return *entry.laidOut.insert(key, measurerLayout(text, entry.qfont, maxWidth));
 }
 
 } // namespace mind_map

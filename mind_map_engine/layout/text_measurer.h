@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace mind_map {
@@ -39,22 +38,22 @@ public:
 // characters whose advance does not depend on their neighbours (ideographs, kana, CJK
 // and full-width punctuation, digits) is summed from advances learnt one character at a
 // time; a font whose probe texts do not add up exactly, any other character, and any
-// text that comes near its width limit take the full text layout. Not thread-safe: the
-// caches are the measurer's own, so use one measurer per thread. The default font is
-// the application font when a font is first used.
+// text that comes near its width limit take the full text layout. What is learnt of a
+// font (advances, pair kernings, probe results) is kept per thread and shared by every
+// measurer, as the toolkit keeps its glyph caches: a new layout engine does not learn the
+// fonts again.
 class QtTextMeasurer : public TextMeasurer {
 public:
-    QtTextMeasurer();
-    ~QtTextMeasurer() override;
-
     TextBlock measure(const QString &text, const MeasureFont &font, double maxWidth) const override;
 
     // The full text layout, with no shortcut: what `measure` must always agree with.
     static TextBlock layoutText(const QString &text, const MeasureFont &font, double maxWidth);
+    // Forgets what this thread has learnt of fonts (a first layout in a new process).
+    static void forgetFonts();
 
 private:
     struct Caches;
-    std::unique_ptr<Caches> m_caches;
+    static Caches &threadCaches();
 };
 
 } // namespace mind_map
