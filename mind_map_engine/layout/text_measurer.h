@@ -20,6 +20,8 @@ struct TextBlock {
     double lastLineWidth = 0;
     double lastLineHeight = 0;
     double height = 0;        // all lines
+
+    bool operator==(const TextBlock &) const = default;
 };
 
 class TextMeasurer {
@@ -31,9 +33,27 @@ public:
 };
 
 // The UI toolkit's text layout (QTextLayout with the application's fonts).
+//
+// Shaping every topic is most of a layout's cost, so a one-line text made only of
+// characters whose advance does not depend on their neighbours (ideographs, kana, CJK
+// and full-width punctuation, digits) is summed from advances learnt one character at a
+// time; a font whose probe texts do not add up exactly, any other character, and any
+// text that comes near its width limit take the full text layout. What is learnt of a
+// font (advances, pair kernings, probe results) is kept per thread and shared by every
+// measurer, as the toolkit keeps its glyph caches: a new layout engine does not learn the
+// fonts again.
 class QtTextMeasurer : public TextMeasurer {
 public:
     TextBlock measure(const QString &text, const MeasureFont &font, double maxWidth) const override;
+
+    // The full text layout, with no shortcut: what `measure` must always agree with.
+    static TextBlock layoutText(const QString &text, const MeasureFont &font, double maxWidth);
+    // Forgets what this thread has learnt of fonts (a first layout in a new process).
+    static void forgetFonts();
+
+private:
+    struct Caches;
+    static Caches &threadCaches();
 };
 
 } // namespace mind_map

@@ -79,7 +79,7 @@ const Json &mindMapList(const Json &map, const char *key, const Json &empty)
 
 Json mindMapDeltaJson(QPointF delta)
 {
-    Json j = Json::object();
+    Json j = objectJson(2);
     j["dx"] = delta.x();
     j["dy"] = delta.y();
     return j;
@@ -131,7 +131,7 @@ std::size_t NodeStyle::hash() const
 
 Json NodeStyle::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(7);
     if (fontSize) j["fontSize"] = *fontSize;
     if (fontFamily) j["fontFamily"] = textJson(*fontFamily);
     if (color) j["color"] = *color;
@@ -178,7 +178,7 @@ std::size_t ImageData::hash() const
 
 Json ImageData::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(4);
     j["url"] = textJson(url);
     j["width"] = width;
     j["height"] = height;
@@ -206,7 +206,7 @@ std::size_t TagData::hash() const
 
 Json TagData::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(2);
     j["text"] = textJson(text);
     if (className) j["className"] = textJson(*className);
     return j;
@@ -244,7 +244,7 @@ std::size_t NodeBindingData::hash() const
 
 Json NodeBindingData::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(3);
     j["type"] = textJson(type);
     j["targetId"] = textJson(targetId);
     j["label"] = textJson(label);
@@ -273,7 +273,7 @@ std::size_t ArrowStyle::hash() const
 
 Json ArrowStyle::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(4);
     if (strokeColor) j["strokeColor"] = *strokeColor;
     if (strokeWidth) j["strokeWidth"] = *strokeWidth;
     if (dashPattern) {
@@ -343,7 +343,7 @@ std::size_t ArrowData::hash() const
 
 Json ArrowData::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(8);
     j["id"] = textJson(id);
     j["fromNodeId"] = textJson(fromNodeId);
     j["toNodeId"] = textJson(toNodeId);
@@ -359,7 +359,8 @@ ArrowData ArrowData::fromJson(const Json &map)
 {
     requireMap(map, "arrows");
     ArrowData arrow;
-    arrow.id = text(map, "id").value_or(NodeData::generateId());
+    auto arrowId = text(map, "id");
+    arrow.id = arrowId ? std::move(*arrowId) : NodeData::generateId();
     arrow.fromNodeId = text(map, "fromNodeId").value_or(QString());
     arrow.toNodeId = text(map, "toNodeId").value_or(QString());
     arrow.label = text(map, "label");
@@ -381,7 +382,7 @@ std::size_t SummaryStyle::hash() const
 
 Json SummaryStyle::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(2);
     if (stroke) j["stroke"] = *stroke;
     if (labelColor) j["labelColor"] = *labelColor;
     return j;
@@ -419,7 +420,7 @@ std::size_t SummaryData::hash() const
 
 Json SummaryData::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(6);
     j["id"] = textJson(id);
     j["parentNodeId"] = textJson(parentNodeId);
     j["startIndex"] = startIndex;
@@ -433,7 +434,8 @@ SummaryData SummaryData::fromJson(const Json &map)
 {
     requireMap(map, "summaries");
     SummaryData summary;
-    summary.id = text(map, "id").value_or(NodeData::generateId());
+    auto summaryId = text(map, "id");
+    summary.id = summaryId ? std::move(*summaryId) : NodeData::generateId();
     summary.parentNodeId = text(map, "parentNodeId").value_or(QString());
     summary.startIndex = integer(map, "startIndex").value_or(0);
     summary.endIndex = integer(map, "endIndex").value_or(0);
@@ -558,7 +560,7 @@ std::size_t NodeData::hash() const
 
 Json NodeData::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(14);
     j["id"] = textJson(id);
     j["topic"] = textJson(topic);
     if (style) j["style"] = style->toJson();
@@ -599,7 +601,9 @@ NodePtr NodeData::fromJson(const Json &map, int depth)
     requireMap(map, "nodeData");
     static const Json emptyList = Json::array();
     auto node = std::make_shared<NodeData>();
-    node->id = text(map, "id").value_or(generateId());
+    // A fresh id only for a node stored without one: making one costs more than reading.
+    auto nodeId = text(map, "id");
+    node->id = nodeId ? std::move(*nodeId) : generateId();
     node->topic = text(map, "topic").value_or(QStringLiteral("New Node"));
     if (const Json *style = field(map, "style")) node->style = NodeStyle::fromJson(*style);
     const Json &children = mindMapList(map, "children", emptyList);
@@ -656,7 +660,7 @@ std::size_t MindMapData::hash() const
 
 Json MindMapData::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(5);
     j["nodeData"] = nodeData->toJson();
     if (!arrows.empty()) {
         Json list = Json::array();

@@ -24,7 +24,7 @@ std::size_t themeInsetsHash(const EdgeInsets &e)
 
 Json themeInsetsJson(const EdgeInsets &e)
 {
-    Json j = Json::object();
+    Json j = objectJson(4);
     j["left"] = e.left;
     j["top"] = e.top;
     j["right"] = e.right;
@@ -57,7 +57,7 @@ std::size_t ThemeVariables::hash() const
 
 Json ThemeVariables::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(20);
     j["nodeGapX"] = nodeGapX;
     j["nodeGapY"] = nodeGapY;
     j["mainGapX"] = mainGapX;
@@ -133,7 +133,7 @@ std::size_t MindMapTheme::hash() const
 
 Json MindMapTheme::toJson() const
 {
-    Json j = Json::object();
+    Json j = objectJson(3);
     j["name"] = textJson(m_name);
     Json palette = Json::array();
     for (Argb c : m_palette) palette.push_back(c);

@@ -40,6 +40,17 @@ std::optional<bool> truth(const Json &map, const char *key);
 std::optional<Argb> colour(const Json &map, const char *key);
 Argb colourValue(const Json &value, const char *key);
 
+// An empty map with room for `keys` entries. The ordered map keeps its entries in a
+// vector of pairs whose key is const, so a growing vector copies (not moves) every value
+// already in it: without the room, each key added after "children" copied the whole
+// subtree below.
+inline Json objectJson(std::size_t keys)
+{
+    Json j = Json::object();
+    j.get_ptr<Json::object_t *>()->reserve(keys);
+    return j;
+}
+
 inline Json textJson(const QString &text)
 {
     return Json(text.toStdString());

@@ -252,3 +252,61 @@ TEST(LayoutEngineRealText, ChineseTopicWrapsWithTheCjkFont)
     EXPECT_LE(narrow.width(), 80);
     EXPECT_GE(narrow.height(), 2 * (wide.height() - 6));
 }
+
+// The measurer's shortcut (summing learnt advances of CJK text) must give exactly what the
+// full text layout gives, whatever the font, size, weight, width limit and text.
+TEST(LayoutEngineRealText, SummedMeasuresEqualTheFullLayout)
+{
+    const QString summable = QStringLiteral("林晚推开旧书店门第章节点一二三四五六七八九十あいアイ，。、：；！？（）《》【】“”‘’…—·0123456789１２ＡＢ");
+    const QStringList fixed = {
+        QString(),
+        QStringLiteral("第1章：林晚（一）"),
+        QStringLiteral("Chapter 1 林晚"),     // Latin letters and a space: the full layout
+        QStringLiteral("林晚 推开"),          // a space is a break opportunity
+        QStringLiteral("伏笔⭐"),             // an emoji from another font
+        QStringLiteral("AVA Wave 林"),        // kerned Latin pairs
+        QStringLiteral("林晚在雨夜里推开了旧书店的门，门上的铃铛响了三声。她抬头看见柜台后坐着一个穿灰色长衫的老人。"),
+    };
+    std::vector<std::optional<QString>> families = {std::nullopt, QStringLiteral("DejaVu Sans")};
+    for (const char *name : {"Noto Sans CJK SC", "LXGW WenKai"})
+        if (QFontDatabase::families().contains(QLatin1String(name))) families.emplace_back(QLatin1String(name));
+
+    std::uint32_t seed = 20261217;
+    auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    QStringList texts = fixed;
+    for (int i = 0; i < 60; ++i) {
+        QString text;
+        const std::uint32_t length = 1 + next(40);
+        for (std::uint32_t k = 0; k < length; ++k) text += summable.at(next(std::uint32_t(summable.size())));
+        texts << text;
+    }
+
+    QtTextMeasurer measurer;
+    for (const auto &family : families) {
+        for (double size : {11.0, 14.0, 16.0, 25.0}) {
+            for (int weight : {400, 700}) {
+                const MeasureFont font{family, size, weight};
+                for (const QString &text : texts) {
+                    for (double width : {0.0, 120.0, 470.0, 1e9}) {
+                        SCOPED_TRACE(QStringLiteral("%1 %2px w%3 in %4: %5")
+                                         .arg(family.value_or(QStringLiteral("default")))
+                                         .arg(size)
+                                         .arg(weight)
+                                         .arg(width)
+                                         .arg(text)
+                                         .toStdString());
+                        const TextBlock expected = QtTextMeasurer::layoutText(text, font, width);
+                        const TextBlock got = measurer.measure(text, font, width);
+                        EXPECT_EQ(got.width, expected.width);
+                        EXPECT_EQ(got.lastLineWidth, expected.lastLineWidth);
+                        EXPECT_EQ(got.lastLineHeight, expected.lastLineHeight);
+                        EXPECT_EQ(got.height, expected.height);
+                    }
+                }
+            }
+        }
+    }
+}

@@ -270,50 +270,110 @@ TEST(MindMapDocument, EditsCopyOnePathAndShareTheRest)
     EXPECT_EQ(stale.targetId, binding.targetId);
 }
 
-TEST(MindMapDocument, TenThousandMutatedDocumentsGiveADocumentOrAFormatError)
+// The value at `index` in reading order (the document itself is 0).
+Json *fuzzValueAt(Json &value, std::size_t &index)
 {
+    if (index == 0) return &value;
+    --index;
+    if (value.is_structured())
+        for (Json &child : value)
+            if (Json *found = fuzzValueAt(child, index)) return found;
+    return nullptr;
+}
+
+std::size_t fuzzValueCount(const Json &value)
+{
+    std::size_t count = 1;
+    if (value.is_structured())
+        for (const Json &child : value) count += fuzzValueCount(child);
+    return count;
+}
+
+// Keeps the first `left` values in reading order and drops everything after them, as a
+// stored text cut there and closed again would read. False when `value` itself goes.
+bool fuzzKeepPrefix(Json &value, std::size_t &left)
+{
+    if (left == 0) return false;
+    --left;
+    if (!value.is_structured()) return true;
+    std::size_t kept = 0;
+    for (auto it = value.begin(); it != value.end(); ++it, ++kept) {
+        if (!fuzzKeepPrefix(*it, left)) break;
+    }
+    if (kept < value.size()) value.erase(std::next(value.begin(), static_cast<std::ptrdiff_t>(kept)), value.end());
+    return true;
+}
+
+TEST(MindMapDocument, MutatedDocumentsGiveADocumentOrAFormatError)
+{
+    // Every mutation is made on the parsed tree (the parser is not under test): every value
+    // of the full fixture swapped for every replacement, the document cut after every
+    // value, nesting at every depth either side of the limit, then random pairs of these
+    // from a fixed seed. A round costs one copy, one read and one write of the fixture.
     const Json base = Json::parse(fixtureText("full_document.json"));
-    std::mt19937 random(20261217);
+    const std::size_t baseValues = fuzzValueCount(base);
     const std::vector<Json> replacements = {Json("text"), Json(42), Json(-7), Json(3.5), Json(true), Json(nullptr),
-                                            Json::array(), Json::object(), Json::array({1, "a"})};
+                                            Json::array(), Json::object(), Json::array({1, "a"}),
+                                            Json(-2147483648LL), Json(4294967296LL), Json(1e300)};
+    // Chains put under the root, so their leaves stand 6 levels either side of the limit.
+    std::vector<Json> nested;
+    for (int depth = NodeData::kMaxDepth - 7; depth <= NodeData::kMaxDepth + 5; ++depth) {
+        Json node = {{"id", "leaf"}};
+        for (int i = 0; i < depth; ++i) node = Json{{"id", "n"}, {"children", Json::array({std::move(node)})}};
+        nested.push_back(std::move(node));
+    }
+
     int documents = 0;
     int errors = 0;
-    for (int round = 0; round < 10000; ++round) {
-        Json doc = base;
-        const int kind = round % 3;
-        if (kind == 0) {
-            // swap the type of one value somewhere in the tree
-            std::vector<Json *> values;
-            std::function<void(Json &)> collect = [&](Json &v) {
-                values.push_back(&v);
-                if (v.is_structured())
-                    for (Json &child : v) collect(child);
-            };
-            collect(doc);
-            *values[random() % values.size()] = replacements[random() % replacements.size()];
-        } else if (kind == 1) {
-            // a truncated text, closed again where the parser allows
-            const std::string text = base.dump();
-            const Json cut = Json::parse(text.substr(0, random() % text.size()), nullptr, false);
-            if (cut.is_discarded()) continue;
-            doc = cut;
-        } else {
-            // deep nesting under a random depth
-            const int depth = 250 + static_cast<int>(random() % 12); // either side of the limit
-            std::string nested;
-            for (int i = 0; i < depth; ++i) nested += R"({"id":"n","children":[)";
-            nested += R"({"id":"leaf"})";
-            for (int i = 0; i < depth; ++i) nested += "]}";
-            doc["nodeData"] = Json::parse(nested);
-        }
+    int cutDocuments = 0;
+    int tooDeep = 0;
+    auto read = [&](const Json &doc, bool cut) {
         try {
             const MindMapData data = MindMapData::fromJson(doc);
             (void)data.toJson().dump();
             ++documents;
-        } catch (const MindMapFormatError &) {
+            if (cut) ++cutDocuments;
+        } catch (const MindMapFormatError &error) {
             ++errors;
+            if (QString::fromUtf8(error.what()).contains(QStringLiteral("too deep"))) ++tooDeep;
         }
+    };
+    auto swap = [&](Json &doc, std::size_t index, const Json &replacement) { *fuzzValueAt(doc, index) = replacement; };
+    auto cutAfter = [](Json &doc, std::size_t values) { fuzzKeepPrefix(doc, values); };
+    auto nest = [&](Json &doc, const Json &deep) {
+        if (doc.is_object() && doc.contains("nodeData") && doc["nodeData"].is_object())
+            doc["nodeData"]["children"] = Json::array({deep});
+        else
+            doc = Json{{"nodeData", deep}};
+    };
+
+    for (std::size_t index = 0; index < baseValues; ++index) {
+        for (const Json &replacement : replacements) {
+            Json doc = base;
+            swap(doc, index, replacement);
+            read(doc, false);
+        }
+        Json doc = base;
+        cutAfter(doc, index + 1);
+        read(doc, true);
+    }
+    for (const Json &deep : nested) {
+        Json doc = base;
+        nest(doc, deep);
+        read(doc, false);
+    }
+    EXPECT_EQ(tooDeep, 6);
+
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 1000; ++round) {
+        Json doc = base;
+        if (round % 2) cutAfter(doc, 1 + random() % baseValues);
+        swap(doc, random() % fuzzValueCount(doc), replacements[random() % replacements.size()]);
+        if (round % 2 == 0) swap(doc, random() % fuzzValueCount(doc), replacements[random() % replacements.size()]);
+        if (round % 50 == 0) nest(doc, nested[random() % nested.size()]);
+        read(doc, round % 2);
     }
     EXPECT_GT(documents, 0);
     EXPECT_GT(errors, 0);
+    EXPECT_GT(cutDocuments, 0);
 }

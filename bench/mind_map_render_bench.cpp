@@ -1,0 +1,76 @@
+// Mind map rendering: one frame of a 1,000-node map at 1920 × 1080, at zoom 1 and at
+// zoom 0.1 (what lies outside the view is not drawn); exporting that map to PNG, with the
+// longest time the caller's (UI) thread spent before the worker took over.
+// Targets: 4 ms per frame at zoom 1, 12 ms at zoom 0.1; export 1.5 s; no UI-thread part
+// over 16 ms.
+
+#include "mind_map_bench_tree.h"
+
+#include "mind_map_engine/rendering/image_exporter.h"
+#include "mind_map_engine/rendering/mind_map_painter.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace mind_map;
+
+// 1,000 nodes: 20 main nodes, two children a node below them, short topics. The map
+// just fits the export's pixel limits (a flatter or wider one is refused as too large).
+MindMapData renderBenchMap()
+{
+    MindMapData data;
+    data.nodeData = benchTree(1000, 0, 2, 20);
+    return data;
+}
+
+} // namespace
+
+static void BM_MindMapFrame1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    const double zoom = double(state.range(0)) / 100;
+    MindMapPainter painter;
+    painter.data = renderBenchMap();
+    LayoutEngine engine;
+    painter.nodeLayouts = std::make_shared<const LayoutResult>(
+        engine.calculateLayout(painter.data.nodeData, painter.data.theme, painter.data.direction));
+    painter.nodeImages = std::make_shared<const NodeImages>();
+    const QRectF root = painter.nodeLayouts->find(painter.data.nodeData->id)->bounds();
+    const QSize view(1920, 1080);
+    painter.transform = QTransform::fromTranslate(view.width() / 2.0, view.height() / 2.0)
+                            .scale(zoom, zoom)
+                            .translate(-root.center().x(), -root.center().y());
+    QImage image(view, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter canvas(&image);
+        painter.paint(canvas, view);
+    }
+    state.counters["nodes"] = double(painter.nodeLayouts->size());
+}
+BENCHMARK(BM_MindMapFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
+
+static void BM_MindMapExport1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    const MindMapData data = renderBenchMap();
+    qsizetype bytes = 0;
+    qint64 longestCallerPart = 0;
+    for (auto _ : state) {
+        QElapsedTimer caller;
+        caller.start();
+        QFuture<QByteArray> future = MindMapImageExporter::encode(data, {}, MindMapStrings::zh());
+        longestCallerPart = std::max(longestCallerPart, caller.nsecsElapsed());
+        bytes = future.result().size();
+    }
+    state.counters["png_bytes"] = double(bytes);
+    state.counters["caller_ms"] = double(longestCallerPart) / 1e6;
+    const MindMapImageLayout measured = MindMapImageExporter::measure(data);
+    state.counters["pixels_w"] = measured.pixelWidth;
+    state.counters["pixels_h"] = measured.pixelHeight;
+}
+BENCHMARK(BM_MindMapExport1000)->Unit(benchmark::kMillisecond)->UseRealTime();
