@@ -1,7 +1,6 @@
 #include "pages/book/characters/utils/character_relation_graph_projection.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -25,87 +24,111 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
     maxRelations = std::max(maxRelations, 1);
 
     // Valid characters by id (a later record with the same id replaces an earlier one),
-    // in cast order.
+    // in cast order. The records stay where they are; the work is done on indices.
     QHash<QString, int> characterSlot;
-    QList<BookCharacterEntity> cast;
+    characterSlot.reserve(characters.size());
+    QList<int> cast; // indices into `characters`
     cast.reserve(characters.size());
-    for (const BookCharacterEntity &character : characters) {
+    for (int i = 0; i < characters.size(); ++i) {
+        const BookCharacterEntity &character = characters[i];
         if (!isValidCharacter(character)) continue;
         const auto found = characterSlot.constFind(character.id);
         if (found != characterSlot.cend()) {
-            cast[*found] = character;
+            cast[*found] = i;
         } else {
             characterSlot.insert(character.id, int(cast.size()));
-            cast.append(character);
+            cast.append(i);
         }
     }
-    std::sort(cast.begin(), cast.end(), castOrderLess);
+    std::sort(cast.begin(), cast.end(), [&](int a, int b) { return castOrderLess(characters[a], characters[b]); });
+    const int castSize = int(cast.size());
     QHash<QString, int> castPosition;
-    castPosition.reserve(cast.size());
-    for (int i = 0; i < cast.size(); ++i) castPosition.insert(cast[i].id, i);
+    castPosition.reserve(castSize);
+    for (int i = 0; i < castSize; ++i) castPosition.insert(characters[cast[i]].id, i);
 
     // Valid relations by id: a second record with the same id takes the first one's place.
-    QList<BookCharacterRelationEntity> valid;
+    QList<int> valid; // indices into `relations`
+    QList<int> endA, endB; // cast positions of both ends
     QHash<QString, int> relationSlot;
     valid.reserve(relations.size());
-    for (const BookCharacterRelationEntity &relation : relations) {
+    endA.reserve(relations.size());
+    endB.reserve(relations.size());
+    relationSlot.reserve(relations.size());
+    for (int i = 0; i < relations.size(); ++i) {
+        const BookCharacterRelationEntity &relation = relations[i];
         if (relation.id.isEmpty() || relation.isDeleted() || relation.expunged == 1) continue;
         if (relation.characterAId == relation.characterBId) continue;
-        if (!castPosition.contains(relation.characterAId) || !castPosition.contains(relation.characterBId)) continue;
+        const auto a = castPosition.constFind(relation.characterAId);
+        const auto b = castPosition.constFind(relation.characterBId);
+        if (a == castPosition.cend() || b == castPosition.cend()) continue;
         const auto found = relationSlot.constFind(relation.id);
         if (found != relationSlot.cend()) {
-            valid[*found] = relation;
+            valid[*found] = i;
+            endA[*found] = *a;
+            endB[*found] = *b;
         } else {
             relationSlot.insert(relation.id, int(valid.size()));
-            valid.append(relation);
+            valid.append(i);
+            endA.append(*a);
+            endB.append(*b);
         }
     }
+    const int relationCount = int(valid.size());
+    const auto relationAt = [&](int r) -> const BookCharacterRelationEntity & { return relations[valid[r]]; };
 
-    // Each character's relations in neighbour order: the other end's cast position, then
-    // the relation id.
-    QList<QList<int>> ownRelations(cast.size());
-    QList<int> endA(valid.size()), endB(valid.size());
-    for (int r = 0; r < valid.size(); ++r) {
-        endA[r] = castPosition.value(valid[r].characterAId);
-        endB[r] = castPosition.value(valid[r].characterBId);
-        ownRelations[endA[r]].append(r);
-        ownRelations[endB[r]].append(r);
+    // Each character's relations in neighbour order (the other end's cast position, then
+    // the relation id), as one flat list with an offset per character.
+    QList<int> offsets(castSize + 1, 0);
+    for (int r = 0; r < relationCount; ++r) {
+        ++offsets[endA[r] + 1];
+        ++offsets[endB[r] + 1];
     }
-    for (int c = 0; c < ownRelations.size(); ++c) {
-        QList<int> &list = ownRelations[c];
-        std::sort(list.begin(), list.end(), [&](int x, int y) {
+    for (int c = 0; c < castSize; ++c) offsets[c + 1] += offsets[c];
+    QList<int> own(offsets.back());
+    {
+        QList<int> fill(offsets.begin(), offsets.end() - 1);
+        for (int r = 0; r < relationCount; ++r) {
+            own[fill[endA[r]]++] = r;
+            own[fill[endB[r]]++] = r;
+        }
+    }
+    for (int c = 0; c < castSize; ++c) {
+        std::sort(own.begin() + offsets[c], own.begin() + offsets[c + 1], [&](int x, int y) {
             const int ox = endA[x] == c ? endB[x] : endA[x];
             const int oy = endA[y] == c ? endB[y] : endA[y];
             if (ox != oy) return ox < oy;
-            return valid[x].id < valid[y].id;
+            return relationAt(x).id < relationAt(y).id;
         });
     }
+    const auto hasRelations = [&](int c) { return offsets[c + 1] > offsets[c]; };
 
     CharacterRelationGraphProjection result;
     const int focus = castPosition.value(focusCharacterId, -1);
-    if (focus >= 0) result.focusCharacterId = cast[focus].id;
+    if (focus >= 0) result.focusCharacterId = characters[cast[focus]].id;
 
-    for (int c = 0; c < cast.size(); ++c) {
-        if (ownRelations[c].isEmpty()) result.unrelatedCharacters.append(cast[c]);
+    for (int c = 0; c < castSize; ++c) {
+        if (!hasRelations(c)) result.unrelatedCharacters.append(characters[cast[c]]);
     }
 
     // Scope relations in scope order.
     QList<int> scope;
     if (focus >= 0) {
-        scope = ownRelations[focus];
+        scope = QList<int>(own.begin() + offsets[focus], own.begin() + offsets[focus + 1]);
     } else {
-        QList<bool> visited(cast.size(), false);
-        QList<bool> taken(valid.size(), false);
+        QList<bool> visited(castSize, false);
+        QList<bool> taken(relationCount, false);
         QList<int> queue;
-        scope.reserve(valid.size());
-        for (int start = 0; start < cast.size(); ++start) {
-            if (visited[start] || ownRelations[start].isEmpty()) continue;
+        queue.reserve(castSize);
+        scope.reserve(relationCount);
+        for (int start = 0; start < castSize; ++start) {
+            if (visited[start] || !hasRelations(start)) continue;
             visited[start] = true;
             queue.clear();
             queue.append(start);
             for (int head = 0; head < queue.size(); ++head) {
                 const int c = queue[head];
-                for (int r : ownRelations[c]) {
+                for (int k = offsets[c]; k < offsets[c + 1]; ++k) {
+                    const int r = own[k];
                     if (!taken[r]) {
                         taken[r] = true;
                         scope.append(r);
@@ -120,11 +143,14 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
         }
     }
 
-    QList<bool> inScope(cast.size(), false);
+    // Scope characters, and the batches: contiguous runs of the scope. A character's
+    // stamp says which batch (counted from 1) it last joined, so membership of the
+    // current batch needs no set.
+    QList<int> stamp(castSize, 0);
     int scopeCharacters = 0;
     const auto markScope = [&](int c) {
-        if (!inScope[c]) {
-            inScope[c] = true;
+        if (stamp[c] == 0) {
+            stamp[c] = -1;
             ++scopeCharacters;
         }
     };
@@ -136,43 +162,47 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
     result.scopeCharacterCount = scopeCharacters;
     result.scopeRelationCount = int(scope.size());
     result.scopeRelations.reserve(scope.size());
-    for (int r : scope) result.scopeRelations.append(valid[r]);
+    for (int r : scope) result.scopeRelations.append(relationAt(r));
 
-    // Batches. Only the chosen one is kept in full; the others are counted. A batch's
-    // characters are held as a set of cast positions (insertion order does not matter:
-    // the output lists them in cast order).
-    struct GraphBatch {
-        QSet<int> characters;
-        QList<int> relations;
-    };
-    const auto freshBatch = [&] {
-        GraphBatch batch;
-        if (focus >= 0) batch.characters.insert(focus);
-        return batch;
-    };
-    QList<GraphBatch> batches;
-    GraphBatch current = freshBatch();
-    for (int r : scope) {
-        const int a = endA[r], b = endB[r];
-        const qsizetype trial = current.characters.size() + (current.characters.contains(a) ? 0 : 1)
-                                + (current.characters.contains(b) ? 0 : 1);
-        if (!current.relations.isEmpty() && (trial > maxCharacters || current.relations.size() >= maxRelations)) {
-            batches.append(std::move(current));
-            current = freshBatch();
+    std::fill(stamp.begin(), stamp.end(), 0);
+    QList<int> batchStarts{0};
+    int batch = 1, batchCharacters = 0, batchRelations = 0;
+    const auto join = [&](int c) {
+        if (stamp[c] != batch) {
+            stamp[c] = batch;
+            ++batchCharacters;
         }
-        current.characters.insert(a);
-        current.characters.insert(b);
-        current.relations.append(r);
+    };
+    if (focus >= 0) join(focus);
+    for (int k = 0; k < scope.size(); ++k) {
+        const int a = endA[scope[k]], b = endB[scope[k]];
+        const int trial = batchCharacters + (stamp[a] == batch ? 0 : 1) + (stamp[b] == batch ? 0 : 1);
+        if (batchRelations > 0 && (trial > maxCharacters || batchRelations >= maxRelations)) {
+            batchStarts.append(k);
+            ++batch;
+            batchCharacters = 0;
+            batchRelations = 0;
+            if (focus >= 0) join(focus);
+        }
+        join(a);
+        join(b);
+        ++batchRelations;
     }
-    if (!current.relations.isEmpty() || batches.isEmpty()) batches.append(std::move(current));
+    batchStarts.append(int(scope.size()));
 
-    result.batchCount = int(batches.size());
+    result.batchCount = int(batchStarts.size()) - 1;
     result.batchIndex = std::clamp(batchIndex, 0, result.batchCount - 1);
-    const GraphBatch &chosen = batches[result.batchIndex];
-    for (int c = 0; c < cast.size(); ++c) {
-        if (chosen.characters.contains(c)) result.characters.append(cast[c]);
+    const int from = batchStarts[result.batchIndex], to = batchStarts[result.batchIndex + 1];
+    QList<bool> shown(castSize, false);
+    if (focus >= 0) shown[focus] = true;
+    for (int k = from; k < to; ++k) {
+        shown[endA[scope[k]]] = true;
+        shown[endB[scope[k]]] = true;
     }
-    result.relations.reserve(chosen.relations.size());
-    for (int r : chosen.relations) result.relations.append(valid[r]);
+    for (int c = 0; c < castSize; ++c) {
+        if (shown[c]) result.characters.append(characters[cast[c]]);
+    }
+    result.relations.reserve(to - from);
+    for (int k = from; k < to; ++k) result.relations.append(relationAt(scope[k]));
     return result;
 }
