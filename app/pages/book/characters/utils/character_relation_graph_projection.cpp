@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 bool CharacterRelationGraphProjection::isValidCharacter(const BookCharacterEntity &character)
 {
@@ -27,7 +28,7 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
     // in cast order. The records stay where they are; the work is done on indices.
     QHash<QString, int> characterSlot;
     characterSlot.reserve(characters.size());
-    QList<int> cast; // indices into `characters`
+    std::vector<int> cast; // indices into `characters`
     cast.reserve(characters.size());
     for (int i = 0; i < characters.size(); ++i) {
         const BookCharacterEntity &character = characters[i];
@@ -37,7 +38,7 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
             cast[*found] = i;
         } else {
             characterSlot.insert(character.id, int(cast.size()));
-            cast.append(i);
+            cast.push_back(i);
         }
     }
     std::sort(cast.begin(), cast.end(), [&](int a, int b) { return castOrderLess(characters[a], characters[b]); });
@@ -47,8 +48,8 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
     for (int i = 0; i < castSize; ++i) castPosition.insert(characters[cast[i]].id, i);
 
     // Valid relations by id: a second record with the same id takes the first one's place.
-    QList<int> valid; // indices into `relations`
-    QList<int> endA, endB; // cast positions of both ends
+    std::vector<int> valid; // indices into `relations`
+    std::vector<int> endA, endB; // cast positions of both ends
     QHash<QString, int> relationSlot;
     valid.reserve(relations.size());
     endA.reserve(relations.size());
@@ -68,9 +69,9 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
             endB[*found] = *b;
         } else {
             relationSlot.insert(relation.id, int(valid.size()));
-            valid.append(i);
-            endA.append(*a);
-            endB.append(*b);
+            valid.push_back(i);
+            endA.push_back(*a);
+            endB.push_back(*b);
         }
     }
     const int relationCount = int(valid.size());
@@ -78,15 +79,15 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
 
     // Each character's relations in neighbour order (the other end's cast position, then
     // the relation id), as one flat list with an offset per character.
-    QList<int> offsets(castSize + 1, 0);
+    std::vector<int> offsets(castSize + 1, 0);
     for (int r = 0; r < relationCount; ++r) {
         ++offsets[endA[r] + 1];
         ++offsets[endB[r] + 1];
     }
     for (int c = 0; c < castSize; ++c) offsets[c + 1] += offsets[c];
-    QList<int> own(offsets.back());
+    std::vector<int> own(offsets.back());
     {
-        QList<int> fill(offsets.begin(), offsets.end() - 1);
+        std::vector<int> fill(offsets.begin(), offsets.end() - 1);
         for (int r = 0; r < relationCount; ++r) {
             own[fill[endA[r]]++] = r;
             own[fill[endB[r]]++] = r;
@@ -111,32 +112,32 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
     }
 
     // Scope relations in scope order.
-    QList<int> scope;
+    std::vector<int> scope;
     if (focus >= 0) {
-        scope = QList<int>(own.begin() + offsets[focus], own.begin() + offsets[focus + 1]);
+        scope.assign(own.begin() + offsets[focus], own.begin() + offsets[focus + 1]);
     } else {
-        QList<bool> visited(castSize, false);
-        QList<bool> taken(relationCount, false);
-        QList<int> queue;
+        std::vector<char> visited(castSize, 0);
+        std::vector<char> taken(relationCount, 0);
+        std::vector<int> queue;
         queue.reserve(castSize);
         scope.reserve(relationCount);
         for (int start = 0; start < castSize; ++start) {
             if (visited[start] || !hasRelations(start)) continue;
-            visited[start] = true;
+            visited[start] = 1;
             queue.clear();
-            queue.append(start);
-            for (int head = 0; head < queue.size(); ++head) {
+            queue.push_back(start);
+            for (size_t head = 0; head < queue.size(); ++head) {
                 const int c = queue[head];
                 for (int k = offsets[c]; k < offsets[c + 1]; ++k) {
                     const int r = own[k];
                     if (!taken[r]) {
-                        taken[r] = true;
-                        scope.append(r);
+                        taken[r] = 1;
+                        scope.push_back(r);
                     }
                     const int other = endA[r] == c ? endB[r] : endA[r];
                     if (!visited[other]) {
-                        visited[other] = true;
-                        queue.append(other);
+                        visited[other] = 1;
+                        queue.push_back(other);
                     }
                 }
             }
@@ -146,7 +147,7 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
     // Scope characters, and the batches: contiguous runs of the scope. A character's
     // stamp says which batch (counted from 1) it last joined, so membership of the
     // current batch needs no set.
-    QList<int> stamp(castSize, 0);
+    std::vector<int> stamp(castSize, 0);
     int scopeCharacters = 0;
     const auto markScope = [&](int c) {
         if (stamp[c] == 0) {
@@ -165,7 +166,7 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
     for (int r : scope) result.scopeRelations.append(relationAt(r));
 
     std::fill(stamp.begin(), stamp.end(), 0);
-    QList<int> batchStarts{0};
+    std::vector<int> batchStarts{0};
     int batch = 1, batchCharacters = 0, batchRelations = 0;
     const auto join = [&](int c) {
         if (stamp[c] != batch) {
@@ -174,11 +175,11 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
         }
     };
     if (focus >= 0) join(focus);
-    for (int k = 0; k < scope.size(); ++k) {
+    for (size_t k = 0; k < scope.size(); ++k) {
         const int a = endA[scope[k]], b = endB[scope[k]];
         const int trial = batchCharacters + (stamp[a] == batch ? 0 : 1) + (stamp[b] == batch ? 0 : 1);
         if (batchRelations > 0 && (trial > maxCharacters || batchRelations >= maxRelations)) {
-            batchStarts.append(k);
+            batchStarts.push_back(int(k));
             ++batch;
             batchCharacters = 0;
             batchRelations = 0;
@@ -188,16 +189,16 @@ CharacterRelationGraphProjection CharacterRelationGraphProjection::build(
         join(b);
         ++batchRelations;
     }
-    batchStarts.append(int(scope.size()));
+    batchStarts.push_back(int(scope.size()));
 
     result.batchCount = int(batchStarts.size()) - 1;
     result.batchIndex = std::clamp(batchIndex, 0, result.batchCount - 1);
     const int from = batchStarts[result.batchIndex], to = batchStarts[result.batchIndex + 1];
-    QList<bool> shown(castSize, false);
-    if (focus >= 0) shown[focus] = true;
+    std::vector<char> shown(castSize, 0);
+    if (focus >= 0) shown[focus] = 1;
     for (int k = from; k < to; ++k) {
-        shown[endA[scope[k]]] = true;
-        shown[endB[scope[k]]] = true;
+        shown[endA[scope[k]]] = 1;
+        shown[endB[scope[k]]] = 1;
     }
     for (int c = 0; c < castSize; ++c) {
         if (shown[c]) result.characters.append(characters[cast[c]]);
