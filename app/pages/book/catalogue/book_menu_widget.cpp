@@ -11,6 +11,7 @@
 #include "pages/book/catalogue/book_menu_sort_widget.h"
 #include "pages/book/catalogue/book_menu_trash_widget.h"
 #include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/characters/book_character_relation_dialog.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/book/catalogue/book_menu_outline_list_widget.h"
 #include "pages/bookshelf/edit_book_dialog.h"
@@ -267,6 +268,19 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     m_logic->setExportOpener([](ExportMode mode, const BookEntity &book, const QList<ChapterEntity> &chapters) {
         ExportBookDialog{.mode = mode, .book = book, .chapters = chapters}.show();
     });
+    // Until the character list sets its own hooks, the character tab's "more" offers the
+    // relation dialog of the open book.
+    m_characterMore = std::make_shared<std::function<void(QWidget *)>>([weak](QWidget *anchor) {
+        const auto logic = weak.lock();
+        if (!logic || logic->isClosed()) return;
+        const QString bookId = logic->bookId();
+        CustomPopoverMenu menu;
+        menu.anchorContext = anchor;
+        menu.autoWidth = true;
+        menu.items = {{.title = QStringLiteral("角色关系"), .onTap = [bookId] { BookCharacterRelationDialog::show(bookId); }}};
+        menu.show();
+    });
+    m_logic->setHandler(BookMenuLogic::Slot::characterMore, m_characterMore);
     m_logicSubscription = m_logic->changes().listen([this] { rebuild(); });
     if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
     if (Get::isRegistered<EditorConfigLogic>())
@@ -276,6 +290,7 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
 
 BookMenuWidget::~BookMenuWidget()
 {
+    if (m_logic) m_logic->clearHandler(BookMenuLogic::Slot::characterMore, m_characterMore);
     m_logicSubscription.cancel();
     m_editorSubscription.cancel();
 }

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class BookEditorLogic;
@@ -76,4 +77,6 @@ private:
     BookMenuListWidget *m_chapterList = nullptr;
     BookMenuOutlineListWidget *m_outlineTab = nullptr;
     bool m_rebuilding = false;
+    // The character tab's "more" until the character list provides its own.
+    std::shared_ptr<std::function<void(QWidget *)>> m_characterMore;
 };

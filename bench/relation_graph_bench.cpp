@@ -1,0 +1,132 @@
+// The relation graph at the sizes the relation dialog meets. Targets (2-core reference):
+// projecting a book of 2,000 characters and 5,000 relations < 5 ms; building the layout
+// of a full batch (40 characters, 140 relations) of which 30 relations need a routed
+// detour < 40 ms.
+
+#include "pages/book/characters/utils/character_relation_graph_layout.h"
+#include "pages/book/characters/utils/character_relation_graph_projection.h"
+
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+BookCharacterEntity graphBenchCharacter(int i)
+{
+    static const QString names = QStringLiteral("林远苏晴陈风李云王山张月赵雪周明吴清郑宁孙安钱星冯辰沈夜韩青杨竹");
+    BookCharacterEntity c;
+    c.id = QStringLiteral("character-%1").arg(i, 5, 10, QLatin1Char('0'));
+    c.bookId = QStringLiteral("book");
+    c.name = names.mid((i * 2) % (names.size() - 3), 2 + i % 3);
+    c.sort = i % 97;
+    c.createdAt = 1700000000000 + i;
+    c.highlightColor = QStringLiteral("#5B8FF9");
+    return c;
+}
+
+BookCharacterRelationEntity graphBenchRelation(int i, const QString &a, const QString &b)
+{
+    BookCharacterRelationEntity r;
+    r.id = QStringLiteral("relation-%1").arg(i, 5, 10, QLatin1Char('0'));
+    r.bookId = QStringLiteral("book");
+    r.characterAId = a;
+    r.characterBId = b;
+    r.aToBLabel = QStringLiteral("师父");
+    r.bToALabel = i % 3 ? QStringLiteral("徒弟") : QString();
+    return r;
+}
+
+void BM_RelationGraphProjection(benchmark::State &state)
+{
+    QRandomGenerator random(17);
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 2000; ++i) cast.append(graphBenchCharacter(i));
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 0; i < 5000; ++i) {
+        const int a = int(random.bounded(2000));
+        int b = int(random.bounded(2000));
+        if (b == a) b = (a + 1) % 2000;
+        relations.append(graphBenchRelation(i, cast[a].id, cast[b].id));
+    }
+    const QString focus = state.range(0) ? cast[5].id : QString();
+    int batches = 0;
+    for (auto _ : state) {
+        const auto projection = CharacterRelationGraphProjection::build(cast, relations, focus, 3);
+        batches = projection.batchCount;
+        benchmark::DoNotOptimize(projection.characters.size());
+    }
+    state.counters["batches"] = batches;
+}
+BENCHMARK(BM_RelationGraphProjection)->Arg(0)->Arg(1)->ArgName("focus")->Unit(benchmark::kMillisecond);
+
+// 40 characters on an 8 × 5 grid of kept boxes: neighbours across, down and diagonally
+// joined by straight lines, and 30 relations that skip over the box between them.
+void BM_RelationGraphBuildWithDetours(benchmark::State &state)
+{
+    QList<BookCharacterEntity> cast;
+    QHash<QString, QRectF> previous;
+    for (int i = 0; i < 40; ++i) {
+        cast.append(graphBenchCharacter(i));
+        const int row = i / 8, column = i % 8;
+        previous.insert(cast.back().id, QRectF(56 + column * 190, 56 + row * 130, 90, 42));
+    }
+    const auto at = [&](int row, int column) { return cast[row * 8 + column].id; };
+    QList<BookCharacterRelationEntity> relations;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column + 2 < 8; ++column) {
+            relations.append(graphBenchRelation(int(relations.size()), at(row, column), at(row, column + 2)));
+        }
+    }
+    QList<std::pair<QString, QString>> straight;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            if (column + 1 < 8) straight.append({at(row, column), at(row, column + 1)});
+            if (row + 1 < 5) straight.append({at(row, column), at(row + 1, column)});
+            if (row + 1 < 5 && column + 1 < 8) straight.append({at(row, column), at(row + 1, column + 1)});
+            if (row + 1 < 5 && column > 0) straight.append({at(row, column), at(row + 1, column - 1)});
+        }
+    }
+    for (int i = 0; relations.size() < 140; ++i) {
+        relations.append(graphBenchRelation(int(relations.size()), straight[i].first, straight[i].second));
+    }
+    int detours = 0, labels = 0;
+    for (auto _ : state) {
+        const auto layout = CharacterRelationGraphLayout::build(cast, relations, 1, {}, {}, previous);
+        detours = 0;
+        labels = 0;
+        for (const CharacterGraphRelation &r : layout->relations) {
+            detours += r.edges[0].path.size() > 2 ? 1 : 0;
+            labels += (r.edges[0].labelRect ? 1 : 0) + (r.edges[1].labelRect ? 1 : 0);
+        }
+        benchmark::DoNotOptimize(layout->size);
+    }
+    state.counters["detours"] = detours;
+    state.counters["labels"] = labels;
+}
+BENCHMARK(BM_RelationGraphBuildWithDetours)->Unit(benchmark::kMillisecond);
+
+// A first layout of a full batch: the force simulation and grid snap, then routing.
+void BM_RelationGraphBuildFresh(benchmark::State &state)
+{
+    QRandomGenerator random(29);
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 40; ++i) cast.append(graphBenchCharacter(i));
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 1; i < 40; ++i) relations.append(graphBenchRelation(i, cast[i].id, cast[int(random.bounded(i))].id));
+    while (relations.size() < 140) {
+        const int a = int(random.bounded(40)), b = int(random.bounded(40));
+        if (a != b) relations.append(graphBenchRelation(int(relations.size()) + 100, cast[a].id, cast[b].id));
+    }
+    int detours = 0;
+    for (auto _ : state) {
+        const auto layout = CharacterRelationGraphLayout::build(cast, relations, 1, {}, {}, {});
+        detours = 0;
+        for (const CharacterGraphRelation &r : layout->relations) detours += r.edges[0].path.size() > 2 ? 1 : 0;
+        benchmark::DoNotOptimize(layout->size);
+    }
+    state.counters["detours"] = detours;
+}
+BENCHMARK(BM_RelationGraphBuildFresh)->Unit(benchmark::kMillisecond);
+
+} // namespace
