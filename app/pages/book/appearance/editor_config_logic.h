@@ -278,6 +278,22 @@ public:
     // the presets, a custom colour as it is.
     QColor currentEditorLineHighlightColor() const;
     QColor currentEditorDialogueHighlightColor() const;
+    // The custom band and dialogue colours in the order they were added (no presets, no
+    // two of one value); the dialog offers adding one only below the limit.
+    static constexpr int kMaxDiyHighlightColors = 6;
+    QStringList diyEditorLineHighlightColorList() const { return m_diyEditorLineHighlightColorList; }
+    QStringList diyEditorDialogueHighlightColorList() const { return m_diyEditorDialogueHighlightColorList; }
+    // A preset's colour selects the preset and leaves the list as it is; any other is
+    // appended in ColorUtil's text form (once) and selected. Saved and announced.
+    void addDiyEditorLineHighlightColor(const QColor &color);
+    void addDiyEditorDialogueHighlightColor(const QColor &color);
+    // An index outside the list does nothing; removing the selected colour selects
+    // "automatic" again.
+    void removeDiyEditorLineHighlightColor(int index);
+    void removeDiyEditorDialogueHighlightColor(int index);
+    // "全部关闭", or how many of the four aids (focus, band, dialogue, character names)
+    // are on: "2 项已开启".
+    QString editorHighlightSummary() const;
 
     bool gridLineEnabled() const { return m_gridLineEnabled; }
     GridLinePattern gridLinePattern() const { return m_gridLinePattern; }
