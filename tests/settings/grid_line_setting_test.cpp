@@ -32,37 +32,6 @@ protected:
         for (SwitchItem *s : block->switchRows()) titles << s->title();
         return titles;
     }
-    // Whether a key the control does not use travels on to its parent.
-    static bool keyPassesOn(QWidget *w, int key)
-    {
-        struct Watch : QObject {
-            bool seen = false;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::KeyPress) seen = true;
-                return false;
-            }
-        } watch;
-        w->parentWidget()->installEventFilter(&watch);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &press);
-        w->parentWidget()->removeEventFilter(&watch);
-        return watch.seen;
-    }
-    static bool sendKey(QWidget *w, int key)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
-        QCoreApplication::sendEvent(w, &press);
-        return press.isAccepted();
-    }
-    template<typename T>
-    static T *inDialogs(const QString &name)
-    {
-        for (const DialogHandle &h : DialogLayer::dialogs())
-            if (h.content())
-                if (auto *w = h.content()->findChild<T *>(name)) return w;
-        return nullptr;
-    }
 };
 
 TEST_F(GridLineSettingTest, OffShowsOnlyTheSwitchAndOnShowsEveryControl)
@@ -210,17 +179,7 @@ TEST_F(GridLineSettingTest, CustomColoursAreAddedInLowerCaseAndRemovedByTheMenu)
     // Removing the selected custom colour selects "automatic" again.
     click(options[5], options[5]->rect().center(), Qt::RightButton);
     pump();
-    QWidget *menu = nullptr;
-    for (const DialogHandle &h : DialogLayer::dialogs())
-        if (h.content() && h.content()->objectName() == QLatin1String("customPopoverMenu")) menu = h.content();
-    ASSERT_NE(menu, nullptr);
-    QWidget *row = nullptr;
-    for (QWidget *w : menu->findChildren<QWidget *>())
-        if (w->isVisible() && w->height() >= 30 && w->height() <= 40) row = w;
-    ASSERT_NE(row, nullptr);
-    click(row);
-    pump();
-    advance(300);
+    chooseMenuRow();
     EXPECT_TRUE(config->diyGridLineColorList().isEmpty());
     EXPECT_EQ(config->gridLineColorValue(), QStringLiteral("automatic"));
     EXPECT_TRUE(block->colorOptions().first()->isSelected());

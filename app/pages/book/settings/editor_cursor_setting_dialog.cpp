@@ -159,14 +159,9 @@ QWidget *EditorCursorSettingPanel::createPreview(std::shared_ptr<EditorConfigLog
 
 DialogHandle EditorCursorSettingDialog::show() const
 {
-    return DialogLayer::show({.builder =
-                                  [](const DialogHandle &) -> QWidget * {
-                                      return new EditorCursorSettingPanel(Get::find<EditorConfigLogic>());
-                                  },
-                              .maskColor = QColor(0, 0, 0, 64),
-                              .tag = QString::fromLatin1(kTag),
-                              .clickMaskDismiss = true,
-                              .backDismiss = true});
+    return option_controls::showSettingsDialog(QString::fromLatin1(kTag), [] {
+        return new EditorCursorSettingPanel(Get::find<EditorConfigLogic>());
+    });
 }
 
 EditorCursorSettingPanel::EditorCursorSettingPanel(std::shared_ptr<EditorConfigLogic> config, QWidget *parent)
@@ -183,27 +178,12 @@ EditorCursorSettingPanel::EditorCursorSettingPanel(std::shared_ptr<EditorConfigL
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(shadow, shadow + 14, shadow, shadow + 12);
     column->setSpacing(8);
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(20, 0, 14, 0);
-    auto *title = new QLabel(QStringLiteral("光标设置"), this);
-    title->setFont(ThemeUtil::uiFont(16, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    title->setPalette(titlePalette);
-    header->addWidget(title);
-    header->addStretch();
-    auto *close = new DialogCloseButton(28, [] { dismissCursorSettingDialog(); });
-    close->setAccessibleName(QStringLiteral("关闭光标设置"));
-    header->addWidget(close);
-    column->addLayout(header);
+    QWidget *header = option_controls::dialogHeader(QStringLiteral("光标设置"), QFont::Bold, QStringLiteral("关闭光标设置"),
+                                                    [] { dismissCursorSettingDialog(); }, this);
+    header->layout()->setContentsMargins(20, 0, 14, 0);
+    column->addWidget(header);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    // The card shows through: neither the viewport nor the rebuilt content paints.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll = option_controls::transparentScrollArea(this);
     column->addWidget(m_scroll, 1);
     rebuild();
 

@@ -5,7 +5,6 @@
 #include "pages/book/appearance/editor_background_widget.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/settings/settings_selector_controls.h"
-#include "pages/book/settings/settings_row_controls.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/dialog/color_picker_dialog.h"
@@ -49,53 +48,6 @@ void highlightTextColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
-// The editor background with something painted over it, filling the picker's preview.
-class HighlightPreviewFrame : public QWidget {
-public:
-    using Paint = std::function<void(QPainter &, const QRectF &)>;
-    HighlightPreviewFrame(const std::shared_ptr<EditorConfigLogic> &config, Paint paint, const QString &accessible)
-        : m_paint(std::move(paint))
-    {
-        setMinimumHeight(72);
-        m_background = EditorBackgroundWidget::currentBgWidget(config, this);
-        m_overlay = new Overlay(this);
-        setAccessibleName(accessible);
-        AccessibleInfo::setRole(this, QAccessible::Graphic);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (m_background) m_background->setGeometry(rect());
-        m_overlay->setGeometry(rect());
-        m_overlay->raise();
-    }
-
-private:
-    class Overlay : public QWidget {
-    public:
-        explicit Overlay(HighlightPreviewFrame *frame) : QWidget(frame), m_frame(frame)
-        {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            m_frame->m_paint(p, QRectF(rect()));
-        }
-
-    private:
-        HighlightPreviewFrame *m_frame;
-    };
-
-    Paint m_paint;
-    QWidget *m_background = nullptr;
-    QWidget *m_overlay = nullptr;
-};
-
 } // namespace
 
 // ---- the dialog -----------------------------------------------------------------------
@@ -107,14 +59,9 @@ int EditorHighlightDialog::panelHeight(int windowHeight)
 
 DialogHandle EditorHighlightDialog::show() const
 {
-    return DialogLayer::show({.builder =
-                                  [](const DialogHandle &) -> QWidget * {
-                                      return new EditorHighlightPanel(Get::find<EditorConfigLogic>());
-                                  },
-                              .maskColor = QColor(0, 0, 0, 64),
-                              .tag = QString::fromLatin1(kTag),
-                              .clickMaskDismiss = true,
-                              .backDismiss = true});
+    return option_controls::showSettingsDialog(QString::fromLatin1(kTag), [] {
+        return new EditorHighlightPanel(Get::find<EditorConfigLogic>());
+    });
 }
 
 // ---- HighlightModeSelector ------------------------------------------------------------
@@ -228,18 +175,10 @@ EditorHighlightPanel::EditorHighlightPanel(std::shared_ptr<EditorConfigLogic> co
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(shadow, shadow, shadow, shadow + 8);
     column->setSpacing(0);
-    auto *header = new QWidget(this);
+    QWidget *header = option_controls::dialogHeader(QStringLiteral("正文高亮"), QFont::Medium,
+                                                    QStringLiteral("关闭正文高亮设置"), [] { dismissHighlightDialog(); }, this);
     header->setFixedHeight(56);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 0, 14, 0);
-    auto *title = new QLabel(QStringLiteral("正文高亮"), header);
-    title->setFont(ThemeUtil::uiFont(16, QFont::Medium));
-    highlightTextColor(title, ThemeUtil::titleColor());
-    headerRow->addWidget(title);
-    headerRow->addStretch();
-    auto *close = new DialogCloseButton(28, [] { dismissHighlightDialog(); });
-    close->setAccessibleName(QStringLiteral("关闭正文高亮设置"));
-    headerRow->addWidget(close);
+    header->layout()->setContentsMargins(24, 0, 14, 0);
     column->addWidget(header);
     auto *line = new QWidget(this);
     line->setFixedHeight(1);
@@ -249,13 +188,7 @@ EditorHighlightPanel::EditorHighlightPanel(std::shared_ptr<EditorConfigLogic> co
     line->setPalette(linePalette);
     column->addWidget(line);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    // The card shows through the list; the scroll bar keeps its own look.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll = option_controls::transparentScrollArea(this);
     column->addWidget(m_scroll, 1);
     rebuild();
 
@@ -395,44 +328,59 @@ QList<FocusableOption *> EditorHighlightPanel::colorOptions(const QString &capti
     return option_controls::widgetsIn<FocusableOption>(box);
 }
 
-void EditorHighlightPanel::addLineColor()
+namespace {
+
+struct HighlightColorKind {
+    QStringList custom;
+    const char *limitText;
+    const char *title;
+    const char *tag;
+    QColor initial;
+    std::function<QWidget *(const QColor &)> preview;
+    std::function<void(const QColor &)> add;
+};
+
+void openHighlightColorPicker(const HighlightColorKind &kind)
 {
-    auto config = m_config;
-    if (config->diyEditorLineHighlightColorList().size() >= EditorConfigLogic::kMaxDiyHighlightColors) {
-        highlightToast(QStringLiteral("自定义编辑行颜色达到上限"));
+    if (kind.custom.size() >= EditorConfigLogic::kMaxDiyHighlightColors) {
+        highlightToast(QString::fromUtf8(kind.limitText));
         return;
     }
     ColorPickerDialog picker;
-    picker.title = QStringLiteral("选择编辑行颜色");
-    picker.tag = QString::fromLatin1(EditorHighlightDialog::kLinePickerTag);
-    picker.initialColor = config->currentEditorLineHighlightColor();
-    picker.previewBuilder = [config](const QColor &color) { return createLinePreview(config, color); };
-    picker.onConfirm = [config](const QColor &color) { config->addDiyEditorLineHighlightColor(color); };
+    picker.title = QString::fromUtf8(kind.title);
+    picker.tag = QString::fromLatin1(kind.tag);
+    picker.initialColor = kind.initial;
+    picker.previewBuilder = kind.preview;
+    picker.onConfirm = kind.add;
     picker.show();
+}
+
+} // namespace
+
+void EditorHighlightPanel::addLineColor()
+{
+    auto config = m_config;
+    openHighlightColorPicker({config->diyEditorLineHighlightColorList(), "自定义编辑行颜色达到上限", "选择编辑行颜色",
+                              EditorHighlightDialog::kLinePickerTag, config->currentEditorLineHighlightColor(),
+                              [config](const QColor &c) { return createLinePreview(config, c); },
+                              [config](const QColor &c) { config->addDiyEditorLineHighlightColor(c); }});
 }
 
 void EditorHighlightPanel::addDialogueColor()
 {
     auto config = m_config;
-    if (config->diyEditorDialogueHighlightColorList().size() >= EditorConfigLogic::kMaxDiyHighlightColors) {
-        highlightToast(QStringLiteral("自定义对白颜色达到上限"));
-        return;
-    }
-    ColorPickerDialog picker;
-    picker.title = QStringLiteral("选择对白颜色");
-    picker.tag = QString::fromLatin1(EditorHighlightDialog::kDialoguePickerTag);
-    picker.initialColor = config->currentEditorDialogueHighlightColor();
-    picker.previewBuilder = [config](const QColor &color) { return createDialoguePreview(config, color); };
-    picker.onConfirm = [config](const QColor &color) { config->addDiyEditorDialogueHighlightColor(color); };
-    picker.show();
+    openHighlightColorPicker({config->diyEditorDialogueHighlightColorList(), "自定义对白颜色达到上限", "选择对白颜色",
+                              EditorHighlightDialog::kDialoguePickerTag, config->currentEditorDialogueHighlightColor(),
+                              [config](const QColor &c) { return createDialoguePreview(config, c); },
+                              [config](const QColor &c) { config->addDiyEditorDialogueHighlightColor(c); }});
 }
 
 QWidget *EditorHighlightPanel::createLinePreview(std::shared_ptr<EditorConfigLogic> config, const QColor &color)
 {
     const QColor text = config->currentFontColor();
-    return new HighlightPreviewFrame(
+    return option_controls::createBackdropPreview(
         config,
-        [color, text](QPainter &p, const QRectF &r) {
+        [color, text](QPainter &p, const QRectF &r, qreal) {
             const QRectF band = r.adjusted(18, 35, -18, -35);
             const QRectF shown = band.height() >= 20 ? band : QRectF(band.left(), r.center().y() - 12, band.width(), 24);
             p.fillRect(shown, color);
@@ -446,9 +394,9 @@ QWidget *EditorHighlightPanel::createLinePreview(std::shared_ptr<EditorConfigLog
 QWidget *EditorHighlightPanel::createDialoguePreview(std::shared_ptr<EditorConfigLogic> config, const QColor &color)
 {
     const QColor text = config->currentFontColor();
-    return new HighlightPreviewFrame(
+    return option_controls::createBackdropPreview(
         config,
-        [color, text](QPainter &p, const QRectF &r) {
+        [color, text](QPainter &p, const QRectF &r, qreal) {
             const QFont font = ThemeUtil::uiFont(14);
             const QFontMetricsF metrics(font);
             const QString before = QStringLiteral("她说：“");

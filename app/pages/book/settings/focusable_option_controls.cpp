@@ -1,11 +1,17 @@
 #include "pages/book/settings/focusable_option_controls.h"
 
+#include "pages/book/appearance/editor_background_widget.h"
 #include "pages/book/highlights/editor_highlight_colors.h"
 #include "utils/theme_util.h"
+#include "widget/dialog/standard_dialog_frame.h"
+#include "widget/dialog_layer/dialog_layer.h"
 #include "widget/accessible_info.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -264,6 +270,102 @@ void restoreFocus(const QWidget *root, int position, QWidget *fallback)
     const QList<QWidget *> widgets = focusableWidgetsIn(root);
     if (position < widgets.size()) widgets[position]->setFocus(Qt::OtherFocusReason);
     else if (fallback) fallback->setFocus(Qt::OtherFocusReason);
+}
+
+QScrollArea *transparentScrollArea(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    // Neither the viewport nor the rebuilt content paints; the scroll bar keeps its look.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    return scroll;
+}
+
+DialogHandle showSettingsDialog(const QString &tag, std::function<QWidget *()> buildPanel)
+{
+    return DialogLayer::show({.builder = [buildPanel = std::move(buildPanel)](const DialogHandle &) -> QWidget * {
+                                  return buildPanel();
+                              },
+                              .maskColor = QColor(0, 0, 0, 64),
+                              .tag = tag,
+                              .clickMaskDismiss = true,
+                              .backDismiss = true});
+}
+
+QWidget *dialogHeader(const QString &title, QFont::Weight weight, const QString &closeLabel,
+                      std::function<void()> onClose, QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(title, header);
+    label->setFont(ThemeUtil::uiFont(16, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+    label->setPalette(palette);
+    row->addWidget(label);
+    row->addStretch();
+    auto *close = new DialogCloseButton(28, std::move(onClose));
+    close->setAccessibleName(closeLabel);
+    row->addWidget(close);
+    return header;
+}
+
+namespace {
+
+// The editor background with a painted layer above it.
+class BackdropPreview : public QWidget {
+public:
+    BackdropPreview(const std::shared_ptr<EditorConfigLogic> &config, BackdropPaint paint, const QString &label)
+    {
+        setMinimumHeight(60);
+        m_background = EditorBackgroundWidget::currentBgWidget(config, this);
+        m_layer = new Layer(std::move(paint), this);
+        setAccessibleName(label);
+        AccessibleInfo::setRole(this, QAccessible::Graphic);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (m_background) m_background->setGeometry(rect());
+        m_layer->setGeometry(rect());
+        m_layer->raise();
+    }
+
+private:
+    class Layer : public QWidget {
+    public:
+        Layer(BackdropPaint paint, QWidget *parent) : QWidget(parent), m_paint(std::move(paint))
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            m_paint(p, QRectF(rect()), devicePixelRatioF());
+        }
+
+    private:
+        BackdropPaint m_paint;
+    };
+
+    QWidget *m_background = nullptr;
+    Layer *m_layer = nullptr;
+};
+
+} // namespace
+
+QWidget *createBackdropPreview(const std::shared_ptr<EditorConfigLogic> &config, BackdropPaint paint,
+                               const QString &accessibleLabel)
+{
+    return new BackdropPreview(config, std::move(paint), accessibleLabel);
 }
 
 } // namespace option_controls

@@ -6,12 +6,17 @@
 // a brand-blue border while focused.
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DialogHandle;
+class EditorConfigLogic;
 class QPainter;
+class QScrollArea;
 
 // The focus, key and pointer handling the option controls share.
 class FocusableActionWidget : public QWidget {
@@ -154,6 +159,21 @@ QList<W *> widgetsIn(const QWidget *root)
 // (`fallback` takes it when there are fewer now).
 int focusedPosition(const QWidget *root);
 void restoreFocus(const QWidget *root, int position, QWidget *fallback);
+
+// The scrolling list of a small settings dialog: no frame, no horizontal bar, and the
+// card showing through behind the rows.
+QScrollArea *transparentScrollArea(QWidget *parent);
+// Shows a settings dialog's panel under `tag`, centred over a light mask that closes it
+// on a click, as Escape does.
+DialogHandle showSettingsDialog(const QString &tag, std::function<QWidget *()> buildPanel);
+// A header row: the title (16) at the left, the close button at the right.
+QWidget *dialogHeader(const QString &title, QFont::Weight weight, const QString &closeLabel,
+                      std::function<void()> onClose, QWidget *parent);
+// The editor's current background with `paint` drawn over it, filling the picker's
+// preview; announced as a picture labelled `accessibleLabel`.
+using BackdropPaint = std::function<void(QPainter &, const QRectF &, qreal devicePixelRatio)>;
+QWidget *createBackdropPreview(const std::shared_ptr<EditorConfigLogic> &config, BackdropPaint paint,
+                               const QString &accessibleLabel);
 } // namespace option_controls
 
 // Fixed-size children in rows, left to right, wrapping with the same spacing across and

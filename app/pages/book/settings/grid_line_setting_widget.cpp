@@ -26,56 +26,6 @@ const QStringList &gridPatternLabels()
     return labels;
 }
 
-// The picker's preview: the editor background with rows of lines 24 apart.
-class GridColorPreview : public QWidget {
-public:
-    GridColorPreview(const std::shared_ptr<EditorConfigLogic> &config, const QColor &color)
-        : m_width(config->gridLineWidth()), m_pattern(config->gridLinePattern()), m_color(color)
-    {
-        setMinimumHeight(60);
-        m_background = EditorBackgroundWidget::currentBgWidget(config, this);
-        m_lines = new Lines(this);
-        setAccessibleName(QStringLiteral("网格线颜色预览"));
-        AccessibleInfo::setRole(this, QAccessible::Graphic);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (m_background) m_background->setGeometry(rect());
-        m_lines->setGeometry(rect());
-        m_lines->raise();
-    }
-
-private:
-    class Lines : public QWidget {
-    public:
-        explicit Lines(GridColorPreview *owner) : QWidget(owner), m_owner(owner)
-        {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter p(this);
-            const GridLineRows rows{true, 24, 18, m_owner->m_color, m_owner->m_width, m_owner->m_pattern,
-                                    devicePixelRatioF()};
-            m_painter.paint(p, QRectF(rect()).adjusted(10, 6, -10, -6), rows);
-        }
-
-    private:
-        GridColorPreview *m_owner;
-        GridLinePainter m_painter;
-    };
-
-    qreal m_width;
-    GridLinePattern m_pattern;
-    QColor m_color;
-    QWidget *m_background = nullptr;
-    Lines *m_lines = nullptr;
-};
-
 void gridSettingToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("GridLineSettingWidget.toast"));
@@ -321,5 +271,15 @@ void GridLineSettingWidget::addColor()
 
 QWidget *GridLineSettingWidget::createColorPreview(std::shared_ptr<EditorConfigLogic> config, const QColor &color)
 {
-    return new GridColorPreview(config, color);
+    // Rows 24 apart in the current pattern and weight, inset 10 at the sides and 6 above
+    // and below.
+    auto painter = std::make_shared<GridLinePainter>();
+    const qreal width = config->gridLineWidth();
+    const GridLinePattern pattern = config->gridLinePattern();
+    return option_controls::createBackdropPreview(
+        config,
+        [painter, width, pattern, color](QPainter &p, const QRectF &r, qreal dpr) {
+            painter->paint(p, r.adjusted(10, 6, -10, -6), GridLineRows{true, 24, 18, color, width, pattern, dpr});
+        },
+        QStringLiteral("网格线颜色预览"));
 }
