@@ -21,6 +21,7 @@
 #include "pages/book/highlights/editor_highlight_colors.h"
 #include "pages/book/appearance/editor_cursor_config.h"
 #include "pages/book/appearance/editor_theme_palette.h"
+#include "pages/book/effects/typing_effect_type.h"
 #include "pages/book/highlights/grid_line_painter.h"
 
 #include <QCoro/QCoroTask>
@@ -319,6 +320,14 @@ public:
     static QString gridLinePatternName(GridLinePattern pattern);
     static QString gridLineAlignmentName(GridLineAlignment alignment);
 
+    // ---- typing effect ----
+    TypingEffectType typingEffect() const { return m_typingEffect; }
+    int typingEffectIndex() const { return typing_effect::index(m_typingEffect); }
+    // Outside 0..10: off. An unchanged value does nothing; otherwise stored under
+    // "typingEffectIndex" and announced.
+    void setTypingEffectIndex(int index);
+    static const QStringList &typingEffectNameList() { return typing_effect::nameList(); }
+
     // ---- caret ----
     EditorCursorColorMode editorCursorColorMode() const { return m_editorCursorColorMode; }
     EditorCursorStroke editorCursorStroke() const { return m_editorCursorStroke; }
@@ -503,6 +512,7 @@ private:
     void refreshCloudSensitiveWords();
     bool isDarkTheme() const;
 
+    void loadTypingEffect();
     void loadEditorCursorConfig();
     void saveEditorCursorConfig(bool notify);
     void loadGridLineConfig();
@@ -584,6 +594,7 @@ private:
     QString m_editorDialogueHighlightColorValue = QStringLiteral("automatic");
     QStringList m_diyEditorLineHighlightColorList;
     QStringList m_diyEditorDialogueHighlightColorList;
+    TypingEffectType m_typingEffect = TypingEffectType::off;
     EditorCursorColorMode m_editorCursorColorMode = EditorCursorColorMode::system;
     QString m_editorCursorColorValue;
     EditorCursorStroke m_editorCursorStroke = EditorCursorStroke::standard;

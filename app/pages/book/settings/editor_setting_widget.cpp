@@ -420,7 +420,8 @@ void EditorSettingWidget::buildMore(Rows &rows)
     dropdownRow(rows, QStringLiteral("章节内容定位"), EditorConfigLogic::enterChapterLocationList(),
                 config->enterChapterLocationIndex(), 120, [config](int i) { config->setEnterChapterLocationIndex(i); });
     rows.divider();
-    arrowRow(rows, QStringLiteral("码字特效"), QString(), unavailable);
+    dropdownRow(rows, QStringLiteral("码字特效"), EditorConfigLogic::typingEffectNameList(), config->typingEffectIndex(), 120,
+                [config](int i) { config->setTypingEffectIndex(i); });
     switchRow(rows, QStringLiteral("屏幕常亮"), config->isScreenAlwaysOn(), [config](bool v) { config->setIsScreenAlwaysOn(v); });
     switchRow(rows, QStringLiteral("摸鱼提醒"), config->isEnableFishingReminder(), [config](bool v) {
         config->setIsEnableFishingReminder(v);
