@@ -17,6 +17,7 @@
 #include "main/startup_failure_notice.h"
 #include "core/router.h"
 #include "pages/account/account_dialogs.h"
+#include "platform/desktop_motion_source.h"
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
 #include "pages/main/main_page.h"
@@ -174,6 +175,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("dialogLayer"), []() -> QCoro::Task<> {
             HUDUtil::init();
+            // The desktop's wish for less motion, before the first screen animates.
+            DesktopMotionSource::start();
             ChapterReplayRecorder::setToastPresenter([](const QString &message) {
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("ChapterReplayRecorder.toast"));
             });

@@ -27,13 +27,6 @@ protected:
         const DialogHandle handle = DialogLayer::find(QString::fromLatin1(EditorCursorSettingDialog::kTag));
         return handle.content() ? dynamic_cast<EditorCursorSettingPanel *>(handle.content()) : nullptr;
     }
-    template <typename T> static T *inDialogs(const QString &name)
-    {
-        for (const DialogHandle &h : DialogLayer::dialogs())
-            if (h.content())
-                if (auto *w = h.content()->findChild<T *>(name)) return w;
-        return nullptr;
-    }
     // Opens the dialog from the panel's "光标设置" row.
     EditorCursorSettingPanel *openFromPanel()
     {

@@ -165,6 +165,53 @@ protected:
         advance(300);
     }
 
+    // Whether a key the control does not use travels on to its parent.
+    static bool keyPassesOn(QWidget *w, int key)
+    {
+        struct Watch : QObject {
+            bool seen = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyPress) seen = true;
+                return false;
+            }
+        } watch;
+        w->parentWidget()->installEventFilter(&watch);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        w->parentWidget()->removeEventFilter(&watch);
+        return watch.seen;
+    }
+    static bool sendKey(QWidget *w, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QCoreApplication::sendEvent(w, &press);
+        return press.isAccepted();
+    }
+    template<typename T>
+    static T *inDialogs(const QString &name)
+    {
+        for (const DialogHandle &h : DialogLayer::dialogs())
+            if (h.content())
+                if (auto *w = h.content()->findChild<T *>(name)) return w;
+        return nullptr;
+    }
+    // Chooses the only row of the open right-click menu.
+    void chooseMenuRow()
+    {
+        QWidget *menu = nullptr;
+        for (const DialogHandle &h : DialogLayer::dialogs())
+            if (h.content() && h.content()->objectName() == QLatin1String("customPopoverMenu")) menu = h.content();
+        ASSERT_NE(menu, nullptr);
+        QWidget *row = nullptr;
+        for (QWidget *w : menu->findChildren<QWidget *>())
+            if (w->isVisible() && w->height() >= 30 && w->height() <= 40) row = w;
+        ASSERT_NE(row, nullptr);
+        click(row);
+        pump();
+        advance(300);
+    }
+
     std::shared_ptr<SettingsNeighbours> sound;
     std::shared_ptr<SettingsFontList> fontList;
     std::shared_ptr<QueuedFileDialogs> files;

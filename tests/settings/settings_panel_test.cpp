@@ -5,6 +5,8 @@
 
 #include "settings_fixture.h"
 
+#include "pages/book/settings/grid_line_setting_widget.h"
+
 using namespace settingstest;
 
 namespace {
@@ -23,6 +25,7 @@ protected:
             else if (auto *i = dynamic_cast<ImageSelectorItem *>(w)) titles << i->params().title;
             else if (auto *ci = dynamic_cast<CloudImageSelectorItem *>(w)) titles << ci->params().title;
             else if (dynamic_cast<EditorChromeModeSelectorItem *>(w)) titles << QStringLiteral("界面样式");
+            else if (dynamic_cast<GridLineSettingWidget *>(w)) titles << QStringLiteral("网格线");
             else titles << QStringLiteral("—");
         }
         return titles;

@@ -324,6 +324,7 @@ void EditorConfigLogic::load()
     m_isScreenAlwaysOn = readStored<bool>(KEY("isScreenAlwaysOn")).value_or(false);
     m_neighbours->setKeepAwake(m_isScreenAlwaysOn);
     // 2.
+    loadTypingEffect();
     runGroupLoad(ConfigGroup::typingEffect);
     // 3.
     loadPlainKeys();
@@ -881,4 +882,20 @@ SensitiveWordSources EditorConfigLogic::sensitiveWordSources() const
     if (m_isUseDiySensitive) sources.diyWords = m_diySensitiveList;
     if (isUseCloudSensitive() && cloudSensitiveEnabled()) sources.cloudWords = m_cloudSensitiveWords;
     return sources;
+}
+
+// ---- typing effect --------------------------------------------------------------------------
+
+void EditorConfigLogic::loadTypingEffect()
+{
+    m_typingEffect = typing_effect::fromIndex(readStoredInt(QStringLiteral("typingEffectIndex")).value_or(0));
+}
+
+void EditorConfigLogic::setTypingEffectIndex(int index)
+{
+    const TypingEffectType effect = typing_effect::fromIndex(index);
+    if (effect == m_typingEffect) return;
+    m_typingEffect = effect;
+    write(QStringLiteral("typingEffectIndex"), HiveValue(typing_effect::index(effect)));
+    emit changed();
 }

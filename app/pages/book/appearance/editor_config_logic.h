@@ -21,6 +21,7 @@
 #include "pages/book/highlights/editor_highlight_colors.h"
 #include "pages/book/appearance/editor_cursor_config.h"
 #include "pages/book/appearance/editor_theme_palette.h"
+#include "pages/book/effects/typing_effect_type.h"
 #include "pages/book/highlights/grid_line_painter.h"
 
 #include <QCoro/QCoroTask>
@@ -278,6 +279,22 @@ public:
     // the presets, a custom colour as it is.
     QColor currentEditorLineHighlightColor() const;
     QColor currentEditorDialogueHighlightColor() const;
+    // The custom band and dialogue colours in the order they were added (no presets, no
+    // two of one value); the dialog offers adding one only below the limit.
+    static constexpr int kMaxDiyHighlightColors = 6;
+    QStringList diyEditorLineHighlightColorList() const { return m_diyEditorLineHighlightColorList; }
+    QStringList diyEditorDialogueHighlightColorList() const { return m_diyEditorDialogueHighlightColorList; }
+    // A preset's colour selects the preset and leaves the list as it is; any other is
+    // appended in ColorUtil's text form (once) and selected. Saved and announced.
+    void addDiyEditorLineHighlightColor(const QColor &color);
+    void addDiyEditorDialogueHighlightColor(const QColor &color);
+    // An index outside the list does nothing; removing the selected colour selects
+    // "automatic" again.
+    void removeDiyEditorLineHighlightColor(int index);
+    void removeDiyEditorDialogueHighlightColor(int index);
+    // "全部关闭", or how many of the four aids (focus, band, dialogue, character names)
+    // are on: "2 项已开启".
+    QString editorHighlightSummary() const;
 
     bool gridLineEnabled() const { return m_gridLineEnabled; }
     GridLinePattern gridLinePattern() const { return m_gridLinePattern; }
@@ -302,6 +319,14 @@ public:
     static const QStringList &gridLinePresetNames();
     static QString gridLinePatternName(GridLinePattern pattern);
     static QString gridLineAlignmentName(GridLineAlignment alignment);
+
+    // ---- typing effect ----
+    TypingEffectType typingEffect() const { return m_typingEffect; }
+    int typingEffectIndex() const { return typing_effect::index(m_typingEffect); }
+    // Outside 0..10: off. An unchanged value does nothing; otherwise stored under
+    // "typingEffectIndex" and announced.
+    void setTypingEffectIndex(int index);
+    static const QStringList &typingEffectNameList() { return typing_effect::nameList(); }
 
     // ---- caret ----
     EditorCursorColorMode editorCursorColorMode() const { return m_editorCursorColorMode; }
@@ -487,6 +512,7 @@ private:
     void refreshCloudSensitiveWords();
     bool isDarkTheme() const;
 
+    void loadTypingEffect();
     void loadEditorCursorConfig();
     void saveEditorCursorConfig(bool notify);
     void loadGridLineConfig();
@@ -568,6 +594,7 @@ private:
     QString m_editorDialogueHighlightColorValue = QStringLiteral("automatic");
     QStringList m_diyEditorLineHighlightColorList;
     QStringList m_diyEditorDialogueHighlightColorList;
+    TypingEffectType m_typingEffect = TypingEffectType::off;
     EditorCursorColorMode m_editorCursorColorMode = EditorCursorColorMode::system;
     QString m_editorCursorColorValue;
     EditorCursorStroke m_editorCursorStroke = EditorCursorStroke::standard;

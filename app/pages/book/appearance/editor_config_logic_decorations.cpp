@@ -311,3 +311,61 @@ QColor EditorConfigLogic::currentEditorDialogueHighlightColor() const
 {
     return EditorHighlightColors::parse(m_editorDialogueHighlightColorValue, ThemeUtil::editorDialogueHighlightColor());
 }
+
+namespace {
+
+// Adds `color` to a custom highlight list and returns the colour value to select.
+QString decorationAddHighlightColor(QStringList &list, const QColor &color)
+{
+    const QString hex = ColorUtil::toHex(color);
+    if (auto preset = EditorHighlightColors::matchingPreset(hex)) return *preset;
+    if (!list.contains(hex)) list << hex;
+    return hex;
+}
+
+// Removes entry `index`; false when there is none. The selected value falls back to
+// "automatic" when it was the removed colour.
+bool decorationRemoveHighlightColor(QStringList &list, QString &selected, int index)
+{
+    if (index < 0 || index >= list.size()) return false;
+    const QString removed = list.takeAt(index);
+    if (selected == removed) selected = QString::fromLatin1(EditorHighlightColors::kAutomatic);
+    return true;
+}
+
+} // namespace
+
+void EditorConfigLogic::addDiyEditorLineHighlightColor(const QColor &color)
+{
+    m_editorLineHighlightColorValue = decorationAddHighlightColor(m_diyEditorLineHighlightColorList, color);
+    saveEditorHighlightConfig();
+}
+
+void EditorConfigLogic::addDiyEditorDialogueHighlightColor(const QColor &color)
+{
+    m_editorDialogueHighlightColorValue = decorationAddHighlightColor(m_diyEditorDialogueHighlightColorList, color);
+    saveEditorHighlightConfig();
+}
+
+void EditorConfigLogic::removeDiyEditorLineHighlightColor(int index)
+{
+    if (decorationRemoveHighlightColor(m_diyEditorLineHighlightColorList, m_editorLineHighlightColorValue, index))
+        saveEditorHighlightConfig();
+}
+
+void EditorConfigLogic::removeDiyEditorDialogueHighlightColor(int index)
+{
+    if (decorationRemoveHighlightColor(m_diyEditorDialogueHighlightColorList, m_editorDialogueHighlightColorValue,
+                                       index))
+        saveEditorHighlightConfig();
+}
+
+QString EditorConfigLogic::editorHighlightSummary() const
+{
+    const int on = int(m_editorFocusMode != EditorFocusMode::off)
+                   + int(m_editorLineHighlightMode != EditorLineHighlightMode::off)
+                   + int(m_editorDialogueHighlightMode != EditorDialogueHighlightMode::off)
+                   + int(m_characterHighlightModeIndex != 0);
+    if (on == 0) return QStringLiteral("全部关闭");
+    return QString::number(on) + QStringLiteral(" 项已开启");
+}

@@ -81,7 +81,10 @@ EditorBodyTabManagerLogic::EditorBodyTabManagerLogic(std::function<EditorPaneSer
 {
 }
 
-EditorBodyTabManagerLogic::~EditorBodyTabManagerLogic() = default;
+EditorBodyTabManagerLogic::~EditorBodyTabManagerLogic()
+{
+    if (m_motionListener) MotionPreferences::unlisten(m_motionListener);
+}
 
 const EditorTextSettings &EditorBodyTabManagerLogic::textSettings() const
 {
@@ -108,6 +111,9 @@ void EditorBodyTabManagerLogic::onInit()
     }
     QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, m_configContext.get(), [weak](bool) {
         if (auto self = weak.lock()) self->applyConfiguration();
+    });
+    m_motionListener = MotionPreferences::listen([weak] {
+        if (auto self = weak.lock(); self && !self->m_closed) self->applyConfiguration();
     });
     applyConfiguration();
 
@@ -138,6 +144,7 @@ void EditorBodyTabManagerLogic::onClose()
     // through the manager while the panes close one after another.
     m_changes.dispose();
     m_configContext.reset();
+    if (m_motionListener) MotionPreferences::unlisten(std::exchange(m_motionListener, 0));
     m_foreshadowSubscription.cancel();
     m_syncSubscription.cancel();
     const QList<EditorPaneSession> panes = std::exchange(m_panes, {});

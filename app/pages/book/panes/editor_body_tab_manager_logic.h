@@ -153,6 +153,8 @@ private:
     std::unique_ptr<EditorTextSettings> m_textSettings;
     int m_characterHighlightModeRevision = -1;
     std::unique_ptr<QObject> m_configContext;
+    // The caret stops fading when the desktop or the setting asks for less motion.
+    quint64 m_motionListener = 0;
     EventSubscription m_foreshadowSubscription;
     EventSubscription m_syncSubscription;
     EditorChangeNotifier m_changes;

@@ -12,6 +12,9 @@
 #include "pages/book/highlights/editor_highlight_underlay.h"
 #include "pages/book/editor/editor_text_context_menu.h"
 #include "pages/book/editor/editor_text_field.h"
+#include "pages/book/appearance/editor_config_logic.h"
+#include "pages/book/effects/typing_effect_overlay.h"
+#include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/desktop_editable_text_context_menu.h"
@@ -199,6 +202,7 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
             if (auto logic = highlight.lock()) logic->refreshAfterTextLayoutChange();
         });
     }
+    followTypingEffect();
     applySettings();
     refresh();
 }
@@ -223,6 +227,8 @@ void EditorBodyWidget::detach()
     m_conflictHoldSubscription.cancel();
     if (m_speechFollower) m_speechFollower->dispose();
     if (m_highlight) m_highlight->setVisualLineProvider({});
+    QObject::disconnect(m_typingEffectConfig);
+    if (m_motionListener) MotionPreferences::unlisten(std::exchange(m_motionListener, 0));
 }
 
 void EditorBodyWidget::buildContent()
@@ -274,11 +280,33 @@ void EditorBodyWidget::buildContent()
     new EditorSensitiveWidget(m_paneId, m_content);
 }
 
+void EditorBodyWidget::followTypingEffect()
+{
+    if (!m_tab) return;
+    m_typingEffect = new TypingEffectOverlay(m_field, m_tab->bodyController());
+    m_typingEffect->setGeometry(m_field->viewport()->rect());
+    if (Get::isRegistered<EditorConfigLogic>())
+        m_typingEffectConfig = connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this,
+                                       [this] { applyTypingEffect(); });
+    m_motionListener = MotionPreferences::listen([this] { applyTypingEffect(); });
+    applyTypingEffect();
+}
+
+void EditorBodyWidget::applyTypingEffect()
+{
+    if (!m_typingEffect || m_detached) return;
+    const bool reduced = MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation();
+    m_typingEffect->setReducedMotion(reduced);
+    const auto config = Get::isRegistered<EditorConfigLogic>() ? Get::find<EditorConfigLogic>() : nullptr;
+    m_typingEffect->setEffect(config ? config->typingEffect() : TypingEffectType::off);
+}
+
 void EditorBodyWidget::applySettings()
 {
     if (!m_tab) return;
     const EditorTextSettings &settings = m_tab->settings();
     m_field->setSettings(settings);
+    if (m_typingEffect) m_typingEffect->setTextStyle(settings.fontColor, settings.contentFont());
     QFont titleFont = settings.contentFont();
     titleFont.setPixelSize(kTitleFontSize);
     titleFont.setWeight(QFont::DemiBold);
@@ -401,6 +429,7 @@ bool EditorBodyWidget::eventFilter(QObject *watched, QEvent *event)
         writeViewGeometry();
         placeBodyHint();
         m_decorations->viewportResized();
+        if (m_typingEffect) m_typingEffect->setGeometry(m_field->viewport()->rect());
         if (m_speechFollower) m_speechFollower->schedule();
     } else if ((watched == m_field || watched == m_title) && event->type() == QEvent::FocusIn) {
         if (m_tab) m_tab->onFieldFocusChanged();

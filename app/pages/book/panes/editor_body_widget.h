@@ -23,6 +23,7 @@ class EditorHighlightLogic;
 class EditorHighlightUnderlay;
 class EditorSpeechFollower;
 class EditorTextField;
+class TypingEffectOverlay;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,8 @@ public:
     QLabel *bodyPlaceholder() const { return m_bodyHint; }
     // The current-line band and grid lines painted behind the body.
     EditorHighlightUnderlay *decorations() const { return m_decorations.get(); }
+    // The typing effect over the body (null without a pane controller).
+    TypingEffectOverlay *typingEffect() const { return m_typingEffect; }
     // Keeps the sentence read aloud in view (null without a pane controller).
     EditorSpeechFollower *speechFollower() const { return m_speechFollower.get(); }
     // Re-applies the pane's state (what every notification of the pane and the manager
@@ -94,6 +97,9 @@ private:
     // No input while the sync engine resolves the chapter's conflict: the panes reload
     // the decided text afterwards, which would replace anything typed meanwhile.
     void applyConflictHold();
+    // The typing effect follows the configuration and the motion preference.
+    void followTypingEffect();
+    void applyTypingEffect();
 
     QString m_paneId;
     std::shared_ptr<EditorBodyTabLogic> m_tab;
@@ -106,6 +112,9 @@ private:
     EditorChangeNotifier::Subscription m_titleSubscription;
     EditorChangeNotifier::Subscription m_bodySubscription;
     EventSubscription m_conflictHoldSubscription;
+    TypingEffectOverlay *m_typingEffect = nullptr;
+    QMetaObject::Connection m_typingEffectConfig;
+    quint64 m_motionListener = 0;
 
     QLabel *m_empty = nullptr;
     QWidget *m_content = nullptr;

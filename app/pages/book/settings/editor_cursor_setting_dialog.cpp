@@ -20,150 +20,6 @@
 
 #include <algorithm>
 
-// ---- FocusableActionWidget ------------------------------------------------------------
-
-FocusableActionWidget::FocusableActionWidget(std::function<void()> action, QWidget *parent)
-    : QWidget(parent), m_action(std::move(action))
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-}
-
-void FocusableActionWidget::setActionEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (!enabled && hasFocus()) clearFocus();
-    update();
-}
-
-void FocusableActionWidget::trigger()
-{
-    // The action may rebuild the panel this widget lives in: run a copy.
-    if (!m_enabled || !m_action) return;
-    const auto action = m_action;
-    action();
-}
-
-void FocusableActionWidget::keyPressEvent(QKeyEvent *event)
-{
-    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-    if (!activates || event->isAutoRepeat() || !m_enabled) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    trigger();
-}
-
-void FocusableActionWidget::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
-
-void FocusableActionWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) trigger();
-}
-
-void FocusableActionWidget::focusInEvent(QFocusEvent *event)
-{
-    m_focused = true;
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void FocusableActionWidget::focusOutEvent(QFocusEvent *event)
-{
-    m_focused = false;
-    update();
-    QWidget::focusOutEvent(event);
-}
-
-void FocusableActionWidget::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void FocusableActionWidget::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-// ---- FocusableSegmentOption -----------------------------------------------------------
-
-FocusableSegmentOption::FocusableSegmentOption(const QString &label, const QString &accessibleLabel, bool selected,
-                                               QSizeF previewSize, Preview preview, Look look,
-                                               std::function<void()> action, QWidget *parent)
-    : FocusableActionWidget(std::move(action), parent), m_label(label), m_selected(selected), m_previewSize(previewSize),
-      m_preview(std::move(preview)), m_look(look)
-{
-    setAccessibleName(accessibleLabel);
-    setAccessibleDescription(selected ? QStringLiteral("已选中") : QString());
-    setMinimumHeight(32);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void FocusableSegmentOption::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = m_selected ? m_look.selectedFill : (isHovered() ? m_look.hoverFill : QColor(Qt::transparent));
-    QColor border = isFocused() ? QColor::fromRgba(kFocusBorder) : (m_selected ? m_look.selectedBorder : QColor());
-    p.setPen(border.isValid() ? QPen(border, 1) : QPen(Qt::NoPen));
-    p.setBrush(fill);
-    p.drawRoundedRect(box, 6, 6);
-
-    const QFont font = ThemeUtil::uiFont(12, m_selected ? QFont::Bold : QFont::Normal);
-    const QFontMetricsF metrics(font);
-    const qreal gap = m_preview ? 4 : 0;
-    const qreal previewWidth = m_preview ? m_previewSize.width() : 0;
-    const qreal available = std::max<qreal>(0, width() - 8 - previewWidth - gap);
-    const QString text = metrics.elidedText(m_label, Qt::ElideRight, available);
-    const qreal total = previewWidth + gap + metrics.horizontalAdvance(text);
-    qreal x = (width() - total) / 2;
-    if (m_preview) {
-        m_preview(p, QRectF(x, (height() - m_previewSize.height()) / 2, m_previewSize.width(), m_previewSize.height()));
-        x += previewWidth + gap;
-    }
-    p.setFont(font);
-    p.setPen(m_selected ? m_look.selectedText : m_look.text);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-}
-
-// ---- FocusableFooterAction ------------------------------------------------------------
-
-FocusableFooterAction::FocusableFooterAction(const QString &label, const QString &accessibleLabel, bool enabled,
-                                             QColor enabledColor, QColor disabledColor, QColor hoverFill,
-                                             std::function<void()> action, QWidget *parent)
-    : FocusableActionWidget(std::move(action), parent), m_label(label), m_enabledColor(enabledColor),
-      m_disabledColor(disabledColor), m_hoverFill(hoverFill)
-{
-    setAccessibleName(accessibleLabel);
-    setActionEnabled(enabled);
-    setFixedSize(QFontMetrics(ThemeUtil::uiFont(12)).horizontalAdvance(label) + 16, 26);
-}
-
-void FocusableFooterAction::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(isFocused() ? QPen(QColor::fromRgba(kFocusBorder), 1) : QPen(Qt::NoPen));
-    p.setBrush(isHovered() && isActionEnabled() ? m_hoverFill : QColor(Qt::transparent));
-    p.drawRoundedRect(box, 5, 5);
-    p.setFont(ThemeUtil::uiFont(12));
-    p.setPen(isActionEnabled() ? m_enabledColor : m_disabledColor);
-    p.drawText(rect(), Qt::AlignCenter, m_label);
-}
-
 // ---- the preview ----------------------------------------------------------------------
 
 namespace {
@@ -279,16 +135,6 @@ void dismissCursorSettingDialog()
                         QStringLiteral("EditorCursorSettingDialog.close"));
 }
 
-// The option controls carry no meta-object of their own: find them by their C++ type.
-template <typename W> QList<W *> cursorWidgetsIn(const QWidget *root)
-{
-    QList<W *> out;
-    if (!root) return out;
-    for (QWidget *child : root->findChildren<QWidget *>())
-        if (auto *typed = dynamic_cast<W *>(child)) out << typed;
-    return out;
-}
-
 template <typename E> QStringList cursorLabels(const QList<E> &values)
 {
     QStringList out;
@@ -313,14 +159,9 @@ QWidget *EditorCursorSettingPanel::createPreview(std::shared_ptr<EditorConfigLog
 
 DialogHandle EditorCursorSettingDialog::show() const
 {
-    return DialogLayer::show({.builder =
-                                  [](const DialogHandle &) -> QWidget * {
-                                      return new EditorCursorSettingPanel(Get::find<EditorConfigLogic>());
-                                  },
-                              .maskColor = QColor(0, 0, 0, 64),
-                              .tag = QString::fromLatin1(kTag),
-                              .clickMaskDismiss = true,
-                              .backDismiss = true});
+    return option_controls::showSettingsDialog(QString::fromLatin1(kTag), [] {
+        return new EditorCursorSettingPanel(Get::find<EditorConfigLogic>());
+    });
 }
 
 EditorCursorSettingPanel::EditorCursorSettingPanel(std::shared_ptr<EditorConfigLogic> config, QWidget *parent)
@@ -337,28 +178,12 @@ EditorCursorSettingPanel::EditorCursorSettingPanel(std::shared_ptr<EditorConfigL
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(shadow, shadow + 14, shadow, shadow + 12);
     column->setSpacing(8);
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(20, 0, 14, 0);
-    auto *title = new QLabel(QStringLiteral("光标设置"), this);
-    title->setFont(ThemeUtil::uiFont(16, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    title->setPalette(titlePalette);
-    header->addWidget(title);
-    header->addStretch();
-    auto *close = new DialogCloseButton(28, [] { dismissCursorSettingDialog(); });
-    close->setAccessibleName(QStringLiteral("关闭光标设置"));
-    header->addWidget(close);
-    column->addLayout(header);
+    QWidget *header = option_controls::dialogHeader(QStringLiteral("光标设置"), QFont::Bold, QStringLiteral("关闭光标设置"),
+                                                    [] { dismissCursorSettingDialog(); }, this);
+    header->layout()->setContentsMargins(20, 0, 14, 0);
+    column->addWidget(header);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    // The card shows through: neither the viewport nor the rebuilt content paints.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                           "{ background: transparent; }"));
+    m_scroll = option_controls::transparentScrollArea(this);
     column->addWidget(m_scroll, 1);
     rebuild();
 
@@ -369,7 +194,7 @@ void EditorCursorSettingPanel::rebuild()
 {
     // Keep keyboard focus on the same option across the rebuild.
     int focusedIndex = -1;
-    const auto before = cursorWidgetsIn<FocusableActionWidget>(m_content);
+    const auto before = option_controls::widgetsIn<FocusableActionWidget>(m_content);
     for (int i = 0; i < before.size(); ++i)
         if (before[i]->hasFocus()) focusedIndex = i;
     auto *content = new QWidget();
@@ -449,7 +274,7 @@ void EditorCursorSettingPanel::rebuild()
     m_scroll->setWidget(content);
     if (old) old->deleteLater();
     if (focusedIndex >= 0) {
-        const auto options = cursorWidgetsIn<FocusableActionWidget>(content);
+        const auto options = option_controls::widgetsIn<FocusableActionWidget>(content);
         if (focusedIndex < options.size() && options[focusedIndex]->focusPolicy() != Qt::NoFocus)
             options[focusedIndex]->setFocus(Qt::OtherFocusReason);
         else setFocus(Qt::OtherFocusReason);
@@ -504,19 +329,19 @@ QList<FocusableSegmentOption *> EditorCursorSettingPanel::segments(const QString
 {
     QList<FocusableSegmentOption *> out;
     if (!m_content) return out;
-    if (auto *rowWidget = m_content->findChild<QWidget *>(row)) out = cursorWidgetsIn<FocusableSegmentOption>(rowWidget);
+    if (auto *rowWidget = m_content->findChild<QWidget *>(row)) out = option_controls::widgetsIn<FocusableSegmentOption>(rowWidget);
     return out;
 }
 
 FocusableFooterAction *EditorCursorSettingPanel::resetAction() const
 {
-    const auto actions = cursorWidgetsIn<FocusableFooterAction>(m_content);
+    const auto actions = option_controls::widgetsIn<FocusableFooterAction>(m_content);
     return actions.isEmpty() ? nullptr : actions.first();
 }
 
 QWidget *EditorCursorSettingPanel::preview() const
 {
-    const auto frames = cursorWidgetsIn<CursorPreviewFrame>(m_content);
+    const auto frames = option_controls::widgetsIn<CursorPreviewFrame>(m_content);
     return frames.isEmpty() ? nullptr : frames.first();
 }
 

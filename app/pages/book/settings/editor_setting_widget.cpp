@@ -7,8 +7,10 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
 #include "pages/book/settings/editor_cursor_setting_dialog.h"
+#include "pages/book/settings/editor_highlight_dialog.h"
 #include "pages/book/settings/editor_setting_logic.h"
 #include "pages/book/settings/font_manage_dialog.h"
+#include "pages/book/settings/grid_line_setting_widget.h"
 #include "pages/book/settings/settings_row_controls.h"
 #include "pages/book/settings/settings_selector_controls.h"
 #include "utils/theme_util.h"
@@ -418,7 +420,8 @@ void EditorSettingWidget::buildMore(Rows &rows)
     dropdownRow(rows, QStringLiteral("章节内容定位"), EditorConfigLogic::enterChapterLocationList(),
                 config->enterChapterLocationIndex(), 120, [config](int i) { config->setEnterChapterLocationIndex(i); });
     rows.divider();
-    arrowRow(rows, QStringLiteral("码字特效"), QString(), unavailable);
+    dropdownRow(rows, QStringLiteral("码字特效"), EditorConfigLogic::typingEffectNameList(), config->typingEffectIndex(), 120,
+                [config](int i) { config->setTypingEffectIndex(i); });
     switchRow(rows, QStringLiteral("屏幕常亮"), config->isScreenAlwaysOn(), [config](bool v) { config->setIsScreenAlwaysOn(v); });
     switchRow(rows, QStringLiteral("摸鱼提醒"), config->isEnableFishingReminder(), [config](bool v) {
         config->setIsEnableFishingReminder(v);
@@ -461,9 +464,12 @@ void EditorSettingWidget::buildMore(Rows &rows)
                          });
     }
     rows.divider();
-    arrowRow(rows, QStringLiteral("正文高亮"), QString(), unavailable);
+    arrowRow(rows, QStringLiteral("正文高亮"), config->editorHighlightSummary(), [] { EditorHighlightDialog().show(); });
     rows.divider();
-    arrowRow(rows, QStringLiteral("网格线"), QString(), unavailable);
+    // The grid-line block rebuilds itself from the configuration.
+    rows.row<GridLineSettingWidget>(
+        QStringLiteral("block:gridLines"), [&](QWidget *parent) { return new GridLineSettingWidget(config, parent); },
+        [](GridLineSettingWidget *) {});
 }
 
 // ---- operations -----------------------------------------------------------------------
