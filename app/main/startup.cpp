@@ -20,6 +20,7 @@
 #include "platform/hot_key_util.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
+#include "pages/settings/app_lock_dialogs.h"
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
@@ -197,6 +198,10 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             MainPage::setReminderParts(personalReminderParts());
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
+            // The app lock: asked by the main page at start, removed at logout and after a
+            // forgotten password was verified.
+            AppLockGate::install(std::make_shared<AppLockDialogGate>());
+            Account::instance().hooks().clearAppLock = [] { return AppLockUtil::clear(); };
             AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
             // The writing lock never outlives the window: kiosk mode is left before it goes.
             AppExitUtil::setStep(AppExitUtil::Step::ReleaseWritingLock, []() -> QCoro::Task<> {
