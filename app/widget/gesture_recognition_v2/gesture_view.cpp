@@ -60,6 +60,7 @@ GestureView::GestureView(Params params, QWidget *parent)
     const int side = int(std::ceil(m_params.padSize));
     setFixedSize(side, side);
     setCursor(Qt::CrossCursor);
+    setMouseTracking(true); // moves count only between a press and its release
 }
 
 QPointF GestureView::trailingEnd() const
