@@ -164,10 +164,13 @@ TEST_F(SettingsDialogTest, TheLockMenuOffersWhatFitsTheStoredLock)
         advance(400);
         settle(5);
         const bool kept = QString::fromUtf8(answer) == QStringLiteral("取消");
+        pumpUntil([&] { return kept || AppLockUtil::type() == AppLockType::none; }, 3000);
+        auto status = [&] {
+            return page<SettingsGeneralMePage>(0)->lockChip()->findChild<QLabel *>(QStringLiteral("appLockStatus"))->text();
+        };
+        if (!kept) pumpUntil([&] { return status() == QStringLiteral("未开启"); }, 3000); // rebuilt after the write
         EXPECT_EQ(AppLockUtil::type(), kept ? AppLockType::digit : AppLockType::none) << answer;
-        if (!kept)
-            EXPECT_EQ(page<SettingsGeneralMePage>(0)->lockChip()->findChild<QLabel *>(QStringLiteral("appLockStatus"))->text(),
-                      QStringLiteral("未开启"));
+        EXPECT_EQ(status(), kept ? QStringLiteral("6位数字密码") : QStringLiteral("未开启")) << answer;
         drive(DialogLayer::dismissAll(false));
     }
 
@@ -193,7 +196,7 @@ TEST_F(SettingsDialogTest, TheCreateEntryAndAutoSyncRowsWriteTheirStoresAtOnce)
     EXPECT_TRUE(BookshelfSettingUtil::showCreateBookEntry()) << "on when never stored";
     EXPECT_TRUE(general->createEntryChip()->property("ticked").toBool());
     clickChip(general->createEntryChip());
-    deliver();
+    pumpUntil([&] { return createEntryEvents == 1 && !general->createEntryChip()->property("ticked").toBool(); });
     EXPECT_FALSE(BookshelfSettingUtil::showCreateBookEntry()) << "the first click turns it off";
     EXPECT_EQ(createEntryEvents, 1);
     EXPECT_FALSE(general->createEntryChip()->property("ticked").toBool()) << "the row is built again";
@@ -206,7 +209,7 @@ TEST_F(SettingsDialogTest, TheCreateEntryAndAutoSyncRowsWriteTheirStoresAtOnce)
     EXPECT_EQ(menu->params().selectedIndex, 3);
     menu->select(0);
     advance(400);
-    settle(5);
+    pumpUntil([&] { return general->autoSyncSelector()->accessibleName() == QStringLiteral("不自动同步"); });
     EXPECT_EQ(HiveUtil().getInt(QStringLiteral("autoSyncDuration")), 0);
     EXPECT_FALSE(SyncUtil::instance().isAutoSyncTimerActive()) << "the periodic sync stops";
     EXPECT_EQ(general->autoSyncSelector()->accessibleName(), QStringLiteral("不自动同步"));

@@ -180,7 +180,7 @@ void SettingsDialogView::select(int index)
 SettingsTabPage::SettingsTabPage(const QString &heading, QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(30, 0, 30, 20);
+    column->setContentsMargins(24, 0, 20, 20);
     column->setSpacing(10);
     column->addWidget(settings_ui::heading(heading));
     m_scroll = new QScrollArea;
@@ -200,13 +200,13 @@ void SettingsTabPage::rebuild()
     }
     m_rows = new QWidget;
     m_rows->setObjectName(QStringLiteral("settingsRows"));
-    m_rows->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildRows(column);
     column->addStretch(1);
     m_scroll->setWidget(m_rows);
+    m_rows->setAutoFillBackground(false); // after setWidget, which turns it on: the card shows through
 }
 
 void SettingsTabPage::runThenRebuild(QCoro::Task<> &&task, const QString &where)

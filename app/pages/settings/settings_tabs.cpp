@@ -9,6 +9,7 @@
 #include "utils/theme_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/dropdown_dialog.h"
+#include "widget/plain_text_label.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/upgrade/upgrade_util.h"
 
@@ -283,10 +284,12 @@ void SettingsTabBakPage::buildRows(QVBoxLayout *column)
                              .buttonText = QStringLiteral("立即备份"),
                              .onTap = [this] { runThenRebuild(SettingsLogic::backupNow(), QStringLiteral("Settings.backupNow")); }}));
 
-    auto *path = SettingsListItemWidget::themedLabel(m_bakPath.value_or(QString()), 12, &ThemeUtil::subtitleColor);
+    // One line: a long folder keeps its start and its name, the whole path in the tooltip.
+    const QString fullPath = m_bakPath.value_or(QString());
+    auto *path = SettingsListItemWidget::themedLabel(QString(), 12, &ThemeUtil::subtitleColor);
     path->setObjectName(QStringLiteral("bakPath"));
-    path->setFixedWidth(250);
-    path->setWordWrap(true);
+    path->setText(path->fontMetrics().elidedText(fullPath, Qt::ElideMiddle, 200));
+    path->setToolTip(PlainTextLabel::toolTip(fullPath));
     auto *modify = new settings_ui::SmallButton(QStringLiteral("修改"), [this] {
         QPointer<SettingsTabBakPage> guard(this);
         auto choosing = [](QPointer<SettingsTabBakPage> page) -> QCoro::Task<> {
