@@ -22,8 +22,14 @@ SettingsListItemWidget::SettingsListItemWidget(Params params, QWidget *parent) :
 
     if (params.content) {
         m_content = params.content;
-        row->addWidget(m_content, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        row->addStretch(1);
+        // A content that wants the room takes all of the middle; others keep their size
+        // at its left.
+        if (m_content->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) {
+            row->addWidget(m_content, 1, Qt::AlignVCenter);
+        } else {
+            row->addWidget(m_content, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            row->addStretch(1);
+        }
     } else if (!params.subtitle.isEmpty()) {
         m_subtitle = params.subtitle;
         m_subtitleLabel = themedLabel(m_subtitle, 12, &ThemeUtil::subtitleColor);
