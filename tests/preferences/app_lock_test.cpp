@@ -5,11 +5,13 @@
 #include "preferences_fixture.h"
 
 #include "data/app_lock/app_lock_util.h"
+#include "pages/account/sms_verify_dialog.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "utils/hive_util.h"
 #include "widget/gesture_recognition_v2/gesture_view.h"
 
 #include <QCryptographicHash>
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace preferences;
@@ -324,4 +326,36 @@ TEST_F(AppLockTest, LockDialogScreens)
         }
     }
     setDark(false);
+}
+
+TEST_F(AppLockTest, AForgottenPasswordIsRemovedThroughTheBoundMobileNumberOnly)
+{
+    testenv::await(AppLockUtil::setDigitPassword(kDigits));
+    auto clickForgot = [&] {
+        DigitPasswordDialog{{.verifyMode = true}}.show();
+        advance(300);
+        QLabel *forgot = digitPanel()->findChild<QLabel *>(QStringLiteral("appLockForgot"));
+        ASSERT_NE(forgot, nullptr);
+        QTest::mouseClick(forgot, Qt::LeftButton);
+        advance(300);
+    };
+    // Without a bound number the other ways of proving it are asked for; while they are
+    // not available the link says so.
+    clickForgot();
+    EXPECT_TRUE(toastShown(QStringLiteral("该功能暂不可用")));
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(SmsVerifyDialog::kTag)));
+    drive(DialogLayer::dismissAll(false));
+    int otherWays = 0;
+    AppLockRemoval::setVerifyWithoutMobile([&] { ++otherWays; });
+    clickForgot();
+    EXPECT_EQ(otherWays, 1);
+    drive(DialogLayer::dismissAll(false));
+
+    addUser(7, QStringLiteral("青山"));
+    login(7);
+    clickForgot();
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(SmsVerifyDialog::kTag)));
+    EXPECT_NE(digitPanel(), nullptr) << "the lock stays where it is";
+    EXPECT_EQ(AppLockUtil::type(), AppLockType::digit);
+    EXPECT_EQ(otherWays, 1) << "a bound number goes by SMS";
 }

@@ -14,6 +14,7 @@
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
+#include "widget/accessible_info.h"
 #include "widget/settings_list_item_widget.h"
 
 #include <QDir>
@@ -98,6 +99,15 @@ TEST_F(SettingsDialogTest, TheFrameHoldsFourTabsAndOnlyItsButtonClosesIt)
     for (int i = 0; i < 4; ++i) labels << view->tabItem(i)->accessibleName();
     EXPECT_EQ(labels, (QStringList{"通用设置", "数据备份", "设置热键", "关于我们"}));
     EXPECT_NE(page<SettingsTabHotKeyPage>(2), nullptr) << "every page is made at opening";
+
+    // The daily backup is always on: a ticked check box that cannot be changed.
+    settings_ui::Chip *automatic = nullptr;
+    for (settings_ui::Chip *chip : childrenOfType<settings_ui::Chip>(view->page(1)))
+        if (chip->accessibleName() == QStringLiteral("每日自动备份")) automatic = chip;
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_FALSE(automatic->isEnabled());
+    EXPECT_EQ(AccessibleInfo::role(automatic), QAccessible::CheckBox);
+    EXPECT_TRUE(AccessibleInfo::isChecked(automatic));
 
     clickChip(view->tabItem(2));
     EXPECT_EQ(view->selectedIndex(), 2);

@@ -1,6 +1,7 @@
 #include "pages/settings/app_lock_dialogs.h"
 
 #include "core/async.h"
+#include "core/singletons.h"
 #include "data/account/account.h"
 #include "pages/account/sms_verify_dialog.h"
 #include "utils/app_exit_util.h"
@@ -48,14 +49,22 @@ QCoro::Task<> appLockStorePassword(QList<int> sequence, bool digit, std::functio
     done(!failure);
 }
 
+std::function<void()> &appLockVerifyWithoutMobileSlot()
+{
+    static std::function<void()> verify;
+    static const bool registered = core::registerSingletonReset([] { appLockVerifyWithoutMobileSlot() = nullptr; });
+    Q_UNUSED(registered);
+    return verify;
+}
+
 // "忘记密码?": the account proves who it is, and the lock goes.
 void appLockForgotPassword()
 {
     const std::optional<UserEntity> &user = Account::instance().user();
     if (!user || user->mobile.value_or(QString()).isEmpty()) {
-        // Without a bound mobile number only a third-party login could prove it; that
-        // way is not available in this build.
-        appLockToast(QStringLiteral("该功能暂不可用"));
+        const auto &verify = AppLockRemoval::verifyWithoutMobile();
+        if (verify) verify();
+        else appLockToast(QStringLiteral("该功能暂不可用"));
         return;
     }
     SmsVerifyDialog{.purpose = SmsVerifyLogic::removeAppLock}.show();
@@ -157,6 +166,16 @@ private:
 };
 
 } // namespace
+
+void AppLockRemoval::setVerifyWithoutMobile(std::function<void()> verify)
+{
+    appLockVerifyWithoutMobileSlot() = std::move(verify);
+}
+
+const std::function<void()> &AppLockRemoval::verifyWithoutMobile()
+{
+    return appLockVerifyWithoutMobileSlot();
+}
 
 // ---- showing -----------------------------------------------------------------------------
 

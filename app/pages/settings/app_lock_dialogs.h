@@ -42,6 +42,15 @@ public:
     DialogHandle show() const;
 };
 
+// How the author proves who they are when the account has no bound mobile number (a
+// bound QQ or WeChat login, or customer support), before a forgotten lock is removed.
+// Its owner plugs it in; without it the link says the way is not available.
+class AppLockRemoval {
+public:
+    static void setVerifyWithoutMobile(std::function<void()> verify);
+    static const std::function<void()> &verifyWithoutMobile();
+};
+
 // The lock the main page asks for at start: the stored type, and the verify dialog.
 class AppLockDialogGate final : public AppLockGate {
 public:

@@ -1,6 +1,7 @@
 #include "pages/settings/settings_widgets.h"
 
 #include "utils/theme_util.h"
+#include "widget/accessible_info.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/svg_asset_widget.h"
 
@@ -143,6 +144,9 @@ Chip *checkChip(bool ticked, const QString &text, std::function<void()> onClick)
     auto *chip = new Chip(std::move(onClick));
     chip->setAccessibleName(text);
     chip->setProperty("ticked", ticked);
+    AccessibleInfo::setRole(chip, QAccessible::CheckBox);
+    AccessibleInfo::setLabel(chip, text);
+    AccessibleInfo::setChecked(chip, ticked);
     chip->row()->addWidget(checkIcon(ticked));
     chip->row()->addWidget(SettingsListItemWidget::themedLabel(text, 14, &ThemeUtil::titleColor));
     return chip;
