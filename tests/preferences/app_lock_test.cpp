@@ -177,7 +177,7 @@ TEST_F(AppLockTest, TheDigitDialogChecksTheSixthDigitAndQuitsAfterFiveWrongAnswe
     }
     EXPECT_EQ(toasts.count(QStringLiteral("验证失败")), 4);
     typeDigits(QStringLiteral("654321"));
-    pumpUntil([&] { return exits == 1; });
+    pumpUntil([&] { return AppExitUtil::isDestroying(); }); // the exit sequence ran to its end
     EXPECT_EQ(exits, 1) << "the fifth wrong answer quits the application";
     EXPECT_TRUE(AppExitUtil::isDestroying());
     EXPECT_NE(digitPanel(), nullptr) << "the dialog stays while the application quits";
