@@ -32,16 +32,8 @@ const QColor kDataSyncMask = QColor(0, 0, 0, 64); // black at 25 %
 // A label in one colour of the theme, re-coloured when the appearance changes.
 QLabel *dataSyncLabel(const QString &text, const QFont &font, QColor (*color)(), QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = SettingsListItemWidget::themedLabel(text, 14, color, QFont::Normal, parent);
     label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    auto apply = [label, color] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color());
-        label->setPalette(palette);
-    };
-    apply();
-    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, label, apply);
     return label;
 }
 
