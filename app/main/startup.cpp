@@ -22,6 +22,7 @@
 #include "platform/hot_key_util.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
+#include "pages/settings/app_lock_dialogs.h"
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
@@ -204,6 +205,10 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             Account::instance().hooks().clearCorrectionForAccountChange = [] {
                 return CorrectionSession::instance().clearForAccountChange();
             };
+            // The app lock: asked by the main page at start, removed at logout and after a
+            // forgotten password was verified.
+            AppLockGate::install(std::make_shared<AppLockDialogGate>());
+            Account::instance().hooks().clearAppLock = [] { return AppLockUtil::clear(); };
             AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
             // The writing lock never outlives the window: kiosk mode is left before it goes.
             AppExitUtil::setStep(AppExitUtil::Step::ReleaseWritingLock, []() -> QCoro::Task<> {

@@ -43,6 +43,16 @@ public:
         co_return chosen;
     }
 
+    QCoro::Task<std::optional<QString>> chooseFolder(QString initialDirectory) override
+    {
+        QPointer<QFileDialog> dialog = makeDialog({}, initialDirectory);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        std::optional<QString> chosen = co_await run(dialog);
+        co_return chosen;
+    }
+
 private:
     static QFileDialog *makeDialog(const QList<FileTypeGroup> &groups, const QString &initialDirectory)
     {
@@ -78,6 +88,12 @@ private:
 };
 
 } // namespace
+
+QCoro::Task<std::optional<QString>> FileDialogService::chooseFolder(QString initialDirectory)
+{
+    Q_UNUSED(initialDirectory);
+    co_return std::nullopt;
+}
 
 FileDialogService &FileDialogService::instance()
 {

@@ -28,6 +28,9 @@ public:
                                                                 QString initialDirectory = {}) = 0;
     // The file the user chose to open, or nothing when cancelled.
     virtual QCoro::Task<std::optional<QString>> openFile(QList<FileTypeGroup> groups, QString initialDirectory = {}) = 0;
+    // The existing folder the user chose, or nothing when cancelled. A service that
+    // offers no folder choice answers nothing, as a cancel.
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QString initialDirectory = {});
 
     // The process's service: the system dialogs unless one was set.
     static FileDialogService &instance();

@@ -4,6 +4,8 @@
 
 #include "main_page_fixture.h"
 
+#include "pages/settings/settings_dialog.h"
+
 #include "pages/bookshelf/bookshelf_container_page.h"
 #include "pages/bookshelf/bookshelf_page.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
@@ -122,12 +124,14 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(activeScopes(), QList<int>{0});
 
-    // The bottom row: the home page in the browser, the help centre, and settings that
-    // are not built yet say so.
+    // The bottom row: the home page in the browser, the settings dialog, the help centre.
     click(page->leftBar()->bottomAction(MainLeftBar::BottomAction::homePage));
     EXPECT_EQ(opened.value(1), MainPageLogic::homePageUrl());
     click(page->leftBar()->bottomAction(MainLeftBar::BottomAction::settings));
-    EXPECT_EQ(neighbours->toasts.value(0), QStringLiteral("设置暂不可用"));
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(SettingsDialog::kTag)));
+    EXPECT_TRUE(neighbours->toasts.isEmpty());
+    DialogLayer::find(QString::fromLatin1(SettingsDialog::kTag)).close();
+    EXPECT_TRUE(untilAdvancing([] { return !DialogLayer::isShowing(QString::fromLatin1(SettingsDialog::kTag)); }));
     click(page->leftBar()->bottomAction(MainLeftBar::BottomAction::help));
     EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("faq_center_dialog")));
     EXPECT_EQ(activeScopes(), QList<int>{0});

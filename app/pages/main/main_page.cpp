@@ -8,6 +8,7 @@
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
+#include "pages/settings/settings_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/notice/notice_dialogs.h"
@@ -99,8 +100,7 @@ MainPage::MainPage(std::shared_ptr<MainPageNeighbours> neighbours, QWidget *pare
             m_logic->noticesOpened();
             break;
         case MainLeftBar::BottomAction::settings:
-            // The settings dialog is not built yet.
-            m_logic->neighbours().showToast(QStringLiteral("设置暂不可用"));
+            SettingsDialog::show();
             break;
         }
     };

@@ -9,6 +9,7 @@
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/plain_text_label.h"
+#include "widget/settings_list_item_widget.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/sync/data_sync_logic.h"
 #include "widget/sync/sync_handle_widget.h"
@@ -31,16 +32,8 @@ const QColor kDataSyncMask = QColor(0, 0, 0, 64); // black at 25 %
 // A label in one colour of the theme, re-coloured when the appearance changes.
 QLabel *dataSyncLabel(const QString &text, const QFont &font, QColor (*color)(), QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = SettingsListItemWidget::themedLabel(text, 14, color, QFont::Normal, parent);
     label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    auto apply = [label, color] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color());
-        label->setPalette(palette);
-    };
-    apply();
-    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, label, apply);
     return label;
 }
 
@@ -108,25 +101,20 @@ public:
 
 // A settings row: the title in an 80-pixel column, the value on one line (cut with an
 // ellipsis), and an action only while it has a callback.
-class DataSyncSettingsRow final : public QWidget {
+class DataSyncSettingsRow final : public SettingsListItemWidget {
 public:
-    DataSyncSettingsRow(const QString &title, int height, QWidget *parent = nullptr) : QWidget(parent)
+    DataSyncSettingsRow(const QString &title, int height, QWidget *parent = nullptr)
+        : SettingsListItemWidget({.title = title,
+                                  .content = makeValueBox(),
+                                  .height = height,
+                                  .titleWidth = DataSyncDialogView::kLabelWidth},
+                                 parent)
     {
         setObjectName(QStringLiteral("settingsRow"));
-        setFixedHeight(height);
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(kDataSyncSidePadding, 0, kDataSyncSidePadding, 0);
-        layout->setSpacing(8);
-        m_title = dataSyncLabel(title, ThemeUtil::uiFont(14), &ThemeUtil::subtitleColor);
-        m_title->setFixedWidth(DataSyncDialogView::kLabelWidth);
-        m_value = dataSyncLabel(QString(), ThemeUtil::uiFont(14, QFont::Medium), &ThemeUtil::titleColor);
-        m_value->setMinimumWidth(0);
-        m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        layout->addWidget(m_title);
-        layout->addWidget(m_value, 1);
+        this->layout()->setContentsMargins(kDataSyncSidePadding, 0, kDataSyncSidePadding, 0);
+        m_value = content()->findChild<QLabel *>(QStringLiteral("settingsRowValue"));
     }
 
-    QString title() const { return m_title->text(); }
     QString value() const { return m_fullValue; }
     void setValue(const QString &value)
     {
@@ -142,8 +130,8 @@ public:
             return;
         }
         if (!m_action) {
-            m_action = new DataSyncRowAction(label, this);
-            static_cast<QHBoxLayout *>(layout())->addWidget(m_action);
+            m_action = new DataSyncRowAction(label, content());
+            static_cast<QHBoxLayout *>(content()->layout())->addWidget(m_action);
             connect(m_action, &QAbstractButton::clicked, this, [this] {
                 if (m_onAction) m_onAction();
             });
@@ -160,6 +148,22 @@ protected:
     }
 
 private:
+    // The value takes the room the title leaves; the action follows it.
+    static QWidget *makeValueBox()
+    {
+        auto *box = new QWidget;
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        QLabel *value = dataSyncLabel(QString(), ThemeUtil::uiFont(14, QFont::Medium), &ThemeUtil::titleColor);
+        value->setObjectName(QStringLiteral("settingsRowValue"));
+        value->setMinimumWidth(0);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(value, 1);
+        return box;
+    }
+
     void elide()
     {
         const int width = qMax(0, m_value->width());
@@ -168,8 +172,7 @@ private:
         m_value->setToolTip(m_value->text() == m_fullValue ? QString() : PlainTextLabel::toolTip(m_fullValue));
     }
 
-    QLabel *m_title;
-    QLabel *m_value;
+    QLabel *m_value = nullptr;
     QString m_fullValue;
     DataSyncRowAction *m_action = nullptr;
     std::function<void()> m_onAction;

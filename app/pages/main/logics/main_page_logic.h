@@ -9,6 +9,7 @@
 // notifies `onChanged` after every change of what the page shows.
 
 #include "core/async.h"
+#include "data/app_lock/app_lock_util.h"
 #include "event/event_bus.h"
 
 #include <QCoro/QCoroTask>
@@ -20,9 +21,6 @@
 
 class QObject;
 class ResponseEntity;
-
-// The lock the author may put on the application.
-enum class AppLockType { none, digit, gesture };
 
 // The application's lock (digit or gesture password), registered by its owner at
 // start-up. Without one there is no lock to ask for.

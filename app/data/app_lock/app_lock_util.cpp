@@ -1,0 +1,196 @@
+#include "data/app_lock/app_lock_util.h"
+
+#include "core/async.h"
+#include "utils/hive_util.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+
+QString appLockKey(const char *key)
+{
+    return QString::fromLatin1(key);
+}
+
+QByteArray appLockDigest(const QByteArray &salt, const QList<int> &sequence)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(salt);
+    hash.addData(AppLockUtil::canonicalText(sequence).toUtf8());
+    return hash.result();
+}
+
+// Equal lengths are compared byte by byte without an early exit, so the time taken
+// tells nothing about how much of a guess was right.
+bool appLockSameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// The stored record of `key`, or empty. A plain integer list of an earlier release is
+// hashed into a record and written back under the same key before it is used.
+QString appLockStoredRecord(const char *key)
+{
+    if (!HiveUtil::isOpen()) return {};
+    const QString name = appLockKey(key);
+    const std::optional<HiveValue> stored = HiveUtil().value(name);
+    if (!stored) return {};
+    if (stored->type() == HiveValue::Type::String) {
+        const QString record = std::get<QString>(stored->storage());
+        return AppLockUtil::isValidRecord(record) ? record : QString();
+    }
+    if (stored->type() != HiveValue::Type::IntList) return {};
+    const QList<qint64> &plain = std::get<QList<qint64>>(stored->storage());
+    if (plain.isEmpty()) return {};
+    QList<int> sequence;
+    for (qint64 value : plain) {
+        if (value < 0 || value > 9) return {}; // no digit and no pad point: not a password
+        sequence << int(value);
+    }
+    const QString record = AppLockUtil::makeRecord(sequence);
+    // The store's mirror holds the record at once; the write completes in the background.
+    core::spawnDetached(HiveUtil().setString(name, record), QStringLiteral("AppLockUtil.upgradeRecord"));
+    return record;
+}
+
+QCoro::Task<> appLockStoreAll(QList<QPair<QString, QString>> writes)
+{
+    const HiveUtil hive;
+    for (const auto &write : writes) {
+        QCoro::Task<> storing = hive.setString(write.first, write.second);
+        co_await std::move(storing);
+    }
+}
+
+} // namespace
+
+AppLockType AppLockUtil::type()
+{
+    const QString chosen = HiveUtil::isOpen() ? HiveUtil().preferenceString(appLockKey(kTypeKey)) : QString();
+    const bool gesture = hasGesturePassword();
+    const bool digit = hasDigitPassword();
+    if (chosen == QLatin1String("gesture") && gesture) return AppLockType::gesture;
+    if (chosen == QLatin1String("digit") && digit) return AppLockType::digit;
+    if (gesture) return AppLockType::gesture;
+    if (digit) return AppLockType::digit;
+    return AppLockType::none;
+}
+
+QString AppLockUtil::statusText()
+{
+    return statusText(type());
+}
+
+QString AppLockUtil::statusText(AppLockType type)
+{
+    switch (type) {
+    case AppLockType::gesture: return QStringLiteral("手势密码");
+    case AppLockType::digit: return QStringLiteral("6位数字密码");
+    case AppLockType::none: break;
+    }
+    return QStringLiteral("未开启");
+}
+
+bool AppLockUtil::hasDigitPassword()
+{
+    return !digitPassword().isEmpty();
+}
+
+bool AppLockUtil::hasGesturePassword()
+{
+    return !gesturePassword().isEmpty();
+}
+
+QString AppLockUtil::digitPassword()
+{
+    return appLockStoredRecord(kDigitKey);
+}
+
+QString AppLockUtil::gesturePassword()
+{
+    return appLockStoredRecord(kGestureKey);
+}
+
+QCoro::Task<> AppLockUtil::setDigitPassword(QList<int> sequence)
+{
+    QCoro::Task<> storing = appLockStoreAll({{appLockKey(kDigitKey), makeRecord(sequence)},
+                                             {appLockKey(kGestureKey), QString()},
+                                             {appLockKey(kTypeKey), QStringLiteral("digit")}});
+    co_await std::move(storing);
+}
+
+QCoro::Task<> AppLockUtil::setGesturePassword(QList<int> sequence)
+{
+    QCoro::Task<> storing = appLockStoreAll({{appLockKey(kGestureKey), makeRecord(sequence)},
+                                             {appLockKey(kDigitKey), QString()},
+                                             {appLockKey(kTypeKey), QStringLiteral("gesture")}});
+    co_await std::move(storing);
+}
+
+QCoro::Task<> AppLockUtil::clear()
+{
+    QCoro::Task<> storing = appLockStoreAll({{appLockKey(kGestureKey), QString()},
+                                             {appLockKey(kDigitKey), QString()},
+                                             {appLockKey(kTypeKey), QStringLiteral("none")}});
+    co_await std::move(storing);
+}
+
+bool AppLockUtil::verifyDigitPassword(const QList<int> &sequence)
+{
+    const QString record = digitPassword();
+    return !record.isEmpty() && recordMatches(record, sequence);
+}
+
+bool AppLockUtil::verifyGesturePassword(const QList<int> &sequence)
+{
+    const QString record = gesturePassword();
+    return !record.isEmpty() && recordMatches(record, sequence);
+}
+
+bool AppLockUtil::isSamePassword(const QList<int> &a, const QList<int> &b)
+{
+    return a == b;
+}
+
+QList<int> AppLockUtil::digitTextToList(const QString &text)
+{
+    QList<int> digits;
+    for (QChar c : text)
+        if (c.isDigit()) digits << c.digitValue();
+    return digits;
+}
+
+QString AppLockUtil::makeRecord(const QList<int> &sequence)
+{
+    quint32 words[kSaltBytes / sizeof(quint32)];
+    QRandomGenerator::system()->fillRange(words); // the system's secure source
+    const QByteArray salt(reinterpret_cast<const char *>(words), kSaltBytes);
+    return QString::fromLatin1(salt.toHex()) + QLatin1Char(':') + QString::fromLatin1(appLockDigest(salt, sequence).toHex());
+}
+
+bool AppLockUtil::isValidRecord(const QString &record)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{64}$"));
+    return form.match(record).hasMatch();
+}
+
+bool AppLockUtil::recordMatches(const QString &record, const QList<int> &sequence)
+{
+    if (!isValidRecord(record)) return false;
+    const QByteArray salt = QByteArray::fromHex(record.left(32).toLatin1());
+    const QByteArray expected = QByteArray::fromHex(record.mid(33).toLatin1());
+    return appLockSameBytes(appLockDigest(salt, sequence), expected);
+}
+
+QString AppLockUtil::canonicalText(const QList<int> &sequence)
+{
+    QStringList parts;
+    parts.reserve(sequence.size());
+    for (int value : sequence) parts << QString::number(value);
+    return parts.join(QLatin1Char(','));
+}
