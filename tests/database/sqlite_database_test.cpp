@@ -426,6 +426,29 @@ TEST(SqliteDatabase, LongTextsAreStoredAsSqliteStoresThemAndTheirSizeIsKnown)
     EXPECT_EQ(sizes, expected);
 }
 
+// A file opened with the write-ahead log keeps it; what was committed is in the file
+// alone once the last connection closed.
+TEST(SqliteDatabase, AWriteAheadLogFileHoldsItsCommitsAfterClosing)
+{
+    const QString path = tempPath(QStringLiteral("wal.db"));
+    core::SqliteOpenOptions options;
+    options.writeAheadLog = true;
+    auto db = run(SqliteDatabase::open(path, options));
+    EXPECT_EQ(run(db->query(QStringLiteral("PRAGMA journal_mode"))).front().value(0).toString(), QStringLiteral("wal"));
+    run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)")));
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QStringLiteral("已提交"))}));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+    run(db->close());
+    db.reset();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+
+    const QString copy = tempPath(QStringLiteral("wal-copy.db"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    auto copied = dbtest::openRaw(copy);
+    EXPECT_EQ(copied->query(QStringLiteral("SELECT v FROM t")).front().value(0).toString(), QStringLiteral("已提交"));
+    EXPECT_EQ(copied->query(QStringLiteral("PRAGMA journal_mode")).front().value(0).toString(), QStringLiteral("wal"));
+}
+
 // The statements of query() and forEachRow() are kept prepared by their text: the same
 // text runs again with other arguments, inside its own rows, after the schema changed,
 // and more texts than are kept all run.
