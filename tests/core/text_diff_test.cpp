@@ -247,4 +247,41 @@ TEST(TextDiffTest, CommonEndsAreRememberedOnlyForTheSameTwoTexts)
     }
 }
 
+// An editor that made the new text tells which range it replaced: the remembered answer
+// is the one a full comparison of the two texts gives, whatever the inserted text has in
+// common with its neighbours.
+TEST(TextDiffTest, AnEditTheEditorNamesIsRememberedWithTheFullAnswer)
+{
+    const auto direct = [](const QString &a, const QString &b) {
+        const qsizetype prefix = TextDiff::commonPrefix(a, b);
+        return std::pair{prefix, TextDiff::commonSuffix(a, b, prefix)};
+    };
+    const auto ends = [](const QString &a, const QString &b) {
+        const TextDiff::Ends e = TextDiff::commonEnds(a, b);
+        return std::pair{e.prefix, e.suffix};
+    };
+    QRandomGenerator rng(11);
+    const QString alphabet = QStringLiteral("甲乙丙");
+    for (int round = 0; round < 300; ++round) {
+        // Few letters: the inserted text often repeats what stands beside it.
+        QString a;
+        const int size = 4096 + rng.bounded(64);
+        for (int i = 0; i < size; ++i) a.append(alphabet.at(rng.bounded(round % 2 ? 1 : 3)));
+        const int from = rng.bounded(size + 1);
+        const int to = std::min(size, from + rng.bounded(4));
+        QString inserted;
+        for (int i = rng.bounded(4); i > 0; --i) inserted.append(alphabet.at(rng.bounded(3)));
+        if (from == to && inserted.isEmpty()) inserted = QStringLiteral("乙");
+        const QString b = QString(a).replace(from, to - from, inserted);
+        TextDiff::rememberEdit(a, b, from, to, from + inserted.size());
+        EXPECT_EQ(ends(a, b), direct(a, b)) << round;
+    }
+    // A range that does not describe the texts is not remembered.
+    const QString a(5000, QChar(u'甲'));
+    QString b = a;
+    b[10] = QChar(u'乙');
+    TextDiff::rememberEdit(a, b, 4000, 4000, 4001);
+    EXPECT_EQ(ends(a, b), direct(a, b));
+}
+
 } // namespace
