@@ -9,6 +9,7 @@
 
 #include "pages/book/editor/editor_change_notifier.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <memory>
@@ -76,4 +77,16 @@ private:
     BookMenuListWidget *m_chapterList = nullptr;
     BookMenuOutlineListWidget *m_outlineTab = nullptr;
     bool m_rebuilding = false;
+    // What the bar, its header and its tabs draw.
+    struct ChromeLook {
+        QColor surface;
+        QColor divider;
+        bool tabsPage = false;
+        int currentTab = -1;
+        QColor title;
+        QColor placeholder;
+        bool operator==(const ChromeLook &) const = default;
+    };
+    ChromeLook chromeLook() const;
+    ChromeLook m_paintedLook;
 };
