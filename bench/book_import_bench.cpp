@@ -6,18 +6,29 @@
 // process's, all threads, for the write) and the longest stall of this thread's event
 // loop (a 1 ms timer). Targets: parse and validate together under 3 s, the write under
 // 2 s, no stall of 16 ms or more.
+// The same archive (its chapters drawn from 500 characters, so that the file stays under
+// the import's 20 MiB) as a ".vrekbook" file picked in the bookshelf's "导入书籍": from the
+// click (the open dialog answers at once) until the book is on the shelf, through the
+// whole pipeline (the file read and decoded in a worker, told apart and parsed in
+// workers, the write); wall time, the process's CPU time and the longest stall of this
+// thread's event loop. Target: under 6 s.
 // A hostile archive holds as many tiny chapters as the size limits let through (about
 // 2,200,000 in 100 MiB of JSON, under 1 MiB compressed): it is refused for its count
 // before it is parsed; its time and the process's peak memory growth are reported.
 
 #include "book_io_bench_support.h"
 
+#include "data/book_io/book_ie_util.h"
 #include "data/book_io/book_import_writer.h"
+#include "platform/file_dialog_service.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/book_io/book_archive_import_parser.h"
 #include "utils/book_io/book_import_normalizer.h"
 #include "utils/format_error.h"
 #include "utils/hive_util.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +50,13 @@ QCoro::Task<int> prepareImportStores()
     co_return 0;
 }
 
-QString importBenchText(std::mt19937 &random, qint64 length)
+// The characters the texts are drawn from.
+constexpr int kImportBenchAlphabet = 3000;
+
+QString importBenchText(std::mt19937 &random, qint64 length, int alphabet = kImportBenchAlphabet)
 {
     QString text(length, Qt::Uninitialized);
-    for (QChar &c : text) c = QChar(char16_t(0x4E00 + random() % 3000));
+    for (QChar &c : text) c = QChar(char16_t(0x4E00 + random() % alphabet));
     for (qint64 at = 300; at < length; at += 300) text[at] = u'\n';
     return text;
 }
@@ -62,7 +76,7 @@ QString importBenchMindMap(int map)
         .arg(children);
 }
 
-BookArchiveData largeImportArchive(qint64 characters)
+BookArchiveData largeImportArchive(qint64 characters, int alphabet = kImportBenchAlphabet)
 {
     std::mt19937 random(11);
     BookArchiveData data;
@@ -85,7 +99,7 @@ BookArchiveData largeImportArchive(qint64 characters)
     for (int i = 0; i < kImportBenchChapters; ++i) {
         BookArchiveChapterData chapter;
         chapter.title = QStringLiteral("第%1章").arg(i + 1);
-        chapter.content = importBenchText(random, perChapter);
+        chapter.content = importBenchText(random, perChapter, alphabet);
         chapter.sort = i + 1;
         (i % 2 == 0 ? volume.chapters : data.chapters) << chapter;
     }
@@ -174,6 +188,68 @@ void BM_ImportOfTenMillionCharacters(benchmark::State &state)
     }
 }
 
+// The open dialog answered with one path at once.
+class ImportBenchFileDialogs final : public FileDialogService {
+public:
+    QString path;
+    QCoro::Task<std::optional<QString>> getSaveLocation(QString, QList<FileTypeGroup>, QString) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> openFile(QList<FileTypeGroup>, QString) override
+    {
+        std::optional<QString> picked = path;
+        co_return picked;
+    }
+};
+
+void BM_ArchiveFromTheClickToTheShelf(benchmark::State &state)
+{
+    bench::runTask(prepareImportStores());
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/长篇.vrekbook");
+    {
+        // The chapters' texts are drawn from fewer characters than above: the archive of
+        // 3,000 characters is 24.5 MiB, over the 20 MiB a picked file may have.
+        const QString text = QLatin1String(BookArchiveCodec::kMagicLine) + u'\n'
+                             + BookArchiveCodec::encode(largeImportArchive(state.range(0), 500));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) < 0) {
+            state.SkipWithError("cannot write the archive file");
+            return;
+        }
+        state.counters["file_mib"] = double(file.size()) / 1048576.0;
+    }
+    auto dialogs = std::make_shared<ImportBenchFileDialogs>();
+    dialogs->path = path;
+    FileDialogService::setInstance(dialogs);
+    for (auto _ : state) {
+        QStringList toasts;
+        BookImportFeedback feedback;
+        feedback.showToast = [&toasts](const QString &message) { toasts << message; };
+        bookiobench::WorkerRun click;
+        const qint64 cpu = bookiobench::processCpuNs();
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 uiStart = bench::threadCpuNs();
+        bench::UiStallProbe probe;
+        bench::runTask(BookIEUtil::showSelectImportBookFileDialog(feedback));
+        const core::SqlRows shelf = bench::runTask(
+            TBBase(WriterSession::capture()).rawQuery(QStringLiteral("SELECT id FROM book WHERE name='长篇' AND deletedAt=0")));
+        click.maxStallMs = probe.stop();
+        click.uiCpuMs = double(bench::threadCpuNs() - uiStart) / 1e6;
+        click.wallMs = double(wall.nsecsElapsed()) / 1e6;
+        click.cpuMs = double(bookiobench::processCpuNs() - cpu) / 1e6;
+        bookiobench::reportRun(state, "click_to_shelf", click);
+        if (toasts != QStringList{QStringLiteral("导入《长篇》成功")} || shelf.empty()) {
+            static std::string why;
+            why = ("the book was not imported: " + toasts.join(u'|')).toStdString();
+            state.SkipWithError(why.c_str());
+        }
+    }
+    FileDialogService::setInstance(nullptr);
+}
+
 void BM_ArchiveOfTheMostChaptersTheLimitsAllow(benchmark::State &state)
 {
     BookArchiveData shell;
@@ -217,4 +293,5 @@ void BM_ArchiveOfTheMostChaptersTheLimitsAllow(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ImportOfTenMillionCharacters)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveFromTheClickToTheShelf)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveOfTheMostChaptersTheLimitsAllow)->Arg(2'200'000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -10,8 +10,7 @@
 // Each repaired row is its own transaction (400 commits a pass), so the wall time
 // follows the disk's sync latency: set TMPDIR to a memory file system to leave it out.
 
-#include "bench_support.h"
-#include "sync_neighbours_double.h"
+#include "memo_sync_bench_world.h"
 
 #include "fake_service/fake_service.h"
 #include "fake_service/fake_sync_records.h"
@@ -43,83 +42,25 @@ constexpr int kMemoBenchOrphans = 200;
 
 using bench::runTask;
 
-// The fake service in a thread of its own, with the cloud's memo groups and notes.
-class MemoBenchServiceThread : public QThread {
-public:
-    void run() override
-    {
-        fake::Service service;
-        fake::SyncUsnCounter usn;
-        fake::SyncRecords records(service, usn);
-        for (int i = 0; i < kMemoBenchCloudRows; ++i) {
-            const std::string group = QStringLiteral("cloud-group-%1").arg(i).toStdString();
-            const std::string note = QStringLiteral("cloud-note-%1").arg(i).toStdString();
-            records.put(kMemoBenchUser, QStringLiteral("memoGroup"),
-                        {{"id", group}, {"name", "云端分组"}, {"sort", i}, {"dirty", 0}, {"expunged", 0},
-                         {"createdAt", 1}, {"updatedAt", 1}, {"deletedAt", 0}});
-            records.put(kMemoBenchUser, QStringLiteral("memoNote"),
-                        {{"id", note}, {"groupId", ""}, {"title", "云端条目"}, {"contentDelta", "[]"},
-                         {"plainText", "云端正文"}, {"pinnedAt", 0}, {"dirty", 0}, {"expunged", 0}, {"createdAt", 1},
-                         {"updatedAt", 1}, {"deletedAt", 0}});
-        }
-        m_records = &records;
-        m_baseUrl = service.baseUrl();
-        m_ready.release();
-        exec();
-        m_records = nullptr;
-    }
-    void waitReady() { m_ready.acquire(); }
-    QString baseUrl() const { return m_baseUrl; }
-    // The pull requests of a kind so far (read from the service's thread).
-    int pullCount(const QString &kind)
-    {
-        int count = 0;
-        QMetaObject::invokeMethod(
-            this->m_worker, [this, &kind, &count] { count = m_records->pullCount(kind); },
-            Qt::BlockingQueuedConnection);
-        return count;
-    }
-    QObject *m_worker = nullptr;
-
-private:
-    QSemaphore m_ready;
-    fake::SyncRecords *m_records = nullptr;
-    QString m_baseUrl;
-};
-
-struct MemoBenchWorld {
-    ~MemoBenchWorld()
-    {
-        if (!service) return;
-        service->quit();
-        service->wait();
-    }
-    std::unique_ptr<MemoBenchServiceThread> service;
-    std::unique_ptr<QObject> serviceObject;
-    std::shared_ptr<testenv::SyncNeighboursDouble> neighbours = std::make_shared<testenv::SyncNeighboursDouble>();
-};
-
-MemoBenchWorld &memoBenchWorld()
+// The cloud's rows, put into the fake service in its own thread.
+void memoBenchSeedCloud(fake::SyncRecords &records)
 {
-    static MemoBenchWorld world;
-    if (world.service) return world;
-    world.service = std::make_unique<MemoBenchServiceThread>();
-    world.service->start();
-    world.service->waitReady();
-    // An object living in the service's thread, to run work there.
-    world.serviceObject = std::make_unique<QObject>();
-    world.serviceObject->moveToThread(world.service.get());
-    world.service->m_worker = world.serviceObject.get();
-    runTask(HiveUtil::init());
-    runTask(HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), world.service->baseUrl()));
-    AccountSessionSource::install(world.neighbours->account);
-    SyncUtil::installNeighbours(world.neighbours);
-    SyncUtil::installRunSteps(SyncRunSteps::production());
-    SyncUtil::setToastPresenter([](const QString &) {});
-    world.neighbours->account->login(kMemoBenchUser, QStringLiteral("token-%1").arg(kMemoBenchUser));
-    eventBus.fire(AccountSessionChangedEvent(world.neighbours->account->sessionGeneration()));
-    QCoreApplication::processEvents();
-    return world;
+    for (int i = 0; i < kMemoBenchCloudRows; ++i) {
+        const std::string group = QStringLiteral("cloud-group-%1").arg(i).toStdString();
+        const std::string note = QStringLiteral("cloud-note-%1").arg(i).toStdString();
+        records.put(kMemoBenchUser, QStringLiteral("memoGroup"),
+                    {{"id", group}, {"name", "云端分组"}, {"sort", i}, {"dirty", 0}, {"expunged", 0},
+                     {"createdAt", 1}, {"updatedAt", 1}, {"deletedAt", 0}});
+        records.put(kMemoBenchUser, QStringLiteral("memoNote"),
+                    {{"id", note}, {"groupId", ""}, {"title", "云端条目"}, {"contentDelta", "[]"},
+                     {"plainText", "云端正文"}, {"pinnedAt", 0}, {"dirty", 0}, {"expunged", 0}, {"createdAt", 1},
+                     {"updatedAt", 1}, {"deletedAt", 0}});
+    }
+}
+
+bench::MemoSyncBenchWorld &memoBenchWorld()
+{
+    return bench::memoSyncBenchWorld(kMemoBenchUser, memoBenchSeedCloud);
 }
 
 // Fresh orphans: every other parent lives in the cloud (an even index), the rest nowhere.
@@ -144,7 +85,7 @@ void memoBenchSeedOrphans()
 
 void BM_OrphanMemoRepairs(benchmark::State &state)
 {
-    MemoBenchWorld &world = memoBenchWorld();
+    bench::MemoSyncBenchWorld &world = memoBenchWorld();
     int groupRequests = 0;
     int noteRequests = 0;
     for (auto _ : state) {

@@ -3,7 +3,10 @@
 #include "pages/book/book_editor_page.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
+#include "pages/bookshelf/search/book_global_search_dialog.h"
+#include "data/account/account.h"
 #include "pages/main/main_page.h"
+#include "pages/memo/memo_page.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 #include "pages/book/highlights/foreshadow_highlight_controller.h"
 #include "pages/book/book_editor_logic.h"
@@ -80,6 +83,38 @@ QCoro::Task<> rootOpenEditor(BookEntity book)
     QCoro::Task<QVariant> pushed = router->push(QString::fromLatin1(BookshelfEnvironment::kEditorRoute),
                                                 QVariant::fromValue(book));
     co_await std::move(pushed);
+}
+
+// The global book search from the bookshelf: the dialog, then the chosen hit in the
+// editor while the bookshelf is still the current page of the same account session.
+QCoro::Task<> rootOpenGlobalSearch()
+{
+    BookSearchSession session(Account::instance().sessionGeneration());
+    QCoro::Task<std::optional<BookSearchTarget>> showing = BookGlobalSearchDialog::show();
+    const std::optional<BookSearchTarget> target = co_await std::move(showing);
+    const auto onBookshelf = [] {
+        core::Router *router = RootApp::router();
+        return router && router->currentRoute() == QStringLiteral("/");
+    };
+    if (target && onBookshelf() && session.isCurrent()) {
+        BookSearchNavigation::Routes routes;
+        routes.currentRoute = [] {
+            core::Router *router = RootApp::router();
+            return router ? router->currentRoute() : QString();
+        };
+        routes.pushEditor = [](QVariant arguments) -> QCoro::Task<> {
+            QPointer<core::Router> router(RootApp::router());
+            if (!router) co_return;
+            QCoro::Task<QVariant> pushed = router->push(QString::fromLatin1(BookshelfEnvironment::kEditorRoute), arguments);
+            co_await std::move(pushed);
+        };
+        routes.editorOpen = [] { return Get::isRegistered<BookEditorLogic>(); };
+        QCoro::Task<> opening = BookSearchNavigation::open(*target, [onBookshelf, session] {
+            return onBookshelf() && session.isCurrent();
+        }, routes);
+        co_await std::move(opening);
+    }
+    session.dispose();
 }
 
 // Keeps the dialog height limit in step with the window.
@@ -219,6 +254,9 @@ void RootApp::installRootNavigation()
     BookshelfEnvironment::setRootNavigation(std::move(navigation));
     BookshelfEnvironment::setBookExporter(
         [](BookEntity book) { ExportBookDialog{.mode = ExportMode::book, .book = std::move(book)}.show(); });
+    BookshelfEnvironment::setGlobalSearch([] { return rootOpenGlobalSearch(); });
+    BookshelfEnvironment::setMemoPageFactory(
+        [](std::function<void()> onShowBookshelf) -> QWidget * { return new MemoPage(std::move(onShowBookshelf)); });
 }
 
 } // namespace appmain

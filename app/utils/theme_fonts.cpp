@@ -231,7 +231,16 @@ QCoro::Task<> ThemeUtil::deleteFont(DynamicFontEntity entry)
     const QString family = familyOf(entry);
     fonts().imported.removeIf([&](const DynamicFontEntity &e) { return familyOf(e) == family; });
     const QString relative = entry.path.optional().value_or(QString());
-    if (typeOf(entry) == 2 && !relative.isEmpty()) {
+    // Only files the import stored are removed: a plain name directly under
+    // "vrek_fonts/" (a damaged or foreign record must not delete anything else).
+    const QString fontFolder = QStringLiteral("vrek_fonts/");
+    const QString storedName = relative.mid(fontFolder.size());
+    const bool deletable = relative.startsWith(fontFolder) && !storedName.isEmpty() &&
+                           !storedName.contains(QLatin1Char('/')) && !storedName.contains(QLatin1Char('\\')) &&
+                           storedName != QStringLiteral("..") && storedName != QStringLiteral(".");
+    if (typeOf(entry) == 2 && !relative.isEmpty() && !deletable)
+        LogUtil::w(QStringLiteral("字体路径不在导入目录中，未删除文件"));
+    if (typeOf(entry) == 2 && deletable) {
         try {
             const QString file = FileUtil::absolutePathFromSandBox(relative);
             if (QFile::exists(file)) QFile::remove(file);

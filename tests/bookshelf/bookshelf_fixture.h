@@ -62,6 +62,8 @@ public:
     }
     void unregisterIdentityRepair(QObject *) override { repairHandler = nullptr; }
     QString currentRootRoute() const override { return route; }
+    // A blank workspace: the desk's tests look at the switching, not at the notes.
+    QWidget *createMemoPage(std::function<void()>) override { return new QWidget; }
     QCoro::Task<> openEditor(BookEntity book) override
     {
         openedBooks << book.id.value();
@@ -79,6 +81,7 @@ public:
 class AnsweringFileDialogs final : public FileDialogService {
 public:
     std::optional<QString> answer;
+    int openAsks = 0;
     QCoro::Task<std::optional<QString>> getSaveLocation(QString, QList<FileTypeGroup>, QString) override
     {
         std::optional<QString> copy = answer;
@@ -86,6 +89,7 @@ public:
     }
     QCoro::Task<std::optional<QString>> openFile(QList<FileTypeGroup>, QString) override
     {
+        ++openAsks;
         std::optional<QString> copy = answer;
         co_return copy;
     }

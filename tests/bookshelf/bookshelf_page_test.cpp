@@ -321,10 +321,12 @@ TEST_F(BookshelfPageTest, MenusOfThePageAndOfAGroup)
     reloaded(before + 1);
     EXPECT_EQ(pushed, (QStringList{QStringLiteral("/bookSort|"), QStringLiteral("/bookGroup|g")}));
 
-    // Subsystems not built yet say so.
+    // "导入书籍" asks for a file (cancelled here: nothing happens).
     page->moreMenuItems()[6].onTap();
-    pump([&] { return !toastText().isEmpty(); });
-    EXPECT_EQ(toastText(), QStringLiteral("该功能暂不可用"));
+    pump([&] { return files->openAsks == 1; });
+    pump();
+    EXPECT_EQ(files->openAsks, 1);
+    EXPECT_TRUE(toastText().isEmpty());
 }
 
 TEST_F(BookshelfPageTest, SyncControlsShowOnlyWhileTheWorkspaceIsActive)

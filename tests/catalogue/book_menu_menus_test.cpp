@@ -2,6 +2,7 @@
 // button, the right-click menus of chapters, outlines and volumes, and what their
 // entries write, refuse and leave alone.
 
+#include "book_io_doubles.h"
 #include "book_menu_logic_fixture.h"
 #include "running_task.h"
 
@@ -104,13 +105,21 @@ TEST_F(BookMenuMenusTest, TheBookFunctionsNameTheOrderTheyWouldGiveAndEnterThePa
 TEST_F(BookMenuMenusTest, FunctionsWithoutTheirServiceSayUnavailableAndTheOtherTabsUseTheirOwnMenu)
 {
     auto menu = start();
-    // No chapter file reader installed, and no export dialog without the side bar's view.
-    for (const QString &title : {QStringLiteral("导入章节"), QStringLiteral("导出书籍")}) {
-        SCOPED_TRACE(title.toStdString());
-        item(menu->bookFunctionItems(), title).onTap();
-        ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
-        run(DialogLayer::dismissAll(false));
-    }
+    // The chapter import is the file reader's, always: it needs only the side bar's
+    // volume picker, which the view installs (without it the entry does nothing).
+    auto files = bookiotest::AnsweringFileDialogs::install();
+    item(menu->bookFunctionItems(), QStringLiteral("导入章节")).onTap();
+    pump();
+    EXPECT_EQ(files->openAsks, 0);
+    menu->setVolumePickerOpener([](const QString &, std::function<void(const QString &)>, std::function<void()>) {});
+    item(menu->bookFunctionItems(), QStringLiteral("导入章节")).onTap();
+    ASSERT_TRUE(settle([&] { return files->openAsks == 1; }));
+    EXPECT_TRUE(toastText().isEmpty());
+    menu->setVolumePickerOpener(nullptr);
+    // No export dialog without the side bar's view.
+    item(menu->bookFunctionItems(), QStringLiteral("导出书籍")).onTap();
+    ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
+    run(DialogLayer::dismissAll(false));
     // No book dialog installed: the entry says so instead of pretending.
     item(menu->bookFunctionItems(), QStringLiteral("修改信息")).onTap();
     ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));

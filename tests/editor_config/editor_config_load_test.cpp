@@ -50,6 +50,14 @@ QMap<QString, HiveValue> firstStartWrites()
         {QStringLiteral("gridLineColorValue"), HiveValue(QStringLiteral("automatic"))},
         {QStringLiteral("diyGridLineColorList"), HiveValue(QStringList())},
         {QStringLiteral("underlineType"), HiveValue(0)},
+        // The caret group with its defaults.
+        {QStringLiteral("editorCursorConfigVersion"), HiveValue(1)},
+        {QStringLiteral("editorCursorColorMode"), HiveValue(QStringLiteral("system"))},
+        {QStringLiteral("editorCursorColorValue"), HiveValue(QString())},
+        {QStringLiteral("editorCursorStroke"), HiveValue(QStringLiteral("standard"))},
+        {QStringLiteral("editorCursorHeightScale"), HiveValue(QStringLiteral("full"))},
+        {QStringLiteral("editorCursorCorner"), HiveValue(QStringLiteral("system"))},
+        {QStringLiteral("editorCursorBlink"), HiveValue(QStringLiteral("system"))},
     };
 }
 

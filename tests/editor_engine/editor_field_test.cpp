@@ -1,10 +1,12 @@
 // The body field under real key, input-method, clipboard and mouse events.
 
 #include "editor_field_fixture.h"
+#include "fake_input_method.h"
 
 #include "widget/desktop_text_context_menu.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QStyleHints>
@@ -129,6 +131,59 @@ TEST_F(EditorFieldTest, ChangeUnderACompositionDropsIt)
     EXPECT_EQ(body(), u"一|"_qs);
     tab->undo();
     EXPECT_EQ(body(), u"|"_qs);
+}
+
+TEST_F(EditorFieldTest, UndoDuringACompositionResetsTheInputMethodAndDropsWhatItSends)
+{
+    for (auto kind : {testenv::FakeInputMethod::Kind::fcitx5, testenv::FakeInputMethod::Kind::ibus}) {
+        SCOPED_TRACE(testenv::FakeInputMethod::name(kind));
+        testenv::FakeInputMethod im(kind);
+        load(u"|"_qs);
+        tab->undoHistory().clear();
+        im.commit(u"我们"_qs);
+        im.compose(u"ren"_qs);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(im.resets(), 1);
+        EXPECT_FALSE(field->isComposing());
+        EXPECT_FALSE(tab->bodyController().isFieldComposing());
+        EXPECT_EQ(body(), u"|"_qs) << "the letters the input method sent on reset are dropped";
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(body(), u"我们|"_qs);
+        // Nothing to undo: a composition stays as it is, as in a Qt text box.
+        im.compose(u"ta"_qs);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(field->isComposing());
+        EXPECT_EQ(im.resets(), 1);
+        im.commit(u"他"_qs);
+        EXPECT_EQ(body(), u"我们他|"_qs);
+    }
+}
+
+TEST_F(EditorFieldTest, AChangeFromOutsideUnderACompositionResetsTheInputMethodOnce)
+{
+    // A reload while composing, with an input method that answers the reset with a commit
+    // of its letters: the commit lands nowhere, and the layout follows the new text.
+    testenv::FakeInputMethod im(testenv::FakeInputMethod::Kind::fcitx5);
+    load(u"甲乙|"_qs);
+    im.compose(u"bing"_qs);
+    load(u"甲乙丙丁|"_qs);
+    expectConsistent();
+    EXPECT_EQ(im.resets(), 1);
+    EXPECT_FALSE(field->isComposing());
+    EXPECT_EQ(body(), u"甲乙丙丁|"_qs);
+    EXPECT_FALSE(tab->undoHistory().canUndo());
+    // A field without the focus leaves the input method alone: its composition belongs to
+    // the focused widget.
+    auto *other = new QLineEdit(window.get());
+    other->show();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(field->hasFocus());
+    compose(u"wu"_qs);
+    ASSERT_TRUE(field->isComposing());
+    load(u"甲|"_qs);
+    EXPECT_FALSE(field->isComposing());
+    EXPECT_EQ(im.resets(), 1);
 }
 
 TEST_F(EditorFieldTest, PasteIsStoredWithLineFeedsAndWithoutPetCredit)

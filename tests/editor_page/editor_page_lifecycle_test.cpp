@@ -287,9 +287,8 @@ TEST_F(EditorPageLifecycle, WindowObserverDisposesOnceAndTellsTheReminderTheWind
 TEST_F(EditorPageLifecycle, OpenedAtASearchResultItShowsTheHitOrLeavesWhenItIsGone)
 {
     seedNovel();
-    editor_stand_in::BookSearchTarget target{QStringLiteral("b1"), QStringLiteral("c1"), QStringLiteral("v1"),
-                                             QStringLiteral("短短"), false};
-    BookEditorArguments arguments{liveBook(QStringLiteral("b1")), target, editor_stand_in::BookSearchSession()};
+    BookSearchTarget target{QStringLiteral("c1"), 2, QStringLiteral("短短"), false};
+    BookEditorArguments arguments{liveBook(QStringLiteral("b1")), target, BookSearchSession()};
     openPageWith(arguments.toRoute());
     ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
     advance(300);

@@ -1,5 +1,6 @@
 // The editor page for a person to look at (build/shots/editor_page_*.png), in both
-// appearances: one pane, two panes, an empty pane beside a chapter, the body's menu.
+// appearances: one pane, two panes, an empty pane beside a chapter, the body's menu, an
+// empty body's placeholder and the first composition that hides it.
 
 #include "editor_page_fixture.h"
 
@@ -135,6 +136,34 @@ TEST_F(EditorPageScreens, AnEmptyBodyShowsItsPlaceholder)
         }
         EXPECT_EQ(textLike, 0);
         EXPECT_GT(inked, 20);
+    }
+    if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
+}
+
+// The first composition in an empty body: the placeholder gives way to it (as in Qt's
+// editors), in both appearances.
+TEST_F(EditorPageScreens, TheFirstCompositionHidesThePlaceholder)
+{
+    seedChapter(chapterRecord(QStringLiteral("c9"), QStringLiteral("b1"), QStringLiteral("第九章 空白"), QString(), -1, 9));
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        switchAppearanceClosingPage(dark);
+        openPage(QStringLiteral("b1"));
+        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+        ASSERT_TRUE(run(manager()->openChapterInActivePane(QStringLiteral("c9"))));
+        paneView()->focusBody();
+        pump();
+        ASSERT_TRUE(paneView()->bodyPlaceholder()->isVisible());
+        QList<QInputMethodEvent::Attribute> attributes;
+        attributes.append({QInputMethodEvent::Cursor, 5, 1, {}});
+        QInputMethodEvent composing(QStringLiteral("nihao"), attributes);
+        QCoreApplication::sendEvent(paneView()->bodyField(), &composing);
+        EXPECT_FALSE(paneView()->bodyPlaceholder()->isVisible());
+        shot(QStringLiteral("empty_body_composing"));
+        QInputMethodEvent cancel;
+        QCoreApplication::sendEvent(paneView()->bodyField(), &cancel);
+        pump();
+        EXPECT_TRUE(paneView()->bodyPlaceholder()->isVisible());
     }
     if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
 }

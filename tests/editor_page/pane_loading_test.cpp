@@ -262,8 +262,8 @@ TEST_F(PaneLoadingTest, ASearchHitIsRevealedInTitleOrBody)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        editor_stand_in::BookSearchTarget target{QStringLiteral("b1"), QStringLiteral("c3"), {}, c.query, c.matchedInTitle};
-        pane->revealBookSearchTarget(target, editor_stand_in::BookSearchSession());
+        BookSearchTarget target{QStringLiteral("c3"), 2, c.query, c.matchedInTitle};
+        pane->revealBookSearchTarget(target, BookSearchSession());
         advance(300);
         if (c.inTitle) {
             EXPECT_TRUE(paneView()->hasTitleFocus());
@@ -275,12 +275,12 @@ TEST_F(PaneLoadingTest, ASearchHitIsRevealedInTitleOrBody)
         }
     }
     // Gone from both: the author is told; a session that ended reveals nothing.
-    editor_stand_in::BookSearchTarget gone{QStringLiteral("b1"), QStringLiteral("c3"), {}, QStringLiteral("不存在的词"), false};
-    pane->revealBookSearchTarget(gone, editor_stand_in::BookSearchSession());
+    BookSearchTarget gone{QStringLiteral("c3"), 2, QStringLiteral("不存在的词"), false};
+    pane->revealBookSearchTarget(gone, BookSearchSession());
     EXPECT_TRUE(pump([] { return toastText() == QStringLiteral("内容已更新，当前没有匹配文字"); }));
     const int before = pane->bodyController().value().selectionExtent;
-    editor_stand_in::BookSearchTarget stale{QStringLiteral("b1"), QStringLiteral("c3"), {}, QStringLiteral("李四"), false};
-    pane->revealBookSearchTarget(stale, editor_stand_in::BookSearchSession([] { return false; }));
+    BookSearchTarget stale{QStringLiteral("c3"), 2, QStringLiteral("李四"), false};
+    pane->revealBookSearchTarget(stale, BookSearchSession([] { return false; }));
     advance(300);
     EXPECT_EQ(pane->bodyController().value().selectionExtent, before);
 }

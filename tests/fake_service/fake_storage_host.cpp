@@ -92,6 +92,17 @@ StorageHost::StorageHost(Service &service, QString bucket) : m_service(service),
     });
     service.routePrefix("PUT", QStringLiteral("/buckets/"), [this](const Request &r) { return part(r); });
     service.routePrefix("DELETE", QStringLiteral("/buckets/"), [this](const Request &r) { return abort(r); });
+    service.routePrefix("GET", QStringLiteral("/"), [this](const Request &r) { return download(r); });
+}
+
+Reply StorageHost::download(const Request &request)
+{
+    const QString key = request.path.mid(1);
+    m_downloads << key;
+    const auto it = m_objects.constFind(key);
+    if (key.isEmpty() || it == m_objects.cend()) return storageError(404, "no such object");
+    const QString type = sniffImageMimeType(*it);
+    return Reply::bytes(200, *it, type.isEmpty() ? QByteArray("application/octet-stream") : type.toLatin1());
 }
 
 QString StorageHost::issueToken(const std::optional<QString> &key)

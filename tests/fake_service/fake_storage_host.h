@@ -12,6 +12,9 @@
 //   ... upload ...
 //   EXPECT_EQ(storage.object("covers/a.png"), bytes);
 //
+// It also serves what it stores, as the storage's download host does: GET /<key> answers
+// the object's bytes with the content type of the picture (404 for an unknown key).
+//
 // Its checks are its own: the token and its scope (bucket, and key when the token
 // names one), the form's crc32, each part's etag on completion, and that every part
 // but the last is at least 1 MiB.
@@ -49,6 +52,10 @@ public:
     QByteArray object(const QString &key) const { return m_objects.value(key); }
     QStringList keys() const { return m_objects.keys(); }
     void removeObject(const QString &key) { m_objects.remove(key); }
+
+    // The URL a stored object is served at (on `service`'s base URL); the keys downloaded.
+    static QString objectPath(const QString &key) { return QLatin1Char('/') + key; }
+    const QStringList &downloads() const { return m_downloads; }
 
     // Multipart uploads started, and those aborted.
     int uploadsStarted() const { return m_uploadsStarted; }
@@ -93,6 +100,7 @@ private:
     Reply answerPart(const Request &request);
     Reply complete(const Request &request);
     Reply abort(const Request &request);
+    Reply download(const Request &request);
 
     Service &m_service;
     QString m_bucket;
@@ -100,6 +108,7 @@ private:
     QHash<QString, QByteArray> m_objects;
     QHash<QString, Upload> m_uploads;
     QStringList m_aborted;
+    QStringList m_downloads;
     QList<qsizetype> m_partSizes;
     int m_issued = 0;
     int m_uploadsStarted = 0;

@@ -93,6 +93,11 @@ qint64 SyncRecords::put(qint64 userId, const QString &kind, nlohmann::ordered_js
         record["content"] = "";
         record["wordCount"] = 0;
     }
+    // A deleted memo note keeps no content either.
+    if (kind == QLatin1String("memoNote") && syncRecordIsDeletion(record)) {
+        record["contentDelta"] = "";
+        record["plainText"] = "";
+    }
     const qint64 usn = m_usn.next(userId);
     record["usn"] = usn;
     m_records[userId][kind].insert(id, std::move(record));
@@ -149,6 +154,24 @@ Reply SyncRecords::pushReply(const Request &request, const QString &kind)
             return Reply::envelope(400, QStringLiteral("参数错误"));
         }
         m_mindMapPushSizes.append(int(body.size()));
+    }
+    if (kind == QLatin1String("memoNote")) {
+        if (!request.bodyInflated) {
+            ++m_uncompressedMemoNotePushes;
+            return Reply::envelope(400, QStringLiteral("参数错误"));
+        }
+        m_memoNotePushSizes.append(int(body.size()));
+    }
+    if (kind == QLatin1String("memoAsset")) {
+        for (const auto &record : body) {
+            if (syncRecordIsDeletion(record)) continue;
+            const bool keyed = record.is_object() && record.contains("qiniuKey") && record["qiniuKey"].is_string() &&
+                               !record["qiniuKey"].get<std::string>().empty();
+            if (!keyed) {
+                ++m_keylessMemoAssetPushes;
+                return Reply::envelope(400, QString::fromUtf8(kRefused));
+            }
+        }
     }
     if (faults.storageFull) return Reply::envelope(400, QString::fromUtf8(kStorageFull));
     if (faults.contentVersionConflicts > 0 && faults.contentVersionKind == kind) {

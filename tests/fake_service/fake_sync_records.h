@@ -17,7 +17,9 @@
 //   mind-map bodies must come gzip-compressed (else 400 "参数错误"); a chapter sent with a usn older than
 //   the stored one whose title or text differ is refused as a whole with 409
 //   {conflictType: "content_version", dataType: "chapter"} (an equal text is taken);
-//   a stored deletion keeps no text (content "", wordCount 0);
+//   a stored deletion keeps no text (content "", wordCount 0); memo-note bodies must come
+//   gzip-compressed as well (a stored deleted note keeps no contentDelta or plainText), and
+//   a live memo image row without a "qiniuKey" refuses its push as a whole (kRefused);
 // - GET /app/sync/pull/<kind>?afterUsn&count&isFull: the records after the usn, in usn
 //   order, at most `count` (the chapter pull's "minSize" is recorded, not obeyed);
 // - GET /app/sync/pull/trash?afterUsn&count: the trash log (erasures of every kind,
@@ -97,6 +99,11 @@ public:
     // The same for mind maps, whose bodies must come gzip-compressed too.
     int uncompressedMindMapPushes() const { return m_uncompressedMindMapPushes; }
     const QList<int> &mindMapPushSizes() const { return m_mindMapPushSizes; }
+    // And for memo notes (gzip too); a memo image row that is not a deletion must name
+    // its stored object (a non-empty "qiniuKey"), else the push is refused (kRefused).
+    int uncompressedMemoNotePushes() const { return m_uncompressedMemoNotePushes; }
+    const QList<int> &memoNotePushSizes() const { return m_memoNotePushSizes; }
+    int keylessMemoAssetPushes() const { return m_keylessMemoAssetPushes; }
 
     SyncRecords(Service &service, SyncUsnCounter &usn, UserOf userOf = tokenSuffixUser());
 
@@ -167,6 +174,9 @@ private:
     QList<int> m_chapterPushSizes;
     int m_uncompressedMindMapPushes = 0;
     QList<int> m_mindMapPushSizes;
+    int m_uncompressedMemoNotePushes = 0;
+    QList<int> m_memoNotePushSizes;
+    int m_keylessMemoAssetPushes = 0;
 };
 
 } // namespace fake

@@ -2,7 +2,8 @@
 // after each of the nine stages and inside the copy transaction. A rerun in a new
 // process completes, and the account database then equals the one of a run that was
 // never interrupted. The child is this program itself, started with the crash point
-// in its environment.
+// in its environment. Each crash point has folders of its own, so the children of one
+// round (the clean run with every crashed run, then every resumed run) run side by side.
 
 #include "guest_data_test_support.h"
 
@@ -14,11 +15,17 @@
 #include "utils/id_util.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace guestdatatest;
 
@@ -28,23 +35,80 @@ constexpr int kGuestCrashExit = 42;
 constexpr const char *kGuestCrashRootEnv = "SORV_GUEST_CRASH_ROOT";
 constexpr const char *kGuestCrashPointEnv = "SORV_GUEST_CRASH_POINT";
 
-// Runs the child in `root`; "none" runs it to its end. Gives the exit code.
-int runGuestCrashChild(const QString &root, const QString &point)
+// How long one round of children may take in all.
+constexpr int kGuestCrashRoundLimitMs = 300000;
+
+struct GuestCrashRun {
+    QString root;
+    QString point; // "none": to its end
+    QString phase; // names the child's output file in `root`
+};
+
+QString guestCrashChildLog(const GuestCrashRun &run)
 {
-    QProcess child;
+    return run.root + QStringLiteral("/child-") + run.phase + QStringLiteral(".log");
+}
+
+std::unique_ptr<QProcess> startGuestCrashChild(const GuestCrashRun &run)
+{
+    auto child = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kGuestCrashRootEnv), root);
-    env.insert(QString::fromLatin1(kGuestCrashPointEnv), point);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=GuestCrashChild.MergeUntilCrashPoint")});
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return -1;
-    }
+    env.insert(QString::fromLatin1(kGuestCrashRootEnv), run.root);
+    env.insert(QString::fromLatin1(kGuestCrashPointEnv), run.point);
+    child->setProcessEnvironment(env);
+    // Its test report goes to a file (shown when the child fails), its errors to ours.
+    child->setStandardOutputFile(guestCrashChildLog(run));
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=GuestCrashChild.MergeUntilCrashPoint")});
+    return child;
+}
+
+int guestCrashExitCode(QProcess &child)
+{
+    if (child.error() == QProcess::FailedToStart) return -2;
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+}
+
+// Runs the children, as many at a time as the machine has cores (at least two), and
+// gives their exit codes in order: -1 when one still ran at the round's limit (it is
+// killed), -2 when one ended abnormally.
+QList<int> runGuestCrashChildren(const QList<GuestCrashRun> &runs)
+{
+    const qsizetype limit = std::max(2, QThread::idealThreadCount());
+    const QDeadlineTimer deadline(kGuestCrashRoundLimitMs);
+    std::vector<std::unique_ptr<QProcess>> children(runs.size());
+    QList<int> codes(runs.size(), -1);
+    qsizetype started = 0;
+    qsizetype running = 0;
+    qsizetype finished = 0;
+    while (finished < runs.size() && !deadline.hasExpired()) {
+        for (; started < runs.size() && running < limit; ++started, ++running)
+            children[started] = startGuestCrashChild(runs[started]);
+        for (qsizetype i = 0; i < started; ++i) {
+            QProcess *child = children[i].get();
+            if (!child) continue;
+            if (child->state() != QProcess::NotRunning && !child->waitForFinished(10)) continue;
+            codes[i] = guestCrashExitCode(*child);
+            children[i].reset();
+            --running;
+            ++finished;
+        }
+    }
+    for (auto &child : children) {
+        if (!child) continue;
+        child->kill();
+        child->waitForFinished();
+    }
+    return codes;
+}
+
+// The child's test report, for a failure message.
+QString guestCrashChildReport(const GuestCrashRun &run)
+{
+    QFile log(guestCrashChildLog(run));
+    if (!log.open(QIODevice::ReadOnly)) return QStringLiteral("(no report)");
+    return QString::fromUtf8(log.readAll().right(4000));
 }
 
 void pointGuestFoldersAt(const QString &root)
@@ -146,8 +210,23 @@ TEST_F(GuestCrashMatrix, EveryCrashPointResumesToTheCleanResult)
 {
     const QString base = testenv::testRoot();
     const QString cleanRoot = base + QStringLiteral("/clean");
+    const QStringList points = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                QStringLiteral("5"), QStringLiteral("copy"), QStringLiteral("6"), QStringLiteral("7"),
+                                QStringLiteral("8"), QStringLiteral("9")};
+    const auto rootOf = [&base](const QString &point) { return base + QStringLiteral("/crash-") + point; };
+
+    // Every run's folders first, the same for each.
     arrange(cleanRoot);
-    ASSERT_EQ(runGuestCrashChild(cleanRoot, QStringLiteral("none")), 0);
+    QMap<QString, QString> initial;
+    for (const QString &point : points) initial.insert(point, arrange(rootOf(point)));
+
+    // The run that is never interrupted, and every run that crashes.
+    QList<GuestCrashRun> firstRound = {{cleanRoot, QStringLiteral("none"), QStringLiteral("clean")}};
+    for (const QString &point : points) firstRound.append({rootOf(point), point, QStringLiteral("crash")});
+    const QList<int> firstExits = runGuestCrashChildren(firstRound);
+
+    ASSERT_EQ(firstExits.value(0), 0) << guestCrashChildReport(firstRound.value(0)).toStdString();
+    pointGuestFoldersAt(cleanRoot);
     const GuestCrashOutcome clean = inspect();
     ASSERT_TRUE(clean.quickCheckOk);
     ASSERT_EQ(clean.receipts, 2);
@@ -155,23 +234,29 @@ TEST_F(GuestCrashMatrix, EveryCrashPointResumesToTheCleanResult)
     const QStringList archived = {QStringLiteral("7_aaaa.source.db.completed"), QStringLiteral("7_bbbb.source.db.completed")};
     ASSERT_EQ(clean.store, archived);
 
-    const QStringList points = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                                QStringLiteral("5"), QStringLiteral("copy"), QStringLiteral("6"), QStringLiteral("7"),
-                                QStringLiteral("8"), QStringLiteral("9")};
-    for (const QString &point : points) {
+    QList<GuestCrashRun> resumes;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QString &point = points[i];
         SCOPED_TRACE(point.toStdString());
-        const QString root = base + QStringLiteral("/crash-") + point;
-        const QString initial = arrange(root);
-        ASSERT_EQ(runGuestCrashChild(root, point), kGuestCrashExit);
+        const GuestCrashRun &crash = firstRound[i + 1];
+        ASSERT_EQ(firstExits.value(i + 1), kGuestCrashExit) << guestCrashChildReport(crash).toStdString();
+        pointGuestFoldersAt(crash.root);
         const GuestCrashOutcome crashed = inspect();
         EXPECT_TRUE(crashed.quickCheckOk);
         const bool committed = point == QLatin1String("6") || point.toInt() >= 7;
         if (!committed) {
-            EXPECT_EQ(crashed.dump, initial); // nothing of the merge is in the account yet
+            EXPECT_EQ(crashed.dump, initial.value(point)); // nothing of the merge is in the account yet
         }
         EXPECT_EQ(crashed.receipts, committed ? 1 : 0);
+        resumes.append({crash.root, QStringLiteral("none"), QStringLiteral("resume")});
+    }
 
-        ASSERT_EQ(runGuestCrashChild(root, QStringLiteral("none")), 0);
+    // Every crashed run resumed in a new process.
+    const QList<int> resumeExits = runGuestCrashChildren(resumes);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(points[i].toStdString());
+        ASSERT_EQ(resumeExits.value(i), 0) << guestCrashChildReport(resumes[i]).toStdString();
+        pointGuestFoldersAt(resumes[i].root);
         const GuestCrashOutcome resumed = inspect();
         EXPECT_TRUE(resumed.quickCheckOk);
         EXPECT_EQ(resumed.receipts, 2);

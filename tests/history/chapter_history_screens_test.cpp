@@ -1,8 +1,13 @@
 // The chapter history dialog for a person to look at (build/shots/chapter_history_*.png),
 // light and dark, in a 1000 × 720 and a 640 × 600 window: versions with one selected, the
-// comparison, no versions, an error line, and the narrow layout's picker.
+// comparison, no versions, an error line, the narrow layout's picker; the replay in the
+// middle of playing with its caret, the restore confirmation, the speed menu, and the
+// settings before and after their usage figures arrive.
 
 #include "history_dialog_fixture.h"
+
+#include "entity/replay/replay_codec.h"
+#include "utils/id_util.h"
 
 #include <QDir>
 #include <QTest>
@@ -55,6 +60,30 @@ protected:
                                          .arg(window->height())
                                          .arg(suffix)))
             << name.toStdString();
+    }
+
+    // The chapter written from the older text to the current one in the middle of its
+    // second paragraph, a few characters a step, with the caret where they went.
+    void seedReplay()
+    {
+        const qint64 start = vt->nowMs() - 40 * 60 * 1000;
+        const QString head = kScreensCurrentText.left(kScreensCurrentText.indexOf(QStringLiteral("李四问道")));
+        const QString tail = kScreensCurrentText.mid(head.size());
+        QList<ReplayFrame> frames;
+        const QString typed = QStringLiteral("李四问道，声音压得很低，像怕惊醒了楼上的客人。");
+        for (int i = 0; i <= typed.size(); ++i) {
+            ReplayFrame frame = textFrame(head + typed.left(i) + tail.mid(5), start + i * 700);
+            frame.title = QStringLiteral("第一章 雨夜客栈");
+            frame.caretOffset = head.size() + i;
+            frames << frame;
+        }
+        const QString segmentId = IDUtil::getId();
+        QList<ReplayWrite> writes;
+        for (qsizetype i = 1; i < frames.size(); ++i)
+            writes.append(ReplayWrite{segmentId, QStringLiteral("c1"), QStringLiteral("正文更新"), frames.first(),
+                                      ReplayEdit::between(frames.at(i - 1), frames.at(i), i)});
+        run(WriterDB::instance().useCurrentDatabase(
+            [writes](WriterDB::Handle db) { return TBChapterReplay(db).append(writes); }, WriterSession::capture()));
     }
 
     void closeDialog()
@@ -112,6 +141,62 @@ TEST_F(ChapterHistoryScreens, VersionsComparisonEmptyErrorAndPicker)
             QTest::keyClick(panel, Qt::Key_Escape);
             advance(300);
             EXPECT_TRUE(handle.isClosed());
+            closeDialog();
+        }
+    }
+    if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
+}
+
+TEST_F(ChapterHistoryScreens, ReplayRestoreSpeedMenuAndSettings)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    seedVersions();
+    seedReplay();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (ThemeUtil::isDarkMode() != dark) run(ThemeUtil::switchThemeMode());
+        for (const QSize size : {QSize(1000, 720), QSize(640, 600)}) {
+            SCOPED_TRACE(size.width());
+            resizeWindow(size);
+            openDialog();
+            panel->changeView(ChapterHistoryView::replay);
+            settleController();
+
+            // Playing, halfway through: the caret where the author was typing.
+            controller->seek(3);
+            controller->togglePlay();
+            for (int i = 0; i < 3; ++i) {
+                advance(500);
+                drawn();
+            }
+            EXPECT_TRUE(controller->isPlaying());
+            EXPECT_EQ(controller->document()->position, 6);
+            shot(QStringLiteral("replay"));
+
+            // The restore confirmation (playback paused).
+            panel->readingArea()->versionBar()->restoreButton()->click();
+            advance(300);
+            const QString restoreTag = HistoryDialogTags::of(controller.get(), QStringLiteral("restore"));
+            EXPECT_TRUE(DialogLayer::isShowing(restoreTag));
+            shot(QStringLiteral("restore"));
+            settle(DialogLayer::dismiss(restoreTag));
+
+            // The speed menu.
+            panel->readingArea()->playbackBar()->speedButton()->click();
+            advance(300);
+            const QString speedTag = HistoryDialogTags::of(controller.get(), QStringLiteral("speed"));
+            EXPECT_TRUE(DialogLayer::isShowing(speedTag));
+            shot(QStringLiteral("speed"));
+            settle(DialogLayer::dismiss(speedTag));
+
+            // The settings, while the figures are read and once they are.
+            holdDatabase();
+            panel->settingsButton()->click();
+            advance(300);
+            shot(QStringLiteral("settings_loading"));
+            releaseDatabase();
+            settleController();
+            shot(QStringLiteral("settings"));
             closeDialog();
         }
     }

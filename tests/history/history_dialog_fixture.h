@@ -8,13 +8,17 @@
 #include "pages/book/editor/editor_text_field.h"
 #include "pages/book/editor/rich_text_editing_controller.h"
 #include "pages/book/history/chapter_history_dialog.h"
-#include "pages/book/history/history_bar_slots.h"
+#include "pages/book/history/history_bars.h"
 #include "pages/book/history/history_dialog_controls.h"
 #include "pages/book/history/history_entry_list.h"
 #include "pages/book/history/history_format.h"
 #include "pages/book/history/history_reading_area.h"
+#include "pages/book/history/history_settings_dialog.h"
+#include "pages/book/history/replay_preview.h"
+#include "pages/book/history/replay_timeline.h"
 #include "widget/accessible_info.h"
 #include "widget/custom_switch.h"
+#include "widget/dialog/standard_dialog_frame.h"
 
 #include <QGuiApplication>
 
@@ -27,6 +31,42 @@ protected:
         HistoryFixture::SetUp();
         replaytest::insertChapter(QStringLiteral("c1"), QStringLiteral("当前正文"));
         resizeWindow({1150, 800});
+    }
+
+    void TearDown() override
+    {
+        if (gate) gate->complete();
+        HistoryFixture::TearDown();
+    }
+
+    // Holds the database in a transaction of its own until `releaseDatabase`: whatever
+    // the dialog reads meanwhile waits.
+    void holdDatabase()
+    {
+        gate.emplace();
+        core::Completer<void> opened;
+        auto body = [gate = *gate, opened](WriterTransaction) mutable -> QCoro::Task<> {
+            opened.complete();
+            co_await gate;
+        };
+        held = std::make_unique<uitest::Tracked>(TBBase::runTransaction(body, {.session = WriterSession::capture()}));
+        run(opened.future());
+    }
+
+    void releaseDatabase()
+    {
+        gate->complete();
+        waitFor([this] { return held->done(); });
+        gate.reset();
+    }
+
+    // The window painted for real, then what waits for the next frame.
+    void drawn()
+    {
+        QCoreApplication::processEvents();
+        window->repaint();
+        vt->runPending();
+        QCoreApplication::sendPostedEvents();
     }
 
     void resizeWindow(QSize size)
@@ -73,6 +113,8 @@ protected:
                                      "ORDER BY createdAt DESC, id DESC LIMIT 1"));
     }
 
+    std::optional<core::Completer<void>> gate;
+    std::unique_ptr<uitest::Tracked> held;
     DialogHandle handle;
     QString dialogTag;
     ChapterHistoryPanel *panel = nullptr;

@@ -117,11 +117,21 @@ class CheckLayering(unittest.TestCase):
         ("app/main/startup.cpp", '  #  include <nlohmann/json.hpp>', 'include "core/json/json.h" instead'),
         ("app/core/json/json.h", '#include <nlohmann/json.hpp>', None),
         ("app/data/local/db.cpp", '#include "core/json/json.h"', None),
+        # an engine library beside app/ includes nothing of it, and has its own JSON header
+        ("mind_map_engine/layout/layout.cpp", '#include "core/async.h"', "mind_map_engine/ includes nothing of app/"),
+        ("mind_map_engine/layout/layout.cpp", '#include "app/utils/a_util.h"', "includes nothing of app/"),
+        ("mind_map_engine/layout/layout.cpp", '#include "../../app/utils/a_util.h"', "includes nothing of app/"),
+        ("mind_map_engine/layout/layout.cpp", '#include "mind_map_engine/utils/engine_json.h"', None),
+        ("mind_map_engine/layout/layout.cpp", '#include "channel/method_channel.h"', None),
+        ("mind_map_engine/layout/layout.cpp", '#include <nlohmann/json.hpp>',
+         'include "mind_map_engine/utils/engine_json.h" instead'),
+        ("mind_map_engine/utils/engine_json.h", '#include <nlohmann/json.hpp>', None),
     ]
     TARGETS = ["app/core/async.h", "app/entity/book/book.h", "app/data/local/db.h", "app/event/bus.h",
                "app/widget/hud.h", "app/utils/a_util.h", "app/pages/shelf/shelf_page.h",
                "app/pages/shelf/widgets/row.h", "app/pages/shelf/shelf_state.h", "app/pages/shelf/shelf_dialog.h",
-               "app/pages/shelf/logics/shelf_logic.h", "app/main/startup.h", "app/core/json/json.h", "channel/method_channel.h"]
+               "app/pages/shelf/logics/shelf_logic.h", "app/main/startup.h", "app/core/json/json.h", "channel/method_channel.h",
+               "mind_map_engine/utils/engine_json.h"]
 
     def tree(self, root, including, line):
         for target in self.TARGETS:

@@ -122,9 +122,11 @@ protected:
     }
 
     // Lets the database thread answer: the writes under test run there, in real time.
+    // The limit is generous because the large-queue cases write tens of megabytes, which
+    // a sanitizer build on a busy machine takes far longer than 20 s to do.
     static void waitFor(const std::function<bool()> &done)
     {
-        ASSERT_TRUE(testenv::waitUntil(done, 20000));
+        ASSERT_TRUE(testenv::waitUntil(done, 90000));
     }
 
     // Advances virtual time in small steps and counts how often a toast with `text`

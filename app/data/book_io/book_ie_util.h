@@ -1,10 +1,12 @@
 #pragma once
 
 // The contents of export files: a book as an archive or as text, chapters as text, a
-// text as a Word document; and the paragraph layout of the format actions.
+// text as a Word document; the paragraph layout of the format actions; and the import of
+// a whole book from a file the author picks (an archive, plain text or a Word document).
 
 #include "data/local/writer_session.h"
 #include "entity/book/book_entity.h"
+#include "platform/file_dialog_service.h"
 #include "utils/book_io/common_book_text_codec.h"
 
 #include <QByteArray>
@@ -12,7 +14,19 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+// What the author sees of a book import; the screen that starts it hands these in (the
+// bookshelf: the dialog layer's loading indicator and toasts). Any may be empty.
+struct BookImportFeedback {
+    // The loading indicator with its default text "加载中"; not awaited, it closes
+    // itself after 15 s at most, and the toast that ends the import closes it.
+    std::function<void()> showLoading;
+    // Closes the indicator of an import that ends without a toast (the account changed).
+    std::function<void()> dismissLoading;
+    std::function<void(const QString &message)> showToast;
+};
 
 class BookIEUtil {
 public:
@@ -53,4 +67,30 @@ public:
     static QString _replaceDocxPlaceholder(const QString &document, const QString &text);
     static QString _buildDocxTextRuns(const QString &text, const QString &runProperties);
     static QString _escapeXml(const QString &text);
+
+    // ---- book import -----------------------------------------------------------------
+    // An imported file has at most this many bytes.
+    static constexpr qint64 kMaxImportFileBytes = 20'971'520;
+
+    // The open dialog's one type group "book": vrekbook, txt and docx with their MIME
+    // types (the platform's dialog has no type identifiers to take).
+    static QList<FileTypeGroup> importBookFileTypes();
+    // The open dialog (FileDialogService); a chosen file is imported, a cancel does
+    // nothing. Completes when the import is over.
+    static QCoro::Task<> showSelectImportBookFileDialog(BookImportFeedback feedback);
+    // The book of the file at `path` written as a new book on the shelf's top level: the
+    // file checked, its text read in a worker (decoded, or a Word document's text with
+    // its headings marked), normalised and told apart in a worker, parsed in a worker
+    // and stored by BookImportWriter. Exactly one toast ends it (none when the account
+    // changed meanwhile: that import stops and writes nothing). True when a book was
+    // written.
+    static QCoro::Task<bool> importBook(QString path, BookImportFeedback feedback);
+
+    // A text file's (or an archive's) decoded text, read in a worker; empty when it
+    // cannot be read or decoded.
+    static QCoro::Task<QString> _extractTextFromTxt(QString path);
+    static QString _readFileData(const QString &path);
+    // A Word document's text with heading marks, read in a worker; empty on any fault.
+    static QCoro::Task<QString> _extractTextFromDocx(QString path);
+    static QString _extractTextFromDocxComputeFunction(const QString &path);
 };

@@ -15,6 +15,7 @@
 // Every regular chapter that comes down marks its book's character mentions for a new
 // count.
 
+#include "data/local/tb_base.h"
 #include "data/local/writer_session.h"
 #include "entity/book/chapter_entity.h"
 

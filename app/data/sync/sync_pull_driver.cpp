@@ -6,6 +6,7 @@
 #include "data/local/tb_base.h"
 #include "data/sync/sync_pull_chapters.h"
 #include "data/sync/sync_pull_kinds.h"
+#include "data/sync/sync_pull_memo_notes.h"
 #include "data/sync/sync_pull_mind_maps.h"
 #include "data/sync/sync_pull_plans.h"
 #include "data/sync/sync_pull_trash.h"
@@ -32,7 +33,7 @@ const std::vector<SyncPullKindEntry> &syncPullKindTable()
         {K::statistic, "_pullStatistic", SyncPullKinds::pullStatistic, "码字统计"},
         {K::codeWordPlan, "_pullCodeWordPlan", SyncPullPlans::pullCodeWordPlan, "码字计划"},
         {K::memoGroup, "_pullMemoGroup", SyncPullKinds::pullMemoGroup, "备忘录"},
-        {K::memoNote, "_pullMemoNote", nullptr, "备忘录"},
+        {K::memoNote, "_pullMemoNote", SyncPullMemoNotes::pullMemoNote, "备忘录"},
         {K::memoAsset, "_pullMemoAsset", SyncPullKinds::pullMemoAsset, "备忘录"},
         {K::characterGroup, "_pullCharacterGroup", SyncPullKinds::pullCharacterGroup, "角色"},
         {K::character, "_pullCharacter", SyncPullKinds::pullCharacter, "角色"},

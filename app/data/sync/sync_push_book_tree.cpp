@@ -259,13 +259,7 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
         core::sqlArgs(deleted ? 1 : 0));
     core::SqlRows rows = co_await reading;
     session.check();
-    // Rows this push left behind already are not offered again by a later pass.
-    if (!state->skippedIds.isEmpty())
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&state](const core::SqlRow &row) {
-                                      return state->skippedIds.contains(row.value(QStringLiteral("id")).toString());
-                                  }),
-                   rows.end());
+    SyncPushKind::dropSkippedRows(rows, *state);
     if (rows.empty()) co_return BookTreePassOutcome::succeeded;
     const qsizetype count = qsizetype(rows.size());
 
@@ -282,12 +276,7 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
     SyncPushBookTree::PreparedBatches prepared = co_await preparing;
     const BookTreeWorkerRelease<SyncPushBookTree::PreparedBatches> releasing(prepared);
     session.check();
-    // A row that cannot be read stays dirty for the next run; the others still go up.
-    for (const QString &id : prepared.unreadable) {
-        if (state->skippedIds.contains(id)) continue;
-        LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=chapter, id=") + id);
-        SyncPushKind::skipRow(*engine, *state, id);
-    }
+    SyncPushKind::skipUnreadableRows(*engine, *state, QStringLiteral("chapter"), prepared.unreadable);
 
     SyncPushKind::SendRows send = [engine, deleted, contentRetries, session](QList<core::Json> batch) {
         return bookTreeSendChapters(engine, deleted, contentRetries, std::move(batch), session);

@@ -132,9 +132,11 @@ void groupsBooksFireError(const std::shared_ptr<SyncUtil> &engine, const QString
     engine->_fireEvent(SyncStateUpdateEvent(message, SyncStatus::error), session);
 }
 
-// Token and confirmation travel through the run's own request wrapper (its cancel
-// token, its retries of reads, its record of the last failure).
-QnyRequestFunction groupsBooksQnyRoad(std::shared_ptr<SyncUtil> engine, WriterSession session)
+} // namespace
+
+// ---- helpers -----------------------------------------------------------------------------------
+
+QnyRequestFunction SyncPushGroupsBooks::uploadRoad(std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
     return [engine, session](API api, HttpRequest http) -> QCoro::Task<ResponseEntity> {
         SyncRequest request;
@@ -144,10 +146,6 @@ QnyRequestFunction groupsBooksQnyRoad(std::shared_ptr<SyncUtil> engine, WriterSe
         co_return co_await sending;
     };
 }
-
-} // namespace
-
-// ---- helpers -----------------------------------------------------------------------------------
 
 SyncPushKind SyncPushGroupsBooks::groupKind()
 {
@@ -388,7 +386,7 @@ QCoro::Task<bool> SyncUtil::_uploadBookCover(WriterSession session)
         upload.sizeBytes = QFileInfo(*file).size();
         upload.mimeType = _getImageMimeType(ext);
         upload.sha256 = QString();
-        upload.request = groupsBooksQnyRoad(self, session);
+        upload.request = SyncPushGroupsBooks::uploadRoad(self, session);
 
         QString key;
         try {

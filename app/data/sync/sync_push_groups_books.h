@@ -15,6 +15,7 @@
 // unchanged, so a cover value can never make the sync read, upload or delete a file
 // elsewhere.
 
+#include "data/http/qny_resource.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_push_kind.h"
 
@@ -58,4 +59,9 @@ public:
     // The trimmed, non-empty book ids of the given mind-map rows that are dirty and
     // not erased.
     static QSet<QString> dirtyActiveParentBookIds(const core::SqlRows &mindMapRows);
+
+    // The road of an upload's token and confirmation requests inside a sync run: the
+    // run's own request wrapper (its cancel token, its retries of reads, its record of
+    // the last failure). Book covers and memo images take it.
+    static QnyRequestFunction uploadRoad(std::shared_ptr<SyncUtil> engine, WriterSession session);
 };

@@ -14,6 +14,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 using PushKindOutcome = SyncUtil::PushPassOutcome;
@@ -159,6 +161,27 @@ void SyncPushKind::skipRow(SyncUtil &engine, RefusalState &state, const QString 
     if (state.skippedIds.contains(id)) return;
     state.skippedIds.insert(id);
     engine._noteSkippedRows(1);
+}
+
+void SyncPushKind::skipUnreadableRows(SyncUtil &engine, RefusalState &state, const QString &dataType,
+                                      const QStringList &ids)
+{
+    // A row that cannot be read stays dirty for the next run; the others still go up.
+    for (const QString &id : ids) {
+        if (state.skippedIds.contains(id)) continue;
+        LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + dataType + QStringLiteral(", id=") + id);
+        skipRow(engine, state, id);
+    }
+}
+
+void SyncPushKind::dropSkippedRows(core::SqlRows &rows, const RefusalState &state)
+{
+    if (state.skippedIds.isEmpty()) return;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&state](const core::SqlRow &row) {
+                                  return state.skippedIds.contains(row.value(QStringLiteral("id")).toString());
+                              }),
+               rows.end());
 }
 
 QCoro::Task<SyncUtil::PushPassOutcome> SyncPushKind::sendNarrowingRefusals(std::shared_ptr<SyncUtil> engine,

@@ -156,6 +156,11 @@ struct SyncPushKind {
     };
     // Leaves the row behind: kept dirty, counted once in the run's failure text.
     static void skipRow(SyncUtil &engine, RefusalState &state, const QString &id);
+    // Rows that could not be read into payloads: each left behind (logged once).
+    static void skipUnreadableRows(SyncUtil &engine, RefusalState &state, const QString &dataType,
+                                   const QStringList &ids);
+    // Drops the rows this push left behind already: a later pass does not offer them again.
+    static void dropSkippedRows(core::SqlRows &rows, const RefusalState &state);
     // Sends `payloads` through `send`. A refusal about the rows is narrowed down by
     // sending each half again, within the state's budget, until a refused row stands
     // alone; that row is left behind and the rest go up. Past the budget the refusal

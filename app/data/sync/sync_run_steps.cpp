@@ -9,6 +9,7 @@
 #include "data/sync/sync_push_groups_books.h"
 #include "data/sync/sync_push_characters.h"
 #include "data/sync/sync_push_kind.h"
+#include "data/sync/sync_push_memos.h"
 #include "data/sync/sync_push_mind_maps.h"
 #include "data/sync/sync_push_plans.h"
 #include "data/sync/sync_repair_memos.h"
@@ -88,17 +89,17 @@ const std::vector<SyncPushTableEntry> &syncPushTable()
         {S::pushStatistic, runEngineStep<&SyncUtil::_pushStatistic>, "码字统计"},
         {S::pushCodeWordPlan, runStepPushCodeWordPlan, "码字计划"},
         {S::repairCloudDeletedLocalMemoGroups, runStepRepairMemos<S::repairCloudDeletedLocalMemoGroups>, memo, false},
-        {S::pushMemoGroup, nullptr, memo},
+        {S::pushMemoGroup, SyncPushMemos::_pushMemoGroup, memo},
         {S::repairCloudDeletedLocalMemoNotes, runStepRepairMemos<S::repairCloudDeletedLocalMemoNotes>, memo, false},
         {S::repairOrphanMemoNotes, runStepRepairMemos<S::repairOrphanMemoNotes>, memo, false},
         {S::repairOrphanMemoAssets, runStepRepairMemos<S::repairOrphanMemoAssets>, memo, false},
-        {S::uploadMemoImages, nullptr, memo},
-        {S::pushMemoNote, nullptr, memo},
-        {S::pushMemoAsset, nullptr, memo},
+        {S::uploadMemoImages, SyncPushMemos::_uploadMemoImages, memo},
+        {S::pushMemoNote, SyncPushMemos::_pushMemoNote, memo},
+        {S::pushMemoAsset, SyncPushMemos::_pushMemoAsset, memo},
         {S::pushCharacterGroup, SyncPushCharacters::_pushCharacterGroup, "角色"},
         {S::pushCharacter, SyncPushCharacters::_pushCharacter, "角色"},
         {S::pushCharacterRelation, SyncPushCharacters::_pushCharacterRelation, "角色关系"},
-        {S::pushMemoNoteAgain, nullptr, memo},
+        {S::pushMemoNoteAgain, SyncPushMemos::_pushMemoNote, memo},
         {S::pushForeshadow, SyncPushCharacters::_pushForeshadow, "伏笔"},
         {S::pushMindMap, runStepPushMindMap, "脑图"},
         {S::pushBookAgain, runEngineStep<&SyncUtil::_pushBook>, "书籍"},

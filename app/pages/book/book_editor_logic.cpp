@@ -86,11 +86,11 @@ std::optional<BookEditorArguments> BookEditorArguments::fromRoute(const QVariant
         if (book.userType() != qMetaTypeId<BookEntity>()) return std::nullopt;
         BookEditorArguments out{book.value<BookEntity>(), std::nullopt, std::nullopt};
         const QVariant target = map.value(QStringLiteral("searchTarget"));
-        if (target.userType() == qMetaTypeId<editor_stand_in::BookSearchTarget>())
-            out.searchTarget = target.value<editor_stand_in::BookSearchTarget>();
+        if (target.userType() == qMetaTypeId<BookSearchTarget>())
+            out.searchTarget = target.value<BookSearchTarget>();
         const QVariant session = map.value(QStringLiteral("searchSession"));
-        if (session.userType() == qMetaTypeId<editor_stand_in::BookSearchSession>())
-            out.searchSession = session.value<editor_stand_in::BookSearchSession>();
+        if (session.userType() == qMetaTypeId<BookSearchSession>())
+            out.searchSession = session.value<BookSearchSession>();
         return out;
     }
     return std::nullopt;
@@ -289,15 +289,15 @@ void BookEditorLogic::setKeysForBook(BookEntity &book)
 QCoro::Task<> BookEditorLogic::openInitialSearchTarget(std::shared_ptr<BookEditorLogic> self)
 {
     const qint64 generation = self->m_bookGeneration;
-    const editor_stand_in::BookSearchTarget target = *self->m_searchTarget;
-    const editor_stand_in::BookSearchSession session = self->m_searchSession.value_or(editor_stand_in::BookSearchSession());
+    const BookSearchTarget target = *self->m_searchTarget;
+    const BookSearchSession session = self->m_searchSession.value_or(BookSearchSession());
     auto current = [self, generation, session] { return self->isLoadCurrent(generation) && session.isCurrent(); };
     try {
         QCoro::Task<> flush = self->flushPendingEdits();
         co_await std::move(flush);
         if (!current()) co_return;
-        QCoro::Task<std::optional<editor_stand_in::BookSearchLoadResult>> load = editor_stand_in::loadBookSearchTarget(target);
-        std::optional<editor_stand_in::BookSearchLoadResult> loaded = co_await std::move(load);
+        QCoro::Task<std::optional<BookSearchLoadResult>> load = BookSearchLoader::load(target, current);
+        std::optional<BookSearchLoadResult> loaded = co_await std::move(load);
         if (!current()) co_return;
         if (!loaded) {
             showEditorToast(QStringLiteral("该结果已更新或删除，请重新搜索"), QStringLiteral("BookEditorLogic.searchTarget"));
@@ -471,7 +471,7 @@ void BookEditorLogic::onEditorHotKey(std::optional<editor_stand_in::EditorHotKey
             if (auto search = editorNeighbour<editor_stand_in::EditorSearchBoxLogic>()) search->switchSearchBarDisplay();
             break;
         case EditorHotKeyType::fullBookFindReplace:
-            if (auto search = editorNeighbour<editor_stand_in::BookFullSearchLogic>()) search->switchFullSearchPanel();
+            if (auto search = editorNeighbour<BookFullSearchLogic>()) search->switchFullSearchPanel();
             break;
         case EditorHotKeyType::immersiveMode:
             m_isImmersiveMode = !m_isImmersiveMode;

@@ -33,8 +33,8 @@ struct WriterTransaction;
 // the search result to open at and its search session.
 struct BookEditorArguments {
     BookEntity book;
-    std::optional<editor_stand_in::BookSearchTarget> searchTarget;
-    std::optional<editor_stand_in::BookSearchSession> searchSession;
+    std::optional<BookSearchTarget> searchTarget;
+    std::optional<BookSearchSession> searchSession;
 
     // A bare BookEntity, or a map with "book", "searchTarget" and "searchSession".
     static std::optional<BookEditorArguments> fromRoute(const QVariant &arguments);
@@ -42,8 +42,8 @@ struct BookEditorArguments {
 };
 Q_DECLARE_METATYPE(BookEditorArguments)
 Q_DECLARE_METATYPE(BookEntity)
-Q_DECLARE_METATYPE(editor_stand_in::BookSearchTarget)
-Q_DECLARE_METATYPE(editor_stand_in::BookSearchSession)
+Q_DECLARE_METATYPE(BookSearchTarget)
+Q_DECLARE_METATYPE(BookSearchSession)
 
 // What the controller needs of the window, the navigation and the services around it.
 // The page fills in the navigation; the rest has production defaults.
@@ -91,7 +91,7 @@ public:
     // The open book; readers take it at every use.
     const BookEntity &book() const { return m_book; }
     BookEntity &book() { return m_book; }
-    const std::optional<editor_stand_in::BookSearchTarget> &searchTarget() const { return m_searchTarget; }
+    const std::optional<BookSearchTarget> &searchTarget() const { return m_searchTarget; }
     const QStringList &quickInputList() const { return m_quickInputList; }
     bool isImmersiveMode() const { return m_isImmersiveMode; }
     bool isExiting() const { return m_isExiting; }
@@ -166,8 +166,8 @@ private:
     QVariant m_routeArguments;
     std::shared_ptr<BookEditorNeighbours> m_neighbours;
     BookEntity m_book;
-    std::optional<editor_stand_in::BookSearchTarget> m_searchTarget;
-    std::optional<editor_stand_in::BookSearchSession> m_searchSession;
+    std::optional<BookSearchTarget> m_searchTarget;
+    std::optional<BookSearchSession> m_searchSession;
     QStringList m_quickInputList;
     bool m_isImmersiveMode = false;
     bool m_isExiting = false;

@@ -142,7 +142,7 @@ QCoro::Task<bool> BookEditorLogic::runBookSwitch(std::shared_ptr<BookEditorLogic
 void BookEditorLogic::commitBookSwitch(const BookSwitchRecord &record, const EditorPaneSession &pane)
 {
     if (auto search = bookSwitchNeighbour<editor_stand_in::EditorSearchBoxLogic>()) search->closeSearchBox();
-    if (auto fullSearch = bookSwitchNeighbour<editor_stand_in::BookFullSearchLogic>()) fullSearch->resetFullSearchPanel();
+    if (auto fullSearch = bookSwitchNeighbour<BookFullSearchLogic>()) fullSearch->resetFullSearchPanel();
     if (auto sidebar = bookSwitchNeighbour<editor_stand_in::RightSidebarLogic>()) sidebar->resetForBook();
     m_searchTarget.reset();
     m_searchSession.reset();

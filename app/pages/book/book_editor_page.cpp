@@ -9,6 +9,7 @@
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
+#include "pages/book/panes/editor_body_widget.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/editor_stand_ins.h"
 #include "pages/book/statistics/editor_window_activity_observer.h"
@@ -361,7 +362,18 @@ void BookEditorPage::tearDown()
     if (m_registeredConflictReloader && SyncUtil::exists()) SyncUtil::instance().setConflictChapterReloader({});
     m_catalogueSubscription.cancel();
     m_editorSubscription.cancel();
+    // The pane views let go of their panes before any controller closes: a view that
+    // refreshed now would ask the owner's services (the conflict holds) questions while
+    // the page goes.
+    detachPaneViews();
     removeControllers();
+}
+
+void BookEditorPage::detachPaneViews()
+{
+    if (!m_paneLayout || !m_manager) return;
+    for (const EditorPaneSession &pane : m_manager->panes())
+        if (EditorBodyWidget *view = m_paneLayout->paneWidget(pane.id)) view->detach();
 }
 
 void BookEditorPage::removeControllers()

@@ -11,7 +11,9 @@
 // each inside the activity region of its work surface.
 //
 // The page is torn down as soon as its route is popped (a snapshot of it slides away),
-// or when it is destroyed, whichever comes first.
+// or when it is destroyed, whichever comes first. Its pane views detach first and no
+// controller's close refreshes them: once the tear-down begins, the page asks the
+// services it was given (the pane services' conflict holds) nothing more.
 
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/book/panes/editor_pane_seams.h"
@@ -77,6 +79,7 @@ protected:
 
 private:
     void registerControllers(const QVariant &arguments, Options &options);
+    void detachPaneViews();
     void removeControllers();
     void buildLayout();
     void startUp(const Options &options);

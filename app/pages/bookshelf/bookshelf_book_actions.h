@@ -25,7 +25,7 @@ public:
     QList<CustomPopoverMenuItem> bookMenuItems(const BookEntityPtr &book) const;
     // The show-hidden switch of the pages' menus.
     CustomPopoverMenuItem showHiddenItem() const;
-    // "导入书籍": the import (then a reload), or the notice that it is not available.
+    // "导入书籍": the environment's import (the open dialog, then the import), then a reload.
     CustomPopoverMenuItem importItem() const;
     void showBookMenu(const BookEntityPtr &book, QPoint windowPosition) const;
 

@@ -10,6 +10,7 @@
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "utils/theme_util.h"
+#include "widget/hud_util.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,31 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *bookshelfNotice(const QString &text)
-{
-    auto *notice = new QLabel(text);
-    notice->setFont(ThemeUtil::uiFont(15));
-    notice->setAlignment(Qt::AlignCenter);
-    QPalette pal = notice->palette();
-    pal.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
-    notice->setPalette(pal);
-    return notice;
-}
-
-// The memo workspace until the memo page exists: its tabs, to go back, and a notice.
-class BookshelfMemoStandIn final : public QWidget {
-public:
-    explicit BookshelfMemoStandIn(std::function<void()> onShowBookshelf)
-    {
-        setObjectName(QStringLiteral("memoStandIn"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(40, 12, 40, 40);
-        column->addWidget(new WorkspaceTopTabs(WorkspaceTopTab::memo, std::move(onShowBookshelf), nullptr), 0,
-                          Qt::AlignLeft);
-        column->addWidget(bookshelfNotice(QStringLiteral("备忘录暂不可用")), 1);
-    }
-};
 
 QCoro::Task<> bookshelfPushRoute(QPointer<core::Router> router, QString route, QString argument)
 {
@@ -102,7 +78,10 @@ void BookshelfWorkspacePage::showMemo()
             if (self) self->showBookshelf();
         };
         m_memo = m_environment->createMemoPage(back);
-        if (!m_memo) m_memo = new BookshelfMemoStandIn(back);
+        if (!m_memo) {
+            core::spawnDetached(HUDUtil::showToast(QStringLiteral("备忘录暂不可用")), QStringLiteral("memoUnavailable"));
+            return;
+        }
         m_stack->removeWidget(m_memoSlot);
         m_memoSlot->deleteLater();
         m_memoSlot = nullptr;

@@ -7,6 +7,7 @@
 #include "data/sensitive/sensitive_util.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
+#include "pages/book/book_editor_logic.h"
 #include "platform/keep_awake_service.h"
 #include "utils/color_util.h"
 #include "utils/hive_util.h"
@@ -45,10 +46,12 @@ public:
                 QStringLiteral("机械键盘3"), QStringLiteral("Cherry_G80_3000"), QStringLiteral("Cherry_G80_3494")};
     }
 
-    // No typing-sound player or book editor exists in this build: there is nothing to
-    // configure or sync.
+    // No typing-sound player exists in this build: the values are only stored.
     void setupSoundConfig(bool, const QString &, double, double) override {}
-    void syncFishingReminderTimer() override {}
+    void syncFishingReminderTimer() override
+    {
+        if (Get::isRegistered<BookEditorLogic>()) Get::find<BookEditorLogic>()->syncFishingReminderTimer();
+    }
     void clearCustomSensitiveIndexes() override { SensitiveUtil::instance().clearCustomIndexes(); }
 
     bool isLogin() const override { return Account::instance().isLogin(); }
@@ -338,6 +341,7 @@ void EditorConfigLogic::load()
     // 5.
     loadFontKeys();
     // 6.
+    loadEditorCursorConfig();
     runGroupLoad(ConfigGroup::cursor);
     // 7.
     loadLayoutKeys();
@@ -659,6 +663,11 @@ void EditorConfigLogic::applyKeyboardSoundConfig()
 void EditorConfigLogic::applyFishingReminder()
 {
     m_neighbours->syncFishingReminderTimer();
+}
+
+void EditorConfigLogic::playKeyboardSoundSample()
+{
+    m_neighbours->testPlaySound();
 }
 
 void EditorConfigLogic::notifyEditorTextLayoutChanged()

@@ -19,6 +19,7 @@
 #include "entity/sensitive/editor_sensitive_word_entity.h"
 #include "event/event_bus.h"
 #include "pages/book/highlights/editor_highlight_colors.h"
+#include "pages/book/appearance/editor_cursor_config.h"
 #include "pages/book/appearance/editor_theme_palette.h"
 #include "pages/book/highlights/grid_line_painter.h"
 
@@ -50,6 +51,9 @@ public:
     virtual QStringList keyboardSoundSetNames() const = 0;
     // KeyboardSoundManager.setupSoundConfig: the four values for the next typed keys.
     virtual void setupSoundConfig(bool enabled, const QString &setName, double volume, double playbackRate) = 0;
+    // KeyboardSoundManager.testPlaySound: one sample of the configured set at the
+    // configured volume and rate (nothing until a player exists).
+    virtual void testPlaySound() {}
     // BookEditorLogic.syncFishingReminderTimer: the open book editor hands
     // `isEnableFishingReminder` to its idle reminder; nothing when no editor is open.
     virtual void syncFishingReminderTimer() = 0;
@@ -64,8 +68,8 @@ public:
     // The platform's keep-display-awake switch.
     virtual void setKeepAwake(bool on) = 0;
 
-    // The production set: the account session (Account), the keep-awake service, and no
-    // editor, sound player or word index until their subsystems plug in.
+    // The production set: the account session (Account), the keep-awake service, the
+    // open book editor's idle reminder, and no sound player until its subsystem plugs in.
     static std::shared_ptr<EditorConfigNeighbours> production();
 };
 
@@ -243,6 +247,8 @@ public:
     // switch to the open book editor.
     void applyKeyboardSoundConfig();
     void applyFishingReminder();
+    // Plays one sample of the configured sound set at the configured volume and rate.
+    void playKeyboardSoundSample();
 
     // ---- revision counters ----
     int editorTextLayoutRevision() const { return m_editorTextLayoutRevision; }
@@ -296,6 +302,36 @@ public:
     static const QStringList &gridLinePresetNames();
     static QString gridLinePatternName(GridLinePattern pattern);
     static QString gridLineAlignmentName(GridLineAlignment alignment);
+
+    // ---- caret ----
+    EditorCursorColorMode editorCursorColorMode() const { return m_editorCursorColorMode; }
+    EditorCursorStroke editorCursorStroke() const { return m_editorCursorStroke; }
+    EditorCursorHeightScale editorCursorHeightScale() const { return m_editorCursorHeightScale; }
+    EditorCursorCorner editorCursorCorner() const { return m_editorCursorCorner; }
+    EditorCursorBlink editorCursorBlink() const { return m_editorCursorBlink; }
+    // The stored custom colour text ("0xaarrggbb"; empty when none was chosen).
+    const QString &editorCursorColorValue() const { return m_editorCursorColorValue; }
+    // An unchanged value does nothing; otherwise stored and announced. Switching to
+    // `custom` without a readable custom colour first takes the current font colour.
+    void setEditorCursorColorMode(EditorCursorColorMode value);
+    void setEditorCursorStroke(EditorCursorStroke value);
+    void setEditorCursorHeightScale(EditorCursorHeightScale value);
+    void setEditorCursorCorner(EditorCursorCorner value);
+    void setEditorCursorBlink(EditorCursorBlink value);
+    // Stores the colour as the custom one, switches to `custom` and announces.
+    void setEditorCursorCustomColor(const QColor &color);
+    // Every caret choice back to its default (the custom colour text emptied), announced.
+    void resetEditorCursorConfig();
+    // The custom colour text is not part of the comparison.
+    bool isEditorCursorConfigDefault() const;
+    // "标准 · 100% · 系统默认": stroke, height and colour-mode labels.
+    QString editorCursorSummary() const;
+    qreal editorCursorWidth() const { return editor_cursor::strokeWidth(m_editorCursorStroke); }
+    std::optional<qreal> editorCursorRadius() const;
+    // The readable custom colour, else the current font colour.
+    QColor editorCursorCustomColor() const;
+    // By colour mode: the theme's primary colour, the font colour, or the custom one.
+    QColor editorCursorColor() const;
 
     // ---- sensitive-word sources ----
     bool isSensitiveHighlight() const { return m_isSensitiveHighlight; }
@@ -451,6 +487,8 @@ private:
     void refreshCloudSensitiveWords();
     bool isDarkTheme() const;
 
+    void loadEditorCursorConfig();
+    void saveEditorCursorConfig(bool notify);
     void loadGridLineConfig();
     void saveGridLineConfig(bool notify);
     void loadEditorHighlightConfig();
@@ -530,6 +568,12 @@ private:
     QString m_editorDialogueHighlightColorValue = QStringLiteral("automatic");
     QStringList m_diyEditorLineHighlightColorList;
     QStringList m_diyEditorDialogueHighlightColorList;
+    EditorCursorColorMode m_editorCursorColorMode = EditorCursorColorMode::system;
+    QString m_editorCursorColorValue;
+    EditorCursorStroke m_editorCursorStroke = EditorCursorStroke::standard;
+    EditorCursorHeightScale m_editorCursorHeightScale = EditorCursorHeightScale::full;
+    EditorCursorCorner m_editorCursorCorner = EditorCursorCorner::system;
+    EditorCursorBlink m_editorCursorBlink = EditorCursorBlink::system;
     bool m_gridLineEnabled = false;
     GridLinePattern m_gridLinePattern = GridLinePattern::shortDash;
     GridLineAlignment m_gridLineAlignment = GridLineAlignment::rowBottom;

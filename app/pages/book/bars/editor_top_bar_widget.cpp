@@ -332,7 +332,7 @@ void EditorTopBarWidget::refresh()
     if (auto *item = dynamic_cast<EditorSearchToggleItem *>(m_search)) item->refresh();
     tile(fullSearch)->apply({QStringLiteral("assets/svgs/full_search.svg"), QStringLiteral("全文搜索"), {}, {},
                              panel == FeaturePanelType::fullSearch, [] {
-                                 if (auto logic = topBarController<editor_stand_in::BookFullSearchLogic>())
+                                 if (auto logic = topBarController<BookFullSearchLogic>())
                                      logic->switchFullSearchPanel();
                              }});
     tile(history)->apply({QStringLiteral("assets/svgs/article_history.svg"), QStringLiteral("章节历史"),

@@ -4,6 +4,10 @@
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/settings/editor_setting_logic.h"
+#include "pages/book/settings/editor_setting_widget.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/book_full_search_widget.h"
 #include "utils/theme_util.h"
 
 #include <QLabel>
@@ -124,11 +128,37 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
 {
     if (m_framePanel == int(panel)) return;
     m_framePanel = int(panel);
-    delete m_frame;
+    // The old frame may be handling the click that closed it (the settings panel's close
+    // button): it goes once that event has returned.
+    if (m_frame) {
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
     m_frame = nullptr;
     m_frameTitle = nullptr;
     if (panel == FeaturePanelType::none) return;
 
+    // The four setting panels are the editor settings panel, with its own header.
+    if (EditorSettingLogic::isSettingPanel(panel)) {
+        if (auto config = sidebarViewConfig()) {
+            auto *settings = new EditorSettingWidget(panel, config, this);
+            m_frame = settings;
+            m_frameTitle = settings->titleLabel();
+            settings->loadCloudBgList();
+            m_frame->show();
+            m_handle->raise();
+            return;
+        }
+    }
+
+    if (panel == FeaturePanelType::fullSearch && Get::isRegistered<BookFullSearchLogic>()) {
+        auto *search = new BookFullSearchWidget(Get::find<BookFullSearchLogic>(), this);
+        m_frame = search;
+        m_frameTitle = search->titleLabel();
+        m_frame->show();
+        m_handle->raise();
+        return;
+    }
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("RightSidebarPanelFrame"));
     auto *column = new QVBoxLayout(m_frame);

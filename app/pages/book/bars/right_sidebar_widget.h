@@ -5,8 +5,9 @@
 // its left edge when the panel can be resized (dragging left widens it; the reference
 // panel's width is stored when the drag ends). Empty and without width in immersive mode.
 //
-// The panels themselves belong to other features; until one is built its frame shows
-// its title and says it is not available yet.
+// The four setting panels ("字体", "排版", "主题", "更多") show the editor settings
+// panel; the other panels belong to features of their own, and until one is built its
+// frame shows its title and says it is not available yet.
 
 #include "pages/book/editor/editor_change_notifier.h"
 

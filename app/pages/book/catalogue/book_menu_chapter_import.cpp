@@ -1,9 +1,51 @@
 #include "pages/book/catalogue/book_menu_chapter_import.h"
 
 #include "core/singletons.h"
+#include "data/book_io/chapter_import_file_reader.h"
+#include "entity/book/chapter_entity.h"
+#include "utils/book_io/book_import_normalizer.h"
 #include "utils/business_text.h"
+#include "utils/format_error.h"
 
 namespace {
+
+BookMenuChapterFile::Status bookMenuChapterFileStatus(ChapterImportFileReadStatus status)
+{
+    using Status = BookMenuChapterFile::Status;
+    switch (status) {
+    case ChapterImportFileReadStatus::success: return Status::success;
+    case ChapterImportFileReadStatus::unsupportedFormat: return Status::unsupportedFormat;
+    case ChapterImportFileReadStatus::fileNotFound: return Status::fileNotFound;
+    case ChapterImportFileReadStatus::fileTooLarge: return Status::fileTooLarge;
+    case ChapterImportFileReadStatus::empty: return Status::empty;
+    case ChapterImportFileReadStatus::invalidEncoding: return Status::invalidEncoding;
+    case ChapterImportFileReadStatus::invalidDocx: return Status::invalidDocx;
+    case ChapterImportFileReadStatus::readFailed: break;
+    }
+    return Status::readFailed;
+}
+
+class ChapterFileImport final : public BookMenuChapterImport {
+public:
+    QCoro::Task<BookMenuChapterFile> read(QString path, QString fileName) override
+    {
+        QCoro::Task<ChapterImportFileReadResult> reading = ChapterImportFileReader::read(path, fileName);
+        const ChapterImportFileReadResult result = co_await std::move(reading);
+        co_return BookMenuChapterFile{bookMenuChapterFileStatus(result.status), result.content.value_or(QString())};
+    }
+
+    std::optional<QString> checkTitle(const QString &title) const override
+    {
+        ChapterEntity chapter;
+        chapter.title = title;
+        try {
+            BookImportNormalizer::normalizeChapterTitle(chapter);
+        } catch (const FormatError &e) {
+            return e.message();
+        }
+        return std::nullopt;
+    }
+};
 
 std::shared_ptr<BookMenuChapterImport> &bookMenuChapterImportSlot()
 {
@@ -39,9 +81,16 @@ QString BookMenuChapterImport::statusText(BookMenuChapterFile::Status status)
     return QStringLiteral("读取章节文件失败");
 }
 
+std::shared_ptr<BookMenuChapterImport> BookMenuChapterImport::fileReader()
+{
+    return std::make_shared<ChapterFileImport>();
+}
+
 std::shared_ptr<BookMenuChapterImport> BookMenuChapterImport::installed()
 {
-    return bookMenuChapterImportSlot();
+    std::shared_ptr<BookMenuChapterImport> &slot = bookMenuChapterImportSlot();
+    if (!slot) slot = fileReader();
+    return slot;
 }
 
 void BookMenuChapterImport::install(std::shared_ptr<BookMenuChapterImport> import)

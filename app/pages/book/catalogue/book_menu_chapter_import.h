@@ -2,8 +2,8 @@
 
 // What the catalogue's chapter import ("导入章节") needs of the import services: reading
 // one picked text or Word file as the text of a new chapter, and the check of the title
-// it will carry. The running app installs the reader; while none is installed the menu
-// entry says the function is unavailable.
+// it will carry. The reader is ChapterImportFileReader (in a worker) unless a test
+// installs its own.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -36,7 +36,11 @@ public:
     // The toast of a failed read.
     static QString statusText(BookMenuChapterFile::Status status);
 
-    // The reader the menu uses (none: the import is unavailable).
+    // The reader the menu uses: the installed one, else the file reader.
     static std::shared_ptr<BookMenuChapterImport> installed();
+    // None puts the file reader back.
     static void install(std::shared_ptr<BookMenuChapterImport> import);
+    // ChapterImportFileReader behind this interface, with the import normaliser's title
+    // check.
+    static std::shared_ptr<BookMenuChapterImport> fileReader();
 };

@@ -164,11 +164,8 @@ QCoro::Task<bool> BookMenuLogic::runFormatAll(std::shared_ptr<BookMenuLogic> sel
 
 void BookMenuLogic::importChapter()
 {
-    if (m_closed) return;
-    if (!BookMenuChapterImport::installed() || !m_volumePickerOpener) {
-        bookMenuFunctionsToast(kBookMenuFunctionsUnavailable, QStringLiteral("BookMenuLogic.importChapter"));
-        return;
-    }
+    // The side bar installs the volume picker the import ends in.
+    if (m_closed || !m_volumePickerOpener) return;
     core::spawnDetached(importChapterFromFile(), QStringLiteral("BookMenuLogic.importChapter"));
 }
 

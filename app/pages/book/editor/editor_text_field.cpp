@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QInputMethod>
 #include <QMimeData>
 #include <QScrollBar>
 
@@ -50,17 +49,24 @@ EditorTextField::EditorTextField(QWidget *parent) : QAbstractScrollArea(parent)
     applyFont();
 }
 
-EditorTextField::~EditorTextField() = default;
+EditorTextField::~EditorTextField()
+{
+    if (m_controller) m_controller->setFieldCompositionEnder({});
+}
 
 // ---- wiring -------------------------------------------------------------------------------
 
 void EditorTextField::setController(RichTextEditingController *controller)
 {
     if (controller == m_controller) return;
-    cancelComposition();
+    endComposition();
     m_controllerSubscription.cancel();
+    if (m_controller) m_controller->setFieldCompositionEnder({});
     m_controller = controller;
-    if (m_controller) m_controllerSubscription = m_controller->listeners().listen([this] { onControllerChanged(); });
+    if (m_controller) {
+        m_controllerSubscription = m_controller->listeners().listen([this] { onControllerChanged(); });
+        m_controller->setFieldCompositionEnder([this] { endComposition(); });
+    }
     m_layout.setText(m_controller ? m_controller->text() : QString());
     m_anchor = -1;
     m_anchorOffset = 0;
@@ -248,8 +254,9 @@ void EditorTextField::syncLayoutText()
     const bool droppedComposition = isComposing();
     if (droppedComposition) {
         m_preedit.clear();
+        m_preeditCursor = -1;
         m_composingValue.reset();
-        if (QInputMethod *im = QGuiApplication::inputMethod()) im->reset();
+        resetInputMethod();
     }
     // One minimal replacement: the one the controller worked out, when the field saw
     // the text it was made from.

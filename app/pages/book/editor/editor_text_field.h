@@ -14,7 +14,10 @@
 // replacement of its layout. The field has no undo of its own.
 //
 // The input method's composing text never enters the text: it is laid out in place and
-// the formatter sees it only as a composing value; its commit is one edit.
+// the formatter sees it only as a composing value; its commit is one edit. Undo and redo
+// (on every route: keys, hot keys, the top bar) end an open composition first as the
+// platform does, resetting the input method and dropping its letters; so does a change
+// of the text from elsewhere under it.
 //
 // Scrolling is by pixels and anchored to the text position at the top of the view, so
 // estimated heights that turn exact never move what is shown. An optional title row
@@ -99,6 +102,19 @@ public:
     const QString &preeditText() const { return m_preedit; }
     // Asks the input method to commit; a composition it does not commit is dropped.
     void commitPreedit();
+    // Ends the composition the way the platform does before undo and redo: the composing
+    // text is dropped and the input method reset (QInputMethod::reset()). Whatever the
+    // input method sends while it resets (Fcitx 5 commits the letters it showed) belongs
+    // to the dropped composition and is dropped too: the letters never reach the value.
+    void endComposition();
+
+    // How the field asks the platform's input method to commit or reset; tests put a
+    // double in its place (an empty function: QGuiApplication::inputMethod()).
+    struct InputMethodPort {
+        std::function<void()> commit;
+        std::function<void()> reset;
+    };
+    static void setInputMethodPortForTesting(InputMethodPort port);
 
     // ---- geometry --------------------------------------------------------------------
     qreal scrollY();
@@ -198,6 +214,9 @@ private:
     void startAutoScroll();
     void autoScrollTick();
     void cancelComposition();
+    // Resets the platform's input method when this field holds its focus; what it sends
+    // meanwhile is dropped.
+    void resetInputMethod();
     void paintLine(QPainter &painter, const EditorTextLayout::Line &line, qreal offsetY, qreal x0,
                    const EditorTextStyle &base, int selectionFrom, int selectionTo);
     void paintCaret(QPainter &painter);
@@ -239,6 +258,7 @@ private:
     QString m_preedit;
     int m_preeditCursor = -1;
     std::optional<TextEditingValue> m_composingValue; // what the formatter saw last
+    bool m_resettingInputMethod = false;              // input-method events are dropped
 
     // Caret blinking.
     core::TimerHandle m_blinkTimer;

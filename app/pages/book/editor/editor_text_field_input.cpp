@@ -33,6 +33,12 @@ bool keyTypesText(const QKeyEvent *event)
 // Surrounding text handed to input methods is cut to this many units each side.
 constexpr int kImeSurroundingUnits = 512;
 
+EditorTextField::InputMethodPort &editorFieldInputMethodPort()
+{
+    static EditorTextField::InputMethodPort port;
+    return port;
+}
+
 } // namespace
 
 // ---- keys ---------------------------------------------------------------------------------
@@ -51,13 +57,14 @@ const QList<EditorTextField::KeyCommand> &EditorTextField::keyCommands()
     };
     auto plain = [](std::function<void()> action) { return [action](bool) { action(); }; };
     m_keyCommands = {
+        // The handlers end an open composition when they act (the pane's undo does, on
+        // every route: these keys, the hot keys, the top bar), so undo and redo act on
+        // committed text only.
         {K::Undo, K::UnknownKey, plain([this] {
-             commitPreedit();
              if (m_undo) m_undo();
              ensureCaretVisible();
          })},
         {K::Redo, K::UnknownKey, plain([this] {
-             commitPreedit();
              if (m_redo) m_redo();
              ensureCaretVisible();
          })},
@@ -225,13 +232,44 @@ void EditorTextField::cancelComposition()
 void EditorTextField::commitPreedit()
 {
     if (!isComposing()) return;
-    if (QInputMethod *im = QGuiApplication::inputMethod()) im->commit();
-    // An input method that does not commit leaves the composition behind: drop it.
+    if (const auto &commit = editorFieldInputMethodPort().commit) commit();
+    else if (QInputMethod *im = QGuiApplication::inputMethod()) im->commit();
+    // An input method that does not commit (Fcitx 5 ignores the request) leaves the
+    // composition behind: drop it, as Qt's editors do.
     if (isComposing()) cancelComposition();
+}
+
+void EditorTextField::endComposition()
+{
+    if (!isComposing() && !m_composingValue) return;
+    cancelComposition();
+    resetInputMethod();
+}
+
+void EditorTextField::resetInputMethod()
+{
+    // The input method follows the focused field: another field's composition is not ours
+    // to end.
+    if (!hasFocus() || m_resettingInputMethod) return;
+    m_resettingInputMethod = true;
+    if (const auto &reset = editorFieldInputMethodPort().reset) reset();
+    else if (QInputMethod *im = QGuiApplication::inputMethod()) im->reset();
+    m_resettingInputMethod = false;
+}
+
+void EditorTextField::setInputMethodPortForTesting(InputMethodPort port)
+{
+    editorFieldInputMethodPort() = std::move(port);
 }
 
 void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
 {
+    if (m_resettingInputMethod) {
+        // Sent while the field resets the input method (a commit of the letters it
+        // showed): part of the composition being dropped.
+        event->accept();
+        return;
+    }
     if (!m_controller || m_readOnly) {
         event->ignore();
         return;

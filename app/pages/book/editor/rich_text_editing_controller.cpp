@@ -95,6 +95,14 @@ void RichTextEditingController::setFieldComposing(bool composing)
     m_listeners.notify();
 }
 
+void RichTextEditingController::endFieldComposition()
+{
+    if (m_disposed || !m_fieldComposing || !m_compositionEnder) return;
+    // A copy: the field may let go of the controller meanwhile.
+    const std::function<void()> ender = m_compositionEnder;
+    ender();
+}
+
 void RichTextEditingController::setText(const QString &text, int caret)
 {
     TextEditingValue value;
@@ -514,5 +522,6 @@ void RichTextEditingController::dispose()
     m_prepared.reset();
     m_textChanges.dispose();
     m_listeners.dispose();
+    m_compositionEnder = nullptr;
     m_disposed = true;
 }

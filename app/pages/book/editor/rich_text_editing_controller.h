@@ -23,6 +23,7 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -94,6 +95,12 @@ public:
     // text or its layers waits for it to end. The listeners hear when it starts and ends.
     void setFieldComposing(bool composing);
     bool isFieldComposing() const { return m_fieldComposing; }
+    // Ends the field's composition as the platform does (the input method is reset and
+    // the composing text dropped, never committed): undo and redo from outside the field
+    // (the top bar's tiles, the hot keys) ask for it before they touch the text. Nothing
+    // when no composition runs. The field showing the value registers how.
+    void endFieldComposition();
+    void setFieldCompositionEnder(std::function<void()> ender) { m_compositionEnder = std::move(ender); }
 
     // Value and layer changes (repaint).
     EditorChangeNotifier &listeners() { return m_listeners; }
@@ -210,6 +217,7 @@ private:
     std::optional<TextChange> m_lastTextChange;
     quint64 m_textRevision = 0;
     bool m_fieldComposing = false;
+    std::function<void()> m_compositionEnder;
     EditorChangeNotifier m_listeners;
     EditorChangeNotifier m_textChanges;
 

@@ -171,7 +171,8 @@ private:
 
     void seekTo(int position);
     qsizetype selectedSegmentIndex() const;
-    void schedulePlayback();
+    // The next automatic step, one interval after the last began (`spentMs` ago).
+    void schedulePlayback(qint64 spentMs = 0);
     static QCoro::Task<> playbackTick(std::shared_ptr<ChapterHistoryController> self);
 
     ChapterHistoryRequest m_request;

@@ -5,6 +5,7 @@
 #include "pages/book/history/history_entry_list.h"
 #include "pages/book/history/history_format.h"
 #include "pages/book/history/history_reading_area.h"
+#include "pages/book/history/history_settings_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
 
@@ -379,8 +380,9 @@ void ChapterHistoryPanel::apply()
     const std::function<void()> refresh = historyRefreshAction(m_controller);
 
     m_frame->setCloseAction(c.isRestoring() ? std::function<void()>() : [this] { requestClose(); });
-    m_settings->setAction(busy ? std::function<void()>() : [] {
-        core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("ChapterHistory.settings"));
+    const std::weak_ptr<ChapterHistoryController> weak = m_controller;
+    m_settings->setAction(busy ? std::function<void()>() : [weak] {
+        if (auto controller = weak.lock()) HistorySettingsDialog::show(controller);
     });
     auto tab = [&](HistoryTextButton *button, ChapterHistoryView view) {
         const bool selected = c.view() == view;

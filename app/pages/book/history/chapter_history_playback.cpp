@@ -167,10 +167,13 @@ void ChapterHistoryController::setSpeed(double value)
     notify();
 }
 
-void ChapterHistoryController::schedulePlayback()
+void ChapterHistoryController::schedulePlayback(qint64 spentMs)
 {
     const std::weak_ptr<ChapterHistoryController> weak = weak_from_this();
-    m_playbackTimer = core::Scheduler::instance().after(playbackIntervalMs(m_speed), [weak] {
+    // The time the last step took counts towards the interval, so the steps keep their
+    // pace; a step slower than the interval is followed at once.
+    const qint64 delay = std::max<qint64>(0, playbackIntervalMs(m_speed) - spentMs);
+    m_playbackTimer = core::Scheduler::instance().after(delay, [weak] {
         if (auto self = weak.lock())
             core::spawnDetached(playbackTick(self), QStringLiteral("ChapterHistoryController.playback"));
     });
@@ -185,7 +188,9 @@ QCoro::Task<> ChapterHistoryController::playbackTick(std::shared_ptr<ChapterHist
         self->pause();
         co_return;
     }
+    const qint64 startedAt = core::Clock::instance().monotonicMs();
     QCoro::Task<> stepping = self->step(1, true);
     co_await std::move(stepping);
-    if (self->m_playing && self->isActive()) self->schedulePlayback();
+    if (self->m_playing && self->isActive())
+        self->schedulePlayback(core::Clock::instance().monotonicMs() - startedAt);
 }

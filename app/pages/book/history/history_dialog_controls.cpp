@@ -4,11 +4,14 @@
 #include "pages/book/history/chapter_history_controller.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
+#include "widget/dialog/custom_alert_dialog.h"
+#include "widget/dialog/standard_dialog_frame.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -181,6 +184,15 @@ void HistoryTextButton::paintEvent(QPaintEvent *)
     }
 }
 
+void HistoryTextButton::keyPressEvent(QKeyEvent *event)
+{
+    if (isHistoryEnterKey(event) && isEnabled()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 // ---- icon button --------------------------------------------------------------------------
 
 HistoryIconButton::HistoryIconButton(Params params, QWidget *parent)
@@ -217,6 +229,15 @@ void HistoryIconButton::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 4, 4);
     }
     SvgAssetWidget::paint(p, QRectF(rect()), m_params.icon, 12, color);
+}
+
+void HistoryIconButton::keyPressEvent(QKeyEvent *event)
+{
+    if (isHistoryEnterKey(event) && isEnabled()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 // ---- notice -------------------------------------------------------------------------------
@@ -453,4 +474,78 @@ DialogTargetAdjust historyDropdownPosition(const QWidget *context, int itemCount
         const int top = historyDropdownTop(windowHeight, menuHeight, anchorPos, anchorSize);
         return QPoint(anchorPos.x(), top - anchorSize.height());
     };
+}
+
+// ---- confirmation -------------------------------------------------------------------------
+
+bool isHistoryEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+namespace {
+
+// The alert's card; Enter confirms unless a focused button of the card takes it.
+class HistoryConfirmFrame final : public StandardDialogFrame {
+public:
+    HistoryConfirmFrame(Params params, QAbstractButton *confirm) : StandardDialogFrame(std::move(params)), m_confirm(confirm)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (isHistoryEnterKey(event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
+            if (focused && isAncestorOf(focused)) focused->click();
+            else if (m_confirm) m_confirm->click();
+            return;
+        }
+        StandardDialogFrame::keyPressEvent(event);
+    }
+
+private:
+    QPointer<QAbstractButton> m_confirm;
+};
+
+} // namespace
+
+DialogHandle HistoryConfirmDialog::show() const
+{
+    const HistoryConfirmDialog params = *this;
+    // One closer for the buttons, the close icon and Escape: the first of them wins.
+    const DialogCloser press = closeOnceThen(params.tag, QStringLiteral("HistoryConfirmDialog"));
+    auto builder = [params, press](const DialogHandle &) -> QWidget * {
+        auto *message = new ParagraphWidget({.text = params.content,
+                                             .pixelSize = 14,
+                                             .lineHeight = CustomAlertDialog::kLineHeight,
+                                             .maxLines = CustomAlertDialog::kMaxLines,
+                                             .color = &ThemeUtil::mutedTextColor},
+                                            StandardDialogFrame::kContentWidth);
+        message->setObjectName(QStringLiteral("alertMessage"));
+        auto *cancel = new StandardDialogButton(QStringLiteral("取消"), &ThemeUtil::subtitleColor,
+                                                [press] { press(nullptr); });
+        cancel->setObjectName(QStringLiteral("alertCancel"));
+        auto *confirm = new StandardDialogButton(params.confirmLabel, &ThemeUtil::titleColor,
+                                                 [press, then = params.onConfirm] { press(then); });
+        confirm->setObjectName(QStringLiteral("alertConfirm"));
+        auto *frame = new HistoryConfirmFrame({.title = params.title,
+                                               .content = message,
+                                               .cancelButton = cancel,
+                                               .confirmButton = confirm,
+                                               .onClose = [press] { press(nullptr); }},
+                                              confirm);
+        frame->setObjectName(QStringLiteral("historyConfirmDialog"));
+        return frame;
+    };
+    return DialogLayer::show({
+        .builder = builder,
+        .maskColor = ThemeUtil::nestedDialogMaskColor(),
+        .tag = params.tag,
+        .clickMaskDismiss = false,
+        .backDismiss = false,
+        // Escape is "取消".
+        .onBackRequest = [press] { press(nullptr); },
+    });
 }

@@ -27,6 +27,7 @@ class HistoryIconButton;
 class HistoryElidedText;
 class HistoryTextButton;
 class QHBoxLayout;
+class QKeyEvent;
 
 // Selection marks and progress lines.
 inline QColor historyAccentBlue()
@@ -96,6 +97,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Enter presses a focused button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();
@@ -122,6 +125,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Params m_params;
@@ -231,6 +235,25 @@ public:
         return closeChildren(access(controller));
     }
 };
+
+// The confirmation of the history dialogs (a restore, a storage change): the alert of the
+// kit (title, message, "取消" and the confirm button) opened over the dialog under the
+// nested mask and kept open by a click beside it. As in every dialog, Escape cancels and
+// Enter confirms (a focused button takes Enter as its own press). `onConfirm` runs once
+// the confirmation has closed; cancelling runs nothing.
+class HistoryConfirmDialog {
+public:
+    QString title;
+    QString content;
+    QString confirmLabel;
+    QString tag;
+    std::function<void()> onConfirm{};
+
+    DialogHandle show() const;
+};
+
+// Enter on a key press: Return or the keypad's Enter.
+bool isHistoryEnterKey(const QKeyEvent *event);
 
 // The top edge of a drop-down menu of `menuHeight` hung from a control at `anchorPos`
 // (top-left) of `anchorSize` in a window `windowHeight` high: below the control, above it

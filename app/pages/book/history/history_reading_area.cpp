@@ -5,8 +5,9 @@
 #include "pages/book/editor/editor_text_field.h"
 #include "pages/book/editor/rich_text_editing_controller.h"
 #include "pages/book/history/chapter_history_controller.h"
-#include "pages/book/history/history_bar_slots.h"
+#include "pages/book/history/history_bars.h"
 #include "pages/book/history/history_dialog_controls.h"
+#include "pages/book/history/replay_preview.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/custom_switch.h"
@@ -476,7 +477,13 @@ HistoryReadingArea::HistoryReadingArea(std::shared_ptr<ChapterHistoryController>
     m_body = new QStackedLayout(bodyBox);
     m_message = historyCentredMessage(bodyBox);
     m_body->addWidget(m_message);
-    m_replayPreview = new ReplayPreview(bodyBox);
+    // One preview for every frame and segment; touching it pauses the playback.
+    const std::weak_ptr<ChapterHistoryController> weakController = m_controller;
+    m_replayPreview = new ReplayPreview(
+        [weakController] {
+            if (auto controller = weakController.lock()) controller->pause();
+        },
+        bodyBox);
     m_body->addWidget(m_replayPreview);
     m_backupHolder = new QWidget(bodyBox);
     auto *holderLayout = new QVBoxLayout(m_backupHolder);
@@ -569,7 +576,7 @@ void HistoryReadingArea::apply()
         }
         m_body->setCurrentWidget(m_message);
     } else if (replay) {
-        m_replayPreview->setFrameText(frame->content);
+        m_replayPreview->present(*c.document(), c.selectedSegment() ? c.selectedSegment()->id : QString());
         m_body->setCurrentWidget(m_replayPreview);
     } else if (showBackup) {
         m_body->setCurrentWidget(m_backupHolder);

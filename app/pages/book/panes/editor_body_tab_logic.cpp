@@ -347,9 +347,12 @@ bool EditorBodyTabLogic::formatChapter()
     return true;
 }
 
+// Undo and redo act on committed text only: a composition still open in the field ends
+// first (its letters never enter the text or the history).
 void EditorBodyTabLogic::undo()
 {
     if (!isCanUndo()) return;
+    m_body.endFieldComposition();
     if (m_services.inputRecorder) m_services.inputRecorder->recordDocumentActivity();
     m_inputFormatter.reset();
     if (auto value = m_undoHistory.undo(m_body.value())) m_body.setValue(*value);
@@ -358,6 +361,7 @@ void EditorBodyTabLogic::undo()
 void EditorBodyTabLogic::redo()
 {
     if (!isCanCancelUndo()) return;
+    m_body.endFieldComposition();
     if (m_services.inputRecorder) m_services.inputRecorder->recordDocumentActivity();
     m_inputFormatter.reset();
     if (auto value = m_undoHistory.redo(m_body.value())) m_body.setValue(*value);

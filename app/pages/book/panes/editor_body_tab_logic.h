@@ -114,8 +114,8 @@ public:
     // Another part rewrote the shown chapter in the database: take it with the caret at
     // `offset`; undo, formatter and pending positioning start over.
     void applyPersistedChapter(const ChapterEntity &chapter, int offset);
-    void revealBookSearchTarget(const editor_stand_in::BookSearchTarget &target,
-                                const editor_stand_in::BookSearchSession &session);
+    void revealBookSearchTarget(const BookSearchTarget &target,
+                                const BookSearchSession &session);
     // Scrolls so the range is centred when it is not fully visible, then selects
     // `selectionLength` units from its start or puts the caret at its end.
     void scrollToTextRange(TextRange range, bool moveSelection = true, int selectionLength = 0);
@@ -254,8 +254,8 @@ private:
     static QCoro::Task<> saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self);
     void applyConfiguredChapterLocation(qint64 serial, QString chapterId, int retryCount);
     void restoreContentPosition(qint64 serial, QString chapterId, int position, int retryCount);
-    void revealAttempt(qint64 serial, QString chapterId, editor_stand_in::BookSearchTarget target,
-                       editor_stand_in::BookSearchSession session, int attempt);
+    void revealAttempt(qint64 serial, QString chapterId, BookSearchTarget target,
+                       BookSearchSession session, int attempt);
     bool showsChapter(const QString &chapterId) const;
     void setBodyValueQuietly(const TextEditingValue &value);
     void rememberValidContentPosition();

@@ -187,8 +187,8 @@ void EditorBodyTabLogic::restoreContentPosition(qint64 serial, QString chapterId
     m_view->animateTo(std::clamp<qreal>(target, 0, m_view->maxScrollExtent()), kPaneScrollAnimationMs);
 }
 
-void EditorBodyTabLogic::revealBookSearchTarget(const editor_stand_in::BookSearchTarget &target,
-                                                const editor_stand_in::BookSearchSession &session)
+void EditorBodyTabLogic::revealBookSearchTarget(const BookSearchTarget &target,
+                                                const BookSearchSession &session)
 {
     if (m_closed) return;
     const qint64 serial = ++m_locationSerial;
@@ -199,12 +199,12 @@ void EditorBodyTabLogic::revealBookSearchTarget(const editor_stand_in::BookSearc
     });
 }
 
-void EditorBodyTabLogic::revealAttempt(qint64 serial, QString chapterId, editor_stand_in::BookSearchTarget target,
-                                       editor_stand_in::BookSearchSession session, int attempt)
+void EditorBodyTabLogic::revealAttempt(qint64 serial, QString chapterId, BookSearchTarget target,
+                                       BookSearchSession session, int attempt)
 {
     if (m_closed || !session.isCurrent() || m_locationSerial != serial || currentChapterId() != chapterId) return;
     const auto location =
-        editor_stand_in::findBookSearchLocation(m_body.text(), target.queryText, target.matchedInTitle, m_title.text());
+        findBookSearchLocation(m_body.text(), target.queryText, target.matchedInTitle, m_title.text());
     if (!location) {
         core::spawnDetached(HUDUtil::showToast(QStringLiteral("内容已更新，当前没有匹配文字")),
                             QStringLiteral("EditorBodyTabLogic.revealBookSearchTarget"));

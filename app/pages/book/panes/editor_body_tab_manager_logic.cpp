@@ -13,6 +13,7 @@
 #include "pages/book/editor_stand_ins.h"
 #include "pages/book/editor/editor_text_settings.h"
 #include "utils/log_util.h"
+#include "utils/motion_preferences.h"
 #include "utils/state_error.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -58,6 +60,17 @@ EditorTextSettings paneTextSettingsFrom(const EditorConfigLogic &config)
     settings.bottomMarginIndex = config.bottomMarginIndex();
     settings.isAdaptiveEditorScroll = config.isAdaptiveEditorScroll();
     settings.characterHighlightModeIndex = config.characterHighlightModeIndex();
+    settings.caret.color = config.editorCursorColor();
+    settings.caret.width = config.editorCursorWidth();
+    settings.caret.heightScale = editor_cursor::heightFactor(config.editorCursorHeightScale());
+    settings.caret.radius = config.editorCursorRadius();
+    if (!settings.caret.radius) settings.caret.radius = editor_cursor::systemCornerRadius();
+    switch (config.editorCursorBlink()) {
+    case EditorCursorBlink::system: settings.caret.blink = EditorCaretSettings::Blink::system; break;
+    case EditorCursorBlink::fade: settings.caret.blink = EditorCaretSettings::Blink::fade; break;
+    case EditorCursorBlink::step: settings.caret.blink = EditorCaretSettings::Blink::step; break;
+    }
+    settings.disableAnimations = MotionPreferences::disableAnimations();
     return settings;
 }
 
@@ -120,15 +133,18 @@ void EditorBodyTabManagerLogic::onClose()
 {
     if (m_closed) return;
     m_closed = true;
+    // The page is being torn down: its views hear nothing more (a refresh now would ask
+    // the page's owner questions whose answers may be gone), and nobody finds a pane
+    // through the manager while the panes close one after another.
+    m_changes.dispose();
     m_configContext.reset();
     m_foreshadowSubscription.cancel();
     m_syncSubscription.cancel();
-    const QList<EditorPaneSession> panes = m_panes;
-    for (const EditorPaneSession &pane : panes) deletePaneControllers(pane.id);
-    m_panes.clear();
+    const QList<EditorPaneSession> panes = std::exchange(m_panes, {});
+    m_activePaneId.clear();
     m_pendingChapterPanes.clear();
     m_closingPaneIds.clear();
-    notify();
+    for (const EditorPaneSession &pane : panes) deletePaneControllers(pane.id);
 }
 
 void EditorBodyTabManagerLogic::applyConfiguration()

@@ -48,8 +48,9 @@ public:
     EditorBodyTabManagerLogic(const EditorBodyTabManagerLogic &) = delete;
     EditorBodyTabManagerLogic &operator=(const EditorBodyTabManagerLogic &) = delete;
 
-    // Locator hooks: the editor configuration and event subscriptions; the close removes
-    // every pane's controllers.
+    // Locator hooks: the editor configuration and event subscriptions; the close (the
+    // page's tear-down) forgets every listener without telling it, lets go of the panes
+    // and then removes every pane's controllers.
     void onInit();
     void onClose();
     bool isClosed() const { return m_closed; }

@@ -205,11 +205,24 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
 
 EditorBodyWidget::~EditorBodyWidget()
 {
-    if (m_speechFollower) m_speechFollower->dispose();
-    if (m_highlight) m_highlight->setVisualLineProvider({});
+    detach();
     if (m_field) m_field->setUnderlay({});
     if (m_tab && m_tab->view() == this) m_tab->setView(nullptr);
     if (m_field) m_field->removeEventFilter(this);
+}
+
+void EditorBodyWidget::detach()
+{
+    if (m_detached) return;
+    m_detached = true;
+    m_tabSubscription.cancel();
+    m_managerSubscription.cancel();
+    m_titleSubscription.cancel();
+    m_bodySubscription.cancel();
+    m_highlightSubscription.cancel();
+    m_conflictHoldSubscription.cancel();
+    if (m_speechFollower) m_speechFollower->dispose();
+    if (m_highlight) m_highlight->setVisualLineProvider({});
 }
 
 void EditorBodyWidget::buildContent()
@@ -316,6 +329,7 @@ bool EditorBodyWidget::showsEmptyState() const
 
 void EditorBodyWidget::refresh()
 {
+    if (m_detached || (m_tab && m_tab->isClosed())) return;
     if (m_tab && m_tab->settings() != m_field->settings()) applySettings();
     const bool empty = showsEmptyState();
     m_empty->setVisible(empty);
@@ -334,10 +348,14 @@ void EditorBodyWidget::refresh()
 
 void EditorBodyWidget::applyConflictHold()
 {
+    // A closed pane (or a page being torn down) asks nothing: the fields stay as they are.
+    if (m_detached || (m_tab && m_tab->isClosed())) return;
     bool held = false;
     if (m_tab && m_tab->currentChapter()) {
+        // The predicate is given a chapter id this call owns, not a reference into the pane.
+        const QString chapterId = m_tab->currentChapterId();
         const auto &isResolving = m_tab->services().isResolvingConflictChapter;
-        held = isResolving && isResolving(m_tab->currentChapterId());
+        held = isResolving && isResolving(chapterId);
     }
     if (m_field && m_field->isReadOnly() != held) m_field->setReadOnly(held);
     if (m_title && m_title->isReadOnly() != held) m_title->setReadOnly(held);
@@ -361,7 +379,8 @@ void EditorBodyWidget::placeBodyHint()
     // Stops at the first character that is not a space: a chapter is never copied here.
     const QString &text = m_tab->bodyController().text();
     const bool blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-    m_bodyHint->setVisible(blank && !showsEmptyState());
+    // Hidden under a composition, as Qt's editors hide theirs.
+    m_bodyHint->setVisible(blank && !showsEmptyState() && !m_tab->bodyController().isFieldComposing());
     if (!blank) return;
     m_bodyHint->adjustSize();
     m_bodyHint->move(int(m_field->horizontalPadding()), int(m_field->textTop() - m_field->scrollY()));

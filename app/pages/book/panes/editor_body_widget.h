@@ -51,8 +51,13 @@ public:
     EditorHighlightUnderlay *decorations() const { return m_decorations.get(); }
     // Keeps the sentence read aloud in view (null without a pane controller).
     EditorSpeechFollower *speechFollower() const { return m_speechFollower.get(); }
-    // Re-applies the pane's state (what every notification of the pane and the manager does).
+    // Re-applies the pane's state (what every notification of the pane and the manager
+    // does); nothing once the view is detached or its pane closed.
     void refresh();
+    // The page is being torn down: the view stops following its pane, the manager and
+    // the conflict holds, and keeps showing what it shows until it goes.
+    void detach();
+    bool isDetached() const { return m_detached; }
     // Opens the body's right-click menu as a right click at `viewportPosition` would.
     void openBodyMenu(QPoint windowPosition);
 
@@ -110,6 +115,7 @@ private:
     QPointer<QLineEdit> m_title;
     QLabel *m_bodyHint = nullptr;
     bool m_syncingTitle = false;
+    bool m_detached = false;
     std::unique_ptr<UiAnimation> m_scroll;
     std::unique_ptr<EditorSpeechFollower> m_speechFollower;
     qreal m_scrollFrom = 0;

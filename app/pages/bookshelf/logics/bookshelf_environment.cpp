@@ -1,10 +1,13 @@
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 
+#include "core/async.h"
 #include "core/singletons.h"
 #include "data/account/account.h"
+#include "data/book_io/book_ie_util.h"
 #include "event/app_events.h"
 #include "data/sync/sync_identity_repair_result.h"
 #include "data/sync/sync_util.h"
+#include "widget/hud_util.h"
 
 namespace {
 
@@ -28,7 +31,37 @@ std::function<void(BookEntity)> &bookshelfBookExporterSlot()
     return slot;
 }
 
+std::function<QCoro::Task<>()> &bookshelfGlobalSearchSlot()
+{
+    static std::function<QCoro::Task<>()> slot;
+    return slot;
+}
+
+BookshelfEnvironment::MemoPageFactory &bookshelfMemoPageFactorySlot()
+{
+    static BookshelfEnvironment::MemoPageFactory slot;
+    return slot;
+}
+
 } // namespace
+
+bool BookshelfEnvironment::canSearchBooks() const
+{
+    return bool(bookshelfGlobalSearchSlot());
+}
+
+QCoro::Task<> BookshelfEnvironment::openGlobalSearch()
+{
+    const std::function<QCoro::Task<>()> opener = bookshelfGlobalSearchSlot();
+    if (!opener) co_return;
+    QCoro::Task<> searching = opener();
+    co_await std::move(searching);
+}
+
+void BookshelfEnvironment::setGlobalSearch(std::function<QCoro::Task<>()> opener)
+{
+    bookshelfGlobalSearchSlot() = std::move(opener);
+}
 
 qint64 BookshelfEnvironment::sessionGeneration() const
 {
@@ -91,10 +124,36 @@ void BookshelfEnvironment::setBookExporter(std::function<void(BookEntity)> expor
     bookshelfBookExporterSlot() = std::move(exporter);
 }
 
+bool BookshelfEnvironment::canImportBooks() const
+{
+    return true;
+}
+
+QCoro::Task<> BookshelfEnvironment::importBooks()
+{
+    BookImportFeedback feedback;
+    feedback.showLoading = [] {
+        core::spawnDetached(HUDUtil::showLoading(), QStringLiteral("BookshelfEnvironment.importBooks.loading"));
+    };
+    feedback.dismissLoading = [] {
+        core::spawnDetached(HUDUtil::dismiss(), QStringLiteral("BookshelfEnvironment.importBooks.dismiss"));
+    };
+    feedback.showToast = [](const QString &message) {
+        core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("BookshelfEnvironment.importBooks.toast"));
+    };
+    QCoro::Task<> importing = BookIEUtil::showSelectImportBookFileDialog(std::move(feedback));
+    co_await std::move(importing);
+}
+
 QWidget *BookshelfEnvironment::createMemoPage(std::function<void()> onShowBookshelf)
 {
-    Q_UNUSED(onShowBookshelf);
-    return nullptr;
+    const MemoPageFactory &factory = bookshelfMemoPageFactorySlot();
+    return factory ? factory(std::move(onShowBookshelf)) : nullptr;
+}
+
+void BookshelfEnvironment::setMemoPageFactory(MemoPageFactory factory)
+{
+    bookshelfMemoPageFactorySlot() = std::move(factory);
 }
 
 std::shared_ptr<BookshelfEnvironment> BookshelfEnvironment::current()

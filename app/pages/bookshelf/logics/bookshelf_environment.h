@@ -42,14 +42,17 @@ public:
     // Screens of other subsystems. Null / false: not available in this build.
     // The memo workspace (built once, on the first switch to it).
     virtual QWidget *createMemoPage(std::function<void()> onShowBookshelf);
-    // Book import: completes when the import is over.
-    virtual bool canImportBooks() const { return false; }
-    virtual QCoro::Task<> importBooks() { co_return; }
+    // Book import (BookIEUtil's open dialog, then the import with the dialog layer's
+    // loading indicator and toasts): completes when the import is over.
+    virtual bool canImportBooks() const;
+    virtual QCoro::Task<> importBooks();
     // The export dialog on a book (the one the running app installed).
     virtual bool canExportBooks() const;
     virtual void exportBook(BookEntity book);
-    virtual bool canSearchBooks() const { return false; }
-    virtual QCoro::Task<> openGlobalSearch() { co_return; }
+    // The global book search (the one the running app installed): completes when the
+    // dialog, and the editor opened from it, are closed.
+    virtual bool canSearchBooks() const;
+    virtual QCoro::Task<> openGlobalSearch();
 
     // The environment the pages use (the default one until set).
     static std::shared_ptr<BookshelfEnvironment> current();
@@ -63,4 +66,9 @@ public:
     static void setRootNavigation(RootNavigation navigation);
     // The running app's export dialog for a book, set by the main page's owner.
     static void setBookExporter(std::function<void(BookEntity)> exporter);
+    // The running app's global book search, set by the main page's owner.
+    static void setGlobalSearch(std::function<QCoro::Task<>()> opener);
+    // The running app's memo workspace, set by the main page's owner.
+    using MemoPageFactory = std::function<QWidget *(std::function<void()> onShowBookshelf)>;
+    static void setMemoPageFactory(MemoPageFactory factory);
 };

@@ -1,0 +1,321 @@
+#include "data/search/book_search.h"
+
+#include "core/clock.h"
+#include "core/sqlite/sql_value.h"
+#include "core/worker_task.h"
+#include "data/local/content_visibility_preferences.h"
+#include "data/local/tb_base.h"
+#include "utils/state_error.h"
+#include "utils/text_search.h"
+#include "utils/text_snippet.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const char *const kBookSearchTables[] = {"book", "book_volume", "book_chapter"};
+
+QString bookSearchTable(int source) { return QString::fromUtf8(kBookSearchTables[source]); }
+
+// One zero-length timer: lets the event loop run between two batches of a long scan.
+QCoro::Task<void> bookSearchYield()
+{
+    QCoro::Task<void> delay = core::Scheduler::instance().delay(0);
+    co_await std::move(delay);
+}
+
+} // namespace
+
+int compareBookSearchCursors(const BookSearchCursor &a, const BookSearchCursor &b)
+{
+    if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt ? -1 : 1;
+    if (a.source != b.source) return a.source < b.source ? -1 : 1;
+    return a.id.compare(b.id);
+}
+
+BookSearchCandidate BookSearchCandidate::fromRow(const core::SqlRow &row)
+{
+    BookSearchCandidate c;
+    c.id = row.value(QStringLiteral("id")).toString();
+    c.source = int(row.value(QStringLiteral("source")).toInt64());
+    c.title = row.value(QStringLiteral("title")).toString();
+    c.content = row.value(QStringLiteral("content")).toString();
+    c.bookId = row.value(QStringLiteral("bookId")).toString();
+    c.bookName = row.value(QStringLiteral("bookName")).toString();
+    c.volumeId = row.value(QStringLiteral("volumeId")).toString();
+    c.volumeTitle = row.value(QStringLiteral("volumeTitle")).toString();
+    c.chapterType = int(row.value(QStringLiteral("chapterType")).toInt64());
+    c.updatedAt = row.value(QStringLiteral("updatedAt")).toInt64();
+    c.groupName = row.value(QStringLiteral("groupName")).toString();
+    return c;
+}
+
+QString bookSearchKindLabel(int source, int chapterType)
+{
+    if (source == 0) return QStringLiteral("书籍");
+    if (source == 1) return QStringLiteral("分卷");
+    switch (chapterType) {
+    case 1: return QStringLiteral("作品大纲");
+    case 2: return QStringLiteral("分卷大纲");
+    case 3: return QStringLiteral("章节大纲");
+    case 4: return QStringLiteral("灵感记录");
+    case 5: return QStringLiteral("角色设定");
+    case 6: return QStringLiteral("其他大纲");
+    default: return QStringLiteral("章节");
+    }
+}
+
+QList<qsizetype> bookTextMatches(QStringView text, QStringView keyword)
+{
+    if (keyword.isEmpty()) return {};
+    return text_search::findAll(text, keyword);
+}
+
+QString bookSearchSnippet(QStringView content, std::optional<qsizetype> matchStart, qsizetype keywordLength)
+{
+    return text_search::snippet(content, matchStart.value_or(-1), matchStart ? keywordLength : 0);
+}
+
+QList<BookSearchResult> matchBookSearchCandidates(const QList<BookSearchCandidate> &candidates, const QString &keyword)
+{
+    QList<BookSearchResult> results;
+    if (keyword.isEmpty()) return results;
+    for (const BookSearchCandidate &c : candidates) {
+        const qsizetype inTitle = text_search::count(c.title, keyword);
+        const QList<qsizetype> inText = bookTextMatches(c.content, keyword);
+        if (inTitle == 0 && inText.isEmpty()) continue;
+        const QString kind = bookSearchKindLabel(c.source, c.chapterType);
+        QStringList path{c.groupName.isEmpty() ? QStringLiteral("未分组") : c.groupName};
+        if (c.source != 0) path.append(c.bookName);
+        if (c.source == 2 && !c.volumeTitle.isEmpty()) path.append(c.volumeTitle);
+        path.append(kind);
+
+        BookSearchResult r;
+        r.id = c.id;
+        r.source = c.source;
+        r.title = c.title.trimmed();
+        if (r.title.isEmpty()) r.title = QStringLiteral("无标题");
+        if (c.source == 2) {
+            std::optional<qsizetype> first;
+            if (!inText.isEmpty()) first = inText.front();
+            r.snippet = bookSearchSnippet(c.content, first, keyword.size());
+        } else {
+            r.snippet = c.source == 1 ? QStringLiteral("打开分卷目录") : QStringLiteral("打开书籍目录");
+        }
+        r.path = path.join(QStringLiteral(" / "));
+        r.updatedAt = c.updatedAt;
+        r.matchCount = inTitle + inText.size();
+        r.matchedInTitle = inTitle > 0;
+        results.append(std::move(r));
+    }
+    return results;
+}
+
+// ---- the query ---------------------------------------------------------------------------------
+
+QCoro::Task<QList<BookSearchCursor>> BookSearchQuery::readWindow(int source, std::optional<BookSearchCursor> cursor,
+                                                                 std::function<bool()> isCurrent) const
+{
+    const TBBase db(m_session);
+    // The planner would rather take the (deletedAt, expunged) index and sort every live row
+    // for each window; the partial index walks the order itself and stops at the window.
+    const QString table = bookSearchTable(source);
+    const QString head = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt FROM ") + table
+                         + QStringLiteral(" INDEXED BY idx_") + table
+                         + QStringLiteral("_global_search WHERE deletedAt = 0 AND expunged = 0");
+    const QString order = QStringLiteral(" ORDER BY -COALESCE(updatedAt, 0), id LIMIT ?");
+    auto toCursors = [source](const core::SqlRows &rows, QList<BookSearchCursor> &out) {
+        for (const core::SqlRow &row : rows)
+            out.append({row.value(0).toString(), source, row.value(1).toInt64()});
+    };
+    QList<BookSearchCursor> window;
+    if (!cursor) {
+        QCoro::Task<core::SqlRows> reading = db.rawQuery(head + order, core::sqlArgs(kWindow));
+        toCursors(co_await std::move(reading), window);
+        co_return window;
+    }
+    const qint64 key = -cursor->updatedAt;
+    if (source == cursor->source) {
+        QCoro::Task<core::SqlRows> same = db.rawQuery(
+            head + QStringLiteral(" AND -COALESCE(updatedAt, 0) = ? AND id > ? ORDER BY id LIMIT ?"),
+            core::sqlArgs(key, cursor->id, kWindow));
+        toCursors(co_await std::move(same), window);
+        if (!isCurrent() || window.size() >= kWindow) co_return window;
+        QCoro::Task<core::SqlRows> older = db.rawQuery(head + QStringLiteral(" AND -COALESCE(updatedAt, 0) > ?") + order,
+                                                       core::sqlArgs(key, kWindow - int(window.size())));
+        toCursors(co_await std::move(older), window);
+        co_return window;
+    }
+    // A later table counts a row of the cursor's time as after the cursor, an earlier one as before.
+    const QString relation = source > cursor->source ? QStringLiteral(" >= ?") : QStringLiteral(" > ?");
+    QCoro::Task<core::SqlRows> reading =
+        db.rawQuery(head + QStringLiteral(" AND -COALESCE(updatedAt, 0)") + relation + order, core::sqlArgs(key, kWindow));
+    toCursors(co_await std::move(reading), window);
+    co_return window;
+}
+
+QCoro::Task<QList<BookSearchCandidate>> BookSearchQuery::readRows(int source, QStringList ids,
+                                                                  std::optional<QString> keyword) const
+{
+    QList<BookSearchCandidate> out;
+    if (source < 0 || source > 2 || ids.isEmpty() || ids.size() > kWindow) co_return out;
+    QString sql;
+    if (source == 0) {
+        sql = QStringLiteral(
+            "SELECT s.id AS id, 0 AS source, s.name AS title, '' AS content, s.id AS bookId, s.name AS bookName, "
+            "'' AS volumeId, '' AS volumeTitle, 0 AS chapterType, COALESCE(s.updatedAt, 0) AS updatedAt, "
+            "g.name AS groupName FROM book s "
+            "LEFT JOIN book_group g ON g.id = s.groupId AND g.expunged = 0 "
+            "WHERE s.deletedAt = 0 AND s.expunged = 0 AND ")
+              + m_visibility.bookCondition(QStringLiteral("s"));
+    } else if (source == 1) {
+        sql = QStringLiteral(
+            "SELECT s.id AS id, 1 AS source, s.title AS title, '' AS content, b.id AS bookId, b.name AS bookName, "
+            "s.id AS volumeId, s.title AS volumeTitle, 0 AS chapterType, COALESCE(s.updatedAt, 0) AS updatedAt, "
+            "g.name AS groupName FROM book_volume s "
+            "JOIN book b ON b.id = s.bookId AND b.deletedAt = 0 AND b.expunged = 0 "
+            "LEFT JOIN book_group g ON g.id = b.groupId AND g.expunged = 0 "
+            "WHERE s.deletedAt = 0 AND s.expunged = 0 AND ")
+              + m_visibility.bookCondition(QStringLiteral("b"));
+    } else {
+        sql = QStringLiteral(
+            "SELECT s.id AS id, 2 AS source, s.title AS title, COALESCE(s.content, '') AS content, b.id AS bookId, "
+            "b.name AS bookName, v.id AS volumeId, v.title AS volumeTitle, s.type AS chapterType, "
+            "COALESCE(s.updatedAt, 0) AS updatedAt, g.name AS groupName FROM book_chapter s "
+            "JOIN book b ON b.id = s.bookId AND b.deletedAt = 0 AND b.expunged = 0 "
+            "LEFT JOIN book_volume v ON v.id = s.volumeId AND v.bookId = s.bookId AND v.deletedAt = 0 "
+            "AND v.expunged = 0 "
+            "LEFT JOIN book_group g ON g.id = b.groupId AND g.expunged = 0 "
+            "WHERE s.deletedAt = 0 AND s.expunged = 0 AND s.type BETWEEN 0 AND 6 "
+            "AND (s.volumeId IS NULL OR s.volumeId = '' OR v.id IS NOT NULL) AND ")
+              + m_visibility.bookCondition(QStringLiteral("b"));
+    }
+    QStringList marks;
+    core::SqlArgs args;
+    for (const QString &id : ids) {
+        marks.append(QStringLiteral("?"));
+        args.push_back(core::SqlValue(id));
+    }
+    sql += QStringLiteral(" AND s.id IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (keyword) {
+        const QString title = source == 0 ? QStringLiteral("s.name") : QStringLiteral("s.title");
+        const QString text = source == 2 ? QStringLiteral("COALESCE(s.content, '')") : QStringLiteral("''");
+        sql += QStringLiteral(" AND (instr(COALESCE(") + title + QStringLiteral(", ''), ?) > 0 OR instr(") + text
+               + QStringLiteral(", ?) > 0)");
+        args.push_back(core::SqlValue(*keyword));
+        args.push_back(core::SqlValue(*keyword));
+    }
+    QCoro::Task<core::SqlRows> reading = TBBase(m_session).rawQuery(sql, args);
+    const core::SqlRows rows = co_await std::move(reading);
+    out.reserve(qsizetype(rows.size()));
+    for (const core::SqlRow &row : rows) {
+        BookSearchCandidate c = BookSearchCandidate::fromRow(row);
+        if (c.groupName.isEmpty()) c.groupName = QStringLiteral("未分组");
+        out.append(std::move(c));
+    }
+    co_return out;
+}
+
+QCoro::Task<BookSearchBatch> BookSearchQuery::nextBatch(QString keyword, std::optional<BookSearchCursor> cursor,
+                                                        std::function<bool()> isCurrent) const
+{
+    const BookSearchQuery self = *this;
+    BookSearchBatch stopped{cursor, true, {}};
+    QList<BookSearchCursor> candidates;
+    for (int source = 0; source < 3; ++source) {
+        if (!isCurrent()) co_return stopped;
+        QCoro::Task<QList<BookSearchCursor>> reading = self.readWindow(source, cursor, isCurrent);
+        candidates.append(co_await std::move(reading));
+    }
+    if (!isCurrent() || candidates.isEmpty()) co_return stopped;
+    const bool exhausted = candidates.size() < kWindow;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const BookSearchCursor &a, const BookSearchCursor &b) { return compareBookSearchCursors(a, b) < 0; });
+    if (candidates.size() > kWindow) candidates.resize(kWindow);
+
+    QHash<QString, BookSearchCandidate> filed;
+    for (int source = 0; source < 3; ++source) {
+        if (!isCurrent()) co_return stopped;
+        QStringList ids;
+        for (const BookSearchCursor &c : candidates)
+            if (c.source == source) ids.append(c.id);
+        if (ids.isEmpty()) continue;
+        QCoro::Task<QList<BookSearchCandidate>> reading = self.readRows(source, ids, keyword);
+        const QList<BookSearchCandidate> rows = co_await std::move(reading);
+        for (const BookSearchCandidate &row : rows) filed.insert(QString::number(source) + QLatin1Char(':') + row.id, row);
+    }
+    if (!isCurrent()) co_return stopped;
+    BookSearchBatch batch{candidates.back(), exhausted, {}};
+    for (const BookSearchCursor &c : candidates) {
+        auto it = filed.constFind(QString::number(c.source) + QLatin1Char(':') + c.id);
+        if (it == filed.constEnd()) continue;
+        BookSearchCandidate row = *it;
+        row.updatedAt = c.updatedAt;
+        batch.rows.append(std::move(row));
+    }
+    co_return batch;
+}
+
+// ---- paging --------------------------------------------------------------------------------
+
+QCoro::Task<BookSearchPage> collectBookSearchPage(std::optional<BookSearchCursor> cursor,
+                                                  std::function<bool()> isCurrent, QString keyword,
+                                                  BookSearchFetch fetch, int limit)
+{
+    BookSearchPage page;
+    if (keyword.isEmpty() || limit <= 0) co_return page;
+    QList<BookSearchResult> collected;
+    QSet<QString> seen;
+    while (isCurrent()) {
+        QCoro::Task<BookSearchBatch> fetching = fetch(cursor);
+        const BookSearchBatch batch = co_await std::move(fetching);
+        if (!isCurrent()) break;
+        if (!batch.rows.isEmpty()) {
+            QList<BookSearchResult> matched;
+            const QList<BookSearchCandidate> rows = batch.rows;
+            auto work = [rows, keyword, &matched]() { matched = matchBookSearchCandidates(rows, keyword); };
+            QCoro::Task<void> matching = core::runInWorker(std::move(work));
+            co_await std::move(matching);
+            if (!isCurrent()) break;
+            for (BookSearchResult &r : matched) {
+                const QString identity = r.identity();
+                if (seen.contains(identity)) continue;
+                seen.insert(identity);
+                collected.append(std::move(r));
+            }
+            if (collected.size() > limit) {
+                page.hasMore = true;
+                page.results = collected.mid(0, limit);
+                co_return page;
+            }
+        }
+        if (batch.exhausted) break;
+        if (!batch.cursor || (cursor && compareBookSearchCursors(*batch.cursor, *cursor) <= 0))
+            throw StateError(QString::fromUtf8(BookSearchRepository::kCursorStuck));
+        cursor = batch.cursor;
+        QCoro::Task<void> yielding = bookSearchYield();
+        co_await std::move(yielding);
+    }
+    if (!isCurrent()) collected.clear();
+    page.results = collected;
+    co_return page;
+}
+
+QCoro::Task<BookSearchPage> BookSearchRepository::search(std::optional<BookSearchCursor> cursor,
+                                                         std::function<bool()> isCurrent, QString keyword,
+                                                         int limit) const
+{
+    const WriterSession session = m_session;
+    BookSearchFetch fetch = [session, keyword, isCurrent](std::optional<BookSearchCursor> after)
+        -> QCoro::Task<BookSearchBatch> {
+        // Each batch reads under the visibility chosen now, so a switch applies at the next batch.
+        const BookSearchQuery query(session, ContentVisibilityPreferences::books());
+        QCoro::Task<BookSearchBatch> reading = query.nextBatch(keyword, std::move(after), isCurrent);
+        co_return co_await std::move(reading);
+    };
+    QCoro::Task<BookSearchPage> collecting =
+        collectBookSearchPage(std::move(cursor), std::move(isCurrent), std::move(keyword), std::move(fetch), limit);
+    co_return co_await std::move(collecting);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// The bars of the history dialog's reading area: the version bar above it, which names
+// the version shown (and, in the narrow layout, opens the version picker) and restores it
+// after a confirmation, and the playback bar below the replay, which says where in the
+// segment it stands and steps, plays and seeks it at a chosen speed. Both hold no state
+// of their own: the area calls `apply` on every notification of the controller.
+
+#include "widget/dialog_layer/dialog_layer.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class ChapterHistoryController;
+class DesktopDialogActionButton;
+class HistoryElidedText;
+class HistoryTextButton;
+class QVBoxLayout;
+class ReplayTimeline;
+
+class HistoryVersionBar : public QWidget {
+public:
+    // `restored` runs after a successful restore; `pick` (narrow layout only) opens the
+    // version picker.
+    HistoryVersionBar(std::shared_ptr<ChapterHistoryController> controller, std::function<void()> restored,
+                      QWidget *parent = nullptr);
+
+    void setPickAction(std::function<void()> pick);
+    void apply();
+
+    QString firstLine() const;
+    QString secondLine() const;
+    // The version block: a button in the narrow layout.
+    QAbstractButton *block() const { return m_block; }
+    // "恢复该版本": enabled while the controller can restore the version shown.
+    DesktopDialogActionButton *restoreButton() const { return m_restore; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    std::shared_ptr<ChapterHistoryController> m_controller;
+    std::function<void()> m_restored;
+    std::function<void()> m_pick;
+    QAbstractButton *m_block = nullptr;
+    DesktopDialogActionButton *m_restore = nullptr;
+};
+
+// The confirmation before the version shown is restored. It takes the frame shown when
+// it opens (playback paused first), so the version restored is the one the author saw;
+// on "恢复版本" it closes, the controller restores that frame and, when it worked,
+// `restored` runs (the dialog closes). A failure stays in the dialog's notice line.
+// Nothing opens when the version cannot be restored.
+class HistoryRestoreDialog {
+public:
+    static DialogHandle show(const std::shared_ptr<ChapterHistoryController> &controller,
+                             std::function<void()> restored);
+};
+
+// A transport button of the playback bar: a 36 × 36 target with an 18 px icon in the
+// title colour, or in the disabled colour and without reaction when it has no action;
+// the click cursor only while enabled; to assistive technology a button with its label.
+//
+// It stands in for the speech panel's SpeechTransportButton, whose contract it keeps,
+// until that one lands; whichever of the two lands second deletes this one. Until the
+// speech panel brings its icons ("assets/svgs/speech_*.svg") it draws the four shapes
+// itself.
+class HistoryTransportButton : public QAbstractButton {
+public:
+    struct Params {
+        QString label;
+        QString icon;
+        std::function<void()> onPressed{};
+    };
+
+    explicit HistoryTransportButton(Params params, QWidget *parent = nullptr);
+
+    const QString &label() const { return m_params.label; }
+    const QString &icon() const { return m_params.icon; }
+    void setLabel(const QString &label);
+    void setIcon(const QString &icon);
+    // None: disabled.
+    void setOnPressed(std::function<void()> onPressed);
+    bool hasAction() const { return static_cast<bool>(m_params.onPressed); }
+    QColor iconColor() const;
+
+    QSize sizeHint() const override { return {36, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    Params m_params;
+};
+
+class HistoryPlaybackBar : public QWidget {
+public:
+    explicit HistoryPlaybackBar(std::shared_ptr<ChapterHistoryController> controller, QWidget *parent = nullptr);
+
+    void apply();
+
+    // Row 1: the frame's time (or "写作回放") and "n / m 步".
+    QString timeText() const;
+    QString positionText() const;
+    // Keyed by the selected segment: another segment gets a new timeline.
+    ReplayTimeline *timeline() const { return m_timeline; }
+    HistoryTransportButton *previousButton() const { return m_previous; }
+    HistoryTransportButton *playButton() const { return m_play; }
+    HistoryTransportButton *nextButton() const { return m_next; }
+    HistoryTextButton *speedButton() const { return m_speed; }
+
+    // The speed menu, hung from `anchor`: the speeds from 0.5× to 10×, the current one
+    // marked; a choice sets the speed while the controller is current.
+    static DialogHandle showSpeedMenu(const std::shared_ptr<ChapterHistoryController> &controller, QWidget *anchor);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    std::shared_ptr<ChapterHistoryController> m_controller;
+    HistoryElidedText *m_time = nullptr;
+    HistoryElidedText *m_position = nullptr;
+    QVBoxLayout *m_timelineSlot = nullptr;
+    ReplayTimeline *m_timeline = nullptr;
+    QString m_timelineKey;
+    HistoryTransportButton *m_previous = nullptr;
+    HistoryTransportButton *m_play = nullptr;
+    HistoryTransportButton *m_next = nullptr;
+    HistoryTextButton *m_speed = nullptr;
+};

@@ -1,0 +1,273 @@
+// The search over all books on a real guest database file: the order of the three
+// tables, paths and kinds, counting, snippets, paging with its cursor, what is left out,
+// the cancellation predicate, and loading a chosen hit.
+
+#include "await.h"
+
+#include "core/sqlite/sql_value.h"
+#include "data/local/mapper/tb_book.h"
+#include "data/local/mapper/tb_chapter.h"
+#include "data/local/mapper/tb_content_visibility.h"
+#include "data/local/mapper/tb_volume.h"
+#include "data/local/tb_base.h"
+#include "data/search/book_search.h"
+#include "data/search/book_search_loader.h"
+#include "utils/hive_util.h"
+#include "utils/state_error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kEngineT0 = 1700000000000;
+
+template<typename T>
+T engineRun(QCoro::Task<T> &&task)
+{
+    return testenv::await(std::move(task));
+}
+
+void engineExec(const QString &sql, core::SqlArgs args = {})
+{
+    engineRun(TBBase(WriterSession::unscoped()).rawUpdate(sql, std::move(args)));
+}
+
+class BookSearchEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { testenv::await(HiveUtil::init()); }
+
+    static WriterSession session() { return WriterSession::unscoped(); }
+    void book(const QString &id, const QString &name, qint64 updatedAt, const QString &groupId = {})
+    {
+        BookEntity b;
+        b.id = id;
+        b.name = name;
+        b.groupId = groupId;
+        engineRun(TBBook(session()).createBook(b));
+        engineExec(QStringLiteral("UPDATE book SET updatedAt = ? WHERE id = ?"), core::sqlArgs(updatedAt, id));
+    }
+    void volume(const QString &id, const QString &bookId, const QString &title, qint64 updatedAt)
+    {
+        VolumeEntity v;
+        v.id = id;
+        v.bookId = bookId;
+        v.title = title;
+        engineRun(TBVolume(session()).createVolume(v));
+        engineExec(QStringLiteral("UPDATE book_volume SET updatedAt = ? WHERE id = ?"), core::sqlArgs(updatedAt, id));
+    }
+    void chapter(const QString &id, const QString &bookId, const QString &title, const QString &content,
+                 qint64 updatedAt, const QString &volumeId = {}, int type = 0)
+    {
+        ChapterEntity c;
+        c.id = id;
+        c.bookId = bookId;
+        c.volumeId = volumeId;
+        c.title = title;
+        c.content = content;
+        c.type = type;
+        engineRun(TBChapter(session()).createChapter(c));
+        engineExec(QStringLiteral("UPDATE book_chapter SET updatedAt = ?, type = ? WHERE id = ?"),
+                   core::sqlArgs(updatedAt, type, id));
+    }
+    static BookSearchPage page(const QString &keyword, int limit, std::optional<BookSearchCursor> cursor = {})
+    {
+        return engineRun(BookSearchRepository(session()).search(cursor, [] { return true; }, keyword, limit));
+    }
+    static QStringList identities(const QList<BookSearchResult> &results)
+    {
+        QStringList out;
+        for (const BookSearchResult &r : results) out << r.identity();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(BookSearchEngineTest, OrdersTheThreeTablesAndBuildsPathsKindsAndTitles)
+{
+    engineExec(QStringLiteral("INSERT INTO book_group(id, name, sort, usn, dirty, expunged, createdAt, updatedAt) "
+                              "VALUES('g1', '玄幻', 0, 0, 1, 0, 1, 1)"));
+    book(QStringLiteral("b1"), QStringLiteral("星河关键"), kEngineT0, QStringLiteral("g1"));
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("第一卷关键"), kEngineT0);
+    chapter(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章"), QStringLiteral("有关键字"), kEngineT0,
+            QStringLiteral("v1"));
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("  "), QStringLiteral("关键"), kEngineT0);
+    chapter(QStringLiteral("o1"), QStringLiteral("b1"), QStringLiteral("大纲"), QStringLiteral("关键"), kEngineT0 - 5,
+            {}, 3);
+    book(QStringLiteral("b2"), QStringLiteral("无组关键"), kEngineT0 - 10);
+
+    const BookSearchPage found = page(QStringLiteral("关键"), 30);
+    EXPECT_FALSE(found.hasMore);
+    EXPECT_EQ(identities(found.results), (QStringList{"0:b1", "1:v1", "2:c1", "2:c2", "2:o1", "0:b2"}));
+    struct Expect {
+        QString path;
+        QString title;
+        QString snippet;
+    };
+    const QList<Expect> expected = {
+        {"玄幻 / 书籍", "星河关键", "打开书籍目录"},
+        {"玄幻 / 星河关键 / 分卷", "第一卷关键", "打开分卷目录"},
+        {"玄幻 / 星河关键 / 章节", "无标题", "关键"},
+        {"玄幻 / 星河关键 / 第一卷关键 / 章节", "第二章", "有关键字"},
+        {"玄幻 / 星河关键 / 章节大纲", "大纲", "关键"},
+        {"未分组 / 书籍", "无组关键", "打开书籍目录"},
+    };
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found.results[i].path, expected[i].path);
+        EXPECT_EQ(found.results[i].title, expected[i].title);
+        EXPECT_EQ(found.results[i].snippet, expected[i].snippet);
+    }
+
+    // Nothing to look for reads nothing.
+    EXPECT_TRUE(page(QString(), 30).results.isEmpty());
+    EXPECT_TRUE(page(QStringLiteral("关键"), 0).results.isEmpty());
+}
+
+TEST(BookSearchText, CountsCaseSensitivelyAndCutsSnippets)
+{
+    const QList<BookSearchCandidate> candidates = {
+        {"a", 2, "aa", "aaaa", "b", "书", "", "", 0, 1, "未分组"},
+        {"b", 2, "Aa", "xAax", "b", "书", "", "", 0, 1, "未分组"},
+    };
+    const QList<BookSearchResult> results = matchBookSearchCandidates(candidates, QStringLiteral("aa"));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].matchCount, 3); // 1 in the title, 2 in the text
+    EXPECT_TRUE(results[0].matchedInTitle);
+
+    const QString ell = QString(QChar(0x2026));
+    const QString text300 = QString(50, QLatin1Char('x')) + QStringLiteral("KEY") + QString(247, QLatin1Char('y'));
+    const QString longTitleOnly = QString(130, QLatin1Char('z'));
+    const QString emoji = QStringLiteral("\U0001F600");
+    // A pair whose low half would sit at the start (match at 21) or at the end of the cut.
+    const QString pairAtStart = emoji + QString(19, QLatin1Char('p')) + QStringLiteral("K") + QString(10, QLatin1Char('q'));
+    const QString pairAtEnd = QStringLiteral("K") + QString(99, QLatin1Char('r')) + emoji + QStringLiteral("tail");
+    struct SnippetCase {
+        const char *name;
+        QString content;
+        std::optional<qsizetype> match;
+        qsizetype length;
+        QString snippet;
+    };
+    const QList<SnippetCase> cases = {
+        {"match at 50 of 300", text300, 50, 3, ell + text300.mid(30, 20 + 3 + 100) + ell},
+        {"title-only match", longTitleOnly, std::nullopt, 0, longTitleOnly.left(120) + ell},
+        {"line breaks and tabs", QStringLiteral("a\r\nb\tKc"), 5, 1, QStringLiteral("a  b Kc")},
+        {"pair at the start", pairAtStart, 21, 1, pairAtStart},
+        {"pair at the end", pairAtEnd, 0, 1, pairAtEnd.left(102) + ell},
+    };
+    for (const SnippetCase &c : cases)
+        EXPECT_EQ(bookSearchSnippet(c.content, c.match, c.length), c.snippet) << c.name;
+}
+
+TEST_F(BookSearchEngineTest, PagesSixtyFiveHitsThirtyAtATime)
+{
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0 + 1000);
+    // Pairs share a time, so the cursor must also step through equal times.
+    for (int i = 0; i < 65; ++i)
+        chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("b1"), QStringLiteral("章"),
+                QStringLiteral("文中关键词"), kEngineT0 - i / 2);
+    for (int i = 0; i < 40; ++i)
+        chapter(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("b1"), QStringLiteral("章"),
+                QStringLiteral("无关"), kEngineT0 - i);
+
+    QStringList all;
+    std::optional<BookSearchCursor> cursor;
+    const QList<std::pair<int, bool>> pages = {{30, true}, {30, true}, {5, false}};
+    for (const auto &[size, more] : pages) {
+        const BookSearchPage p = page(QStringLiteral("关键词"), 30, cursor);
+        ASSERT_EQ(p.results.size(), size);
+        EXPECT_EQ(p.hasMore, more);
+        all << identities(p.results);
+        cursor = p.results.back().cursor();
+    }
+    QStringList expected;
+    for (int i = 0; i < 65; ++i) expected << QStringLiteral("2:c%1").arg(i, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(all, expected);
+}
+
+TEST_F(BookSearchEngineTest, LeavesOutDeletedHiddenAndForeignRows)
+{
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0);
+    volume(QStringLiteral("vx"), QStringLiteral("b1"), QStringLiteral("卷"), kEngineT0);
+    engineExec(QStringLiteral("UPDATE book_volume SET deletedAt = 5 WHERE id = 'vx'"));
+    chapter(QStringLiteral("in-deleted-volume"), QStringLiteral("b1"), QStringLiteral("章"), QStringLiteral("词"), kEngineT0,
+            QStringLiteral("vx"));
+    chapter(QStringLiteral("type7"), QStringLiteral("b1"), QStringLiteral("章"), QStringLiteral("词"), kEngineT0, {}, 7);
+    chapter(QStringLiteral("kept"), QStringLiteral("b1"), QStringLiteral("章"), QStringLiteral("词"), kEngineT0);
+    book(QStringLiteral("b2"), QStringLiteral("删"), kEngineT0);
+    chapter(QStringLiteral("of-deleted-book"), QStringLiteral("b2"), QStringLiteral("章"), QStringLiteral("词"), kEngineT0);
+    engineExec(QStringLiteral("UPDATE book SET deletedAt = 5 WHERE id = 'b2'"));
+    book(QStringLiteral("b3"), QStringLiteral("藏"), kEngineT0);
+    chapter(QStringLiteral("of-hidden-book"), QStringLiteral("b3"), QStringLiteral("章"), QStringLiteral("词"), kEngineT0);
+    engineRun(TBContentVisibility(session()).setHidden(QStringLiteral("book"), QStringLiteral("b3"), true));
+
+    EXPECT_EQ(identities(page(QStringLiteral("词"), 30).results), QStringList{"2:kept"});
+
+    // Bound, never spliced: a keyword that is SQL finds only its literal text.
+    chapter(QStringLiteral("quote"), QStringLiteral("b1"), QStringLiteral("章"), QStringLiteral("x' OR '1'='1"), kEngineT0);
+    EXPECT_EQ(identities(page(QStringLiteral("' OR '1'='1"), 30).results), QStringList{"2:quote"});
+    const BookSearchQuery query(session(), ContentVisibilityScope(false));
+    EXPECT_TRUE(engineRun(query.readRows(3, {QStringLiteral("kept")})).isEmpty());
+    EXPECT_TRUE(engineRun(query.readRows(2, {})).isEmpty());
+}
+
+TEST_F(BookSearchEngineTest, StopsWhenNoLongerCurrentAndRefusesACursorThatDoesNotMove)
+{
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0);
+    for (int i = 0; i < 70; ++i)
+        chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("b1"), QStringLiteral("章"),
+                QStringLiteral("词"), kEngineT0 - i);
+
+    // The predicate turns false after the first batch's reads: nothing comes back.
+    int asks = 0;
+    const BookSearchPage stopped = engineRun(BookSearchRepository(session()).search(
+        std::nullopt, [&asks] { return ++asks < 8; }, QStringLiteral("词"), 100));
+    EXPECT_TRUE(stopped.results.isEmpty());
+
+    const BookSearchCursor fixed{QStringLiteral("c000"), 2, kEngineT0};
+    BookSearchFetch stuck = [fixed](std::optional<BookSearchCursor>) -> QCoro::Task<BookSearchBatch> {
+        co_return BookSearchBatch{fixed, false, {}};
+    };
+    EXPECT_THROW(engineRun(collectBookSearchPage(fixed, [] { return true; }, QStringLiteral("词"), stuck, 30)),
+                 StateError);
+}
+
+TEST_F(BookSearchEngineTest, LoadsAChosenHitOnlyWhileItStillHoldsTheQuery)
+{
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0);
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("卷"), kEngineT0);
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("大纲关键"), QStringLiteral("正文里的关键"), kEngineT0,
+            {}, 1);
+    const auto always = [] { return true; };
+    struct LocationCase {
+        bool preferTitle;
+        bool inTitle;
+        int offset;
+    };
+    for (const LocationCase c : {LocationCase{true, true, 2}, LocationCase{false, false, 4}}) {
+        const auto location = findBookSearchLocation(QStringLiteral("正文里的关键"), QStringLiteral("关键"), c.preferTitle,
+                                                     QStringLiteral("大纲关键"));
+        ASSERT_TRUE(location);
+        EXPECT_EQ(location->inTitle, c.inTitle);
+        EXPECT_EQ(location->offset, c.offset);
+    }
+
+    BookSearchTarget target{QStringLiteral("c1"), 2, QStringLiteral("关键"), false};
+    auto loaded = engineRun(BookSearchLoader::load(target, always));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->book.id.value(), QStringLiteral("b1"));
+    ASSERT_TRUE(loaded->chapter);
+    EXPECT_EQ(loaded->chapter->id.value(), QStringLiteral("c1"));
+    EXPECT_FALSE(engineRun(BookSearchLoader::load(target, [] { return false; })));
+
+    BookSearchTarget volumeTarget{QStringLiteral("v1"), 1, QStringLiteral("卷"), true};
+    loaded = engineRun(BookSearchLoader::load(volumeTarget, always));
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->chapter);
+    EXPECT_EQ(loaded->volumeId, QStringLiteral("v1"));
+
+    // Edited so the query is gone from title and text: nothing to open.
+    engineExec(QStringLiteral("UPDATE book_chapter SET title = '大纲', content = '改过了' WHERE id = 'c1'"));
+    EXPECT_FALSE(engineRun(BookSearchLoader::load(target, always)));
+}

@@ -1,0 +1,311 @@
+// The font manager on the dialog layer with the real font catalogue, the settings
+// store and the application-support folder of the test: searching, filters, the
+// current font, imports (real font files and a text file posing as one), and deletion.
+
+#include "settings_fixture.h"
+
+#include "utils/file_util.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QStandardPaths>
+
+using namespace settingstest;
+
+namespace {
+
+// A small font file that the text renderer reads.
+QString sampleFontFile()
+{
+    for (const QString &path : {QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                                QStringLiteral("/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf")})
+        if (QFile::exists(path)) return path;
+    return {};
+}
+
+class FontManager : public editorpage::EditorPageTest {
+protected:
+    void SetUp() override
+    {
+        EditorPageTest::SetUp();
+        fontList = std::make_shared<SettingsFontList>();
+        core::DesktopFontListPlatform::setInstance(fontList);
+        run(ThemeUtil::refreshAllFontList());
+        files = std::make_shared<QueuedFileDialogs>();
+        FileDialogService::setInstance(files);
+    }
+    void TearDown() override
+    {
+        FileDialogService::setInstance(nullptr);
+        EditorPageTest::TearDown();
+    }
+
+    FontManagePanel *open()
+    {
+        FontManageDialog([this] { ++changes; }).show();
+        pump();
+        advance(300);
+        return panel();
+    }
+    static FontManagePanel *panel()
+    {
+        const DialogHandle h = DialogLayer::find(QString::fromLatin1(FontManageDialog::kTag));
+        return h.content() ? dynamic_cast<FontManagePanel *>(h.content()) : nullptr;
+    }
+    static QStringList names(FontManagePanel *p)
+    {
+        QStringList list;
+        for (const auto &f : p->visibleFonts()) list << f.fontName.value();
+        return list;
+    }
+    static QStringList storedFontFiles()
+    {
+        return QDir(FileUtil::directoryPath() + QStringLiteral("/vrek_fonts")).entryList(QDir::Files);
+    }
+    // Imports the next queued pick through the dialog's button; waits until it is
+    // imported, or until `refusal` shows.
+    void importNext(FontManagePanel *p, const QString &refusal = {})
+    {
+        const int before = changes;
+        QTest::mouseClick(p->importButton(), Qt::LeftButton);
+        EXPECT_TRUE(pump([&] { return refusal.isEmpty() ? changes > before : toastText() == refusal; }, 15000));
+        pump();
+    }
+    void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    std::shared_ptr<SettingsFontList> fontList;
+    std::shared_ptr<QueuedFileDialogs> files;
+    int changes = 0;
+};
+
+TEST_F(FontManager, SearchFiltersAndTheCurrentFont)
+{
+    FontManagePanel *p = open();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->summaryLabel()->text(), QStringLiteral("共 4 款字体，导入字体 0"));
+    EXPECT_EQ(names(p), (QStringList{QStringLiteral("默认字体"), QStringLiteral("霞鹜文楷"), QStringLiteral("DejaVu Sans"),
+                                     QStringLiteral("思源黑体")}));
+    // Nothing stored: the default font is current.
+    EXPECT_TRUE(p->isCurrentRow(0));
+    EXPECT_FALSE(p->isCurrentRow(1));
+
+    struct Case {
+        QString search;
+        int filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" wenkai "), FontManageLogic::all, {QStringLiteral("霞鹜文楷")}},
+        {QStringLiteral("NOTO"), FontManageLogic::all, {QStringLiteral("思源黑体")}},
+        {QString(), FontManageLogic::builtIn, {QStringLiteral("默认字体"), QStringLiteral("霞鹜文楷")}},
+        {QString(), FontManageLogic::system, {QStringLiteral("DejaVu Sans"), QStringLiteral("思源黑体")}},
+        {QString(), FontManageLogic::imported, {}},
+        {QStringLiteral("sans"), FontManageLogic::builtIn, {}},
+    };
+    for (const Case &c : cases) {
+        p->searchField()->setText(c.search);
+        QTest::mouseClick(p->filterButton(c.filter), Qt::LeftButton);
+        pump();
+        EXPECT_EQ(names(p), c.shown) << c.search.toStdString() << " / " << c.filter;
+        EXPECT_EQ(p->emptyLabel()->isVisible(), c.shown.isEmpty());
+        EXPECT_EQ(p->filter(), c.filter);
+    }
+
+    // Choosing a font stores it, tells the opener, and moves "当前".
+    p->searchField()->clear();
+    QTest::mouseClick(p->filterButton(FontManageLogic::all), Qt::LeftButton);
+    pump();
+    const QRect use = p->buttonRect(1, FontManagePanel::RowButton::use);
+    ASSERT_FALSE(use.isEmpty());
+    QTest::mouseClick(p->listView()->viewport(), Qt::LeftButton, {}, use.center());
+    ASSERT_TRUE(pump([&] { return changes == 1; }));
+    EXPECT_EQ(ThemeUtil::customFontFamily(), QStringLiteral("LXGWWenKai"));
+    EXPECT_TRUE(p->isCurrentRow(1));
+    EXPECT_FALSE(p->isCurrentRow(0));
+    // The current row does nothing.
+    QTest::mouseClick(p->listView()->viewport(), Qt::LeftButton, {}, use.center());
+    pump();
+    EXPECT_EQ(changes, 1);
+
+    // Escape closes the manager.
+    QTest::keyClick(p->searchField(), Qt::Key_Escape);
+    pump();
+    advance(300);
+    EXPECT_EQ(panel(), nullptr);
+}
+
+TEST_F(FontManager, ImportsAreValidatedAndKeptApart)
+{
+    const QString font = sampleFontFile();
+    if (font.isEmpty()) GTEST_SKIP() << "no font file on this machine";
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QDir().mkpath(dir);
+    const QString picked = dir + QStringLiteral("/我的字体.ttf");
+    QFile::remove(picked);
+    ASSERT_TRUE(QFile::copy(font, picked));
+    const QString fake = dir + QStringLiteral("/不是字体.ttf");
+    writeFile(fake, QByteArray("这只是一段文字，并不是字体。"));
+
+    FontManagePanel *p = open();
+    ASSERT_NE(p, nullptr);
+    QTest::mouseClick(p->filterButton(FontManageLogic::system), Qt::LeftButton);
+    p->searchField()->setText(QStringLiteral("我的"));
+
+    // A text file named .ttf is refused and nothing is stored.
+    files->picks = {fake};
+    importNext(p, FontManageLogic::unreadableFontText());
+    EXPECT_TRUE(storedFontFiles().isEmpty());
+    EXPECT_TRUE(ThemeUtil::importFontList().isEmpty());
+    EXPECT_TRUE(HiveUtil().preferenceStringList(QStringLiteral("importFontList")).isEmpty());
+    EXPECT_EQ(changes, 0);
+    ASSERT_EQ(files->lastGroups.size(), 1);
+    EXPECT_EQ(files->lastGroups[0].extensions, (QStringList{QStringLiteral("ttf"), QStringLiteral("otf")}));
+
+    // The same file twice (in the same second): two fonts, two files.
+    files->picks = {picked};
+    importNext(p);
+    files->picks = {picked};
+    importNext(p);
+    ASSERT_EQ(changes, 2);
+    const auto imported = ThemeUtil::importFontList();
+    ASSERT_EQ(imported.size(), 2);
+    EXPECT_NE(imported[0].fontFamily.value(), imported[1].fontFamily.value());
+    EXPECT_EQ(imported[0].fontName.value(), QStringLiteral("我的字体.ttf"));
+    EXPECT_NE(imported[0].path.value(), imported[1].path.value());
+    EXPECT_TRUE(imported[0].path.value().startsWith(QStringLiteral("vrek_fonts/")));
+    EXPECT_EQ(storedFontFiles().size(), 2);
+    // The filter moved to "导入"; the search text stayed.
+    EXPECT_EQ(p->filter(), FontManageLogic::imported);
+    EXPECT_EQ(p->searchField()->text(), QStringLiteral("我的"));
+    EXPECT_EQ(names(p).size(), 2);
+    EXPECT_EQ(p->summaryLabel()->text(), QStringLiteral("共 6 款字体，导入字体 2"));
+
+    // Cancelling the file dialog changes nothing.
+    files->picks = {std::nullopt};
+    QTest::mouseClick(p->importButton(), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(FontManager, DeletingTheCurrentImportedFontFallsBackToTheDefault)
+{
+    const QString font = sampleFontFile();
+    if (font.isEmpty()) GTEST_SKIP() << "no font file on this machine";
+    FontManagePanel *p = open();
+    files->picks = {font};
+    importNext(p);
+    ASSERT_EQ(ThemeUtil::importFontList().size(), 1);
+    const DynamicFontEntity record = ThemeUtil::importFontList().first();
+    const QString file = FileUtil::absolutePathFromSandBox(record.path.value());
+    ASSERT_TRUE(QFile::exists(file));
+
+    // Use it, then delete it.
+    ASSERT_EQ(names(p).size(), 1);
+    QTest::mouseClick(p->listView()->viewport(), Qt::LeftButton, {}, p->buttonRect(0, FontManagePanel::RowButton::use).center());
+    ASSERT_TRUE(pump([&] { return ThemeUtil::customFontFamily() == record.fontFamily.value(); }));
+    QTest::mouseClick(p->listView()->viewport(), Qt::LeftButton, {},
+                      p->buttonRect(0, FontManagePanel::RowButton::remove).center());
+    pump();
+    advance(300);
+    EXPECT_TRUE(dialogTexts().contains(QStringLiteral("删除")));
+    const QStringList texts = dialogTexts();
+    bool namesTheSwitch = false;
+    for (const QString &t : texts)
+        if (t.contains(QStringLiteral("删除后将切换为默认字体"))) namesTheSwitch = true;
+    EXPECT_TRUE(namesTheSwitch) << texts.join(QLatin1Char('|')).toStdString();
+    // Confirm.
+    QAbstractButton *confirm = nullptr;
+    const DialogHandle alert = DialogLayer::find(QStringLiteral("font-manage-delete"));
+    ASSERT_NE(alert.content(), nullptr);
+    for (auto *b : alert.content()->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("删除")) confirm = b;
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    advance(300);
+    ASSERT_TRUE(pump([&] { return ThemeUtil::importFontList().isEmpty(); }));
+    pump();
+    EXPECT_EQ(ThemeUtil::customFontFamily(), QString());
+    EXPECT_FALSE(QFile::exists(file));
+    QTest::mouseClick(p->filterButton(FontManageLogic::all), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(p->isCurrentRow(0));
+    EXPECT_EQ(names(p).first(), QStringLiteral("默认字体"));
+}
+
+TEST_F(FontManager, RenamingAnImportedFontKeepsItsFamily)
+{
+    const QString font = sampleFontFile();
+    if (font.isEmpty()) GTEST_SKIP() << "no font file on this machine";
+    FontManagePanel *p = open();
+    files->picks = {font};
+    importNext(p);
+    ASSERT_EQ(names(p).size(), 1);
+    const QString family = ThemeUtil::importFontList().first().fontFamily.value();
+    EXPECT_TRUE(p->buttonRect(0, FontManagePanel::RowButton::use).isValid());
+
+    auto openRename = [&] {
+        QTest::mouseClick(p->listView()->viewport(), Qt::LeftButton, {},
+                          p->buttonRect(0, FontManagePanel::RowButton::rename).center());
+        pump();
+        advance(300);
+    };
+    auto field = []() -> QLineEdit * {
+        for (const DialogHandle &h : DialogLayer::dialogs())
+            if (h.content() && h.tag() != QString::fromLatin1(FontManageDialog::kTag))
+                if (auto *edit = h.content()->findChild<QLineEdit *>()) return edit;
+        return nullptr;
+    };
+    openRename();
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->text(), QFileInfo(font).fileName());
+    // Spaces only: refused, the input stays open.
+    field()->selectAll();
+    QTest::keyClicks(field(), QStringLiteral("   "));
+    QTest::keyClick(field(), Qt::Key_Return);
+    pump();
+    advance(300);
+    ASSERT_NE(field(), nullptr);
+    // A name in use by another font is accepted; Enter confirms.
+    field()->setText(QStringLiteral(" 霞鹜文楷 "));
+    QTest::keyClick(field(), Qt::Key_Return);
+    pump();
+    advance(300);
+    ASSERT_TRUE(pump([&] { return ThemeUtil::importFontList().first().fontName.value() == QStringLiteral("霞鹜文楷"); }));
+    EXPECT_EQ(ThemeUtil::importFontList().first().fontFamily.value(), family);
+    EXPECT_EQ(field(), nullptr);
+    // The list refreshes when the rename's change notice arrives, after the store.
+    EXPECT_TRUE(pump([&] { return names(p) == QStringList{QStringLiteral("霞鹜文楷")}; })) << names(p).join(u',').toStdString();
+    // Escape closes the input without renaming.
+    openRename();
+    ASSERT_NE(field(), nullptr);
+    QTest::keyClick(field(), Qt::Key_Escape);
+    pump();
+    advance(300);
+    EXPECT_EQ(field(), nullptr);
+    EXPECT_NE(panel(), nullptr) << "Escape closes only the topmost dialog";
+}
+
+TEST_F(FontManager, DeletionNeverLeavesTheFontFolder)
+{
+    // A damaged record that points outside "vrek_fonts/" loses its record, not the file.
+    const QString outside = FileUtil::directoryPath() + QStringLiteral("/keep.txt");
+    writeFile(outside, "keep");
+    DynamicFontEntity record;
+    record.fontName = QStringLiteral("坏记录");
+    record.fontFamily = QStringLiteral("bad-family");
+    record.type = 2;
+    record.path = QStringLiteral("keep.txt");
+    run(ThemeUtil::importFont(record));
+    ASSERT_EQ(ThemeUtil::importFontList().size(), 1);
+    run(ThemeUtil::deleteFont(record));
+    EXPECT_TRUE(ThemeUtil::importFontList().isEmpty());
+    EXPECT_TRUE(QFile::exists(outside));
+}
+
+} // namespace
