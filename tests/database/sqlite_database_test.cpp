@@ -449,6 +449,43 @@ TEST(SqliteDatabase, AWriteAheadLogFileHoldsItsCommitsAfterClosing)
     EXPECT_EQ(copied->query(QStringLiteral("PRAGMA journal_mode")).front().value(0).toString(), QStringLiteral("wal"));
 }
 
+// A log past its size is copied into the file by a job queued behind the commit that
+// filled it: the file alone (what a copy without its "-wal" holds) then has every commit
+// before. Below the size the commits stay in the log, and the file alone has none of them.
+TEST(SqliteDatabase, ALogPastItsSizeIsCheckpointedIntoTheFileAfterTheCommit)
+{
+    struct Case {
+        const char *name;
+        int checkpointPages;
+        qint64 rowsInFileAlone;
+    };
+    const Case cases[] = {{"a small log size", 4, 3}, {"the default size", 8192, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tempPath(QStringLiteral("checkpoint-%1.db").arg(c.checkpointPages));
+        core::SqliteOpenOptions options;
+        options.writeAheadLog = true;
+        options.checkpointPages = c.checkpointPages;
+        auto db = run(SqliteDatabase::open(path, options));
+        EXPECT_EQ(run(db->query(QStringLiteral("PRAGMA synchronous"))).front().value(0).toInt64(), 2) << "FULL";
+        run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)")));
+        // Three commits of about ten pages each.
+        for (int i = 0; i < 3; ++i)
+            run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QString(13000, QChar(u'夜' + i)))}));
+        // Runs after the queued checkpoint.
+        run(db->query(QStringLiteral("SELECT 1")));
+
+        const QString alone = tempPath(QStringLiteral("checkpoint-alone-%1.db").arg(c.checkpointPages));
+        ASSERT_TRUE(QFile::copy(path, alone));
+        auto copied = dbtest::openRaw(alone);
+        const bool hasTable = !copied->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='t'")).empty();
+        const qint64 rows = hasTable ? dbtest::count(*copied, QStringLiteral("t")) : -1;
+        EXPECT_EQ(rows, c.rowsInFileAlone);
+        copied.reset();
+        run(db->close());
+    }
+}
+
 // The statements of query() and forEachRow() are kept prepared by their text: the same
 // text runs again with other arguments, inside its own rows, after the schema changed,
 // and more texts than are kept all run.

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace core {
@@ -11,9 +13,6 @@ namespace core {
 namespace detail {
 
 namespace {
-
-// 32 MiB of 4 KiB pages.
-constexpr int kCheckpointPages = 8192;
 
 // After every commit of a write-ahead log (on the database thread): a log past its size
 // gets a checkpoint as the next job. A checkpoint that cannot run now (a transaction of
@@ -114,7 +113,7 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
                         // Every commit reaches the disk before it returns, as with the
                         // rollback journal (NORMAL would leave the last ones to a checkpoint).
                         conn->executeScript(QStringLiteral("PRAGMA synchronous = FULL"));
-                        worker->checkpointPages = detail::kCheckpointPages;
+                        worker->checkpointPages = std::max(1, options.checkpointPages);
                         sqlite3_wal_hook(conn->handle(), &detail::queueCheckpoint, worker);
                     }
                 } catch (const SqliteException &) {

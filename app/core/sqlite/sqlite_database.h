@@ -142,11 +142,13 @@ struct SqliteOpenOptions {
     // copy its "-wal" with it. A file that cannot switch (another connection holds it)
     // opens in the mode it has.
     //
-    // The log is copied into the file once it holds 32 MiB (SQLite's rule is 4 MiB),
-    // each page once however often it was written, and not inside the commit that
-    // filled it: the checkpoint is queued behind it, so a commit's caller never waits
+    // The log is copied into the file once it holds checkpointPages (32 MiB; SQLite's
+    // rule is 4 MiB), each page once however often it was written, and not inside the
+    // commit that filled it: the checkpoint is queued behind it, so a commit's caller never waits
     // for the copy. A log emptied by a checkpoint is cut back to 64 MiB at most.
     bool writeAheadLog = false;
+    // The log's size in 4 KiB pages from which a commit queues a checkpoint.
+    int checkpointPages = 8192;
     // The page cache of the connection in KiB (SQLite's own default when 0).
     int cacheKiB = 0;
 };
