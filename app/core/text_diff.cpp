@@ -673,16 +673,34 @@ qsizetype TextDiff::commonSuffix(QStringView a, QStringView b, qsizetype floor)
     return k;
 }
 
+namespace {
+
+struct RememberedEnds {
+    QString a;
+    QString b;
+    TextDiff::Ends ends;
+};
+
+RememberedEnds &rememberedEnds()
+{
+    thread_local RememberedEnds last;
+    return last;
+}
+
+// Small texts cost less to compare than to remember.
+constexpr qsizetype kRememberEndsFrom = 4096;
+
+// Only texts that own their buffer: a raw-data text's buffer is not held by a copy.
+bool canRememberEnds(const QString &a, const QString &b)
+{
+    return std::min(a.size(), b.size()) >= kRememberEndsFrom && a.data_ptr().isMutable() && b.data_ptr().isMutable();
+}
+
+} // namespace
+
 TextDiff::Ends TextDiff::commonEnds(const QString &a, const QString &b)
 {
-    struct Remembered {
-        QString a;
-        QString b;
-        Ends ends;
-    };
-    thread_local Remembered last;
-    // Small texts cost less to compare than to remember.
-    constexpr qsizetype kRememberFrom = 4096;
+    RememberedEnds &last = rememberedEnds();
     const bool same = last.a.constData() == a.constData() && last.a.size() == a.size()
                       && last.b.constData() == b.constData() && last.b.size() == b.size() && !a.isNull()
                       && !b.isNull();
@@ -690,13 +708,32 @@ TextDiff::Ends TextDiff::commonEnds(const QString &a, const QString &b)
     Ends ends;
     ends.prefix = commonPrefix(a, b);
     ends.suffix = commonSuffix(a, b, ends.prefix);
-    // Only texts that own their buffer: a raw-data text's buffer is not held by a copy.
-    if (std::min(a.size(), b.size()) >= kRememberFrom && a.data_ptr().isMutable() && b.data_ptr().isMutable()) {
+    if (canRememberEnds(a, b)) {
         last.a = a;
         last.b = b;
         last.ends = ends;
     }
     return ends;
+}
+
+void TextDiff::rememberEdit(const QString &a, const QString &b, qsizetype from, qsizetype aEnd, qsizetype bEnd)
+{
+    if (!canRememberEnds(a, b) || from < 0 || from > aEnd || from > bEnd || aEnd > a.size() || bEnd > b.size()
+        || a.size() - aEnd != b.size() - bEnd)
+        return;
+    const QStringView av(a);
+    const QStringView bv(b);
+    // The texts agree before `from` and after the ends: only the units next to the
+    // replaced range are compared, to find where they stop agreeing.
+    Ends ends;
+    ends.prefix = from + commonPrefix(av.mid(from), bv.mid(from));
+    const qsizetype room = std::min(a.size(), b.size()) - ends.prefix;
+    const qsizetype tail = a.size() - aEnd;
+    ends.suffix = tail >= room ? room : tail + commonSuffix(av.left(aEnd), bv.left(bEnd), ends.prefix);
+    RememberedEnds &last = rememberedEnds();
+    last.a = a;
+    last.b = b;
+    last.ends = ends;
 }
 
 QList<TextDiffSegment> TextDiff::compute(QStringView oldText, QStringView newText, qint64 deadlineMs)

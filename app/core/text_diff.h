@@ -66,6 +66,10 @@ public:
         qsizetype suffix = 0;
     };
     static Ends commonEnds(const QString &a, const QString &b);
+    // Tells commonEnds that `b` is `a` with [from, aEnd) replaced by b's [from, bEnd), as
+    // an editor that made `b` knows: the pair is remembered with the same answer a full
+    // comparison gives, found by comparing only around the replaced range.
+    static void rememberEdit(const QString &a, const QString &b, qsizetype from, qsizetype aEnd, qsizetype bEnd);
 };
 
 } // namespace core

@@ -265,6 +265,27 @@ TEST_F(DiagnosticExport, TheSnapshotWaitsForRunningWorkAndShutsOutNewWork)
     pkg->release();
 }
 
+// The writer database writes through a log: a snapshot taken right after a write holds
+// it in the copied file itself, with no log beside it that a reader would need.
+TEST_F(DiagnosticExport, ASnapshotRightAfterAWriteHoldsItInTheFileItself)
+{
+    insertBook(QStringLiteral("g1"), QStringLiteral("第一本"));
+    const QString latest = QString(300000, QChar(u'夜')) + QStringLiteral("最后一句");
+    exec(QStringLiteral("UPDATE book SET name=? WHERE id='g1'"), core::sqlArgs(latest));
+    ASSERT_TRUE(QFileInfo(vrek() + QStringLiteral("/writer_database_0.db-wal")).size() > 0) << "written through the log";
+
+    const auto pkg = createNow();
+    const QString copied = pkg->workDirectory() + QStringLiteral("/db/writer_database_0.db");
+    EXPECT_FALSE(QFileInfo::exists(copied + QStringLiteral("-wal")));
+    const QString alone = testenv::testRoot() + QStringLiteral("/alone.db");
+    ASSERT_TRUE(QFile::copy(copied, alone));
+    EXPECT_EQ(quickCheck(alone), QStringLiteral("ok"));
+    EXPECT_EQ(dbtest::openRaw(alone)->query(QStringLiteral("SELECT name FROM book")).front().value(0).toString(), latest);
+    // The live database opens again on its next use, with the write.
+    EXPECT_EQ(query(QStringLiteral("SELECT length(name) FROM book")).front().value(0).toInt64(), latest.size());
+    pkg->release();
+}
+
 TEST_F(DiagnosticExport, SavingRefusesTheDatabaseFolderOtherNamesAndLinks)
 {
     insertBook(QStringLiteral("g1"), QStringLiteral("游客的书"));

@@ -135,6 +135,24 @@ TEST_F(BookMenuWidgetTest, ARowOpensItsChapterAfterTheOpenOneWasSaved)
     EXPECT_TRUE(list->layout()->indexOf(QStringLiteral("chapter:") + editor()->book().volumeList[1]->chapterList.last()->id.value()));
 }
 
+// A save renews the chapter's row (its count and time) and its volume's count: the list
+// draws those two rows again, not every row in view.
+TEST_F(BookMenuWidgetTest, ASaveRepaintsOnlyTheRowsItChanged)
+{
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    list->viewport()->repaint();
+    ASSERT_GT(list->lastPaintedRows(), 4);
+
+    tab()->bodyController().setText(QStringLiteral("\u3000\u3000新写的一句，多了几个字。"), 8);
+    run(tab()->flushPendingSave());
+    ASSERT_TRUE(pump([&] {
+        return storedChapter(QStringLiteral("c1"))->content.contains(QStringLiteral("新写的一句"));
+    }));
+    pump();
+    EXPECT_EQ(list->lastPaintedRows(), 2) << "the chapter's row and its volume's";
+}
+
 TEST_F(BookMenuWidgetTest, OnlyVisibleRowsArePaintedAndARevealRunsAfterLayout)
 {
     seedLongVolume(200);

@@ -210,30 +210,35 @@ TEST(TextDiffTest, RunsOnAWorkerThread)
     EXPECT_EQ(segments, TextDiff::compute(oldText, newText));
 }
 
+// The common ends by a full comparison, and as commonEnds answers (remembered or not).
+std::pair<qsizetype, qsizetype> textDiffDirectEnds(const QString &a, const QString &b)
+{
+    const qsizetype prefix = TextDiff::commonPrefix(a, b);
+    return {prefix, TextDiff::commonSuffix(a, b, prefix)};
+}
+
+std::pair<qsizetype, qsizetype> textDiffAskedEnds(const QString &a, const QString &b)
+{
+    const TextDiff::Ends e = TextDiff::commonEnds(a, b);
+    return {e.prefix, e.suffix};
+}
+
 // The remembered answer for a pair is given only for the same two texts: a text changed
 // in place after it was asked about, or a new text in a freed buffer, is compared again.
 TEST(TextDiffTest, CommonEndsAreRememberedOnlyForTheSameTwoTexts)
 {
-    const auto direct = [](const QString &a, const QString &b) {
-        const qsizetype prefix = TextDiff::commonPrefix(a, b);
-        return std::pair{prefix, TextDiff::commonSuffix(a, b, prefix)};
-    };
-    const auto ends = [](const QString &a, const QString &b) {
-        const TextDiff::Ends e = TextDiff::commonEnds(a, b);
-        return std::pair{e.prefix, e.suffix};
-    };
     QString a(20000, QChar(u'甲'));
     QString b = a;
     b.insert(15000, QStringLiteral("乙丙"));
-    EXPECT_EQ(ends(a, b), direct(a, b));
-    EXPECT_EQ(ends(a, b), std::pair(qsizetype(15000), qsizetype(5000)));
+    EXPECT_EQ(textDiffAskedEnds(a, b), textDiffDirectEnds(a, b));
+    EXPECT_EQ(textDiffAskedEnds(a, b), std::pair(qsizetype(15000), qsizetype(5000)));
 
     // Changed in place (its buffer is shared with the remembered copy, so it moves).
     b[100] = QChar(u'丁');
-    EXPECT_EQ(ends(a, b), direct(a, b));
-    EXPECT_EQ(ends(a, b).first, 100);
+    EXPECT_EQ(textDiffAskedEnds(a, b), textDiffDirectEnds(a, b));
+    EXPECT_EQ(textDiffAskedEnds(a, b).first, 100);
     b.truncate(19000);
-    EXPECT_EQ(ends(a, b), direct(a, b));
+    EXPECT_EQ(textDiffAskedEnds(a, b), textDiffDirectEnds(a, b));
 
     // Freed and made again: every answer agrees with a fresh comparison.
     QRandomGenerator rng(7);
@@ -242,9 +247,38 @@ TEST(TextDiffTest, CommonEndsAreRememberedOnlyForTheSameTwoTexts)
         QString y = x;
         y[rng.bounded(int(y.size()))] = QChar(u'己');
         if (rng.bounded(2)) y.append(QChar(u'庚'));
-        EXPECT_EQ(ends(x, y), direct(x, y)) << round;
-        EXPECT_EQ(ends(x, y), direct(x, y)) << round;
+        EXPECT_EQ(textDiffAskedEnds(x, y), textDiffDirectEnds(x, y)) << round;
+        EXPECT_EQ(textDiffAskedEnds(x, y), textDiffDirectEnds(x, y)) << round;
     }
+}
+
+// An editor that made the new text tells which range it replaced: the remembered answer
+// is the one a full comparison of the two texts gives, whatever the inserted text has in
+// common with its neighbours.
+TEST(TextDiffTest, AnEditTheEditorNamesIsRememberedWithTheFullAnswer)
+{
+    QRandomGenerator rng(11);
+    const QString alphabet = QStringLiteral("甲乙丙");
+    for (int round = 0; round < 300; ++round) {
+        // Few letters: the inserted text often repeats what stands beside it.
+        QString a;
+        const int size = 4096 + rng.bounded(64);
+        for (int i = 0; i < size; ++i) a.append(alphabet.at(rng.bounded(round % 2 ? 1 : 3)));
+        const int from = rng.bounded(size + 1);
+        const int to = std::min(size, from + rng.bounded(4));
+        QString inserted;
+        for (int i = rng.bounded(4); i > 0; --i) inserted.append(alphabet.at(rng.bounded(3)));
+        if (from == to && inserted.isEmpty()) inserted = QStringLiteral("乙");
+        const QString b = QString(a).replace(from, to - from, inserted);
+        TextDiff::rememberEdit(a, b, from, to, from + inserted.size());
+        EXPECT_EQ(textDiffAskedEnds(a, b), textDiffDirectEnds(a, b)) << round;
+    }
+    // A range that does not describe the texts is not remembered.
+    const QString a(5000, QChar(u'甲'));
+    QString b = a;
+    b[10] = QChar(u'乙');
+    TextDiff::rememberEdit(a, b, 4000, 4000, 4001);
+    EXPECT_EQ(textDiffAskedEnds(a, b), textDiffDirectEnds(a, b));
 }
 
 } // namespace

@@ -391,3 +391,137 @@ TEST(SqliteDatabase, VersionCallbacksRunOnceInOneTransaction)
     const std::vector<std::pair<int, int>> expected = {{0, 2}, {2, 3}, {2, 3}};
     EXPECT_EQ(calls, expected);
 }
+
+// Long texts reach SQLite in UTF-8 encoded by the wrapper: they are stored as SQLite
+// stores them from UTF-16 (the same bytes, a lone surrogate left to SQLite), and the
+// stored size of a value is read from the row without reading the value.
+TEST(SqliteDatabase, LongTextsAreStoredAsSqliteStoresThemAndTheirSizeIsKnown)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("long.db")));
+    const QString prose = QString(5000, QChar(u'夜')) + QStringLiteral("😀 ascii é ") + QChar(u'\0') + QStringLiteral("尾");
+    const QString lone = QString(5000, QChar(u'夜')) + QChar(0xD83D);
+    const QString shortText = QStringLiteral("短😀");
+    for (const QString &text : {prose, lone, shortText})
+        run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(text)}));
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QByteArray(777, 'b'))}));
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(qint64(5))}));
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue()}));
+
+    const auto rows = run(db->query(QStringLiteral("SELECT v, hex(v), length(CAST(v AS BLOB)) FROM t ORDER BY id")));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].value(0).toString(), prose);
+    EXPECT_EQ(rows[0].value(2).toInt64(), prose.toUtf8().size());
+    EXPECT_EQ(rows[2].value(0).toString(), shortText);
+    // The lone surrogate is stored as SQLite's own conversion stores it.
+    const auto reference = run(db->query(QStringLiteral("SELECT hex(?)"), {SqlValue(lone)}));
+    EXPECT_EQ(rows[1].value(1), reference.front().value(0));
+
+    std::vector<std::optional<qint64>> sizes;
+    run(db->withConnection([&](core::SqliteConnection &c) {
+        for (qint64 id = 1; id <= 7; ++id) sizes.push_back(c.storedBytes(QStringLiteral("t"), QStringLiteral("v"), id));
+    }));
+    const std::vector<std::optional<qint64>> expected = {rows[0].value(2).toInt64(), rows[1].value(2).toInt64(),
+                                                         rows[2].value(2).toInt64(), 777, std::nullopt, std::nullopt,
+                                                         std::nullopt};
+    EXPECT_EQ(sizes, expected);
+}
+
+// A file opened with the write-ahead log keeps it; what was committed is in the file
+// alone once the last connection closed.
+TEST(SqliteDatabase, AWriteAheadLogFileHoldsItsCommitsAfterClosing)
+{
+    const QString path = tempPath(QStringLiteral("wal.db"));
+    core::SqliteOpenOptions options;
+    options.writeAheadLog = true;
+    auto db = run(SqliteDatabase::open(path, options));
+    EXPECT_EQ(run(db->query(QStringLiteral("PRAGMA journal_mode"))).front().value(0).toString(), QStringLiteral("wal"));
+    run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)")));
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QStringLiteral("已提交"))}));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+    run(db->close());
+    db.reset();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+
+    const QString copy = tempPath(QStringLiteral("wal-copy.db"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    auto copied = dbtest::openRaw(copy);
+    EXPECT_EQ(copied->query(QStringLiteral("SELECT v FROM t")).front().value(0).toString(), QStringLiteral("已提交"));
+    EXPECT_EQ(copied->query(QStringLiteral("PRAGMA journal_mode")).front().value(0).toString(), QStringLiteral("wal"));
+}
+
+// A log past its size is copied into the file by a job queued behind the commit that
+// filled it: the file alone (what a copy without its "-wal" holds) then has every commit
+// before. Below the size the commits stay in the log, and the file alone has none of them.
+TEST(SqliteDatabase, ALogPastItsSizeIsCheckpointedIntoTheFileAfterTheCommit)
+{
+    struct Case {
+        const char *name;
+        int checkpointPages;
+        qint64 rowsInFileAlone;
+    };
+    const Case cases[] = {{"a small log size", 4, 3}, {"the default size", 8192, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tempPath(QStringLiteral("checkpoint-%1.db").arg(c.checkpointPages));
+        core::SqliteOpenOptions options;
+        options.writeAheadLog = true;
+        options.checkpointPages = c.checkpointPages;
+        auto db = run(SqliteDatabase::open(path, options));
+        EXPECT_EQ(run(db->query(QStringLiteral("PRAGMA synchronous"))).front().value(0).toInt64(), 2) << "FULL";
+        run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)")));
+        // Three commits of about ten pages each.
+        for (int i = 0; i < 3; ++i)
+            run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QString(13000, QChar(u'夜' + i)))}));
+        // Runs after the queued checkpoint.
+        run(db->query(QStringLiteral("SELECT 1")));
+
+        const QString alone = tempPath(QStringLiteral("checkpoint-alone-%1.db").arg(c.checkpointPages));
+        ASSERT_TRUE(QFile::copy(path, alone));
+        auto copied = dbtest::openRaw(alone);
+        const bool hasTable = !copied->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='t'")).empty();
+        const qint64 rows = hasTable ? dbtest::count(*copied, QStringLiteral("t")) : -1;
+        EXPECT_EQ(rows, c.rowsInFileAlone);
+        copied.reset();
+        run(db->close());
+    }
+}
+
+// The statements of query() and forEachRow() are kept prepared by their text: the same
+// text runs again with other arguments, inside its own rows, after the schema changed,
+// and more texts than are kept all run.
+TEST(SqliteDatabase, KeptStatementsRunAgainWithTheirNewArguments)
+{
+    auto db = openWithTable(tempPath(QStringLiteral("kept.db")));
+    for (int i = 1; i <= 3; ++i) run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(i * 10)}));
+    const QString byId = QStringLiteral("SELECT v FROM t WHERE id=?");
+    QList<qint64> found;
+    QList<qint64> nested;
+    run(db->withConnection([&](core::SqliteConnection &c) {
+        for (int id = 1; id <= 3; ++id) found << c.query(byId, {SqlValue(id)}).front().value(0).toInt64();
+        // The same text inside its own rows.
+        c.forEachRow(QStringLiteral("SELECT id FROM t ORDER BY id"), {}, [&](const core::SqliteRowCursor &row) {
+            c.forEachRow(QStringLiteral("SELECT id FROM t ORDER BY id"), {}, [&](const core::SqliteRowCursor &) {});
+            nested << c.query(byId, {SqlValue(row.integer(0))}).front().value(0).toInt64();
+        });
+        // A failed run leaves the kept statement usable.
+        EXPECT_THROW(c.query(QStringLiteral("INSERT INTO t(id, v) VALUES(?, ?)"), {SqlValue(1), SqlValue(0)}),
+                     SqliteException);
+        EXPECT_EQ(c.query(QStringLiteral("INSERT INTO t(id, v) VALUES(?, ?)"), {SqlValue(4), SqlValue(40)}).size(), 0u);
+        // A column added after the statement was kept is seen.
+        const QString all = QStringLiteral("SELECT * FROM t WHERE id=?");
+        EXPECT_EQ(c.query(all, {SqlValue(1)}).front().size(), 2);
+        c.execute(QStringLiteral("ALTER TABLE t ADD COLUMN w DEFAULT 7"));
+        const auto row = c.query(all, {SqlValue(1)});
+        ASSERT_EQ(row.front().size(), 3);
+        EXPECT_EQ(row.front().value(2).toInt64(), 7);
+        // More texts than are kept.
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(c.query(QStringLiteral("SELECT v + %1 FROM t WHERE id=1").arg(i)).front().value(0).toInt64(), 10 + i);
+        EXPECT_EQ(c.query(byId, {SqlValue(2)}).front().value(0).toInt64(), 20);
+        // A kept statement holds no read: the table can go.
+        c.execute(QStringLiteral("DROP TABLE t"));
+        EXPECT_THROW(c.query(byId, {SqlValue(2)}), SqliteException);
+    }));
+    EXPECT_EQ(found, (QList<qint64>{10, 20, 30}));
+    EXPECT_EQ(nested, (QList<qint64>{10, 20, 30}));
+}

@@ -429,13 +429,16 @@ TEST(WriterDB, DatabaseFilesArePrivateAndLooseOnesFromBeforeAreTightened)
     ASSERT_EQ(modeOf(guest), 0644);
     ASSERT_EQ(modeOf(guest + QStringLiteral("-wal")), 0644);
 
-    // The journal a write creates takes the database file's mode.
-    int journalMode = -1;
+    // The log's index SQLite creates takes the database file's mode (the file writes
+    // through its log: no rollback journal is made).
+    int indexMode = -1;
+    bool rollbackJournal = true;
     const bool committed = run(TBBase::runTransaction(
         [&](WriterTransaction txn) -> QCoro::Task<void> {
             auto pending = insertChapter(TBBase(txn), QStringLiteral("private"));
             co_await pending;
-            journalMode = modeOf(guest + QStringLiteral("-journal"));
+            indexMode = modeOf(guest + QStringLiteral("-shm"));
+            rollbackJournal = QFile::exists(guest + QStringLiteral("-journal"));
         },
         {.session = WriterSession::capture()}));
     ASSERT_TRUE(committed);
@@ -445,7 +448,8 @@ TEST(WriterDB, DatabaseFilesArePrivateAndLooseOnesFromBeforeAreTightened)
     };
     const Case cases[] = {{folder, 0700}, {guest, 0600}, {guest + QStringLiteral("-wal"), 0600}};
     for (const Case &c : cases) EXPECT_EQ(modeOf(c.path), c.mode) << c.path.toStdString();
-    EXPECT_EQ(journalMode, 0600);
+    EXPECT_EQ(indexMode, 0600);
+    EXPECT_FALSE(rollbackJournal);
 
     // A new account's file is private from its first byte.
     run(WriterDB::instance()._getOnlineDatabase(5));

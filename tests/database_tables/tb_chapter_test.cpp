@@ -249,9 +249,11 @@ TEST_F(ChapterTable, ASaveTellsWrittenUnchangedAndMissingApart)
     EXPECT_EQ(missing.dirty, 0);
 }
 
-// The editor's save compares by length first and reads the text only when the lengths
-// agree: a text of the same length but other characters is still written, and the same
-// text is not, whatever it holds (characters outside the BMP, a NUL).
+// The editor's save compares by size first and reads the text only when the sizes
+// agree: a text of the same size but other characters is still written, and the same
+// text is not, whatever it holds (characters outside the BMP, a NUL, a long chapter). A
+// lone surrogate leaves the size unknown: the text is read and compared (SQLite stores
+// it as U+FFFD, so it is written every time).
 TEST_F(ChapterTable, TheEditorsSaveWritesEveryChangedTextAndOnlyThose)
 {
     using Kind = ChapterEditorSaveResult::Kind;
@@ -264,13 +266,21 @@ TEST_F(ChapterTable, TheEditorsSaveWritesEveryChangedTextAndOnlyThose)
         QString content;
         Kind kind;
         bool contentChanged;
+        bool storedAsIs = true;
     };
+    const QString longText = QString(6000, QChar(u'夜')) + QStringLiteral("𠀀灯火");
     const Case cases[] = {
         {"the same text", QStringLiteral("天色已晚𠀀，灯火"), Kind::sameText, false},
         {"one character other, same length", QStringLiteral("天色已晚𠀀，灯光"), Kind::updated, true},
         {"a pair for two units of one length", QStringLiteral("天色已晚𠀁，灯光"), Kind::updated, true},
         {"a NUL inside", QStringLiteral("天色已晚") + QChar(u'\0') + QStringLiteral("灯光"), Kind::updated, true},
         {"the NUL text again", QStringLiteral("天色已晚") + QChar(u'\0') + QStringLiteral("灯光"), Kind::sameText, false},
+        {"long", longText, Kind::updated, true},
+        {"long again", longText, Kind::sameText, false},
+        {"long, one character other of the same size", QString(6000, QChar(u'夜')) + QStringLiteral("𠀀灯光"),
+         Kind::updated, true},
+        {"a lone surrogate", QStringLiteral("天色已晚灯光") + QChar(0xD83D), Kind::updated, true, false},
+        {"the lone surrogate again", QStringLiteral("天色已晚灯光") + QChar(0xD83D), Kind::updated, true, false},
         {"longer", QStringLiteral("天色已晚，灯光渐亮"), Kind::updated, true},
         {"the title only", QStringLiteral("天色已晚，灯光渐亮"), Kind::updated, false},
     };
@@ -283,7 +293,7 @@ TEST_F(ChapterTable, TheEditorsSaveWritesEveryChangedTextAndOnlyThose)
         EXPECT_EQ(saved.kind, c.kind);
         if (saved.kind == Kind::updated) EXPECT_EQ(saved.contentChanged, c.contentChanged);
         if (saved.kind == Kind::sameText) EXPECT_EQ(saved.stored->content, c.content);
-        EXPECT_EQ(run(mapper.findChapter(QStringLiteral("c1")))->content, c.content);
+        if (c.storedAsIs) EXPECT_EQ(run(mapper.findChapter(QStringLiteral("c1")))->content, c.content);
     }
 }
 

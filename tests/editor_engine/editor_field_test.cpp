@@ -484,7 +484,7 @@ TEST_F(EditorFieldTest, RepaintsOfChangesLeaveWhatAFullPaintShows)
     };
     for (int step = 0; step < 300; ++step) {
         const int length = int(body.text().size());
-        switch (rng.bounded(11)) {
+        switch (rng.bounded(14)) {
         case 0: key(Qt::Key_Return); break;
         case 1: key(Qt::Key_Backspace); break;
         case 2: key(Qt::Key_Left, rng.bounded(4) == 0 ? Qt::ShiftModifier : Qt::NoModifier); break;
@@ -504,6 +504,10 @@ TEST_F(EditorFieldTest, RepaintsOfChangesLeaveWhatAFullPaintShows)
             ASSERT_EQ(shown(), painted()) << "composing at step " << step;
             commit(u"你"_qs);
             break;
+        // Latin letters and spaces: proportional glyphs, kerning and word wrap at the
+        // line's end, where a key repaints its line only from the edit on.
+        case 9: type(QString(QChar(char16_t(u'a' + rng.bounded(26))))); break;
+        case 10: type(rng.bounded(2) ? u" "_qs : u"fi"_qs); break;
         default: type(QString(QChar(char16_t(0x4E00 + rng.bounded(2000))))); break;
         }
         QCoreApplication::processEvents();

@@ -155,6 +155,30 @@ TEST_F(GuestMerge, TwoSealedCopiesMergeInMigrationIdOrder)
     EXPECT_TRUE(QFileInfo::exists(sealedPath(QStringLiteral("bbbb")) + QStringLiteral(".completed")));
 }
 
+// The guest's database writes through a log: the file sealed right after a write holds
+// it itself, and no log is left beside the sealed file.
+TEST_F(GuestMerge, TheSealedFileHoldsTheWritesMadeJustBeforeIt)
+{
+    makeGuestDatabase(QStringLiteral("g"), 1, QStringLiteral("甲"));
+    const QString latest = QString(300000, QChar(u'夜')) + QStringLiteral("最后一句");
+    {
+        // Through the handle the program itself writes with, still open when sealing.
+        const Database guest = testenv::await(WriterDB::instance()._getOfflineDatabase());
+        testenv::await(guest->execute(QStringLiteral("UPDATE book SET name=?"), {core::SqlValue(latest)}));
+        ASSERT_GT(QFileInfo(WriterDB::databasePath(0) + QStringLiteral("-wal")).size(), 0) << "written through the log";
+    }
+    testenv::await(WriterDB::instance().sealGuestData(kGuestUser));
+
+    const QList<GuestMigrationSource> pending = WriterDB::_guestMigrationStore().pending(kGuestUser);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(pending.front().file + QStringLiteral("-wal")));
+    const QString alone = QDir(testenv::testRoot()).filePath(QStringLiteral("sealed-alone.db"));
+    ASSERT_TRUE(QFile::copy(pending.front().file, alone));
+    const Database copy = openFile(alone);
+    EXPECT_EQ(rowsOf(copy, QStringLiteral("SELECT name FROM book")).front().value(0).toString(), latest);
+    EXPECT_EQ(rowsOf(copy, QStringLiteral("PRAGMA quick_check")).front().value(0).toString(), QStringLiteral("ok"));
+}
+
 TEST_F(GuestMerge, StoreRefusesUnsafeIdsAndListsOnlyTheUsersSealedFiles)
 {
     const GuestMigrationStore store = WriterDB::_guestMigrationStore();

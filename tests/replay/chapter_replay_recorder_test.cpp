@@ -173,8 +173,14 @@ TEST_F(RecorderTest, FastTypingInALongChapterQueuesStepsNotCopiesOfTheChapter)
     const qint64 chapterBytes = 2 * qint64(text.size() - 99);
     EXPECT_EQ(recorder->queuedBytes(),
               chapterBytes + 99 * (2 + ChapterReplayRecorder::kWriteOverheadBytes));
-    advance(300);
+    // A long chapter's steps wait longer for their write: each write renews the segment's
+    // row, which holds the whole chapter.
+    advance(ChapterReplayRecorder::kFlushDelayMs);
+    EXPECT_FALSE(recorder->isFlushing());
+    EXPECT_EQ(recorder->queuedWrites(), 99);
+    advance(ChapterReplayRecorder::kLongChapterFlushDelayMs - ChapterReplayRecorder::kFlushDelayMs);
     settleWrites();
+    EXPECT_EQ(recorder->queuedWrites(), 0);
 
     // 2,000 quick keys: the hundredth of each run starts a write while typing goes on;
     // ten segments of 200 steps, each stored once with the text it starts from.
@@ -230,7 +236,7 @@ TEST_F(RecorderTest, AQueueBeyond32MiBHoldsRecordingUntilAWriteSucceeds)
     EXPECT_EQ(recorder->queuedWrites(), 6);
     EXPECT_EQ(recorder->capture().frame()->content, text);
 
-    advance(300);
+    advance(ChapterReplayRecorder::kLongChapterFlushDelayMs);
     settleWrites();
     EXPECT_FALSE(recorder->isPaused());
     EXPECT_EQ(recorder->queuedWrites(), 0);

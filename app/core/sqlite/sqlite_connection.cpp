@@ -1,11 +1,15 @@
 #include "core/sqlite/sqlite_connection.h"
 
+#include "core/text_utf8.h"
+
 #include <QFile>
+#include <QHashFunctions>
 
 #include <sqlite3.h>
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace core {
@@ -47,8 +51,71 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString &path)
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, path));
 }
 
+// Prepared statements kept by their text, the least recently used one dropped first. A
+// statement handed out is reset and its arguments released when given back, so a kept
+// statement holds neither a read of the file nor an author's text; one still in use (a
+// reader that runs the same statement again inside its rows) is never handed out twice.
+struct SqliteStatementCache {
+    static constexpr int kCapacity = 64;
+    struct Entry {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+        quint64 lastUse = 0;
+    };
+    struct Hash {
+        size_t operator()(const QString &s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, Entry, Hash> entries;
+    quint64 clock = 0;
+
+    ~SqliteStatementCache()
+    {
+        for (auto &[sql, entry] : entries) sqlite3_finalize(entry.stmt);
+    }
+
+    // A statement of `sql` ready to bind: a kept one, or one prepared now (kept when
+    // room can be made). Null for a text of only white space or a comment.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(sqlite3_stmt *stmt, Entry *entry) : m_stmt(stmt), m_entry(entry) {}
+        Lease(Lease &&other) noexcept
+            : m_stmt(std::exchange(other.m_stmt, nullptr)), m_entry(std::exchange(other.m_entry, nullptr))
+        {
+        }
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        Lease &operator=(Lease &&) = delete;
+        ~Lease()
+        {
+            if (!m_stmt) return;
+            if (m_entry) {
+                sqlite3_reset(m_stmt);
+                sqlite3_clear_bindings(m_stmt);
+                m_entry->inUse = false;
+            } else {
+                sqlite3_finalize(m_stmt);
+            }
+        }
+        sqlite3_stmt *get() const { return m_stmt; }
+        explicit operator bool() const { return m_stmt != nullptr; }
+
+    private:
+        sqlite3_stmt *m_stmt = nullptr;
+        Entry *m_entry = nullptr;
+    };
+
+    static Lease acquire(SqliteConnection &conn, const QString &sql);
+};
+
+SqliteConnection::SqliteConnection(sqlite3 *db, QString path)
+    : m_db(db), m_path(std::move(path)), m_statements(std::make_unique<SqliteStatementCache>())
+{
+}
+
 SqliteConnection::~SqliteConnection()
 {
+    m_statements.reset(); // finalized before the connection closes
     if (m_db) sqlite3_close_v2(m_db);
 }
 
@@ -62,6 +129,28 @@ void SqliteConnection::fail(int rc, const QString &sql) const
 }
 
 namespace {
+
+// Long texts are handed to SQLite in UTF-8, the form the file stores, converted here
+// eight units at a time (core/text_utf8.h): given UTF-16, SQLite copies the text and then
+// converts it unit by unit, which costs a chapter save of 1,000,000 characters several
+// milliseconds. Only well-formed text takes this way; a lone surrogate is left to
+// SQLite's own conversion, so it is stored exactly as before.
+constexpr qsizetype kUtf8BindFrom = 4096;
+
+int bindText(sqlite3_stmt *stmt, int index, const QString &s)
+{
+    if (s.size() >= kUtf8BindFrom) {
+        auto *buffer = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(s.size()) * 3));
+        if (!buffer) return SQLITE_NOMEM;
+        const qsizetype bytes = utf8::encodeWellFormed(s, reinterpret_cast<char *>(buffer));
+        // SQLite frees the buffer once done with it, also when the binding fails.
+        if (bytes >= 0)
+            return sqlite3_bind_text64(stmt, index, reinterpret_cast<const char *>(buffer), sqlite3_uint64(bytes),
+                                       sqlite3_free, SQLITE_UTF8);
+        sqlite3_free(buffer);
+    }
+    return sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+}
 
 void bindAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sql, const SqlArgs &args)
 {
@@ -86,8 +175,7 @@ void bindAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sq
             rc = sqlite3_bind_double(stmt, i + 1, std::get<double>(v.raw()));
             break;
         case SqlValue::Type::Text: {
-            const QString &s = std::get<QString>(v.raw());
-            rc = sqlite3_bind_text16(stmt, i + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            rc = bindText(stmt, i + 1, std::get<QString>(v.raw()));
             break;
         }
         case SqlValue::Type::Blob: {
@@ -135,13 +223,18 @@ std::shared_ptr<QStringList> sqliteColumnNamesOf(sqlite3_stmt *stmt)
 SqlRows stepAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sql)
 {
     SqlRows rows;
-    const int columnCount = sqlite3_column_count(stmt);
+    // Counted once stepping began: a kept statement prepared again for a changed schema
+    // (SELECT * after a column was added) has its new columns only then.
+    int columnCount = 0;
     std::shared_ptr<QStringList> columns;
     while (true) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) conn.fail(rc, sql);
-        if (!columns) columns = sqliteColumnNamesOf(stmt);
+        if (!columns) {
+            columns = sqliteColumnNamesOf(stmt);
+            columnCount = sqlite3_column_count(stmt);
+        }
         std::vector<SqlValue> values;
         values.reserve(size_t(columnCount));
         for (int i = 0; i < columnCount; ++i) values.push_back(columnValue(stmt, i));
@@ -154,37 +247,67 @@ SqlRows stepAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString 
 
 namespace {
 
-// Prepares exactly one statement of `sql` and binds `args`; none for a text of only
-// white space or a comment.
-StatementPtr sqlitePrepareOne(SqliteConnection &conn, sqlite3 *db, const QString &sql, const SqlArgs &args)
+// Prepares exactly one statement of `sql` (or takes the kept one) and binds `args`; none
+// for a text of only white space or a comment.
+SqliteStatementCache::Lease sqlitePrepareOne(SqliteConnection &conn, const QString &sql, const SqlArgs &args)
 {
-    sqlite3_stmt *raw = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const char *tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail);
-    if (rc != SQLITE_OK) conn.fail(rc, sql);
-    StatementPtr stmt(raw);
-    if (!stmt) return stmt;
-    if (tail && *tail) {
-        // A second statement would be silently skipped; refuse instead.
-        sqlite3_stmt *next = nullptr;
-        sqlite3_prepare_v2(db, tail, -1, &next, nullptr);
-        const bool more = next != nullptr;
-        sqlite3_finalize(next);
-        if (more) {
-            throw SqliteException(SQLITE_MISUSE,
-                                  QStringLiteral("数据库错误: 一次只能执行一条语句, sql: %1").arg(shortSql(sql)));
-        }
-    }
-    bindAll(conn, stmt.get(), sql, args);
+    SqliteStatementCache::Lease stmt = SqliteStatementCache::acquire(conn, sql);
+    if (stmt) bindAll(conn, stmt.get(), sql, args);
     return stmt;
 }
 
 } // namespace
 
+SqliteStatementCache::Lease SqliteStatementCache::acquire(SqliteConnection &conn, const QString &sql)
+{
+    SqliteStatementCache &cache = *conn.m_statements;
+    const auto found = cache.entries.find(sql);
+    if (found != cache.entries.end() && !found->second.inUse) {
+        found->second.inUse = true;
+        found->second.lastUse = ++cache.clock;
+        return Lease(found->second.stmt, &found->second);
+    }
+    sqlite3_stmt *raw = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(conn.m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                                      &tail);
+    if (rc != SQLITE_OK) conn.fail(rc, sql);
+    if (!raw) return Lease();
+    if (tail && *tail) {
+        // A second statement would be silently skipped; refuse instead.
+        sqlite3_stmt *next = nullptr;
+        sqlite3_prepare_v2(conn.m_db, tail, -1, &next, nullptr);
+        const bool more = next != nullptr;
+        sqlite3_finalize(next);
+        if (more) {
+            sqlite3_finalize(raw);
+            throw SqliteException(SQLITE_MISUSE,
+                                  QStringLiteral("数据库错误: 一次只能执行一条语句, sql: %1").arg(shortSql(sql)));
+        }
+    }
+    // The same text still in use: this one is used once and finalized.
+    if (found != cache.entries.end()) return Lease(raw, nullptr);
+    if (int(cache.entries.size()) >= kCapacity) {
+        auto oldest = cache.entries.end();
+        for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
+            if (!it->second.inUse && (oldest == cache.entries.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        }
+        if (oldest == cache.entries.end()) return Lease(raw, nullptr);
+        sqlite3_finalize(oldest->second.stmt);
+        cache.entries.erase(oldest);
+    }
+    Entry &entry = cache.entries[sql];
+    entry.stmt = raw;
+    entry.inUse = true;
+    entry.lastUse = ++cache.clock;
+    return Lease(raw, &entry);
+}
+
 SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
 {
-    StatementPtr stmt = sqlitePrepareOne(*this, m_db, sql, args);
+    const SqliteStatementCache::Lease stmt = sqlitePrepareOne(*this, sql, args);
     if (!stmt) return {}; // only white space or a comment
     return stepAll(*this, stmt.get(), sql);
 }
@@ -192,7 +315,7 @@ SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
 void SqliteConnection::forEachRow(const QString &sql, const SqlArgs &args,
                                   const std::function<void(const SqliteRowCursor &)> &onRow)
 {
-    StatementPtr stmt = sqlitePrepareOne(*this, m_db, sql, args);
+    const SqliteStatementCache::Lease stmt = sqlitePrepareOne(*this, sql, args);
     if (!stmt) return;
     const SqliteRowCursor cursor(stmt.get());
     while (true) {
@@ -283,6 +406,22 @@ void SqliteConnection::executeScript(const QString &sql)
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (err) sqlite3_free(err);
     if (rc != SQLITE_OK) fail(rc, sql);
+}
+
+std::optional<qint64> SqliteConnection::storedBytes(const QString &table, const QString &column, qint64 rowid)
+{
+    // An incremental-blob handle parses the row's header and stops: the size of the
+    // value is known without reading its pages.
+    sqlite3_blob *blob = nullptr;
+    const int rc = sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(), rowid, 0,
+                                     &blob);
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return std::nullopt;
+    }
+    const qint64 bytes = sqlite3_blob_bytes(blob);
+    sqlite3_blob_close(blob);
+    return bytes;
 }
 
 int SqliteConnection::userVersion()

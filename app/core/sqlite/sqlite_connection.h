@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -20,6 +21,7 @@ struct sqlite3_stmt;
 namespace core {
 
 class SqliteStatement;
+struct SqliteStatementCache;
 
 // A failed SQLite call. The message names the SQLite error and the statement, never
 // the bound values (they may hold an author's text).
@@ -89,6 +91,11 @@ public:
     // Several statements separated by semicolons, without arguments.
     void executeScript(const QString &sql);
 
+    // The size in bytes of one stored text or blob value (a text as the file stores it,
+    // in UTF-8), read from the row's header without reading the value; none when the row
+    // is missing or the value is not a text or blob. The table must have row ids.
+    std::optional<qint64> storedBytes(const QString &table, const QString &column, qint64 rowid);
+
     int userVersion();
     void setUserVersion(int version);
     bool inTransaction() const;
@@ -102,10 +109,14 @@ public:
     SqliteStatement prepare(const QString &sql);
 
 private:
-    SqliteConnection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+    friend struct SqliteStatementCache;
+    SqliteConnection(sqlite3 *db, QString path);
 
     sqlite3 *m_db;
     QString m_path;
+    // The statements of query() and forEachRow() stay prepared for the next call with
+    // the same text (a save or a replay drain runs the same few statements every time).
+    std::unique_ptr<SqliteStatementCache> m_statements;
 };
 
 // A prepared statement of one connection; confined to that connection's thread.

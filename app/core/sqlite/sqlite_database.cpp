@@ -4,9 +4,34 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
+#include <sqlite3.h>
+
 namespace core {
 
 namespace detail {
+
+namespace {
+
+// After every commit of a write-ahead log (on the database thread): a log past its size
+// gets a checkpoint as the next job. A checkpoint that cannot run now (a transaction of
+// the connection is open across jobs) is asked for again by the next commit.
+int queueCheckpoint(void *context, sqlite3 *, const char *, int pages)
+{
+    auto *worker = static_cast<SqliteWorker *>(context);
+    if (pages < worker->checkpointPages || worker->checkpointQueued) return SQLITE_OK;
+    worker->checkpointQueued = true;
+    worker->post([worker] {
+        worker->checkpointQueued = false;
+        if (worker->connection)
+            sqlite3_wal_checkpoint_v2(worker->connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+    });
+    return SQLITE_OK;
+}
+
+} // namespace
 
 SqliteWorker::SqliteWorker() : m_thread([this] { loop(); }) {}
 
@@ -79,6 +104,22 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
             if (!QDir().mkpath(folder))
                 throw SqliteException(-1, QStringLiteral("无法创建数据库目录: %1").arg(folder));
             auto conn = SqliteConnection::open(path);
+            if (options.cacheKiB > 0) conn->executeScript(QStringLiteral("PRAGMA cache_size = -%1").arg(options.cacheKiB));
+            if (options.writeAheadLog) {
+                try {
+                    const SqlRows mode = conn->query(QStringLiteral("PRAGMA journal_mode = WAL"));
+                    if (!mode.empty() && mode.front().value(0).toString() == QLatin1String("wal")) {
+                        conn->query(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+                        // Every commit reaches the disk before it returns, as with the
+                        // rollback journal (NORMAL would leave the last ones to a checkpoint).
+                        conn->executeScript(QStringLiteral("PRAGMA synchronous = FULL"));
+                        worker->checkpointPages = std::max(1, options.checkpointPages);
+                        sqlite3_wal_hook(conn->handle(), &detail::queueCheckpoint, worker);
+                    }
+                } catch (const SqliteException &) {
+                    // Busy or read-only: the file keeps its rollback journal and works as before.
+                }
+            }
             const int stored = conn->userVersion();
             if (options.version > 0 && stored < options.version) {
                 conn->executeScript(QStringLiteral("BEGIN EXCLUSIVE"));

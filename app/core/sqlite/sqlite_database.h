@@ -67,6 +67,10 @@ public:
 
     // Touched only on the database thread.
     std::unique_ptr<SqliteConnection> connection;
+    // A write-ahead log is checkpointed once it holds this many pages (0: SQLite's own
+    // rule), by a job of its own queued after the commit that filled it.
+    int checkpointPages = 0;
+    bool checkpointQueued = false;
 
 private:
     void loop();
@@ -132,6 +136,21 @@ struct SqliteOpenOptions {
     // nothing runs: a file from a newer release is never written back down.
     std::function<void(SqliteConnection &, int newVersion)> onCreate;
     std::function<void(SqliteConnection &, int oldVersion, int newVersion)> onUpgrade;
+    // Puts the file in write-ahead-log mode (it stays so): a commit appends the pages it
+    // changed to the "-wal" file instead of copying every page it overwrites into a
+    // rollback journal first. Whoever copies such a file must checkpoint it first or
+    // copy its "-wal" with it. A file that cannot switch (another connection holds it)
+    // opens in the mode it has.
+    //
+    // The log is copied into the file once it holds checkpointPages (32 MiB; SQLite's
+    // rule is 4 MiB), each page once however often it was written, and not inside the
+    // commit that filled it: the checkpoint is queued behind it, so a commit's caller never waits
+    // for the copy. A log emptied by a checkpoint is cut back to 64 MiB at most.
+    bool writeAheadLog = false;
+    // The log's size in 4 KiB pages from which a commit queues a checkpoint.
+    int checkpointPages = 8192;
+    // The page cache of the connection in KiB (SQLite's own default when 0).
+    int cacheKiB = 0;
 };
 
 class SqliteDatabase final : public SqliteExecutor, public std::enable_shared_from_this<SqliteDatabase> {

@@ -126,7 +126,8 @@ void ChapterReplayRecorder::record(const QString &title, const TextEditingValue 
         m_paused = true;
         report(std::make_exception_ptr(StateError(QStringLiteral("写作回放等待写入的数据过多，已暂时停止记录"))));
     }
-    if (!m_flushTimer.isActive()) scheduleFlush(kFlushDelayMs);
+    if (!m_flushTimer.isActive())
+        scheduleFlush(value.text.size() >= kLongChapterUnits ? kLongChapterFlushDelayMs : kFlushDelayMs);
     // While writes keep failing the 5 s retry sets the pace; a write per keystroke
     // would only fill the log.
     if (m_queue.size() >= kFlushAtWrites && !m_failureReported) flushQuietly();

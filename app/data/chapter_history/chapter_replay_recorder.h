@@ -4,7 +4,9 @@
 // the replay tables of its owner's database in the background. Typing never waits
 // for it and the chapter text never depends on it: steps are captured in memory,
 // queued, and written in batches (one transaction per batch) about 300 ms after the
-// first queued step, or at once when 100 wait.
+// first queued step, or at once when 100 wait. In a chapter of 200,000 units or more the
+// first step waits 2 s: a batch also renews its segment's row, which holds the
+// segment's whole starting text.
 //
 // When writing fails the queue stays, the author sees one toast until a write
 // succeeds again, the log gets the error's type only (never its message, which could
@@ -39,6 +41,8 @@ class ChapterReplayRecorder : public std::enable_shared_from_this<ChapterReplayR
 
 public:
     static constexpr qint64 kFlushDelayMs = 300;
+    static constexpr qint64 kLongChapterFlushDelayMs = 2000;
+    static constexpr qsizetype kLongChapterUnits = 200000;
     static constexpr qint64 kRetryDelayMs = 5000;
     static constexpr qsizetype kFlushAtWrites = 100;
     static constexpr qint64 kMaxQueuedBytes = 32 * 1024 * 1024;

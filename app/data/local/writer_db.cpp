@@ -96,6 +96,11 @@ QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
     auto log = std::make_shared<SchemaLog>();
     core::SqliteOpenOptions options;
     options.version = kSchemaVersion;
+    // A save of a long chapter rewrites its row: with a rollback journal every page
+    // overwritten is first copied aside and the commit syncs three files; the log
+    // appends the new pages and syncs once. The file's copiers checkpoint it first
+    // (the guest migration) or copy its "-wal" with it (the diagnosis snapshot).
+    options.writeAheadLog = true;
     options.onCreate = [log](core::SqliteConnection &db, int version) { _onCreateTable(db, version, *log); };
     options.onUpgrade = [log](core::SqliteConnection &db, int oldVersion, int newVersion) {
         _onUpgradeTable(db, oldVersion, newVersion, *log);

@@ -65,6 +65,8 @@ class EditorPageBackground : public QWidget {
 public:
     explicit EditorPageBackground(QWidget *parent) : QWidget(parent)
     {
+        // It fills itself whole: what lies beneath is never drawn for a key's repaint.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         // The author's chosen background, behind everything else of the editor.
         if (Get::isRegistered<EditorConfigLogic>()) {
             m_chosen = EditorBackgroundWidget::currentBgWidget(Get::find<EditorConfigLogic>(), this);

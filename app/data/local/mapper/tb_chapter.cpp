@@ -1,5 +1,6 @@
 #include "data/local/mapper/tb_chapter.h"
 
+#include "core/text_utf8.h"
 #include "data/local/mapper/mapper_support.h"
 #include "data/local/query_condition_builder.h"
 #include "utils/string_util.h"
@@ -218,26 +219,6 @@ QCoro::Task<ChapterUpdateResult> TBChapter::updateChapter(ChapterEntity &chapter
     co_return Kind::updated;
 }
 
-namespace {
-
-// Code points of a text before its first NUL, as SQLite's length() counts a valid one.
-qint64 chapterCodePoints(const QString &text)
-{
-    qint64 pairs = 0;
-    const QChar *p = text.constData();
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    const qsizetype n = nul < 0 ? text.size() : nul;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (p[i].isHighSurrogate() && p[i + 1].isLowSurrogate()) {
-            ++pairs;
-            ++i;
-        }
-    }
-    return n - pairs;
-}
-
-} // namespace
-
 QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity chapter) const
 {
     using Kind = ChapterEditorSaveResult::Kind;
@@ -247,21 +228,23 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
     const QString table = self.tableName();
     auto outcome = std::make_shared<ChapterEditorSaveResult>();
     std::function<void(core::SqliteConnection &)> job = [outcome, chapter, table, now](core::SqliteConnection &c) {
-        // The row without its text first, with the text's length in characters: a save
-        // after typing changes the length, and reading a long chapter back to compare it
-        // costs more than the write. Only equal lengths read the text and compare it.
+        // The row without its text first, with the text's size in bytes: a save after
+        // typing changes the size, and reading a long chapter back to compare it costs
+        // more than the write. The size comes from the row's header (SQL's length()
+        // would read and count the whole text); only equal sizes read the text and
+        // compare it.
         const QString select = QStringLiteral("SELECT ")
             + ChapterRowReader::selectList(ChapterRowReader::Columns::withoutContent)
-            + QStringLiteral(",typeof(content),length(content) FROM ") + table + QStringLiteral(" WHERE id=?");
+            + QStringLiteral(",typeof(content),rowid FROM ") + table + QStringLiteral(" WHERE id=?");
         ChapterRowReader reader(ChapterRowReader::Columns::withoutContent);
-        const int lengthColumn = ChapterRowReader::columnCount(ChapterRowReader::Columns::withoutContent);
-        std::optional<qint64> storedLength;
+        const int typeColumn = ChapterRowReader::columnCount(ChapterRowReader::Columns::withoutContent);
+        std::optional<qint64> rowid;
         bool plainText = false;
         c.forEachRow(select, core::sqlArgs(chapter.id.value()),
-                     [&outcome, &reader, &storedLength, &plainText, lengthColumn](const core::SqliteRowCursor &row) {
+                     [&outcome, &reader, &rowid, &plainText, typeColumn](const core::SqliteRowCursor &row) {
                          outcome->stored = reader.read(row);
-                         plainText = row.text(lengthColumn) == QLatin1String("text");
-                         if (plainText) storedLength = row.integer(lengthColumn + 1);
+                         plainText = row.text(typeColumn) == QLatin1String("text");
+                         rowid = row.integer(typeColumn + 1);
                      });
         if (!outcome->stored) {
             outcome->kind = Kind::deleted;
@@ -272,9 +255,16 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
             outcome->kind = Kind::deleted;
             return;
         }
-        // Both count code points up to a NUL; a lone surrogate may count otherwise, and
-        // then the text is written, never wrongly left unwritten.
-        bool sameContent = storedLength && *storedLength == chapterCodePoints(chapter.content);
+        // Texts of different sizes differ. A lone surrogate leaves the size unknown and
+        // the text is compared; a stored size that is not the new text's never keeps a
+        // changed text unwritten.
+        bool sameContent = true;
+        if (plainText && rowid) {
+            const std::optional<qint64> storedBytes = c.storedBytes(table, QStringLiteral("content"), *rowid);
+            // As SQLite stores a well-formed text; a lone surrogate leaves it unknown.
+            const std::optional<qint64> newBytes = core::utf8::wellFormedLength(chapter.content);
+            sameContent = !storedBytes || !newBytes || *storedBytes == *newBytes;
+        }
         if (outcome->stored && !plainText) {
             // A text of another type (NULL, what an older release wrote): the whole row is
             // read as every reader reads it.

@@ -120,6 +120,9 @@ void EditorBackgroundWidget::rebuild()
     } else if (m_cloud) {
         m_cloud->hide();
     }
+    // A colour covers the widget whole: Qt then draws nothing beneath it again when a
+    // line of the editor above repaints.
+    setAttribute(Qt::WA_OpaquePaintEvent, (next == Shown::color || next == Shown::pageColor) && m_color.alpha() == 255);
     update();
 }
 

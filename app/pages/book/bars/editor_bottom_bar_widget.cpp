@@ -25,6 +25,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QTextLayout>
+#include <QHash>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -78,7 +81,17 @@ public:
         n.todayPlanAdditionalWordCount = totals.todayPlanAdditionalWordCount();
         return n;
     }
-    QString timeText() const override { return TimeUtil::currentFormattedTime(); }
+    // Formatted once a second: the bar asks on every key.
+    QString timeText() const override
+    {
+        const qint64 now = TimeUtil::currentMilliseconds();
+        const qint64 second = now / 1000;
+        if (second != m_timeSecond || m_time.isNull()) {
+            m_timeSecond = second;
+            m_time = TimeUtil::format(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        return m_time;
+    }
     EditorChangeNotifier &changes() override { return m_changes; }
     QCoro::Task<CodeWordPlanSnapshot> loadCodeWordPlanSnapshot() override
     {
@@ -98,6 +111,8 @@ private:
     EditorChangeNotifier m_changes;
     EditorChangeNotifier::Subscription m_forward;
     core::TimerHandle m_clock;
+    mutable qint64 m_timeSecond = 0;
+    mutable QString m_time;
 };
 
 QCoro::Task<> loadBottomBarPlan(std::shared_ptr<EditorBottomBarDisplay> display, std::weak_ptr<int> alive, int load,
@@ -220,6 +235,10 @@ QString EditorBottomBarWidget::fittedInfoLine(const QList<InfoField> &fields, co
 
 // The information text: one line, aligned right; where it is too narrow (a side panel
 // takes the room) the least important fields give way first.
+//
+// A key changes a field or two of the line (the words typed, the chapter's count): each
+// field keeps its laid-out text, only a changed field is laid out again, and only the
+// fields that changed or moved are drawn again.
 class EditorBottomBarWidget::InfoText final : public QWidget {
 public:
     explicit InfoText(QWidget *parent) : QWidget(parent)
@@ -236,24 +255,135 @@ public:
         if (joined == m_joined) return;
         m_joined = joined;
         m_fields = fields;
-        update();
+        relayout();
     }
     QString line() const { return m_fields.isEmpty() ? QString() : fittedInfoLine(m_fields, font(), width()); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
-        const QString text = line();
-        if (text.isEmpty()) return;
+        if (m_items.isEmpty() && m_elided.isEmpty()) return;
         QPainter p(this);
         p.setPen(ThemeUtil::titleColor());
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text);
+        if (!m_elided.isEmpty()) {
+            p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, m_elided);
+            return;
+        }
+        const QRect dirty = event->rect();
+        for (const Item &item : std::as_const(m_items)) {
+            if (!itemRect(item).intersects(dirty)) continue;
+            item.text->draw(&p, QPointF(item.x, m_top));
+        }
+    }
+    void resizeEvent(QResizeEvent *) override { relayout(true); }
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            m_layouts.clear();
+            relayout(true);
+        }
     }
 
 private:
+    // One field's text laid out on one line, shared by the items that show it.
+    using Layout = std::shared_ptr<QTextLayout>;
+    struct Item {
+        Layout text;
+        qreal x = 0;
+        qreal width = 0;
+    };
+
+    QRect itemRect(const Item &item) const
+    {
+        return QRectF(item.x, 0, item.width, height()).toAlignedRect().adjusted(-1, 0, 1, 0);
+    }
+
+    // The laid-out text of `text`, kept while the line shows it.
+    Layout laidOut(const QString &text)
+    {
+        auto found = m_layouts.constFind(text);
+        if (found != m_layouts.constEnd()) return *found;
+        auto layout = std::make_shared<QTextLayout>(text, font());
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) line.setNumColumns(int(text.size()));
+        layout->endLayout();
+        m_layouts.insert(text, layout);
+        return layout;
+    }
+    static qreal widthOf(const Layout &layout)
+    {
+        return layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
+    }
+
+    // Places the fields that fit from the right edge; repaints what changed (all of it
+    // when `whole`).
+    void relayout(bool whole = false)
+    {
+        const QList<Item> before = m_items;
+        const QString elidedBefore = m_elided;
+        m_items.clear();
+        m_elided.clear();
+        QHash<QString, Layout> used;
+        auto take = [&](const QString &text) {
+            Layout layout = laidOut(text);
+            used.insert(text, layout);
+            return layout;
+        };
+        const Layout separator = take(QStringLiteral(" | "));
+        QList<std::pair<InfoField, Layout>> kept;
+        for (const InfoField &field : std::as_const(m_fields)) kept.append({field, take(field.text)});
+        auto total = [&] {
+            qreal sum = 0;
+            for (qsizetype i = 0; i < kept.size(); ++i) sum += widthOf(kept[i].second) + (i > 0 ? widthOf(separator) : 0);
+            return sum;
+        };
+        qreal sum = total();
+        while (kept.size() > 1 && sum > width()) {
+            qsizetype lowest = 0;
+            for (qsizetype i = 1; i < kept.size(); ++i)
+                if (kept[i].first.rank < kept[lowest].first.rank) lowest = i;
+            kept.removeAt(lowest);
+            sum = total();
+        }
+        if (!kept.isEmpty() && sum > width()) {
+            m_elided = fittedInfoLine(m_fields, font(), width());
+        } else {
+            qreal x = width() - sum;
+            for (qsizetype i = 0; i < kept.size(); ++i) {
+                if (i > 0) {
+                    m_items.append({separator, x, widthOf(separator)});
+                    x += widthOf(separator);
+                }
+                m_items.append({kept[i].second, x, widthOf(kept[i].second)});
+                x += widthOf(kept[i].second);
+            }
+        }
+        // Only the texts shown stay laid out.
+        m_layouts = used;
+        m_top = (height() - QFontMetricsF(font()).height()) / 2;
+
+        if (whole || !elidedBefore.isEmpty() || !m_elided.isEmpty() || before.size() != m_items.size()) {
+            update();
+            return;
+        }
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            const Item &now = m_items[i];
+            const Item &was = before[i];
+            if (now.x == was.x && now.width == was.width && now.text->text() == was.text->text()) continue;
+            update(itemRect(now).united(itemRect(was)));
+        }
+    }
+
     QList<InfoField> m_fields;
     QString m_joined;
+    QList<Item> m_items;
+    QString m_elided;
+    QHash<QString, Layout> m_layouts;
+    qreal m_top = 0;
 };
 
 // A 35 px wide icon button, blue while its state is on.
@@ -388,6 +518,7 @@ void EditorBottomBarWidget::loadPlanSnapshot()
                                               // A later load started meanwhile: its answer is the one to show.
                                               if (finished != m_planLoads) return;
                                               m_plan = snapshot;
+                                              ++m_planApplied;
                                               refresh();
                                           }),
                         QStringLiteral("EditorBottomBarWidget.loadPlanSnapshot"));
@@ -422,6 +553,9 @@ std::optional<qint64> EditorBottomBarWidget::selectionWords(const EditorBodyTabL
 
 void EditorBottomBarWidget::refresh()
 {
+    // The statistics of a key are told while its input is formatted, before the body
+    // holds it: the body's change refreshes the bar in the same call.
+    if (const auto pane = m_followedPane.lock(); pane && pane->isFormattingInput()) return;
     const auto config = bottomBarConfig();
     const bool hidden = config && config->isHideBottomToolBar();
     // Before it has a parent, showing the bar would open it as a window of its own.
@@ -433,30 +567,52 @@ void EditorBottomBarWidget::refresh()
     if (showStrip) rebuildStrip();
 
     auto pane = m_followedPane.lock();
-    QString info;
-    QList<InfoField> fields;
+    std::optional<ShownInput> shown;
     if (pane && pane->currentChapter()) {
-        TextInput input;
+        ShownInput input;
         input.showSpeed = config && config->isShowRealTimeWriteSpeed();
         input.showPlan = config && config->isShowTodayCodeWordPlan();
         input.showWordCount = config && config->isShowWordCount();
         input.numbers = m_display->numbers();
-        input.plan = m_plan;
+        input.planApplied = m_planApplied;
         // The text as it stands, not the last saved row: a large delete shows at once.
         input.chapterWordCount = pane->bodyWordCount();
         if (input.showWordCount) input.selectionWords = selectionWords(*pane);
         input.feePer1kWords = config ? config->feePer1kWords() : 0;
-        fields = infoFields(input);
-        info = infoText(input);
+        shown = input;
     }
-    m_info = info;
-    m_infoView->setFields(fields);
+    if (m_shownInput != shown) {
+        m_shownInput = shown;
+        QString info;
+        QList<InfoField> fields;
+        if (shown) {
+            TextInput input;
+            input.showSpeed = shown->showSpeed;
+            input.showPlan = shown->showPlan;
+            input.showWordCount = shown->showWordCount;
+            input.numbers = shown->numbers;
+            input.plan = m_plan;
+            input.chapterWordCount = shown->chapterWordCount;
+            input.selectionWords = shown->selectionWords;
+            input.feePer1kWords = shown->feePer1kWords;
+            fields = infoFields(input);
+            QStringList parts;
+            for (const InfoField &field : std::as_const(fields)) parts << field.text;
+            info = parts.join(QStringLiteral(" | "));
+        }
+        m_info = info;
+        m_infoView->setFields(fields);
+    }
     const QString time = config && config->isShowSystemTime() ? m_display->timeText() : QString();
     if (m_clock->text() != time) m_clock->setText(time);
     m_clock->setVisible(!time.isEmpty());
-    QPalette palette = m_clock->palette();
-    palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    m_clock->setPalette(palette);
+    const QColor clockColor = ThemeUtil::titleColor();
+    if (m_clock->palette().color(QPalette::WindowText) != clockColor
+        || !m_clock->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {
+        QPalette palette = m_clock->palette();
+        palette.setColor(QPalette::WindowText, clockColor);
+        m_clock->setPalette(palette);
+    }
     m_darkButton->setActive(isDarkModeButtonActive());
     m_quickButton->setActive(isQuickInputButtonActive());
     // Every key refreshes the bar: its own surface is drawn again only when it changed

@@ -40,6 +40,7 @@ struct EditorBottomBarNumbers {
     qint64 idleSeconds = 0;
     qint64 focusSeconds = 0;
     qint64 todayPlanAdditionalWordCount = 0;
+    bool operator==(const EditorBottomBarNumbers &) const = default;
 };
 
 // What the bar reads of the bottom bar controller.
@@ -151,6 +152,22 @@ private:
     QString m_info;
     CodeWordPlanSnapshot m_plan;
     int m_planLoads = 0;
+    // What the information row was last made of (none without a chapter): a key
+    // refreshes the bar several times (the text, the statistics, the pane), and only a
+    // change of these makes its fields again. The plan counts by its loads.
+    struct ShownInput {
+        bool showSpeed = false;
+        bool showPlan = false;
+        bool showWordCount = false;
+        EditorBottomBarNumbers numbers;
+        int planApplied = 0;
+        qint64 chapterWordCount = 0;
+        std::optional<qint64> selectionWords;
+        double feePer1kWords = 0;
+        bool operator==(const ShownInput &) const = default;
+    };
+    std::optional<std::optional<ShownInput>> m_shownInput;
+    int m_planApplied = 0;
     // The selected words of the last selection measured (the count of a long selection
     // is not repeated while neither the text nor the selection changed).
     struct SelectionCount {

@@ -234,8 +234,60 @@ void BookMenuListWidget::adoptState(std::shared_ptr<BookMenuScrollState> state, 
     applyInitialOffset();
     if (!m_needsInitialOffset) setOffset(m_offset);
     scheduleReveal();
-    viewport()->update();
+    updateChangedRows();
     book_menu_list_accessible::rowsChanged(this);
+}
+
+BookMenuListWidget::ViewLook BookMenuListWidget::viewLook() const
+{
+    ViewLook look;
+    look.viewport = viewport()->size();
+    if (!m_layout || m_layout->size() == 0 || !m_logic) return look;
+    BookMenuRowWidget::Context context = rowContext();
+    look.style = context.style;
+    const double height = viewportHeight();
+    const auto &offsets = m_layout->offsets();
+    const auto &rows = m_layout->rows();
+    for (int i = std::max(0, m_layout->rowAt(m_offset)); i < m_layout->size(); ++i) {
+        const double top = offsets[size_t(i)] - m_offset;
+        if (top >= height) break;
+        const BookMenuRow &row = rows[size_t(i)];
+        context.hovered = i == m_hoverRow;
+        RowLook rowLook;
+        rowLook.id = row.id();
+        rowLook.type = int(row.type());
+        rowLook.texts = BookMenuRowWidget::texts(row, context);
+        if (row.type() == BookMenuRowType::volume) rowLook.expanded = row.volumeEntity()->isExpanded;
+        if (row.type() == BookMenuRowType::chapter)
+            rowLook.active = context.activeChapterId && *context.activeChapterId == row.chapterEntity()->id.value();
+        rowLook.hovered = context.hovered;
+        rowLook.top = top;
+        rowLook.height = row.height();
+        look.rows.push_back(std::move(rowLook));
+    }
+    return look;
+}
+
+void BookMenuListWidget::updateChangedRows()
+{
+    const ViewLook now = viewLook();
+    if (!m_paintedLook || m_paintedLook->style != now.style || m_paintedLook->viewport != now.viewport
+        || m_paintedLook->rows.size() != now.rows.size()) {
+        viewport()->update();
+        return;
+    }
+    const int width = viewport()->width();
+    auto band = [width](const RowLook &row) {
+        return QRectF(0, row.top, width, row.height).toAlignedRect();
+    };
+    QRegion dirty;
+    for (size_t i = 0; i < now.rows.size(); ++i) {
+        const RowLook &was = m_paintedLook->rows[i];
+        if (now.rows[i] == was) continue;
+        dirty += band(was);
+        dirty += band(now.rows[i]);
+    }
+    if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
 void BookMenuListWidget::applyInitialOffset()
@@ -263,12 +315,14 @@ void BookMenuListWidget::setOffset(double offset)
 {
     const double height = viewportHeight();
     const double clamped = m_layout ? m_layout->clampOffset(offset, height) : 0;
+    // The rows move only with the offset; a new layout repaints its own changes.
+    const bool moved = clamped != m_offset;
     m_offset = clamped;
     m_settingOffset = true;
     verticalScrollBar()->setValue(int(std::lround(clamped)));
     m_settingOffset = false;
     rememberOffset();
-    viewport()->update();
+    if (moved) viewport()->update();
     book_menu_list_accessible::rowsChanged(this);
 }
 
@@ -454,22 +508,30 @@ void BookMenuListWidget::activateRowAt(int index)
     if (m_layout && index >= 0 && index < m_layout->size()) activateRow(index, false, {});
 }
 
-void BookMenuListWidget::paintEvent(QPaintEvent *)
+void BookMenuListWidget::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
     m_lastPaintedRows = 0;
-    if (!m_layout || m_layout->size() == 0 || !m_logic) return;
+    if (!m_layout || m_layout->size() == 0 || !m_logic) {
+        m_paintedLook = viewLook();
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
+    m_paintedLook = viewLook();
     BookMenuRowWidget::Context context = rowContext();
     const double height = viewportHeight();
     const double width = viewport()->width();
     const auto &offsets = m_layout->offsets();
     const auto &rows = m_layout->rows();
+    // Only the rows the repaint reaches: a save repaints one row of the list.
+    const QRectF dirty = event->rect();
     for (int i = std::max(0, m_layout->rowAt(m_offset)); i < m_layout->size(); ++i) {
         const double top = offsets[size_t(i)] - m_offset;
         if (top >= height) break;
+        const QRectF box(0, top, width, rows[size_t(i)].height());
+        if (!box.intersects(dirty)) continue;
         context.hovered = i == m_hoverRow;
-        BookMenuRowWidget::paint(p, QRectF(0, top, width, rows[size_t(i)].height()), rows[size_t(i)], context);
+        BookMenuRowWidget::paint(p, box, rows[size_t(i)], context);
         ++m_lastPaintedRows;
     }
 }

@@ -13,9 +13,12 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QSize>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BookMenuLogic;
 
@@ -30,6 +33,7 @@ public:
         QColor secondaryText;
         QColor brandText;
         QColor brandSecondaryText;
+        bool operator==(const Style &) const = default;
     };
     struct Context {
         Style style;
@@ -101,6 +105,28 @@ private:
     void applyReveal(const BookMenuScrollRequestPtr &request);
     void rememberOffset();
     void activateRow(int index, bool secondary, QPoint globalPos);
+    // What the viewport shows: the colours, its size and each visible row's look. A new
+    // layout (a save renews a chapter's word count and time) repaints only the rows
+    // whose look changed since the last paint.
+    struct RowLook {
+        QString id;
+        int type = 0;
+        QStringList texts;
+        bool expanded = false;
+        bool active = false;
+        bool hovered = false;
+        double top = 0;
+        double height = 0;
+        bool operator==(const RowLook &) const = default;
+    };
+    struct ViewLook {
+        BookMenuRowWidget::Style style;
+        QSize viewport;
+        std::vector<RowLook> rows;
+        bool operator==(const ViewLook &) const = default;
+    };
+    ViewLook viewLook() const;
+    void updateChangedRows();
 
     std::shared_ptr<BookMenuLogic> m_logic;
     Kind m_kind;
@@ -113,6 +139,7 @@ private:
     int m_hoverRow = -1;
     int m_pressRow = -1;
     int m_lastPaintedRows = 0;
+    std::optional<ViewLook> m_paintedLook;
     UiAnimation m_animation;
     double m_animationFrom = 0;
     double m_animationTo = 0;

@@ -314,14 +314,25 @@ void BookMenuWidget::rebuild()
         m_tabContent->setCurrentIndex(m_logic->currentTab());
         if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
         else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();
-        QPalette palette = m_otherPageLabel->palette();
-        palette.setColor(QPalette::WindowText, ThemeUtil::placeholderColor());
-        m_otherPageLabel->setPalette(palette);
+        const QColor placeholder = ThemeUtil::placeholderColor();
+        if (m_otherPageLabel->palette().color(QPalette::WindowText) != placeholder
+            || !m_otherPageLabel->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {
+            QPalette palette = m_otherPageLabel->palette();
+            palette.setColor(QPalette::WindowText, placeholder);
+            m_otherPageLabel->setPalette(palette);
+        }
         m_resizeStrip->setGeometry(this->width() - kResizeStripWidth, 0, kResizeStripWidth, height());
-        m_resizeStrip->raise();
-        update();
-        m_header->update();
-        m_tabBar->update();
+        // Raising repaints the strip: only when something went above it.
+        if (children().last() != m_resizeStrip) m_resizeStrip->raise();
+        // The bar, its header and the tabs are drawn again only when what they draw
+        // changed: the catalogue is rebuilt after every save of the chapter.
+        const ChromeLook look = chromeLook();
+        if (look != m_paintedLook) {
+            m_paintedLook = look;
+            update();
+            m_header->update();
+            m_tabBar->update();
+        }
     }
     m_rebuilding = false;
 }
@@ -364,20 +375,30 @@ void BookMenuWidget::openMoreMenu()
     if (m_logic && !m_logic->isClosed()) m_logic->moreFunction(m_moreButton);
 }
 
+BookMenuWidget::ChromeLook BookMenuWidget::chromeLook() const
+{
+    ChromeLook look;
+    look.surface = ThemeUtil::containerColor();
+    look.divider = ThemeUtil::containerSeparatorColor();
+    if (Get::isRegistered<EditorConfigLogic>()) {
+        const auto config = Get::find<EditorConfigLogic>();
+        look.surface = config->chromeSurfaceColor();
+        look.divider = config->chromeDividerColor();
+    }
+    look.tabsPage = m_logic && m_logic->pageMode() == BookMenuLogic::tabs;
+    look.currentTab = m_logic && !m_logic->isClosed() ? m_logic->currentTab() : -1;
+    look.title = ThemeUtil::titleColor();
+    look.placeholder = ThemeUtil::placeholderColor();
+    return look;
+}
+
 void BookMenuWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QColor surface = ThemeUtil::containerColor();
-    QColor divider = ThemeUtil::containerSeparatorColor();
-    if (Get::isRegistered<EditorConfigLogic>()) {
-        const auto config = Get::find<EditorConfigLogic>();
-        surface = config->chromeSurfaceColor();
-        divider = config->chromeDividerColor();
-    }
-    p.fillRect(rect(), surface);
-    p.fillRect(QRect(width() - 1, 0, 1, height()), divider);
-    if (m_logic && m_logic->pageMode() == BookMenuLogic::tabs)
-        p.fillRect(QRect(0, kHeaderHeight - 1, width() - 1, 1), divider);
+    m_paintedLook = chromeLook();
+    p.fillRect(rect(), m_paintedLook.surface);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), m_paintedLook.divider);
+    if (m_paintedLook.tabsPage) p.fillRect(QRect(0, kHeaderHeight - 1, width() - 1, 1), m_paintedLook.divider);
 }
 
 bool BookMenuWidget::event(QEvent *event)

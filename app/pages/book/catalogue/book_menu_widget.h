@@ -9,6 +9,7 @@
 
 #include "pages/book/editor/editor_change_notifier.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -79,4 +80,16 @@ private:
     bool m_rebuilding = false;
     // The character tab's "more" until the character list provides its own.
     std::shared_ptr<std::function<void(QWidget *)>> m_characterMore;
+    // What the bar, its header and its tabs draw.
+    struct ChromeLook {
+        QColor surface;
+        QColor divider;
+        bool tabsPage = false;
+        int currentTab = -1;
+        QColor title;
+        QColor placeholder;
+        bool operator==(const ChromeLook &) const = default;
+    };
+    ChromeLook chromeLook() const;
+    ChromeLook m_paintedLook;
 };

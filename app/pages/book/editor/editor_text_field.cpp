@@ -200,6 +200,23 @@ std::pair<int, int> EditorTextField::visibleTextRange()
     return {first.start, last.end};
 }
 
+namespace {
+
+// Right-to-left scripts, bidi controls and characters outside the BMP: a line holding
+// one may show its glyphs in another order than the text's.
+bool mayReorder(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0590 && u < 0x0900) || (u >= 0xFB1D && u < 0xFF00) || (u >= 0x200E && u <= 0x200F)
+            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || (u >= 0xD800 && u < 0xE000))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // Adds the visible part of the lines holding text [from, to) to the damage.
 void EditorTextField::damageTextRange(int from, int to)
 {
@@ -265,10 +282,16 @@ void EditorTextField::syncLayoutText()
     }();
     int paragraph = -1, paragraphs = 0;
     qreal lineTop = 0, height = 0;
+    // The edit's line before it: where it starts and where the edit sits on it.
+    int oldLineStart = -1;
+    qreal oldX = 0;
     if (shown) {
         paragraph = m_layout.paragraphOf(start);
         paragraphs = m_layout.paragraphCount();
-        lineTop = m_layout.lineForPosition(start).top;
+        const EditorTextLayout::Line oldLine = m_layout.lineForPosition(start);
+        lineTop = oldLine.top;
+        oldLineStart = oldLine.start;
+        oldX = m_layout.xForPosition(oldLine, start);
         m_layout.lineForPosition(m_layout.paragraphEnd(paragraph));
         height = m_layout.paragraphHeight(paragraph);
     }
@@ -282,13 +305,31 @@ void EditorTextField::syncLayoutText()
     if (!shown) {
         m_damageAll = true;
     } else {
-        lineTop = std::min(lineTop, m_layout.lineForPosition(start).top);
+        const EditorTextLayout::Line newLine = m_layout.lineForPosition(start);
+        const bool sameLine = newLine.top == lineTop && newLine.start == oldLineStart;
+        lineTop = std::min(lineTop, newLine.top);
         const bool sameShape = m_layout.paragraphCount() == paragraphs
                                && (m_layout.lineForPosition(m_layout.paragraphEnd(paragraph)),
                                    m_layout.paragraphHeight(paragraph) == height);
         const qreal offset = textTop() - scrollY();
-        damageBand(offset + lineTop,
-                   sameShape ? offset + m_layout.paragraphTop(paragraph) + height : viewport()->height());
+        const qreal bottom = sameShape ? offset + m_layout.paragraphTop(paragraph) + height : viewport()->height();
+        // An edit that left its line where it was changes the line from the edit on: the
+        // glyphs before it keep their places (but for the one or two beside it, which
+        // shaping may join), so the line repaints from there and the lines below whole.
+        // Text that reorders (right to left) and a composition shown repaint the line.
+        if (sameLine && !m_layout.hasPreedit()
+            && !mayReorder(QStringView(text).mid(newLine.start, newLine.end - newLine.start))) {
+            const qreal x = horizontalPadding() + std::min(oldX, m_layout.xForPosition(newLine, start))
+                            - 2 * m_layout.lineHeight();
+            const int x0 = std::max(0, int(std::floor(x)));
+            const int y0 = std::max(0, int(std::floor(offset + newLine.top)) - 1);
+            const int y1 = std::min(viewport()->height(), int(std::ceil(offset + newLine.top + m_layout.lineHeight())) + 1);
+            if (y1 > y0 && x0 < viewport()->width()) m_damage += QRect(x0, y0, viewport()->width() - x0, y1 - y0);
+            const qreal below = offset + newLine.top + m_layout.lineHeight();
+            if (bottom > below + 0.5) damageBand(below, bottom);
+        } else {
+            damageBand(offset + lineTop, bottom);
+        }
         // Highlights after the edit stay at their offsets until their producers move
         // them: the text under them changed.
         const int overlayEnd = m_controller->overlayEndWithin(start, visibleTextRange().second);
@@ -352,6 +393,9 @@ void EditorTextField::replaceRange(int from, int to, const QString &text)
     if (from == to && text.isEmpty()) return;
     TextEditingValue next;
     next.text = EditorTextDiff::spliced(old.text, from, to, text);
+    // Every listener of the key compares the old and new text: this field knows the
+    // range it replaced, so none of them has to compare the whole chapter.
+    core::TextDiff::rememberEdit(old.text, next.text, from, to, from + text.size());
     next.selectionBase = next.selectionExtent = from + int(text.size());
     m_upstream = false;
     m_goalX.reset();

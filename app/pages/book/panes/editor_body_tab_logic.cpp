@@ -20,6 +20,8 @@
 #include "utils/string_util.h"
 #include "widget/hud_util.h"
 
+#include <QScopedValueRollback>
+
 // The pane's life cycle, its editing listeners, replay and history, editing, highlights
 // and the body menu. Loading, saving and positioning live in editor_body_tab_logic_*.cpp.
 
@@ -279,6 +281,7 @@ TextEditingValue EditorBodyTabLogic::formatContentInput(const TextEditingValue &
     m_inputFormatter.updateOptions(m_settings.emptyRowCount(), m_settings.isCompletePunctuation,
                                    m_settings.isFormatIntent);
     TextEditingValue formatted = m_inputFormatter.formatEditUpdate(oldValue, newValue);
+    const QScopedValueRollback formatting(m_formattingInput, true);
 
     if (const auto &edit = m_inputFormatter.lastEdit()) {
         recordInput(edit->insertedText, m_writingOrigin.externalDepth() == 0);

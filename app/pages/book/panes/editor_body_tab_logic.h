@@ -208,6 +208,9 @@ public:
 
     // The body's word count, kept in step with every change of the body text.
     qsizetype bodyWordCount() const { return m_bodyWordCount; }
+    // While a key's input is formatted: its text and figures are not the body's yet, and
+    // the body's change follows in the same call.
+    bool isFormattingInput() const { return m_formattingInput; }
 
     // ---- editing ------------------------------------------------------------------------
     // The body field's input formatter.
@@ -305,6 +308,7 @@ private:
     EditorChangeNotifier::Subscription m_bodyTextSubscription;
     EditorChangeNotifier::Subscription m_bodyValueSubscription;
     qsizetype m_bodyWordCount = 0;
+    bool m_formattingInput = false;
 
     EditorChangeNotifier m_changes;
     // The title and body as the pane last set them from the stored chapter (or wrote
