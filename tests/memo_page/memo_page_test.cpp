@@ -179,18 +179,7 @@ protected:
     // Runs the event loop on virtual time and notes every toast that showed.
     bool pump(const std::function<bool()> &done = {}, int limitMs = 10000)
     {
-        QDeadlineTimer deadline(limitMs);
-        int idle = 0;
-        while (true) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            noteToasts();
-            vt->advance(16);
-            if (done && done()) return true;
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
-            if (!done && ++idle > 30) return true;
-        }
+        return testenv::pumpFrames(*vt, done, limitMs, [this] { noteToasts(); });
     }
     void noteToasts()
     {

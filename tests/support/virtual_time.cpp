@@ -1,5 +1,8 @@
 #include "virtual_time.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 namespace testenv {
 
 VirtualTime::VirtualTime(qint64 startMs) : m_wallStart(startMs) {}
@@ -71,6 +74,23 @@ void VirtualTime::runPending()
     for (int round = 0; round < 10000 && !m_posted.isEmpty(); ++round) {
         Callback fn = m_posted.takeFirst();
         fn();
+    }
+}
+
+bool pumpFrames(VirtualTime &vt, const std::function<bool()> &done, int limitMs,
+                const std::function<void()> &eachTurn)
+{
+    QDeadlineTimer deadline(limitMs);
+    int idle = 0;
+    while (true) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (eachTurn) eachTurn();
+        vt.advance(16);
+        if (done && done()) return true;
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
+        if (!done && ++idle > 30) return true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace testenv {
@@ -53,5 +54,11 @@ private:
     QMap<QPair<qint64, quint64>, quint64> m_queue; // (due, seq) → id
     QList<Callback> m_posted;
 };
+
+// Lets the database threads answer, Qt deliver what it posted and virtual time run its
+// frames (16 ms a turn), until `done` holds or, without a condition, until nothing is left.
+// `eachTurn` runs once a turn after the posted events (e.g. to note toasts).
+bool pumpFrames(VirtualTime &vt, const std::function<bool()> &done = {}, int limitMs = 10000,
+                const std::function<void()> &eachTurn = {});
 
 } // namespace testenv

@@ -47,17 +47,7 @@ protected:
     // its frames, until `done` holds (or, without a condition, until nothing is left).
     bool pump(const std::function<bool()> &done = {}, int limitMs = 10000)
     {
-        QDeadlineTimer deadline(limitMs);
-        int idle = 0;
-        while (true) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            vt->advance(16);
-            if (done && done()) return true;
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
-            if (!done && ++idle > 30) return true;
-        }
+        return testenv::pumpFrames(*vt, done, limitMs);
     }
     template<typename T>
     T run(QCoro::Task<T> &&task)

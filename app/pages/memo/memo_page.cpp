@@ -450,14 +450,10 @@ QCoro::Task<> MemoPage::selectNote(QString id)
 {
     QPointer<MemoPage> self(this);
     if (m_state.current && m_state.current->id == id) co_return;
-    const std::optional<MemoNoteEntity> previous = m_state.current;
     const qint64 ticket = ++m_state.selectionGeneration;
-    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
-    const bool flushed = co_await flushing;
-    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
-    QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
-    co_await reconcilingPrevious;
-    if (!self || ticket != m_state.selectionGeneration) co_return;
+    QCoro::Task<bool> leaving = leaveCurrentNote(ticket);
+    const bool left = co_await leaving;
+    if (!self || !left) co_return;
     MemoNoteEntity note;
     note.id = id;
     QCoro::Task<> loading = loadNoteIntoEditor(note, ticket);
@@ -469,6 +465,20 @@ QCoro::Task<> MemoPage::saveMemo()
     if (!m_state.current || m_state.isTrashMode) co_return;
     QCoro::Task<> flushing = m_saver.flush();
     co_await flushing;
+}
+
+// Saves the open note and tidies its pictures before the editor shows something else; false
+// when the save failed, the page went, or a newer selection started meanwhile.
+QCoro::Task<bool> MemoPage::leaveCurrentNote(qint64 ticket)
+{
+    QPointer<MemoPage> self(this);
+    const std::optional<MemoNoteEntity> previous = m_state.current;
+    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
+    const bool flushed = co_await flushing;
+    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return false;
+    QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
+    co_await reconcilingPrevious;
+    co_return self && ticket == m_state.selectionGeneration;
 }
 
 QCoro::Task<bool> MemoPage::flushMemoBeforeTransition()
@@ -634,14 +644,10 @@ QCoro::Task<> MemoPage::createNote()
 {
     QPointer<MemoPage> self(this);
     if (m_state.isTrashMode) co_return;
-    const std::optional<MemoNoteEntity> previous = m_state.current;
     const qint64 ticket = ++m_state.selectionGeneration;
-    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
-    const bool flushed = co_await flushing;
-    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
-    QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
-    co_await reconcilingPrevious;
-    if (!self || ticket != m_state.selectionGeneration) co_return;
+    QCoro::Task<bool> leaving = leaveCurrentNote(ticket);
+    const bool left = co_await leaving;
+    if (!self || !left) co_return;
     MemoNoteEntity note;
     note.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (m_state.selectedGroupId) note.groupId = *m_state.selectedGroupId;
@@ -662,14 +668,10 @@ QCoro::Task<> MemoPage::enterTrashMode()
 {
     QPointer<MemoPage> self(this);
     if (m_state.isTrashMode) co_return;
-    const std::optional<MemoNoteEntity> previous = m_state.current;
     const qint64 ticket = ++m_state.selectionGeneration;
-    QCoro::Task<bool> flushing = flushMemoBeforeTransition();
-    const bool flushed = co_await flushing;
-    if (!self || !flushed || ticket != m_state.selectionGeneration) co_return;
-    QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
-    co_await reconcilingPrevious;
-    if (!self || ticket != m_state.selectionGeneration) co_return;
+    QCoro::Task<bool> leaving = leaveCurrentNote(ticket);
+    const bool left = co_await leaving;
+    if (!self || !left) co_return;
     m_state.isTrashMode = true;
     m_state.selectedNoteIds.clear();
     clearCurrentNoteEditor();

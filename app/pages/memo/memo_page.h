@@ -62,6 +62,7 @@ public:
     QCoro::Task<> saveMemo();
     // saveMemo, true when it completed (a failure was reported already).
     QCoro::Task<bool> flushMemoBeforeTransition();
+    QCoro::Task<bool> leaveCurrentNote(qint64 ticket);
     // The trash: after the open note is saved, its notes are listed; they open read-only.
     QCoro::Task<> enterTrashMode();
     QCoro::Task<> leaveTrashMode();
