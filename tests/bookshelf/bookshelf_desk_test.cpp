@@ -13,6 +13,8 @@
 #include "pages/bookshelf/bookshelf_page.h"
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/widgets/book_cover_image_cache.h"
+
+#include <QDeadlineTimer>
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
 #include "pages/bookshelf/widgets/bookshelf_clickable.h"
 #include "pages/bookshelf/widgets/bookshelf_nested_page.h"
@@ -183,7 +185,19 @@ TEST_F(BookCardTest, ACoverFromTheNetworkIsDecodedAtTheCardsSizeOffTheWindowThre
     const int decodesBefore = imagedecode::uiThreadDecodes();
     bool ready = false;
     QPixmap shown = cache.cover(url, QString(), size, [&] { ready = true; });
-    ASSERT_TRUE(pump([&] { return ready; }));
+    // The download runs on real sockets while the image cache's time-outs run on virtual
+    // time: virtual time stands still meanwhile, so a starved fake service on a loaded
+    // machine cannot look like a time-out.
+    const auto waitWithoutMovingTime = [this](const std::function<bool()> &done) {
+        QDeadlineTimer deadline(30000);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
+            vt->runPending();
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitWithoutMovingTime([&] { return ready; }));
     shown = cache.cover(url, QString(), size, {});
     EXPECT_EQ(shown.size(), size);
     EXPECT_EQ(shown.toImage().pixelColor(30, 40), QColor(Qt::blue));
