@@ -309,7 +309,8 @@ TEST(MindMapDocument, MutatedDocumentsGiveADocumentOrAFormatError)
     // Every mutation is made on the parsed tree (the parser is not under test): every value
     // of the full fixture swapped for every replacement, the document cut after every
     // value, nesting at every depth either side of the limit, then random pairs of these
-    // from a fixed seed. A round costs one copy, one read and one write of the fixture.
+    // from a fixed seed, about 10,000 documents in all. A round costs one copy, one read and
+    // one write of the fixture.
     const Json base = Json::parse(fixtureText("full_document.json"));
     const std::size_t baseValues = fuzzValueCount(base);
     const std::vector<Json> replacements = {Json("text"), Json(42), Json(-7), Json(3.5), Json(true), Json(nullptr),
@@ -365,7 +366,7 @@ TEST(MindMapDocument, MutatedDocumentsGiveADocumentOrAFormatError)
     EXPECT_EQ(tooDeep, 6);
 
     std::mt19937 random(20261217);
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
         Json doc = base;
         if (round % 2) cutAfter(doc, 1 + random() % baseValues);
         swap(doc, random() % fuzzValueCount(doc), replacements[random() % replacements.size()]);
