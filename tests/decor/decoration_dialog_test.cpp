@@ -262,7 +262,8 @@ TEST_F(DecorationTest, AFailedEquipShowsTheServiceMessageAndChangesNothing)
     EXPECT_FALSE(content->logic().isEquipping());
     EXPECT_FALSE(account->user()->equippedDecoration(QStringLiteral("avatar_frame")).has_value());
     EXPECT_EQ(userInfoEvents, 0);
-    EXPECT_TRUE(child(content, QStringLiteral("equip_31"))->isEnabled());
+    // The dialog rebuilds its rows in a deferred step after the logic settles.
+    EXPECT_TRUE(until([&] { return child(content, QStringLiteral("equip_31"))->isEnabled(); }));
 }
 
 TEST_F(DecorationTest, AvatarWithFrameStatesAndScreens)
