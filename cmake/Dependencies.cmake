@@ -10,6 +10,9 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)
 # Global hot keys on X11: key grabs on the root window (platform/hot_key_service_x11.cpp).
 pkg_check_modules(XCB_HOTKEYS REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+# The system speech voices (host/system_speech/espeak_engine.cpp): Mandarin and Cantonese,
+# rendered to memory without a sound device.
+pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
 qcoro_enable_coroutines()
 find_package(QuaZip-Qt6 REQUIRED)
 # The desktop secret service (through libsecret or KWallet) that keeps the login token.

@@ -17,6 +17,8 @@
 #include "main/startup_failure_notice.h"
 #include "core/router.h"
 #include "pages/account/account_dialogs.h"
+#include "platform/audio/keyboard_sound_manager.h"
+#include "platform/audio_util.h"
 #include "platform/desktop_motion_source.h"
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
@@ -192,7 +194,12 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("chosenFont"), [] { return ThemeUtil::applyCachedDynamicFont(); }),
         step(QStringLiteral("memoEditorSettings"), [] { return MemoEditorSettings::instancePtr()->initialize(); }),
         step(QStringLiteral("randomNameData"), pendingSubsystem),
-        step(QStringLiteral("keyboardSounds"), pendingSubsystem),
+        step(QStringLiteral("keyboardSounds"), []() -> QCoro::Task<> {
+            KeyboardSoundManager::instance();
+            AppExitUtil::setStep(AppExitUtil::Step::KeyboardSounds, [] { return KeyboardSoundManager::instance().shutdown(); });
+            AppExitUtil::setStep(AppExitUtil::Step::SoundEffects, [] { return AudioUtil::shutdown(); });
+            co_return;
+        }),
         step(QStringLiteral("globalLogic"), []() -> QCoro::Task<> {
             putGlobalLogic();
             // The archive writer of the daily backup, the guest-data backup and the export,

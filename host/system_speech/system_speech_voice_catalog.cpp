@@ -2,9 +2,31 @@
 
 namespace host {
 
+SystemSpeechVoiceCatalog::SystemSpeechVoiceCatalog(std::shared_ptr<SpeechProbeSynthesizer> synthesizer,
+                                                   std::shared_ptr<SpeechProbeTime> time)
+    : m_availability(std::move(synthesizer), std::move(time))
+{
+}
+
 void SystemSpeechVoiceCatalog::registerWith(channel::ChannelRegistry &registry)
 {
-    Q_UNUSED(registry);
+    auto catalog = std::make_shared<SystemSpeechVoiceCatalog>(std::make_shared<EspeakProbeSynthesizer>(),
+                                                              SpeechProbeTime::system());
+    registry.setHandler(QString::fromLatin1(kChannel), [catalog](const channel::MethodCall &call, const channel::Reply &reply) {
+        catalog->handleMethodCall(call, reply);
+    });
+}
+
+void SystemSpeechVoiceCatalog::handleMethodCall(const channel::MethodCall &call, const channel::Reply &reply)
+{
+    if (call.method == QLatin1String("getAvailableVoices")) {
+        m_availability.requestVoices([reply](const QVariantList &voices) { reply.success(voices); });
+    } else if (call.method == QLatin1String("invalidateVoice")) {
+        if (call.arguments.typeId() == QMetaType::QString) m_availability.invalidateVoice(call.arguments.toString());
+        reply.success();
+    } else {
+        reply.notImplemented();
+    }
 }
 
 } // namespace host

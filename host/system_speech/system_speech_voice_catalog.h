@@ -1,14 +1,28 @@
 #pragma once
 
 #include "channel/method_channel.h"
+#include "system_speech/speech_voice_availability.h"
+
+#include <memory>
 
 namespace host {
 
-// "com.sorvantine.app/system_speech": the system speech voices usable for reading
-// aloud. Until the voice catalogue lands the channel has no handler.
+// "com.sorvantine.app/system_speech": the Chinese system voices that really speak
+// ("getAvailableVoices") and the app's report of a voice that failed ("invalidateVoice").
 class SystemSpeechVoiceCatalog {
 public:
+    static constexpr const char *kChannel = "com.sorvantine.app/system_speech";
+
+    SystemSpeechVoiceCatalog(std::shared_ptr<SpeechProbeSynthesizer> synthesizer, std::shared_ptr<SpeechProbeTime> time);
+
+    // Registers a catalogue over espeak-ng and the system clock.
     static void registerWith(channel::ChannelRegistry &registry);
+
+    void handleMethodCall(const channel::MethodCall &call, const channel::Reply &reply);
+    SpeechVoiceAvailability &availability() { return m_availability; }
+
+private:
+    SpeechVoiceAvailability m_availability;
 };
 
 } // namespace host

@@ -9,6 +9,7 @@
 #include "event/app_events.h"
 #include "pages/account/login_dialog.h"
 #include "pages/main/utils/guest_migration_feedback.h"
+#include "platform/audio/keyboard_sound_manager.h"
 #include "platform/hot_key_util.h"
 #include "utils/app_exit_util.h"
 #include "utils/pc_screen_util.h"
@@ -131,6 +132,11 @@ void MainPageNeighbours::runDailyBackup()
             co_await std::move(telling);
         }
     }(), QStringLiteral("MainPage.dailyBackup"));
+}
+
+void MainPageNeighbours::initKeyboardSounds()
+{
+    KeyboardSoundManager::instance().initialize();
 }
 
 void MainPageNeighbours::checkDeviceStatus()

@@ -8,6 +8,7 @@
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "pages/book/book_editor_logic.h"
+#include "platform/audio/keyboard_sound_manager.h"
 #include "platform/keep_awake_service.h"
 #include "utils/color_util.h"
 #include "utils/hive_util.h"
@@ -38,16 +39,12 @@ const char *const kCloudSensitiveListKey = "cloudSensitiveList";
 
 class ProductionNeighbours final : public EditorConfigNeighbours {
 public:
-    QStringList keyboardSoundSetNames() const override
-    {
-        return {QStringLiteral("钢琴"),      QStringLiteral("泉水"),          QStringLiteral("水滴"),
-                QStringLiteral("剑气"),      QStringLiteral("木鱼"),          QStringLiteral("打字机"),
-                QStringLiteral("爆裂鼓手"),  QStringLiteral("机械键盘1"),     QStringLiteral("机械键盘2"),
-                QStringLiteral("机械键盘3"), QStringLiteral("Cherry_G80_3000"), QStringLiteral("Cherry_G80_3494")};
-    }
+    QStringList keyboardSoundSetNames() const override { return KeyboardSoundManager::soundSetNames(); }
 
-    // No typing-sound player exists in this build: the values are only stored.
-    void setupSoundConfig(bool, const QString &, double, double) override {}
+    void setupSoundConfig(bool enabled, const QString &setName, double volume, double playbackRate) override
+    {
+        KeyboardSoundManager::instance().setupSoundConfig(enabled, setName, volume, playbackRate);
+    }
     void syncFishingReminderTimer() override
     {
         if (Get::isRegistered<BookEditorLogic>()) Get::find<BookEditorLogic>()->syncFishingReminderTimer();

@@ -4,6 +4,7 @@
 #include "pages/book/search/editor_sensitive_widget.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/locator.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/bars/editor_speech_follower.h"
@@ -14,6 +15,7 @@
 #include "pages/book/editor/editor_text_field.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/effects/typing_effect_overlay.h"
+#include "platform/audio/keyboard_sound_manager.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
@@ -205,10 +207,23 @@ EditorBodyWidget::EditorBodyWidget(QString paneId, QWidget *parent) : QWidget(pa
     followTypingEffect();
     applySettings();
     refresh();
+    // Keys typed into the title or the body may sound; the pane applies the sound
+    // settings a moment after it is set up.
+    KeyboardSoundManager::instance().addFocusNode(m_field);
+    if (QLineEdit *title = titleField()) KeyboardSoundManager::instance().addFocusNode(title);
+    core::Scheduler::instance()
+        .after(1000,
+               [] {
+                   if (Get::isRegistered<EditorConfigLogic>()) Get::find<EditorConfigLogic>()->applyKeyboardSoundConfig();
+               },
+               this)
+        .release();
 }
 
 EditorBodyWidget::~EditorBodyWidget()
 {
+    KeyboardSoundManager::instance().removeFocusNode(m_field);
+    KeyboardSoundManager::instance().removeFocusNode(titleField());
     detach();
     if (m_field) m_field->setUnderlay({});
     if (m_tab && m_tab->view() == this) m_tab->setView(nullptr);

@@ -61,7 +61,7 @@ public:
     virtual void refreshUserInfo();
     virtual void checkVersionUpgrade();
     virtual void runDailyBackup();
-    virtual void initKeyboardSounds() {}
+    virtual void initKeyboardSounds();
     virtual void checkDeviceStatus();
     virtual QCoro::Task<> registerGlobalHotKey();
     virtual QCoro::Task<> unregisterAllHotKeys();
