@@ -36,3 +36,31 @@ void BM_SpeechWaveAssembleTrimNormalise10s(benchmark::State &state)
 BENCHMARK(BM_SpeechWaveAssembleTrimNormalise10s)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+#include "core/serial_worker.h"
+
+#include <QEventLoop>
+
+namespace {
+
+// A job through the speech engine's own worker thread and its answer back on this
+// thread, without any work in between:   < 1 ms
+void BM_SerialWorkerRoundTrip(benchmark::State &state)
+{
+    core::SerialWorker worker(QStringLiteral("bench-worker"));
+    for (auto _ : state) {
+        bool done = false;
+        QEventLoop loop;
+        auto body = [](core::SerialWorker *w, bool *done, QEventLoop *loop) -> QCoro::Task<> {
+            auto job = w->run<int>([] { return 1; });
+            co_await std::move(job);
+            *done = true;
+            loop->quit();
+        }(&worker, &done, &loop);
+        if (!done) loop.exec();
+    }
+    state.counters["target_ms"] = 1;
+}
+BENCHMARK(BM_SerialWorkerRoundTrip)->Unit(benchmark::kMicrosecond);
+
+} // namespace
