@@ -360,6 +360,10 @@ TEST(DocxText, AnEntryThatInflatesPastItsCapIsRefusedWithBoundedMemory)
     // stops where the header says and the rest does not fit.
     const QByteArray forged = withDeclaredSize(bomb, "word/document.xml", 1000);
 
+    // One refused read first: what the reader sets up once on its first run (and where
+    // the heap happens to place it, which shifts with every library loaded) is not the
+    // bomb's memory.
+    formatErrorOf([&] { marked(bomb); });
     malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
