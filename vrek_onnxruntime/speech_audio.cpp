@@ -20,6 +20,13 @@ quint16 speechU16(const QByteArray &bytes, qint64 at)
     return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
+// Round half away from zero without the library call or a branch on the sign (the hot
+// loops of a 10 s WAV). `x` is already within the 16-bit range.
+inline qint16 speechRoundHalfAway(double x)
+{
+    return qint16(int(x + std::copysign(0.5, x)));
+}
+
 bool speechTagIs(const QByteArray &bytes, qint64 at, const char *tag)
 {
     return std::memcmp(bytes.constData() + at, tag, 4) == 0;
@@ -64,8 +71,11 @@ std::optional<qint64> SpeechAudio::duration(const QByteArray &bytes)
     return layout->dataLength * 1000000 / layout->byteRate;
 }
 
-SpeechAudio::Range SpeechAudio::boundaryRange(qint64 count, qint64 sampleRate,
-                                              const std::function<bool(qint64 index)> &isSilent)
+namespace {
+
+// The kept range for any silence test; a template so the per-sample test inlines.
+template<typename Silent>
+SpeechAudio::Range speechBoundaryRange(qint64 count, qint64 sampleRate, const Silent &isSilent)
 {
     qint64 first = 0;
     while (first < count && isSilent(first)) ++first;
@@ -83,10 +93,18 @@ SpeechAudio::Range SpeechAudio::boundaryRange(qint64 count, qint64 sampleRate,
     return {start, end};
 }
 
+} // namespace
+
+SpeechAudio::Range SpeechAudio::boundaryRange(qint64 count, qint64 sampleRate,
+                                              const std::function<bool(qint64 index)> &isSilent)
+{
+    return speechBoundaryRange(count, sampleRate, isSilent);
+}
+
 std::span<const float> SpeechAudio::trimSamples(std::span<const float> samples)
 {
     const float threshold = 32.0f / 32767.0f;
-    const Range range = boundaryRange(qint64(samples.size()), kSampleRate, [&samples, threshold](qint64 i) {
+    const Range range = speechBoundaryRange(qint64(samples.size()), kSampleRate, [&samples, threshold](qint64 i) {
         return std::fabs(samples[size_t(i)]) < threshold; // NaN compares false: not silent
     });
     if (range.start == 0 && range.end == qint64(samples.size())) return samples;
@@ -101,7 +119,7 @@ QByteArray SpeechAudio::trimBoundarySilence(const QByteArray &bytes)
         return bytes;
     const qint64 count = layout->dataLength / 2;
     const char *data = bytes.constData() + layout->dataOffset;
-    const Range range = boundaryRange(count, layout->sampleRate, [data](qint64 i) {
+    const Range range = speechBoundaryRange(count, layout->sampleRate, [data](qint64 i) {
         return std::abs(int(qFromLittleEndian<qint16>(data + i * 2))) < 32;
     });
     if (range.start == 0 && range.end == count) return bytes;
@@ -124,21 +142,21 @@ QByteArray SpeechAudio::normalize(const QByteArray &bytes)
     const qint64 count = layout->dataLength / 2;
     const char *data = bytes.constData() + layout->dataOffset;
     int peak = 0;
-    double energy = 0;
+    quint64 energy = 0; // exact: 2^30 per sample leaves room for 2^34 samples
     for (qint64 i = 0; i < count; ++i) {
         const int sample = qFromLittleEndian<qint16>(data + i * 2);
         peak = std::max(peak, std::abs(sample));
-        energy += double(sample) * double(sample);
+        energy += quint64(qint64(sample) * sample);
     }
     if (peak == 0 || energy == 0) return bytes;
-    const double rms = std::sqrt(energy / double(count));
+    const double rms = std::sqrt(double(energy) / double(count));
     const double gain = std::min({0.1 / (rms / 32768.0), 29162.63 / double(peak), 4.0});
     if (std::fabs(gain - 1.0) < 0.001) return bytes;
     QByteArray out = bytes; // a copy: the input is never changed
     char *target = out.data() + layout->dataOffset;
     for (qint64 i = 0; i < count; ++i) {
-        const double scaled = std::round(double(qFromLittleEndian<qint16>(data + i * 2)) * gain);
-        qToLittleEndian<qint16>(qint16(std::clamp(scaled, -32768.0, 32767.0)), target + i * 2);
+        const double scaled = double(qFromLittleEndian<qint16>(data + i * 2)) * gain;
+        qToLittleEndian<qint16>(speechRoundHalfAway(std::min(std::max(scaled, -32768.0), 32767.0)), target + i * 2);
     }
     return out;
 }
@@ -165,8 +183,8 @@ QByteArray SpeechAudio::writeWave(const std::vector<std::span<const float>> &chu
     char *sample = p + 44;
     for (const auto &chunk : chunks)
         for (const float value : chunk) {
-            const double clamped = std::isnan(value) ? 1.0 : std::clamp(double(value), -1.0, 1.0);
-            qToLittleEndian<qint16>(qint16(std::round(clamped * 32767.0)), sample);
+            const double clamped = value != value ? 1.0 : std::clamp(double(value), -1.0, 1.0); // NaN as 1
+            qToLittleEndian<qint16>(speechRoundHalfAway(clamped * 32767.0), sample);
             sample += 2;
         }
     return out;
