@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -173,6 +174,26 @@ TEST_F(KeyboardSoundTest, OnlyFreshPressesInARegisteredFieldOfTheFocusedWindowSo
     delete editorField;
     editorField = nullptr;
     EXPECT_EQ(played(), QStringList{QStringLiteral("F.wav")});
+}
+
+TEST_F(KeyboardSoundTest, KeysKeptByTheInputMethodSoundThroughItsComposition)
+{
+    manager().setupSoundConfig(true, QStringLiteral("钢琴"), 1.0, 1.0);
+    auto compose = [](QWidget *target, const QString &preedit, const QString &commit = {}) {
+        QInputMethodEvent event(preedit, {});
+        if (!commit.isEmpty()) event.setCommitString(commit);
+        QApplication::sendEvent(target, &event);
+    };
+    compose(editorField, QStringLiteral("n"));
+    compose(editorField, QStringLiteral("ni"));
+    compose(editorField, QStringLiteral("ni"));   // nothing changed: silent
+    compose(editorField, QStringLiteral("n"));
+    compose(editorField, QString(), QStringLiteral("你"));
+    compose(otherField, QStringLiteral("h"));     // not an editor field
+    QStringList sounds = played();
+    sounds.sort(); // the first copies of the files may land in any order
+    EXPECT_EQ(sounds, (QStringList{QStringLiteral("Backspace.wav"), QStringLiteral("I.wav"), QStringLiteral("N.wav"),
+                                   QStringLiteral("Space.wav")}));
 }
 
 TEST_F(KeyboardSoundTest, InitializeTwiceInstallsOneFilterAndShutdownEndsTheSounds)

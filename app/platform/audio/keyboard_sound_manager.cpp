@@ -73,7 +73,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) m_manager->handleKeyEvent(watched, event);
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+            m_manager->handleKeyEvent(watched, event);
         return false;
     }
 
@@ -200,11 +201,35 @@ const SoundSet *KeyboardSoundManager::currentSoundSet() const
     return nullptr;
 }
 
+// While an input method composes (pinyin), the keys it keeps never arrive as key events;
+// its composition changes stand for them: a Latin letter added is that letter's key, a
+// shorter composition is Backspace and a commit (the candidate chosen) is Space.
+static int keyboardSoundKeyOfComposition(const QInputMethodEvent *event, QString &lastPreedit)
+{
+    const QString preedit = event->preeditString();
+    int key = 0;
+    if (!event->commitString().isEmpty())
+        key = Qt::Key_Space;
+    else if (preedit.size() > lastPreedit.size() && preedit.startsWith(lastPreedit) && preedit.back().isLetter() &&
+             preedit.back().unicode() < 0x80)
+        key = Qt::Key_A + (preedit.back().toUpper().unicode() - 'A');
+    else if (preedit.size() < lastPreedit.size())
+        key = Qt::Key_Backspace;
+    lastPreedit = preedit;
+    return key;
+}
+
 bool KeyboardSoundManager::handleKeyEvent(QObject *receiver, const QEvent *event)
 {
-    if (!m_enabled || event->type() != QEvent::KeyPress) return false;
-    const auto *key = static_cast<const QKeyEvent *>(event);
-    if (key->isAutoRepeat()) return false;
+    if (!m_enabled) return false;
+    int logical = 0;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->isAutoRepeat()) return false;
+        logical = keyboardSoundLogicalKey(key->key());
+    } else if (event->type() != QEvent::InputMethod) {
+        return false;
+    }
     // A key travels through the window and up the parents; only its delivery to the
     // focused field counts, so one press sounds once.
     if (!receiver->isWidgetType() || receiver != QApplication::focusWidget()) return false;
@@ -215,7 +240,10 @@ bool KeyboardSoundManager::handleKeyEvent(QObject *receiver, const QEvent *event
             break;
         }
     if (!focused) return false;
-    const int logical = keyboardSoundLogicalKey(key->key());
+    if (event->type() == QEvent::InputMethod) {
+        logical = keyboardSoundKeyOfComposition(static_cast<const QInputMethodEvent *>(event), m_lastPreedit);
+        if (!logical) return false;
+    }
     core::Scheduler::instance().post([logical] {
         if (auto &slot = keyboardSoundManagerSlot()) slot->soundKey(logical);
     });

@@ -81,5 +81,6 @@ private:
     double m_playbackRate = 1.0;
     QList<QPointer<QWidget>> m_focusNodes;
     QList<SoundSet> m_soundSets;
+    QString m_lastPreedit; // the input method's composition as last seen
     std::shared_ptr<SoundEffectPool> m_pool;
 };
