@@ -10,6 +10,7 @@
 #include "pages/bookshelf/widgets/bookshelf_grid_view.h"
 #include "widget/dialog/standard_dialog_frame.h"
 
+#include <QHash>
 #include <QTest>
 
 using namespace bookshelftest;
@@ -49,6 +50,7 @@ protected:
     void trash(const QString &id, qint64 leftMs)
     {
         const qint64 deletedAt = core::Clock::instance().nowMs() - 7 * kTrashDayMs + leftMs;
+        trashedAt.insert(id, deletedAt);
         run(TBBook(session()).rawUpdate(QStringLiteral("UPDATE book SET deletedAt=?, groupId='' WHERE id=?"),
                                         core::sqlArgs(deletedAt, id)));
     }
@@ -72,6 +74,7 @@ protected:
     }
 
     BookshelfTrashPage *page = nullptr;
+    QHash<QString, qint64> trashedAt;
 };
 
 TEST_F(BookshelfTrashTest, NewestFirstWithWhatIsLeftOfTheRetention)
@@ -90,15 +93,19 @@ TEST_F(BookshelfTrashTest, NewestFirstWithWhatIsLeftOfTheRetention)
     EXPECT_EQ(listedIds(), (QStringList{QStringLiteral("hidden"), QStringLiteral("days"), QStringLiteral("minutes"),
                                         QStringLiteral("expired")}))
         << "newest first, hidden ones too, live ones never";
+    // Waiting for the listing runs virtual frames, so a loaded machine lets minutes pass
+    // before the captions are read: the minute caption is checked against the clock now.
+    const qint64 minutesLeft = (trashedAt.value(QStringLiteral("minutes")) + 7 * kTrashDayMs - core::Clock::instance().nowMs()) / 60000;
+    ASSERT_GT(minutesLeft, 0);
+    const QString minutesCaption = QStringLiteral("剩余保留时间: %1分钟").arg(minutesLeft);
     struct Case {
         const char *id;
-        const char *caption;
+        QString caption;
     };
-    for (const Case &c : {Case{"days", "剩余保留时间: 2天"}, Case{"minutes", "剩余保留时间: 59分钟"},
-                          Case{"expired", "剩余保留时间: 已过期"}}) {
-        EXPECT_EQ(BookshelfTrashLogic::remainingCaption(*listed(QString::fromLatin1(c.id))), QString::fromUtf8(c.caption))
-            << c.id;
-        EXPECT_EQ(page->grid()->cellStyle().caption(listed(QString::fromLatin1(c.id))), QString::fromUtf8(c.caption));
+    for (const Case &c : {Case{"days", QStringLiteral("剩余保留时间: 2天")}, Case{"minutes", minutesCaption},
+                          Case{"expired", QStringLiteral("剩余保留时间: 已过期")}}) {
+        EXPECT_EQ(BookshelfTrashLogic::remainingCaption(*listed(QString::fromLatin1(c.id))), c.caption) << c.id;
+        EXPECT_EQ(page->grid()->cellStyle().caption(listed(QString::fromLatin1(c.id))), c.caption);
     }
 }
 
