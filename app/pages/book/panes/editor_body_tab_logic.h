@@ -273,9 +273,6 @@ private:
     static QCoro::Task<> saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self);
     void applyConfiguredChapterLocation(qint64 serial, QString chapterId, int retryCount);
     void restoreContentPosition(qint64 serial, QString chapterId, int position, int retryCount);
-    // After the scroll to a restored position: the caret line in view, re-centred when the
-    // layout of the text scrolled past moved it.
-    void settleContentPosition(qint64 serial, QString chapterId, int position, int attempt);
     void revealAttempt(qint64 serial, QString chapterId, BookSearchTarget target,
                        BookSearchSession session, int attempt);
     bool showsChapter(const QString &chapterId) const;
