@@ -1,7 +1,8 @@
 // Saving a chapter from an editor pane while the author types.
 //
 // BM_SaveAfterAKey: one key appended to the body, then the pane's save pass (read,
-// compare, count and write in one transaction on the database thread). What the UI
+// compare, count and write in one transaction on the database thread; for a body of
+// 100,000 units or more, the entry of its edit journal). What the UI
 // thread spends on a save is its CPU time over the pass: the pass's own steps on the UI
 // thread, the database work runs elsewhere. The key's own layout and paint (the typing
 // benchmark's) finish first.
@@ -237,7 +238,7 @@ void BM_KeyToDurable(benchmark::State &state)
             qsizetype length = 0;
         };
         std::vector<Key> keys;
-        qsizetype durableLength = pane->searchChapter()->content.size();
+        qsizetype durableLength = pane->durableBodyLength();
         size_t durableKeys = 0;
         bool timedOut = false;
         QElapsedTimer clock;
@@ -256,8 +257,9 @@ void BM_KeyToDurable(benchmark::State &state)
                 body.setValue(value);
                 keys.push_back({clock.elapsed(), body.text().size()});
             }
-            // What the pane last stored: a save's commit has come back.
-            const qsizetype stored = pane->searchChapter()->content.size();
+            // What the pane last stored (the row, or a long chapter's edit journal): a
+            // save's commit has come back.
+            const qsizetype stored = pane->durableBodyLength();
             if (stored != durableLength) {
                 durableLength = stored;
                 ++saves;

@@ -43,17 +43,25 @@ void textSearchScalar(const char16_t *text, qsizetype from, qsizetype last, cons
 
 #ifdef TEXT_SEARCH_X86
 // The candidates of one block (bit pairs in `mask`, from position `base`) checked in full.
+// A key of one or two units is matched by its first and last units alone. Hits of a
+// common key come every few characters: the sink's kind and the key's length are fixed
+// per scan, so the loop carries no test of either.
+template<bool Collect, bool FirstOnly, bool Short>
 inline bool textSearchBlock(unsigned mask, qsizetype base, const char16_t *text, const char16_t *key, qsizetype m,
                             size_t middle, qsizetype &next, TextSearchSink &sink)
 {
     while (mask) {
         const int bit = __builtin_ctz(mask);
-        mask &= ~(3u << bit);
+        mask &= mask - 1;
+        mask &= mask - 1;
         const qsizetype at = base + bit / 2;
-        if (at < next || std::memcmp(text + at + 1, key + 1, middle) != 0) continue;
+        if (at < next) continue;
+        if constexpr (!Short) {
+            if (std::memcmp(text + at + 1, key + 1, middle) != 0) continue;
+        }
         ++sink.count;
-        if (sink.hits) sink.hits->append(at);
-        if (sink.firstOnly) {
+        if constexpr (Collect) sink.hits->append(at);
+        if constexpr (FirstOnly) {
             sink.first = at;
             return false;
         }
@@ -62,8 +70,9 @@ inline bool textSearchBlock(unsigned mask, qsizetype base, const char16_t *text,
     return true;
 }
 
-void textSearchSse2(const char16_t *text, qsizetype from, qsizetype last, const char16_t *key, qsizetype m,
-                    qsizetype &next, TextSearchSink &sink)
+template<bool Collect, bool FirstOnly, bool Short>
+void textSearchSse2Of(const char16_t *text, qsizetype from, qsizetype last, const char16_t *key, qsizetype m,
+                      qsizetype &next, TextSearchSink &sink)
 {
     const __m128i first = _mm_set1_epi16(short(key[0]));
     const __m128i tail = _mm_set1_epi16(short(key[m - 1]));
@@ -73,14 +82,15 @@ void textSearchSse2(const char16_t *text, qsizetype from, qsizetype last, const 
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + m - 1));
         const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, tail))));
-        if (mask && !textSearchBlock(mask, i, text, key, m, middle, next, sink)) return;
+        if (mask && !textSearchBlock<Collect, FirstOnly, Short>(mask, i, text, key, m, middle, next, sink)) return;
     }
     if (i <= last) textSearchScalar(text, i, last, key, m, next, sink);
 }
 
-__attribute__((target("avx2"))) void textSearchAvx2(const char16_t *text, qsizetype from, qsizetype last,
-                                                    const char16_t *key, qsizetype m, qsizetype &next,
-                                                    TextSearchSink &sink)
+template<bool Collect, bool FirstOnly, bool Short>
+__attribute__((target("avx2"))) void textSearchAvx2Of(const char16_t *text, qsizetype from, qsizetype last,
+                                                      const char16_t *key, qsizetype m, qsizetype &next,
+                                                      TextSearchSink &sink)
 {
     const __m256i first = _mm256_set1_epi16(short(key[0]));
     const __m256i tail = _mm256_set1_epi16(short(key[m - 1]));
@@ -91,9 +101,31 @@ __attribute__((target("avx2"))) void textSearchAvx2(const char16_t *text, qsizet
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + i + m - 1));
         const unsigned mask =
             unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(a, first), _mm256_cmpeq_epi16(b, tail))));
-        if (mask && !textSearchBlock(mask, i, text, key, m, middle, next, sink)) return;
+        if (mask && !textSearchBlock<Collect, FirstOnly, Short>(mask, i, text, key, m, middle, next, sink)) return;
     }
-    if (i <= last) textSearchSse2(text, i, last, key, m, next, sink);
+    if (i <= last) textSearchSse2Of<Collect, FirstOnly, Short>(text, i, last, key, m, next, sink);
+}
+
+template<bool Avx2, bool Collect, bool FirstOnly>
+void textSearchVector(const char16_t *text, qsizetype from, qsizetype last, const char16_t *key, qsizetype m,
+                      qsizetype &next, TextSearchSink &sink)
+{
+    if constexpr (Avx2) {
+        if (m <= 2) textSearchAvx2Of<Collect, FirstOnly, true>(text, from, last, key, m, next, sink);
+        else textSearchAvx2Of<Collect, FirstOnly, false>(text, from, last, key, m, next, sink);
+    } else {
+        if (m <= 2) textSearchSse2Of<Collect, FirstOnly, true>(text, from, last, key, m, next, sink);
+        else textSearchSse2Of<Collect, FirstOnly, false>(text, from, last, key, m, next, sink);
+    }
+}
+
+template<bool Avx2>
+void textSearchDispatch(const char16_t *text, qsizetype from, qsizetype last, const char16_t *key, qsizetype m,
+                        qsizetype &next, TextSearchSink &sink)
+{
+    if (sink.firstOnly) textSearchVector<Avx2, false, true>(text, from, last, key, m, next, sink);
+    else if (sink.hits) textSearchVector<Avx2, true, false>(text, from, last, key, m, next, sink);
+    else textSearchVector<Avx2, false, false>(text, from, last, key, m, next, sink);
 }
 
 using TextSearchKernel = void (*)(const char16_t *, qsizetype, qsizetype, const char16_t *, qsizetype, qsizetype &,
@@ -101,7 +133,8 @@ using TextSearchKernel = void (*)(const char16_t *, qsizetype, qsizetype, const 
 
 TextSearchKernel textSearchKernel()
 {
-    static const TextSearchKernel kernel = __builtin_cpu_supports("avx2") ? &textSearchAvx2 : &textSearchSse2;
+    static const TextSearchKernel kernel =
+        __builtin_cpu_supports("avx2") ? &textSearchDispatch<true> : &textSearchDispatch<false>;
     return kernel;
 }
 #else

@@ -23,7 +23,7 @@ QStringList controllerLines(const testenv::LogCapture &logs, const QString &pref
 
 class EditorPageLifecycle : public EditorPageTest {
 protected:
-    void seedNovel(qint64 lastInputPosition = -1)
+    void seedNovel(qint64 lastInputPosition = -1, const QString &text = longChapterText())
     {
         seedBook(QStringLiteral("b1"), QStringLiteral("长夜"), QStringLiteral("c2"));
         seedVolume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("第一卷"));
@@ -32,7 +32,7 @@ protected:
         first.volumeId = QStringLiteral("v1");
         seedChapter(first);
         ChapterEntity second = chapterRecord(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章 客栈"),
-                                             longChapterText(), lastInputPosition, 1);
+                                             text, lastInputPosition, 1);
         second.volumeId = QStringLiteral("v1");
         seedChapter(second);
     }
@@ -120,6 +120,49 @@ TEST_F(EditorPageLifecycle, TheRecentChapterOpensInTheFirstPaneAtEachEntryPositi
         } else {
             EXPECT_LT(pane->bodyController().value().selectionBase, 0) << "top and bottom place no caret";
         }
+    }
+}
+
+// The layout of a chapter of a million characters is estimated where it was not drawn:
+// the scroll to the last input position must end with that position in view.
+TEST_F(EditorPageLifecycle, AMillionCharacterChapterOpensAtItsLastInputPosition)
+{
+    const QString text = longChapterText(25000);
+    ASSERT_GT(text.size(), 1000000);
+    struct Case {
+        const char *name;
+        qint64 stored;
+        int caret;
+    };
+    const Case cases[] = {
+        {"near the end", text.size() - 30, int(text.size() - 30)},
+        {"in the middle", text.size() / 2, int(text.size() / 2)},
+        {"never recorded: the end", -1, int(text.size())},
+    };
+    seedNovel(-1, text);
+    config->setEnterChapterLocationIndex(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (page) {
+            page->tearDown();
+            delete page;
+            page = nullptr;
+        }
+        run(TBBase(session()).rawUpdate(QStringLiteral("UPDATE book_chapter SET lastInputPosition=? WHERE id='c2'"),
+                                        core::sqlArgs(c.stored)));
+        openPage(QStringLiteral("b1"));
+        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+        advance(400);
+        pump();
+        advance(400);
+        auto pane = tab();
+        EditorBodyWidget *view = paneView();
+        EXPECT_EQ(pane->bodyController().value().selectionExtent, c.caret);
+        ASSERT_GT(view->scrollOffset(), 0);
+        const QRectF caret = *view->caretRect(c.caret);
+        const qreal y = caret.center().y() + EditorPaneViewAccess::kTitleRowHeight - view->scrollOffset();
+        EXPECT_GE(y, 0);
+        EXPECT_LE(y, pane->viewportHeight());
     }
 }
 

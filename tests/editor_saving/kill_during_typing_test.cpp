@@ -51,6 +51,8 @@ void killChildReport(const QString &line)
 // Run only as the parent's child (it never ends by itself before its script does).
 TEST_F(ThrottledSavingTest, DISABLED_KillChildTypesAndReports)
 {
+    // The parent asks for the long-chapter way of saving (the edit journal) by name.
+    if (qEnvironmentVariableIsSet("SORV_KILL_CHILD_JOURNAL")) EditorBodyTabLogic::setJournalMinUnitsForTesting(1);
     killChildReport(QStringLiteral("DB ") + WriterDB::databasePath(0));
     killChildReport(QStringLiteral("BASE ") + stored());
     const QString script = killChildScript();
@@ -71,7 +73,7 @@ struct KillMoment {
     QString killAfter; // the child's line after which it is killed
 };
 
-TEST(KillDuringTypingTest, WhatWasStoredBeforeAKillSurvivesAndTheFileOpens)
+void killDuringTyping(bool journal)
 {
     const KillMoment moments[] = {
         {"after the first keys", QStringLiteral("SHOWN 2")},
@@ -90,6 +92,7 @@ TEST(KillDuringTypingTest, WhatWasStoredBeforeAKillSurvivesAndTheFileOpens)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp);
+        if (journal) env.insert(QStringLiteral("SORV_KILL_CHILD_JOURNAL"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.setStandardErrorFile(tmp + QStringLiteral("/child.err"));
@@ -145,6 +148,30 @@ TEST(KillDuringTypingTest, WhatWasStoredBeforeAKillSurvivesAndTheFileOpens)
         const auto check = file->query(QStringLiteral("PRAGMA quick_check"));
         ASSERT_EQ(check.size(), 1u);
         EXPECT_EQ(check[0].value(0).toString(), QStringLiteral("ok"));
+        if (journal) {
+            // Typed without a pause: the row still holds the text it had, and opening the
+            // file as the program does applies the journal.
+            const auto raw = file->query(QStringLiteral("SELECT content FROM book_chapter WHERE id = 'c1'"));
+            ASSERT_EQ(raw.size(), 1u);
+            EXPECT_EQ(raw[0].value(0).toString(), base);
+            file.reset();
+            const QString copy = WriterDB::databasePath(9000 + round);
+            ASSERT_TRUE(QDir().mkpath(WriterDB::databaseFolder()));
+            for (const char *suffix : {"", "-wal"}) {
+                if (QFile::exists(dbPath + QLatin1String(suffix)))
+                    ASSERT_TRUE(QFile::copy(dbPath + QLatin1String(suffix), copy + QLatin1String(suffix)));
+            }
+            auto opened = testenv::await(WriterDB::_initDB(9000 + round));
+            auto rows = testenv::await(opened->query(QStringLiteral("SELECT content FROM book_chapter WHERE id = 'c1'")));
+            ASSERT_EQ(rows.size(), 1u);
+            const QString content = rows[0].value(0).toString();
+            ASSERT_TRUE(content.startsWith(base)) << content.toStdString();
+            const QString typed = content.mid(base.size());
+            EXPECT_TRUE(script.startsWith(typed)) << content.toStdString();
+            EXPECT_GE(typed.size(), lastShown - 4);
+            testenv::await(opened->close());
+            continue;
+        }
         const auto rows = file->query(QStringLiteral("SELECT content FROM book_chapter WHERE id = 'c1'"));
         ASSERT_EQ(rows.size(), 1u);
         const QString content = rows[0].value(0).toString();
@@ -157,6 +184,17 @@ TEST(KillDuringTypingTest, WhatWasStoredBeforeAKillSurvivesAndTheFileOpens)
         EXPECT_GE(content.size(), storedBeforeKill);
         EXPECT_GE(typed.size(), lastShown - 4);
     }
+}
+
+TEST(KillDuringTypingTest, WhatWasStoredBeforeAKillSurvivesAndTheFileOpens)
+{
+    killDuringTyping(false);
+}
+
+// The same kills while a long chapter's typing goes to its edit journal.
+TEST(KillDuringTypingTest, WhatWasJournalledBeforeAKillIsInTheRowOnceTheFileOpens)
+{
+    killDuringTyping(true);
 }
 
 } // namespace

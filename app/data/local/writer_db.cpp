@@ -1,6 +1,8 @@
 #include "data/local/writer_db.h"
 
 #include "core/singletons.h"
+#include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/tb_chapter_edit_journal.h"
 #include "data/local/migration/schema_log.h"
 #include "data/local/writer_extra_indexes.h"
 
@@ -135,6 +137,19 @@ QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
     } catch (const std::exception &e) {
         LogUtil::w(QStringLiteral("创建写作数据库附加索引失败: %1 (%2)")
                        .arg(QString::fromUtf8(e.what()), fileNameOf(userId)));
+    }
+    // What was typed into long chapters after their rows were last written reaches the
+    // rows before anything reads them (see TBChapterEditJournal). A file that cannot take
+    // the journal keeps working: the editor then writes every save in full.
+    std::function<void(core::SqliteConnection &)> replayJournal = [](core::SqliteConnection &c) {
+        TBChapterEditJournal::ensureTable(c);
+        TBChapterEditJournal::replayAll(c, mapper::now());
+    };
+    try {
+        QCoro::Task<void> replaying = db->withConnection(replayJournal);
+        co_await replaying;
+    } catch (const std::exception &e) {
+        LogUtil::e(QStringLiteral("恢复章节输入记录失败: %1 (%2)").arg(QString::fromUtf8(e.what()), fileNameOf(userId)));
     }
     co_return db;
 }

@@ -21,8 +21,14 @@ struct CharacterHighlightIndex::Automaton {
 
     std::vector<Node> nodes;
     std::vector<Pattern> patterns;
-    // Transitions of every node but the root, keyed by (node << 16 | unit).
+    // Transitions of every node but the root, keyed by (node << 16 | unit), while the
+    // names are added; then moved into one open-addressed table (`flatten`), which the
+    // walk over a chapter probes once per unit.
     std::unordered_map<quint64, int> edges;
+    std::vector<quint64> flatKeys; // 0: an empty slot (no key is 0: the root has none)
+    std::vector<int> flatTargets;
+    int flatShift = 64;
+    quint64 flatMask = 0;
     // The root's transitions by unit: the root is visited after every miss.
     std::vector<int> rootNext;
 
@@ -31,8 +37,35 @@ struct CharacterHighlightIndex::Automaton {
     int transition(int node, char16_t unit) const
     {
         if (node == 0) return rootNext[unit];
-        const auto it = edges.find(edgeKey(node, unit));
-        return it == edges.end() ? -1 : it->second;
+        const quint64 key = edgeKey(node, unit);
+        if (flatMask == 0) {
+            const auto it = edges.find(key);
+            return it == edges.end() ? -1 : it->second;
+        }
+        for (quint64 slot = (key * 0x9E3779B97F4A7C15ull) >> flatShift;; slot = (slot + 1) & flatMask) {
+            const quint64 k = flatKeys[slot];
+            if (k == key) return flatTargets[slot];
+            if (k == 0) return -1;
+        }
+    }
+
+    void flatten()
+    {
+        int bits = 4;
+        while ((size_t(1) << bits) < edges.size() * 2) ++bits;
+        const size_t size = size_t(1) << bits;
+        flatKeys.assign(size, 0);
+        flatTargets.assign(size, -1);
+        flatShift = 64 - bits;
+        const quint64 mask = size - 1;
+        for (const auto &[key, target] : edges) {
+            quint64 slot = (key * 0x9E3779B97F4A7C15ull) >> flatShift;
+            while (flatKeys[slot] != 0) slot = (slot + 1) & mask;
+            flatKeys[slot] = key;
+            flatTargets[slot] = target;
+        }
+        flatMask = mask;
+        edges = {};
     }
 
     int addChild(int node, char16_t unit)
@@ -133,6 +166,8 @@ CharacterHighlightIndex::CharacterHighlightIndex(const CharacterNameList &names)
         a.nodes[node].outputs.push_back(int(a.patterns.size()));
         a.patterns.push_back({int(name.size()), *ids.begin()});
     }
+
+    a.flatten();
 
     // Failure links, breadth first.
     std::vector<int> queue;

@@ -239,6 +239,9 @@ void EditorBodyTabLogic::onChapterApplied()
     m_handledBodyRevision = m_body.textRevision();
     m_handledTitle = m_title.text();
     m_editedLastInputPosition.reset();
+    // A new chain starts from the text now shown (its first entry needs an empty journal).
+    resetJournal();
+    m_journalUnavailable = false;
     if (m_closed) return;
     try {
         if (m_searchChapter && ownsCurrentDatabase()) {

@@ -140,6 +140,25 @@ public:
     // for as long as it holds text that is not stored.
     static constexpr qint64 kSaveRetryFirstMs = 2000;
     static constexpr qint64 kSaveRetryMaxMs = 30000;
+    // A body at least this long is not rewritten on every save while the author types:
+    // its changes go to the chapter's edit journal (durable, replayed when the database
+    // opens after a crash) and the row is written once the author pauses this long, after
+    // this many journal entries, or when the pane flushes.
+    static constexpr qsizetype kJournalMinUnits = 100000;
+    static constexpr qint64 kJournalPauseMs = 2000;
+    static constexpr int kJournalMaxEntries = 120;
+    // Tests lower the length to use the journal with short texts; a negative value
+    // restores the default.
+    static void setJournalMinUnitsForTesting(qsizetype units);
+    // Entries this pane's journal chain holds since the row was last written.
+    int journalEntries() const { return m_journal.entries; }
+    // The length of the body as a crash would leave it: the journal's last text, else the
+    // stored row's.
+    qsizetype durableBodyLength() const
+    {
+        if (m_journal.entries > 0) return m_journal.previous.size();
+        return m_searchChapter ? m_searchChapter->content.size() : 0;
+    }
     // Asks for a save through the throttle (every change of title, body or caret position).
     void scheduleSaveChapter();
     // Asks for one more save pass; the future of the running save loop.
@@ -329,6 +348,31 @@ private:
     // The save throttle and loop: the monotonic start of the last save, the trailing save,
     // one more pass wanted, the running loop and the error of its last failed pass.
     std::optional<qint64> m_lastSaveStartMs;
+    // The edit journal of a long body: the text the row holds (the chain's base), the text
+    // after the last entry, what the journal found of the base, and the entries so far.
+    struct JournalChain {
+        bool active = false;
+        QString writer;
+        QString base;
+        QString previous;
+        bool baseKnown = false;
+        qint64 baseBytes = 0;
+        qint64 baseUnits = 0;
+        quint32 baseCheck = 0;
+        int entries = 0;
+    };
+    JournalChain m_journal;
+    quint64 m_journalSerial = 0;
+    // The journal refused or failed: the rest of this chapter's saves are written in full.
+    bool m_journalUnavailable = false;
+    bool m_fullSaveWanted = false;
+    qint64 m_lastEditMs = 0;
+    core::TimerHandle m_journalPauseTimer;
+    bool shouldJournal() const;
+    void resetJournal();
+    void armJournalPause();
+    static QCoro::Task<bool> journalPass(std::shared_ptr<EditorBodyTabLogic> self, QString title, QString body,
+                                         qint64 lastInputPosition);
     core::TimerHandle m_saveTimer;
     bool m_saveRequested = false;
     std::optional<core::Completer<void>> m_saveLoop;

@@ -6,6 +6,7 @@
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/character/character_mention_service.h"
 #include "data/local/mapper/tb_chapter.h"
+#include "data/local/mapper/tb_chapter_edit_journal.h"
 #include "data/local/mapper/tb_chapter_history.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
@@ -19,6 +20,21 @@
 // retries, the flush before a chapter leaves the pane, and one save pass.
 
 // ---- saving ------------------------------------------------------------------------------
+
+namespace {
+
+qsizetype &paneJournalMinUnits()
+{
+    static qsizetype units = EditorBodyTabLogic::kJournalMinUnits;
+    return units;
+}
+
+} // namespace
+
+void EditorBodyTabLogic::setJournalMinUnitsForTesting(qsizetype units)
+{
+    paneJournalMinUnits() = units < 0 ? kJournalMinUnits : units;
+}
 
 bool EditorBodyTabLogic::hasUnsavedText() const
 {
@@ -72,6 +88,7 @@ void EditorBodyTabLogic::cancelPendingSaves()
     m_saveRetryDelayMs = 0;
     m_saveFailureShown = false;
     m_saveAfterHold = false;
+    m_journalPauseTimer.cancel();
 }
 
 // Measured on the monotonic clock: a wall-clock jump must never hold a save back. Within
@@ -82,6 +99,7 @@ void EditorBodyTabLogic::scheduleSaveChapter()
 {
     if (m_closed || !m_searchChapter || m_isApplyingChapter || m_isPreparingBookSwitch) return;
     const qint64 now = core::Clock::instance().monotonicMs();
+    m_lastEditMs = now;
     const qint64 elapsed = m_lastSaveStartMs ? now - *m_lastSaveStartMs : kSaveIntervalMs;
     std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
     if (elapsed >= 0 && elapsed < kSaveIntervalMs) {
@@ -172,6 +190,8 @@ QCoro::Task<> EditorBodyTabLogic::flushPendingSave(bool throughConflictHold)
     m_saveTimer.cancel();
     m_lastSaveStartMs = core::Clock::instance().monotonicMs();
     if (throughConflictHold) ++m_holdWriteThroughs;
+    // A flush leaves the row holding the text: no journal entry stands in for it.
+    m_fullSaveWanted = true;
     std::exception_ptr failure;
     try {
         QCoro::Task<> save = saveChapter();
@@ -208,15 +228,26 @@ QCoro::Task<> EditorBodyTabLogic::flushPendingSave(bool throughConflictHold)
 // the database thread, so a long chapter never stalls typing.
 QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabLogic> self)
 {
+    // A flush asks for the row: this pass serves it, whatever it finds to do.
+    const bool wantFull = std::exchange(self->m_fullSaveWanted, false);
     if (self->m_closed || !self->m_searchChapter || self->m_isApplyingChapter) co_return;
     if (self->isChapterSaveHeld(self->m_searchChapter->id.value())) co_return;
     ChapterEntity edited = *self->m_searchChapter;
     edited.title = self->m_title.text();
     edited.content = self->m_body.text();
     // Only what the author changed: an indent shown for a blank chapter is not a change.
-    if (edited.title == self->m_appliedTitle && edited.content == self->m_appliedBody) co_return;
-    if (edited.title == self->m_searchChapter->title && edited.content == self->m_searchChapter->content) co_return;
+    // Journal entries that lead back to the stored text are emptied by a full pass.
+    const bool unchanged = (edited.title == self->m_appliedTitle && edited.content == self->m_appliedBody)
+        || (edited.title == self->m_searchChapter->title && edited.content == self->m_searchChapter->content);
+    if (unchanged && self->m_journal.entries == 0) co_return;
     edited.lastInputPosition = self->lastInputPosition();
+    if (!unchanged && !wantFull && self->shouldJournal()) {
+        QCoro::Task<bool> journaled =
+            journalPass(self, edited.title.value(), edited.content, edited.lastInputPosition);
+        if (co_await std::move(journaled)) co_return;
+        if (self->m_closed || !self->showsChapter(edited.id.value())) co_return;
+    }
+    self->m_journalPauseTimer.cancel();
 
     const bool owns = self->ownsCurrentDatabase();
     const QString paneId = self->m_paneId;
@@ -229,6 +260,10 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
         const TBChapter chapters(txn);
         QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited);
         outcome = co_await std::move(save);
+        // Whatever the row now holds, the journal's edits of the text before it are
+        // written or kept elsewhere.
+        QCoro::Task<> emptied = TBChapterEditJournal(txn).clear(edited.id.value());
+        co_await std::move(emptied);
         if (outcome->kind == ChapterEditorSaveResult::Kind::deleted) {
             kept = true;
             if (outcome->stored) {
@@ -284,6 +319,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     const bool committed = co_await std::move(running);
     // The loop logs the failure ("保存章节失败：").
     if (!committed || !outcome) throw StateError(QStringLiteral("章节保存未完成"));
+    if (self->showsChapter(edited.id.value())) self->resetJournal();
     if (recentWritten) {
         if (auto editor = paneBookEditor()) editor->recentChapterStored(edited.bookId.value(), edited.id.value());
     }
@@ -323,4 +359,99 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     if (auto editor = paneBookEditor()) editor->updateExistsChapter(outcome->written);
     if (owns && outcome->contentChanged && edited.type == 0)
         CharacterMentionService::instance().scheduleChapterScan(edited.bookId.value(), edited.id.value());
+}
+
+// ---- the edit journal of a long body -------------------------------------------------------
+
+bool EditorBodyTabLogic::shouldJournal() const
+{
+    if (m_journalUnavailable || !m_searchChapter || m_searchChapter->deletedAt != 0) return false;
+    if (m_journal.entries >= kJournalMaxEntries) return false;
+    return m_body.text().size() >= paneJournalMinUnits() && m_searchChapter->content.size() >= paneJournalMinUnits();
+}
+
+void EditorBodyTabLogic::resetJournal()
+{
+    m_journal = JournalChain{};
+    m_journalPauseTimer.cancel();
+}
+
+// The row is written once the author has not changed the chapter for the pause.
+void EditorBodyTabLogic::armJournalPause()
+{
+    if (m_journalPauseTimer.isActive()) return;
+    const qint64 now = core::Clock::instance().monotonicMs();
+    const qint64 wait = std::clamp<qint64>(m_lastEditMs + kJournalPauseMs - now, 1, kJournalPauseMs);
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    m_journalPauseTimer = core::Scheduler::instance().after(wait, [weak] {
+        auto self = weak.lock();
+        if (!self || self->m_closed || self->m_journal.entries == 0) return;
+        if (core::Clock::instance().monotonicMs() - self->m_lastEditMs < kJournalPauseMs) {
+            self->armJournalPause();
+            return;
+        }
+        self->m_fullSaveWanted = true;
+        self->scheduleSaveChapter();
+    });
+}
+
+// One entry of the chain; false when the row must be written in full instead (the
+// journal refused the entry, or cannot be used in this database).
+QCoro::Task<bool> EditorBodyTabLogic::journalPass(std::shared_ptr<EditorBodyTabLogic> self, QString title,
+                                                  QString body, qint64 lastInputPosition)
+{
+    const QString chapterId = self->m_searchChapter->id.value();
+    if (!self->m_journal.active) {
+        self->m_journal = JournalChain{};
+        self->m_journal.active = true;
+        self->m_journal.writer = IDUtil::getId();
+        self->m_journal.base = self->m_searchChapter->content;
+        self->m_journal.previous = self->m_journal.base;
+    }
+    const JournalChain &chain = self->m_journal;
+    ChapterEditJournalAppend entry;
+    entry.chapterId = chapterId;
+    entry.writer = chain.writer;
+    entry.firstOfChain = chain.entries == 0;
+    entry.base = chain.base;
+    entry.previous = chain.previous;
+    entry.current = body;
+    entry.title = title;
+    entry.lastInputPosition = lastInputPosition;
+    if (chain.baseKnown) entry.knownBase = ChapterEditJournalBase{chain.baseBytes, chain.baseUnits, chain.baseCheck};
+    const QString writer = chain.writer;
+
+    const bool owns = self->ownsCurrentDatabase();
+    ChapterEditJournalAppendResult result;
+    auto step = [&entry, &result, owns](WriterTransaction txn) -> QCoro::Task<bool> {
+        if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
+        QCoro::Task<ChapterEditJournalAppendResult> appending = TBChapterEditJournal(txn).append(std::move(entry));
+        result = co_await std::move(appending);
+        co_return result.appended;
+    };
+    TBTransactionOptions transaction{.rollbackOnFalse = false, .session = WriterSession::capture()};
+    QCoro::Task<bool> running = TBBase::runTransaction(step, transaction);
+    const bool committed = co_await std::move(running);
+    if (!committed) {
+        // Logged by the transaction ("runTransaction 失败"): this chapter is written in full.
+        self->m_journalUnavailable = true;
+        self->resetJournal();
+        co_return false;
+    }
+    if (!result.appended) {
+        LogUtil::d(QStringLiteral("章节输入记录不适用，改为整章保存: chapterId=") + chapterId);
+        self->resetJournal();
+        co_return false;
+    }
+    if (self->m_journal.active && self->m_journal.writer == writer) {
+        JournalChain &now = self->m_journal;
+        now.previous = body;
+        ++now.entries;
+        now.baseKnown = true;
+        now.baseBytes = result.base.utf8Bytes;
+        now.baseUnits = result.base.units;
+        now.baseCheck = result.base.check;
+        self->armJournalPause();
+    }
+    co_return true;
 }
