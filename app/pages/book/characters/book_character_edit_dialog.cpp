@@ -296,6 +296,7 @@ public:
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+        CharacterPaintedRowList::thinScrollBar(m_scroll);
         column->addWidget(m_scroll, 1);
         m_actions = new QWidget(this);
         m_actionRow = new QHBoxLayout(m_actions);

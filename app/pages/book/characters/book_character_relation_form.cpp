@@ -101,6 +101,7 @@ BookCharacterRelationForm::BookCharacterRelationForm(QWidget *parent) : QWidget(
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+    CharacterPaintedRowList::thinScrollBar(scroll);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("relationFormBody"));
     body->setStyleSheet(QStringLiteral("#relationFormBody{background:transparent}"));

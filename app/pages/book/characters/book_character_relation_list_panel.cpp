@@ -128,7 +128,18 @@ CharacterPaintedRowList::CharacterPaintedRowList(Delegate delegate, QWidget *par
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QAbstractScrollArea{background:transparent}"));
+    thinScrollBar(this);
     m_tops = {0};
+}
+
+void CharacterPaintedRowList::thinScrollBar(QAbstractScrollArea *area)
+{
+    area->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 4px; background: transparent; margin: 2px 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(ThemeUtil::subtitleColor().name(QColor::HexArgb)));
 }
 
 void CharacterPaintedRowList::setRowCount(int count)

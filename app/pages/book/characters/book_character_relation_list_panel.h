@@ -60,6 +60,8 @@ public:
     };
 
     explicit CharacterPaintedRowList(Delegate delegate, QWidget *parent = nullptr);
+    // The kit's thin scroll thumb, for this list and the character dialogs' scrolling bodies.
+    static void thinScrollBar(QAbstractScrollArea *area);
 
     void setRowCount(int count);
     int rowCount() const { return m_count; }
