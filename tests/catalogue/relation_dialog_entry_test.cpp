@@ -4,6 +4,7 @@
 #include "editor_page/editor_page_fixture.h"
 
 #include "data/local/mapper/tb_book_character.h"
+#include "pages/book/bars/editor_activity_region.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/catalogue/book_menu_widget.h"
 #include "pages/book/characters/book_character_relation_dialog.h"

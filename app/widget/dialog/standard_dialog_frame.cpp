@@ -30,6 +30,13 @@ DialogCard::DialogCard(int maxCardWidth, QWidget *parent) : QWidget(parent), m_m
     setMaximumWidth(maxCardWidth + m * 2);
 }
 
+void DialogCard::setMaxCardWidth(int width)
+{
+    m_maxCardWidth = width;
+    setMaximumWidth(width + shadowMargin() * 2);
+    updateGeometry();
+}
+
 int DialogCard::shadowMargin()
 {
     return UiStyle::shadowExtent(kShadowBlur, kShadowSpread);
@@ -159,14 +166,7 @@ int standardFrameCardWidth(const StandardDialogFrame::Params &params)
 StandardDialogFrame::StandardDialogFrame(Params params, QWidget *parent)
     : DialogCard(standardFrameCardWidth(params), parent)
 {
-    if (params.windowFit) {
-        const QSize window = PcScreenUtil::instance().windowSize();
-        const int limit = heightLimit(params.windowFit->maxHeight, PcScreenUtil::instance().dialogMaxHeight(), window);
-        const int margins = shadowMargin() * 2;
-        m_fixedHeight = params.windowFit->height.has_value();
-        if (m_fixedHeight) setFixedHeight(std::min(*params.windowFit->height, limit) + margins);
-        else setMaximumHeight(limit + margins);
-    }
+    if (params.windowFit) setWindowFit(*params.windowFit);
     // A fitted card gives the room its content does not need to the content.
     const int contentStretch = params.windowFit ? 1 : 0;
 
@@ -211,6 +211,22 @@ StandardDialogFrame::StandardDialogFrame(Params params, QWidget *parent)
     m_actionRow->addStretch();
     for (QWidget *button : std::as_const(buttons)) m_actionRow->addWidget(button);
     layout->addLayout(m_actionRow);
+}
+
+void StandardDialogFrame::setWindowFit(const WindowFit &fit)
+{
+    const QSize window = PcScreenUtil::instance().windowSize();
+    setMaxCardWidth(cardWidth(fit.width, window));
+    const int limit = heightLimit(fit.maxHeight, PcScreenUtil::instance().dialogMaxHeight(), window);
+    const int margins = shadowMargin() * 2;
+    m_fixedHeight = fit.height.has_value();
+    if (m_fixedHeight) {
+        setFixedHeight(std::min(*fit.height, limit) + margins);
+    } else {
+        setMinimumHeight(0);
+        setMaximumHeight(limit + margins);
+    }
+    updateGeometry();
 }
 
 QSize StandardDialogFrame::sizeHint() const

@@ -37,6 +37,7 @@ public:
     explicit DialogCard(int maxCardWidth, QWidget *parent = nullptr);
 
     int maxCardWidth() const { return m_maxCardWidth; }
+    void setMaxCardWidth(int width);
     // The card in this widget's coordinates.
     QRect cardRect() const;
     static int shadowMargin();
@@ -124,6 +125,9 @@ public:
     // whose dialogs may be `dialogMaxHeight` high.
     static int cardWidth(int wanted, QSize window);
     static int heightLimit(int maxHeight, double dialogMaxHeight, QSize window);
+
+    // Fits an open card to another size (a dialog that grows and shrinks).
+    void setWindowFit(const WindowFit &fit);
 
     QWidget *titleWidget() const { return m_title; }
     QWidget *contentWidget() const { return m_content; }

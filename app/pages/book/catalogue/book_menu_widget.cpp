@@ -11,6 +11,7 @@
 #include "pages/book/catalogue/book_menu_sort_widget.h"
 #include "pages/book/catalogue/book_menu_trash_widget.h"
 #include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/characters/book_character_edit_dialog.h"
 #include "pages/book/characters/book_character_relation_dialog.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/book/catalogue/book_menu_outline_list_widget.h"
@@ -281,6 +282,13 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
         menu.show();
     });
     m_logic->setHandler(BookMenuLogic::Slot::characterMore, m_characterMore);
+    // ... and its "+" opens a new character card.
+    m_characterCreate = std::make_shared<std::function<void(QWidget *)>>([weak](QWidget *) {
+        const auto logic = weak.lock();
+        if (!logic || logic->isClosed()) return;
+        core::spawnDetached(BookCharacterEditDialog::openForBook(logic->bookId()), QStringLiteral("BookMenuWidget.characterCreate"));
+    });
+    m_logic->setHandler(BookMenuLogic::Slot::characterCreate, m_characterCreate);
     m_logicSubscription = m_logic->changes().listen([this] { rebuild(); });
     if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
     if (Get::isRegistered<EditorConfigLogic>())
@@ -291,6 +299,7 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
 BookMenuWidget::~BookMenuWidget()
 {
     if (m_logic) m_logic->clearHandler(BookMenuLogic::Slot::characterMore, m_characterMore);
+    if (m_logic) m_logic->clearHandler(BookMenuLogic::Slot::characterCreate, m_characterCreate);
     m_logicSubscription.cancel();
     m_editorSubscription.cancel();
 }

@@ -80,6 +80,7 @@ private:
     bool m_rebuilding = false;
     // The character tab's "more" until the character list provides its own.
     std::shared_ptr<std::function<void(QWidget *)>> m_characterMore;
+    std::shared_ptr<std::function<void(QWidget *)>> m_characterCreate;
     // What the bar, its header and its tabs draw.
     struct ChromeLook {
         QColor surface;

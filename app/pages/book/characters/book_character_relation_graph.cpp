@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -326,17 +327,35 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    m_toolbar = new QWidget(this);
+    // One row of actions; it scrolls sideways when the panel is too narrow for it.
+    auto *toolbarScroll = new QScrollArea(this);
+    toolbarScroll->setFrameShape(QFrame::NoFrame);
+    toolbarScroll->setWidgetResizable(true);
+    toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolbarScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+    m_toolbar = new QWidget;
+    m_toolbar->setObjectName(QStringLiteral("relationGraphToolbar"));
+    m_toolbar->setStyleSheet(QStringLiteral("#relationGraphToolbar{background:transparent}"));
     auto *tools = new QHBoxLayout(m_toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(14);
-    for (const QString &text : {QStringLiteral("返回全图"), QStringLiteral("适合窗口"), QStringLiteral("定位角色")}) {
+    const auto toolbarAction = [&](const QString &text) {
         QPushButton *button = relationGraphAction(text, m_toolbar);
         tools->addWidget(button);
         m_actions.append(button);
-    }
+        return button;
+    };
+    m_search = toolbarAction(QStringLiteral("搜索角色"));
+    m_compactShowAll = toolbarAction(QStringLiteral("返回全图"));
+    m_unrelated = toolbarAction(QStringLiteral("未建立关系（0）"));
+    m_fit = toolbarAction(QStringLiteral("适合窗口"));
+    m_locate = toolbarAction(QStringLiteral("定位角色"));
+    m_expand = toolbarAction(QStringLiteral("扩大图区域"));
     tools->addStretch(1);
-    column->addWidget(m_toolbar);
+    toolbarScroll->setWidget(m_toolbar);
+    toolbarScroll->setFixedHeight(m_toolbar->sizeHint().height() + 2);
+    column->addWidget(toolbarScroll);
 
     m_titleRow = new QWidget(this);
     auto *titleLine = new QHBoxLayout(m_titleRow);
@@ -347,6 +366,7 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     QPushButton *showAll = relationGraphAction(QStringLiteral("返回全图"), m_titleRow);
     titleLine->addWidget(showAll);
     m_actions.append(showAll);
+    m_titleShowAll = showAll;
     column->addWidget(m_titleRow);
 
     auto *area = new QWidget(this);
@@ -378,6 +398,8 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     counters->addWidget(next);
     counters->addStretch(1);
     m_actions << previous << next;
+    m_previous = previous;
+    m_next = next;
     column->addWidget(counterRow);
 
     m_hint = new QLabel(this);
@@ -391,10 +413,19 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
         const auto callback = m_params.onShowAll;
         if (callback) callback();
     };
-    connect(m_actions[0], &QPushButton::clicked, this, showAllTap);
+    const auto relay = [this](std::function<void()> Params::*member) {
+        return [this, member] {
+            const auto callback = m_params.*member;
+            if (callback) callback();
+        };
+    };
+    connect(m_search, &QAbstractButton::clicked, this, relay(&Params::onSearch));
+    connect(m_unrelated, &QAbstractButton::clicked, this, relay(&Params::onShowUnrelated));
+    connect(m_expand, &QAbstractButton::clicked, this, relay(&Params::onToggleExpand));
+    connect(m_compactShowAll, &QAbstractButton::clicked, this, showAllTap);
     connect(showAll, &QPushButton::clicked, this, showAllTap);
-    connect(m_actions[1], &QPushButton::clicked, this, [this] { m_controller->fitToView(); });
-    connect(m_actions[2], &QPushButton::clicked, this,
+    connect(m_fit, &QAbstractButton::clicked, this, [this] { m_controller->fitToView(); });
+    connect(m_locate, &QAbstractButton::clicked, this,
             [this] { m_controller->focusCharacter(m_params.projection.focusCharacterId); });
     connect(previous, &QPushButton::clicked, this, [this] {
         const auto callback = m_params.onBatchChanged;
@@ -463,15 +494,24 @@ void BookCharacterRelationGraphPanel::refresh()
     const bool hasCharacters = !p.characters.isEmpty();
     const bool compact = isCompact();
 
-    m_actions[0]->setVisible(compact);
-    m_actions[0]->setEnabled(enabled && focused);
-    m_actions[1]->setEnabled(enabled && hasCharacters);
-    m_actions[2]->setEnabled(enabled && focused);
+    m_search->setEnabled(enabled);
+    m_compactShowAll->setVisible(compact);
+    m_compactShowAll->setEnabled(enabled && focused);
+    const auto unrelated = p.unrelatedCharacters.size();
+    m_unrelated->setText(QStringLiteral("未建立关系（%1）").arg(unrelated));
+    m_unrelated->setObjectName(m_unrelated->text());
+    m_unrelated->setEnabled(enabled && unrelated > 0);
+    m_fit->setEnabled(enabled && hasCharacters);
+    m_locate->setEnabled(enabled && focused);
+    m_expand->setVisible(m_params.showExpandToggle);
+    m_expand->setText(m_params.expanded ? QStringLiteral("恢复关系列表") : QStringLiteral("扩大图区域"));
+    m_expand->setObjectName(m_expand->text());
+    m_expand->setEnabled(enabled);
     m_titleRow->setVisible(!compact);
-    m_actions[3]->setEnabled(enabled && focused);
+    m_titleShowAll->setEnabled(enabled && focused);
     m_title->setText(focused ? m_params.focusName + QStringLiteral("的直接关系") : QStringLiteral("全部角色关系"));
-    m_actions[4]->setEnabled(enabled && p.batchIndex > 0);
-    m_actions[5]->setEnabled(enabled && p.batchIndex < p.batchCount - 1);
+    m_previous->setEnabled(enabled && p.batchIndex > 0);
+    m_next->setEnabled(enabled && p.batchIndex < p.batchCount - 1);
     m_counter->setText(counterText());
     m_batch->setText(QStringLiteral("%1/%2").arg(p.batchIndex + 1).arg(p.batchCount));
     m_hint->setVisible(!compact);

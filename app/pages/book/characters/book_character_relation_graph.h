@@ -100,7 +100,12 @@ public:
         CharacterRelationGraphProjection projection;
         qint64 loadGeneration = 0;
         QString focusName; // display name of the focus character
+        bool expanded = false; // the graph takes the whole dialog
+        bool showExpandToggle = false;
         bool enabled = true;
+        std::function<void()> onSearch{};
+        std::function<void()> onShowUnrelated{};
+        std::function<void()> onToggleExpand{};
         std::function<void()> onShowAll{};
         std::function<void(int batchIndex)> onBatchChanged{};
         std::function<void(const QString &characterId)> onCharacterTap{};
@@ -135,4 +140,13 @@ private:
     QLabel *m_batch = nullptr;
     QLabel *m_hint = nullptr;
     QList<QAbstractButton *> m_actions;
+    QAbstractButton *m_search = nullptr;
+    QAbstractButton *m_compactShowAll = nullptr;
+    QAbstractButton *m_unrelated = nullptr;
+    QAbstractButton *m_fit = nullptr;
+    QAbstractButton *m_locate = nullptr;
+    QAbstractButton *m_expand = nullptr;
+    QAbstractButton *m_titleShowAll = nullptr;
+    QAbstractButton *m_previous = nullptr;
+    QAbstractButton *m_next = nullptr;
 };
