@@ -16,6 +16,7 @@
 #include <memory>
 
 class BookEditorLogic;
+class BookForeshadowListWidget;
 class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
@@ -80,6 +81,7 @@ private:
     bool m_rebuilding = false;
     // The character tab's "more" until the character list provides its own.
     std::shared_ptr<std::function<void(QWidget *)>> m_characterMore;
+    BookForeshadowListWidget *m_foreshadowTab = nullptr;
     // What the bar, its header and its tabs draw.
     struct ChromeLook {
         QColor surface;
