@@ -9,6 +9,7 @@
 #include "pages/memo/memo_page.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 #include "pages/book/highlights/foreshadow_highlight_controller.h"
+#include "pages/book/foreshadows/foreshadow_selection_action_service.h"
 #include "pages/book/book_editor_logic.h"
 #include "core/locator.h"
 #include "core/route_observer.h"
@@ -204,6 +205,8 @@ void RootApp::install(QWidget *mainWindow)
                                   -> std::shared_ptr<EditorForeshadowHighlighter> {
                                   return ForeshadowHighlightController::create(std::move(params));
                               };
+                              // The body menu's "伏笔" and the quick view of a marked anchor.
+                              services.foreshadowActions = std::make_shared<ForeshadowSelectionActionService>();
                               return services;
                           };
                           return guardEditor(arguments, new BookEditorPage(arguments, std::move(options)));

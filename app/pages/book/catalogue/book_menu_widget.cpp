@@ -1,4 +1,5 @@
 #include "pages/book/catalogue/book_menu_widget.h"
+#include "pages/book/foreshadows/book_foreshadow_list_widget.h"
 
 #include "core/async.h"
 #include "core/locator.h"
@@ -230,7 +231,11 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     m_tabContent->addWidget(m_chapterList);
     m_outlineTab = new BookMenuOutlineListWidget(m_logic, contentHost);
     m_tabContent->addWidget(m_outlineTab);
-    for (int i = 2; i < BookMenuLogic::kTabCount; ++i) m_tabContent->addWidget(bookMenuUnavailableTab(contentHost));
+    m_tabContent->addWidget(bookMenuUnavailableTab(contentHost));
+    m_foreshadowTab = new BookForeshadowListWidget(m_logic, m_logic->book().id.optional().value_or(QString()),
+                                                   m_logic->isForeshadowListReversed(), contentHost);
+    m_tabContent->addWidget(m_foreshadowTab);
+    m_tabContent->addWidget(bookMenuUnavailableTab(contentHost));
     column->addWidget(contentHost, 1);
     m_pages->addWidget(m_tabsPage);
 
@@ -323,6 +328,7 @@ void BookMenuWidget::rebuild()
         m_tabContent->setCurrentIndex(m_logic->currentTab());
         if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
         else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();
+        m_foreshadowTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isForeshadowListReversed());
         const QColor placeholder = ThemeUtil::placeholderColor();
         if (m_otherPageLabel->palette().color(QPalette::WindowText) != placeholder
             || !m_otherPageLabel->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {

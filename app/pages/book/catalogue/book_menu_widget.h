@@ -16,6 +16,7 @@
 #include <memory>
 
 class BookEditorLogic;
+class BookForeshadowListWidget;
 class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
@@ -81,6 +82,7 @@ private:
     // The character tab's "more" until the character list provides its own.
     std::shared_ptr<std::function<void(QWidget *)>> m_characterMore;
     std::shared_ptr<std::function<void(QWidget *)>> m_characterCreate;
+    BookForeshadowListWidget *m_foreshadowTab = nullptr;
     // What the bar, its header and its tabs draw.
     struct ChromeLook {
         QColor surface;

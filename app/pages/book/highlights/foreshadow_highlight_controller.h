@@ -24,7 +24,7 @@ public:
     void dispose() override;
     void replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters, const EditorIdMap &foreshadows) override;
     // The foreshadow whose marked anchor covers the offset (end exclusive).
-    std::optional<BookForeshadowEntity> foreshadowAt(int offset);
+    std::optional<BookForeshadowEntity> foreshadowAt(int offset) override;
 
     struct Located {
         int start = 0;

@@ -676,3 +676,21 @@ void EditorBodyTabLogic::showForeshadowActions(const EditorForeshadowAnchor &anc
     if (m_closed || !m_searchChapter || !m_services.foreshadowActions) return;
     m_services.foreshadowActions->show(m_searchChapter->bookId.value(), m_searchChapter->id.value(), anchor);
 }
+
+void EditorBodyTabLogic::handleAnnotationTap()
+{
+    handleForeshadowTap();
+}
+
+bool EditorBodyTabLogic::handleForeshadowTap()
+{
+    if (m_closed || !m_searchChapter || !m_foreshadowHighlights || !m_services.foreshadowActions) return false;
+    const auto found = m_foreshadowHighlights->foreshadowAt(int(m_body.value().selectionExtent));
+    if (!found) return false;
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    m_services.foreshadowActions->showQuickView(*found, [weak] {
+        if (auto self = weak.lock(); self && !self->m_closed)
+            core::spawnDetached(self->refreshForeshadowHighlights(true), QStringLiteral("EditorBodyTabLogic.foreshadowSaved"));
+    });
+    return true;
+}

@@ -196,6 +196,10 @@ public:
     // The body menu's "新建角色" with the selected text, and its "伏笔" with the anchor.
     QCoro::Task<> quickCreateCharacter(QString name);
     void showForeshadowActions(const EditorForeshadowAnchor &anchor);
+    // A tap in the body (the caret placed, nothing selected): a marked foreshadow under
+    // the caret opens its quick view.
+    void handleAnnotationTap();
+    bool handleForeshadowTap();
 
     // ---- a book switch -------------------------------------------------------------------
     // Marks the pane as prepared for a book switch and loads an independent copy of

@@ -26,6 +26,7 @@
 #include "widget/ui_animation.h"
 #include "widget/ui_style.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -38,6 +39,8 @@
 
 #include <algorithm>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -440,6 +443,9 @@ bool EditorBodyWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_title && event->type() == QEvent::KeyPress && moveFromTitleToBody(static_cast<QKeyEvent *>(event)))
         return true;
+    if (watched == m_field->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        watchBodyTap(static_cast<QMouseEvent *>(event));
     if (watched == m_field->viewport() && event->type() == QEvent::Resize) {
         writeViewGeometry();
         placeBodyHint();
@@ -455,6 +461,25 @@ bool EditorBodyWidget::eventFilter(QObject *watched, QEvent *event)
         if (m_highlight) m_highlight->onFieldFocusChanged();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A tap in the body runs the pane's annotation tap once the field has placed the caret
+// (the release is handled by the field after this filter).
+void EditorBodyWidget::watchBodyTap(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_tapStart = event->position();
+        return;
+    }
+    const std::optional<QPointF> start = std::exchange(m_tapStart, std::nullopt);
+    if (!start || (event->position() - *start).manhattanLength() > QApplication::startDragDistance()) return;
+    QPointer<EditorBodyWidget> self(this);
+    core::Scheduler::instance().post([self] {
+        if (!self || !self->m_tab || self->m_field->isComposing()) return;
+        const TextEditingValue value = self->m_tab->bodyController().value();
+        if (value.selectionBase == value.selectionExtent) self->m_tab->handleAnnotationTap();
+    }, this);
 }
 
 // Enter and Down in the title go on to the body: the caret lands at the body's start,

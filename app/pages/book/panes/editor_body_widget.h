@@ -11,9 +11,12 @@
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/book/panes/editor_pane_view_access.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 #include <memory>
 
@@ -25,6 +28,7 @@ class EditorSpeechFollower;
 class EditorTextField;
 class TypingEffectOverlay;
 class QKeyEvent;
+class QMouseEvent;
 class QLabel;
 class QLineEdit;
 class UiAnimation;
@@ -94,6 +98,7 @@ private:
     void placeBodyHint();
     void writeViewGeometry();
     bool moveFromTitleToBody(QKeyEvent *event);
+    void watchBodyTap(QMouseEvent *event);
     // No input while the sync engine resolves the chapter's conflict: the panes reload
     // the decided text afterwards, which would replace anything typed meanwhile.
     void applyConflictHold();
@@ -124,6 +129,8 @@ private:
     QPointer<QLineEdit> m_title;
     QLabel *m_bodyHint = nullptr;
     bool m_syncingTitle = false;
+    // Where the left button went down in the body, to tell a tap from a drag.
+    std::optional<QPointF> m_tapStart;
     bool m_detached = false;
     std::unique_ptr<UiAnimation> m_scroll;
     std::unique_ptr<EditorSpeechFollower> m_speechFollower;

@@ -85,6 +85,8 @@ public:
 
     virtual void replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters,
                                    const EditorIdMap &foreshadows) = 0;
+    // The foreshadow whose marked anchor covers the offset (end exclusive).
+    virtual std::optional<BookForeshadowEntity> foreshadowAt(int) { return std::nullopt; }
 };
 
 // The pane's sensitive-word detection.
@@ -121,6 +123,8 @@ struct EditorForeshadowAnchor {
     int start = 0;
     int end = 0;
     QString text;
+    QString prefix{}; // the text just before and after, to find the anchor again
+    QString suffix{};
 };
 
 // Planting a foreshadow at selected body text ("伏笔").
@@ -129,6 +133,9 @@ public:
     virtual ~EditorForeshadowActions() = default;
     virtual std::optional<EditorForeshadowAnchor> anchorFromSelection(const QString &text, int start, int end) const = 0;
     virtual void show(QString bookId, QString chapterId, EditorForeshadowAnchor anchor) = 0;
+    // A click on a marked anchor: the foreshadow's quick view; `onSaved` runs after its
+    // edit dialog stored a change.
+    virtual void showQuickView(const BookForeshadowEntity &, std::function<void()>) {}
 };
 
 // What a pane is given of its neighbours; any of them may be missing.
