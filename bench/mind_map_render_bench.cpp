@@ -1,11 +1,14 @@
 // Mind map rendering: one frame of a 1,000-node map at 1920 × 1080, at zoom 1 and at
-// zoom 0.1 (what lies outside the view is not drawn); exporting that map to PNG, with the
-// longest time the caller's (UI) thread spent before the worker took over.
+// zoom 0.1 (what lies outside the view is not drawn): painted from scratch (texts already
+// met on an earlier frame), and a frame of a pan by a few whole pixels through the frame
+// cache; exporting that map to PNG, with the longest time the caller's (UI) thread spent
+// before the worker took over (CPU time there is the whole process's).
 // Targets: 4 ms per frame at zoom 1, 12 ms at zoom 0.1; export 1.5 s; no UI-thread part
 // over 16 ms.
 
 #include "mind_map_bench_tree.h"
 
+#include "mind_map_engine/rendering/frame_cache.h"
 #include "mind_map_engine/rendering/image_exporter.h"
 #include "mind_map_engine/rendering/mind_map_painter.h"
 
@@ -27,12 +30,9 @@ MindMapData renderBenchMap()
     return data;
 }
 
-} // namespace
-
-static void BM_MindMapFrame1000(benchmark::State &state)
+// The bench map's painter, the root in the middle of a 1920 × 1080 view.
+MindMapPainter benchPainter(double zoom)
 {
-    useInterfaceFont();
-    const double zoom = double(state.range(0)) / 100;
     MindMapPainter painter;
     painter.data = renderBenchMap();
     LayoutEngine engine;
@@ -40,10 +40,19 @@ static void BM_MindMapFrame1000(benchmark::State &state)
         engine.calculateLayout(painter.data.nodeData, painter.data.theme, painter.data.direction));
     painter.nodeImages = std::make_shared<const NodeImages>();
     const QRectF root = painter.nodeLayouts->find(painter.data.nodeData->id)->bounds();
+    painter.transform = QTransform::fromTranslate(960, 540).scale(zoom, zoom).translate(-root.center().x(),
+                                                                                        -root.center().y());
+    return painter;
+}
+
+} // namespace
+
+static void BM_MindMapFrame1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    const double zoom = double(state.range(0)) / 100;
+    MindMapPainter painter = benchPainter(zoom);
     const QSize view(1920, 1080);
-    painter.transform = QTransform::fromTranslate(view.width() / 2.0, view.height() / 2.0)
-                            .scale(zoom, zoom)
-                            .translate(-root.center().x(), -root.center().y());
     QImage image(view, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -53,6 +62,31 @@ static void BM_MindMapFrame1000(benchmark::State &state)
     state.counters["nodes"] = double(painter.nodeLayouts->size());
 }
 BENCHMARK(BM_MindMapFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A drag: each frame moves the map by a few whole pixels, alternating directions.
+static void BM_MindMapPanFrame1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    MindMapPainter painter = benchPainter(double(state.range(0)) / 100);
+    const QSize view(1920, 1080);
+    QImage image(view, QImage::Format_ARGB32_Premultiplied);
+    MindMapFrameCache cache;
+    {
+        QPainter canvas(&image);
+        cache.paint(canvas, painter, view, Qt::white);
+    }
+    const QPoint steps[] = {{7, 3}, {-5, 4}, {-6, -9}, {4, 2}};
+    int frame = 0, reused = 0;
+    for (auto _ : state) {
+        const QPoint step = steps[frame++ % 4];
+        painter.transform = painter.transform * QTransform::fromTranslate(step.x(), step.y());
+        QPainter canvas(&image);
+        cache.paint(canvas, painter, view, Qt::white);
+        reused += cache.lastFrameReused();
+    }
+    state.counters["reused"] = double(reused) / std::max(1, frame);
+}
+BENCHMARK(BM_MindMapPanFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
 
 static void BM_MindMapExport1000(benchmark::State &state)
 {
@@ -73,4 +107,4 @@ static void BM_MindMapExport1000(benchmark::State &state)
     state.counters["pixels_w"] = measured.pixelWidth;
     state.counters["pixels_h"] = measured.pixelHeight;
 }
-BENCHMARK(BM_MindMapExport1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MindMapExport1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

@@ -2,9 +2,9 @@
 
 #include "mind_map_engine/rendering/map_bounds.h"
 #include "mind_map_engine/rendering/mind_map_painter.h"
+#include "mind_map_engine/rendering/render_text.h"
+#include "mind_map_engine/rendering/striped_png.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -57,6 +57,8 @@ MindMapImageLayout MindMapImageExporter::measure(const MindMapData &data)
 QImage MindMapImageExporter::render(const MindMapImageLayout &m, const NodeImages &images,
                                     const MindMapStrings &strings)
 {
+    // Each text is drawn once here: straight onto the image, not through the views' cache.
+    const TextImageCacheSuspension directText;
     // Opaque throughout (the background is made opaque), so no alpha channel is written.
     QImage image(m.pixelWidth, m.pixelHeight, QImage::Format_RGB32);
     if (image.isNull()) return image;
@@ -82,16 +84,9 @@ QImage MindMapImageExporter::render(const MindMapImageLayout &m, const NodeImage
 QByteArray MindMapImageExporter::encodePng(const MindMapImageLayout &measured, const NodeImages &images,
                                            const MindMapStrings &strings)
 {
-    QByteArray png;
-    {
-        const QImage image = render(measured, images, strings);
-        QBuffer buffer(&png);
-        QImageWriter writer(&buffer, "PNG");
-        // A light compression: a map is mostly flat colour, and the strongest setting
-        // takes several times as long for a few percent.
-        writer.setQuality(80); // zlib level 1
-        if (image.isNull() || !writer.write(image)) png.clear();
-    }
+    // A light compression: a map is mostly flat colour, and the strongest setting
+    // takes several times as long for a few percent.
+    const QByteArray png = encodeStripedPng(render(measured, images, strings), 0, 1);
     if (png.isEmpty()) throw MindMapImageEncodeError(strings.errorPngConversionFailed);
     return png;
 }

@@ -84,6 +84,12 @@ NodePtr MindMapPainter::drawingRoot() const
 
 void MindMapPainter::paint(QPainter &painter, QSizeF size) const
 {
+    paintMap(painter, size);
+    paintOverlays(painter, size);
+}
+
+void MindMapPainter::paintMap(QPainter &painter, QSizeF size) const
+{
     static const LayoutResult noLayouts;
     const LayoutResult &layouts = nodeLayouts ? *nodeLayouts : noLayouts;
     const NodeImages &images = nodeImages ? *nodeImages : painterNoImages();
@@ -91,7 +97,10 @@ void MindMapPainter::paint(QPainter &painter, QSizeF size) const
     const MindMapTheme &theme = data.theme;
     const ThemeVariables &v = theme.variables();
     const NodePtr root = drawingRoot();
-    const QRectF visible = transform.inverted().mapRect(QRectF(QPointF(0, 0), size));
+    // A clipped paint (a strip a panned frame uncovers) culls to the clip.
+    QRectF viewArea(QPointF(0, 0), size);
+    if (painter.hasClipping()) viewArea &= painter.clipBoundingRect();
+    const QRectF visible = transform.inverted().mapRect(viewArea);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -157,7 +166,13 @@ void MindMapPainter::paint(QPainter &painter, QSizeF size) const
             }
         }
     painter.restore();
+}
 
+void MindMapPainter::paintOverlays(QPainter &painter, QSizeF size) const
+{
+    static const LayoutResult noLayouts;
+    const LayoutResult &layouts = nodeLayouts ? *nodeLayouts : noLayouts;
+    const ThemeVariables &v = data.theme.variables();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (isFocusMode && focusedNodeId) {
@@ -214,6 +229,19 @@ bool MindMapPainter::shouldRepaint(const MindMapPainter &old) const
         || nodeImages != old.nodeImages || nodeOpacities != old.nodeOpacities
         || showExpandIndicators != old.showExpandIndicators || selectedNodeIds != old.selectedNodeIds
         || nodeLayouts != old.nodeLayouts;
+}
+
+bool MindMapPainter::sameMapApartFromTransform(const MindMapPainter &old) const
+{
+    return dropTargetNodeId == old.dropTargetNodeId && dropInsertType == old.dropInsertType
+        && selectedArrowId == old.selectedArrowId && selectedSummaryId == old.selectedSummaryId
+        && arrowSourceNodeId == old.arrowSourceNodeId && hoveredExpandNodeId == old.hoveredExpandNodeId
+        && editingNodeId == old.editingNodeId && editingSelection == old.editingSelection
+        && editingComposingRange == old.editingComposingRange && editingSelectionColor == old.editingSelectionColor
+        && isFocusMode == old.isFocusMode && focusedNodeId == old.focusedNodeId && data == old.data
+        && nodeImages == old.nodeImages && nodeOpacities == old.nodeOpacities
+        && showExpandIndicators == old.showExpandIndicators && selectedNodeIds == old.selectedNodeIds
+        && nodeLayouts == old.nodeLayouts;
 }
 
 bool MindMapPainter::shouldRebuildSemantics(const MindMapPainter &old) const

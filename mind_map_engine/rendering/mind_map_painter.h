@@ -63,6 +63,12 @@ struct MindMapPainter {
 
     // `size` is the view's size; what lies outside the view is not drawn.
     void paint(QPainter &painter, QSizeF size) const;
+    // The two halves of `paint`: what lies on the map (through `transform`; culled to the
+    // painter's clip when it has one), and what stands on the view above it.
+    void paintMap(QPainter &painter, QSizeF size) const;
+    void paintOverlays(QPainter &painter, QSizeF size) const;
+    // Whether the map half of a frame would be drawn the same apart from the transform.
+    bool sameMapApartFromTransform(const MindMapPainter &old) const;
     bool shouldRepaint(const MindMapPainter &old) const;
     bool shouldRebuildSemantics(const MindMapPainter &old) const;
     std::vector<MindMapSemanticsNode> semanticsNodes(QSizeF size) const;

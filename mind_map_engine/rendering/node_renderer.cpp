@@ -47,6 +47,16 @@ QFont nodeBadgeFont()
     return renderFont(11, 500);
 }
 
+// A box with rounded corners; square when a corner would stand within a device pixel
+// (a map zoomed far out), where the rounding cannot be seen and costs most of the box.
+void nodeAddBox(QPainterPath &path, const QPainter &painter, const QRectF &box, double radius)
+{
+    const double pixels = radius * std::sqrt(std::abs(painter.transform().determinant()))
+        * painter.device()->devicePixelRatioF();
+    if (pixels < 1) path.addRect(box);
+    else path.addRoundedRect(box, radius, radius);
+}
+
 // Draws through an offscreen layer composited at `opacity`, so the parts of the node
 // fade together instead of showing through each other.
 template <typename Draw>
@@ -140,9 +150,9 @@ void nodeDrawImages(QPainter &painter, const NodeData &node, const ImageFlow &fl
             nodeDrawImage(painter, *found, rect, list[i].fit);
         } else {
             painter.fillRect(rect, argbColor(v.bgColor, 0.3));
-            const RenderText placeholder(QStringLiteral("IMG"), renderFont(12, 500));
-            placeholder.draw(painter, rect.center() - QPointF(placeholder.width() / 2, placeholder.height() / 2),
-                             argbColor(v.mainColor, 0.5));
+            const PaintedText placeholder(QStringLiteral("IMG"), renderFont(12, 500), argbColor(v.mainColor, 0.5),
+                                          painter);
+            placeholder.draw(painter, rect.center() - QPointF(placeholder.width() / 2, placeholder.height() / 2));
         }
         painter.setPen(QPen(argbColor(v.mainColor, 0.3), 1));
         painter.setBrush(Qt::NoBrush);
@@ -164,8 +174,9 @@ void nodeDrawIndicator(QPainter &painter, const NodeData &node, QPointF centre)
     }
     if (9.5 * std::sqrt(std::abs(painter.transform().determinant())) < kNodeGreekingPixels) return;
     const std::size_t count = node.children.size();
-    const RenderText text(NodeRenderer::collapsedCountText(count), renderFont(count < 10 ? 9.5 : 8, 700));
-    text.draw(painter, centre - QPointF(text.width() / 2, text.height() / 2), QColor(0, 0, 0, qRound(0.85 * 255)));
+    const PaintedText text(NodeRenderer::collapsedCountText(count), renderFont(count < 10 ? 9.5 : 8, 700),
+                           QColor(0, 0, 0, qRound(0.85 * 255)), painter);
+    text.draw(painter, centre - QPointF(text.width() / 2, text.height() / 2));
 }
 
 // Icons are mostly colour emoji, whose glyphs the font engine decodes from PNG data on
@@ -213,8 +224,8 @@ void nodeDrawBadge(QPainter &painter, const NodeData &node, const QRectF &badge,
     const QFont font = nodeBadgeFont();
     const QString label =
         QFontMetricsF(font).elidedText(binding.displayLabel(), Qt::ElideRight, std::max(0.0, badge.width() - 14));
-    const RenderText line(label, font);
-    line.draw(painter, QPointF(badge.left() + 7, badge.center().y() - line.height() / 2), text);
+    const PaintedText line(label, font, text, painter);
+    line.draw(painter, QPointF(badge.left() + 7, badge.center().y() - line.height() / 2));
 }
 
 void nodeDrawContent(QPainter &painter, const NodeData &node, const QRectF &b, const MindMapTheme &theme, int depth,
@@ -242,26 +253,43 @@ void nodeDrawContent(QPainter &painter, const NodeData &node, const QRectF &b, c
         painter.fillRect(QRectF(origin.x(), textTop + textHeight * 0.25, w, textHeight * 0.5), bar);
         return;
     }
-    const RenderText topic(node.topic, font, std::min(w, preferred));
     const QPointF textOrigin = origin + QPointF(0, flow.height);
-
     const int length = static_cast<int>(node.topic.size());
-    if (const auto range = NodeRenderer::normalizedTextRange(selection, length); range && selectionColor)
-        for (const QRectF &box : topic.rangeBoxes(range->first, range->second))
-            painter.fillRect(box.translated(textOrigin), *selectionColor);
-    topic.draw(painter, textOrigin, style.color);
-    if (const auto range = NodeRenderer::normalizedTextRange(composingRange, length)) {
-        painter.setPen(QPen(style.color.isValid() ? style.color : argbColor(v.color),
-                            std::max(1.0, 0.06 * style.fontSize)));
-        for (const QRectF &box : topic.rangeBoxes(range->first, range->second)) {
-            const QRectF moved = box.translated(textOrigin);
-            painter.drawLine(moved.bottomLeft(), moved.bottomRight());
+    const auto selected = NodeRenderer::normalizedTextRange(selection, length);
+    const auto composing = NodeRenderer::normalizedTextRange(composingRange, length);
+    double topicHeight = 0, lastHeight = 0, lastWidth = 0;
+    int lineCount = 0;
+    if ((selected && selectionColor) || composing) {
+        // A topic being edited shows its selection and composing range: laid out here.
+        const RenderText topic(node.topic, font, std::min(w, preferred));
+        if (selected && selectionColor)
+            for (const QRectF &box : topic.rangeBoxes(selected->first, selected->second))
+                painter.fillRect(box.translated(textOrigin), *selectionColor);
+        topic.draw(painter, textOrigin, style.color);
+        if (composing) {
+            painter.setPen(QPen(style.color.isValid() ? style.color : argbColor(v.color),
+                                std::max(1.0, 0.06 * style.fontSize)));
+            for (const QRectF &box : topic.rangeBoxes(composing->first, composing->second)) {
+                const QRectF moved = box.translated(textOrigin);
+                painter.drawLine(moved.bottomLeft(), moved.bottomRight());
+            }
         }
+        topicHeight = topic.height();
+        lineCount = topic.lineCount();
+        lastHeight = topic.lastLineHeight();
+        lastWidth = topic.lastLineWidth();
+    } else {
+        const PaintedText topic(node.topic, font, style.color, painter, std::min(w, preferred));
+        topic.draw(painter, textOrigin);
+        topicHeight = topic.height();
+        lineCount = topic.lineCount();
+        lastHeight = topic.lastLineHeight();
+        lastWidth = topic.lastLineWidth();
     }
 
-    const bool hasLines = topic.lineCount() > 0;
-    const double lastTop = hasLines ? textOrigin.y() + topic.height() - topic.lastLineHeight() : textOrigin.y();
-    const double lastWidth = hasLines ? topic.lastLineWidth() : 0;
+    const bool hasLines = lineCount > 0;
+    const double lastTop = hasLines ? textOrigin.y() + topicHeight - lastHeight : textOrigin.y();
+    if (!hasLines) lastWidth = 0;
     bool iconsWrapped = false;
     if (!node.icons.empty()) {
         QString joined;
@@ -269,18 +297,18 @@ void nodeDrawContent(QPainter &painter, const NodeData &node, const QRectF &b, c
         const NodeIconImage &icons = nodeIconImage(joined, font, style.color, painter);
         QPointF at(textOrigin.x() + lastWidth + 5, lastTop);
         if (at.x() + icons.size.width() > textOrigin.x() + w && w > 0) {
-            at = QPointF(textOrigin.x(), textOrigin.y() + topic.height());
+            at = QPointF(textOrigin.x(), textOrigin.y() + topicHeight);
             iconsWrapped = true;
         }
         painter.drawImage(QRectF(at, icons.size), icons.image);
     }
     if (node.hyperLink && !node.hyperLink->isEmpty()) {
-        const RenderText mark(kNodeLinkMark, font);
+        const PaintedText mark(kNodeLinkMark, font, style.color, painter);
         const QRectF rect = nodeLinkMarkRect(b, font, nodeIsLeft(node, isLeftSide));
-        mark.draw(painter, rect.topLeft(), style.color);
+        mark.draw(painter, rect.topLeft());
     }
     if (!node.tags.empty()) {
-        double rowTop = textOrigin.y() + topic.height() + (iconsWrapped ? topic.lastLineHeight() : 0) + 2;
+        double rowTop = textOrigin.y() + topicHeight + (iconsWrapped ? lastHeight : 0) + 2;
         double x = textOrigin.x();
         for (const TagData &tag : node.tags) {
             const double size = tag.style && tag.style->fontSize && std::isfinite(*tag.style->fontSize)
@@ -288,17 +316,18 @@ void nodeDrawContent(QPainter &painter, const NodeData &node, const QRectF &b, c
                 ? *tag.style->fontSize
                 : 12;
             const int weight = tag.style && tag.style->fontWeight ? *tag.style->fontWeight : 400;
-            const RenderText text(tag.text, renderFont(size, weight, tag.style ? tag.style->fontFamily : std::nullopt));
+            const Argb colour = tag.style && tag.style->color ? *tag.style->color : kNodeTagText;
+            const PaintedText text(tag.text, renderFont(size, weight, tag.style ? tag.style->fontFamily : std::nullopt),
+                                   argbColor(colour), painter);
             const double pill = text.width() + 8;
             if (x > textOrigin.x() && x + pill > textOrigin.x() + w && w > 0) {
                 rowTop += kNodeTagRowHeight;
                 x = textOrigin.x();
             }
             QPainterPath rounded;
-            rounded.addRoundedRect(QRectF(x, rowTop, pill, kNodeTagPillHeight), 3, 3);
+            nodeAddBox(rounded, painter, QRectF(x, rowTop, pill, kNodeTagPillHeight), 3);
             painter.fillPath(rounded, argbColor(tag.backgroundColor.value_or(kNodeTagFill)));
-            const Argb colour = tag.style && tag.style->color ? *tag.style->color : kNodeTagText;
-            text.draw(painter, QPointF(x + 4, rowTop + (kNodeTagPillHeight - text.height()) / 2), argbColor(colour));
+            text.draw(painter, QPointF(x + 4, rowTop + (kNodeTagPillHeight - text.height()) / 2));
             x += pill + 4;
         }
     }
@@ -418,7 +447,7 @@ void NodeRenderer::drawNode(QPainter &painter, const NodeData &node, const NodeL
         Argb fill = depth == 0 ? v.rootBgColor : depth == 1 ? v.mainBgColor : 0x00000000u;
         if (node.style && node.style->background) fill = *node.style->background;
         QPainterPath box;
-        box.addRoundedRect(b, radius, radius);
+        nodeAddBox(box, p, b, radius);
         if ((fill >> 24) != 0) p.fillPath(box, argbColor(fill));
         if (depth <= 1) {
             const Argb border = depth == 0 ? v.rootBorderColor : node.branchColor.value_or(v.mainColor);

@@ -67,4 +67,56 @@ private:
     double m_lastLineHeight = 0;
 };
 
+// A text drawn once into an image per text, font, wrap width, line height, colour and
+// device scale, then drawn from that image: shaping and rasterising every topic anew is
+// most of a frame's cost, and a map shows the same texts frame after frame.
+struct TextImage {
+    QImage image;         // device pixels, `kTextImagePad` pixels of room on every side
+    double scale = 1;     // device pixels per canvas unit the image was drawn at
+    double width = 0;     // as RenderText measures it
+    double height = 0;
+    int lineCount = 0;
+    double lastLineWidth = 0;
+    double lastLineHeight = 0;
+
+    static constexpr int kTextImagePad = 2;
+    void draw(QPainter &painter, QPointF topLeft) const;
+};
+
+// The image of the text for the painter's present scale, from this thread's cache.
+std::shared_ptr<const TextImage> cachedTextImage(const QString &text, const QFont &font, double maxWidth,
+                                                 double lineHeight, const QColor &colour, const QPainter &painter);
+
+// While one lives on a thread, that thread draws texts directly (an export paints each
+// text once, into an image far larger than any view).
+class TextImageCacheSuspension {
+public:
+    TextImageCacheSuspension();
+    ~TextImageCacheSuspension();
+    TextImageCacheSuspension(const TextImageCacheSuspension &) = delete;
+    TextImageCacheSuspension &operator=(const TextImageCacheSuspension &) = delete;
+    static bool active();
+};
+
+// A text to draw in one colour: from the cache, or laid out directly while the cache is
+// suspended on this thread.
+class PaintedText {
+public:
+    PaintedText(const QString &text, const QFont &font, const QColor &colour, const QPainter &painter,
+                double maxWidth = -1, double lineHeight = 0);
+    ~PaintedText();
+
+    double width() const;
+    double height() const;
+    int lineCount() const;
+    double lastLineWidth() const;
+    double lastLineHeight() const;
+    void draw(QPainter &painter, QPointF topLeft) const;
+
+private:
+    std::shared_ptr<const TextImage> m_image;
+    std::optional<RenderText> m_direct;
+    QColor m_colour;
+};
+
 } // namespace mind_map
