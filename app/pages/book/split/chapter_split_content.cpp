@@ -31,9 +31,9 @@ QScrollArea *scrollBox(QWidget *parent)
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(true);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerColor());
-    box->setPalette(palette);
+    // The workspace paints the container colour behind it.
+    box->setAutoFillBackground(false);
+    box->viewport()->setAutoFillBackground(false);
     return box;
 }
 
@@ -77,7 +77,7 @@ ChapterSplitContent::ChapterSplitContent(std::shared_ptr<ChapterSplitLogic> logi
     m_chapterTitle = new OverflowTooltipText(
         {.text = m_logic->chapter().title.value(), .style = {.font = ThemeUtil::uiFont(12), .color = ThemeUtil::mutedTextColor()}},
         header);
-    row->addWidget(m_chapterTitle, 1);
+    row->addWidget(m_chapterTitle, 1, Qt::AlignVCenter);
     m_catalogToggle = new ChapterSplitAction(QStringLiteral("收起目录"), header);
     m_settingsToggle = new ChapterSplitAction(QStringLiteral("拆分设置"), header);
     m_close = new ChapterSplitIconAction(QStringLiteral("关闭章节拆分"), QStringLiteral("assets/svgs/close.svg"), header);
@@ -90,6 +90,7 @@ ChapterSplitContent::ChapterSplitContent(std::shared_ptr<ChapterSplitLogic> logi
     m_settingsBox = scrollBox(this);
     m_settings = new ChapterSplitSettings(m_logic);
     m_settingsBox->setWidget(m_settings);
+    m_settings->setAutoFillBackground(false);
     m_settingsBox->hide();
     column->addWidget(m_settingsBox);
 
@@ -99,6 +100,7 @@ ChapterSplitContent::ChapterSplitContent(std::shared_ptr<ChapterSplitLogic> logi
     m_message->setContentsMargins(20, 6, 20, 6);
     m_message->setAccessibleDescription(QStringLiteral("live"));
     m_messageBox->setWidget(m_message);
+    m_message->setAutoFillBackground(false);
     column->addWidget(m_messageBox);
 
     m_workArea = new QWidget(this);

@@ -193,7 +193,7 @@ private:
             const QString label = QStringLiteral("在此分章 · %1字").arg(*piece.marker);
             const QFont font = ThemeUtil::uiFont(12);
             const QFontMetrics metrics(font);
-            const int textWidth = std::min(metrics.horizontalAdvance(label), column.width() * 5 / 7);
+            const int textWidth = std::min(metrics.horizontalAdvance(label) + 4, column.width() * 5 / 7);
             const int mid = y + kSplitMarkerHeight / 2;
             const QColor color = m_body->m_editable ? kSplitMarkerColor : ThemeUtil::disabledTextColor();
             const int half = (column.width() - textWidth - 16) / 2;

@@ -56,29 +56,35 @@ protected:
     }
 
 private:
+    // Lays the items out in lines, each item centred on its line; gives the height.
     int place(int width, bool apply) const
     {
+        QList<QList<QWidget *>> lines(1);
+        QList<int> heights(1, 0);
         int x = 0;
-        int y = 0;
-        int lineHeight = 0;
         for (QWidget *item : m_items) {
             if (item->isHidden()) continue;
             const QSize size = item->sizeHint();
             if (x > 0 && x + size.width() > width) {
+                lines.append(QList<QWidget *>());
+                heights.append(0);
                 x = 0;
-                y += lineHeight + m_lineSpacing;
-                lineHeight = 0;
             }
-            lineHeight = std::max(lineHeight, size.height());
-            if (apply) item->setGeometry(x, y, size.width(), size.height());
+            lines.last().append(item);
+            heights.last() = std::max(heights.last(), size.height());
             x += size.width() + m_spacing;
         }
-        for (QWidget *item : m_items) {
-            if (item->isHidden() || !apply) continue;
-            // Centred on the line it sits on.
-            (void)item;
+        int y = 0;
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            int left = 0;
+            for (QWidget *item : lines[l]) {
+                const QSize size = item->sizeHint();
+                if (apply) item->setGeometry(left, y + (heights[l] - size.height()) / 2, size.width(), size.height());
+                left += size.width() + m_spacing;
+            }
+            y += heights[l] + (l + 1 < lines.size() ? m_lineSpacing : 0);
         }
-        return y + lineHeight;
+        return y;
     }
     int m_spacing;
     int m_lineSpacing;
@@ -123,7 +129,11 @@ ChapterSplitSettings::ChapterSplitSettings(std::shared_ptr<ChapterSplitLogic> lo
     column->setSpacing(0);
 
     auto *modes = new WrapRow(4, 4, this);
-    modes->add(label(QStringLiteral("拆分方式"), 13, ThemeUtil::mutedTextColor(), modes));
+    QLabel *modeTitle = label(QStringLiteral("拆分方式"), 13, ThemeUtil::mutedTextColor(), modes);
+    // As tall as the buttons beside it, so the words share one line.
+    modeTitle->setFixedHeight(34);
+    modeTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    modes->add(modeTitle);
     const ChapterSplitMode all[3] = {ChapterSplitMode::headings, ChapterSplitMode::wordCount, ChapterSplitMode::manual};
     for (int i = 0; i < 3; ++i) {
         m_modes[i] = new ChapterSplitAction(chapterSplitModeLabel(all[i]), modes);
