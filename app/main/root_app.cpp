@@ -1,5 +1,7 @@
 #include "main/root_app.h"
 
+#include "pages/book/settings/editor_setting_logic.h"
+#include "pages/book/split/chapter_split_dialog.h"
 #include "pages/book/book_editor_page.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
@@ -17,6 +19,7 @@
 #include "core/async.h"
 #include "core/singletons.h"
 #include "data/book_io/book_ie_util.h"
+#include "data/chapter_split/chapter_split_save_guard.h"
 #include "data/local/content_visibility_query.h"
 #include "data/sync/sync_util.h"
 #include "utils/app_exit_util.h"
@@ -166,6 +169,11 @@ void RootApp::install(QWidget *mainWindow)
     // their subsystems arrive.
     auto *router = new core::Router;
     installRootNavigation();
+    // The editor settings row "章节拆分" opens the split of the active pane's chapter.
+    EditorSettingLogic::setChapterSplitOpener([](ChapterEntity chapter, std::function<bool()> isCurrent) {
+        core::spawnDetached(ChapterSplitEntry::open(std::move(chapter), std::move(isCurrent)),
+                            QStringLiteral("ChapterSplitEntry.open"));
+    });
     // The main page decides about a close while it shows; the editor decides while it is
     // the current route (it saves and may ask).
     router->addRoute(QStringLiteral("/"), {[](const QVariant &) -> QWidget * {
@@ -196,6 +204,9 @@ void RootApp::install(QWidget *mainWindow)
                               services.isResolvingConflictChapter = [](const QString &chapterId) {
                                   return SyncUtil::exists() && SyncUtil::instance().isResolvingConflictChapter(chapterId);
                               };
+                              // A chapter split being written protects the book's chapters.
+                              services.isSplitProtectedChapter = &ChapterSplitSaveGuard::isProtected;
+                              services.whenSplitReleased = &ChapterSplitSaveGuard::released;
                               services.formatChapterContent = &BookIEUtil::formatChapterContent;
                               services.characterHighlighterFactory = [](EditorCharacterHighlighter::Params params)
                                   -> std::shared_ptr<EditorCharacterHighlighter> {

@@ -231,6 +231,14 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     // A flush asks for the row: this pass serves it, whatever it finds to do.
     const bool wantFull = std::exchange(self->m_fullSaveWanted, false);
     if (self->m_closed || !self->m_searchChapter || self->m_isApplyingChapter) co_return;
+    // A split being written holds the save until it releases the chapters; the save then
+    // stores what the pane shows after the split (a flush waits through it too).
+    while (self->m_services.whenSplitReleased && self->m_services.isSplitProtectedChapter
+           && self->m_services.isSplitProtectedChapter(self->m_searchChapter->id.value())) {
+        QCoro::Task<> released = self->m_services.whenSplitReleased();
+        co_await std::move(released);
+        if (self->m_closed || !self->m_searchChapter || self->m_isApplyingChapter) co_return;
+    }
     if (self->isChapterSaveHeld(self->m_searchChapter->id.value())) co_return;
     ChapterEntity edited = *self->m_searchChapter;
     edited.title = self->m_title.text();

@@ -159,4 +159,7 @@ struct EditorPaneServices {
     // nothing holds a save.
     std::function<bool(const QString &chapterId)> isResolvingConflictChapter;
     std::function<bool(const QString &chapterId)> isSplitProtectedChapter;
+    // Completes when the chapter split being written releases its chapters; a save held
+    // by it waits for this and runs then. None: a held save is left for the next edit.
+    std::function<QCoro::Task<>()> whenSplitReleased;
 };
