@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr QRgb kBrand = 0xFF0099FF;
+constexpr QRgb kForeshadowListBrand = 0xFF0099FF;
 constexpr int kPadLeft = 16;
 constexpr int kPadRight = 12;
 constexpr int kPadTop = 12;
@@ -47,12 +47,12 @@ Chrome chrome()
     }
     QColor hover = ThemeUtil::placeholderColor();
     hover.setAlphaF(0.15);
-    return {ThemeUtil::containerSeparatorColor(), hover, hover, ThemeUtil::mutedTextColor(), QColor::fromRgba(kBrand)};
+    return {ThemeUtil::containerSeparatorColor(), hover, hover, ThemeUtil::mutedTextColor(), QColor::fromRgba(kForeshadowListBrand)};
 }
 
 QColor statusColor(qint64 status)
 {
-    if (status == 1) return QColor::fromRgba(kBrand);
+    if (status == 1) return QColor::fromRgba(kForeshadowListBrand);
     if (status == 2) return chrome().secondary;
     return ThemeUtil::titleColor();
 }
