@@ -168,6 +168,11 @@ qsizetype firstIndex(QStringView text, QStringView key, qsizetype from)
 QList<qsizetype> findAll(QStringView text, QStringView key)
 {
     QList<qsizetype> hits;
+    // A common key hits every few characters: counting first (a pass at memory speed)
+    // lets the hits go into their final room instead of a list grown again and again.
+    const qsizetype expected = count(text, key);
+    if (expected == 0) return hits;
+    hits.reserve(expected);
     TextSearchSink sink;
     sink.hits = &hits;
     textSearchRun(text, key, 0, sink);

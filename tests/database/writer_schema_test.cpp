@@ -4,6 +4,7 @@
 #include "db_test_support.h"
 
 #include "data/local/writer_db.h"
+#include "data/local/mapper/tb_chapter_edit_journal.h"
 #include "data/local/writer_extra_indexes.h"
 #include "test_env.h"
 
@@ -49,9 +50,12 @@ TEST(WriterSchema, NewFileMatchesTheKeptDump)
     EXPECT_EQ(dump.toStdString(), readFixture().toStdString());
 
     auto db = dbtest::openRaw(path);
-    EXPECT_EQ(dbtest::tableNames(*db).size(), 25);
-    // 80 from the numbered steps and our own 4 extra indexes, created at every open.
-    EXPECT_EQ(dbtest::indexNames(*db).size(), 84);
+    // 25 from the numbered steps and our own edit journal, created at every open.
+    EXPECT_EQ(dbtest::tableNames(*db).size(), 26);
+    EXPECT_TRUE(dbtest::tableNames(*db).contains(QString::fromLatin1(TBChapterEditJournal::kTable)));
+    // 80 from the numbered steps, our own 4 extra indexes and the journal's, created at
+    // every open.
+    EXPECT_EQ(dbtest::indexNames(*db).size(), 85);
     for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
                               WriterExtraIndexes::kChapterConflictIndex, WriterExtraIndexes::kMemoNoteSearchIndex})
         EXPECT_TRUE(dbtest::indexNames(*db).contains(QString::fromLatin1(extra))) << extra;

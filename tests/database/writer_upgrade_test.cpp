@@ -6,6 +6,7 @@
 
 #include "data/local/migration/writer_schema.h"
 #include "data/local/writer_db.h"
+#include "data/local/mapper/tb_chapter_edit_journal.h"
 #include "data/local/writer_extra_indexes.h"
 #include "test_env.h"
 
@@ -265,11 +266,14 @@ TEST(WriterUpgrade, LateVersionsGainOnlyWhatTheirStepsAdd)
         QStringList gained;
         for (const auto &name : objectsOf(path))
             if (!before.contains(name)) gained << name;
-        // Every open also adds our own extra indexes, outside the numbered steps.
+        // Every open also adds our own extra indexes and the edit journal, outside the
+        // numbered steps.
         QStringList expected = c.added;
         for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
                                   WriterExtraIndexes::kChapterConflictIndex, WriterExtraIndexes::kMemoNoteSearchIndex})
             expected << QString::fromLatin1(extra);
+        expected << QString::fromLatin1(TBChapterEditJournal::kTable)
+                 << QString::fromLatin1(TBChapterEditJournal::kTable) + QStringLiteral("_chapter");
         gained.sort();
         expected.sort();
         EXPECT_EQ(gained, expected);
