@@ -173,6 +173,9 @@ std::shared_ptr<const TextImage> cachedTextImage(const QString &text, const QFon
     // and a glyph can reach past its advance: the pad takes both.
     const QSize pixels(int(std::ceil(std::max(1.0, layout.width()) * scale)) + 2 * TextImage::kTextImagePad,
                        int(std::ceil(std::max(1.0, layout.height()) * scale)) + 2 * TextImage::kTextImagePad);
+    // A text too large for the cache to hold (a long topic zoomed far in) is drawn
+    // directly instead.
+    if (qint64(pixels.width()) * pixels.height() * 4 / 1024 > kTextImageCacheKilobytes / 4) return nullptr;
     entry->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     if (entry->image.isNull()) return entry;
     entry->image.fill(Qt::transparent);
@@ -193,8 +196,9 @@ PaintedText::PaintedText(const QString &text, const QFont &font, const QColor &c
                          double maxWidth, double lineHeight)
     : m_colour(colour)
 {
-    if (TextImageCacheSuspension::active()) m_direct.emplace(text, font, maxWidth, lineHeight);
-    else m_image = cachedTextImage(text, font, maxWidth, lineHeight, colour, painter);
+    if (!TextImageCacheSuspension::active())
+        m_image = cachedTextImage(text, font, maxWidth, lineHeight, colour, painter);
+    if (!m_image) m_direct.emplace(text, font, maxWidth, lineHeight);
 }
 
 PaintedText::~PaintedText() = default;

@@ -83,7 +83,8 @@ struct TextImage {
     void draw(QPainter &painter, QPointF topLeft) const;
 };
 
-// The image of the text for the painter's present scale, from this thread's cache.
+// The image of the text for the painter's present scale, from this thread's cache; none
+// when the image would take more than a quarter of the cache.
 std::shared_ptr<const TextImage> cachedTextImage(const QString &text, const QFont &font, double maxWidth,
                                                  double lineHeight, const QColor &colour, const QPainter &painter);
 

@@ -178,6 +178,7 @@ TEST(MindMapTextImage, MeasuresAsTheLaidOutTextAndDrawsItsInk)
         {QStringLiteral("中心主题"), -1, 1},
         {QStringLiteral("一段很长的主题文字会被折成几行来显示"), 60, 1},
         {QStringLiteral("放大"), -1, 2.3},
+        {QString(500, QChar(u'林')), 490, 5}, // too large for the cache: drawn directly
         {QString(), -1, 1},
     };
     for (const Case &c : cases) {
