@@ -233,6 +233,9 @@ protected:
     // The confirm button of the open alert.
     bool confirmAlert(const QString &confirmText = QStringLiteral("确定"))
     {
+        // Past the alert's fade-in.
+        pump();
+        vt->advance(300);
         pump();
         for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
             if (b->isVisible() && b->text() == confirmText) {
@@ -249,12 +252,15 @@ protected:
     }
     void noteToasts()
     {
+        // Each toast once while it lives (a later toast may take a gone one's address).
+        QSet<const void *> alive;
         for (QWidget *widget : QApplication::allWidgets()) {
-            if (auto *toast = dynamic_cast<AppHudToast *>(widget); toast && !seen.contains(toast)) {
-                seen.insert(toast);
-                toasts << toast->message();
+            if (auto *toast = dynamic_cast<AppHudToast *>(widget)) {
+                alive.insert(toast);
+                if (!seen.contains(toast)) toasts << toast->message();
             }
         }
+        seen = alive;
     }
 
     std::shared_ptr<testenv::VirtualTime> vt;
@@ -449,14 +455,19 @@ TEST_F(MemoPageActionsTest, TheTrashRestoresAndErasesAndItsEmptyingReportsWhatSt
     exec(QStringLiteral("DROP TRIGGER refuse_c"));
     exec(QStringLiteral("DROP TRIGGER refuse_c_delete"));
     // A single erasure after its confirmation.
+    vt->advance(3000);
+    pump();
     page->showHardDeleteDialog(QStringLiteral("c"));
     ASSERT_TRUE(confirmAlert());
-    pump([&] { return toasts.contains(QStringLiteral("删除成功")); });
-    EXPECT_TRUE(page->listedIds().isEmpty());
+    EXPECT_TRUE(pump([&] { return page->listedIds().isEmpty(); }));
+    EXPECT_TRUE(toasted(QStringLiteral("删除成功")));
     // Nothing to empty: no dialog.
+    vt->advance(1000);
+    pump();
+    const qsizetype open = DialogLayer::dialogs().size();
     page->showCleanTrashDialog();
     pump();
-    EXPECT_FALSE(confirmAlert());
+    EXPECT_EQ(DialogLayer::dialogs().size(), open);
 }
 
 TEST_F(MemoPageActionsTest, DissolvingTwiceRunsOnceAndAnEditMadeMeanwhileIsSaved)
@@ -739,6 +750,9 @@ TEST_F(MemoPageActionsTest, Screens)
         if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
         const auto shoot = [&](const QString &name) {
+            pump();
+            // Past the fade-in of menus and dialogs.
+            vt->advance(400);
             pump();
             window->grab().toImage().save(dir + QStringLiteral("/memo_list_") + name + QLatin1Char('_') + suffix +
                                           QStringLiteral(".png"));

@@ -224,7 +224,7 @@ void MemoNoteListDelegate::paintRow(QPainter &p, const QRect &rect, const MemoNo
     double x = box.left() + 10;
     if (d.batch) {
         SvgAssetWidget::paint(p, QRectF(x, box.top() + 10, 16, 16), memoListCheckIcon(d.selected.contains(note.id)), 16,
-                              d.selected.contains(note.id) ? kMemoListAccent : ThemeUtil::subtitleColor());
+                              d.selected.contains(note.id) ? QColor() : ThemeUtil::subtitleColor());
         x += 24;
     }
     const double width = box.right() - 10 - x;
@@ -301,7 +301,7 @@ void MemoNoteListDelegate::paintCard(QPainter &p, const QRect &rect, const MemoN
     const double titleTop = thumb.bottom() + 10;
     if (d.batch) {
         SvgAssetWidget::paint(p, QRectF(x, titleTop + 2, 14, 14), memoListCheckIcon(d.selected.contains(note.id)), 14,
-                              d.selected.contains(note.id) ? kMemoListAccent : ThemeUtil::subtitleColor());
+                              d.selected.contains(note.id) ? QColor() : ThemeUtil::subtitleColor());
         x += 20;
     }
     const double width = box.right() - 10 - x;
