@@ -183,12 +183,15 @@ protected:
     }
     void noteToasts()
     {
+        // Each toast once while it lives (a later toast may take a gone one's address).
+        QSet<const void *> alive;
         for (QWidget *widget : QApplication::allWidgets()) {
-            if (auto *toast = dynamic_cast<AppHudToast *>(widget); toast && !seenToasts.contains(toast)) {
-                seenToasts.insert(toast);
-                toasts << toast->message();
+            if (auto *toast = dynamic_cast<AppHudToast *>(widget)) {
+                alive.insert(toast);
+                if (!seenToasts.contains(toast)) toasts << toast->message();
             }
         }
+        seenToasts = alive;
     }
 
     std::shared_ptr<testenv::VirtualTime> vt;

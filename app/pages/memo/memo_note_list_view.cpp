@@ -326,6 +326,9 @@ MemoNoteListView::MemoNoteListView(QWidget *parent) : QListView(parent)
     setModel(m_model);
     setItemDelegate(new MemoNoteListDelegate(this));
     setUniformItemSizes(false);
+    // The first screen is laid out at once, the rest of a long list in batches while idle.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(100);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -70,6 +70,8 @@ public:
     static constexpr int kToolbarHeight = 52;
     static constexpr int kTitleFontSize = 26;
     static constexpr int kTitleMaxLength = 40;
+    // Notes erased per commit when the trash is emptied.
+    static constexpr int kCleanTrashBatch = 100;
 
     explicit MemoPage(std::function<void()> onShowBookshelf, QWidget *parent = nullptr,
                       MemoPageEnvironment environment = MemoPageEnvironment::application());

@@ -5,6 +5,7 @@
 
 #include "core/async.h"
 #include "data/local/content_visibility_preferences.h"
+#include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
@@ -560,19 +561,49 @@ void MemoPage::showCleanTrashDialog()
         .show();
 }
 
+namespace {
+
+// Erases every note of `notes` (and its images) in one transaction: the same steps as
+// the trash's erase of one note, repeated.
+QCoro::Task<bool> eraseMemoBatch(QList<MemoNoteEntity> notes, WriterSession session)
+{
+    const auto body = [notes](WriterTransaction txn) -> QCoro::Task<void> {
+        const TBMemoNote noteTable(txn);
+        const TBMemoAsset assetTable(txn);
+        for (const MemoNoteEntity &note : notes) {
+            QCoro::Task<qint64> erasing = noteTable.hardDeleteMemoNote(note.id, !note.isSynced());
+            co_await erasing;
+            QCoro::Task<qint64> erasingImages = assetTable.hardDeleteMemoAssetsByNoteId(note.id);
+            co_await erasingImages;
+        }
+    };
+    QCoro::Task<bool> running = TBBase::runTransaction(body, TBTransactionOptions{.session = std::move(session)});
+    co_return co_await running;
+}
+
+} // namespace
+
 QCoro::Task<> MemoPage::cleanTrash()
 {
     QPointer<MemoPage> self(this);
     const QList<MemoNoteEntity> notes = m_state.notes;
     const WriterSession session = WriterSession::capture();
     int kept = 0;
-    for (const MemoNoteEntity &note : notes) {
+    // Batches of notes, one commit each; a batch that fails is erased again note by note,
+    // so one note that cannot be erased keeps only itself in the trash.
+    for (qsizetype start = 0; start < notes.size(); start += kCleanTrashBatch) {
         // Another account (or none) ends the run silently: its notes are not this trash's.
         if (!session.isCurrent()) co_return;
-        QCoro::Task<bool> erasing = TrashUtil::instance().hardDeleteMemo(note, session);
-        const bool erased = co_await erasing;
-        if (!session.isCurrent()) co_return;
-        if (!erased) ++kept;
+        const QList<MemoNoteEntity> batch = notes.mid(start, kCleanTrashBatch);
+        QCoro::Task<bool> erasingBatch = eraseMemoBatch(batch, session);
+        if (co_await erasingBatch) continue;
+        for (const MemoNoteEntity &note : batch) {
+            if (!session.isCurrent()) co_return;
+            QCoro::Task<bool> erasing = TrashUtil::instance().hardDeleteMemo(note, session);
+            const bool erased = co_await erasing;
+            if (!session.isCurrent()) co_return;
+            if (!erased) ++kept;
+        }
     }
     eventBus.fire(MemoDataChangedEvent{});
     if (!self) co_return;

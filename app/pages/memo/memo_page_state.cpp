@@ -4,6 +4,8 @@
 #include "richtext/rich_text_controller.h"
 #include "utils/hive_util.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,9 +167,23 @@ QList<MemoNoteSection> MemoPageState::dateGroupedSections(const QList<MemoNoteEn
                                                           qint64 nowMs)
 {
     QList<MemoNoteSection> sections;
+    // A label depends only on the note's local day: it is worked out once per day met
+    // (each local-time conversion reads the time zone, which thousands of notes feel).
+    QString label;
+    qint64 dayStart = 1;
+    qint64 dayEnd = 0;
     for (const MemoNoteEntity &note : notes) {
         const qint64 date = field == MemoNoteSortField::createdAt ? note.createdAt : note.updatedAt;
-        const QString label = MemoDateGroupUtil::label(date, nowMs);
+        if (date < 1) {
+            label = MemoDateGroupUtil::label(date, nowMs);
+            dayStart = 1;
+            dayEnd = 0;
+        } else if (date < dayStart || date >= dayEnd) {
+            label = MemoDateGroupUtil::label(date, nowMs);
+            const QDate day = QDateTime::fromMSecsSinceEpoch(date).date();
+            dayStart = day.startOfDay().toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+        }
         if (sections.isEmpty() || sections.last().label != label) sections.append(MemoNoteSection{label, {}});
         sections.last().notes.append(note);
     }
