@@ -21,6 +21,7 @@
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "pages/memo/memo_editor_components.h"
 #include "pages/memo/memo_editor_settings.h"
+#include "pages/memo/memo_note_list_view.h"
 #include "pages/memo/memo_page.h"
 #include "platform/file_dialog_service.h"
 #include "richtext/rich_text_controller.h"
@@ -37,7 +38,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -146,7 +146,7 @@ protected:
         page = new MemoPage([] {}, window.get(), memoTestEnvironment());
         page->setGeometry(0, 0, 1200, 800);
         page->show();
-        pump([&] { return page->noteList()->count() == int(rows(QStringLiteral("SELECT id FROM memo_note WHERE deletedAt=0")).size()); });
+        pump([&] { return int(page->listedIds().size()) == int(rows(QStringLiteral("SELECT id FROM memo_note WHERE deletedAt=0")).size()); });
         return page;
     }
     void open(const QString &id)
@@ -167,8 +167,8 @@ protected:
     }
     QPoint listRowInWindow(int row)
     {
-        QListWidget *list = page->noteList();
-        return list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(row)).center());
+        MemoNoteListView *list = page->noteList();
+        return list->viewport()->mapTo(window.get(), list->noteRect(page->listedIds().value(row)).center());
     }
     void typeTitle(const QString &keys)
     {
@@ -183,12 +183,15 @@ protected:
     }
     void noteToasts()
     {
+        // Each toast once while it lives (a later toast may take a gone one's address).
+        QSet<const void *> alive;
         for (QWidget *widget : QApplication::allWidgets()) {
-            if (auto *toast = dynamic_cast<AppHudToast *>(widget); toast && !seenToasts.contains(toast)) {
-                seenToasts.insert(toast);
-                toasts << toast->message();
+            if (auto *toast = dynamic_cast<AppHudToast *>(widget)) {
+                alive.insert(toast);
+                if (!seenToasts.contains(toast)) toasts << toast->message();
             }
         }
+        seenToasts = alive;
     }
 
     std::shared_ptr<testenv::VirtualTime> vt;
@@ -213,7 +216,7 @@ TEST_F(MemoPageTest, TypingWritesOnceAndTypingThenDeletingAtMostTwice)
     EXPECT_EQ(typed.title, QStringLiteral("甲x"));
     EXPECT_EQ(typed.dirty, 1);
     EXPECT_EQ(typed.plainText, QStringLiteral("正文"));
-    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("a"))
+    EXPECT_EQ(page->listedIds().value(0), QStringLiteral("a"))
         << "the edited note is listed first";
 
     open(QStringLiteral("b"));
@@ -337,17 +340,17 @@ TEST_F(MemoPageTest, SyncAndAccountChangesReachTheOpenNote)
     // Trashed elsewhere: the editor closes and the note leaves the list.
     exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='a'"));
     syncTouchingMemos();
-    EXPECT_TRUE(pump([&] { return !page->state().current && page->noteList()->count() == 1; })) << __LINE__;
+    EXPECT_TRUE(pump([&] { return !page->state().current && int(page->listedIds().size()) == 1; })) << __LINE__;
     EXPECT_FALSE(page->state().current.has_value());
-    EXPECT_EQ(page->noteList()->count(), 1);
+    EXPECT_EQ(int(page->listedIds().size()), 1);
 
     // Another account: the open note closes and the list is read again.
     open(QStringLiteral("b"));
     seed(QStringLiteral("c"), QStringLiteral("丙"), textBody(QStringLiteral("正文")), 80);
     eventBus.fire(LogoutSuccessEvent{});
-    EXPECT_TRUE(pump([&] { return !page->state().current && page->noteList()->count() == 2; })) << __LINE__;
+    EXPECT_TRUE(pump([&] { return !page->state().current && int(page->listedIds().size()) == 2; })) << __LINE__;
     EXPECT_FALSE(page->state().current.has_value());
-    EXPECT_EQ(page->noteList()->count(), 2);
+    EXPECT_EQ(int(page->listedIds().size()), 2);
 }
 
 TEST_F(MemoPageTest, ASyncThatFailsOrTouchesNoMemoReadsNothingAgain)
@@ -385,9 +388,9 @@ TEST_F(MemoPageTest, AVisibilityChangeThatAltersTheDisplayReadsTheListAgain)
     seed(QStringLiteral("b"), QStringLiteral("乙"), textBody(QStringLiteral("正文")), 90);
     eventBus.fire(ContentVisibilityChangedEvent(false));
     pump();
-    EXPECT_EQ(page->noteList()->count(), 1);
+    EXPECT_EQ(int(page->listedIds().size()), 1);
     eventBus.fire(ContentVisibilityChangedEvent(true));
-    EXPECT_TRUE(pump([&] { return page->noteList()->count() == 2; }));
+    EXPECT_TRUE(pump([&] { return int(page->listedIds().size()) == 2; }));
 }
 
 TEST_F(MemoPageTest, PointerInputIsIgnoredWhileASyncRuns)
@@ -401,7 +404,7 @@ TEST_F(MemoPageTest, PointerInputIsIgnoredWhileASyncRuns)
     EXPECT_EQ(window->childAt(row), page->syncShield());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      page->findChild<QPushButton *>(QStringLiteral("memoCreateButton"))->mapTo(window.get(), QPoint(5, 5)));
+                      page->moreButton()->mapTo(window.get(), QPoint(5, 5)));
     pump();
     EXPECT_FALSE(page->state().current.has_value());
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM memo_note")).size(), 1u) << "no note was created";
@@ -444,7 +447,7 @@ TEST_F(MemoPageTest, AnIdentityRepairKeepsTheNoteOpenWithItsImages)
     EXPECT_TRUE(page->controller()->toJson().contains(QStringLiteral("memo-image://as2")));
     EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲x"));
     EXPECT_EQ(stored(QStringLiteral("a2")).title, QStringLiteral("甲x"));
-    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("a2"));
+    EXPECT_EQ(page->listedIds().value(0), QStringLiteral("a2"));
 
     // Kinds the page does not show change nothing.
     const qint64 generation = page->state().selectionGeneration;
@@ -457,12 +460,12 @@ TEST_F(MemoPageTest, TheTrashOpensNotesReadOnlyAndSavesNothing)
 {
     seed(QStringLiteral("live"), QStringLiteral("在用"), textBody(QStringLiteral("正文")), 100);
     seed(QStringLiteral("gone"), QStringLiteral("删掉的"), textBody(QStringLiteral("旧正文")), 90);
-    exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='gone'"));
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=? WHERE id='gone'"), core::sqlArgs(core::Clock::instance().nowMs()));
     const qint64 trashedWrites = writes(QStringLiteral("gone"));
     page = new MemoPage([] {}, window.get(), memoTestEnvironment());
     page->setGeometry(0, 0, 1200, 800);
     page->show();
-    pump([&] { return page->noteList()->count() == 1; });
+    pump([&] { return int(page->listedIds().size()) == 1; });
     open(QStringLiteral("live"));
     typeTitle(QStringLiteral("x"));
 
@@ -471,8 +474,8 @@ TEST_F(MemoPageTest, TheTrashOpensNotesReadOnlyAndSavesNothing)
     EXPECT_EQ(stored(QStringLiteral("live")).title, QStringLiteral("在用x")) << "saved before the trash showed";
     EXPECT_TRUE(page->state().isTrashMode);
     EXPECT_FALSE(page->state().current.has_value());
-    ASSERT_EQ(page->noteList()->count(), 1);
-    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("gone"));
+    ASSERT_EQ(int(page->listedIds().size()), 1);
+    EXPECT_EQ(page->listedIds().value(0), QStringLiteral("gone"));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("memoEmptyNotice"))->text(),
               QStringLiteral("选择条目后可恢复或彻底删除"));
 
@@ -488,13 +491,13 @@ TEST_F(MemoPageTest, TheTrashOpensNotesReadOnlyAndSavesNothing)
     // The trash's automatic clean-up ran: the open note closes and the trash is read again.
     exec(QStringLiteral("UPDATE memo_note SET expunged=1 WHERE id='gone'"));
     eventBus.fire(AutoCleanMemoTrashEvent{});
-    EXPECT_TRUE(pump([&] { return !page->state().current && page->noteList()->count() == 0; }));
+    EXPECT_TRUE(pump([&] { return !page->state().current && int(page->listedIds().size()) == 0; }));
 
     testenv::await(page->leaveTrashMode());
     pump();
     EXPECT_FALSE(page->state().isTrashMode);
-    ASSERT_EQ(page->noteList()->count(), 1);
-    EXPECT_EQ(page->noteList()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("live"));
+    ASSERT_EQ(int(page->listedIds().size()), 1);
+    EXPECT_EQ(page->listedIds().value(0), QStringLiteral("live"));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("memoEmptyNotice"))->text(),
               QStringLiteral("选择或新建一条备忘录"));
 }
@@ -690,7 +693,7 @@ TEST_F(MemoPageTest, Screens)
     seed(QStringLiteral("bad"), QStringLiteral("旧设备上的笔记"), QStringLiteral(R"({"ops": [ 第一段文字)"), 200);
     seed(QStringLiteral("plain"), QString(), textBody(QStringLiteral("没有标题的一条备忘录，用正文开头代替标题")), 100);
     seed(QStringLiteral("old"), QStringLiteral("上个月的灵感"), textBody(QStringLiteral("已经删掉的想法")), 50);
-    exec(QStringLiteral("UPDATE memo_note SET deletedAt=5 WHERE id='old'"));
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=? WHERE id='old'"), core::sqlArgs(core::Clock::instance().nowMs()));
     for (bool dark : {false, true}) {
         if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");

@@ -10,11 +10,19 @@
 #include "data/memo/memo_asset_reference_logic.h"
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
+#include "data/trash_util.h"
+#include "utils/id_util.h"
 #include "data/sync/sync_identity_repair_result.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/memo/memo_editor_components.h"
+#include "pages/memo/memo_note_list_view.h"
+#include "pages/memo/dialogs/memo_global_search_dialog.h"
+#include "widget/sync/dirty_tip_widget.h"
+#include "widget/sync/sync_handle_widget.h"
+#include "pages/bookshelf/widgets/bookshelf_clickable.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
+#include "widget/svg_asset_widget.h"
 #include "platform/file_dialog_service.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_view.h"
@@ -32,7 +40,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -41,12 +48,15 @@
 
 namespace {
 
-constexpr int kMemoNoteIdRole = Qt::UserRole + 1;
-
-QString memoListItemText(const MemoNoteEntity &note)
+// The stored list width, written as a real number (an older whole number reads too).
+qint64 storedMemoListWidth()
 {
-    const QString preview = note.plainText.left(40).simplified();
-    return preview.isEmpty() ? note.displayTitle() : note.displayTitle() + QLatin1Char('\n') + preview;
+    if (!HiveUtil::isOpen()) return 0;
+    const std::optional<HiveValue> value = HiveUtil().value(QString::fromLatin1(MemoPageState::kListWidthKey));
+    if (!value) return 0;
+    if (const auto *real = std::get_if<double>(&value->storage())) return std::isfinite(*real) ? qint64(std::lround(*real)) : 0;
+    if (const auto *whole = std::get_if<qint64>(&value->storage())) return *whole;
+    return 0;
 }
 
 QList<FileTypeGroup> memoImageFileGroups()
@@ -125,6 +135,18 @@ QCoro::Task<> memoPageRepairIdentities(QPointer<MemoPage> page, SyncIdentityRepa
     co_await repairing;
 }
 
+QCoro::Task<> saveDetachedMemo(MemoNoteEntity note, WriterSession session)
+{
+    try {
+        const TBMemoNote table(session);
+        QCoro::Task<qint64> writing = table.updateMemoNote(note);
+        co_await writing;
+        eventBus.fire(MemoDataChangedEvent{});
+    } catch (const std::exception &e) {
+        LogUtil::e(QStringLiteral("备忘录保存失败：") + QString::fromUtf8(e.what()));
+    }
+}
+
 QString memoExceptionText(std::exception_ptr error)
 {
     try {
@@ -144,6 +166,8 @@ MemoPageEnvironment MemoPageEnvironment::application()
     environment.canOpenLocalContent = [] { return Account::instance().canOpenLocalContent(); };
     environment.sessionGeneration = [] { return Account::instance().sessionGeneration(); };
     environment.isSyncing = [] { return SyncUtil::instance().isSyncing(); };
+    environment.isSessionReady = [] { return Account::instance().sessionReady(); };
+    environment.showGlobalSearch = [] { return MemoGlobalSearchDialog::show(); };
     return environment;
 }
 
@@ -155,42 +179,124 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
               [this] { m_failureShown = false; })
 {
     setObjectName(QStringLiteral("MemoPage"));
+    m_onShowBookshelf = std::move(onShowBookshelf);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 12, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new WorkspaceTopTabs(WorkspaceTopTab::memo, std::move(onShowBookshelf), nullptr), 0,
-                      Qt::AlignLeft);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The top bar: the desk's tabs, the sync controls while active, the more button.
+    m_topBar = new QWidget;
+    m_topBar->setObjectName(QStringLiteral("memoTopBar"));
+    m_topRow = new QHBoxLayout(m_topBar);
+    m_topRow->setContentsMargins(40, 12, 25, 0);
+    m_topRow->setSpacing(12);
+    QPointer<MemoPage> guard(this);
+    m_topRow->addWidget(new WorkspaceTopTabs(
+                            WorkspaceTopTab::memo,
+                            [guard] {
+                                if (guard) core::spawnDetached(guard->openBookshelfPage(), QStringLiteral("MemoPage.books"));
+                            },
+                            nullptr),
+                        0, Qt::AlignLeft);
+    m_topRow->addStretch(1);
+    auto *more = new BookshelfClickable(
+        [](QPainter &p, const QRect &rect, bool hovered) {
+            p.setRenderHint(QPainter::Antialiasing);
+            if (hovered) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(ThemeUtil::pageBgColor());
+                p.drawRoundedRect(QRectF(rect), 5, 5);
+            }
+            SvgAssetWidget::paint(p, QRectF(rect), QStringLiteral("assets/svgs/more.svg"), 18, ThemeUtil::titleColor());
+        },
+        [guard] {
+            if (guard) guard->showMoreMenu();
+        });
+    more->setObjectName(QStringLiteral("memoMoreButton"));
+    more->setFixedSize(34, 34);
+    more->setAccessibleName(QStringLiteral("更多"));
+    m_moreButton = more;
+    m_topRow->addWidget(more);
+    column->addWidget(m_topBar);
+
+    // The trash's top bar in its place while the trash is shown.
+    m_trashTopBar = new QWidget;
+    m_trashTopBar->setObjectName(QStringLiteral("memoTrashTopBar"));
+    m_trashTopBar->setFixedHeight(100);
+    auto *trashRow = new QHBoxLayout(m_trashTopBar);
+    trashRow->setContentsMargins(25, 26, 25, 0);
+    trashRow->addWidget(new WorkspaceBackTitle(QStringLiteral("条目回收"), [guard] {
+        if (guard) core::spawnDetached(guard->leaveTrashMode(), QStringLiteral("MemoPage.exitTrash"));
+    }));
+    trashRow->addStretch(1);
+    // 22 high: the clear icon and "清空回收站", the page colour under the pointer.
+    auto *clean = new BookshelfClickable(
+        [](QPainter &p, const QRect &rect, bool hovered) {
+            p.setRenderHint(QPainter::Antialiasing);
+            if (hovered) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(ThemeUtil::pageBgColor());
+                p.drawRoundedRect(QRectF(rect), 2, 2);
+            }
+            SvgAssetWidget::paint(p, QRectF(rect.left() + 5, rect.top() + 5, 12, 12), QStringLiteral("assets/svgs/clear.svg"),
+                                  12, ThemeUtil::titleColor());
+            p.setFont(ThemeUtil::uiFont(12, QFont::Medium));
+            p.setPen(ThemeUtil::titleColor());
+            p.drawText(QRectF(rect.left() + 22, rect.top(), rect.width() - 27, rect.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("清空回收站"));
+        },
+        [guard] {
+            if (guard) guard->showCleanTrashDialog();
+        });
+    clean->setObjectName(QStringLiteral("memoCleanTrashButton"));
+    clean->setAccessibleName(QStringLiteral("清空回收站"));
+    clean->setFixedSize(22 + QFontMetrics(ThemeUtil::uiFont(12, QFont::Medium)).horizontalAdvance(QStringLiteral("清空回收站")) + 5, 22);
+    trashRow->addWidget(clean);
+    m_trashTopBar->hide();
+    column->addWidget(m_trashTopBar);
+
+    m_groupBar = new MemoGroupBar;
+    m_groupBar->onChipTapped = [guard](const std::optional<QString> &filter) {
+        if (guard) core::spawnDetached(guard->selectGroupFilter(filter), QStringLiteral("MemoPage.chip"));
+    };
+    column->addWidget(m_groupBar);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     column->addLayout(body, 1);
 
-    auto *left = new QWidget;
-    left->setObjectName(QStringLiteral("memoListPanel"));
-    qint64 storedWidth = 0;
-    if (HiveUtil::isOpen()) storedWidth = HiveUtil().preferenceInt(QString::fromLatin1(MemoPageState::kListWidthKey));
-    left->setFixedWidth(MemoPageState::listWidthFrom(storedWidth));
-    auto *leftColumn = new QVBoxLayout(left);
-    leftColumn->setContentsMargins(0, 0, 12, 12);
-    auto *actions = new QHBoxLayout;
-    m_listHeader = new QLabel(QStringLiteral("条目回收"));
-    m_listHeader->setObjectName(QStringLiteral("memoTrashTitle"));
-    m_listHeader->setFont(ThemeUtil::uiFont(15, QFont::DemiBold));
-    m_listHeader->hide();
-    actions->addWidget(m_listHeader);
-    m_createButton = new QPushButton(QStringLiteral("新建备忘录"));
-    m_createButton->setObjectName(QStringLiteral("memoCreateButton"));
-    actions->addWidget(m_createButton, 1);
-    m_trashButton = new QPushButton(QStringLiteral("条目回收"));
-    m_trashButton->setObjectName(QStringLiteral("memoTrashButton"));
-    actions->addWidget(m_trashButton);
-    leftColumn->addLayout(actions);
-    m_list = new QListWidget;
+    m_listPanel = new QWidget;
+    m_listPanel->setObjectName(QStringLiteral("memoListPanel"));
+    m_listWidth = MemoPageState::listWidthFrom(storedMemoListWidth());
+    m_listPanel->setFixedWidth(m_listWidth);
+    auto *leftColumn = new QVBoxLayout(m_listPanel);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    m_list = new MemoNoteListView;
     m_list->setObjectName(QStringLiteral("memoNoteList"));
-    m_list->setWordWrap(true);
+    m_list->onTap = [guard](const QString &id) {
+        if (guard) guard->tapNote(id);
+    };
+    m_list->onLongPress = [guard](const QString &id) {
+        if (guard && !guard->m_state.isTrashMode) guard->enterBatchMode(id);
+    };
+    m_list->onContextMenu = [guard](const QString &id, QPoint windowPos) {
+        if (guard) guard->showNoteContextMenu(id, windowPos);
+    };
     leftColumn->addWidget(m_list, 1);
-    body->addWidget(left);
+    body->addWidget(m_listPanel);
+    m_resizeHandle = new MemoResizeHandle;
+    m_resizeHandle->currentWidth = [guard] { return guard ? guard->m_listWidth : 0; };
+    m_resizeHandle->onResize = [guard](int width) {
+        if (guard) guard->setListWidth(width);
+    };
+    m_resizeHandle->onResizeEnd = [](int width) {
+        if (HiveUtil::isOpen()) {
+            core::spawnDetached(HiveUtil().setDouble(QString::fromLatin1(MemoPageState::kListWidthKey), double(width)),
+                                QStringLiteral("MemoPage.listWidth"));
+        }
+    };
+    body->addWidget(m_resizeHandle);
 
     auto *rightHost = new QWidget;
     m_right = new QStackedLayout(rightHost);
@@ -253,6 +359,48 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     pane->addWidget(rule);
     pane->addWidget(toolbar);
     m_right->addWidget(m_editorPane);
+
+    // A trashed note: read-only above "恢复" and "彻底删除".
+    m_trashPane = new QWidget;
+    m_trashPane->setObjectName(QStringLiteral("memoTrashPreview"));
+    auto *trashColumn = new QVBoxLayout(m_trashPane);
+    trashColumn->setContentsMargins(0, 0, 0, 0);
+    trashColumn->setSpacing(0);
+    m_trashViewer = new MemoReadonlyViewer;
+    m_trashViewer->setSpacing(QMarginsF(28, 28, 28, 28));
+    trashColumn->addWidget(m_trashViewer, 1);
+    auto *trashRule = new QWidget;
+    trashRule->setFixedHeight(1);
+    trashRule->setAutoFillBackground(true);
+    trashRule->setPalette(rulePalette);
+    trashColumn->addWidget(trashRule);
+    auto *trashBar = new QWidget;
+    trashBar->setFixedHeight(55);
+    auto *trashButtons = new QHBoxLayout(trashBar);
+    trashButtons->setContentsMargins(20, 0, 20, 0);
+    trashButtons->setSpacing(20);
+    trashButtons->addStretch(1);
+    auto *restore = new QPushButton(QStringLiteral("恢复"));
+    restore->setObjectName(QStringLiteral("memoRestoreButton"));
+    restore->setFlat(true);
+    restore->setCursor(Qt::PointingHandCursor);
+    restore->setStyleSheet(QStringLiteral("QPushButton { color: #0099FF; border: none; font-size: 14px; }"));
+    auto *erase = new QPushButton(QStringLiteral("彻底删除"));
+    erase->setObjectName(QStringLiteral("memoHardDeleteButton"));
+    erase->setFlat(true);
+    erase->setCursor(Qt::PointingHandCursor);
+    erase->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 14px; }")
+                             .arg(ThemeUtil::errorColor().name()));
+    trashButtons->addWidget(restore);
+    trashButtons->addWidget(erase);
+    trashColumn->addWidget(trashBar);
+    connect(restore, &QPushButton::clicked, this, [this] {
+        if (m_state.current) core::spawnDetached(restoreNote(m_state.current->id), QStringLiteral("MemoPage.restore"));
+    });
+    connect(erase, &QPushButton::clicked, this, [this] {
+        if (m_state.current) showHardDeleteDialog(m_state.current->id);
+    });
+    m_right->addWidget(m_trashPane);
     m_right->setCurrentWidget(m_empty);
     body->addWidget(rightHost, 1);
 
@@ -267,15 +415,6 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     connect(m_title, &QLineEdit::textEdited, this, [this] { handleMemoChanged(); });
     connect(m_title, &QLineEdit::cursorPositionChanged, this, [this] { handleMemoChanged(); });
     connect(m_controller, &RichTextController::contentChanged, this, [this] { handleMemoChanged(); });
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        core::spawnDetached(selectNote(item->data(kMemoNoteIdRole).toString()), QStringLiteral("MemoPage.select"));
-    });
-    connect(m_createButton, &QPushButton::clicked, this,
-            [this] { core::spawnDetached(createNote(), QStringLiteral("MemoPage.create")); });
-    connect(m_trashButton, &QPushButton::clicked, this, [this] {
-        core::spawnDetached(m_state.isTrashMode ? leaveTrashMode() : enterTrashMode(),
-                            QStringLiteral("MemoPage.trash"));
-    });
     connect(m_imageButton, &QPushButton::clicked, this,
             [this] { core::spawnDetached(pickImage(), QStringLiteral("MemoPage.pickImage")); });
 
@@ -313,8 +452,57 @@ MemoPage::~MemoPage()
     m_disposed = true;
     ++m_state.loadGeneration;
     ++m_state.noteLoadGeneration;
+    // An edit not saved yet is written by a save of its own that outlives the page
+    // (before the page leaves the pending saves, so a flush never misses it).
+    if (m_state.current && !m_state.unreadable && !m_state.isTrashMode) {
+        const QString title = m_title->text().trimmed();
+        const QString body = m_controller->toJson();
+        if (m_state.differs(title, body)) {
+            MemoNoteEntity note = *m_state.current;
+            note.title = title;
+            note.contentDelta = body;
+            note.plainText = MemoPageState::plainTextOf(*m_controller);
+            core::spawnDetached(saveDetachedMemo(std::move(note), m_noteSession.value_or(WriterSession::capture())),
+                                QStringLiteral("MemoPage.disposeSave"));
+        }
+    }
     PendingSaveUtil::unregister(this);
     SyncUtil::instance().unregisterIdentityRepairListener(this);
+}
+
+void MemoPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showSyncControls(true);
+}
+
+void MemoPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    showSyncControls(false);
+}
+
+void MemoPage::showSyncControls(bool shown)
+{
+    // The desk's unsynced tip and sync button, only while this tab is the current one.
+    if (!shown) {
+        delete m_syncControls;
+        m_syncControls = nullptr;
+        return;
+    }
+    if (m_syncControls) return;
+    auto *controls = new QWidget;
+    controls->setObjectName(QStringLiteral("memoSyncControls"));
+    auto *row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new DirtyTipWidget);
+    SyncHandleWidget::Params params;
+    params.style = SyncHandleWidget::kDesktopStyle;
+    params.openFailureOnTap = true;
+    row->addWidget(new SyncHandleWidget(params));
+    m_topRow->insertWidget(m_topRow->indexOf(m_moreButton), controls);
+    m_syncControls = controls;
 }
 
 void MemoPage::paintEvent(QPaintEvent *)
@@ -384,30 +572,61 @@ QCoro::Task<> MemoPage::loadData()
     m_state.notes = std::move(loaded->notes);
     MemoPageState::sortNoteList(m_state.notes, sortField, descending);
     if (m_state.current && !m_state.listed(m_state.current->id)) clearCurrentNoteEditor();
+    const bool hadSelection = !m_state.selectedNoteIds.isEmpty();
     QSet<QString> kept;
     for (const MemoNoteEntity &note : std::as_const(m_state.notes)) {
         if (m_state.selectedNoteIds.contains(note.id)) kept.insert(note.id);
     }
     m_state.selectedNoteIds = std::move(kept);
+    if (m_state.isBatchMode && hadSelection && m_state.selectedNoteIds.isEmpty()) m_state.isBatchMode = false;
     rebuildList();
 }
 
 void MemoPage::rebuildList()
 {
-    const QString currentId = m_state.current ? m_state.current->id : QString();
-    m_list->setUpdatesEnabled(false);
-    m_list->clear();
-    for (const MemoNoteEntity &note : m_state.notes) {
-        auto *item = new QListWidgetItem(memoListItemText(note), m_list);
-        item->setData(kMemoNoteIdRole, note.id);
-        if (note.id == currentId) item->setSelected(true);
-    }
-    m_list->setUpdatesEnabled(true);
+    MemoListDisplay display;
+    display.trash = m_state.isTrashMode;
+    display.batch = m_state.isBatchMode;
+    display.gallery = MemoPageState::viewMode() == 1;
+    display.selected = m_state.selectedNoteIds;
+    display.currentId = m_state.current ? m_state.current->id : QString();
+    display.sortField = MemoPageState::sortField();
+    m_list->setContent(m_state.notes, display, MemoPageState::dateGroupEnabled(), core::Clock::instance().nowMs(),
+                       m_state.loadGeneration);
+    refreshChrome();
+}
+
+void MemoPage::refreshChrome()
+{
+    MemoListDisplay display = m_list->display();
+    display.batch = m_state.isBatchMode;
+    display.selected = m_state.selectedNoteIds;
+    display.currentId = m_state.current ? m_state.current->id : QString();
+    m_list->setDisplay(display);
+    m_topBar->setVisible(!m_state.isTrashMode);
+    m_trashTopBar->setVisible(m_state.isTrashMode);
+    m_groupBar->setVisible(!m_state.isTrashMode);
+    m_groupBar->setGroups(m_state.groups, m_state.allNoteCount, m_state.ungroupedNoteCount, m_state.selectedGroupId);
+}
+
+QStringList MemoPage::listedIds() const
+{
+    QStringList ids;
+    const MemoNoteListModel *model = m_list->listModel();
+    for (int i = 0; i < model->noteCount(); ++i) ids << model->note(i).id;
+    return ids;
 }
 
 void MemoPage::updateListRow(const QString &id)
 {
-    // One row changed (and perhaps moved): a list of thousands is not built again.
+    // One row changed: its copy is replaced; when the sort moved it, the lines are laid
+    // out again (sectioning is cheap; a list of thousands is not read again).
+    const MemoNoteEntity *note = m_state.listed(id);
+    if (!note) {
+        rebuildList();
+        return;
+    }
+    const QStringList shown = listedIds();
     qsizetype index = -1;
     for (qsizetype i = 0; i < m_state.notes.size(); ++i) {
         if (m_state.notes[i].id == id) {
@@ -415,28 +634,12 @@ void MemoPage::updateListRow(const QString &id)
             break;
         }
     }
-    int row = -1;
-    for (int r = 0; r < m_list->count(); ++r) {
-        if (m_list->item(r)->data(kMemoNoteIdRole).toString() == id) {
-            row = r;
-            break;
-        }
-    }
-    if (index < 0 || row < 0 || m_list->count() != m_state.notes.size()) {
+    if (shown.size() != m_state.notes.size() || index < 0 || shown.value(index) != id) {
         rebuildList();
         return;
     }
-    QListWidgetItem *item = m_list->item(row);
-    if (row != index) {
-        item = m_list->takeItem(row);
-        m_list->insertItem(int(index), item);
-    }
-    item->setText(memoListItemText(m_state.notes[index]));
-    const QString currentId = m_state.current ? m_state.current->id : QString();
-    for (QListWidgetItem *selected : m_list->selectedItems()) {
-        if (selected->data(kMemoNoteIdRole).toString() != currentId) selected->setSelected(false);
-    }
-    if (item->data(kMemoNoteIdRole).toString() == currentId) item->setSelected(true);
+    m_list->updateNote(*note);
+    refreshChrome();
 }
 
 void MemoPage::refreshContentVisibility()
@@ -579,7 +782,12 @@ void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntit
     m_loadingEditor = false;
     if (MemoNoteEntity *copy = m_state.listed(note.id)) *copy = note;
     updateListRow(note.id);
-    m_right->setCurrentWidget(m_editorPane);
+    if (m_state.isTrashMode) {
+        m_trashViewer->setNote(note, m_state.currentAssets);
+        m_right->setCurrentWidget(m_trashPane);
+    } else {
+        m_right->setCurrentWidget(m_editorPane);
+    }
     if (!readable) toast(QStringLiteral("这条备忘录的内容无法识别，已以只读方式打开"));
 }
 
@@ -604,15 +812,18 @@ void MemoPage::showEditorMode()
 {
     m_empty->setText(m_state.isTrashMode ? QStringLiteral("选择条目后可恢复或彻底删除")
                                          : QStringLiteral("选择或新建一条备忘录"));
-    m_listHeader->setVisible(m_state.isTrashMode);
-    m_createButton->setVisible(!m_state.isTrashMode);
-    m_trashButton->setText(m_state.isTrashMode ? QStringLiteral("返回") : QStringLiteral("条目回收"));
+    refreshChrome();
     if (!m_state.current) m_right->setCurrentWidget(m_empty);
 }
 
 void MemoPage::handleMemoChanged()
 {
     if (m_loadingEditor || !m_state.current || m_state.unreadable || m_state.isTrashMode) return;
+    // While a group is dissolved the edit waits; it is saved once that has finished.
+    if (m_state.isDeletingGroup) {
+        m_state.changeDeferred = true;
+        return;
+    }
     m_saver.markChanged();
 }
 
@@ -643,25 +854,36 @@ QCoro::Task<> MemoPage::persistCurrentMemoSnapshot()
 QCoro::Task<> MemoPage::createNote()
 {
     QPointer<MemoPage> self(this);
-    if (m_state.isTrashMode) co_return;
+    const auto canOpen = [this] { return !m_environment.canOpenLocalContent || m_environment.canOpenLocalContent(); };
+    if (m_state.isTrashMode || !canOpen()) co_return;
     const qint64 ticket = ++m_state.selectionGeneration;
-    QCoro::Task<bool> leaving = leaveCurrentNote(ticket);
-    const bool left = co_await leaving;
-    if (!self || !left) co_return;
-    MemoNoteEntity note;
-    note.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (m_state.selectedGroupId) note.groupId = *m_state.selectedGroupId;
-    RichTextController blank;
-    blank.setDelta(Delta());
-    note.contentDelta = blank.toJson();
-    const TBMemoNote table(WriterSession::capture());
-    QCoro::Task<qint64> creating = table.createMemoNote(note);
-    co_await creating;
-    if (!self || ticket != m_state.selectionGeneration) co_return;
-    m_state.notes.prepend(note);
-    MemoPageState::sortNoteList(m_state.notes, MemoPageState::sortField(), MemoPageState::sortDescending());
-    showNoteInEditor(note, {});
-    m_title->setFocus();
+    try {
+        QCoro::Task<bool> leaving = leaveCurrentNote(ticket);
+        const bool left = co_await leaving;
+        if (!self || !left || !canOpen()) co_return;
+        MemoNoteEntity note;
+        note.id = IDUtil::getId();
+        if (m_state.selectedGroupId) note.groupId = *m_state.selectedGroupId;
+        RichTextController blank;
+        blank.setDelta(Delta());
+        note.contentDelta = blank.toJson();
+        const TBMemoNote table(WriterSession::capture());
+        QCoro::Task<qint64> creating = table.createMemoNote(note);
+        co_await creating;
+        if (!self) co_return;
+        eventBus.fire(MemoDataChangedEvent{});
+        QCoro::Task<> reloading = loadData();
+        co_await reloading;
+        if (!self || ticket != m_state.selectionGeneration) co_return;
+        // The listed copy, or the new note itself when the filter or visibility hides it.
+        const MemoNoteEntity *listed = m_state.listed(note.id);
+        QCoro::Task<> loading = loadNoteIntoEditor(listed ? *listed : note, ticket);
+        co_await loading;
+        if (self && m_state.current && m_state.current->id == note.id) m_title->setFocus();
+    } catch (const std::exception &e) {
+        LogUtil::e(QStringLiteral("新建备忘录失败：") + QString::fromUtf8(e.what()));
+        if (self) toast(QStringLiteral("新建备忘录失败，请重试"));
+    }
 }
 
 QCoro::Task<> MemoPage::enterTrashMode()
@@ -673,8 +895,14 @@ QCoro::Task<> MemoPage::enterTrashMode()
     const bool left = co_await leaving;
     if (!self || !left) co_return;
     m_state.isTrashMode = true;
+    m_state.isBatchMode = false;
     m_state.selectedNoteIds.clear();
     clearCurrentNoteEditor();
+    rebuildList();
+    // Expired entries go before the trash is listed.
+    QCoro::Task<> checking = TrashUtil::instance().checkTrashData();
+    co_await checking;
+    if (!self || !m_state.isTrashMode) co_return;
     QCoro::Task<> reloading = loadData();
     co_await reloading;
 }
@@ -683,6 +911,8 @@ QCoro::Task<> MemoPage::leaveTrashMode()
 {
     if (!m_state.isTrashMode) co_return;
     m_state.isTrashMode = false;
+    m_state.isBatchMode = false;
+    m_state.selectedNoteIds.clear();
     clearCurrentNoteEditor();
     QCoro::Task<> reloading = loadData();
     co_await reloading;

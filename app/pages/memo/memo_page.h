@@ -1,7 +1,15 @@
 #pragma once
 
-// The memo workspace: the desk's tabs, the list of notes (the least that selects and
-// creates notes) and the editor of the open note (title, image button, rich body).
+// The memo workspace: the desk's tabs with the sync controls and the more menu, the group
+// chips, the resizable note list (rows or cards under pinned and date headers, batch
+// selection, menus) and the editor of the open note (title, image button, rich body). In
+// the trash the top bar turns into "条目回收" with "清空回收站", and an open note shows
+// read-only above "恢复" and "彻底删除".
+//
+// Actions that change note rows (pin, move, trash, restore, erase) save the open note
+// first and give up silently when that fails; a database failure of the action itself
+// is toasted and the list read again. Moving and trashing write all notes in one
+// transaction, so a failure changes none of them.
 //
 // Edits are saved in the background one persist at a time; a persist writes only when the
 // title or the body differs from what the note was opened with, so a note opened and left
@@ -20,11 +28,23 @@
 
 #include <functional>
 
+#include "entity/memo/memo_group_entity.h"
+#include "pages/memo/search/memo_global_search_logic.h"
+#include "widget/dialog_layer/dialog_layer.h"
+#include "widget/custom_popover_menu.h"
+
+#include <QSet>
+
 class QLabel;
+class MemoGroupBar;
+class MemoNoteListView;
+class MemoResizeHandle;
+class MemoReadonlyViewer;
 class SyncIdentityRepairResult;
+class WorkspaceBackTitle;
 struct SyncStateUpdateEvent;
 class QLineEdit;
-class QListWidget;
+class QHBoxLayout;
 class QPushButton;
 class QStackedLayout;
 class RichTextController;
@@ -36,6 +56,10 @@ struct MemoPageEnvironment {
     std::function<qint64()> sessionGeneration;
     // Whether a sync runs as the page starts.
     std::function<bool()> isSyncing;
+    // Whether the account session is ready (a search hit opens only then).
+    std::function<bool()> isSessionReady;
+    // The memo search dialog: the chosen hit, or none.
+    std::function<QCoro::Task<std::optional<MemoSearchTarget>>()> showGlobalSearch;
     static MemoPageEnvironment application();
 };
 
@@ -46,6 +70,8 @@ public:
     static constexpr int kToolbarHeight = 52;
     static constexpr int kTitleFontSize = 26;
     static constexpr int kTitleMaxLength = 40;
+    // Notes erased per commit when the trash is emptied.
+    static constexpr int kCleanTrashBatch = 100;
 
     explicit MemoPage(std::function<void()> onShowBookshelf, QWidget *parent = nullptr,
                       MemoPageEnvironment environment = MemoPageEnvironment::application());
@@ -66,6 +92,52 @@ public:
     // The trash: after the open note is saved, its notes are listed; they open read-only.
     QCoro::Task<> enterTrashMode();
     QCoro::Task<> leaveTrashMode();
+    QCoro::Task<> exitTrashMode() { return leaveTrashMode(); }
+
+    // ---- the list -------------------------------------------------------------------
+    // A click: in batch mode the note's check mark, else the note opens.
+    void tapNote(const QString &id);
+    void toggleSelected(const QString &id);
+    void enterBatchMode(const std::optional<QString> &id = std::nullopt);
+    void exitBatchMode();
+    // A chip: saves the open note, then lists the chip's notes.
+    QCoro::Task<> selectGroupFilter(std::optional<QString> filter);
+    int listWidth() const { return m_listWidth; }
+    void setListWidth(int width);
+
+    // ---- menus ------------------------------------------------------------------------
+    QList<CustomPopoverMenuItem> noteMenuItems(const QString &id);
+    QList<CustomPopoverMenuItem> moreMenuItems();
+    DialogHandle showNoteContextMenu(const QString &id, QPoint windowPos);
+    DialogHandle showMoreMenu();
+
+    // ---- actions (ids: none for the batch selection) -------------------------------------
+    QCoro::Task<> togglePinnedOfSelected(std::optional<QSet<QString>> ids = std::nullopt);
+    void showMoveGroupMenu(std::optional<QSet<QString>> ids = std::nullopt);
+    QCoro::Task<> moveNotesToGroup(QSet<QString> ids, QString groupId);
+    void showBatchDeleteDialog(std::optional<QSet<QString>> ids = std::nullopt);
+    QCoro::Task<> moveNotesToTrash(QSet<QString> ids);
+    QCoro::Task<> restoreNote(QString id);
+    void showHardDeleteDialog(const QString &id);
+    QCoro::Task<> hardDelete(QString id);
+    QCoro::Task<bool> hardDeleteSilently(MemoNoteEntity note);
+    void showCleanTrashDialog();
+    QCoro::Task<> cleanTrash();
+    void showDeleteGroupDialog(const MemoGroupEntity &group);
+    QCoro::Task<> deleteMemoGroup(MemoGroupEntity group);
+    void showCreateGroupDialog();
+    QCoro::Task<> createGroup(QString name);
+    void showRenameGroupDialog(const MemoGroupEntity &group);
+    QCoro::Task<> renameMemoGroup(MemoGroupEntity group, QString name);
+    void showSettingsDialog();
+    QCoro::Task<> openGlobalSearch();
+    QCoro::Task<> openSearchTarget(MemoSearchTarget target);
+    // The books tab: saves the open note, leaves batch mode and switches.
+    QCoro::Task<> openBookshelfPage();
+    // The next sort value of a new group: 0 without groups, else the highest plus one.
+    static qint64 nextGroupSort(const QList<MemoGroupEntity> &groups);
+    // While the memo tab is the desk's current tab.
+    bool isActive() const;
     // Hidden notes were hidden or shown: read again (a note being opened is dropped).
     void refreshContentVisibility();
     // A sync's progress: pointer input is ignored while it runs; one that touched memos
@@ -85,7 +157,14 @@ public:
     QCoro::Task<> pickImage();
 
     const MemoPageState &state() const { return m_state; }
-    QListWidget *noteList() const { return m_list; }
+    MemoNoteListView *noteList() const { return m_list; }
+    MemoGroupBar *groupBar() const { return m_groupBar; }
+    MemoResizeHandle *resizeHandle() const { return m_resizeHandle; }
+    QWidget *moreButton() const { return m_moreButton; }
+    QWidget *trashTopBar() const { return m_trashTopBar; }
+    QWidget *trashPreview() const { return m_trashPane; }
+    // The listed note ids in list order.
+    QStringList listedIds() const;
     QLineEdit *titleField() const { return m_title; }
     MemoRichEditor *editor() const { return m_editor; }
     // Lies over the page while a sync runs and takes its pointer input.
@@ -93,6 +172,8 @@ public:
     RichTextController *controller() const { return m_controller; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -111,6 +192,15 @@ private:
     void updateListRow(const QString &id);
     void reportSaveFailure(std::exception_ptr error);
     void toast(const QString &message);
+    void refreshChrome();
+    void showSyncControls(bool shown);
+    QSet<QString> idsOrSelection(const std::optional<QSet<QString>> &ids) const;
+    // After a pin, move or trash: batch mode ends (or the selection clears) and the list
+    // is read again.
+    QCoro::Task<> finishBatchAction();
+    // A failed action: toast and read the list again.
+    QCoro::Task<> reportActionFailure(const QString &what, std::exception_ptr error);
+    bool searchTargetValid(qint64 ticket, const MemoSearchTarget &target) const;
 
     MemoPageEnvironment m_environment;
     MemoPageState m_state;
@@ -121,12 +211,21 @@ private:
     bool m_failureShown = false;
     bool m_disposed = false;
 
-    QListWidget *m_list = nullptr;
+    std::function<void()> m_onShowBookshelf;
+    MemoNoteListView *m_list = nullptr;
+    MemoGroupBar *m_groupBar = nullptr;
+    MemoResizeHandle *m_resizeHandle = nullptr;
+    QWidget *m_listPanel = nullptr;
+    int m_listWidth = 300;
+    QWidget *m_topBar = nullptr;
+    QHBoxLayout *m_topRow = nullptr;
+    QWidget *m_syncControls = nullptr;
+    QWidget *m_moreButton = nullptr;
+    QWidget *m_trashTopBar = nullptr;
+    QWidget *m_trashPane = nullptr;
+    MemoReadonlyViewer *m_trashViewer = nullptr;
     QStackedLayout *m_right = nullptr;
     QLabel *m_empty = nullptr;
-    QLabel *m_listHeader = nullptr;
-    QPushButton *m_createButton = nullptr;
-    QPushButton *m_trashButton = nullptr;
     QWidget *m_syncShield = nullptr;
     EventSubscription m_visibilityChanged;
     EventSubscription m_loginSucceeded;

@@ -1,9 +1,13 @@
 #include "pages/memo/memo_page_state.h"
 
+#include "pages/memo/memo_date_group_util.h"
 #include "richtext/rich_text_controller.h"
 #include "utils/hive_util.h"
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <cmath>
 
 int MemoPageState::listWidthFrom(qint64 stored)
 {
@@ -139,4 +143,112 @@ bool MemoPageState::applyIdentityRepair(const QMap<QString, QString> &groupIds, 
     current->id = noteIds.value(current->id, current->id);
     current->groupId = groupIds.value(current->groupId, current->groupId);
     return true;
+}
+
+int MemoPageState::clampListWidth(double width)
+{
+    if (!std::isfinite(width)) return kDefaultListWidth;
+    return int(std::lround(std::clamp(width, double(kMinListWidth), double(kMaxListWidth))));
+}
+
+int MemoPageState::viewMode()
+{
+    if (!HiveUtil::isOpen()) return 0;
+    return HiveUtil().getInt(QString::fromLatin1(kViewModeKey)) == 1 ? 1 : 0;
+}
+
+bool MemoPageState::dateGroupEnabled()
+{
+    if (!HiveUtil::isOpen()) return true;
+    return HiveUtil().getBool(QString::fromLatin1(kDateGroupKey), true);
+}
+
+QList<MemoNoteSection> MemoPageState::dateGroupedSections(const QList<MemoNoteEntity> &notes, MemoNoteSortField field,
+                                                          qint64 nowMs)
+{
+    QList<MemoNoteSection> sections;
+    // A label depends only on the note's local day: it is worked out once per day met
+    // (each local-time conversion reads the time zone, which thousands of notes feel).
+    QString label;
+    qint64 dayStart = 1;
+    qint64 dayEnd = 0;
+    for (const MemoNoteEntity &note : notes) {
+        const qint64 date = field == MemoNoteSortField::createdAt ? note.createdAt : note.updatedAt;
+        if (date < 1) {
+            label = MemoDateGroupUtil::label(date, nowMs);
+            dayStart = 1;
+            dayEnd = 0;
+        } else if (date < dayStart || date >= dayEnd) {
+            label = MemoDateGroupUtil::label(date, nowMs);
+            const QDate day = QDateTime::fromMSecsSinceEpoch(date).date();
+            dayStart = day.startOfDay().toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+        }
+        if (sections.isEmpty() || sections.last().label != label) sections.append(MemoNoteSection{label, {}});
+        sections.last().notes.append(note);
+    }
+    return sections;
+}
+
+QList<MemoNoteSection> MemoPageState::noteSectionList(const QList<MemoNoteEntity> &notes, MemoNoteSortField field,
+                                                      bool dateGrouping, qint64 nowMs)
+{
+    QList<MemoNoteEntity> pinned;
+    QList<MemoNoteEntity> rest;
+    for (const MemoNoteEntity &note : notes) (note.isPinned() ? pinned : rest).append(note);
+    const bool byDate = effectiveDateGroupEnabled(dateGrouping, field);
+    QList<MemoNoteSection> sections;
+    if (!pinned.isEmpty()) {
+        sections.append(MemoNoteSection{QStringLiteral("置顶"), std::move(pinned)});
+        if (byDate) {
+            sections.append(dateGroupedSections(rest, field, nowMs));
+        } else if (!rest.isEmpty()) {
+            sections.append(MemoNoteSection{QStringLiteral("备忘录"), std::move(rest)});
+        }
+        return sections;
+    }
+    if (byDate) return dateGroupedSections(rest, field, nowMs);
+    if (!rest.isEmpty()) sections.append(MemoNoteSection{std::nullopt, std::move(rest)});
+    return sections;
+}
+
+QString MemoPageState::previewText(const MemoNoteEntity &note)
+{
+    QString text = note.plainText;
+    text.replace(QChar(0xFFFC), QStringLiteral("[图片]"));
+    text = text.simplified();
+    text.replace(QStringLiteral("[图片]"), QStringLiteral("图片"));
+    return text.isEmpty() ? QStringLiteral("无其他文本") : text;
+}
+
+QString MemoPageState::listTimeLabel(const MemoNoteEntity &note, MemoNoteSortField field, qint64 nowMs)
+{
+    return MemoDateGroupUtil::listTimeLabel(field == MemoNoteSortField::createdAt ? note.createdAt : note.updatedAt,
+                                            nowMs);
+}
+
+QList<MemoNoteEntity> MemoPageState::selectedNoteList() const
+{
+    QList<MemoNoteEntity> selected;
+    for (const MemoNoteEntity &note : notes) {
+        if (selectedNoteIds.contains(note.id)) selected.append(note);
+    }
+    return selected;
+}
+
+QString MemoPageState::pinActionTitle() const
+{
+    const QList<MemoNoteEntity> selected = selectedNoteList();
+    const bool allPinned = !selected.isEmpty() && std::all_of(selected.begin(), selected.end(),
+                                                              [](const MemoNoteEntity &n) { return n.isPinned(); });
+    return allPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶条目");
+}
+
+std::optional<MemoGroupEntity> MemoPageState::selectedMemoGroup() const
+{
+    if (!selectedGroupId || selectedGroupId->isEmpty()) return std::nullopt;
+    for (const MemoGroupEntity &group : groups) {
+        if (group.id == *selectedGroupId) return group;
+    }
+    return std::nullopt;
 }

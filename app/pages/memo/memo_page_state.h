@@ -19,6 +19,12 @@
 
 class RichTextController;
 
+// A run of the list under one header; no label: a run without a header.
+struct MemoNoteSection {
+    std::optional<QString> label;
+    QList<MemoNoteEntity> notes;
+};
+
 class MemoPageState {
 public:
     static constexpr int kDefaultListWidth = 300;
@@ -27,6 +33,29 @@ public:
     static constexpr const char *kListWidthKey = "memoLeftPanelWidth";
     static constexpr const char *kSortFieldKey = "memoSortField";
     static constexpr const char *kSortDescendingKey = "memoSortDescending";
+    static constexpr const char *kViewModeKey = "memoViewMode";
+    static constexpr const char *kDateGroupKey = "memoDateGroupEnabled";
+
+    static int clampListWidth(double width);
+    // 1: the gallery; anything else the list.
+    static int viewMode();
+    static bool dateGroupEnabled();
+    // Date sections are drawn only when enabled and the list is not sorted by title.
+    static bool effectiveDateGroupEnabled(bool enabled, MemoNoteSortField field)
+    {
+        return enabled && field != MemoNoteSortField::title;
+    }
+    // The list split under headers: pinned notes first ("置顶"), then the date sections
+    // or "备忘录"; without pinned notes the date sections or one section without header.
+    static QList<MemoNoteSection> noteSectionList(const QList<MemoNoteEntity> &notes, MemoNoteSortField field,
+                                                  bool dateGrouping, qint64 nowMs);
+    // Runs of equal date labels in list order (creation time when sorted by it, else the
+    // edit time).
+    static QList<MemoNoteSection> dateGroupedSections(const QList<MemoNoteEntity> &notes, MemoNoteSortField field,
+                                                      qint64 nowMs);
+    // The row's preview: the text on one line, pictures as "图片", "无其他文本" when empty.
+    static QString previewText(const MemoNoteEntity &note);
+    static QString listTimeLabel(const MemoNoteEntity &note, MemoNoteSortField field, qint64 nowMs);
 
     // The stored list width when it is within 200–500, else the default.
     static int listWidthFrom(qint64 stored);
@@ -61,6 +90,12 @@ public:
 
     // The trash is shown: its notes open read-only and nothing is saved.
     bool isTrashMode = false;
+    // A click toggles a note's check mark instead of opening it.
+    bool isBatchMode = false;
+    // A group is being dissolved; edits made meanwhile wait for it (changeDeferred).
+    bool isDeletingGroup = false;
+    bool changeDeferred = false;
+    bool isOpeningGlobalSearch = false;
     // A sync runs: the page takes no pointer input.
     bool isSyncing = false;
     // A running sync touched memo data: the page refreshes when it finishes.
@@ -88,6 +123,12 @@ public:
     void applyPersisted(const MemoNoteEntity &saved, const QString &serialisedBody);
     // The listed copy of a note, or null.
     MemoNoteEntity *listed(const QString &id);
+    // The listed notes whose id is selected, in list order.
+    QList<MemoNoteEntity> selectedNoteList() const;
+    // "取消置顶" when something is selected and every selected note is pinned.
+    QString pinActionTitle() const;
+    // The loaded group the filter names; none for all notes and for notes without group.
+    std::optional<MemoGroupEntity> selectedMemoGroup() const;
 
     // Ids a sync replaced, per kind: the group filter, groups, listed notes and the batch
     // selection take the new ones. True when the open note, its group or one of its

@@ -185,7 +185,7 @@ QCoro::Task<> MemoGlobalSearchLogic::search(SearchOptions options)
 QCoro::Task<std::optional<MemoSearchTarget>> MemoGlobalSearchLogic::select(MemoSearchResult result)
 {
     const std::shared_ptr<MemoGlobalSearchLogic> self = shared_from_this();
-    if (m_disposed || m_opening || m_loading || m_loadingMore || m_lastComposing) co_return std::nullopt;
+    if (!canSearch() || m_opening || m_loading || m_loadingMore || m_lastComposing) co_return std::nullopt;
     m_opening = true;
     notify();
     const qint64 generation = m_generation;
@@ -195,21 +195,27 @@ QCoro::Task<std::optional<MemoSearchTarget>> MemoGlobalSearchLogic::select(MemoS
     try {
         QCoro::Task<> flushing = PendingSaveUtil::flushAll();
         co_await flushing;
-        if (!m_disposed && m_generation == generation && m_keyword == keyword) {
+        if (canSearch() && m_generation == generation && m_keyword == keyword) {
             const QString noteId = SyncUtil::instance().resolveIdentity(QStringLiteral("memoNote"), result.id);
             QCoro::Task<std::optional<MemoNoteEntity>> reading =
                 TBMemoNote(m_session).findMemoNote(noteId, ContentVisibilityPreferences::memos());
             const std::optional<MemoNoteEntity> note = co_await reading;
-            if (!note || note->isDeleted() || note->expunged != 0) {
+            if (!canSearch() || m_generation != generation || m_keyword != keyword) {
+                // Stale: typing or another search moved on; nothing is handed over.
+            } else if (!note || note->isDeleted() || note->expunged != 0) {
                 gone = true;
             } else {
                 target = MemoSearchTarget{noteId, keyword, result.titleMatched, m_sessionGeneration};
             }
         }
     } catch (...) {
-        LogUtil::e(QStringLiteral("打开搜索结果失败：") + core::describeException(std::current_exception()), {}, false);
-        core::spawnDetached(HUDUtil::showToast(QString::fromUtf8(kOpenFailedText)),
-                            QStringLiteral("MemoGlobalSearchLogic.select"));
+        // A stale request says nothing.
+        if (canSearch() && m_generation == generation && m_keyword == keyword) {
+            LogUtil::e(QStringLiteral("打开搜索结果失败：") + core::describeException(std::current_exception()), {},
+                       false);
+            core::spawnDetached(HUDUtil::showToast(QString::fromUtf8(kOpenFailedText)),
+                                QStringLiteral("MemoGlobalSearchLogic.select"));
+        }
     }
     if (gone) {
         core::spawnDetached(HUDUtil::showToast(QString::fromUtf8(kNoteGoneText)),

@@ -88,6 +88,8 @@ public:
     bool isOpening() const { return m_opening; }
     bool isDisposed() const { return m_disposed; }
     bool isComposing() const { return m_lastComposing; }
+    // The account session the dialog was opened in is still the current one.
+    bool canSearch() const { return !m_disposed && m_session.isCurrent(); }
     const std::optional<MemoSearchCursor> &cursor() const { return m_cursor; }
     qint64 generation() const { return m_generation; }
     qint64 sessionGeneration() const { return m_sessionGeneration; }
