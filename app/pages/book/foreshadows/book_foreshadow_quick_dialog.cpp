@@ -33,6 +33,15 @@ private:
     QColor m_color;
 };
 
+// A wrapped text of any length: its smallest height is the one at its present width (the
+// kit's text would give the height of one character per line, which a scroll area takes
+// as the content's height).
+class WrappedText : public OverflowTooltipText {
+public:
+    using OverflowTooltipText::OverflowTooltipText;
+    QSize minimumSizeHint() const override { return {0, heightForWidth(std::max(width(), 200))}; }
+};
+
 // The planted text's box: page background, radius 6.
 class QuoteBox : public QWidget {
 public:
@@ -40,7 +49,7 @@ public:
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(11, 9, 11, 9);
-        auto *label = new OverflowTooltipText({.text = QStringLiteral("“") + text + QStringLiteral("”"),
+        auto *label = new WrappedText({.text = QStringLiteral("“") + text + QStringLiteral("”"),
                                                .style = {.font = ThemeUtil::uiFont(11), .color = ThemeUtil::mutedTextColor(),
                                                          .lineHeight = 1.5},
                                                .maxLines = 1000});
@@ -111,7 +120,7 @@ DialogHandle BookForeshadowQuickDialog::show() const
         column->addLayout(heading);
         if (!note.isEmpty()) {
             column->addSpacing(14);
-            auto *noteText = new OverflowTooltipText(
+            auto *noteText = new WrappedText(
                 {.text = note, .style = {.font = ThemeUtil::uiFont(12), .color = ThemeUtil::mutedTextColor(), .lineHeight = 1.5},
                  .maxLines = 10000});
             noteText->setObjectName(QStringLiteral("foreshadowQuickNote"));
