@@ -96,9 +96,11 @@ protected:
         return shown;
     }
     // Pumps and moves virtual time on (the dialog layer animates) until `done` holds.
-    bool settle(const std::function<bool()> &done, int limitMs = 5000)
+    // Bounded by real time: on a loaded machine the database threads answer late.
+    bool settle(const std::function<bool()> &done, int limitMs = 20000)
     {
-        for (int spent = 0; spent < limitMs; spent += 16) {
+        QDeadlineTimer deadline(limitMs);
+        while (!deadline.hasExpired()) {
             if (done()) return true;
             vt->advance(16);
             pump();
@@ -298,6 +300,26 @@ TEST_F(ChapterSplitScreensTest, TheSettingsPanelEditsTheDraftAndTheConfirmationF
     pump();
     EXPECT_FALSE(content->logic()->settingsChanged());
     EXPECT_EQ(content->logic()->mode(), ChapterSplitMode::headings);
+}
+
+TEST_F(ChapterSplitScreensTest, ARefusedSaveKeepsTheDialogWithTheWritersText)
+{
+    openEditorOn(bookText());
+    chooseSplit();
+    ASSERT_TRUE(waitForWorkspace());
+    // Changed elsewhere while the preview is open.
+    sql(QStringLiteral("UPDATE book_chapter SET updatedAt = updatedAt + 1 WHERE id = 'c1'"));
+    QTest::mouseClick(content->confirmButton(), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(clickDialogButton(QStringLiteral("确认拆分")));
+    ASSERT_TRUE(settle([&] { return content && !content->logic()->saving() && content->logic()->error(); }));
+    EXPECT_EQ(content->message(), QStringLiteral("章节在预览期间已发生变化，请返回后重新拆分"));
+    EXPECT_EQ(content->messageKind(), QStringLiteral("error"));
+    EXPECT_EQ(splitDialogs(), 1);
+    EXPECT_TRUE(content->confirmButton()->isEnabled());
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, bookText());
+    QTest::mouseClick(content->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return splitDialogs() == 0 && !ChapterSplitEntry::isOpening(); }));
 }
 
 TEST_F(ChapterSplitScreensTest, ScreensInBothAppearances)

@@ -78,6 +78,8 @@ ChapterSplitContent::ChapterSplitContent(std::shared_ptr<ChapterSplitLogic> logi
         {.text = m_logic->chapter().title.value(), .style = {.font = ThemeUtil::uiFont(12), .color = ThemeUtil::mutedTextColor()}},
         header);
     row->addWidget(m_chapterTitle, 1, Qt::AlignVCenter);
+    // Keeps the controls at the right edge while the chapter title is hidden.
+    row->addStretch();
     m_catalogToggle = new ChapterSplitAction(QStringLiteral("收起目录"), header);
     m_settingsToggle = new ChapterSplitAction(QStringLiteral("拆分设置"), header);
     m_close = new ChapterSplitIconAction(QStringLiteral("关闭章节拆分"), QStringLiteral("assets/svgs/close.svg"), header);
