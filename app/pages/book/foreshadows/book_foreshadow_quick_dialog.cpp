@@ -68,7 +68,7 @@ protected:
     }
 };
 
-QCoro::Task<> dismissTag(QString tag)
+QCoro::Task<> dismissQuickTag(QString tag)
 {
     QCoro::Task<> closing = DialogLayer::dismiss(tag);
     co_await std::move(closing);
@@ -150,7 +150,7 @@ DialogHandle BookForeshadowQuickDialog::show() const
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
         auto *scope = new EditorReminderPauseScope(EditorWorkSurface::foreshadow, scroll);
         auto *close = new CharacterDialogButton({.text = QStringLiteral("关闭"), .onTap = [tag] {
-                                                     core::spawnDetached(dismissTag(tag), QStringLiteral("BookForeshadowQuickDialog.close"));
+                                                     core::spawnDetached(dismissQuickTag(tag), QStringLiteral("BookForeshadowQuickDialog.close"));
                                                  }});
         close->setObjectName(QStringLiteral("foreshadowQuickClose"));
         auto *editButton = new CharacterDialogButton({.text = QStringLiteral("编辑伏笔"), .onTap = [tag, edit] {
