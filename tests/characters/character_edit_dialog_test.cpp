@@ -10,6 +10,11 @@
 #include "data/local/mapper/tb_chapter.h"
 #include "data/sync/sync_identity_repair_result.h"
 #include "data/sync/sync_util.h"
+#include "event/app_events.h"
+#include "event/event_bus.h"
+#include "core/locator.h"
+#include "pages/book/appearance/editor_config_logic.h"
+#include "utils/hive_util.h"
 #include "database/db_test_support.h"
 #include "pages/book/characters/book_character_edit_dialog.h"
 #include "pages/book/characters/book_character_pickers.h"
@@ -398,6 +403,20 @@ TEST_F(CharacterEditDialogTest, OutlineBindingPickersAndCreation)
     EXPECT_EQ(created->sort, 4);
     EXPECT_EQ(created->type, 5);
     EXPECT_EQ(created->content, QString());
+    {
+        // With the automatic indent on, a new outline starts indented.
+        dbtest::run(HiveUtil::init());
+        auto config = Get::put(std::make_shared<EditorConfigLogic>());
+        config->setIsFormatIntent(true);
+        const QString first = logic->outlineChapterId();
+        dbtest::run(logic->createOutline(QStringLiteral("再一个设定")));
+        Get::remove<EditorConfigLogic>();
+        ASSERT_NE(logic->outlineChapterId(), first);
+        const auto indented = dbtest::run(TBChapter(dbtest::unscoped()).findChapter(logic->outlineChapterId()));
+        ASSERT_TRUE(indented.has_value());
+        EXPECT_EQ(indented->content, QStringLiteral("\u3000\u3000"));
+        EXPECT_EQ(indented->sort, 5);
+    }
     advance(0);
     click(part(QStringLiteral("角色设定大纲")));
     const QString askTag = tag + QStringLiteral("-save-before-open-outline");
@@ -494,4 +513,44 @@ TEST_F(CharacterEditDialogTest, ScreensInBothThemes)
         advance(300);
     }
     if (ThemeUtil::isDarkMode()) settle(ThemeUtil::switchThemeMode());
+}
+
+TEST_F(CharacterEditDialogTest, FailedCreationsToastAndKeepTheChoiceAndASecondOutlineWaits)
+{
+    auto logic = open(stored("c1", "林远"));
+    ASSERT_TRUE(logic);
+    int announced = 0;
+    EventSubscription changes = eventBus.on<CharacterDataChangedEvent>([&](const CharacterDataChangedEvent &) { ++announced; });
+
+    // Two creations started together make one outline.
+    auto first = std::make_shared<bool>(false);
+    core::spawnDetached([](std::shared_ptr<BookCharacterEditDialogLogic> l, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await l->createOutline(QStringLiteral("设定一"));
+        *done = true;
+    }(logic, first),
+                        QStringLiteral("test"));
+    dbtest::run(logic->createOutline(QStringLiteral("设定二")));
+    ASSERT_TRUE(waitFor([&] { return *first; }));
+    const auto outlines = dbtest::run(TBChapter(dbtest::unscoped()).findChapterList({.bookId = QStringLiteral("b1"), .isOutline = true}));
+    ASSERT_EQ(outlines.size(), 1);
+    const QString bound = logic->outlineChapterId();
+    EXPECT_EQ(bound, outlines[0]->id.value());
+
+    exec(QStringLiteral("CREATE TRIGGER chapter_refused BEFORE INSERT ON book_chapter BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    exec(QStringLiteral("CREATE TRIGGER group_refused BEFORE INSERT ON book_character_group BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    dbtest::run(logic->createOutline(QStringLiteral("设定三")));
+    EXPECT_EQ(toast(), QStringLiteral("新建大纲失败，请稍后重试"));
+    EXPECT_EQ(logic->outlineChapterId(), bound);
+    closeToasts();
+    dbtest::run(logic->createGroup(QStringLiteral("主角团")));
+    EXPECT_EQ(toast(), QStringLiteral("新建分组失败，请稍后重试"));
+    EXPECT_TRUE(logic->groups().isEmpty());
+    EXPECT_EQ(announced, 0);
+
+    // A group stored after the card closed is still announced.
+    exec(QStringLiteral("DROP TRIGGER group_refused"));
+    auto creating = logic->createGroup(QStringLiteral("主角团"));
+    settle(DialogLayer::dismiss(tag));
+    dbtest::run(std::move(creating));
+    EXPECT_EQ(announced, 1);
 }
