@@ -223,7 +223,8 @@ void BM_EffectFrameAtRatio2(benchmark::State &state)
     }
     samples.report(state, "ms", 0.5);
 }
-BENCHMARK(BM_EffectFrameAtRatio2)->DenseRange(1, 10)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Argument 0 ("关闭特效") is the baseline: the box cleared, nothing drawn.
+BENCHMARK(BM_EffectFrameAtRatio2)->DenseRange(0, 10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the overlay does with each keystroke's change in a 1M-unit chapter: the typed
 // text from the controller's published edit, its last character, the caret check and
