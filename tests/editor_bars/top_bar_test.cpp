@@ -83,12 +83,15 @@ TEST_F(TopBarTest, TileStatesWithAndWithoutAChapterLockedAndImmersive)
     pump();
     expectTiles("full search", {{Tile::fullSearch, tileOn(QStringLiteral("全文搜索"), true)},
                                 {Tile::theme, tileOn(QStringLiteral("主题"))}});
+    // A guest is asked to log in before the correction; the side bar stays as it was.
     topBar()->tapTile(Tile::correction);
     pump();
-    expectTiles("correction", {{Tile::correction, tileOn(QStringLiteral("智能纠错"), true)},
-                               {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"))}});
+    EXPECT_TRUE(dialogTexts().contains(QStringLiteral("此功能需要登录后才能使用")));
+    expectTiles("correction", {{Tile::correction, tileOn(QStringLiteral("智能纠错"))},
+                               {Tile::fullSearch, tileOn(QStringLiteral("全文搜索"), true)}});
+    run(DialogLayer::dismissAll(false));
     topBar()->tapTile(Tile::findReplace);
-    topBar()->tapTile(Tile::correction);
+    topBar()->tapTile(Tile::fullSearch);
     topBar()->tapTile(Tile::catalogue);
     pump();
 

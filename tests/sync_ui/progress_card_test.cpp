@@ -7,6 +7,7 @@
 #include "widget/sync/sync_feedback_host.h"
 #include "widget/sync/sync_progress_floating_widget.h"
 #include "widget/sync/sync_storage_dialog.h"
+#include "utils/motion_preferences.h"
 
 #include <QAbstractButton>
 
@@ -283,4 +284,45 @@ TEST_F(ProgressCard, ALocalDataProgressShowsItsOwnFiguresAndFollowsNoSync)
         EXPECT_EQ(local->titleText(), c.title);
         delete overlay;
     }
+}
+
+TEST_F(ProgressCard, WithMotionReducedTheCardComesAndGoesAtOnceAndItsRingStandsStill)
+{
+    struct Restore {
+        ~Restore() { MotionPreferences::overrideDisableAnimations(std::nullopt); }
+    } restore;
+    // Turned on half-way through the fade-in: the card lands shown.
+    fire(started());
+    fire(syncing(1, SyncDataDirection::push));
+    advance(Card::kFadeMs / 2);
+    ASSERT_GT(card()->shownOpacity(), 0.0);
+    ASSERT_LT(card()->shownOpacity(), 1.0);
+    EXPECT_TRUE(card()->isRingTurning());
+    MotionPreferences::overrideDisableAnimations(true);
+    EXPECT_EQ(card()->shownOpacity(), 1.0);
+    EXPECT_FALSE(card()->isRingTurning());
+
+    const struct {
+        const char *name;
+        SyncStateUpdateEvent event;
+        qint64 wait;
+        bool shown;
+    } steps[] = {
+        {"finished", finished(), Card::kFinishedHideMs, false},
+        {"a counted run", started(4), 0, true},
+        {"failed", failed(SyncErrorKind::network, QStringLiteral("网络暂时不稳定")), Card::kErrorHideMs, false},
+        {"an uncounted run", started(), 0, false},
+        {"its first items", syncing(2, SyncDataDirection::pull), 0, true},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        fire(s.event);
+        advance(s.wait);
+        EXPECT_EQ(card()->isVisible(), s.shown) << "no fade to wait for";
+        EXPECT_EQ(card()->shownOpacity(), s.shown ? 1.0 : 0.0);
+        EXPECT_FALSE(card()->isRingTurning());
+    }
+    // Motion allowed again: the ring of the uncounted run turns again.
+    MotionPreferences::overrideDisableAnimations(false);
+    EXPECT_TRUE(card()->isRingTurning());
 }

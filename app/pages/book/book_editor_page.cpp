@@ -4,9 +4,11 @@
 #include "core/clock.h"
 #include "core/locator.h"
 #include "core/router.h"
+#include "data/correction/correction_session.h"
 #include "data/sync/sync_util.h"
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/correction/correction_quote_dialog.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/panes/editor_body_widget.h"
@@ -180,6 +182,8 @@ void BookEditorPage::registerControllers(const QVariant &arguments, Options &opt
     putPageController(QStringLiteral("EditorReferenceLogic"), std::make_shared<EditorReferenceLogic>());
     putPageController(QStringLiteral("BookFullSearchLogic"), std::make_shared<BookFullSearchLogic>());
     putPageController(QStringLiteral("TextSmartCorrectionLogic"), std::make_shared<TextSmartCorrectionLogic>());
+    // A priced check is put before the author in the quote dialog.
+    CorrectionSession::instance().setQuoteConfirmer(confirmCorrectionQuote);
 }
 
 bool BookEditorPage::isSessionEligible()

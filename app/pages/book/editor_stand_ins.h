@@ -20,6 +20,7 @@
 #include "pages/book/search/editor_sensitive_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
 #include "platform/hot_key_util.h"
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/book/statistics/editor_work_surface.h"
@@ -65,16 +66,8 @@ public:
     void resetForWritingBook() {}
 };
 
-// Opens and closes the side bar's smart-correction panel (the correction is not built).
-class TextSmartCorrectionLogic {
-public:
-    void switchTextSmartCorrectionPanel();
-    void closeTextSmartCorrectionPanel();
-    int panelCloses() const { return m_panelCloses; }
-
-private:
-    int m_panelCloses = 0;
-};
+// The AI correction panel is built: the real controller under its own name.
+using TextSmartCorrectionLogic = ::TextSmartCorrectionLogic;
 
 // ---- per pane: sensitive words ---------------------------------------------------------------
 // Sensitive-word detection is built: the real per-pane controller.

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
+#include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/dialog/custom_alert_dialog.h"
@@ -122,6 +123,7 @@ SyncProgressFloatingWidget::SyncProgressFloatingWidget(LocalDataProgress::Ptr pr
             eventBus.on<AccountSessionChangedEvent>([this](const AccountSessionChangedEvent &) { onAccountChanged(); });
     }
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { update(); });
+    m_motionListener = MotionPreferences::listen([this] { onMotionChanged(); });
     hide();
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     rebuild();
@@ -129,6 +131,7 @@ SyncProgressFloatingWidget::SyncProgressFloatingWidget(LocalDataProgress::Ptr pr
 
 SyncProgressFloatingWidget::~SyncProgressFloatingWidget()
 {
+    MotionPreferences::unlisten(m_motionListener);
     m_hideTimer.cancel();
     m_syncSubscription.cancel();
     m_accountSubscription.cancel();
@@ -308,15 +311,12 @@ void SyncProgressFloatingWidget::rebuild()
         if (shown) {
             QWidget::show();
             raise();
-            m_fade.forward();
-            m_slide.forward();
-        } else {
-            m_fade.reverse();
-            m_slide.reverse();
         }
+        moveToShown();
     }
-    // A ring without a value turns while the card is up.
-    const bool spinning = shown && !progressValue() && !showsError();
+    // A ring without a value turns while the card is up (it stands still while motion
+    // is to be reduced).
+    const bool spinning = shown && !progressValue() && !showsError() && !reducedMotion();
     if (spinning && !m_spinTimer.isActive()) {
         m_spinTimer = core::Scheduler::instance().every(
             16,
@@ -340,6 +340,39 @@ void SyncProgressFloatingWidget::rebuild()
     applyShown();
     placeAction();
     update();
+}
+
+bool SyncProgressFloatingWidget::reducedMotion()
+{
+    return MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation();
+}
+
+void SyncProgressFloatingWidget::moveToShown()
+{
+    // With motion reduced the card appears and goes at once.
+    const double target = m_shownTarget ? 1.0 : 0.0;
+    if (reducedMotion()) {
+        m_fade.setValue(target);
+        m_slide.setValue(target);
+    } else {
+        m_fade.animateTo(target);
+        m_slide.animateTo(target);
+    }
+}
+
+void SyncProgressFloatingWidget::onMotionChanged()
+{
+    if (reducedMotion()) {
+        // A running fade or slide lands where it was going; a turning ring stops.
+        if (m_fade.isRunning() || m_slide.isRunning()) moveToShown();
+        if (m_spinTimer.isActive()) {
+            m_spinTimer.cancel();
+            m_spinPhase = 0;
+            update();
+        }
+    } else {
+        rebuild();
+    }
 }
 
 void SyncProgressFloatingWidget::applyShown()

@@ -9,7 +9,8 @@
 //
 // The card is a 60-pixel pill with the title and detail on the left and a 36-pixel
 // progress ring (or the failure action) on the right. It fades in over 180 ms and
-// slides down from 16 % of its height over 220 ms; while hidden it lets the pointer
+// slides down from 16 % of its height over 220 ms (both at once, and the ring stands
+// still, while motion is to be reduced); while hidden it lets the pointer
 // through and is left out of accessibility, while shown it announces "title，detail".
 
 #include "data/local/local_data_progress.h"
@@ -67,6 +68,8 @@ public:
     bool isHideScheduled() const { return m_hideTimer.isActive(); }
     // The failure action while one shows, else null.
     QAbstractButton *errorAction() const;
+    // Whether the ring without a value is turning now.
+    bool isRingTurning() const { return m_spinTimer.isActive(); }
     // The opacity drawn now (0 while hidden).
     double shownOpacity() const { return m_fade.value(); }
 
@@ -85,6 +88,10 @@ private:
     void onAccountChanged();
     void rebuild();
     void applyShown();
+    // Fades and slides towards the shown state, or jumps there while motion is reduced.
+    void moveToShown();
+    void onMotionChanged();
+    static bool reducedMotion();
     void placeAction();
     QRectF pillRect() const;
 
@@ -109,4 +116,5 @@ private:
     QAbstractButton *m_action = nullptr;
     core::TimerHandle m_spinTimer;
     int m_spinPhase = 0;
+    quint64 m_motionListener = 0;
 };

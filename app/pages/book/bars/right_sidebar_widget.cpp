@@ -4,6 +4,8 @@
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/correction/text_smart_correction_widget.h"
 #include "pages/book/settings/editor_setting_logic.h"
 #include "pages/book/settings/editor_setting_widget.h"
 #include "pages/book/search/book_full_search_logic.h"
@@ -155,6 +157,14 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
         auto *search = new BookFullSearchWidget(Get::find<BookFullSearchLogic>(), this);
         m_frame = search;
         m_frameTitle = search->titleLabel();
+        m_frame->show();
+        m_handle->raise();
+        return;
+    }
+    if (panel == FeaturePanelType::smartCorrection && Get::isRegistered<TextSmartCorrectionLogic>()) {
+        auto *correction = new TextSmartCorrectionWidget(this);
+        m_frame = correction;
+        m_frameTitle = correction->titleLabel();
         m_frame->show();
         m_handle->raise();
         return;

@@ -139,6 +139,9 @@ public:
     // Paints under the text, after the background, with the exposed rectangle (viewport
     // coordinates): the pane's current-line band and grid lines.
     void setUnderlay(std::function<void(QPainter &, const QRectF &)> underlay) { m_underlay = std::move(underlay); }
+    // Paints over the text and the caret, with the exposed rectangle (viewport
+    // coordinates): marks that point into the text, such as a suggested insertion.
+    void setOverlay(std::function<void(QPainter &, const QRectF &)> overlay) { m_overlay = std::move(overlay); }
 
     // The caret as painted now: shown (blink phase) and its opacity.
     bool isCaretShown() const;
@@ -232,6 +235,7 @@ private:
     std::shared_ptr<EditorBodyTabLogic> m_tab;
     std::function<void(QPoint)> m_contextMenuHandler;
     std::function<void(QPainter &, const QRectF &)> m_underlay;
+    std::function<void(QPainter &, const QRectF &)> m_overlay;
 
     EditorTextSettings m_settings;
     EditorTextLayout m_layout;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -12,6 +13,27 @@
 
 // Painting: the caret's blinking with the focus, and the text's lines with their
 // highlight runs, the selection, the composing text and the caret.
+
+namespace {
+
+// A wavy underline from `left` to `right` around `y`: half waves of 2 px height, each
+// 2 px plus the stroke wide, so a thicker stroke keeps its waves open.
+QPainterPath wavyLine(qreal left, qreal right, qreal y, qreal thickness)
+{
+    QPainterPath path;
+    const qreal half = 2 + thickness;
+    const qreal amplitude = 1 + thickness / 2;
+    path.moveTo(left, y);
+    bool up = true;
+    for (qreal x = left; x < right; x += half) {
+        const qreal end = std::min(right, x + half);
+        path.quadTo(QPointF((x + end) / 2, y + (up ? -amplitude : amplitude) * 2), QPointF(end, y));
+        up = !up;
+    }
+    return path;
+}
+
+} // namespace
 
 // ---- focus and the caret --------------------------------------------------------------------
 
@@ -115,6 +137,11 @@ void EditorTextField::paintEvent(QPaintEvent *event)
         }
     }
     paintCaret(painter);
+    if (m_overlay) {
+        painter.save();
+        m_overlay(painter, clip);
+        painter.restore();
+    }
     if (firstParagraph >= 0) {
         // Keep the paragraphs around the view and the caret laid out; let go of the rest.
         const int caretParagraph = m_layout.paragraphOf(std::max(0, m_controller->value().selectionExtent));
@@ -225,11 +252,15 @@ void EditorTextField::paintLine(QPainter &painter, const EditorTextLayout::Line 
         case EditorTextStyle::DecorationStyle::dashed:
             pen.setStyle(Qt::DashLine);
             break;
+        case EditorTextStyle::DecorationStyle::wavy:
+            pen.setCapStyle(Qt::RoundCap);
+            break;
         }
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(pen);
-        painter.drawLine(QPointF(x0 + a, y), QPointF(x0 + b, y));
+        if (run.style.decorationStyle == EditorTextStyle::DecorationStyle::wavy) painter.drawPath(wavyLine(x0 + a, x0 + b, y, thickness));
+        else painter.drawLine(QPointF(x0 + a, y), QPointF(x0 + b, y));
         painter.restore();
     }
 }

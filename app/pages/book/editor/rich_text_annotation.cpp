@@ -47,7 +47,7 @@ QString EditorTextStyle::toString() const
                                                                  : QStringLiteral("none"));
     if (decorationColor) parts << QStringLiteral("decorationColor: ") + styleColorText(*decorationColor);
     if (decorationStyle) {
-        static const char *names[] = {"solid", "dotted", "dashed"};
+        static const char *names[] = {"solid", "dotted", "dashed", "wavy"};
         parts << QStringLiteral("decorationStyle: ") + QLatin1String(names[int(*decorationStyle)]);
     }
     if (decorationThickness) parts << QStringLiteral("decorationThickness: %1").arg(*decorationThickness);

@@ -31,7 +31,7 @@ struct TextRange {
 // nothing; merging sets the other style's set properties over this one's.
 struct EditorTextStyle {
     enum class Decoration { none, underline, lineThrough };
-    enum class DecorationStyle { solid, dotted, dashed };
+    enum class DecorationStyle { solid, dotted, dashed, wavy };
 
     std::optional<QColor> color;
     std::optional<QColor> backgroundColor;

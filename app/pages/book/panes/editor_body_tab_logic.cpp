@@ -134,6 +134,12 @@ void EditorBodyTabLogic::onContentDidChanged()
         ensureHistoryBackup().ensureInitialBackup();
         if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
         if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+        // The correction drops suggestions that the author's own edit made stale.
+        if (auto correction = paneStandIn<editor_stand_in::TextSmartCorrectionLogic>()) {
+            const auto &change = m_body.lastTextChange();
+            if (change && change->oldText)
+                correction->adjustCorrectedFragmentPositions(*change->oldText, change->newText, m_searchChapter->id.value());
+        }
     }
     if (auto bottom = paneStandIn<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "data/sync/sync_chapter_conflict.h"
 #include "pages/book/search/editor_sensitive_widget.h"
+#include "pages/book/correction/correction_insertion_marker.h"
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -229,6 +230,7 @@ EditorBodyWidget::~EditorBodyWidget()
     KeyboardSoundManager::instance().removeFocusNode(titleField());
     detach();
     if (m_field) m_field->setUnderlay({});
+    if (m_field) m_field->setOverlay({});
     if (m_tab && m_tab->view() == this) m_tab->setView(nullptr);
     if (m_field) m_field->removeEventFilter(this);
 }
@@ -261,6 +263,10 @@ void EditorBodyWidget::buildContent()
     m_decorations = std::make_unique<EditorHighlightUnderlay>(m_field, [this] { return hasTitleFocus(); });
     m_decorations->followConfiguration();
     m_field->setUnderlay([this](QPainter &painter, const QRectF &exposed) { m_decorations->paint(painter, exposed); });
+    if (m_tab) {
+        m_correctionMarker = std::make_unique<CorrectionInsertionMarker>(m_field, m_tab->bodyController());
+        m_field->setOverlay([this](QPainter &painter, const QRectF &exposed) { m_correctionMarker->paint(painter, exposed); });
+    }
     m_title = new QLineEdit;
     m_title->setObjectName(QStringLiteral("EditorTitleField"));
     m_title->setFrame(false);

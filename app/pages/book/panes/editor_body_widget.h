@@ -22,6 +22,7 @@
 
 class EditorBodyTabLogic;
 class EditorBodyTabManagerLogic;
+class CorrectionInsertionMarker;
 class EditorHighlightLogic;
 class EditorHighlightUnderlay;
 class EditorSpeechFollower;
@@ -56,6 +57,7 @@ public:
     EditorHighlightUnderlay *decorations() const { return m_decorations.get(); }
     // The typing effect over the body (null without a pane controller).
     TypingEffectOverlay *typingEffect() const { return m_typingEffect; }
+    CorrectionInsertionMarker *correctionMarker() const { return m_correctionMarker.get(); }
     // Keeps the sentence read aloud in view (null without a pane controller).
     EditorSpeechFollower *speechFollower() const { return m_speechFollower.get(); }
     // Re-applies the pane's state (what every notification of the pane and the manager
@@ -111,6 +113,7 @@ private:
     std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
     std::shared_ptr<EditorHighlightLogic> m_highlight;
     std::unique_ptr<EditorHighlightUnderlay> m_decorations;
+    std::unique_ptr<CorrectionInsertionMarker> m_correctionMarker;
     EditorChangeNotifier::Subscription m_highlightSubscription;
     EditorChangeNotifier::Subscription m_tabSubscription;
     EditorChangeNotifier::Subscription m_managerSubscription;
