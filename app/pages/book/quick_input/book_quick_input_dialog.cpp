@@ -113,6 +113,8 @@ BookQuickInputPanel::BookQuickInputPanel(std::shared_ptr<BookQuickInputLogic> lo
     holderColumn->addWidget(m_list);
     holderColumn->addStretch(1);
     scroll->setWidget(holder);
+    // setWidget turns the background on: the card shows through instead.
+    holder->setAutoFillBackground(false);
     frameColumn->addWidget(scroll, 1);
     column->addWidget(frame);
 

@@ -255,6 +255,8 @@ EditorRandomNameContent::EditorRandomNameContent(QSize size) : m_person(std::mak
     m_settingsLayout = new QVBoxLayout(m_settingsHolder);
     m_settingsLayout->setContentsMargins(0, 0, 0, 0);
     settingsScroll->setWidget(m_settingsHolder);
+    // setWidget turns the background on: the card shows through instead.
+    m_settingsHolder->setAutoFillBackground(false);
     leftColumn->addWidget(settingsScroll, 1);
     auto *button = new RandomNameGenerateButton([guard] {
         if (guard) guard->generate();
@@ -290,6 +292,7 @@ EditorRandomNameContent::EditorRandomNameContent(QSize size) : m_person(std::mak
     resultColumn->addWidget(m_grid);
     resultColumn->addStretch(1);
     resultScroll->setWidget(results);
+    results->setAutoFillBackground(false);
     body->addWidget(resultScroll, 1);
     column->addLayout(body, 1);
 

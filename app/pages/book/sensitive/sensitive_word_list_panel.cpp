@@ -82,6 +82,8 @@ SensitiveWordListPanel::SensitiveWordListPanel(const QString &objectName, const 
     holderColumn->addWidget(m_chips);
     holderColumn->addStretch(1);
     m_scroll->setWidget(holder);
+    // setWidget turns the background on: the panel shows through instead.
+    holder->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_empty = new QLabel(QStringLiteral("暂无敏感词"), this);
