@@ -1,6 +1,7 @@
 #include "data/random_name/random_name_util.h"
 
 #include "core/async.h"
+#include "core/singletons.h"
 #include "core/sqlite/sqlite_connection.h"
 #include "core/sqlite/sqlite_database.h"
 #include "data/local/mapper/db_random_name.h"
@@ -26,6 +27,10 @@ RandomNameSeeding &seeding()
     static RandomNameSeeding state;
     return state;
 }
+
+// Tests start every case with fresh singletons: a seeding of an earlier case's database
+// does not count for the next one.
+const bool kRandomNameSeedingReset = core::registerSingletonReset([] { seeding().task.reset(); });
 
 core::SqlValue seedValue(const core::Required<QString> &field)
 {
