@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/locator.h"
+#include "data/random_name/random_name_util.h"
 #include "data/account/account.h"
 #include "data/account/login_session.h"
 #include "data/correction/correction_session.h"
@@ -193,7 +194,12 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         step(QStringLiteral("fontLists"), [] { return ThemeUtil::refreshAllFontList(); }),
         step(QStringLiteral("chosenFont"), [] { return ThemeUtil::applyCachedDynamicFont(); }),
         step(QStringLiteral("memoEditorSettings"), [] { return MemoEditorSettings::instancePtr()->initialize(); }),
-        step(QStringLiteral("randomNameData"), pendingSubsystem),
+        // Seeding the name database may take a moment on the first start: not awaited.
+        step(QStringLiteral("randomNameData"),
+             []() -> QCoro::Task<> {
+                 RandomNameUtil::initData();
+                 co_return;
+             }),
         step(QStringLiteral("keyboardSounds"), []() -> QCoro::Task<> {
             KeyboardSoundManager::instance();
             AppExitUtil::setStep(AppExitUtil::Step::KeyboardSounds, [] { return KeyboardSoundManager::instance().shutdown(); });

@@ -5,6 +5,15 @@
 
 #include <QStringList>
 
+// What a pasted or imported text gave: the new words in order of first appearance, the
+// valid entries that were repeated or already present, and the rejected lines and
+// entries.
+struct SensitiveWordInputResult {
+    QStringList words;
+    int duplicates = 0;
+    int invalid = 0;
+};
+
 class SensitiveWordInputUtil {
 public:
     // Each entry loses Unicode white space (the ideographic space among it) and byte-order
@@ -14,4 +23,9 @@ public:
     static QStringList normalizeWordList(const QStringList &words);
     // One entry without its surrounding white space and byte-order marks.
     static QString trimWord(const QString &word);
+    // Text as the author enters it against the words already kept: lines end at LF,
+    // CR LF or a lone CR (old Mac files would otherwise glue every word into one); an
+    // empty line and one starting with "#" or "//" is one invalid; other lines split at
+    // runs of , ， 、 ; ； and tab into entries, each checked as normalizeWordList does.
+    static SensitiveWordInputResult parse(const QString &input, const QStringList &existing);
 };

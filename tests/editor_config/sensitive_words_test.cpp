@@ -341,8 +341,9 @@ TEST(SensitiveWordRecords, ReadTolerantlyAndWriteInTheirKeyOrder)
     } cases[] = {
         {"complete", R"({"enabled":true,"limit":5,"items":[{"id":3,"word":"甲","updatedAt":"t"}]})",
          wordList({item(3, "甲", "t")}, true, 5)},
+        // The service's limit sent as text is no limit.
         {"numbers as text", R"({"enabled":"true","limit":"5","items":[{"id":"3","word":7}]})",
-         wordList({item(3, "7", "")}, true, 5)},
+         wordList({item(3, "7", "")}, true, 0)},
         {"missing members", R"({})", wordList({}, false, 0)},
         {"items not a list", R"({"enabled":true,"limit":2,"items":"甲"})", wordList({}, true, 2)},
         {"an item that is no object", R"({"enabled":true,"limit":2,"items":[{"id":1,"word":"甲"},"乙"]})",

@@ -1,4 +1,5 @@
 #include "data/local/name_db.h"
+#include "data/local/writer_db.h"
 
 #include "core/singletons.h"
 #include "utils/file_util.h"
@@ -28,7 +29,10 @@ NameDB::Handle &nameDbHandleSlot()
 // thread finishes and closes the file).
 const bool kNameDbReset = core::registerSingletonReset([] {
     nameDbHandleSlot().reset();
-    nameDbInstanceSlot().reset();
+    // An access still under way (the start-up seeding of an earlier case) resumes into
+    // this object later: it is left to finish rather than freed beneath it.
+    if (nameDbInstanceSlot() && nameDbInstanceSlot()->isBusy()) (void)nameDbInstanceSlot().release();
+    else nameDbInstanceSlot().reset();
 });
 
 } // namespace
@@ -56,6 +60,8 @@ QCoro::Task<NameDB::Handle> NameDB::_initDB()
 {
     const QString folder = co_await FileUtil::getAbsolutePathFromSandBox(QStringLiteral("vrek_db"));
     const QString path = QDir(folder).filePath(QString::fromLatin1(kNameDatabaseFileName));
+    // Private like the writer databases beside it (0600 before SQLite creates it).
+    WriterDB::makeDatabaseFilesPrivate(path);
     core::SqliteOpenOptions options;
     options.version = kSchemaVersion;
     options.onCreate = &NameDB::_onCreateDB;

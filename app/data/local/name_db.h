@@ -52,6 +52,8 @@ public:
     static void _onUpgradeDB(core::SqliteConnection &db, int oldVersion, int newVersion);
 
     DatabaseOperationGate &gate() { return m_gate; }
+    // Whether an access is running or waiting (the start-up seeding may still be).
+    bool isBusy() const { return m_sections > 0; }
 
     NameDB(const NameDB &) = delete;
     NameDB &operator=(const NameDB &) = delete;
@@ -72,6 +74,7 @@ private:
     static QCoro::Task<void> _closeHandle();
 
     DatabaseOperationGate m_gate;
+    qint64 m_sections = 0;
 };
 
 template<typename F>
@@ -85,6 +88,11 @@ auto NameDB::useDatabaseImpl(F action) -> QCoro::Task<typename std::invoke_resul
         co_return co_await work; // also for void: co_return of a void expression
     };
     QCoro::Task<R> running = m_gate.exclusive(section);
+    ++m_sections;
+    struct SectionCount {
+        qint64 &count;
+        ~SectionCount() { --count; }
+    } counted{m_sections};
     co_return co_await running;
 }
 

@@ -41,6 +41,8 @@ EditorSensitiveWordListEntity EditorSensitiveWordListEntity::fromJson(const core
         // The list reader is strict; a damaged list is no list, the flags read before it stay.
         e.items.clear();
     }
+    // A limit sent as text is no limit: the service's number, or none.
+    if (map.is_object() && map.contains("limit") && !map["limit"].is_number_integer()) e.limit = 0;
     return e;
 }
 

@@ -1,5 +1,8 @@
 #include "pages/book/book_editor_logic.h"
 
+#include "pages/book/quick_input/book_quick_input_logic.h"
+#include "utils/state_error.h"
+
 #include "core/async.h"
 #include "core/locator.h"
 #include "core/router.h"
@@ -361,19 +364,27 @@ QCoro::Task<> BookEditorLogic::addQuickInputText(QString text)
         showEditorToast(QString::fromUtf8(kQuickInputSeparatorRefusal), QStringLiteral("BookEditorLogic.addQuickInputText"));
         co_return;
     }
-    const QString previous = m_quickInputList.join(QLatin1Char(';'));
-    QStringList phrases = m_quickInputList;
+    const QString bookId = m_book.id.value();
+    const qint64 generation = m_bookGeneration;
+    // In the phrase queue and from what is stored: the phrase dialog may have written a
+    // moment ago, before this editor's copy was read again.
+    std::shared_ptr<core::AsyncMutex> queue = BookQuickInputLogic::sharedQueue();
+    auto lock = co_await queue->lock();
+    if (!self->isLoadCurrent(generation) || self->m_book.id.value() != bookId) co_return;
+    QCoro::Task<QStringList> reading = TBBook(WriterSession::capture()).findBookQuickInputList(bookId);
+    const QStringList stored = co_await std::move(reading);
+    if (!self->isLoadCurrent(generation) || self->m_book.id.value() != bookId) co_return;
+    const QString previous = stored.join(QLatin1Char(';'));
+    QStringList phrases = stored;
     phrases << text;
     if (auto message = BusinessText::validateStorage(phrases.join(QLatin1Char(';')), QStringLiteral("快捷输入"),
                                                      QStringLiteral("tb_book.quick_input"), previous)) {
         showEditorToast(*message, QStringLiteral("BookEditorLogic.addQuickInputText"));
         co_return;
     }
-    const QString bookId = m_book.id.value();
-    const qint64 generation = m_bookGeneration;
     try {
         QCoro::Task<qint64> store = TBBook(WriterSession::capture()).updateBookQuickInputList(bookId, phrases);
-        co_await std::move(store);
+        if (co_await std::move(store) <= 0) throw StateError(QStringLiteral("书籍不存在"));
     } catch (...) {
         LogUtil::e(QStringLiteral("快捷输入保存失败：") + core::describeException(std::current_exception()), QString(), false);
         if (!self->m_closed) showEditorToast(QStringLiteral("保存失败，请稍后重试"), QStringLiteral("BookEditorLogic.addQuickInputText"));

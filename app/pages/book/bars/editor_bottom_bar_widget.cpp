@@ -1,5 +1,7 @@
 #include "pages/book/bars/editor_bottom_bar_widget.h"
 
+#include "pages/book/quick_input/book_quick_input_dialog.h"
+
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/locator.h"
@@ -719,8 +721,17 @@ void EditorBottomBarWidget::showAddQuickInputTextDialog()
 
 void EditorBottomBarWidget::showBookQuickInputDialog()
 {
-    // The phrase list dialog belongs to the editor assistants, which are not built yet.
-    showBottomBarToast(QStringLiteral("该功能暂不可用"));
+    if (!Get::isRegistered<BookEditorLogic>()) return;
+    auto editor = Get::find<BookEditorLogic>();
+    std::weak_ptr<BookEditorLogic> weak = editor;
+    BookQuickInputDialog{.bookId = editor->book().id.value(),
+                         .onSaved =
+                             [weak] {
+                                 if (auto logic = weak.lock())
+                                     core::spawnDetached(logic->getQuickInputList(),
+                                                         QStringLiteral("EditorBottomBarWidget.reloadQuickInput"));
+                             }}
+        .show();
 }
 
 bool EditorBottomBarWidget::isDarkModeButtonActive() const

@@ -1,5 +1,8 @@
 #include "pages/book/bars/editor_top_bar_widget.h"
 
+#include "pages/book/random_name/editor_random_name_dialog.h"
+#include "pages/book/sensitive/editor_detect_sensitive_dialog.h"
+
 #include "core/async.h"
 #include "core/locator.h"
 #include "event/app_events.h"
@@ -352,11 +355,14 @@ void EditorTopBarWidget::refresh()
         };
     }
     tile(correction)->apply(correctionLook);
-    // The sensitive-word settings and the random names are features of their own, not built yet.
-    tile(sensitive)->apply({QStringLiteral("assets/svgs/safe.svg"), QStringLiteral("敏感词"), {}, {}, false,
-                            [] { showTopBarToast(QStringLiteral("该功能暂不可用")); }});
+    // The pane shown when the dialog opens detects again after each change made there.
+    tile(sensitive)->apply({QStringLiteral("assets/svgs/safe.svg"), QStringLiteral("敏感词"), {}, {}, false, [weakPane] {
+                                EditorDetectSensitiveDialog{.onChanged = [weakPane] {
+                                    if (auto p = weakPane.lock()) p->detectAllSensitive();
+                                }}.show();
+                            }});
     tile(randomName)->apply({QStringLiteral("assets/svgs/arrow_circle_double.svg"), QStringLiteral("随机取名"), {}, {},
-                             false, [] { showTopBarToast(QStringLiteral("该功能暂不可用")); }});
+                             false, [] { EditorRandomNameDialog().show(); }});
     tile(lock)->apply({QStringLiteral("assets/svgs/lock_app.svg"),
                        m_topBar ? m_topBar->lockAppTitle() : QStringLiteral("小黑屋"), {},
                        locked ? std::optional<QColor>(ThemeUtil::errorColor()) : std::nullopt, false,
