@@ -13,12 +13,27 @@
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 void sensitiveToast(const QString &text)
 {
     if (text.isEmpty()) return;
     core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("EditorDetectSensitiveLogic.toast"));
+}
+
+// A cloud call for the account session the dialog works in; a switch of account meanwhile
+// answers nothing, since the reply belongs to an account that is no longer shown.
+QCoro::Task<std::optional<ResponseEntity>> sendInSession(std::function<QCoro::Task<ResponseEntity>()> call)
+{
+    try {
+        QCoro::Task<ResponseEntity> sending = call();
+        co_return co_await std::move(sending);
+    } catch (const WriterDatabaseSessionChangedException &) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<bool> persistInStore(QString key, HiveValue value)
@@ -103,13 +118,10 @@ QCoro::Task<> EditorDetectSensitiveLogic::loadCloudList()
     auto self = shared_from_this();
     if (!cloudSessionReady() || !hasLoginToken()) co_return;
     const AccountRequestGuard::Check current = m_guard.start();
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SensitiveWordListApi::getList(WriterSession::capture());
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendInSession([=] { return SensitiveWordListApi::getList(WriterSession::capture()); });
+    const std::optional<ResponseEntity> answer = co_await std::move(sending);
+    if (!answer) co_return;
+    const ResponseEntity &reply = *answer;
     // A failed load is silent: the account's cached list stays in use.
     if (!current() || !self->m_open || reply.status != 200 || !reply.data.is_object()) co_return;
     self->m_config->updateCloudSensitiveWordList(EditorSensitiveWordListEntity::fromJson(reply.data));
@@ -234,13 +246,10 @@ QCoro::Task<> EditorDetectSensitiveLogic::importCloudWords(QString text, Account
 {
     auto self = shared_from_this();
     if (!m_open || !started || !started() || !cloudSessionReady()) co_return;
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SensitiveWordListApi::importMerge(WriterSession::capture(), text);
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendInSession([=] { return SensitiveWordListApi::importMerge(WriterSession::capture(), text); });
+    const std::optional<ResponseEntity> answer = co_await std::move(sending);
+    if (!answer) co_return;
+    const ResponseEntity &reply = *answer;
     if (!started() || !self->m_open) co_return;
     if (reply.status != 200 || !reply.data.is_object()) {
         sensitiveToast(reply.message);
@@ -274,13 +283,10 @@ QCoro::Task<> EditorDetectSensitiveLogic::deleteCloudWord(EditorSensitiveWordIte
     auto self = shared_from_this();
     if (item.id <= 0 || !cloudSessionReady()) co_return;
     const AccountRequestGuard::Check started = m_guard.start();
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SensitiveWordListApi::deleteWord(WriterSession::capture(), item.id);
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendInSession([=] { return SensitiveWordListApi::deleteWord(WriterSession::capture(), item.id); });
+    const std::optional<ResponseEntity> answer = co_await std::move(sending);
+    if (!answer) co_return;
+    const ResponseEntity &reply = *answer;
     if (!started() || !self->m_open) co_return;
     if (reply.status != 200) {
         sensitiveToast(reply.message);
@@ -322,13 +328,10 @@ QCoro::Task<> EditorDetectSensitiveLogic::clearCloudConfirmed(AccountRequestGuar
         sensitiveToast(QStringLiteral("云端自定义词库暂无敏感词"));
         co_return;
     }
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SensitiveWordListApi::clear(WriterSession::capture());
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendInSession([=] { return SensitiveWordListApi::clear(WriterSession::capture()); });
+    const std::optional<ResponseEntity> answer = co_await std::move(sending);
+    if (!answer) co_return;
+    const ResponseEntity &reply = *answer;
     if (!started() || !self->m_open) co_return;
     if (reply.status != 200) {
         sensitiveToast(reply.message);

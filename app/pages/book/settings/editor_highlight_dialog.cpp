@@ -1,4 +1,5 @@
 #include "pages/book/settings/editor_highlight_dialog.h"
+#include "widget/separator_line.h"
 
 #include "core/async.h"
 #include "core/locator.h"
@@ -180,13 +181,7 @@ EditorHighlightPanel::EditorHighlightPanel(std::shared_ptr<EditorConfigLogic> co
     header->setFixedHeight(56);
     header->layout()->setContentsMargins(24, 0, 14, 0);
     column->addWidget(header);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(linePalette);
-    column->addWidget(line);
+    column->addWidget(separatorLine(this));
 
     m_scroll = option_controls::transparentScrollArea(this);
     column->addWidget(m_scroll, 1);

@@ -1,4 +1,5 @@
 #include "pages/book/split/chapter_split_catalog.h"
+#include "widget/separator_line.h"
 
 #include "core/clock.h"
 #include "pages/book/split/chapter_split_buttons.h"
@@ -154,13 +155,7 @@ ChapterSplitCatalog::ChapterSplitCatalog(std::shared_ptr<ChapterSplitLogic> logi
     m_collapse = new ChapterSplitIconAction(QStringLiteral("收起目录"), QStringLiteral("assets/svgs/arrow_left.svg"), header);
     row->addWidget(m_collapse);
     column->addWidget(header);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(linePalette);
-    column->addWidget(line);
+    column->addWidget(separatorLine(this));
 
     m_model = new ChapterSplitCatalogModel(m_logic);
     m_model->setParent(this);

@@ -1,4 +1,5 @@
 #include "pages/book/split/chapter_split_preview.h"
+#include "widget/separator_line.h"
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -331,20 +332,10 @@ ChapterSplitPreview::ChapterSplitPreview(std::shared_ptr<ChapterSplitLogic> logi
     m_header->addWidget(m_rename, 0, 1, 2, 1, Qt::AlignVCenter);
     m_header->setColumnStretch(0, 1);
     column->addWidget(header);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(linePalette);
-    column->addWidget(line);
+    column->addWidget(separatorLine(this));
     m_body = new ChapterSplitPreviewBody(m_logic, this);
     column->addWidget(m_body, 1);
-    auto *line2 = new QWidget(this);
-    line2->setFixedHeight(1);
-    line2->setAutoFillBackground(true);
-    line2->setPalette(linePalette);
-    column->addWidget(line2);
+    column->addWidget(separatorLine(this));
     auto *nav = new QWidget(this);
     auto *navRow = new QHBoxLayout(nav);
     navRow->setContentsMargins(12, 4, 12, 4);

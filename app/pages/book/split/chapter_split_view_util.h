@@ -3,6 +3,7 @@
 // Small pieces every view of the split dialog draws with.
 
 #include "utils/theme_util.h"
+#include "widget/separator_line.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,13 +30,7 @@ inline void setTextColor(QLabel *label, const QColor &color)
 
 inline QWidget *separator(QWidget *parent)
 {
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(palette);
-    return line;
+    return separatorLine(parent);
 }
 
 inline void clearFocus()

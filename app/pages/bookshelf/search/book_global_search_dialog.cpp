@@ -1,4 +1,5 @@
 #include "pages/bookshelf/search/book_global_search_dialog.h"
+#include "widget/separator_line.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
@@ -219,13 +220,7 @@ BookGlobalSearchContent::BookGlobalSearchContent(std::shared_ptr<BookGlobalSearc
             [] { core::spawnDetached(DialogLayer::dismiss(QString::fromUtf8(BookGlobalSearchDialog::kTag)),
                                      QStringLiteral("BookGlobalSearchDialog.close")); });
     column->addWidget(header);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(linePalette);
-    column->addWidget(line);
+    column->addWidget(separatorLine(this));
 
     auto *searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(20, 14, 14, 0);
