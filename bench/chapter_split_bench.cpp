@@ -16,6 +16,7 @@
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "pages/book/split/chapter_split_catalog.h"
+#include "pages/book/split/chapter_split_commit.h"
 #include "pages/book/split/chapter_split_logic.h"
 #include "pages/book/split/chapter_split_preview.h"
 #include "utils/character/foreshadow_anchor.h"
@@ -30,7 +31,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -238,8 +241,13 @@ void BM_ScrollPreview2MUnits(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollPreview2MUnits)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// Argument 0: the writer's transaction alone; 1: the whole save the dialog runs (the
+// editor flushed, the book's chapters guarded, the write, the editor brought up to
+// date), with the longest stall of the UI thread's loop meanwhile.
 void BM_Write1000PartsAmong2000Siblings(benchmark::State &state)
 {
+    const bool throughCommit = state.range(0) != 0;
+    qint64 maxStallMs = 0;
     static bool initialised = false;
     if (!initialised) {
         initialised = true;
@@ -292,10 +300,15 @@ void BM_Write1000PartsAmong2000Siblings(benchmark::State &state)
         }
         const ChapterEntity stored = *runTask(TBChapter(WriterSession::capture()).findChapter(QStringLiteral("split")));
         state.ResumeTiming();
+        std::optional<bench::UiStallProbe> probe;
+        if (throughCommit) probe.emplace();
         const ChapterSplitWriteResult result =
-            runTask(ChapterSplitWriter::writeInTransaction(1000, [] {}, document, stored, segments));
+            throughCommit ? runTask(ChapterSplitCommit::run(document, segments, stored))
+                          : runTask(ChapterSplitWriter::writeInTransaction(1000, [] {}, document, stored, segments));
+        if (probe) maxStallMs = std::max(maxStallMs, probe->stop());
         if (result.sorts.size() != 2000) state.SkipWithError("unexpected renumbering");
     }
+    if (throughCommit) state.counters["ui_stall_ms"] = double(maxStallMs);
     // The last write moved the anchors of every foreshadow planted after the first part.
     const QList<BookForeshadowEntity> foreshadows =
         runTask(TBBookForeshadow(WriterSession::capture()).findForeshadowList(QStringLiteral("b1")));
@@ -305,6 +318,11 @@ void BM_Write1000PartsAmong2000Siblings(benchmark::State &state)
     state.counters["foreshadows_moved"] = moved;
 }
 // Process CPU time: the transaction runs on the database thread.
-BENCHMARK(BM_Write1000PartsAmong2000Siblings)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Write1000PartsAmong2000Siblings)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 } // namespace
