@@ -70,17 +70,21 @@ void BM_SeedFortyThousandRows(benchmark::State &state)
     clearTable();
     RandomNameUtil::_reset();
 }
-BENCHMARK(BM_SeedFortyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// Process CPU time: the inserts run on the database thread.
+BENCHMARK(BM_SeedFortyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_GeneratePersonNames(benchmark::State &state)
 {
     seedShippedList();
     PersonNameRepository repository;
     const auto generator = bench::runTask(repository.load(0, 0));
+    qsizetype count = 0;
     for (auto _ : state) {
         const QStringList names = generator->generate(std::nullopt, {}, {}, 1);
+        count = names.size();
         benchmark::DoNotOptimize(names);
     }
+    state.counters["names"] = double(count);
 }
 BENCHMARK(BM_GeneratePersonNames)->Unit(benchmark::kMillisecond);
 
@@ -92,6 +96,6 @@ void BM_RandomPlaceList(benchmark::State &state)
         benchmark::DoNotOptimize(names);
     }
 }
-BENCHMARK(BM_RandomPlaceList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RandomPlaceList)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
