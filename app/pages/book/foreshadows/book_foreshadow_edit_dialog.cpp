@@ -84,12 +84,6 @@ QWidget *formRow(const QString &label, const QString &hint, QWidget *field, bool
     return row;
 }
 
-QCoro::Task<> dismissTag(QString tag)
-{
-    QCoro::Task<> closing = DialogLayer::dismiss(tag);
-    co_await std::move(closing);
-}
-
 } // namespace
 
 // ---- ForeshadowStatusSelector -----------------------------------------------------------------
@@ -531,7 +525,7 @@ DialogHandle ForeshadowConfirm::show() const
         auto *body = new ConfirmBody(params.message, confirm);
         const QString tag = params.tag;
         auto *cancel = new CharacterDialogButton({.text = QStringLiteral("取消"), .onTap = [tag] {
-                                                      core::spawnDetached(dismissTag(tag), QStringLiteral("ForeshadowConfirm.cancel"));
+                                                      core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("ForeshadowConfirm.cancel"));
                                                   }});
         cancel->setObjectName(QStringLiteral("foreshadowConfirmCancel"));
         auto *ok = new CharacterDialogButton(
@@ -559,7 +553,7 @@ DialogHandle BookForeshadowEditDialog::show() const
     auto logic = std::make_shared<BookForeshadowEditLogic>(BookForeshadowEditLogic::Params{
         .bookId = bookId, .foreshadow = foreshadow, .chapterId = chapterId, .snapshot = snapshot, .onSaved = onSaved});
     const QString tag = logic->tag();
-    logic->closeDialog = [tag]() { return dismissTag(tag); };
+    logic->closeDialog = [tag]() { return DialogLayer::dismiss(tag); };
     logic->start();
     const bool existing = foreshadow.has_value();
     auto builder = [logic, tag, existing](const DialogHandle &) -> QWidget * {
@@ -583,7 +577,7 @@ DialogHandle BookForeshadowEditDialog::show() const
             actions << left;
         }
         auto *cancel = new CharacterDialogButton({.text = QStringLiteral("取消"), .onTap = [tag] {
-                                                      core::spawnDetached(dismissTag(tag), QStringLiteral("BookForeshadowEditDialog.cancel"));
+                                                      core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("BookForeshadowEditDialog.cancel"));
                                                   }});
         cancel->setObjectName(QStringLiteral("foreshadowEditCancel"));
         QPointer<BookForeshadowEditForm> target(form);

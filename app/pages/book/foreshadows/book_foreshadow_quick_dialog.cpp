@@ -68,12 +68,6 @@ protected:
     }
 };
 
-QCoro::Task<> dismissQuickTag(QString tag)
-{
-    QCoro::Task<> closing = DialogLayer::dismiss(tag);
-    co_await std::move(closing);
-}
-
 } // namespace
 
 QColor BookForeshadowQuickDialog::statusColor(qint64 status)
@@ -150,7 +144,7 @@ DialogHandle BookForeshadowQuickDialog::show() const
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
         auto *scope = new EditorReminderPauseScope(EditorWorkSurface::foreshadow, scroll);
         auto *close = new CharacterDialogButton({.text = QStringLiteral("关闭"), .onTap = [tag] {
-                                                     core::spawnDetached(dismissQuickTag(tag), QStringLiteral("BookForeshadowQuickDialog.close"));
+                                                     core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("BookForeshadowQuickDialog.close"));
                                                  }});
         close->setObjectName(QStringLiteral("foreshadowQuickClose"));
         auto *editButton = new CharacterDialogButton({.text = QStringLiteral("编辑伏笔"), .onTap = [tag, edit] {
