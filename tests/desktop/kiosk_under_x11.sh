@@ -40,8 +40,10 @@ win=$(main_window)
 [ -n "$win" ] || fail "no main window"
 
 # --- the boss key reaches the program while xcalc has the focus
-xdotool windowactivate --sync "$clock"
-eventually "active_is $clock" || fail "xcalc did not take the focus"
+# The program's own window may still be taking the focus it was shown with: ask again
+# until xcalc holds it.
+activate_clock() { xdotool windowactivate "$clock" 2>/dev/null; sleep 0.05; active_is "$clock"; }
+eventually activate_clock || fail "xcalc did not take the focus"
 xdotool key ctrl+b
 eventually "net_state $win | grep -q _NET_WM_STATE_HIDDEN" || fail "Ctrl+B did not minimise the window"
 xdotool key ctrl+b
