@@ -344,6 +344,21 @@ QFont TopicTextStyle::font() const
     return qfont;
 }
 
+TopicTextFrame NodeRenderer::topicTextFrame(const NodeData &node, const NodeLayout &layout, const MindMapTheme &theme,
+                                            int depth)
+{
+    TopicTextFrame frame;
+    frame.style = resolveTopicTextStyle(node, theme, depth);
+    frame.padding = contentPadding(depth, theme.variables());
+    const QRectF b = layout.bounds();
+    frame.availableWidth = std::max(0.0, b.width() - frame.padding.left - frame.padding.right);
+    const double preferred = std::max(0.0, 35 * frame.style.fontSize - frame.padding.left - frame.padding.right);
+    frame.wrapWidth = std::min(frame.availableWidth, preferred);
+    const ImageFlow flow = layoutImages(node.effectiveImages(), frame.availableWidth);
+    frame.origin = QPointF(b.left() + frame.padding.left, b.top() + frame.padding.top + flow.height);
+    return frame;
+}
+
 EdgeInsets NodeRenderer::contentPadding(int depth, const ThemeVariables &variables)
 {
     if (depth == 0) return {30, 10, 30, 10};

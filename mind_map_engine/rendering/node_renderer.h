@@ -45,8 +45,20 @@ struct ImageFlow {
     double height = 0;         // with the 8 below the last row; 0 without images
 };
 
+// Where a node's topic text stands and how wide it wraps, as the renderer lays it out.
+struct TopicTextFrame {
+    TopicTextStyle style;
+    QPointF origin;          // canvas coordinates of the text's top left
+    double wrapWidth = 0;
+    double availableWidth = 0; // the content width inside the padding
+    EdgeInsets padding;
+};
+
 class NodeRenderer {
 public:
+    static TopicTextFrame topicTextFrame(const NodeData &node, const NodeLayout &layout, const MindMapTheme &theme,
+                                         int depth);
+
     static void drawNode(QPainter &painter, const NodeData &node, const NodeLayout &layout, const MindMapTheme &theme,
                          bool isSelected, int depth, double opacity, const NodeImages &nodeImages,
                          std::optional<bool> isLeftSide, bool showExpandedIndicator, bool showCollapsedIndicator,

@@ -83,6 +83,31 @@ std::vector<QRectF> RenderText::rangeBoxes(int start, int end) const
     return boxes;
 }
 
+QRectF RenderText::caretLine(int position) const
+{
+    const int length = static_cast<int>(m_layout->text().size());
+    position = std::clamp(position, 0, length);
+    if (m_layout->lineCount() == 0) {
+        const QFontMetricsF metrics(m_layout->font());
+        return QRectF(0, 0, 0, metrics.height());
+    }
+    QTextLine line = m_layout->lineForTextPosition(position);
+    if (!line.isValid()) line = m_layout->lineAt(m_layout->lineCount() - 1);
+    return QRectF(line.cursorToX(position), line.y(), 0, line.height());
+}
+
+int RenderText::positionAt(QPointF point) const
+{
+    const int count = m_layout->lineCount();
+    if (count == 0) return 0;
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        if (point.y() < line.y() + line.height() || i == count - 1)
+            return line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+    }
+    return static_cast<int>(m_layout->text().size());
+}
+
 void RenderText::draw(QPainter &painter, QPointF topLeft, const QColor &colour) const
 {
     painter.save();

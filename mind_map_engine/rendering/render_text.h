@@ -56,6 +56,10 @@ public:
     double lastLineHeight() const; // 0 without lines
     // The boxes of the text between two positions, one per line it spans.
     std::vector<QRectF> rangeBoxes(int start, int end) const;
+    // The caret before `position` (clamped to the text): zero wide, one line high.
+    QRectF caretLine(int position) const;
+    // The text position nearest to a point in the text's own coordinates.
+    int positionAt(QPointF point) const;
 
     void draw(QPainter &painter, QPointF topLeft, const QColor &colour) const;
 

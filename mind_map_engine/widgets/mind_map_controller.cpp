@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,7 @@ void MindMapController::unsubscribe(int handle)
 void MindMapController::emitEvent(const MindMapEvent &event)
 {
     m_lastEvent = event;
+    ++m_lastEventSerial;
     if (!m_streamClosed) {
         const auto subscribers = m_subscribers;
         for (const auto &[id, subscriber] : subscribers) subscriber(event);
@@ -92,6 +94,137 @@ void MindMapController::dispose()
 QFuture<QByteArray> MindMapController::exportToPng() const
 {
     return MindMapImageExporter::encode(getPersistableData(), m_nodeImages, *m_strings);
+}
+
+// --- in-place topic edit -----------------------------------------------------------
+
+int MindMapController::graphemeCount(const QString &text)
+{
+    if (text.isEmpty()) return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1) ++count;
+    return count;
+}
+
+QString MindMapController::normalizeTopic(const QString &candidate, const QString &fallback, int maxLength)
+{
+    const QString trimmed = candidate.trimmed();
+    const int length = graphemeCount(trimmed);
+    if (length <= maxLength) return trimmed;
+    return graphemeCount(fallback) < length ? fallback : trimmed;
+}
+
+MindMapData MindMapController::getPersistableData() const
+{
+    if (!m_editingNodeId) return m_data;
+    const NodePtr node = TreeUtils::findNode(m_data.nodeData, *m_editingNodeId);
+    if (!node || node->topic == m_checkpointTopic) return m_data;
+    const QString checkpoint = m_checkpointTopic;
+    const NodePtr root = TreeUtils::updateNode(m_data.nodeData, *m_editingNodeId, [&](const NodePtr &n) {
+        auto copy = std::make_shared<NodeData>(*n);
+        copy->topic = checkpoint;
+        return NodePtr(copy);
+    });
+    return root ? m_data.copyWith(root) : m_data;
+}
+
+void MindMapController::clearTopicEdit()
+{
+    m_editingNodeId.reset();
+    m_preEditTopic.clear();
+    m_checkpointTopic.clear();
+    m_topicComposing = false;
+}
+
+void MindMapController::setNodeTopic(const QString &nodeId, const NodePtr &node, const QString &topic)
+{
+    auto copy = std::make_shared<NodeData>(*node);
+    copy->topic = topic;
+    updateNode(nodeId, copy);
+}
+
+void MindMapController::beginNodeTopicEdit(const QString &nodeId)
+{
+    if (m_editingNodeId == nodeId) return;
+    const NodePtr node = requireNode(nodeId);
+    if (m_editingNodeId) commitActiveNodeTopicEdit();
+    // The commit may have replaced the tree; the topic is read again.
+    const NodePtr current = TreeUtils::findNode(m_data.nodeData, nodeId);
+    m_editingNodeId = nodeId;
+    m_preEditTopic = current ? current->topic : node->topic;
+    m_checkpointTopic = m_preEditTopic;
+    m_topicComposing = false;
+}
+
+void MindMapController::previewNodeTopicEdit(const QString &nodeId, const QString &text, bool isComposing)
+{
+    if (m_editingNodeId != nodeId) beginNodeTopicEdit(nodeId);
+    m_topicComposing = isComposing;
+    const NodePtr node = TreeUtils::findNode(m_data.nodeData, nodeId);
+    if (node && node->topic != text) setNodeTopic(nodeId, node, text);
+}
+
+bool MindMapController::checkpointActiveNodeTopicEdit()
+{
+    if (!m_editingNodeId || m_topicComposing) return false;
+    const NodePtr node = TreeUtils::findNode(m_data.nodeData, *m_editingNodeId);
+    if (!node) return false;
+    const QString result = normalizeTopic(node->topic, m_preEditTopic, m_config.maxTopicLength);
+    if (result.isEmpty() || result == m_checkpointTopic) return false;
+    m_checkpointTopic = result;
+    return true;
+}
+
+bool MindMapController::commitActiveNodeTopicEdit()
+{
+    if (!m_editingNodeId) return false;
+    const QString nodeId = *m_editingNodeId;
+    const QString preEdit = m_preEditTopic;
+    clearTopicEdit();
+    const NodePtr node = TreeUtils::findNode(m_data.nodeData, nodeId);
+    if (!node) return false;
+    const QString result = normalizeTopic(node->topic, preEdit, m_config.maxTopicLength);
+    if (!result.isEmpty() && result != preEdit) {
+        recordOperation(std::make_shared<EditNodeOperation>(nodeId, preEdit, result));
+        if (node->topic != result) setNodeTopic(nodeId, node, result);
+        emitEvent({MindMapEvent::Kind::finishEdit, nodeId, {}, {}});
+        return true;
+    }
+    if (node->topic != preEdit) setNodeTopic(nodeId, node, preEdit);
+    emitEvent({MindMapEvent::Kind::finishEdit, nodeId, {}, {}});
+    return false;
+}
+
+void MindMapController::commitNodeTopicEdit(const QString &nodeId, const QString &preEditTopic,
+                                            const QString &newTopic)
+{
+    const NodePtr node = requireNode(nodeId);
+    const QString preEdit = m_editingNodeId == nodeId ? m_preEditTopic : preEditTopic;
+    clearTopicEdit();
+    const QString result = normalizeTopic(newTopic, preEdit, m_config.maxTopicLength);
+    if (!result.isEmpty() && result != preEdit) {
+        recordOperation(std::make_shared<EditNodeOperation>(nodeId, preEdit, result));
+        if (node->topic != result) setNodeTopic(nodeId, node, result);
+        else notifyListeners();
+        return;
+    }
+    if (node->topic != preEdit) setNodeTopic(nodeId, node, preEdit);
+}
+
+void MindMapController::cancelNodeTopicEdit(const QString &nodeId)
+{
+    if (m_editingNodeId != nodeId) return;
+    const QString preEdit = m_preEditTopic;
+    clearTopicEdit();
+    const NodePtr node = TreeUtils::findNode(m_data.nodeData, nodeId);
+    if (node && node->topic != preEdit) setNodeTopic(nodeId, node, preEdit);
+}
+
+void MindMapController::requestNodeEdit(const QString &nodeId)
+{
+    requireNode(nodeId);
+    emitEvent({MindMapEvent::Kind::beginEdit, nodeId, {}, {}});
 }
 
 // --- structure ---------------------------------------------------------------------

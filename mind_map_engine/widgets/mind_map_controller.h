@@ -37,6 +37,8 @@ public:
     const MindMapConfig &config() const { return m_config; }
     const MindMapStrings &strings() const { return *m_strings; }
     const std::optional<MindMapEvent> &lastEvent() const { return m_lastEvent; }
+    // Counts emissions: tells one emission of `lastEvent` from an equal later one.
+    quint64 lastEventSerial() const { return m_lastEventSerial; }
     SelectionManager &selectionManager() { return m_selection; }
     ZoomPanManager &zoomPanManager() { return m_zoomPan; }
     bool isDisposed() const { return m_disposed; }
@@ -49,7 +51,9 @@ public:
 
     QStringList getSelectedNodeIds() const { return m_selection.selectedNodeIds(); }
     QString defaultNewNodeTopic() const { return m_strings->newNode; }
-    MindMapData getPersistableData() const { return m_data; }
+    // The document to save: the node under a topic edit carries its checkpoint topic,
+    // never the live text of the field.
+    MindMapData getPersistableData() const;
     QFuture<QByteArray> exportToPng() const;
     // The canvas publishes its decoded images for the export.
     void setNodeImages(NodeImages images) { m_nodeImages = std::move(images); }
@@ -70,6 +74,21 @@ public:
     void addNodeTag(const QString &nodeId, const TagData &tag);
     void setNodeHyperLink(const QString &nodeId, std::optional<QString> link);
     void setNodeImage(const QString &nodeId);
+
+    // The in-place topic edit. The live text is shown (and laid out) through the tree while
+    // it is typed; only a commit records it, and a checkpoint is what a save may take.
+    std::optional<QString> editingNodeId() const { return m_editingNodeId; }
+    bool isTopicComposing() const { return m_topicComposing; }
+    void beginNodeTopicEdit(const QString &nodeId);
+    void previewNodeTopicEdit(const QString &nodeId, const QString &text, bool isComposing);
+    bool checkpointActiveNodeTopicEdit();
+    bool commitActiveNodeTopicEdit();
+    void commitNodeTopicEdit(const QString &nodeId, const QString &preEditTopic, const QString &newTopic);
+    void cancelNodeTopicEdit(const QString &nodeId);
+    void requestNodeEdit(const QString &nodeId);
+    // Trimmed; longer than `maxLength` graphemes only when not longer than `fallback`.
+    static QString normalizeTopic(const QString &candidate, const QString &fallback, int maxLength = 500);
+    static int graphemeCount(const QString &text);
 
     // History.
     bool undo();
@@ -152,6 +171,7 @@ private:
     RandomSource m_random;
     MindMapData m_data;
     std::optional<MindMapEvent> m_lastEvent;
+    quint64 m_lastEventSerial = 0;
     SelectionManager m_selection;
     HistoryManager m_history;
     ZoomPanManager m_zoomPan;
@@ -161,6 +181,13 @@ private:
     bool m_streamClosed = false;
     NodeImages m_nodeImages;
     bool m_disposed = false;
+
+    std::optional<QString> m_editingNodeId;
+    QString m_preEditTopic;
+    QString m_checkpointTopic;
+    bool m_topicComposing = false;
+    void clearTopicEdit();
+    void setNodeTopic(const QString &nodeId, const NodePtr &node, const QString &topic);
 
     bool m_arrowMode = false;
     std::optional<QString> m_arrowSource;
