@@ -7,12 +7,15 @@
 #include "mind_map_engine/widgets/grapheme_input_formatter.h"
 #include "mind_map_engine/widgets/mind_map_widget.h"
 #include "support/log_capture.h"
+#include "utils/theme_util.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 using namespace mind_map;
@@ -630,4 +633,40 @@ TEST(MindMapCanvas, AnEngineFailureInAHandlerIsLoggedNotThrown)
     testenv::LogCapture log;
     EXPECT_NO_THROW(MindMapWidget::guarded("pointer down", [] { throw InvalidNodeIdException(QStringLiteral("未找到节点 ID: x")); }));
     EXPECT_TRUE(log.contains(QStringLiteral("pointer down failed")));
+}
+
+// --- screens -------------------------------------------------------------------------------
+
+TEST(MindMapCanvasScreens, TopicEditInBothAppearances)
+{
+    bool dark = false;
+    ThemeUtil::setAppearanceStore([&dark] { return dark; }, nullptr);
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool mode : {false, true}) {
+        dark = mode;
+        for (const double zoom : {1.0, 2.0}) {
+            Canvas canvas(canvasMap(QStringLiteral("雨夜书店")), QSize(900, 560));
+            canvas.controller->setZoom(zoom);
+            canvas.edit(QStringLiteral("b"));
+            canvas.selectAllAndType(QStringLiteral("人物关系与"));
+            QInputMethodEvent preedit(QStringLiteral("动机"), {});
+            QApplication::sendEvent(canvas.field(), &preedit);
+            canvas.widget->flushFrame();
+            ASSERT_EQ(canvas.widget->editingNodeId(), QStringLiteral("b"));
+
+            QImage image(QSize(940, 600), QImage::Format_ARGB32_Premultiplied);
+            image.fill(ThemeUtil::pageBgColor());
+            {
+                QPainter painter(&image);
+                canvas.widget->render(&painter, QPoint(20, 20));
+            }
+            const QString name = QStringLiteral("%1/mind_map_canvas_edit_zoom%2_%3.png")
+                                     .arg(dir)
+                                     .arg(int(zoom))
+                                     .arg(mode ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(image.save(name));
+        }
+    }
+    ThemeUtil::setAppearanceStore(nullptr, nullptr);
 }
