@@ -347,6 +347,18 @@ void MindMapController::addChildNode(const QString &parentId, std::optional<QStr
     }
 }
 
+void MindMapController::addBranch(const QString &parentId, const NodePtr &branch)
+{
+    const NodePtr parent = requireNode(parentId);
+    const QStringList before = m_selection.selectedNodeIds();
+    const bool wasCollapsed = !parent->expanded;
+    const NodePtr root = TreeUtils::insertChild(m_data.nodeData, parentId, branch, -1,
+                                                wasCollapsed ? std::optional<bool>(true) : std::nullopt);
+    recordOperation(std::make_shared<CreateNodeOperation>(parentId, branch, std::nullopt, wasCollapsed), before, before);
+    replaceRoot(root);
+    emitEvent({MindMapEvent::Kind::nodeOperation, {}, {}, {}});
+}
+
 void MindMapController::addSiblingNode(const QString &nodeId, std::optional<QString> topic)
 {
     const NodePtr node = TreeUtils::findNode(m_data.nodeData, nodeId);

@@ -42,6 +42,7 @@ public:
     SelectionManager &selectionManager() { return m_selection; }
     ZoomPanManager &zoomPanManager() { return m_zoomPan; }
     bool isDisposed() const { return m_disposed; }
+    MindMapClock &clock() const { return *m_clock; }
 
     // Every emitted event, for any number of subscribers; the handle unsubscribes.
     int subscribe(std::function<void(const MindMapEvent &)> subscriber);
@@ -62,6 +63,8 @@ public:
     void addChildNode(const QString &parentId, std::optional<QString> topic = {});
     void addSiblingNode(const QString &nodeId, std::optional<QString> topic = {});
     void addParentNode(const QString &nodeId);
+    // A whole branch (already with fresh ids) as the parent's last child: one undo step.
+    void addBranch(const QString &parentId, const NodePtr &branch);
     void removeNode(const QString &nodeId);
     void moveNode(const QString &nodeId, const QString &newParentId, std::optional<int> index = {});
     void toggleNodeExpanded(const QString &nodeId);

@@ -5,16 +5,20 @@
 #include "mind_map_engine/rendering/render_text.h"
 #include "mind_map_engine/rendering/summary_renderer.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTouchEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -328,6 +332,9 @@ MindMapWidget::MindMapWidget(Parameters parameters, QWidget *parent)
     connect(m_summaryField, &QLineEdit::textChanged, this,
             [this] { guarded("summary label", [this] { placeEditors(); }); });
 
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    m_dragListener = m_dragManager.addListener([this] { update(); });
+
     m_images.onLoaded = [this] {
         if (m_controller && m_images.published()) m_controller->setNodeImages(*m_images.published());
         update();
@@ -348,6 +355,10 @@ MindMapWidget::MindMapWidget(Parameters parameters, QWidget *parent)
 MindMapWidget::~MindMapWidget()
 {
     m_disposed = true;
+    m_dragManager.removeListener(m_dragListener);
+    m_gestures.reset();
+    m_keyboard.reset();
+    m_dragManager.dispose();
     m_postFrame.clear();
     m_images.clear();
     if (m_controller) {
@@ -366,6 +377,12 @@ void MindMapWidget::attachController()
     });
     m_controller->attachCanvas([this](const QString &id) { return nodeScreenPosition(id); },
                                [this](const QString &id, QPointF previous) { compensateViewDrift(id, previous); });
+    m_keyboard = std::make_unique<KeyboardHandler>(
+        *m_controller, [this] { m_controller->centerView(); },
+        [this] {
+            const QStringList selected = m_controller->getSelectedNodeIds();
+            if (!selected.isEmpty()) beginEdit(selected.first());
+        });
     // An event emitted before this canvas was attached is not news to it.
     m_lastHandledController = m_controller;
     m_lastHandledSerial = m_controller->lastEventSerial();
@@ -515,13 +532,36 @@ void MindMapWidget::calculateLayout()
     m_layoutFocusedId = m_controller->focusedNodeId();
     m_layoutEditingId = m_editingNodeId;
     m_layoutEditingWidth = editingWidth;
-    handToGestures();
+    buildHandlers();
+}
+
+void MindMapWidget::buildHandlers()
+{
+    GestureCallbacks callbacks;
+    callbacks.beginEdit = [this](const QString &id, bool emitEvent) { beginEdit(id, emitEvent); };
+    callbacks.beginSummaryEdit = [this](const QString &id) { beginSummaryEdit(id); };
+    callbacks.beginArrowEdit = [this](const QString &id) { beginArrowEdit(id); };
+    callbacks.selectionRectChanged = [this](std::optional<QRectF> rect) {
+        m_selectionRect = rect;
+        update();
+    };
+    callbacks.showContextMenu = [this](const QString &nodeId, QPointF) {
+        // The node menu is not offered by this canvas; the configuration keeps it closed.
+        if (m_parameters.config.enableContextMenu)
+            qDebug().noquote() << QStringLiteral("Mind map node menu requested for %1").arg(nodeId);
+    };
+    callbacks.tapEmptySpace = [this] { handleTapEmptySpace(); };
+    callbacks.openUrl = m_parameters.openUrl ? m_parameters.openUrl
+                                             : std::function<bool(const QUrl &)>(
+                                                   [](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    m_gestures = std::make_unique<GestureHandler>(*m_controller, m_layouts, m_transform, std::move(callbacks),
+                                                  &m_dragManager);
 }
 
 void MindMapWidget::handToGestures()
 {
-    // The pointer layer reads the layouts and the transform from the canvas itself.
     if (m_controller) m_transform = m_controller->zoomPanManager().transform();
+    if (m_gestures) m_gestures->updateContext(m_layouts, m_transform);
 }
 
 void MindMapWidget::applyPanConstraints()
@@ -675,6 +715,11 @@ MindMapPainter MindMapWidget::makePainter() const
     painter.focusedNodeId = m_controller->focusedNodeId();
     painter.hoveredExpandNodeId = m_hoveredExpandNodeId;
     painter.nodeOpacities = m_nodeOpacities;
+    painter.selectionRect = m_selectionRect;
+    painter.draggedNodeId = m_dragManager.draggedNodeId();
+    painter.dragPosition = m_dragManager.dragPosition();
+    painter.dropTargetNodeId = m_dragManager.dropTargetNodeId();
+    painter.dropInsertType = m_dragManager.dropInsertType();
     painter.editingNodeId = m_editingNodeId;
     if (m_editingNodeId) {
         const TextEditValue value = m_topicField->value();
@@ -733,26 +778,259 @@ void MindMapWidget::showEvent(QShowEvent *event)
     scheduleViewportSizeSync();
 }
 
+bool MindMapWidget::event(QEvent *event)
+{
+    bool handled = false;
+    bool done = false;
+    guarded("canvas event", [&] {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            // Tab is the canvas's own key, taken before the focus chain sees it.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                handled = done = true;
+            }
+            break;
+        }
+        case QEvent::ShortcutOverride: {
+            // The page's shortcuts do not take the canvas's keys while it has the focus.
+            auto *key = static_cast<QKeyEvent *>(event);
+            const int k = key->key();
+            const bool command = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+            const bool own = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter
+                || MindMapShortcuts::isDeleteKey(k) || k == Qt::Key_F1 || k == Qt::Key_F2 || k == Qt::Key_Escape
+                || (command
+                    && (k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_Z || k == Qt::Key_Y
+                        || MindMapShortcuts::isZoomInKey(k) || MindMapShortcuts::isZoomOutKey(k)));
+            if (own && !isAnyEditActive()) {
+                event->accept();
+                handled = done = true;
+            }
+            break;
+        }
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            handled = handleTouch(static_cast<QTouchEvent *>(event));
+            done = true;
+            break;
+        case QEvent::NativeGesture:
+            handled = handleNativeGesture(static_cast<QNativeGestureEvent *>(event));
+            done = true;
+            break;
+        default:
+            break;
+        }
+        if (!done) handled = QWidget::event(event);
+    });
+    return handled;
+}
+
+void MindMapWidget::primaryDown(QPointF position)
+{
+    m_primaryDown = true;
+    m_gestureStarted = false;
+    m_pressPosition = position;
+    m_lastFocal = position;
+    m_pointerCount = 1;
+}
+
+void MindMapWidget::primaryMove(QPointF position, int pointerCount, double scale)
+{
+    if (!m_primaryDown || !m_gestures) return;
+    const bool editing = isAnyEditActive();
+    if (!m_gestureStarted) {
+        const QPointF moved = position - m_pressPosition;
+        if (pointerCount < 2 && moved.manhattanLength() < QApplication::startDragDistance()) return;
+        m_gestureStarted = true;
+        m_gestures->handleScaleStart(m_pressPosition, pointerCount, editing, m_secondaryPanning, m_spaceHeld);
+        m_lastFocal = m_pressPosition;
+    }
+    if (editing) return;
+    m_gestures->handleScaleUpdate(position, position - m_lastFocal, pointerCount, scale, m_secondaryPanning,
+                                  m_spaceHeld);
+    m_lastFocal = position;
+}
+
+void MindMapWidget::primaryUp(QPointF position, bool multiSelect)
+{
+    if (!m_primaryDown) return;
+    m_primaryDown = false;
+    if (!m_gestures) return;
+    if (m_gestureStarted) m_gestures->handleScaleEnd();
+    else m_gestures->handleTapUp(position, multiSelect, isAnyEditActive());
+    m_gestureStarted = false;
+    m_pointerCount = 0;
+}
+
 void MindMapWidget::mousePressEvent(QMouseEvent *event)
 {
     guarded("pointer down", [&] {
-        if (!m_initialViewReady) return;
+        if (!m_initialViewReady || !m_controller) return;
+        m_controller->cancelViewAnimation();
         // A press beside an open editor ends that edit.
         if (m_editingNodeId) finishEdit();
         if (m_arrowEditId) finishArrowEdit();
         if (m_summaryEditId) finishSummaryEdit();
         if (!isAnyEditActive()) setFocus(Qt::MouseFocusReason);
+        if (event->buttons() & Qt::RightButton) {
+            clearCanvasHoverFeedback();
+            m_secondaryPanning = true;
+            m_secondaryMoved = false;
+            m_secondaryLast = m_secondaryPress = event->position();
+            m_controller->zoomPanManager().handlePanStart();
+        }
+        if (event->button() == Qt::LeftButton) primaryDown(event->position());
     });
     event->accept();
 }
 
 void MindMapWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    guarded("hover", [&] {
-        if (!m_initialViewReady) return;
-        if (event->buttons() == Qt::NoButton) updateHover(event->position());
+    guarded("pointer move", [&] {
+        if (!m_initialViewReady || !m_controller) return;
+        if (m_secondaryPanning) {
+            m_controller->zoomPanManager().handlePanUpdate(event->position() - m_secondaryLast);
+            m_secondaryLast = event->position();
+            if ((event->position() - m_secondaryPress).manhattanLength() >= QApplication::startDragDistance())
+                m_secondaryMoved = true;
+        }
+        if (event->buttons() & Qt::LeftButton) primaryMove(event->position(), 1, 1.0);
+        if (event->buttons() == Qt::NoButton && !m_secondaryPanning && !m_dragManager.isDragging() && !m_selectionRect)
+            updateHover(event->position());
     });
     event->accept();
+}
+
+void MindMapWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    guarded("pointer up", [&] {
+        if (!m_controller) return;
+        if (event->button() == Qt::RightButton && m_secondaryPanning) {
+            m_secondaryPanning = false;
+            m_controller->zoomPanManager().handlePanEnd();
+            if (!m_secondaryMoved && m_gestures) m_gestures->handleSecondaryTapUp(event->position(), isAnyEditActive());
+        }
+        if (event->button() == Qt::LeftButton) {
+            const bool multi = m_multiSelectHeld || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+            primaryUp(event->position(), multi);
+        }
+    });
+    event->accept();
+}
+
+void MindMapWidget::wheelEvent(QWheelEvent *event)
+{
+    guarded("scroll", [&] {
+        if (!m_controller || !m_viewportSize) return;
+        m_controller->setViewportSize(QSizeF(size()));
+        m_controller->cancelViewAnimation();
+        ZoomPanManager &zoomPan = m_controller->zoomPanManager();
+        // Scroll amounts in pixels, one wheel notch as 100.
+        const QPointF delta = !event->pixelDelta().isNull() ? QPointF(-event->pixelDelta())
+                                                            : QPointF(-event->angleDelta()) / 120.0 * 100.0;
+        if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            zoomPan.handleMouseWheel(delta.y() != 0 ? delta.y() : delta.x(), event->position());
+        else
+            zoomPan.handlePanUpdate(-delta);
+    });
+    event->accept();
+}
+
+bool MindMapWidget::handleTouch(QTouchEvent *event)
+{
+    if (!m_initialViewReady || !m_controller) return true;
+    const auto &points = event->points();
+    QPointF centroid;
+    int active = 0;
+    for (const QEventPoint &point : points) {
+        if (point.state() == QEventPoint::Released) continue;
+        centroid += point.position();
+        ++active;
+    }
+    if (active > 0) centroid /= active;
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        m_controller->cancelViewAnimation();
+        if (!isAnyEditActive()) setFocus(Qt::MouseFocusReason);
+        primaryDown(centroid);
+        break;
+    case QEvent::TouchUpdate: {
+        if (!m_primaryDown) break;
+        double scale = 1;
+        if (active >= 2) {
+            const double distance = QLineF(points[0].position(), points[1].position()).length();
+            if (m_pinchStartDistance <= 0) m_pinchStartDistance = distance;
+            scale = m_pinchStartDistance > 0 ? distance / m_pinchStartDistance : 1;
+            if (!m_gestureStarted) m_pressPosition = centroid;
+        }
+        m_pointerCount = std::max(m_pointerCount, active);
+        primaryMove(centroid, active, scale);
+        break;
+    }
+    case QEvent::TouchEnd:
+        m_pinchStartDistance = 0;
+        primaryUp(m_lastFocal, m_multiSelectHeld);
+        break;
+    case QEvent::TouchCancel:
+        m_pinchStartDistance = 0;
+        if (m_gestureStarted && m_gestures) m_gestures->handleScaleEnd();
+        m_primaryDown = m_gestureStarted = false;
+        break;
+    default:
+        break;
+    }
+    event->accept();
+    return true;
+}
+
+bool MindMapWidget::handleNativeGesture(QNativeGestureEvent *event)
+{
+    if (!m_initialViewReady || !m_controller || isAnyEditActive()) return true;
+    ZoomPanManager &zoomPan = m_controller->zoomPanManager();
+    switch (event->gestureType()) {
+    case Qt::BeginNativeGesture:
+        m_controller->cancelViewAnimation();
+        m_nativeScale = 1;
+        zoomPan.handleScaleStart(event->position());
+        break;
+    case Qt::ZoomNativeGesture:
+        m_nativeScale *= 1 + event->value();
+        zoomPan.handleScaleUpdate(event->position(), m_nativeScale);
+        break;
+    case Qt::EndNativeGesture:
+        zoomPan.handleScaleEnd();
+        break;
+    default:
+        break;
+    }
+    event->accept();
+    return true;
+}
+
+void MindMapWidget::trackModifierKey(const QKeyEvent &event)
+{
+    const bool down = event.type() == QEvent::KeyPress;
+    if (event.key() == Qt::Key_Control || event.key() == Qt::Key_Meta) m_multiSelectHeld = down;
+    if (event.key() == Qt::Key_Space) m_spaceHeld = down;
+}
+
+void MindMapWidget::keyPressEvent(QKeyEvent *event)
+{
+    guarded("key", [&] {
+        if (isAnyEditActive() || !m_keyboard) return;
+        trackModifierKey(*event);
+        if (m_keyboard->handleKeyEvent(*event)) event->accept();
+        else event->ignore();
+    });
+}
+
+void MindMapWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat()) return;
+    trackModifierKey(*event);
 }
 
 void MindMapWidget::leaveEvent(QEvent *event)
@@ -764,6 +1042,12 @@ void MindMapWidget::leaveEvent(QEvent *event)
 void MindMapWidget::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    // A key released while another widget has the focus must not leave a mark behind.
+    if (m_multiSelectHeld || m_spaceHeld) {
+        m_multiSelectHeld = false;
+        m_spaceHeld = false;
+        update();
+    }
 }
 
 bool MindMapWidget::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,9 @@
 // selection and the input method's state, and tells the input method where the painted
 // caret is. The canvas never creates or disposes a controller.
 
+#include "mind_map_engine/interaction/drag_manager.h"
+#include "mind_map_engine/interaction/gesture_handler.h"
+#include "mind_map_engine/interaction/keyboard_handler.h"
 #include "mind_map_engine/layout/layout_engine.h"
 #include "mind_map_engine/rendering/mind_map_painter.h"
 #include "mind_map_engine/rendering/node_images.h"
@@ -79,6 +82,9 @@ public:
         MindMapController *controller = nullptr; // owned by the embedder
         QHash<QString, double> nodeOpacities;
         bool reducedMotion = false;     // the platform's disable-animations preference
+        // Opens a link outside the application (web and mail addresses only reach it);
+        // none uses the desktop's default handler.
+        std::function<bool(const QUrl &)> openUrl;
     };
 
     explicit MindMapWidget(Parameters parameters, QWidget *parent = nullptr);
@@ -101,6 +107,13 @@ public:
     std::optional<QString> hoveredExpandNodeId() const { return m_hoveredExpandNodeId; }
     Qt::CursorShape canvasCursor() const { return m_cursor; }
     MindMapPainter makePainter() const;
+    GestureHandler *gestureHandler() const { return m_gestures.get(); }
+    KeyboardHandler *keyboardHandler() const { return m_keyboard.get(); }
+    DragManager &dragManager() { return m_dragManager; }
+    std::optional<QRectF> selectionRect() const { return m_selectionRect; }
+    bool multiSelectHeld() const { return m_multiSelectHeld; }
+    bool spaceHeld() const { return m_spaceHeld; }
+    bool secondaryPanning() const { return m_secondaryPanning; }
 
     // --- viewport ---------------------------------------------------------------------
     void scheduleViewportSizeSync();
@@ -159,8 +172,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -189,6 +207,13 @@ private:
     static int findNodeDepth(const NodePtr &root, const QString &id, int depth = 0);
     std::optional<TopicTextFrame> editingTextFrame() const;
     void compensateViewDrift(const QString &nodeId, QPointF previousScreenPosition);
+    void buildHandlers();
+    void primaryDown(QPointF position);
+    void primaryMove(QPointF position, int pointerCount, double scale);
+    void primaryUp(QPointF position, bool multiSelect);
+    bool handleTouch(QTouchEvent *event);
+    bool handleNativeGesture(QNativeGestureEvent *event);
+    void trackModifierKey(const QKeyEvent &event);
 
     Parameters m_parameters;
     MindMapController *m_controller = nullptr;
@@ -236,6 +261,26 @@ private:
     std::optional<QString> m_summaryEditId;
     QString m_summaryPreEditLabel;
     bool m_caretPassPending = false;
+
+    // Pointer input.
+    DragManager m_dragManager;
+    int m_dragListener = 0;
+    std::unique_ptr<GestureHandler> m_gestures;
+    std::unique_ptr<KeyboardHandler> m_keyboard;
+    std::optional<QRectF> m_selectionRect;
+    bool m_multiSelectHeld = false;
+    bool m_spaceHeld = false;
+    bool m_secondaryPanning = false;
+    bool m_secondaryMoved = false;
+    QPointF m_secondaryLast;
+    QPointF m_secondaryPress;
+    bool m_primaryDown = false;
+    bool m_gestureStarted = false;
+    QPointF m_pressPosition;
+    QPointF m_lastFocal;
+    int m_pointerCount = 0;
+    double m_pinchStartDistance = 0;
+    double m_nativeScale = 1;
 };
 
 } // namespace mind_map

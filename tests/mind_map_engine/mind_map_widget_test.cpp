@@ -76,10 +76,21 @@ void typeText(QWidget *target, const QString &text)
     }
 }
 
+// Time the tests set by hand; timers never fire on their own.
+class ManualClock : public MindMapClock {
+public:
+    qint64 nowMs() const override { return now; }
+    int startOneShot(int, std::function<void()>) override { return ++last; }
+    void cancel(int) override {}
+    qint64 now = 1'000'000;
+    int last = 0;
+};
+
 // A canvas on screen with its controller and the events it passed on.
 struct Canvas {
-    explicit Canvas(const MindMapData &data = canvasMap(), QSize size = QSize(800, 600))
-        : controller(std::make_unique<MindMapController>(data))
+    explicit Canvas(const MindMapData &data = canvasMap(), QSize size = QSize(800, 600),
+                    std::shared_ptr<MindMapClock> clock = {})
+        : controller(std::make_unique<MindMapController>(data, std::move(clock)))
     {
         widget = std::make_unique<MindMapWidget>(parameters(controller.get(), data));
         widget->resize(size);
