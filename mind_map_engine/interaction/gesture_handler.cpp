@@ -14,22 +14,14 @@ namespace {
 
 constexpr double kMinimumHitSize = 24;
 constexpr double kControlPointRadius = 10;
+// How far beyond its node a node's marks (indicator, link mark, badge) may reach: nodes
+// farther from the point are not measured.
+constexpr double kMarkReach = 64;
 
 bool holds(const QRectF &rect, QPointF point)
 {
     return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top()
         && point.y() < rect.bottom();
-}
-
-int depthIn(const NodePtr &node, const QString &id, int depth)
-{
-    if (!node) return -1;
-    if (node->id == id) return depth;
-    for (const NodePtr &child : node->children) {
-        const int found = depthIn(child, id, depth + 1);
-        if (found >= 0) return found;
-    }
-    return -1;
 }
 
 std::pair<QPointF, QPointF> effectiveDeltas(const ArrowData &arrow, const NodeLayout &from, const NodeLayout &to)
@@ -50,6 +42,7 @@ GestureHandler::GestureHandler(MindMapController &controller, std::shared_ptr<co
 
 void GestureHandler::updateContext(std::shared_ptr<const LayoutResult> layouts, QTransform transform)
 {
+    if (layouts != m_layouts) m_arrowCache.clear();
     m_layouts = layouts ? std::move(layouts) : std::make_shared<const LayoutResult>();
     m_transform = transform;
     m_inverse = transform.inverted();
@@ -61,9 +54,25 @@ double GestureHandler::currentScale() const
     return std::isfinite(scale) && scale > 0 ? scale : 1;
 }
 
+const QHash<QString, GestureHandler::IndexedNode> &GestureHandler::nodeIndex() const
+{
+    const NodePtr &root = m_controller.data().nodeData;
+    if (root != m_indexRoot) {
+        m_index.clear();
+        const std::function<void(const NodePtr &, int)> add = [&](const NodePtr &node, int depth) {
+            if (!m_index.contains(node->id)) m_index.insert(node->id, {node, depth});
+            for (const NodePtr &child : node->children) add(child, depth + 1);
+        };
+        if (root) add(root, 0);
+        m_indexRoot = root;
+    }
+    return m_index;
+}
+
 int GestureHandler::depthOf(const QString &id) const
 {
-    return std::max(0, depthIn(m_controller.data().nodeData, id, 0));
+    const auto found = nodeIndex().constFind(id);
+    return found == nodeIndex().constEnd() ? 0 : found->depth;
 }
 
 std::optional<double> GestureHandler::renderRootCenterX() const
@@ -73,9 +82,11 @@ std::optional<double> GestureHandler::renderRootCenterX() const
         if (const NodeLayout *layout = m_layouts->find(root->id)) return layout->bounds().center().x();
     std::optional<double> best;
     int bestDepth = 0;
+    const auto &index = nodeIndex();
     for (const auto &[id, layout] : m_layouts->entries()) {
-        const int depth = depthIn(root, id, 0);
-        if (depth < 0) continue;
+        const auto found = index.constFind(id);
+        if (found == index.constEnd()) continue;
+        const int depth = found->depth;
         if (!best || depth < bestDepth) {
             best = layout.bounds().center().x();
             bestDepth = depth;
@@ -84,11 +95,10 @@ std::optional<double> GestureHandler::renderRootCenterX() const
     return best;
 }
 
-std::optional<bool> GestureHandler::leftSide(const NodeLayout &layout) const
+std::optional<bool> GestureHandler::leftSide(const NodeLayout &layout, std::optional<double> centreX)
 {
-    const auto centre = renderRootCenterX();
-    if (!centre) return std::nullopt;
-    return layout.bounds().center().x() < *centre;
+    if (!centreX) return std::nullopt;
+    return layout.bounds().center().x() < *centreX;
 }
 
 QRectF GestureHandler::minimumHitBounds(const QRectF &rect) const
@@ -107,6 +117,33 @@ QRectF GestureHandler::minimumHitBounds(const QRectF &rect) const
     return grown;
 }
 
+constexpr double kGridCell = 256;
+
+double GestureHandler::markReach() const
+{
+    return kMarkReach + kMinimumHitSize / std::max({std::abs(m_transform.m11()), std::abs(m_transform.m22()), 0.01});
+}
+
+std::vector<int> GestureHandler::entriesNear(QPointF canvasPoint) const
+{
+    const double reach = markReach();
+    const auto cellOf = [](double v) { return qint64(std::floor(v / kGridCell)); };
+    const auto key = [](qint64 x, qint64 y) { return (quint64(quint32(qint32(x))) << 32) | quint32(qint32(y)); };
+    if (m_gridLayouts != m_layouts || m_gridReach != reach) {
+        m_grid.clear();
+        const auto &entries = m_layouts->entries();
+        for (int i = 0; i < int(entries.size()); ++i) {
+            const QRectF r = entries[size_t(i)].second.bounds().adjusted(-reach, -reach, reach, reach);
+            for (qint64 x = cellOf(r.left()); x <= cellOf(r.right()); ++x)
+                for (qint64 y = cellOf(r.top()); y <= cellOf(r.bottom()); ++y) m_grid[key(x, y)].push_back(i);
+        }
+        m_gridLayouts = m_layouts;
+        m_gridReach = reach;
+    }
+    const auto found = m_grid.constFind(key(cellOf(canvasPoint.x()), cellOf(canvasPoint.y())));
+    return found == m_grid.constEnd() ? std::vector<int>{} : *found;
+}
+
 std::optional<QString> GestureHandler::hitTestNode(QPointF point) const
 {
     const QPointF p = toCanvas(point);
@@ -115,12 +152,17 @@ std::optional<QString> GestureHandler::hitTestNode(QPointF point) const
     return std::nullopt;
 }
 
-std::optional<std::pair<double, double>> GestureHandler::distanceToArrow(const ArrowData &arrow,
-                                                                         QPointF canvasPoint) const
+constexpr int kSampleRun = 16;
+
+const GestureHandler::ArrowSamples *GestureHandler::arrowSamples(const ArrowData &arrow) const
 {
     const NodeLayout *from = m_layouts->find(arrow.fromNodeId);
     const NodeLayout *to = m_layouts->find(arrow.toNodeId);
-    if (!from || !to) return std::nullopt;
+    if (!from || !to) return nullptr;
+    const auto cached = m_arrowCache.constFind(arrow.id);
+    if (cached != m_arrowCache.constEnd() && cached->arrow == arrow && cached->from == *from && cached->to == *to)
+        return &*cached;
+    ArrowSamples entry{arrow, *from, *to, {}, {}};
     const auto [delta1, delta2] = effectiveDeltas(arrow, *from, *to);
     const QPointF p0 = from->bounds().center();
     const QPointF p1 = p0 + delta1;
@@ -129,14 +171,37 @@ std::optional<std::pair<double, double>> GestureHandler::distanceToArrow(const A
     const auto length = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); };
     const double polyline = length(p0, p1) + length(p1, p2) + length(p2, p3);
     const int n = std::clamp(int(std::lround(polyline / 10)), 32, 180);
-    double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i <= n; ++i) {
-        const QPointF sample = ArrowUtils::calculateBezierPoint(p0, p1, p2, p3, double(i) / n);
-        best = std::min(best, length(sample, canvasPoint));
+    entry.samples.reserve(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) entry.samples.push_back(ArrowUtils::calculateBezierPoint(p0, p1, p2, p3, double(i) / n));
+    for (size_t start = 0; start < entry.samples.size(); start += kSampleRun) {
+        QRectF box(entry.samples[start], QSizeF(0, 0));
+        for (size_t i = start; i < std::min(entry.samples.size(), start + kSampleRun); ++i)
+            box = box.united(QRectF(entry.samples[i], QSizeF(0, 0)));
+        entry.runBoxes.push_back(box);
     }
+    return &*m_arrowCache.insert(arrow.id, std::move(entry));
+}
+
+std::optional<std::pair<double, double>> GestureHandler::distanceToArrow(const ArrowData &arrow,
+                                                                         QPointF canvasPoint) const
+{
+    const ArrowSamples *curve = arrowSamples(arrow);
+    if (!curve) return std::nullopt;
     const double stroke = arrow.style && arrow.style->strokeWidth ? *arrow.style->strokeWidth : 2.0;
     const double tolerance = std::clamp(stroke * 1.8 + 8, 10.0, 20.0) / currentScale();
-    return std::pair{best, tolerance};
+    // Runs of samples whose box lies farther than the tolerance cannot hit: skipped.
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t run = 0; run < curve->runBoxes.size(); ++run) {
+        if (!curve->runBoxes[run].adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(canvasPoint))
+            continue;
+        const size_t start = run * kSampleRun;
+        for (size_t i = start; i < std::min(curve->samples.size(), start + kSampleRun); ++i) {
+            const double x = curve->samples[i].x() - canvasPoint.x();
+            const double y = curve->samples[i].y() - canvasPoint.y();
+            best = std::min(best, x * x + y * y);
+        }
+    }
+    return std::pair{std::sqrt(best), tolerance};
 }
 
 std::optional<QString> GestureHandler::hitTestArrow(QPointF point) const
@@ -192,12 +257,15 @@ std::optional<QString> GestureHandler::hitTestExpandIndicator(QPointF point) con
 {
     const QPointF p = toCanvas(point);
     const MindMapData &data = m_controller.data();
-    for (const auto &[id, layout] : m_layouts->entries()) {
-        const NodePtr node = TreeUtils::findNode(data.nodeData, id);
-        if (!node || node->children.empty()) continue;
-        const int depth = depthOf(id);
-        if (depth == 0) continue;
-        const auto bounds = NodeRenderer::getExpandIndicatorBounds(*node, layout, data.theme, depth, leftSide(layout));
+    const auto &index = nodeIndex();
+    const auto centreX = renderRootCenterX();
+    const auto &entries = m_layouts->entries();
+    for (const int entry : entriesNear(p)) {
+        const auto &[id, layout] = entries[size_t(entry)];
+        const auto found = index.constFind(id);
+        if (found == index.constEnd() || found->node->children.empty() || found->depth == 0) continue;
+        const auto bounds = NodeRenderer::getExpandIndicatorBounds(*found->node, layout, data.theme, found->depth,
+                                                                   leftSide(layout, centreX));
         if (bounds && holds(minimumHitBounds(*bounds), p)) return id;
     }
     return std::nullopt;
@@ -206,11 +274,15 @@ std::optional<QString> GestureHandler::hitTestExpandIndicator(QPointF point) con
 std::optional<QString> GestureHandler::hitTestHyperlinkIndicator(QPointF point) const
 {
     const QPointF p = toCanvas(point);
-    const MindMapData &data = m_controller.data();
-    for (const auto &[id, layout] : m_layouts->entries()) {
-        const NodePtr node = TreeUtils::findNode(data.nodeData, id);
-        if (!node) continue;
-        const auto bounds = NodeRenderer::getHyperlinkIndicatorBounds(*node, layout, depthOf(id), leftSide(layout));
+    const auto &index = nodeIndex();
+    const auto centreX = renderRootCenterX();
+    const auto &entries = m_layouts->entries();
+    for (const int entry : entriesNear(p)) {
+        const auto &[id, layout] = entries[size_t(entry)];
+        const auto found = index.constFind(id);
+        if (found == index.constEnd()) continue;
+        const auto bounds = NodeRenderer::getHyperlinkIndicatorBounds(*found->node, layout, found->depth,
+                                                                      leftSide(layout, centreX));
         if (bounds && holds(minimumHitBounds(*bounds), p)) return id;
     }
     return std::nullopt;
@@ -220,10 +292,13 @@ std::optional<QString> GestureHandler::hitTestBindingBadge(QPointF point) const
 {
     const QPointF p = toCanvas(point);
     const MindMapData &data = m_controller.data();
-    for (const auto &[id, layout] : m_layouts->entries()) {
-        const NodePtr node = TreeUtils::findNode(data.nodeData, id);
-        if (!node || !node->binding) continue;
-        const auto bounds = NodeRenderer::getBindingBadgeBounds(*node, layout, data.theme, depthOf(id));
+    const auto &index = nodeIndex();
+    const auto &entries = m_layouts->entries();
+    for (const int entry : entriesNear(p)) {
+        const auto &[id, layout] = entries[size_t(entry)];
+        const auto found = index.constFind(id);
+        if (found == index.constEnd() || !found->node->binding) continue;
+        const auto bounds = NodeRenderer::getBindingBadgeBounds(*found->node, layout, data.theme, found->depth);
         if (bounds && holds(minimumHitBounds(*bounds), p)) return id;
     }
     return std::nullopt;

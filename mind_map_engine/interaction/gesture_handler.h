@@ -72,9 +72,15 @@ public:
 private:
     QPointF toCanvas(QPointF point) const { return m_inverse.map(point); }
     double currentScale() const;
+    // The document's nodes by id with their depth from the root, built once per document.
+    struct IndexedNode {
+        NodePtr node;
+        int depth = 0;
+    };
+    const QHash<QString, IndexedNode> &nodeIndex() const;
     int depthOf(const QString &id) const;
     std::optional<double> renderRootCenterX() const;
-    std::optional<bool> leftSide(const NodeLayout &layout) const;
+    static std::optional<bool> leftSide(const NodeLayout &layout, std::optional<double> centreX);
     void handleHyperlinkClick(const QString &nodeId);
     void handleArrowCreationTap(QPointF position);
     void handleSummaryCreationTap(QPointF position);
@@ -107,6 +113,27 @@ private:
     std::optional<QString> m_controlArrowId;
     int m_controlIndex = 0;
     QPointF m_controlLast;
+
+    // Sampled arrow curves of the present layouts, with boxes around runs of samples.
+    struct ArrowSamples {
+        ArrowData arrow;
+        NodeLayout from, to;
+        std::vector<QPointF> samples;
+        std::vector<QRectF> runBoxes;
+    };
+    const ArrowSamples *arrowSamples(const ArrowData &arrow) const;
+    mutable QHash<QString, ArrowSamples> m_arrowCache;
+
+    // Layout entries near a canvas point (within the reach of their marks), in layout
+    // order, from a grid built once per layouts and zoom.
+    std::vector<int> entriesNear(QPointF canvasPoint) const;
+    double markReach() const;
+    mutable std::shared_ptr<const LayoutResult> m_gridLayouts;
+    mutable double m_gridReach = -1;
+    mutable QHash<quint64, std::vector<int>> m_grid;
+
+    mutable NodePtr m_indexRoot;
+    mutable QHash<QString, IndexedNode> m_index;
 };
 
 } // namespace mind_map
