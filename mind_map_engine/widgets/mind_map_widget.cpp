@@ -16,6 +16,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTimer>
 #include <QTouchEvent>
@@ -545,10 +546,8 @@ void MindMapWidget::buildHandlers()
         m_selectionRect = rect;
         update();
     };
-    callbacks.showContextMenu = [this](const QString &nodeId, QPointF) {
-        // The node menu is not offered by this canvas; the configuration keeps it closed.
-        if (m_parameters.config.enableContextMenu)
-            qDebug().noquote() << QStringLiteral("Mind map node menu requested for %1").arg(nodeId);
+    callbacks.showContextMenu = [this](const QString &nodeId, QPointF position) {
+        showContextMenu(nodeId, position);
     };
     callbacks.tapEmptySpace = [this] { handleTapEmptySpace(); };
     callbacks.openUrl = m_parameters.openUrl ? m_parameters.openUrl
@@ -952,11 +951,22 @@ bool MindMapWidget::handleTouch(QTouchEvent *event)
     }
     if (active > 0) centroid /= active;
     switch (event->type()) {
-    case QEvent::TouchBegin:
+    case QEvent::TouchBegin: {
         m_controller->cancelViewAnimation();
         if (!isAnyEditActive()) setFocus(Qt::MouseFocusReason);
         primaryDown(centroid);
+        // A finger held still is a long press (touch only; a mouse has its secondary button).
+        m_longPressed = false;
+        const quint64 generation = ++m_longPressGeneration;
+        QTimer::singleShot(QGuiApplication::styleHints()->mousePressAndHoldInterval(), this, [this, generation] {
+            guarded("long press", [&] {
+                if (generation != m_longPressGeneration || !m_primaryDown || m_gestureStarted || !m_gestures) return;
+                m_longPressed = true;
+                m_gestures->handleLongPress(m_pressPosition, isAnyEditActive());
+            });
+        });
         break;
+    }
     case QEvent::TouchUpdate: {
         if (!m_primaryDown) break;
         double scale = 1;
@@ -972,10 +982,17 @@ bool MindMapWidget::handleTouch(QTouchEvent *event)
     }
     case QEvent::TouchEnd:
         m_pinchStartDistance = 0;
+        ++m_longPressGeneration;
+        if (m_longPressed) {
+            // The long press was the gesture: no tap follows it.
+            m_primaryDown = m_gestureStarted = m_longPressed = false;
+            break;
+        }
         primaryUp(m_lastFocal, m_multiSelectHeld);
         break;
     case QEvent::TouchCancel:
         m_pinchStartDistance = 0;
+        ++m_longPressGeneration;
         if (m_gestureStarted && m_gestures) m_gestures->handleScaleEnd();
         m_primaryDown = m_gestureStarted = false;
         break;
@@ -1073,6 +1090,141 @@ bool MindMapWidget::eventFilter(QObject *watched, QEvent *event)
         }
     });
     return consumed || QWidget::eventFilter(watched, event);
+}
+
+// --- node menu ----------------------------------------------------------------------------
+
+void MindMapWidget::dismissContextMenu()
+{
+    m_menuNodeId.reset();
+    m_menuPosition.reset();
+    if (m_menu) {
+        m_menu->hide();
+        m_menu->deleteLater();
+        m_menu = nullptr;
+    }
+    if (m_menuLayer) {
+        m_menuLayer->hide();
+        m_menuLayer->deleteLater();
+        m_menuLayer = nullptr;
+    }
+}
+
+namespace {
+
+// Catches a press anywhere on the canvas outside the open menu and closes the menu.
+class MenuDismissLayer : public QWidget {
+public:
+    MenuDismissLayer(QWidget *canvas, std::function<void()> dismiss) : QWidget(canvas), m_dismiss(std::move(dismiss))
+    {
+        setGeometry(canvas->rect());
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        const auto dismiss = m_dismiss;
+        if (dismiss) dismiss();
+    }
+
+private:
+    std::function<void()> m_dismiss;
+};
+
+} // namespace
+
+void MindMapWidget::showInputDialog(const QString &title, const QString &label, const QString &initial,
+                                    std::function<void(const QString &)> onResult)
+{
+    if (m_dialog) m_dialog->finish(std::nullopt);
+    m_dialog = new MindMapInputDialog(
+        m_controller->strings(), m_controller->data().theme.variables(), title, label, initial,
+        [this, onResult = std::move(onResult)](std::optional<QString> result) {
+            m_dialog = nullptr;
+            if (result) guarded("node dialog", [&] { onResult(*result); });
+            if (!isAnyEditActive()) setFocus(Qt::OtherFocusReason);
+        },
+        this);
+}
+
+void MindMapWidget::showContextMenu(const QString &nodeId, QPointF position)
+{
+    if (!m_parameters.config.enableContextMenu || !m_controller) return;
+    const NodePtr node = findInTree(m_controller->data().nodeData, nodeId);
+    if (!node) return;
+    dismissContextMenu();
+    m_menuNodeId = nodeId;
+    m_menuPosition = position;
+    MindMapController *c = m_controller;
+    const MindMapStrings &strings = c->strings();
+    ContextMenuNodeFacts facts;
+    facts.isRoot = node == c->data().nodeData;
+    facts.hasChildren = !node->children.empty();
+    facts.isExpanded = node->expanded;
+    facts.hasImages = !node->effectiveImages().empty();
+    facts.hasLink = node->hyperLink && !node->hyperLink->trimmed().isEmpty();
+    ContextMenuActions actions;
+    actions.addChild = [c, nodeId] { c->addChildNode(nodeId); };
+    actions.addSibling = [c, nodeId] { c->addSiblingNode(nodeId); };
+    actions.addParent = [c, nodeId] { c->addParentNode(nodeId); };
+    actions.deleteNode = [c, nodeId] {
+        try {
+            c->removeNode(nodeId);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Failed to delete node: %1").arg(QString::fromUtf8(error.what()));
+        }
+    };
+    actions.edit = [this, nodeId] { beginEdit(nodeId); };
+    actions.insertImage = [this] {
+        try {
+            // This application's picker offers no local images, so nothing changes.
+            const QStringList picked = m_parameters.imagePicker ? m_parameters.imagePicker->pickImages() : QStringList();
+            Q_UNUSED(picked);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Failed to pick image: %1").arg(QString::fromUtf8(error.what()));
+        }
+    };
+    actions.removeImage = [c, nodeId] { c->setNodeImage(nodeId); };
+    actions.setLink = [this, c, nodeId, link = node->hyperLink.value_or(QString())] {
+        showInputDialog(c->strings().setHyperlinkTitle, c->strings().hyperlinkLabel, link,
+                        [c, nodeId](const QString &text) { c->setNodeHyperLink(nodeId, text.trimmed()); });
+    };
+    actions.removeLink = [c, nodeId] { c->setNodeHyperLink(nodeId, std::nullopt); };
+    actions.addTag = [this, c, nodeId] {
+        showInputDialog(c->strings().addTagTitle, c->strings().tagLabel, {}, [c, nodeId](const QString &text) {
+            if (!text.trimmed().isEmpty()) c->addNodeTag(nodeId, TagData{text.trimmed(), {}, {}, {}});
+        });
+    };
+    actions.addIcon = [this, c, nodeId] {
+        showInputDialog(c->strings().addIconTitle, c->strings().iconLabel, {}, [c, nodeId](const QString &text) {
+            if (!text.trimmed().isEmpty()) c->addNodeIcon(nodeId, text.trimmed());
+        });
+    };
+    actions.createArrow = [c, nodeId] {
+        c->startArrowCreationMode();
+        c->selectArrowSourceNode(nodeId);
+    };
+    actions.createSummary = [c, nodeId] {
+        c->startSummaryCreationMode();
+        c->toggleSummaryNodeSelection(nodeId);
+    };
+    actions.toggleExpanded = [c, nodeId] { c->toggleNodeExpanded(nodeId); };
+    actions.focus = [c, nodeId] { c->focusNode(nodeId); };
+    // Every action runs guarded: a refusal of the controller is logged, never thrown on.
+    std::vector<ContextMenuItem> items = DefaultContextMenuItems::build(strings, facts, actions);
+    for (ContextMenuItem &item : items) {
+        auto tap = item.onTap;
+        item.onTap = [tap] { guarded("node menu", tap); };
+    }
+    m_menuLayer = new MenuDismissLayer(this, [this] { dismissContextMenu(); });
+    m_menuLayer->show();
+    m_menu = new ContextMenuPopup(std::move(items), m_controller->data().theme.variables(),
+                                  [this] { dismissContextMenu(); }, this);
+    m_menu->move(ContextMenuPopup::placement(position, QSizeF(size()), ContextMenuPopup::menuHeight(m_menu->items()))
+                     .toPoint());
+    m_menu->show();
+    m_menu->raise();
 }
 
 // --- hover ------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "mind_map_engine/layout/layout_engine.h"
 #include "mind_map_engine/rendering/mind_map_painter.h"
 #include "mind_map_engine/rendering/node_images.h"
+#include "mind_map_engine/widgets/context_menu.h"
 #include "mind_map_engine/widgets/grapheme_input_formatter.h"
 #include "mind_map_engine/widgets/mind_map_controller.h"
 
@@ -85,6 +86,8 @@ public:
         // Opens a link outside the application (web and mail addresses only reach it);
         // none uses the desktop's default handler.
         std::function<bool(const QUrl &)> openUrl;
+        // Local images for "insert image"; none offers no images.
+        std::shared_ptr<NodeImagePicker> imagePicker;
     };
 
     explicit MindMapWidget(Parameters parameters, QWidget *parent = nullptr);
@@ -120,6 +123,13 @@ public:
     void syncViewportSizeFromLayout(QSizeF size);
     void applyPanConstraints();
     std::optional<QPointF> nodeScreenPosition(const QString &nodeId) const;
+
+    // --- node menu (only when the configuration turns it on) -----------------------------
+    void showContextMenu(const QString &nodeId, QPointF position);
+    void dismissContextMenu();
+    ContextMenuPopup *contextMenu() const { return m_menu; }
+    std::optional<QString> contextMenuNodeId() const { return m_menuNodeId; }
+    MindMapInputDialog *inputDialog() const { return m_dialog; }
 
     // --- hover ------------------------------------------------------------------------
     void updateHover(QPointF position);
@@ -214,6 +224,8 @@ private:
     bool handleTouch(QTouchEvent *event);
     bool handleNativeGesture(QNativeGestureEvent *event);
     void trackModifierKey(const QKeyEvent &event);
+    void showInputDialog(const QString &title, const QString &label, const QString &initial,
+                         std::function<void(const QString &)> onResult);
 
     Parameters m_parameters;
     MindMapController *m_controller = nullptr;
@@ -281,6 +293,15 @@ private:
     int m_pointerCount = 0;
     double m_pinchStartDistance = 0;
     double m_nativeScale = 1;
+    quint64 m_longPressGeneration = 0;
+    bool m_longPressed = false;
+
+    // Node menu.
+    ContextMenuPopup *m_menu = nullptr;
+    QWidget *m_menuLayer = nullptr;
+    std::optional<QString> m_menuNodeId;
+    std::optional<QPointF> m_menuPosition;
+    MindMapInputDialog *m_dialog = nullptr;
 };
 
 } // namespace mind_map

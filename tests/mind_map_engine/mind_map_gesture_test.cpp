@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
@@ -64,11 +65,12 @@ QStringList childIds(const NodePtr &node)
 }
 
 struct Board {
-    explicit Board(const MindMapData &data = gestureMap()) : clock(std::make_shared<TapClock>())
+    explicit Board(const MindMapData &data = gestureMap(), bool menu = false) : clock(std::make_shared<TapClock>())
     {
         controller = std::make_unique<MindMapController>(data, clock);
         MindMapWidget::Parameters p;
         p.data = data;
+        p.config.enableContextMenu = menu;
         p.controller = controller.get();
         p.reducedMotion = true;
         p.onEvent = [this](const MindMapEvent &e) { events.push_back(e); };
@@ -115,6 +117,18 @@ struct Board {
         mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
     QStringList selected() const { return controller->getSelectedNodeIds(); }
+    void rightClick(QPointF at)
+    {
+        mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    }
+    QStringList menuLabels() const
+    {
+        QStringList labels;
+        if (widget->contextMenu())
+            for (const ContextMenuItem &item : widget->contextMenu()->items()) labels << item.label;
+        return labels;
+    }
 
     std::shared_ptr<TapClock> clock;
     std::unique_ptr<MindMapController> controller;
@@ -461,6 +475,102 @@ TEST(MindMapKeys, ZoomKeysClampAndTheHelpList)
     EXPECT_EQ(toString(MindMapShortcutAction::zoomWithWheel), QStringLiteral("MindMapShortcutAction.zoomWithWheel"));
 }
 
+// --- node menu ---------------------------------------------------------------------------
+
+TEST(MindMapNodeMenu, OffUnderTheApplicationsConfiguration)
+{
+    Board board;
+    board.rightClick(board.screenOf(QStringLiteral("a")));
+    EXPECT_FALSE(board.widget->contextMenu());
+    EXPECT_FALSE(board.widget->contextMenuNodeId());
+}
+
+TEST(MindMapNodeMenu, EntriesByKindOfNode)
+{
+    MindMapData data = gestureMap(QStringLiteral("   "));
+    data.nodeData = TreeUtils::updateNode(data.nodeData, QStringLiteral("b"), [](const NodePtr &n) {
+        auto copy = std::make_shared<NodeData>(*n);
+        copy->expanded = false;
+        return NodePtr(copy);
+    });
+    Board board(data, true);
+    const struct {
+        QString node;
+        bool expand, collapse, sibling;
+    } cases[] = {
+        {QStringLiteral("root"), false, true, false},
+        {QStringLiteral("a"), false, false, true},
+        {QStringLiteral("b"), true, false, true},
+        {QStringLiteral("c"), false, false, true}, // a link of spaces only
+    };
+    for (const auto &c : cases) {
+        board.rightClick(board.screenOf(c.node));
+        ASSERT_TRUE(board.widget->contextMenu()) << c.node.toStdString();
+        const QStringList labels = board.menuLabels();
+        EXPECT_EQ(labels.contains(QStringLiteral("展开节点")), c.expand) << c.node.toStdString();
+        EXPECT_EQ(labels.contains(QStringLiteral("折叠节点")), c.collapse) << c.node.toStdString();
+        EXPECT_EQ(labels.contains(QStringLiteral("添加兄弟节点")), c.sibling) << c.node.toStdString();
+        EXPECT_FALSE(labels.contains(QStringLiteral("移除链接"))) << c.node.toStdString();
+        EXPECT_FALSE(labels.contains(QStringLiteral("移除图片"))) << c.node.toStdString();
+        board.widget->dismissContextMenu();
+    }
+    board.rightClick(board.screenOf(QStringLiteral("root")));
+    const auto &items = board.widget->contextMenu()->items();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].label, QStringLiteral("添加子节点"));
+    EXPECT_EQ(items[1].label, QStringLiteral("编辑属性"));
+    EXPECT_FALSE(items[0].showDivider);
+}
+
+TEST(MindMapNodeMenu, DialogsSetLinksAndIgnoreDuplicateTags)
+{
+    Board board(gestureMap(QStringLiteral("example.com")), true);
+    const QString c = QStringLiteral("c");
+    board.rightClick(board.screenOf(c));
+    EXPECT_TRUE(board.menuLabels().contains(QStringLiteral("移除链接")));
+    ASSERT_TRUE(board.widget->contextMenu()->tapEntry(QStringLiteral("设置链接")));
+    ASSERT_TRUE(board.widget->inputDialog());
+    EXPECT_EQ(board.widget->inputDialog()->field()->text(), QStringLiteral("example.com"));
+    board.widget->inputDialog()->field()->clear();
+    QTest::keyClick(board.widget->inputDialog()->field(), Qt::Key_Return);
+    EXPECT_FALSE(board.widget->inputDialog());
+    EXPECT_EQ(TreeUtils::findNode(board.controller->data().nodeData, c)->hyperLink, QString());
+    board.rightClick(board.screenOf(c));
+    EXPECT_FALSE(board.menuLabels().contains(QStringLiteral("移除链接")));
+
+    for (int i = 0; i < 2; ++i) {
+        board.widget->dismissContextMenu();
+        board.rightClick(board.screenOf(c));
+        ASSERT_TRUE(board.widget->contextMenu()->tapEntry(QStringLiteral("添加标签")));
+        board.widget->inputDialog()->field()->setText(QStringLiteral(" 伏笔 "));
+        QTest::keyClick(board.widget->inputDialog()->field(), Qt::Key_Return);
+    }
+    EXPECT_EQ(TreeUtils::findNode(board.controller->data().nodeData, c)->tags.size(), 1u);
+    // Escape closes a dialog without a result.
+    board.widget->dismissContextMenu();
+    board.rightClick(board.screenOf(c));
+    ASSERT_TRUE(board.widget->contextMenu()->tapEntry(QStringLiteral("添加图标")));
+    board.widget->inputDialog()->field()->setText(QStringLiteral("⭐"));
+    QTest::keyClick(board.widget->inputDialog()->field(), Qt::Key_Escape);
+    EXPECT_TRUE(TreeUtils::findNode(board.controller->data().nodeData, c)->icons.empty());
+}
+
+TEST(MindMapNodeMenu, PlacementKeepsTheMenuInside)
+{
+    const double h = 400;
+    const struct {
+        QPointF requested;
+        QSizeF area;
+        QPointF expected;
+    } cases[] = {
+        {QPointF(800 - 100, 20), QSizeF(800, 600), QPointF(800 - 228, 20)},
+        {QPointF(30, 500), QSizeF(800, 600), QPointF(30, 600 - 400 - 8)},
+        {QPointF(2, 2), QSizeF(800, 600), QPointF(8, 8)},
+        {QPointF(100, 100), QSizeF(200, 300), QPointF(8, 8)}, // smaller than the menu
+    };
+    for (const auto &c : cases) EXPECT_EQ(ContextMenuPopup::placement(c.requested, c.area, h), c.expected);
+}
+
 // --- screens -------------------------------------------------------------------------------
 
 TEST(MindMapGestureScreens, RubberBandAndDragGhostInBothAppearances)
@@ -481,6 +591,13 @@ TEST(MindMapGestureScreens, RubberBandAndDragGhostInBothAppearances)
     };
     for (const bool mode : {false, true}) {
         dark = mode;
+        {
+            Board board(gestureMap(QStringLiteral("example.com")), true);
+            board.controller->selectionManager().selectNode(QStringLiteral("c"));
+            board.rightClick(board.screenOf(QStringLiteral("c")));
+            ASSERT_TRUE(board.widget->contextMenu());
+            save(board, QStringLiteral("menu"));
+        }
         {
             Board board;
             const QPointF start(20, 20);
