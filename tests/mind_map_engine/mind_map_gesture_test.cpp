@@ -580,7 +580,7 @@ TEST(MindMapGestureScreens, RubberBandAndDragGhostInBothAppearances)
     const QString dir = QStringLiteral(SORV_SHOTS_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
     const auto save = [&](Board &board, const QString &name) {
-        QImage image(QSize(940, 640), QImage::Format_ARGB32_Premultiplied);
+        QImage image(board.widget->size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
         image.fill(ThemeUtil::pageBgColor());
         {
             QPainter painter(&image);
@@ -594,6 +594,8 @@ TEST(MindMapGestureScreens, RubberBandAndDragGhostInBothAppearances)
         {
             Board board(gestureMap(QStringLiteral("example.com")), true);
             board.controller->selectionManager().selectNode(QStringLiteral("c"));
+            board.widget->resize(900, 780);
+            board.widget->flushFrame();
             board.rightClick(board.screenOf(QStringLiteral("c")));
             ASSERT_TRUE(board.widget->contextMenu());
             save(board, QStringLiteral("menu"));
