@@ -56,7 +56,11 @@ double GestureHandler::currentScale() const
 
 const QHash<QString, GestureHandler::IndexedNode> &GestureHandler::nodeIndex() const
 {
-    const NodePtr &root = m_controller.data().nodeData;
+    // Depths count from the root the map is drawn from: in focus mode the focused node
+    // stands at depth 0, as the painter draws it, and its marks are hit where they show.
+    NodePtr root = m_controller.data().nodeData;
+    if (m_controller.isFocusMode() && m_controller.focusedNodeId())
+        if (NodePtr focused = TreeUtils::findNode(root, *m_controller.focusedNodeId())) root = focused;
     if (root != m_indexRoot) {
         m_index.clear();
         const std::function<void(const NodePtr &, int)> add = [&](const NodePtr &node, int depth) {
@@ -77,7 +81,8 @@ int GestureHandler::depthOf(const QString &id) const
 
 std::optional<double> GestureHandler::renderRootCenterX() const
 {
-    const NodePtr root = m_controller.data().nodeData;
+    nodeIndex();
+    const NodePtr root = m_indexRoot;
     if (root)
         if (const NodeLayout *layout = m_layouts->find(root->id)) return layout->bounds().center().x();
     std::optional<double> best;

@@ -1259,54 +1259,23 @@ void MindMapWidget::updateHover(QPointF position)
             if (walk(child, depth + 1)) return true;
         return false;
     };
-    if (data.nodeData) walk(data.nodeData, 0);
+    // The walk starts where the map is drawn from (the focused node in focus mode), with
+    // the depths the painter uses, so hovering shows indicators in focus mode too.
+    if (root) walk(root, 0);
     bool changed = false;
     if (hovered != m_hoveredExpandNodeId) {
         m_hoveredExpandNodeId = hovered;
         changed = true;
     }
 
-    // The cursor: the click cursor over what a tap acts on.
+    // The cursor: the click cursor over what a tap acts on, tested in the tap's order.
     Qt::CursorShape cursor = Qt::ArrowCursor;
-    if (m_layouts->size() > 0 && !isAnyEditActive() && root) {
-        bool clickable = false;
-        const std::function<void(const NodePtr &, int)> test = [&](const NodePtr &node, int depth) {
-            if (clickable) return;
-            const NodeLayout *layout = m_layouts->find(node->id);
-            if (!layout) return;
-            const auto side = leftSide(*layout);
-            if (const auto badge = NodeRenderer::getBindingBadgeBounds(*node, *layout, theme, depth);
-                badge && badge->contains(point))
-                clickable = true;
-            else if (const auto link = NodeRenderer::getHyperlinkIndicatorBounds(*node, *layout, depth, side);
-                     link && link->contains(point))
-                clickable = true;
-            else if (const auto indicator = NodeRenderer::getExpandIndicatorBounds(*node, *layout, theme, depth, side);
-                     indicator && indicator->contains(point))
-                clickable = true;
-            if (!clickable && node->expanded)
-                for (const NodePtr &child : node->children) test(child, depth + 1);
-        };
-        test(root, 0);
-        if (!clickable) {
-            for (const SummaryData &summary : data.summaries) {
-                const auto context = SummaryRenderer::findNodeContext(root, summary.parentNodeId);
-                if (!context) continue;
-                const auto bounds = SummaryRenderer::getSummaryBounds(summary, context->first, *m_layouts,
-                                                                      context->second, context->second > 0, theme);
-                if (bounds && bounds->contains(point)) {
-                    clickable = true;
-                    break;
-                }
-            }
-        }
-        if (!clickable)
-            for (const auto &[id, layout] : m_layouts->entries())
-                if (layout.bounds().contains(point)) {
-                    clickable = true;
-                    break;
-                }
-        if (clickable) cursor = Qt::PointingHandCursor;
+    if (m_layouts->size() > 0 && !isAnyEditActive() && m_gestures) {
+        const GestureHandler &g = *m_gestures;
+        if (g.hitTestBindingBadge(position) || g.hitTestHyperlinkIndicator(position) || g.hitTestExpandIndicator(position)
+            || g.hitTestSummary(position) || g.hitTestArrowControlPoint(position) || g.hitTestArrow(position)
+            || g.hitTestNode(position))
+            cursor = Qt::PointingHandCursor;
     }
     if (cursor != m_cursor) {
         m_cursor = cursor;

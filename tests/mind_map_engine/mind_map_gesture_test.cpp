@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QShortcut>
 #include <QTest>
 
 using namespace mind_map;
@@ -351,7 +352,95 @@ TEST(MindMapDragDrop, DropTable)
     }
 }
 
+TEST(MindMapGestures, SecondaryButtonAndSpaceDragsPan)
+{
+    Board board;
+    const QPointF start = board.screenOf(QStringLiteral("a"));
+    const QPointF before = board.controller->zoomPanManager().translation();
+    board.mouse(QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton);
+    board.mouse(QEvent::MouseMove, start + QPointF(-40, -20), Qt::NoButton, Qt::RightButton);
+    board.mouse(QEvent::MouseButtonRelease, start + QPointF(-40, -20), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(board.controller->zoomPanManager().translation(), before + QPointF(-40, -20));
+    EXPECT_TRUE(board.selected().isEmpty());
+
+    // With Space held a drag that starts on a node pans instead of moving the node.
+    const MindMapData document = board.controller->data();
+    QTest::keyPress(board.widget.get(), Qt::Key_Space);
+    ASSERT_TRUE(board.widget->spaceHeld());
+    const QPointF panned = board.controller->zoomPanManager().translation();
+    board.drag(board.screenOf(QStringLiteral("c")), board.screenOf(QStringLiteral("c")) + QPointF(-30, 50));
+    QTest::keyRelease(board.widget.get(), Qt::Key_Space);
+    EXPECT_FALSE(board.widget->spaceHeld());
+    EXPECT_EQ(board.controller->data().nodeData, document.nodeData);
+    EXPECT_EQ(board.controller->zoomPanManager().translation(), panned + QPointF(-30, 50));
+}
+
+TEST(MindMapGestures, DraggingAControlPointOfTheSelectedArrowMovesIt)
+{
+    Board board;
+    board.controller->selectArrow(QStringLiteral("arrow"));
+    const QRectF a = board.canvasRect(QStringLiteral("a"));
+    const QPointF control = board.widget->viewTransform().map(a.center() + QPointF(200, 0));
+    ASSERT_EQ(board.widget->gestureHandler()->hitTestArrowControlPoint(control),
+              (std::pair{QStringLiteral("arrow"), 0}));
+    board.drag(control, control + QPointF(0, 40));
+    const ArrowData arrow = *board.controller->getArrow(QStringLiteral("arrow"));
+    EXPECT_NEAR(arrow.delta1.x(), 200, 1e-9);
+    EXPECT_NEAR(arrow.delta1.y(), 40, 1e-9);
+    EXPECT_EQ(arrow.delta2, QPointF(200, 0));
+}
+
+TEST(MindMapGestures, FocusModeHitsAndHoversMarksWithTheDrawingDepths)
+{
+    MindMapData data = gestureMap();
+    data.nodeData = TreeUtils::updateNode(data.nodeData, QStringLiteral("b1"), [](const NodePtr &n) {
+        auto copy = std::make_shared<NodeData>(*n);
+        copy->children = {gestureNode(QStringLiteral("b1x"), QStringLiteral("线索"))};
+        return NodePtr(copy);
+    });
+    Board board(data);
+    board.controller->focusNode(QStringLiteral("b"));
+    board.widget->flushFrame();
+    ASSERT_TRUE(board.widget->nodeLayouts().contains(QStringLiteral("b1")));
+    ASSERT_FALSE(board.widget->nodeLayouts().contains(QStringLiteral("root")));
+    const NodePtr b1 = TreeUtils::findNode(board.controller->data().nodeData, QStringLiteral("b1"));
+    const NodeLayout *layout = board.widget->nodeLayouts().find(QStringLiteral("b1"));
+    const auto indicator = NodeRenderer::getExpandIndicatorBounds(*b1, *layout, data.theme, 1, false);
+    ASSERT_TRUE(indicator);
+    const QPointF at = board.widget->viewTransform().map(indicator->center());
+    EXPECT_EQ(board.widget->gestureHandler()->hitTestExpandIndicator(at), QStringLiteral("b1"));
+    board.widget->updateHover(at);
+    EXPECT_EQ(board.widget->hoveredExpandNodeId(), QStringLiteral("b1"));
+    // The focused node is drawn as a root: no indicator of its own.
+    EXPECT_NE(board.widget->gestureHandler()->hitTestExpandIndicator(board.screenOf(QStringLiteral("b"))),
+              QStringLiteral("b"));
+}
+
 // --- keys --------------------------------------------------------------------------------
+
+TEST(MindMapKeys, ThePagesShortcutsDoNotTakeTheCanvasKeys)
+{
+    Board board;
+    QWidget page;
+    int pageUndo = 0;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &page);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++pageUndo; });
+    board.widget->setParent(&page);
+    page.resize(900, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    board.widget->setFocus();
+    ASSERT_TRUE(board.widget->hasFocus());
+    board.controller->selectionManager().selectNode(QStringLiteral("a"));
+    QTest::keyClick(board.widget.get(), Qt::Key_Tab);
+    EXPECT_TRUE(board.widget->hasFocus()); // Tab added a child, it did not move the focus
+    ASSERT_TRUE(board.controller->canUndo());
+    QTest::keyClick(board.widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pageUndo, 0);
+    EXPECT_FALSE(board.controller->canUndo());
+    board.widget->setParent(nullptr);
+}
+
 
 TEST(MindMapKeys, TabEnterAndEscape)
 {
