@@ -404,6 +404,8 @@ void MindMapWidget::setParameters(Parameters parameters)
     m_parameters = std::move(parameters);
     if (m_parameters.nodeOpacities != old.nodeOpacities)
         m_nodeOpacities = std::make_shared<const QHash<QString, double>>(m_parameters.nodeOpacities);
+    if (m_parameters.reducedMotion != old.reducedMotion && m_controller)
+        m_controller->setViewAnimationsEnabled(!m_parameters.reducedMotion);
     guarded("new parameters", [&] {
         bool relayout = false;
         if (!(m_parameters.data == old.data)) {
