@@ -178,12 +178,23 @@ const GestureHandler::ArrowSamples *GestureHandler::arrowSamples(const ArrowData
     const int n = std::clamp(int(std::lround(polyline / 10)), 32, 180);
     entry.samples.reserve(size_t(n) + 1);
     for (int i = 0; i <= n; ++i) entry.samples.push_back(ArrowUtils::calculateBezierPoint(p0, p1, p2, p3, double(i) / n));
+    // Boxes from coordinates (a box of one point is "null" to QRectF and vanishes in a union).
+    double minX = entry.samples.front().x(), maxX = minX, minY = entry.samples.front().y(), maxY = minY;
     for (size_t start = 0; start < entry.samples.size(); start += kSampleRun) {
-        QRectF box(entry.samples[start], QSizeF(0, 0));
-        for (size_t i = start; i < std::min(entry.samples.size(), start + kSampleRun); ++i)
-            box = box.united(QRectF(entry.samples[i], QSizeF(0, 0)));
-        entry.runBoxes.push_back(box);
+        double left = entry.samples[start].x(), right = left, top = entry.samples[start].y(), bottom = top;
+        for (size_t i = start; i < std::min(entry.samples.size(), start + kSampleRun); ++i) {
+            left = std::min(left, entry.samples[i].x());
+            right = std::max(right, entry.samples[i].x());
+            top = std::min(top, entry.samples[i].y());
+            bottom = std::max(bottom, entry.samples[i].y());
+        }
+        entry.runBoxes.emplace_back(QPointF(left, top), QPointF(right, bottom));
+        minX = std::min(minX, left);
+        maxX = std::max(maxX, right);
+        minY = std::min(minY, top);
+        maxY = std::max(maxY, bottom);
     }
+    entry.box = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
     return &*m_arrowCache.insert(arrow.id, std::move(entry));
 }
 
@@ -196,6 +207,8 @@ std::optional<std::pair<double, double>> GestureHandler::distanceToArrow(const A
     const double tolerance = std::clamp(stroke * 1.8 + 8, 10.0, 20.0) / currentScale();
     // Runs of samples whose box lies farther than the tolerance cannot hit: skipped.
     double best = std::numeric_limits<double>::infinity();
+    if (!curve->box.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(canvasPoint))
+        return std::pair{best, tolerance};
     for (size_t run = 0; run < curve->runBoxes.size(); ++run) {
         if (!curve->runBoxes[run].adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(canvasPoint))
             continue;

@@ -120,6 +120,7 @@ private:
         NodeLayout from, to;
         std::vector<QPointF> samples;
         std::vector<QRectF> runBoxes;
+        QRectF box; // of every sample
     };
     const ArrowSamples *arrowSamples(const ArrowData &arrow) const;
     mutable QHash<QString, ArrowSamples> m_arrowCache;

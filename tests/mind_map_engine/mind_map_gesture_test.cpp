@@ -267,6 +267,16 @@ TEST(MindMapGestures, ArrowToleranceAndMinimumHitSquares)
         arrow.style = ArrowStyle{.strokeWidth = width};
         EXPECT_DOUBLE_EQ(handler.distanceToArrow(arrow, QPointF())->second, tolerance) << width;
     }
+    // Every point along the curve hits it; a point 30 units off does not.
+    const NodeLayout *from = layouts->find(arrow.fromNodeId);
+    const NodeLayout *to = layouts->find(arrow.toNodeId);
+    arrow.style.reset();
+    const QPointF p0 = from->bounds().center(), p3 = to->bounds().center();
+    for (int i = 0; i <= 20; ++i) {
+        const QPointF on = ArrowUtils::calculateBezierPoint(p0, p0 + arrow.delta1, p3 + arrow.delta2, p3, i / 20.0);
+        EXPECT_LT(handler.distanceToArrow(arrow, on)->first, 10) << i;
+        EXPECT_GT(handler.distanceToArrow(arrow, on + QPointF(0, 300))->first, 10) << i;
+    }
     const QRectF small(100, 100, 10, 10);
     const struct {
         double zoom;
