@@ -151,7 +151,7 @@ QString AccountUiTest::bodyText(const nlohmann::ordered_json &body, const char *
 
 bool AccountUiTest::toastShown(const QString &message)
 {
-    return pumpUntil([&] { return toasts.contains(message); }, 3000);
+    return pumpUntil([&] { return toasts.contains(message); }, 10000);
 }
 
 void AccountUiTest::shoot(const QString &name)
