@@ -45,9 +45,23 @@ protected:
         service.reset();
     }
 
-    // Runs the loop until `done` (the service's sockets need real turns).
-    bool settle(const std::function<bool()> &done) { return testenv::pumpFrames(*vt, done); }
-    void settle() { testenv::pumpFrames(*vt, {}, 300); }
+    // Runs the loop (the service's sockets need real turns) and the posted work, without
+    // moving virtual time, until `done`; time-outs of requests are virtual and never fire.
+    bool settle(const std::function<bool()> &done)
+    {
+        return testenv::waitUntil([&] {
+            vt->runPending();
+            return done();
+        }, 10000);
+    }
+    // The same for a short while, for what should not happen.
+    void settle()
+    {
+        testenv::waitUntil([&] {
+            vt->runPending();
+            return false;
+        }, 200);
+    }
 
     std::shared_ptr<testenv::VirtualTime> vt;
     std::unique_ptr<fake::Service> service;

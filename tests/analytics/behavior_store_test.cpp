@@ -130,8 +130,8 @@ TEST_F(AnalyticsFixture, TheQueueFileIsReadWithinItsLimitsAndPrunedStayRecordsFi
     list.push_back(rec(QStringLiteral("active"), now - 1000, now - 1000, 1).toWire());
     list.push_back(rec(QStringLiteral("active"), now - 1000, now - 999, 1).toWire());
     list.push_back(rec(QStringLiteral("active"), now - 1000, now - 1000, 2).toWire());
-    list.push_back(rec(QStringLiteral("stay_ms"), now - 20'000, now - 10'001, 11'000).toWire());
-    list.push_back(rec(QStringLiteral("stay_ms"), now - 20'000, now - 10'001, 11'001).toWire());
+    list.push_back(rec(QStringLiteral("stay_ms"), now - 20'000, now - 10'000, 11'000).toWire());
+    list.push_back(rec(QStringLiteral("stay_ms"), now - 20'000, now - 10'000, 11'001).toWire());
     list.push_back(rec(QStringLiteral("visit"), now - 25 * 3'600'000LL, now - 25 * 3'600'000LL, 1).toWire());
     writeFile(QStringLiteral("queue.json"), QByteArray::fromStdString(list.dump()));
     {
@@ -184,7 +184,7 @@ TEST_F(AnalyticsFixture, TheTransportSignsItsBodyAndAcknowledgesOnlyWhatItSent)
     ASSERT_EQ(analytics->behaviorBatches().size(), 1);
     EXPECT_TRUE(analytics->behaviorBatches().first().signatureValid);
     const Json body = analytics->behaviorBatches().first().body;
-    EXPECT_EQ(body.dump().substr(0, 70),
+    EXPECT_EQ(body.dump().substr(0, 71),
               std::string(R"({"schemaVersion":1,"installationId":")") + std::string(32, 'd') + "\",");
     EXPECT_EQ(body["platform"], 3);
     EXPECT_EQ(service->lastRequest().header("Authorization"), std::nullopt);

@@ -5,6 +5,7 @@
 #include "log_capture.h"
 
 #include "core/async.h"
+#include "core/singletons.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "utils/log_util.h"
@@ -43,7 +44,7 @@ TEST_F(AnalyticsFixture, EqualErrorsMergeAndTheFingerprintIgnoresIdsNumbersAndUr
         QStringLiteral("章节 3f2a9c1d0b8e4f6a9c1d0b8e4f6a9c1d 保存失败 12"),
         QStringLiteral("章节 0b8e4f6a9c1d0b8e4f6a9c1d3f2a9c1d 保存失败 345"),
         QStringLiteral("章节 9c1d0b8e4f6a3f2a9c1d0b8e4f6a9c1d 保存失败 6789"),
-        QStringLiteral("章节 https://cdn.example.com/a/b.png 保存失败 10"),
+        QStringLiteral("章节 6a9c1d0b8e4f3f2a9c1d0b8e4f6a9c1d 保存失败 10"),
         QStringLiteral("章节 4f6a9c1d0b8e3f2a9c1d0b8e4f6a9c1d 保存失败 99"),
     };
     for (const QString &m : messages) {
@@ -64,6 +65,11 @@ TEST_F(AnalyticsFixture, EqualErrorsMergeAndTheFingerprintIgnoresIdsNumbersAndUr
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["count"], 5);
     EXPECT_EQ(list[0]["accountScope"], "anonymous");
+
+    EXPECT_EQ(ClientErrorLogUtil::buildFingerprint(QStringLiteral("t"), QStringLiteral("读取 https://a.example.com/x?id=1 失败"), {}),
+              ClientErrorLogUtil::buildFingerprint(QStringLiteral("t"), QStringLiteral("读取 https://b.example.org/y 失败"), {}));
+    EXPECT_NE(ClientErrorLogUtil::buildFingerprint(QStringLiteral("t"), QStringLiteral("读取失败"), {}),
+              ClientErrorLogUtil::buildFingerprint(QStringLiteral("u"), QStringLiteral("读取失败"), {}));
 
     // Names and empty messages.
     struct Case {
@@ -178,7 +184,8 @@ TEST_F(AnalyticsFixture, AnAcceptedBatchSubtractsWhatItCarriedAndKeepsLaterOccur
     recordError(QStringLiteral("第一个错误"));
     recordError(QStringLiteral("第二个错误"));
     analytics->holdErrors = true;
-    testenv::await(reporter().setUploadEnabled(true)); // sends, and the reply is held
+    // Consent given: it sends at once, and the reply is held.
+    core::spawnDetached(reporter().setUploadEnabled(true), QStringLiteral("test"));
     ASSERT_TRUE(settle([&] { return service->heldReplies().size() == 1; }));
     EXPECT_TRUE(reporter().uploading());
     EXPECT_TRUE(reporter().uploadTimerRunning());

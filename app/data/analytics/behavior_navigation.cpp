@@ -36,18 +36,24 @@ void BehaviorNavigation::attach(core::Router *router)
     m_observerId = -1;
     if (!router) return;
     m_observerId = router->addObserver([this](const QString &, bool) {
-        if (m_router) syncWith(m_router->stack());
+        if (m_router) syncWith(m_router->stack(), m_router->currentPage());
     });
-    syncWith(router->stack());
+    syncWith(router->stack(), router->currentPage());
 }
 
 // The router tells which page became covered or uncovered; the stack it holds then is
 // compared with the one last seen: the common bottom stays, the rest was popped or pushed.
-void BehaviorNavigation::syncWith(const QStringList &stack)
+// The same names over a new top page mean the top was replaced (the stack set anew).
+void BehaviorNavigation::syncWith(const QStringList &stack, const QWidget *topPage)
 {
+    const bool newTop = topPage != m_topPage;
+    m_topPage = topPage;
     qsizetype common = 0;
     while (common < stack.size() && common < m_routes.size() && stack.at(common) == m_routes.at(common)) ++common;
-    if (common == stack.size() && common == m_routes.size()) return;
+    if (common == stack.size() && common == m_routes.size()) {
+        if (newTop && !stack.isEmpty()) didReplace(stack.last(), m_routes.last());
+        return;
+    }
     const bool replacedTop = stack.size() == m_routes.size() && common == stack.size() - 1;
     if (replacedTop) {
         didReplace(stack.last(), m_routes.last());

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace core {
 class Router;
 }
@@ -49,7 +51,7 @@ public:
 private:
     void enterMain(const QString &route);
     void publish();
-    void syncWith(const QStringList &stack);
+    void syncWith(const QStringList &stack, const QWidget *topPage);
 
     QStringList m_routes;
     QList<QPair<const void *, BehaviorFeature>> m_panels;
@@ -57,6 +59,7 @@ private:
     BehaviorFeature m_workspaceFeature = BehaviorFeature::app;
     bool m_onWorkspaceTab = true;
     QPointer<core::Router> m_router;
+    const QWidget *m_topPage = nullptr;
     int m_observerId = -1;
     std::function<void(const QSet<BehaviorFeature> &)> m_sink;
 };
