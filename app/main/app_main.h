@@ -6,7 +6,8 @@ namespace appmain {
 
 // The error zone of the running application: errors that escape detached work
 // ("未捕获异步异常: …") and errors contained while an event or a scheduled callback ran
-// ("Qt框架异常: …") are logged; the program goes on.
+// ("Qt框架异常: …") are logged and filed with the client error reports; the program
+// goes on.
 void installErrorZone();
 
 // Starts the application inside the host's main window. Returns 0 once start-up is

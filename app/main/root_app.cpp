@@ -1,5 +1,8 @@
 #include "main/root_app.h"
 
+#include "data/analytics/behavior_navigation.h"
+#include "widget/analytics/behavior_scope.h"
+
 #include "pages/book/settings/editor_setting_logic.h"
 #include "pages/book/split/chapter_split_dialog.h"
 #include "pages/book/book_editor_page.h"
@@ -164,9 +167,9 @@ void RootApp::install(QWidget *mainWindow)
     layout->setContentsMargins(0, 0, 0, 0);
 
     // Wrappers from the outermost inwards: the local-data progress host (over the whole
-    // window), the life-cycle watcher, the text scale, the dialog layer's host, the sync
-    // feedback host, the page. The behaviour scope and the pet overlay join here as
-    // their subsystems arrive.
+    // window), the life-cycle watcher, the text scale, the behaviour analytics scope, the
+    // dialog layer's host, the sync feedback host, the page. The pet overlay joins
+    // inside the behaviour scope when its subsystem arrives.
     auto *router = new core::Router;
     installRootNavigation();
     // The editor settings row "章节拆分" opens the split of the active pane's chapter.
@@ -228,13 +231,14 @@ void RootApp::install(QWidget *mainWindow)
     dialogHost->setPage(new SyncFeedbackHost(router));
     QObject::connect(router, &core::Router::routeChanged, dialogHost,
                      [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
-    auto *scale = new MaxScaleTextWidget(1.0, dialogHost);
+    auto *scale = new MaxScaleTextWidget(1.0, new BehaviorScope(dialogHost));
     auto *lifeCycle = new LifeCycleWidget(scale);
     // While local data is merged or copied, its cover lies over the whole window,
     // dialogs included.
     layout->addWidget(new LocalDataProgressHost(lifeCycle, mainWindow));
-    // The route observer sees the first route too.
+    // The route observers see the first route too.
     core::appRouteObserver().attach(router);
+    BehaviorNavigation::instance().attach(router);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;
 

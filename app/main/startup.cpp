@@ -17,6 +17,8 @@
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
 #include "core/router.h"
+#include "data/analytics/client_error_log_util.h"
+#include "pages/account/account_form_hooks.h"
 #include "pages/account/account_dialogs.h"
 #include "platform/audio/keyboard_sound_manager.h"
 #include "platform/audio_util.h"
@@ -154,8 +156,15 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             return Account::instance().loadCache();
         }),
         step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
+        // Always collected; the consent given in the login dialog only decides whether
+        // the reports are sent.
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
-                     pendingSubsystem),
+                     []() -> QCoro::Task<> {
+                         AccountFormHooks::instance().setClientErrorUploadEnabled = [](bool enabled) {
+                             return ClientErrorLogUtil::instance().setUploadEnabled(enabled);
+                         };
+                         co_await ClientErrorLogUtil::instance().init(AccountFormSettings::isAgreementConfirmed());
+                     }),
         step(QStringLiteral("networkState"), []() -> QCoro::Task<> {
             NetworkStateUtil::setContentVisibilitySync(ContentVisibilitySync::runPullOnly);
             NetworkStateUtil::instance();

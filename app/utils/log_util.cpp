@@ -30,6 +30,7 @@ struct LogState {
 
     std::mutex mutex; // reporter, session id, console filter
     LogUtil::ErrorReporter reporter;
+    LogUtil::ToolkitErrorReporter toolkitReporter;
     QString sessionId;
     bool consoleInstalled = false;
 
@@ -68,6 +69,7 @@ void uninstallConsoleFilter()
     {
         std::lock_guard lock(s.mutex);
         s.reporter = nullptr;
+        s.toolkitReporter = nullptr;
         s.sessionId.clear();
     }
     uninstallConsoleFilter();
@@ -164,6 +166,32 @@ void emitLine(int level, const QString &levelName, const QString &message, const
     else if (auto *app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
 }
 
+// The toolkit's critical messages go to the error reports, later and on the main
+// thread: whatever the reporter does (and logs) never runs inside the handler.
+void reportToolkitMessage(const QMessageLogContext &context, const QString &redacted)
+{
+    LogUtil::ToolkitErrorReporter reporter;
+    {
+        auto &s = state();
+        std::lock_guard lock(s.mutex);
+        reporter = s.toolkitReporter;
+    }
+    auto *app = QCoreApplication::instance();
+    if (!reporter || !app) return;
+    const QString category = QString::fromUtf8(context.category ? context.category : "default");
+    const QString where = context.function ? QString::fromUtf8(context.function) : QString();
+    QMetaObject::invokeMethod(
+        app,
+        [reporter, category, redacted, where] {
+            try {
+                reporter(category, redacted, where);
+            } catch (...) {
+                // The reporter's failures are ignored.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void consoleFilter(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     QtMessageHandler previous = g_previousHandler.load();
@@ -184,6 +212,7 @@ void consoleFilter(QtMsgType type, const QMessageLogContext &context, const QStr
             out = QStringLiteral("[LOG_SANITIZATION_FAILED]");
         }
         busy = false;
+        if (type == QtCriticalMsg || type == QtFatalMsg) reportToolkitMessage(context, out);
     }
     previous(type, context, out);
 }
@@ -321,6 +350,13 @@ bool LogUtil::fileOutputEnabled()
 void LogUtil::setFileOutputEnabled(bool enabled)
 {
     state().fileOutput = enabled;
+}
+
+void LogUtil::setToolkitErrorReporter(ToolkitErrorReporter reporter)
+{
+    auto &s = state();
+    std::lock_guard lock(s.mutex);
+    s.toolkitReporter = std::move(reporter);
 }
 
 void LogUtil::setErrorReporter(ErrorReporter reporter)

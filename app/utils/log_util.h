@@ -67,6 +67,12 @@ public:
     // logged with `report`; called on the main thread.
     using ErrorReporter = std::function<void(const QString &message, const QString &stackTrace)>;
     static void setErrorReporter(ErrorReporter reporter);
+    // Receives the toolkit's own critical and fatal console messages (redacted), with
+    // their logging category and the function that raised them (empty when unknown);
+    // always called later, on the main thread, never inside the message handler.
+    using ToolkitErrorReporter =
+        std::function<void(const QString &category, const QString &message, const QString &context)>;
+    static void setToolkitErrorReporter(ToolkitErrorReporter reporter);
 
     // The same for every line of one run: start time in microseconds, base 36.
     static QString sessionId();

@@ -10,6 +10,9 @@
 #include "core/route_observer.h"
 #include "core/router.h"
 #include "data/account/account.h"
+#include "data/analytics/client_error_log_util.h"
+#include "main/app_main.h"
+#include "utils/log_util.h"
 #include "data/correction/correction_api.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/sync/code_word_plan_conflict_resolver.h"
@@ -210,4 +213,38 @@ TEST(StartupWiring, AnAccountChangeForgetsTheCorrectionTaskOnDisk)
     testenv::await(HiveUtil().setString(key, QStringLiteral(R"({"userId":7,"clientRequestId":"r-1"})")));
     testenv::await(Account::instance().hooks().clearCorrectionForAccountChange());
     EXPECT_EQ(HiveUtil().getString(key), QString());
+}
+
+TEST(StartupWiring, AnUncaughtErrorOfDetachedWorkIsStoredAsOneClientErrorReport)
+{
+    auto time = testenv::VirtualTime::install();
+    appmain::installErrorZone();
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    appmain::Startup startup(&window);
+    for (auto &s : startup.steps()) {
+        if (s.name == QLatin1String("settingsStore") || s.name == QLatin1String("clientErrorReports")) continue;
+        s.run = []() -> QCoro::Task<> { co_return; };
+    }
+    ASSERT_TRUE(testenv::await(startup.run()));
+    ASSERT_TRUE(ClientErrorLogUtil::instance().initialized());
+    EXPECT_FALSE(ClientErrorLogUtil::instance().uploadEnabled()); // no consent given yet
+
+    core::spawnDetached([]() -> QCoro::Task<> {
+        co_await core::Scheduler::instance().delay(10);
+        throw std::runtime_error("后台任务出错");
+    }(),
+                        QStringLiteral("wiringTest"));
+    time->advance(10);
+    ASSERT_TRUE(testenv::waitUntil([] { return ClientErrorLogUtil::instance().records().size() == 1; }));
+    const ClientErrorRecord &r = ClientErrorLogUtil::instance().records().first();
+    EXPECT_EQ(r.logType, QStringLiteral("uncaught"));
+    EXPECT_EQ(r.severity, 3);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("后台任务出错")));
+    ASSERT_TRUE(testenv::waitUntil([] {
+        return HiveUtil().preferenceString(QString::fromLatin1(ClientErrorLogUtil::kPendingKey)).contains(QStringLiteral("uncaught"));
+    }));
+    core::setUncaughtErrorHook({});
+    core::setFrameworkErrorHook({});
+    LogUtil::setToolkitErrorReporter({});
 }

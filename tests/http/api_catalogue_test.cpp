@@ -10,7 +10,7 @@ using httptest::HttpTest;
 TEST_F(HttpTest, TheCatalogueHoldsEveryEndpointOnce)
 {
     const auto rows = API::catalogue();
-    EXPECT_EQ(rows.size(), 223);
+    EXPECT_EQ(rows.size(), 224);
     QSet<QString> names;
     QSet<QString> routes;
     int signedRows = 0, gzipRows = 0;

@@ -246,8 +246,9 @@
     X(FIXED,   exchangePointsGoods,                  post,   "/app/points-mall/exchange",                         signed) \
     X(FIXED,   getPointsMallHome,                    get,    "/app/points-mall/home",                             plain)  \
     X(FIXED,   getPointsExchangeOrderList,           get,    "/app/points-mall/order/list",                       plain)  \
-    /* Other (8) */                                                                                                       \
+    /* Other (9) */                                                                                                       \
     X(FIXED,   reportClientErrorBatch,               post,   "/app/clientErrorLog/reportBatch",                   plain)  \
+    X(FIXED,   reportClientBehaviorBatch,            post,   "/app/clientBehavior/reportBatch",                   plain)  \
     X(SUBPATH, correctionV2,                         given,  "/app/correction/v2/{path}",                         plain)  \
     X(FIXED,   getFaqList,                           post,   "/app/faq/list",                                     signed) \
     X(FIXED,   getCurrentLaunchPromotion,            get,    "/app/launch-promotion/current",                     plain)  \

@@ -320,7 +320,9 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
     }
 
     QNetworkRequest networkRequest(url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                m_options.followRedirects ? QNetworkRequest::SameOriginRedirectPolicy
+                                                          : QNetworkRequest::ManualRedirectPolicy);
     // Every step of an upload is told, not one per 100 ms of the wall clock: the stall
     // guard below must see the last step before a pause, whenever it came.
     networkRequest.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);

@@ -57,6 +57,8 @@ struct HttpClientOptions {
     std::optional<qint64> receiveTimeoutMs;
     // The most bytes a reply may bring, and the most its gzip may inflate to.
     std::optional<qint64> maxReplyBytes = std::nullopt;
+    // Without it a redirect is not followed: its reply is the answer.
+    bool followRedirects = true;
 };
 
 // Request headers in the order they were put; names compare without letter case.

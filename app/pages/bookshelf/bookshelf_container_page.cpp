@@ -1,6 +1,7 @@
 #include "pages/bookshelf/bookshelf_container_page.h"
 
 #include "core/async.h"
+#include "data/analytics/behavior_navigation.h"
 #include "event/app_events.h"
 #include "pages/bookshelf/bookshelf_batch_edit_page.h"
 #include "pages/bookshelf/bookshelf_group_page.h"
@@ -64,6 +65,7 @@ void BookshelfWorkspacePage::showBookshelf()
     m_active = Tab::bookshelf;
     m_stack->setCurrentIndex(int(Tab::bookshelf));
     m_bookshelf->setActive(true);
+    BehaviorNavigation::instance().workspaceFeature(BehaviorFeature::app);
 }
 
 void BookshelfWorkspacePage::showMemo()
@@ -91,6 +93,7 @@ void BookshelfWorkspacePage::showMemo()
     m_active = Tab::memo;
     m_stack->setCurrentIndex(int(Tab::memo));
     m_bookshelf->setActive(false);
+    BehaviorNavigation::instance().workspaceFeature(BehaviorFeature::memo);
 }
 
 // ---- the container --------------------------------------------------------------------
