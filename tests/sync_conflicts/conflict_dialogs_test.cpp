@@ -68,6 +68,7 @@ protected:
     // A chapter in conflict: "本机" text here, "云端" text in its stored copy (when kept).
     void addConflict(const QString &id, const QString &title, bool withCopy)
     {
+        ++conflictsAdded;
         addChapter(id, QStringLiteral("b1"), QString(), 1, 1);
         exec(QStringLiteral("UPDATE book_chapter SET title='%2', content='雨夜，本机写的一句。李四推门。', wordCount=12 "
                             "WHERE id='%1'")
@@ -115,12 +116,16 @@ protected:
             for (const TwoLineRow &row : list->rows()) titles << row.title;
         return titles;
     }
+    // Opens the list and waits until its rows are read (on a loaded machine the read may
+    // take longer than a few frames: a button pressed before would find no conflicts).
     void openList()
     {
         ConflictChapterListDialog::show();
         ASSERT_TRUE(settle([&] { return rows() != nullptr; }));
+        if (conflictsAdded > 0) settle([&] { return !rowTitles().isEmpty(); });
         settle([] { return false; }, 300);
     }
+    int conflictsAdded = 0;
     void openRow(int row)
     {
         TwoLineRowList *list = rows();
