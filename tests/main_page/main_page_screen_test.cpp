@@ -13,6 +13,7 @@
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/main/widgets/user_badge_widget.h"
+#include "pages/statistic/page/statistic_page.h"
 #include "entity/account/user_entity.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/cached_image.h"
@@ -89,8 +90,10 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     ASSERT_EQ(page->tabs()->count(), MainPageLogic::kTabCount);
     ASSERT_NE(page->bookshelf(), nullptr);
     EXPECT_TRUE(page->scopeAt(0)->isAncestorOf(page->bookshelf()));
-    // The tabs whose areas are not built say so.
-    for (int index = 1; index < MainPageLogic::kTabCount; ++index) {
+    // The statistics tab holds its page; the tabs whose areas are not built say so.
+    EXPECT_NE(page->scopeAt(MainPageLogic::kStatisticTab)->findChild<StatisticPage *>(), nullptr);
+    EXPECT_EQ(page->scopeAt(MainPageLogic::kStatisticTab)->findChild<MainTabStandIn *>(), nullptr);
+    for (int index = 2; index < MainPageLogic::kTabCount; ++index) {
         SCOPED_TRACE(index);
         auto *standIn = page->scopeAt(index)->findChild<MainTabStandIn *>();
         ASSERT_NE(standIn, nullptr);
@@ -109,6 +112,8 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     click(page->leftBar()->entry(MainPageLogic::kStatisticTab));
     EXPECT_EQ(page->tabs()->currentIndex(), 1);
     EXPECT_EQ(activeScopes(), QList<int>{1});
+    EXPECT_GT(page->scopeAt(MainPageLogic::kStatisticTab)->findChild<StatisticPage *>()->builds(), 0)
+        << "the statistics page builds once its tab shows";
     EXPECT_TRUE(page->leftBar()->entry(1)->isSelected());
     EXPECT_FALSE(page->leftBar()->entry(0)->isSelected());
 
