@@ -6,6 +6,7 @@
 #include "utils/theme_util.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>

@@ -12,6 +12,7 @@
 #include "widget/app_jump_util.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace {
 
@@ -110,6 +111,8 @@ QCoro::Task<> StatisticPageLogic::loadStatistics()
         m_account.start ? m_account.start(QStringLiteral("_getAllStatisticList")) : AccountRequestGuard::Check([] { return true; });
     if (!current()) co_return;
     ++m_statisticLoads;
+    ++m_inFlight;
+    const auto done = qScopeGuard([this] { --m_inFlight; });
     QList<StatisticEntity> days;
     try {
         auto task = m_sources.loadDays();
@@ -137,6 +140,8 @@ QCoro::Task<> StatisticPageLogic::loadPlan()
         m_account.start ? m_account.start(QStringLiteral("_loadCodeWordPlan")) : AccountRequestGuard::Check([] { return true; });
     if (!current()) co_return;
     ++m_planLoads;
+    ++m_inFlight;
+    const auto done = qScopeGuard([this] { --m_inFlight; });
     PlanLoad load;
     try {
         auto task = m_sources.loadPlan();
@@ -234,7 +239,7 @@ StatisticEntity StatisticPageLogic::maxWordCountStatistic() const
     const StatisticEntity *best = nullptr;
     qint64 bestCount = 0;
     for (const QDate &day : m_order) {
-        const StatisticEntity &record = m_days[day];
+        const StatisticEntity &record = *dayRecord(day);
         const std::optional<qint64> count = WritingWordCountMetricValue::words(m_wordMetric, &record);
         if (!count) continue;
         if (!best || *count > bestCount) {
@@ -250,7 +255,7 @@ StatisticEntity StatisticPageLogic::maxTimeStatistic() const
     const StatisticEntity *best = nullptr;
     qint64 bestSeconds = 0;
     for (const QDate &day : m_order) {
-        const StatisticEntity &record = m_days[day];
+        const StatisticEntity &record = *dayRecord(day);
         if (record.inputSeconds > bestSeconds) {
             best = &record;
             bestSeconds = record.inputSeconds;

@@ -75,6 +75,8 @@ public:
     int dayCount() const { return int(m_order.size()); }
     int statisticLoads() const { return m_statisticLoads; }
     int planLoads() const { return m_planLoads; }
+    // Loads started and not yet ended (applied or dropped).
+    int loadsInFlight() const { return m_inFlight; }
 
     // The merged record of a calendar day, or null.
     const StatisticEntity *dayRecord(const QDate &day) const;
@@ -131,4 +133,5 @@ private:
     int m_tabIndex = 0;
     int m_statisticLoads = 0;
     int m_planLoads = 0;
+    int m_inFlight = 0;
 };

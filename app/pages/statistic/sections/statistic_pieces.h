@@ -42,16 +42,19 @@ protected:
     static int heightOf(const QWidget *child, int width);
 };
 
+struct StatisticValueStyle {
+    int valuePx = 18;
+    bool bold = false;
+    std::optional<QColor> color{}; // unset: the title colour
+    int unitPx = 12;
+};
+
 // A value in the title colour (muted when `muted`) with an optional smaller muted unit.
 class StatisticMetricValue : public QWidget {
 public:
-    struct Style {
-        int valuePx = 18;
-        bool bold = false;
-        std::optional<QColor> color{}; // unset: the title colour
-        int unitPx = 12;
-    };
-    StatisticMetricValue(QString value, bool muted, QString unit = {}, Style style = {}, QWidget *parent = nullptr);
+    using Style = StatisticValueStyle;
+    StatisticMetricValue(QString value, bool muted, QString unit = {}, StatisticValueStyle style = StatisticValueStyle(),
+                         QWidget *parent = nullptr);
     const QString &value() const { return m_value; }
     const QString &unit() const { return m_unit; }
     bool isMuted() const { return m_muted; }

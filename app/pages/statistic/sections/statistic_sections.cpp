@@ -154,7 +154,9 @@ void StatisticTodayOverview::arrangeTop(bool split)
 
 void StatisticTodayOverview::resizeEvent(QResizeEvent *event)
 {
-    arrangeTop(event->size().width() >= StatisticLayoutRules::kTodayOverviewSplitWidth);
+    // The width inside the card's padding.
+    const QMargins margins = layout()->contentsMargins();
+    arrangeTop(event->size().width() - margins.left() - margins.right() >= StatisticLayoutRules::kTodayOverviewSplitWidth);
     StatisticSection::resizeEvent(event);
 }
 
