@@ -112,7 +112,11 @@ void StatisticPage::rebuild()
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_header);
 
     auto *body = new QWidget;
-    body->setAttribute(Qt::WA_TranslucentBackground);
+    body->setObjectName(QStringLiteral("StatisticPageBody"));
+    body->setAutoFillBackground(true);
+    QPalette palette = body->palette();
+    palette.setColor(QPalette::Window, ThemeUtil::pageBgColor());
+    body->setPalette(palette);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(16);
