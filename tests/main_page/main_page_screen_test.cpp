@@ -91,11 +91,13 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     ASSERT_NE(page->bookshelf(), nullptr);
     EXPECT_TRUE(page->scopeAt(0)->isAncestorOf(page->bookshelf()));
     // The statistics tab holds its page; the tabs whose areas are not built say so.
-    EXPECT_NE(page->scopeAt(MainPageLogic::kStatisticTab)->findChild<StatisticPage *>(), nullptr);
-    EXPECT_EQ(page->scopeAt(MainPageLogic::kStatisticTab)->findChild<MainTabStandIn *>(), nullptr);
+    // (Neither class declares Q_OBJECT, so the scope's own child is asked for its type.)
+    auto *statistics = dynamic_cast<StatisticPage *>(page->scopeAt(MainPageLogic::kStatisticTab)->child());
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->builds(), 0) << "nothing built while another tab shows";
     for (int index = 2; index < MainPageLogic::kTabCount; ++index) {
         SCOPED_TRACE(index);
-        auto *standIn = page->scopeAt(index)->findChild<MainTabStandIn *>();
+        auto *standIn = dynamic_cast<MainTabStandIn *>(page->scopeAt(index)->child());
         ASSERT_NE(standIn, nullptr);
         EXPECT_EQ(standIn->accessibleName(), MainPage::menuLabel(index) + QStringLiteral("暂不可用"));
     }
@@ -112,8 +114,7 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     click(page->leftBar()->entry(MainPageLogic::kStatisticTab));
     EXPECT_EQ(page->tabs()->currentIndex(), 1);
     EXPECT_EQ(activeScopes(), QList<int>{1});
-    EXPECT_GT(page->scopeAt(MainPageLogic::kStatisticTab)->findChild<StatisticPage *>()->builds(), 0)
-        << "the statistics page builds once its tab shows";
+    EXPECT_GT(statistics->builds(), 0) << "the statistics page builds once its tab shows";
     EXPECT_TRUE(page->leftBar()->entry(1)->isSelected());
     EXPECT_FALSE(page->leftBar()->entry(0)->isSelected());
 
