@@ -179,18 +179,37 @@ void seed()
     if (!ok) throw std::runtime_error("seeding failed");
 }
 
+// The part of the page load spent reading and merging the rows (the table mapper).
+void BM_LoadMergedDays(benchmark::State &state)
+{
+    useClock();
+    seed();
+    for (auto _ : state) {
+        auto logic = std::make_shared<StatisticPageLogic>(StatisticPageLogic::databaseSources(),
+                                                          StatisticPageLogic::Account{});
+        bench::runTask(logic->loadStatistics());
+        if (logic->dayCount() < kDays) state.SkipWithError("days not loaded");
+    }
+}
+BENCHMARK(BM_LoadMergedDays)->Unit(benchmark::kMillisecond);
+
 void BM_PageLoadAndFirstPaint(benchmark::State &state)
 {
     useClock();
     seed();
     QImage image(1280, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        auto logic = std::make_shared<StatisticPageLogic>(StatisticPageLogic::databaseSources(),
-                                                          StatisticPageLogic::Account{});
+        // One load, as on the tab's selection: the page's own triggers find the account
+        // not ready once it is in.
+        auto ready = std::make_shared<bool>(true);
+        auto logic = std::make_shared<StatisticPageLogic>(
+            StatisticPageLogic::databaseSources(),
+            StatisticPageLogic::Account{.start = {}, .dataReady = [ready] { return *ready; }});
+        bench::runTask(logic->loadStatistics());
+        *ready = false;
         StatisticPage page(logic);
         page.resize(1280, 900);
         logic->tabSwitched(StatisticPageLogic::kTabIndex);
-        bench::runTask(logic->loadStatistics());
         if (logic->dayCount() < kDays) state.SkipWithError("days not loaded");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         page.render(&image);

@@ -130,11 +130,7 @@ CodeWordRankView::CodeWordRankView(std::shared_ptr<CodeWordRankLogic> logic, QSi
     m_province = new TextButton(QString(), statistic_ui::accent(), false, false, [self] {
         if (self) self->openProvinceChoice();
     });
-    m_provinceLabel = statistic_ui::label(QString(), 13, statistic_ui::accent());
-    auto *provinceBox = new QHBoxLayout(m_province);
-    provinceBox->setContentsMargins(0, 0, 0, 0);
-    provinceBox->addWidget(m_provinceLabel);
-    m_province->setFixedHeight(28);
+    m_province->setFixedHeight(30);
     provinceRow->addWidget(m_province);
     column->addLayout(provinceRow);
 
@@ -158,7 +154,10 @@ CodeWordRankView::CodeWordRankView(std::shared_ptr<CodeWordRankLogic> logic, QSi
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_list = new QWidget;
-    m_list->setAttribute(Qt::WA_TranslucentBackground);
+    m_list->setAutoFillBackground(true);
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Window, ThemeUtil::containerColor());
+    m_list->setPalette(palette);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
@@ -184,9 +183,10 @@ CodeWordRankView::~CodeWordRankView()
 
 void CodeWordRankView::apply()
 {
-    m_provinceLabel->setText(m_logic->provinceLabel());
-    m_province->setAccessibleName(m_logic->provinceLabel());
-    m_province->setFixedWidth(m_provinceLabel->sizeHint().width() + 4);
+    auto *province = static_cast<QAbstractButton *>(m_province);
+    province->setText(m_logic->provinceLabel());
+    province->setAccessibleName(m_logic->provinceLabel());
+    province->setFixedWidth(province->sizeHint().width());
 
     // The tabs: the selected one in the title colour, underlined.
     const QStringList names = {QStringLiteral("本月排行"), QStringLiteral("本周排行"), QStringLiteral("今日排行")};

@@ -53,7 +53,6 @@ private:
 
     std::shared_ptr<CodeWordRankLogic> m_logic;
     QWidget *m_province = nullptr;
-    QLabel *m_provinceLabel = nullptr;
     QList<QWidget *> m_tabs;
     QWidget *m_close = nullptr;
     QWidget *m_list = nullptr;

@@ -33,7 +33,6 @@ QLabel *label(const QString &text, int px, const QColor &color, bool bold, bool 
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
-    l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color.name(QColor::HexArgb)));
     l->setWordWrap(wrap);
     return l;
 }
