@@ -1,4 +1,4 @@
-// The statistics page as the author sees it, in both appearances, from a fixture month:
+// The statistics page as the author sees it, in both appearances, from 400 fixture days:
 // the whole page wide and narrow, the help dialog with partial entries and a line chart
 // with a gap (build/shots/statistic_<name>_<light|dark>.png).
 
@@ -36,20 +36,21 @@ StatisticEntity dayRecord(QDate day, qint64 words, qint64 seconds, std::optional
     return r;
 }
 
-// March 2026 up to the 18th: some days from an older version (no timing, no total), a
-// day off on the 11th, a long day on the 12th.
-QList<StatisticEntity> fixtureMonth()
+// 400 days up to 18 March 2026: the days before March 5 come from an older version (no
+// timing, no total), every seventh day and the 11th are days off, the 12th is a long day.
+QList<StatisticEntity> fixtureDays()
 {
     QList<StatisticEntity> days;
-    const QDate first(2026, 3, 1);
-    for (int i = 0; i < 18; ++i) {
-        const QDate day = first.addDays(i);
-        if (day.day() == 11 || day.day() == 7) continue;
+    const QDate last(2026, 3, 18);
+    for (int back = 399; back >= 0; --back) {
+        const QDate day = last.addDays(-back);
+        if (day.day() == 11 || (day.month() == 3 && day.day() == 7) || (back % 7 == 3 && back > 30)) continue;
+        const int i = 399 - back;
         const qint64 words = 900 + (i * 737) % 5200;
-        const bool old = day.day() <= 4;
+        const bool old = day < QDate(2026, 3, 5);
         days << dayRecord(day, words, words * 3600 / 2400, old ? std::nullopt : std::optional<qint64>(words + 300),
                           old ? std::nullopt : std::optional<qint64>(words * 3600 / 2000 + (day.day() == 12 ? 20000 : 0)),
-                          old ? std::nullopt : std::optional<qint64>(600 + i * 60));
+                          old ? std::nullopt : std::optional<qint64>(600 + (i % 30) * 60));
     }
     return days;
 }
@@ -81,7 +82,7 @@ protected:
         plan.effectiveDate = QStringLiteral("2026-03-01");
         logic = std::make_shared<StatisticPageLogic>(
             StatisticPageLogic::Sources{
-                .loadDays = []() -> QCoro::Task<QList<StatisticEntity>> { co_return fixtureMonth(); },
+                .loadDays = []() -> QCoro::Task<QList<StatisticEntity>> { co_return fixtureDays(); },
                 .loadPlan = [plan]() -> QCoro::Task<StatisticPageLogic::PlanLoad> {
                     StatisticPageLogic::PlanLoad load;
                     load.plans = {plan};
@@ -147,7 +148,7 @@ protected:
 TEST_F(StatisticScreens, TheWholePageWideAndNarrowInBothAppearances)
 {
     makePage();
-    ASSERT_GT(logic->dayCount(), 10);
+    ASSERT_GT(logic->dayCount(), 300);
     for (bool dark : {false, true}) {
         useDarkMode(dark);
         shootPage(1280, QStringLiteral("page_wide"));
