@@ -29,6 +29,7 @@
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/settings/app_lock_dialogs.h"
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
+#include "pages/statistic/rank/code_word_rank_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/memo/memo_editor_settings.h"
@@ -178,6 +179,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
                 if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
             });
             installNoticeJumpTargets();
+            CodeWordRankDialog::installJumpTarget();
             SyncUtil::instance();
             co_return;
         }),

@@ -73,11 +73,15 @@ TEST(EditorBottomBarText, PiecesTable)
 
     const Case cases[] = {
         {"speed", speedOnly(100, 360),
-         QStringLiteral("码字: 100字 | 速度: 1000字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00")},
+         QStringLiteral("码字: 100字 | 速度: 1000字/时 | 时长: 01:02:05 | 摸鱼: 00:01:05 | 专注: 01:01:00")},
         {"no writing time", speedOnly(100, 0),
-         QStringLiteral("码字: 100字 | 速度: 0字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00")},
+         QStringLiteral("码字: 100字 | 速度: 0字/时 | 时长: 01:02:05 | 摸鱼: 00:01:05 | 专注: 01:01:00")},
+        {"half an hour", speedOnly(1000, 1800),
+         QStringLiteral("码字: 1000字 | 速度: 2000字/时 | 时长: 01:02:05 | 摸鱼: 00:01:05 | 专注: 01:01:00")},
+        {"ten words in one second", speedOnly(10, 1),
+         QStringLiteral("码字: 10字 | 速度: 10000字/时 | 时长: 01:02:05 | 摸鱼: 00:01:05 | 专注: 01:01:00")},
         {"speed capped", speedOnly(5000, 60),
-         QStringLiteral("码字: 5000字 | 速度: 10000字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00")},
+         QStringLiteral("码字: 5000字 | 速度: 10000字/时 | 时长: 01:02:05 | 摸鱼: 00:01:05 | 专注: 01:01:00")},
         {"plan below target", plan, QStringLiteral("今日计划: 2999 / 3000")},
         {"plan reached", planReached, QStringLiteral("今日计划: 3000 / 3000 ✓")},
         {"plan exceeded", planOver, QStringLiteral("今日计划: 3400 / 3000 ✓")},
@@ -88,7 +92,7 @@ TEST(EditorBottomBarText, PiecesTable)
         {"fee", fee, QStringLiteral("本章字数: 3456 | 稿费: ￥29.38")},
         {"plan and words", planAndWords, QStringLiteral("今日计划: 2999 / 3000 | 本章字数: 7")},
         {"everything", all,
-         QStringLiteral("码字: 100字 | 速度: 1000字/时 | 时长: 1:02:05 | 摸鱼: 0:01:05 | 专注: 1:01:00 | 今日计划: 900 / "
+         QStringLiteral("码字: 100字 | 速度: 1000字/时 | 时长: 01:02:05 | 摸鱼: 00:01:05 | 专注: 01:01:00 | 今日计划: 900 / "
                         "1000 | 本章字数: 2000 | 稿费: ￥20.00")},
     };
     for (const Case &c : cases) EXPECT_EQ(EditorBottomBarWidget::infoText(c.input), c.expected) << c.name;
@@ -126,13 +130,15 @@ TEST(EditorBottomBarText, SpeedTable)
     const Case cases[] = {
         {"no words", 0, 10, 0},
         {"no writing time yet", 10, 0, 0},
-        // A quick phrase in the first second of a session is not the cap: its window
-        // is counted in full, so the figure is measured over it.
-        {"a phrase in the first second", 3, 1, 2160},
-        {"still inside the first window", 3, 4, 2160},
+        // The bar shows the statistics page's figure for the same words and seconds.
+        {"a phrase in the first second", 3, 1, 10000},
+        {"still inside the first window", 3, 4, 2700},
         {"one full window", 3, 5, 2160},
         {"longer than the window", 100, 360, 1000},
+        {"1,000 words in half an hour", 1000, 1800, 2000},
+        {"ten words in one second", 10, 1, 10000},
         {"faster than the cap", 5000, 60, 10000},
+        {"negative seconds from a synced row", 10, -5, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(EditorBottomBarWidget::speed(c.words, c.seconds), c.expected) << c.name;
 }

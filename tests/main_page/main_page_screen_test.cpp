@@ -13,6 +13,7 @@
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/main/widgets/user_badge_widget.h"
+#include "pages/statistic/page/statistic_page.h"
 #include "entity/account/user_entity.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/cached_image.h"
@@ -89,10 +90,14 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     ASSERT_EQ(page->tabs()->count(), MainPageLogic::kTabCount);
     ASSERT_NE(page->bookshelf(), nullptr);
     EXPECT_TRUE(page->scopeAt(0)->isAncestorOf(page->bookshelf()));
-    // The tabs whose areas are not built say so.
-    for (int index = 1; index < MainPageLogic::kTabCount; ++index) {
+    // The statistics tab holds its page; the tabs whose areas are not built say so.
+    // (Neither class declares Q_OBJECT, so the scope's own child is asked for its type.)
+    auto *statistics = dynamic_cast<StatisticPage *>(page->scopeAt(MainPageLogic::kStatisticTab)->child());
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->builds(), 0) << "nothing built while another tab shows";
+    for (int index = 2; index < MainPageLogic::kTabCount; ++index) {
         SCOPED_TRACE(index);
-        auto *standIn = page->scopeAt(index)->findChild<MainTabStandIn *>();
+        auto *standIn = dynamic_cast<MainTabStandIn *>(page->scopeAt(index)->child());
         ASSERT_NE(standIn, nullptr);
         EXPECT_EQ(standIn->accessibleName(), MainPage::menuLabel(index) + QStringLiteral("暂不可用"));
     }
@@ -109,6 +114,7 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     click(page->leftBar()->entry(MainPageLogic::kStatisticTab));
     EXPECT_EQ(page->tabs()->currentIndex(), 1);
     EXPECT_EQ(activeScopes(), QList<int>{1});
+    EXPECT_GT(statistics->builds(), 0) << "the statistics page builds once its tab shows";
     EXPECT_TRUE(page->leftBar()->entry(1)->isSelected());
     EXPECT_FALSE(page->leftBar()->entry(0)->isSelected());
 

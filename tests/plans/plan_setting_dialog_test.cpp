@@ -6,6 +6,7 @@
 #include "plan_screens_support.h"
 
 #include "event/app_events.h"
+#include "entity/statistic/code_word_plan_util.h"
 #include "pages/statistic/plan/code_word_plan_parts.h"
 #include "pages/statistic/plan/code_word_plan_setting_dialog.h"
 #include "pages/statistic/plan/code_word_plan_setting_logic.h"

@@ -9,6 +9,7 @@
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/settings/settings_dialog.h"
+#include "pages/statistic/page/statistic_page.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/notice/notice_dialogs.h"
@@ -116,6 +117,7 @@ MainPage::MainPage(std::shared_ptr<MainPageNeighbours> neighbours, QWidget *pare
         QWidget *page = nullptr;
         if (const auto factory = mainPageSeams().tabFactories.value(index)) page = factory();
         if (!page && index == MainPageLogic::kBookshelfTab) page = m_bookshelf = new BookshelfContainerPage;
+        if (!page && index == MainPageLogic::kStatisticTab) page = new StatisticPage;
         if (!page) page = new MainTabStandIn(menuLabel(index));
         auto *scope = new AccountRefreshScope(page, index == m_logic->currentTab());
         m_scopes << scope;

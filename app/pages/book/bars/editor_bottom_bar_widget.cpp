@@ -12,6 +12,7 @@
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
+#include "pages/statistic/utils/statistic_display.h"
 #include "pages/book/editor_stand_ins.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
@@ -159,16 +160,12 @@ std::shared_ptr<EditorBottomBarDisplay> EditorBottomBarDisplay::forPage()
 
 // ---- the text --------------------------------------------------------------------------------
 
-static_assert(EditorBottomBarWidget::kSpeedWindowSeconds * 1000 == EditorBottomBarLogic::kInputWindowMs,
-              "the speed is measured over the statistics' input window");
+static_assert(EditorBottomBarWidget::kMaxSpeed == StatisticDisplay::kMaxSpeed, "one cap for the bar and the page");
 
 qint64 EditorBottomBarWidget::speed(qint64 words, qint64 seconds)
 {
-    if (words < 1 || seconds < 1) return 0;
-    // Every input opens a window whose seconds are counted in full: before the first
-    // window is over, its words are spread over it rather than over the seconds counted so
-    // far, which would show the cap after any quick phrase.
-    return std::min<qint64>(kMaxSpeed, words * 3600 / std::max(seconds, kSpeedWindowSeconds));
+    // The statistics page shows the same figure for the same words and seconds.
+    return StatisticDisplay::speed(words, seconds);
 }
 
 QList<EditorBottomBarWidget::InfoField> EditorBottomBarWidget::infoFields(const TextInput &input)
@@ -181,9 +178,9 @@ QList<EditorBottomBarWidget::InfoField> EditorBottomBarWidget::infoFields(const 
         fields.append({QStringLiteral("速度: ") + QString::number(speed(n.writingWordCount, n.writingTime))
                            + QStringLiteral("字/时"),
                        5});
-        fields.append({QStringLiteral("时长: ") + TimeUtil::secondsToFormattedString(n.sessionSeconds), 3});
-        fields.append({QStringLiteral("摸鱼: ") + TimeUtil::secondsToFormattedString(n.idleSeconds), 1});
-        fields.append({QStringLiteral("专注: ") + TimeUtil::secondsToFormattedString(n.focusSeconds), 2});
+        fields.append({QStringLiteral("时长: ") + StatisticDisplay::duration(n.sessionSeconds), 3});
+        fields.append({QStringLiteral("摸鱼: ") + StatisticDisplay::duration(n.idleSeconds), 1});
+        fields.append({QStringLiteral("专注: ") + StatisticDisplay::duration(n.focusSeconds), 2});
     }
     if (input.showPlan && input.plan.plan().has_value()) {
         const qint64 today = input.plan.todayWords() + n.todayPlanAdditionalWordCount;

@@ -90,10 +90,9 @@ public:
     // What one line of `width` px shows of the fields in `font`: the fields of the lowest
     // ranks left out until the rest fits, the last one cut with an ellipsis.
     static QString fittedInfoLine(const QList<InfoField> &fields, const QFont &font, int width);
-    // Words per hour, at most 10000; 0 when either figure is 0. Writing time is counted
-    // in whole input windows, so a session shorter than one window is measured over it.
+    // Words per hour as the statistics page shows it (StatisticDisplay): at most 10000,
+    // 0 when either figure is not positive.
     static qint64 speed(qint64 words, qint64 seconds);
-    static constexpr qint64 kSpeedWindowSeconds = 5;
 
     explicit EditorBottomBarWidget(std::shared_ptr<EditorBottomBarDisplay> display = {}, QWidget *parent = nullptr);
     ~EditorBottomBarWidget() override;

@@ -1,0 +1,66 @@
+#pragma once
+
+// The statistics tab of the main page: the header with the word-metric switch over a
+// scrolling body with the today overview and the dashboard (calendar, history, the two
+// charts, records). It builds nothing while another tab shows; its state lives in
+// StatisticPageLogic and every change rebuilds the body from it.
+
+#include "pages/statistic/page/statistic_page_logic.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class AccountRefreshBinding;
+class QScrollArea;
+class StatisticCalendar;
+class StatisticHistorySection;
+class StatisticRecordsSection;
+class StatisticTimeChart;
+class StatisticTodayOverview;
+class StatisticWordCountChart;
+
+class StatisticPage : public QWidget {
+public:
+    explicit StatisticPage(std::shared_ptr<StatisticPageLogic> logic = {}, QWidget *parent = nullptr);
+    ~StatisticPage() override;
+
+    StatisticPageLogic *logic() const { return m_logic.get(); }
+    AccountRefreshBinding *binding() const { return m_binding; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // How often the body was built (0 while the tab never showed).
+    int builds() const { return m_builds; }
+    // Whether the dashboard sits in two columns at the current width.
+    bool isWide() const { return m_wide; }
+
+    StatisticTodayOverview *todayOverview() const { return m_today; }
+    StatisticCalendar *calendar() const { return m_calendar; }
+    StatisticHistorySection *history() const { return m_history; }
+    StatisticWordCountChart *wordCountChart() const { return m_wordChart; }
+    StatisticTimeChart *timeChart() const { return m_timeChart; }
+    StatisticRecordsSection *records() const { return m_records; }
+
+    // Rebuilds from the logic's state now.
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildDashboard(int width);
+    void clear();
+
+    std::shared_ptr<StatisticPageLogic> m_logic;
+    AccountRefreshBinding *m_binding = nullptr;
+    QWidget *m_header = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    int m_builds = 0;
+    bool m_wide = false;
+    StatisticTodayOverview *m_today = nullptr;
+    StatisticCalendar *m_calendar = nullptr;
+    StatisticHistorySection *m_history = nullptr;
+    StatisticWordCountChart *m_wordChart = nullptr;
+    StatisticTimeChart *m_timeChart = nullptr;
+    StatisticRecordsSection *m_records = nullptr;
+};
