@@ -178,7 +178,7 @@ TEST_F(ReferenceTest, SyncsReloadOnlyWhatTheyTouched)
     // Pulled chapters: the list, the book and the chapter come back with fresh data.
     ChapterEntity changed = chapterOf(QStringLiteral("c21"));
     changed.content = QStringLiteral("同步后的正文");
-    run(TBChapter(session()).updateChapter(changed));
+    run(TBChapter(session()).updateChapter(changed, {.containsContent = true}));
     eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::syncing, {.syncDataDirection = SyncDataDirection::pull,
                                                                         .syncDataCategory = SyncDataCategory::chapter}));
     eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::finished));
@@ -273,7 +273,7 @@ TEST_F(ReferenceTest, ALogoutMidRequestDropsTheReplyAndReturnsToTheFavourites)
     learning->holdFavorites = true;
     const int held = int(service->heldReplies().size());
     start(l->refreshCurrent());
-    go(l->backLearningView());
+    l->backLearningView();
     start(l->loadFavorites(1, QStringLiteral("book")));
     ASSERT_TRUE(heldCount(held + 1));
 

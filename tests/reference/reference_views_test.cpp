@@ -10,6 +10,7 @@
 #include "pages/book/reference/editor_reference_widget.h"
 
 #include <QTextEdit>
+#include <QTimeZone>
 
 namespace reference {
 namespace {
@@ -131,7 +132,9 @@ TEST_F(ReferenceViews, TheBookListShowsASpinnerOnlyWhenEmptyAndKeepsRowsUnderThe
     run(HiveUtil().setInt(QString::fromLatin1(EditorReferenceLogic::kTabKey), 2));
     openPane();
     auto *shelf = pane->bookshelfView();
-    // The first load: nothing listed yet, a spinner.
+    // A first load: nothing listed yet, a spinner.
+    settle([&] { return logic->ownBooksLoaded(); });
+    logic->resetForWritingBook();
     start(logic->loadOwnBooks());
     EXPECT_EQ(shelf->bookListBody(), EditorReferenceBookshelfWidget::Body::spinner);
     settle([&] { return logic->ownBooksLoaded() && !logic->loadingOwnBooks(); });

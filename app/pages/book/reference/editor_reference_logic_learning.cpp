@@ -14,13 +14,21 @@
 
 namespace {
 
+// A request of the pane. One that cannot be sent (its account session ended meanwhile)
+// comes back as a failed reply like any other; the callers' generation checks drop it.
 QCoro::Task<ResponseEntity> referenceRequest(API api, nlohmann::ordered_json data)
 {
-    HttpRequest request{WriterSession::capture()};
-    request.data = std::move(data);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-    const ResponseEntity reply = co_await std::move(sending);
-    co_return reply;
+    std::optional<ResponseEntity> reply;
+    try {
+        HttpRequest request{WriterSession::capture()};
+        request.data = std::move(data);
+        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
+        reply = co_await std::move(sending);
+    } catch (const std::exception &error) {
+        LogUtil::w(QStringLiteral("参考面板请求未完成：") + QString::fromUtf8(error.what()));
+        reply = ResponseEntity(-1, QStringLiteral("网络请求失败，请稍后重试"));
+    }
+    co_return *reply;
 }
 
 // A page envelope with its items read as records; throws when the reply is not one.
