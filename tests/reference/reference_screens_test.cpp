@@ -68,8 +68,10 @@ void ReferenceScreens::shoot(bool dark)
     shot(QStringLiteral("favorites_articles"));
     go(logic->switchFavoriteTargetType(QStringLiteral("book")));
     shot(QStringLiteral("favorites_books"));
-    pane->learningView()->favoriteList()->tapRow(0);
+    // The older favourite is the seeded book (the list is newest first).
+    pane->learningView()->favoriteList()->tapRow(1);
     settle([&] { return logic->learningBook() && !logic->loadingBookArticles(); });
+    ASSERT_TRUE(logic->learningBook());
     shot(QStringLiteral("learning_book"));
     pane->learningView()->articleList()->tapRow(0);
     settle([&] { return logic->currentArticle().has_value(); });

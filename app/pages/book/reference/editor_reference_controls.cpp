@@ -152,6 +152,33 @@ void EditorReferenceIconButton::paintEvent(QPaintEvent *)
 
 // ---- detail header -------------------------------------------------------------------------
 
+namespace {
+
+// A one-line label that cuts its text with an ellipsis at whatever width it gets.
+class ElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setAccessibleName(text);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(QFontMetrics(font()).elidedText(m_full, Qt::ElideRight, std::max(10, width()))); }
+    QString m_full;
+};
+
+} // namespace
+
 EditorReferenceDetailHeader::EditorReferenceDetailHeader(std::function<void()> onBack, QWidget *parent,
                                                          const QString &backLabel)
     : QWidget(parent)
@@ -162,7 +189,7 @@ EditorReferenceDetailHeader::EditorReferenceDetailHeader(std::function<void()> o
     row->setSpacing(4);
     m_back = new EditorReferenceIconButton(QStringLiteral("arrow_left"), backLabel, std::move(onBack), 18, {}, this);
     row->addWidget(m_back);
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new ElidedLabel(this);
     m_titleLabel->setFont(ThemeUtil::uiFont(14, QFont::DemiBold));
     QPalette palette = m_titleLabel->palette();
     palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
@@ -178,20 +205,7 @@ EditorReferenceDetailHeader::EditorReferenceDetailHeader(std::function<void()> o
 void EditorReferenceDetailHeader::setTitle(const QString &title)
 {
     m_title = title;
-    m_titleLabel->setAccessibleName(title);
-    elide();
-}
-
-void EditorReferenceDetailHeader::elide()
-{
-    const int width = std::max(10, m_titleLabel->width());
-    m_titleLabel->setText(QFontMetrics(m_titleLabel->font()).elidedText(m_title, Qt::ElideRight, width));
-}
-
-void EditorReferenceDetailHeader::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    elide();
+    static_cast<ElidedLabel *>(m_titleLabel)->setFullText(title);
 }
 
 void EditorReferenceDetailHeader::paintEvent(QPaintEvent *)

@@ -71,10 +71,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void elide();
     QString m_title;
     QLabel *m_titleLabel = nullptr;
     EditorReferenceIconButton *m_back = nullptr;

@@ -16,22 +16,6 @@
 
 using namespace editor_reference;
 
-namespace {
-
-// The memo preview's header: back, the title, a pin when the note is pinned.
-class MemoPreviewHeader final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), dividerColor());
-    }
-};
-
-} // namespace
 
 EditorReferenceMemoWidget::EditorReferenceMemoWidget(std::shared_ptr<EditorReferenceLogic> logic,
                                                      EditorReferenceRowList::ScrollMemory memory, QWidget *parent)
@@ -43,29 +27,16 @@ EditorReferenceMemoWidget::EditorReferenceMemoWidget(std::shared_ptr<EditorRefer
     auto *previewColumn = new QVBoxLayout(m_preview);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(0);
-    auto *header = new MemoPreviewHeader(m_preview);
-    header->setFixedHeight(44);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(6, 0, 10, 1);
-    headerRow->setSpacing(4);
     std::weak_ptr<EditorReferenceLogic> weak = m_logic;
-    headerRow->addWidget(new EditorReferenceIconButton(QStringLiteral("arrow_left"), QStringLiteral("返回备忘录列表"),
-                                                       [weak] {
-                                                           if (auto l = weak.lock()) l->closeMemoPreview();
-                                                       },
-                                                       18, {}, header));
-    m_previewTitle = new QLabel(header);
-    m_previewTitle->setFont(ThemeUtil::uiFont(14, QFont::DemiBold));
-    m_previewTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette title = m_previewTitle->palette();
-    title.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    m_previewTitle->setPalette(title);
-    headerRow->addWidget(m_previewTitle, 1);
+    auto *header = new EditorReferenceDetailHeader([weak] {
+        if (auto l = weak.lock()) l->closeMemoPreview();
+    }, m_preview, QStringLiteral("返回备忘录列表"));
+    m_previewHeader = header;
     m_previewPin = new QLabel(header);
     m_previewPin->setPixmap(SvgAssetWidget::render(iconPath(QStringLiteral("reference_pin")), 16, accentColor(),
                                                    devicePixelRatioF()));
     m_previewPin->setAccessibleName(QStringLiteral("已置顶"));
-    headerRow->addWidget(m_previewPin);
+    header->trailing()->addWidget(m_previewPin);
     previewColumn->addWidget(header);
     m_previewBody = new QWidget(m_preview);
     auto *bodyColumn = new QVBoxLayout(m_previewBody);
@@ -104,10 +75,7 @@ void EditorReferenceMemoWidget::refresh()
 {
     const EditorReferenceLogic &logic = *m_logic;
     if (const auto &note = logic.selectedMemo()) {
-        const QString displayTitle = note->displayTitle();
-        m_previewTitle->setText(QFontMetrics(m_previewTitle->font())
-                                    .elidedText(displayTitle, Qt::ElideRight, std::max(40, m_previewTitle->width())));
-        m_previewTitle->setAccessibleName(displayTitle);
+        m_previewHeader->setTitle(note->displayTitle());
         m_previewPin->setVisible(note->pinnedAt > 0);
         // Another note gets a viewer of its own.
         if (!m_viewer || m_viewerNoteId != note->id) {

@@ -27,14 +27,14 @@ public:
     EditorReferenceCentreState *centreState() const { return m_state; }
     EditorReferenceProgressBar *progressBar() const { return m_progress; }
     MemoReadonlyViewer *viewer() const { return m_viewer; }
-    QLabel *previewTitle() const { return m_previewTitle; }
+    EditorReferenceDetailHeader *previewHeader() const { return m_previewHeader; }
 
 private:
     std::shared_ptr<EditorReferenceLogic> m_logic;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_preview = nullptr;
     QWidget *m_previewBody = nullptr;
-    QLabel *m_previewTitle = nullptr;
+    EditorReferenceDetailHeader *m_previewHeader = nullptr;
     QLabel *m_previewPin = nullptr;
     MemoReadonlyViewer *m_viewer = nullptr;
     QString m_viewerNoteId;
