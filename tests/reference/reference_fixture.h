@@ -73,12 +73,9 @@ protected:
 
     // Runs a controller operation to its end.
     void go(QCoro::Task<> &&task) { run(std::move(task)); }
-    // Starts one and lets it run until it waits (on the database or the service).
-    void start(QCoro::Task<> &&task)
-    {
-        core::spawnDetached(std::move(task), QStringLiteral("test"));
-        QCoreApplication::processEvents();
-    }
+    // Starts one; it runs until its first wait (on the database or the service) and
+    // goes on only once the test lets the event loop turn.
+    void start(QCoro::Task<> &&task) { core::spawnDetached(std::move(task), QStringLiteral("test")); }
     // Delivers queued bus events and lets what they started finish.
     void settle(const std::function<bool()> &done = {}) { pump(done, 5000); }
 

@@ -208,6 +208,23 @@ TEST_F(ReferenceViews, TheMemoTabListsGroupsAndOpensAPreview)
     EXPECT_EQ(memo->shown(), EditorReferenceMemoWidget::Shown::list);
 }
 
+TEST_F(ReferenceViews, AFailedMemoReadShowsTheErrorWithARetryThatLoadsAgain)
+{
+    seedMemo(QStringLiteral("n1"), QStringLiteral("线索"), QString(), 10);
+    run(TBMemoNote(session()).rawUpdate(QStringLiteral("ALTER TABLE memo_note RENAME TO memo_note_away")));
+    openPane();
+    settle([&] { return !logic->memoError().isEmpty(); });
+    auto *memo = pane->memoView();
+    EXPECT_EQ(memo->shown(), EditorReferenceMemoWidget::Shown::state);
+    EXPECT_EQ(memo->centreState()->message(), QStringLiteral("备忘录加载失败，请稍后重试"));
+    ASSERT_TRUE(memo->centreState()->hasRetry());
+
+    run(TBMemoNote(session()).rawUpdate(QStringLiteral("ALTER TABLE memo_note_away RENAME TO memo_note")));
+    memo->centreState()->retryButton()->click();
+    settle([&] { return logic->memosLoaded(); });
+    EXPECT_EQ(memo->shown(), EditorReferenceMemoWidget::Shown::list);
+}
+
 TEST_F(ReferenceViews, AGuestSeesTheLoginStateAndLoggingInShowsTheFavourites)
 {
     signIn();

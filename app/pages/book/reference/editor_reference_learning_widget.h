@@ -88,7 +88,6 @@ private:
 
     QWidget *m_articlePage = nullptr;
     EditorReferenceDetailHeader *m_articleHeader = nullptr;
-    QLabel *m_articleTitle = nullptr;
     QLabel *m_articleMeta = nullptr;
     QLabel *m_articleBody = nullptr;
 };

@@ -75,7 +75,6 @@ double EditorReferenceTabButton::indicatorWidth() const
 void EditorReferenceTabButton::setSelected(bool selected)
 {
     setChecked(selected);
-    if (selected == m_selected && m_started == 0) return;
     if (selected == m_selected) return;
     m_selected = selected;
     const double target = selected ? CustomUnderlineTabIndicator::kDefaultWidth : 0;
