@@ -96,7 +96,7 @@ EditorReferenceBookshelfWidget::EditorReferenceBookshelfWidget(std::shared_ptr<E
     });
     previewColumn->addWidget(m_previewText, 1);
     m_levels->addWidget(m_previewPage);
-    refresh();
+    // The pane refreshes the view of the active tab only; a hidden tab builds nothing.
 }
 
 EditorReferenceBookshelfWidget::Level EditorReferenceBookshelfWidget::level() const

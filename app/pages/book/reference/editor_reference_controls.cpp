@@ -2,6 +2,7 @@
 
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
+#include "pages/memo/memo_date_group_util.h"
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 
@@ -435,6 +436,32 @@ int textWidthOf(const EditorReferenceRow &row, int width)
     return std::max(20, width - leftOf(row) - right);
 }
 
+// How many lines `text` takes at `width`, at most `maxLines`: measured from its advance
+// (rows are measured for the whole list, so no layout is run for it), and drawn with
+// exactly that many lines, the last one cut with an ellipsis.
+int lineCount(const QString &text, const QFont &font, int width, int maxLines)
+{
+    if (text.isEmpty() || maxLines <= 0) return 0;
+    if (maxLines == 1) return 1;
+    const int advance = QFontMetrics(font).horizontalAdvance(text);
+    const int lines = (advance + width - 1) / std::max(1, width) + int(text.count(QLatin1Char('\n')));
+    return std::clamp(lines, 1, maxLines);
+}
+
+struct RowLines {
+    int title = 0, subtitle = 0, meta = 0;
+};
+
+RowLines linesOf(const EditorReferenceRow &row, int width)
+{
+    const int textWidth = textWidthOf(row, width);
+    RowLines lines;
+    lines.title = lineCount(row.title, titleFont(row), textWidth, row.titleLines);
+    lines.subtitle = lineCount(row.subtitle, ThemeUtil::uiFont(12), textWidth, row.subtitleLines);
+    lines.meta = row.meta.isEmpty() && row.metaTimeMs < 0 ? 0 : 1;
+    return lines;
+}
+
 struct RowTexts {
     QStringList title, subtitle, meta;
 };
@@ -442,10 +469,12 @@ struct RowTexts {
 RowTexts textsOf(const EditorReferenceRow &row, int width)
 {
     const int textWidth = textWidthOf(row, width);
+    const RowLines lines = linesOf(row, width);
     RowTexts texts;
-    texts.title = wrappedLines(row.title, titleFont(row), textWidth, row.titleLines);
-    texts.subtitle = wrappedLines(row.subtitle, ThemeUtil::uiFont(12), textWidth, row.subtitleLines);
-    texts.meta = wrappedLines(row.meta, ThemeUtil::uiFont(11), textWidth, 1);
+    texts.title = wrappedLines(row.title, titleFont(row), textWidth, lines.title);
+    texts.subtitle = wrappedLines(row.subtitle, ThemeUtil::uiFont(12), textWidth, lines.subtitle);
+    const QString meta = row.metaTimeMs >= 0 ? MemoDateGroupUtil::listTimeLabel(row.metaTimeMs, row.metaNowMs) : row.meta;
+    texts.meta = wrappedLines(meta, ThemeUtil::uiFont(11), textWidth, lines.meta);
     return texts;
 }
 
@@ -454,10 +483,10 @@ RowTexts textsOf(const EditorReferenceRow &row, int width)
 int EditorReferenceRowList::rowHeight(const EditorReferenceRow &row, int width)
 {
     if (row.kind != EditorReferenceRow::Kind::item) return 34;
-    const RowTexts texts = textsOf(row, width);
-    int height = 12 + int(texts.title.size()) * 20;
-    if (!texts.subtitle.isEmpty()) height += 4 + int(texts.subtitle.size()) * 18;
-    if (!texts.meta.isEmpty()) height += 4 + 16;
+    const RowLines lines = linesOf(row, width);
+    int height = 12 + lines.title * 20;
+    if (lines.subtitle > 0) height += 4 + lines.subtitle * 18;
+    if (lines.meta > 0) height += 4 + 16;
     height += 12;
     if (row.cover) height = std::max(height, 58 + 20);
     if (row.iconTile) height = std::max(height, 36 + 24);
@@ -594,7 +623,11 @@ EditorReferenceRowList::EditorReferenceRowList(ScrollMemory memory, QWidget *par
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+    // Transparent over the pane's surface (a palette, not a style sheet: a style sheet
+    // would put every row of the list through the slower style-sheet style).
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { tapRow(index.row()); });
 }
 
@@ -611,7 +644,9 @@ void EditorReferenceRowList::setRows(const QString &key, QList<EditorReferenceRo
     m_restoring = true;
     m_key = key;
     m_model->reset(std::move(rows));
-    doItemsLayout();
+    // A hidden list is laid out once it is shown (at its real width); a shown one now,
+    // so that its scroll offset can be put back.
+    if (isVisible()) doItemsLayout();
     verticalScrollBar()->setValue(m_memory->value(key, 0));
     m_restoring = false;
     // The scroll bar's range may only be known after the layout ran.
@@ -635,12 +670,23 @@ void EditorReferenceRowList::scrollContentsBy(int dx, int dy)
     if (!m_restoring && !m_key.isEmpty()) m_memory->insert(m_key, verticalScrollBar()->value());
 }
 
+void EditorReferenceRowList::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    m_restoring = true;
+    doItemsLayout();
+    if (m_memory->contains(m_key)) verticalScrollBar()->setValue(m_memory->value(m_key));
+    m_restoring = false;
+}
+
 void EditorReferenceRowList::resizeEvent(QResizeEvent *event)
 {
     m_restoring = true;
     QListView::resizeEvent(event);
     // Row heights follow the width (wrapped texts).
-    doItemsLayout();
-    if (m_memory->contains(m_key)) verticalScrollBar()->setValue(m_memory->value(m_key));
+    if (isVisible()) {
+        doItemsLayout();
+        if (m_memory->contains(m_key)) verticalScrollBar()->setValue(m_memory->value(m_key));
+    }
     m_restoring = false;
 }

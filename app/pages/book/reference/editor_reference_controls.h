@@ -158,6 +158,10 @@ struct EditorReferenceRow {
     QString subtitle;
     int subtitleLines = 1;
     QString meta;           // a small third line
+    // A memo's edit time, turned into its list label only when the row is drawn
+    // (a list of thousands of notes must not format thousands of dates up front).
+    qint64 metaTimeMs = -1;
+    qint64 metaNowMs = 0;
     QString trailingText;   // a group's count
     bool chevron = false;
     bool loading = false;   // a small spinner instead of the chevron, drawn at 55 %
@@ -189,6 +193,7 @@ public:
 protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     class Model;

@@ -226,7 +226,7 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
     articleColumn->addWidget(articleBodyHost, 1);
     m_views->addWidget(m_articlePage);
 
-    refresh();
+    // The pane refreshes the view of the active tab only; a hidden tab builds nothing.
 }
 
 EditorReferenceLearningWidget::Shown EditorReferenceLearningWidget::shown() const

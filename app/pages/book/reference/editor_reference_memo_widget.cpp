@@ -59,7 +59,7 @@ EditorReferenceMemoWidget::EditorReferenceMemoWidget(std::shared_ptr<EditorRefer
     m_list->setAccessibleName(QStringLiteral("备忘录"));
     listColumn->addWidget(m_list, 1);
     m_stack->addWidget(m_listPage);
-    refresh();
+    // The pane refreshes the view of the active tab only; a hidden tab builds nothing.
 }
 
 EditorReferenceMemoWidget::Shown EditorReferenceMemoWidget::shown() const

@@ -1,7 +1,6 @@
 #include "pages/book/reference/editor_reference_rows.h"
 
 #include "entity/learning/learning_texts.h"
-#include "pages/memo/memo_date_group_util.h"
 #include "utils/time_util.h"
 
 #include <QRegularExpression>
@@ -93,7 +92,8 @@ MemoRows memoRows(const QList<EditorReferenceMemoSection> &sections, qint64 nowM
             row.title = note.displayTitle();
             row.subtitle = memoExcerpt(note.plainText);
             row.subtitleLines = 2;
-            row.meta = MemoDateGroupUtil::listTimeLabel(note.updatedAt, nowMs);
+            row.metaTimeMs = note.updatedAt;
+            row.metaNowMs = nowMs;
             row.tappable = true;
             row.accessibleLabel = QStringLiteral("预览备忘录 ") + note.displayTitle();
             out.rows.append(row);
