@@ -8,6 +8,7 @@
 #include "pages/book/reference/editor_reference_memo_widget.h"
 #include "pages/book/reference/editor_reference_rows.h"
 #include "pages/book/reference/editor_reference_widget.h"
+#include "utils/motion_preferences.h"
 
 #include <QTextEdit>
 #include <QTimeZone>
@@ -223,6 +224,33 @@ TEST_F(ReferenceViews, AFailedMemoReadShowsTheErrorWithARetryThatLoadsAgain)
     memo->centreState()->retryButton()->click();
     settle([&] { return logic->memosLoaded(); });
     EXPECT_EQ(memo->shown(), EditorReferenceMemoWidget::Shown::list);
+}
+
+TEST_F(ReferenceViews, TheTabIndicatorGrowsOverItsTimeOrAtOnceWithoutAnimations)
+{
+    openPane();
+    auto *bar = pane->tabBar();
+    EXPECT_DOUBLE_EQ(bar->button(EditorReferenceTab::memo)->indicatorWidth(), 12);
+    EXPECT_DOUBLE_EQ(bar->button(EditorReferenceTab::bookshelf)->indicatorWidth(), 0);
+
+    MotionPreferences::overrideDisableAnimations(false);
+    bar->button(EditorReferenceTab::bookshelf)->click();
+    pump();
+    EXPECT_EQ(logic->activeTab(), EditorReferenceTab::bookshelf);
+    vt->advance(40);
+    const double growing = bar->button(EditorReferenceTab::bookshelf)->indicatorWidth();
+    EXPECT_GT(growing, 0);
+    EXPECT_LT(growing, 12);
+    advance(200);
+    EXPECT_DOUBLE_EQ(bar->button(EditorReferenceTab::bookshelf)->indicatorWidth(), 12);
+    EXPECT_DOUBLE_EQ(bar->button(EditorReferenceTab::memo)->indicatorWidth(), 0);
+
+    MotionPreferences::overrideDisableAnimations(true);
+    bar->button(EditorReferenceTab::favorite)->click();
+    pump();
+    EXPECT_DOUBLE_EQ(bar->button(EditorReferenceTab::favorite)->indicatorWidth(), 12) << "at once";
+    EXPECT_DOUBLE_EQ(bar->button(EditorReferenceTab::bookshelf)->indicatorWidth(), 0);
+    MotionPreferences::overrideDisableAnimations(std::nullopt);
 }
 
 TEST_F(ReferenceViews, AGuestSeesTheLoginStateAndLoggingInShowsTheFavourites)

@@ -67,7 +67,7 @@ QSize EditorReferenceTabButton::sizeHint() const
 
 double EditorReferenceTabButton::indicatorWidth() const
 {
-    if (m_started == 0) return m_to;
+    if (!m_animating) return m_to;
     const double t = std::clamp(double(core::Clock::instance().monotonicMs() - m_started) / kIndicatorMs, 0.0, 1.0);
     return m_from + (m_to - m_from) * easeOutCubic(t);
 }
@@ -80,7 +80,7 @@ void EditorReferenceTabButton::setSelected(bool selected)
     const double target = selected ? CustomUnderlineTabIndicator::kDefaultWidth : 0;
     if (MotionPreferences::disableAnimations() || !isVisible()) {
         m_tick.cancel();
-        m_started = 0;
+        m_animating = false;
         m_from = m_to = target;
         update();
         return;
@@ -88,10 +88,11 @@ void EditorReferenceTabButton::setSelected(bool selected)
     m_from = indicatorWidth();
     m_to = target;
     m_started = core::Clock::instance().monotonicMs();
+    m_animating = true;
     m_tick = core::Scheduler::instance().every(16, [this] {
         if (core::Clock::instance().monotonicMs() - m_started >= kIndicatorMs) {
             m_tick.cancel();
-            m_started = 0;
+            m_animating = false;
             m_from = m_to;
         }
         update();

@@ -41,6 +41,7 @@ private:
     double m_from = 0;
     double m_to = 0;
     qint64 m_started = 0;
+    bool m_animating = false;
     core::TimerHandle m_tick;
 };
 
