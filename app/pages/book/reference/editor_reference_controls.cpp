@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace editor_reference {
@@ -641,6 +642,12 @@ const QList<EditorReferenceRow> &EditorReferenceRowList::rows() const
 void EditorReferenceRowList::setRows(const QString &key, QList<EditorReferenceRow> rows, std::function<void(int)> onTap)
 {
     m_onTap = std::move(onTap);
+    // A row that is loading shows a turning arc: the list repaints while there is one.
+    const bool loading = std::any_of(rows.cbegin(), rows.cend(), [](const EditorReferenceRow &row) { return row.loading; });
+    if (loading && !m_loadingTick.isActive())
+        m_loadingTick = core::Scheduler::instance().every(32, [this] { viewport()->update(); }, this);
+    else if (!loading)
+        m_loadingTick.cancel();
     m_restoring = true;
     m_key = key;
     m_model->reset(std::move(rows));

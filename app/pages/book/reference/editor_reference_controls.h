@@ -203,4 +203,5 @@ private:
     QString m_key;
     std::function<void(int)> m_onTap;
     bool m_restoring = false;
+    core::TimerHandle m_loadingTick;
 };
