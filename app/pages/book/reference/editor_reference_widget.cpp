@@ -197,15 +197,10 @@ EditorReferenceWidget::EditorReferenceWidget(QWidget *parent)
     }, this);
     column->addWidget(m_tabs);
 
-    auto *body = new QWidget(this);
-    m_stack = new QStackedLayout(body);
-    m_memo = new EditorReferenceMemoWidget(m_logic, m_memory, body);
-    m_learning = new EditorReferenceLearningWidget(m_logic, m_memory, body);
-    m_bookshelf = new EditorReferenceBookshelfWidget(m_logic, m_memory, body);
-    m_stack->addWidget(m_memo);
-    m_stack->addWidget(m_learning);
-    m_stack->addWidget(m_bookshelf);
-    column->addWidget(body, 1);
+    // A tab's view is built the first time the tab is shown.
+    m_body = new QWidget(this);
+    m_stack = new QStackedLayout(m_body);
+    column->addWidget(m_body, 1);
 
     m_subscription = m_logic->listen([this] { refresh(); });
     if (Get::isRegistered<EditorConfigLogic>())
@@ -231,14 +226,17 @@ void EditorReferenceWidget::refresh()
     m_tabs->setActive(tab);
     switch (tab) {
     case EditorReferenceTab::memo:
+        if (!m_memo) m_stack->addWidget(m_memo = new EditorReferenceMemoWidget(m_logic, m_memory, m_body));
         m_memo->refresh();
         m_stack->setCurrentWidget(m_memo);
         break;
     case EditorReferenceTab::favorite:
+        if (!m_learning) m_stack->addWidget(m_learning = new EditorReferenceLearningWidget(m_logic, m_memory, m_body));
         m_learning->refresh();
         m_stack->setCurrentWidget(m_learning);
         break;
     case EditorReferenceTab::bookshelf:
+        if (!m_bookshelf) m_stack->addWidget(m_bookshelf = new EditorReferenceBookshelfWidget(m_logic, m_memory, m_body));
         m_bookshelf->refresh();
         m_stack->setCurrentWidget(m_bookshelf);
         break;

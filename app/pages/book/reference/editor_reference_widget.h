@@ -68,6 +68,7 @@ public:
     EditorReferenceTabBar *tabBar() const { return m_tabs; }
     EditorReferenceIconButton *refreshButton() const { return m_refresh; }
     EditorReferenceIconButton *closeButton() const { return m_close; }
+    // The tabs' views (null until the tab was first shown).
     EditorReferenceMemoWidget *memoView() const { return m_memo; }
     EditorReferenceLearningWidget *learningView() const { return m_learning; }
     EditorReferenceBookshelfWidget *bookshelfView() const { return m_bookshelf; }
@@ -86,6 +87,7 @@ private:
     EditorReferenceIconButton *m_refresh = nullptr;
     EditorReferenceIconButton *m_close = nullptr;
     EditorReferenceTabBar *m_tabs = nullptr;
+    QWidget *m_body = nullptr;
     QStackedLayout *m_stack = nullptr;
     EditorReferenceMemoWidget *m_memo = nullptr;
     EditorReferenceLearningWidget *m_learning = nullptr;
