@@ -110,7 +110,7 @@ TEST_F(RightSidebarTest, DraggingTheHandleResizesAndOnlyTheReferenceWidthIsStore
     sidebar()->togglePanel(FeaturePanelType::reference);
     pump();
     EXPECT_EQ(sidebarView()->width(), 380);
-    EXPECT_EQ(sidebarView()->panelTitle(), QStringLiteral("参考"));
+    EXPECT_EQ(sidebarView()->panelTitle(), QStringLiteral("写作参考"));
 
     dragHandle(-100);
     EXPECT_DOUBLE_EQ(sidebar()->getCurrentWidth(), 480) << "dragging left widens";

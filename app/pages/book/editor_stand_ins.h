@@ -21,6 +21,7 @@
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
 #include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/reference/editor_reference_logic.h"
 #include "platform/hot_key_util.h"
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/book/statistics/editor_work_surface.h"
@@ -57,14 +58,11 @@ using EditorSearchBoxLogic = ::EditorSearchBoxLogic;
 using BookFullSearchLogic = ::BookFullSearchLogic;
 
 // ---- the right side bar and its panels ------------------------------------------------------
-// The side bar is built: the real controller under its own name. Its panels are not.
+// The side bar is built: the real controller under its own name.
 using RightSidebarLogic = ::RightSidebarLogic;
 
-// The reference side pane (not built): a book switch tells it the new book.
-class EditorReferenceLogic {
-public:
-    void resetForWritingBook() {}
-};
+// The reference pane is built: the real controller under its own name.
+using EditorReferenceLogic = ::EditorReferenceLogic;
 
 // The AI correction panel is built: the real controller under its own name.
 using TextSmartCorrectionLogic = ::TextSmartCorrectionLogic;

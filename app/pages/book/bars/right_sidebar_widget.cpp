@@ -6,6 +6,8 @@
 #include "pages/book/bars/right_sidebar_logic.h"
 #include "pages/book/correction/text_smart_correction_logic.h"
 #include "pages/book/correction/text_smart_correction_widget.h"
+#include "pages/book/reference/editor_reference_logic.h"
+#include "pages/book/reference/editor_reference_widget.h"
 #include "pages/book/settings/editor_setting_logic.h"
 #include "pages/book/settings/editor_setting_widget.h"
 #include "pages/book/search/book_full_search_logic.h"
@@ -165,6 +167,14 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
         auto *correction = new TextSmartCorrectionWidget(this);
         m_frame = correction;
         m_frameTitle = correction->titleLabel();
+        m_frame->show();
+        m_handle->raise();
+        return;
+    }
+    if (panel == FeaturePanelType::reference && Get::isRegistered<EditorReferenceLogic>()) {
+        auto *reference = new EditorReferenceWidget(this);
+        m_frame = reference;
+        m_frameTitle = reference->titleLabel();
         m_frame->show();
         m_handle->raise();
         return;
