@@ -253,9 +253,15 @@ TEST_F(StatisticTable, DaysAreSummedPerLocalDate)
     storeAt(QStringLiteral("c"), local(2026, 1, 6, 0, 0).toMSecsSinceEpoch(), 7);
     storeAt(QStringLiteral("d"), local(2026, 1, 4, 12, 0).toMSecsSinceEpoch(), 1, 1);
     exec(QStringLiteral("UPDATE book_statistic SET timingVersion=NULL WHERE id='b'"));
+    // A value stored as text (an odd synced row) reads as the record converter reads it.
+    exec(QStringLiteral("UPDATE book_statistic SET inputWordCount='1' WHERE id='d'"));
+    qint64 convertedD = -1;
+    for (const StatisticEntity &row : run(TBStatistic(dbtest::unscoped()).findStatisticList()))
+        if (row.id.value() == QLatin1String("d")) convertedD = row.inputWordCount;
 
     const auto days = run(TBStatistic(dbtest::unscoped()).findStatisticListByDayGroup());
     ASSERT_EQ(days.size(), 3);
+    EXPECT_EQ(days[0].inputWordCount, convertedD);
     EXPECT_EQ(days[0].day, QDate(2026, 1, 4));
     EXPECT_EQ(days[1].day, QDate(2026, 1, 5));
     EXPECT_EQ(days[2].day, QDate(2026, 1, 6));

@@ -5,6 +5,7 @@
 #include "data/local/query_condition_builder.h"
 #include "entity/statistic/writing_statistic_summary.h"
 
+#include <QDateTime>
 #include <QHash>
 
 #include <algorithm>
@@ -243,16 +244,66 @@ QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticByDate(QDateTime m
     co_return co_await self.findStatisticListByDateRange(end, start);
 }
 
+namespace {
+
+// The columns a day's sum reads, in this order.
+constexpr const char *kStatisticDaySumColumns =
+    "id, createdAt, inputWordCount, inputSeconds, totalInputWordCount, timingVersion, sessionSeconds, idleSeconds";
+
+// A row as the day sums read it, taken straight from its values when they are the plain
+// integers (or NULLs) this program writes; any other value goes through the record
+// converter, so an odd synced row reads exactly as everywhere else.
+StatisticEntity statisticDaySumRow(const core::SqlRow &row)
+{
+    using Type = core::SqlValue::Type;
+    for (int i = 1; i < row.size(); ++i) {
+        const Type type = row.value(i).type();
+        const bool optional = i >= 4;
+        if (type != Type::Integer && !(optional && type == Type::Null)) return mapper::record<StatisticEntity>(row);
+    }
+    auto optionalValue = [&row](int i) -> std::optional<qint64> {
+        const core::SqlValue &v = row.value(i);
+        return v.isNull() ? std::nullopt : std::optional<qint64>(v.toInt64());
+    };
+    StatisticEntity entity;
+    entity.createdAt = row.value(1).toInt64();
+    entity.inputWordCount = row.value(2).toInt64();
+    entity.inputSeconds = row.value(3).toInt64();
+    entity.totalInputWordCount = optionalValue(4);
+    entity.timingVersion = optionalValue(5);
+    entity.sessionSeconds = optionalValue(6);
+    entity.idleSeconds = optionalValue(7);
+    return entity;
+}
+
+} // namespace
+
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDayGroup() const
 {
     const TBStatistic self = *this;
-    const QList<StatisticEntity> rows = co_await self.findStatisticList();
+    const QString sql = QStringLiteral("SELECT %1 FROM book_statistic ORDER BY createdAt")
+                            .arg(QString::fromLatin1(kStatisticDaySumColumns));
+    const core::SqlRows rows = co_await self.rawQuery(sql);
     QList<StatisticEntity> days;
     // Each day's place in the result, so a row finds its day at once however many days
     // there are; the result keeps the order in which the days first appear.
     QHash<QDate, qsizetype> indexOfDay;
-    for (const StatisticEntity &row : rows) {
-        const QDate day = QDateTime::fromMSecsSinceEpoch(row.createdAt).date();
+    // Local dates change on quarter hours in today's time zones, so the rows of one quarter
+    // hour share a date: one conversion per quarter hour, not per row. A quarter hour whose
+    // two ends fall on different dates (an old odd offset) converts each of its rows.
+    constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+    qint64 quarter = std::numeric_limits<qint64>::min();
+    std::optional<QDate> quarterDay;
+    for (const core::SqlRow &rowValues : rows) {
+        const StatisticEntity row = statisticDaySumRow(rowValues);
+        const qint64 q = row.createdAt >= 0 ? row.createdAt / kQuarterHourMs : (row.createdAt + 1) / kQuarterHourMs - 1;
+        if (q != quarter) {
+            quarter = q;
+            const QDate first = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs).date();
+            const QDate last = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs + kQuarterHourMs - 1).date();
+            quarterDay = first == last ? std::optional<QDate>(first) : std::nullopt;
+        }
+        const QDate day = quarterDay ? *quarterDay : QDateTime::fromMSecsSinceEpoch(row.createdAt).date();
         auto it = indexOfDay.constFind(day);
         if (it == indexOfDay.constEnd()) {
             StatisticEntity summary;
