@@ -22,29 +22,29 @@
 
 namespace {
 
-class AppearanceBody;
+class AppearanceRecordsBody;
 
-QHash<QString, QPointer<AppearanceBody>> &openBodies()
+QHash<QString, QPointer<AppearanceRecordsBody>> &appearanceOpenBodies()
 {
-    static QHash<QString, QPointer<AppearanceBody>> bodies;
+    static QHash<QString, QPointer<AppearanceRecordsBody>> bodies;
     return bodies;
 }
 
-QString cssOf(const QColor &c) { return c.name(QColor::HexArgb); }
+QString appearanceCssOf(const QColor &c) { return c.name(QColor::HexArgb); }
 
-QLabel *plainLabel(const QString &text, int px, const QColor &colour, QFont::Weight weight = QFont::Normal)
+QLabel *appearancePlainLabel(const QString &text, int px, const QColor &colour, QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(ThemeUtil::uiFont(px, weight));
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(cssOf(colour)));
+    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(appearanceCssOf(colour)));
     return label;
 }
 
 // A centred ring, 20 × 20, stroke 2, turning while shown.
-class RingSpinner : public QWidget {
+class AppearanceRingSpinner : public QWidget {
 public:
-    RingSpinner() { setFixedSize(20, 20); }
+    AppearanceRingSpinner() { setFixedSize(20, 20); }
 
 protected:
     void showEvent(QShowEvent *) override
@@ -68,11 +68,11 @@ private:
 };
 
 // 2 px high with rounded ends: filled to a fraction, or a moving segment without one.
-class ScanBar : public QWidget {
+class AppearanceScanBar : public QWidget {
 public:
-    ScanBar()
+    AppearanceScanBar()
     {
-        setObjectName(QStringLiteral("appearanceScanBar"));
+        setObjectName(QStringLiteral("AppearanceScanBar"));
         setFixedHeight(2);
     }
     void setProgress(std::optional<double> fraction)
@@ -116,9 +116,9 @@ private:
 };
 
 // The statistics box: three cells, each a value over its label.
-class StatsBox : public QWidget {
+class AppearanceStatsBox : public QWidget {
 public:
-    StatsBox()
+    AppearanceStatsBox()
     {
         setObjectName(QStringLiteral("appearanceStats"));
         auto *row = new QHBoxLayout(this);
@@ -129,14 +129,14 @@ public:
                 auto *line = new QWidget;
                 line->setFixedSize(1, 28);
                 line->setAttribute(Qt::WA_StyledBackground);
-                line->setStyleSheet(QStringLiteral("background:%1").arg(cssOf(ThemeUtil::containerSeparatorColor())));
+                line->setStyleSheet(QStringLiteral("background:%1").arg(appearanceCssOf(ThemeUtil::containerSeparatorColor())));
                 row->addWidget(line, 0, Qt::AlignVCenter);
             }
             auto *cell = new QVBoxLayout;
             cell->setSpacing(4);
-            m_values[i] = plainLabel(QString(), 16, ThemeUtil::titleColor(), QFont::Medium);
+            m_values[i] = appearancePlainLabel(QString(), 16, ThemeUtil::titleColor(), QFont::Medium);
             m_values[i]->setAlignment(Qt::AlignHCenter);
-            m_labels[i] = plainLabel(QString(), 10, ThemeUtil::mutedTextColor());
+            m_labels[i] = appearancePlainLabel(QString(), 10, ThemeUtil::mutedTextColor());
             m_labels[i]->setAlignment(Qt::AlignHCenter);
             cell->addWidget(m_values[i]);
             cell->addWidget(m_labels[i]);
@@ -170,7 +170,7 @@ private:
 };
 
 // A line of the list that reacts to the pointer: the page colour under it, a hand, a click.
-MouseHover *hoverLine(const QString &objectName, std::function<QWidget *()> build, std::function<void()> onTap)
+MouseHover *appearanceHoverLine(const QString &objectName, std::function<QWidget *()> build, std::function<void()> onTap)
 {
     auto *line = new MouseHover({.cursor = Qt::PointingHandCursor,
                                  .builder = [build, objectName](MouseHover *, bool hovering) -> QWidget * {
@@ -178,7 +178,7 @@ MouseHover *hoverLine(const QString &objectName, std::function<QWidget *()> buil
                                      w->setObjectName(objectName + QStringLiteral("Fill"));
                                      w->setAttribute(Qt::WA_StyledBackground);
                                      w->setStyleSheet(QStringLiteral("#%1Fill{background:%2}")
-                                                          .arg(objectName, hovering ? cssOf(ThemeUtil::pageBgColor())
+                                                          .arg(objectName, hovering ? appearanceCssOf(ThemeUtil::pageBgColor())
                                                                                     : QStringLiteral("transparent")));
                                      return w;
                                  },
@@ -189,18 +189,18 @@ MouseHover *hoverLine(const QString &objectName, std::function<QWidget *()> buil
     return line;
 }
 
-QWidget *separator()
+QWidget *appearanceSeparator()
 {
     auto *line = new QWidget;
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background:%1").arg(cssOf(ThemeUtil::containerSeparatorColor())));
+    line->setStyleSheet(QStringLiteral("background:%1").arg(appearanceCssOf(ThemeUtil::containerSeparatorColor())));
     return line;
 }
 
-class AppearanceBody : public QWidget {
+class AppearanceRecordsBody : public QWidget {
 public:
-    explicit AppearanceBody(std::shared_ptr<BookCharacterAppearanceLogic> logic) : m_logic(std::move(logic))
+    explicit AppearanceRecordsBody(std::shared_ptr<BookCharacterAppearanceLogic> logic) : m_logic(std::move(logic))
     {
         setObjectName(QStringLiteral("appearanceBody"));
         setMinimumHeight(BookCharacterAppearanceDialog::kHeight - 160);
@@ -209,7 +209,7 @@ public:
         auto *loading = new QWidget;
         auto *centre = new QVBoxLayout(loading);
         centre->addStretch(1);
-        auto *spinner = new RingSpinner;
+        auto *spinner = new AppearanceRingSpinner;
         spinner->setObjectName(QStringLiteral("appearanceSpinner"));
         centre->addWidget(spinner, 0, Qt::AlignHCenter);
         centre->addStretch(1);
@@ -219,12 +219,12 @@ public:
         auto *column = new QVBoxLayout(shown);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        m_stats = new StatsBox;
+        m_stats = new AppearanceStatsBox;
         column->addWidget(m_stats);
         m_barGap = new QWidget;
         m_barGap->setFixedHeight(8);
         column->addWidget(m_barGap);
-        m_bar = new ScanBar;
+        m_bar = new AppearanceScanBar;
         column->addWidget(m_bar);
         column->addSpacing(12);
         m_content = new QStackedLayout;
@@ -248,21 +248,21 @@ public:
                                                    .color = ThemeUtil::placeholderColor()}),
                                0, Qt::AlignHCenter);
         emptyColumn->addSpacing(9);
-        auto *emptyText = plainLabel(QStringLiteral("暂无出场记录，请先扫描出场统计"), 12, ThemeUtil::mutedTextColor());
+        auto *emptyText = appearancePlainLabel(QStringLiteral("暂无出场记录，请先扫描出场统计"), 12, ThemeUtil::mutedTextColor());
         emptyText->setObjectName(QStringLiteral("appearanceEmptyText"));
         emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
         emptyColumn->addStretch(1);
         m_content->addWidget(empty);
         m_stack->addWidget(shown);
 
-        openBodies().insert(m_logic->tag(), this);
-        QPointer<AppearanceBody> guard(this);
+        appearanceOpenBodies().insert(m_logic->tag(), this);
+        QPointer<AppearanceRecordsBody> guard(this);
         m_logic->onChanged = [guard] {
             if (guard) guard->refresh();
         };
         refresh();
     }
-    ~AppearanceBody() override { m_logic->close(); }
+    ~AppearanceRecordsBody() override { m_logic->close(); }
 
     std::shared_ptr<BookCharacterAppearanceLogic> logic() const { return m_logic; }
     void setActions(QHBoxLayout *row) { m_actionRow = row; }
@@ -308,17 +308,17 @@ private:
             const QString title = row.chapter.title.value();
             const qint64 count = row.mentionCount;
             const std::optional<int> first = row.positions.isEmpty() ? std::nullopt : std::optional<int>(0);
-            auto *header = hoverLine(QStringLiteral("appearanceRow%1").arg(r),
+            auto *header = appearanceHoverLine(QStringLiteral("appearanceRow%1").arg(r),
                                      [title, count] {
                                          auto *w = new QWidget;
                                          auto *line = new QHBoxLayout(w);
                                          line->setContentsMargins(10, 0, 10, 0);
                                          line->setSpacing(16);
-                                         auto *name = plainLabel(title, 12, ThemeUtil::titleColor(), QFont::Medium);
+                                         auto *name = appearancePlainLabel(title, 12, ThemeUtil::titleColor(), QFont::Medium);
                                          name->setMinimumWidth(20);
                                          name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                                          line->addWidget(name, 1);
-                                         auto *times = plainLabel(QStringLiteral("出场%1次").arg(count), 10, ThemeUtil::mutedTextColor());
+                                         auto *times = appearancePlainLabel(QStringLiteral("出场%1次").arg(count), 10, ThemeUtil::mutedTextColor());
                                          times->setObjectName(QStringLiteral("appearanceCount"));
                                          line->addWidget(times);
                                          return w;
@@ -330,14 +330,14 @@ private:
             const int shownSnippets = std::min<int>(int(row.positions.size()), BookCharacterAppearanceLogic::kSnippetsPerRow);
             for (int i = 0; i < shownSnippets; ++i) {
                 const auto snippet = BookCharacterAppearanceLogic::snippetText(row.chapter.content, row.positions[i]);
-                column->addWidget(separator());
+                column->addWidget(appearanceSeparator());
                 const QString html = snippet.before.toHtmlEscaped()
                                      + (snippet.name.isEmpty()
                                             ? QString()
                                             : QStringLiteral("<span style=\"color:%1;font-weight:600\">%2</span>")
-                                                  .arg(cssOf(highlight), snippet.name.toHtmlEscaped()))
+                                                  .arg(appearanceCssOf(highlight), snippet.name.toHtmlEscaped()))
                                      + snippet.after.toHtmlEscaped();
-                auto *line = hoverLine(QStringLiteral("appearanceSnippet%1_%2").arg(r).arg(i),
+                auto *line = appearanceHoverLine(QStringLiteral("appearanceSnippet%1_%2").arg(r).arg(i),
                                        [html] {
                                            auto *w = new QWidget;
                                            auto *box = new QVBoxLayout(w);
@@ -348,7 +348,7 @@ private:
                                            text->setWordWrap(true);
                                            text->setFont(ThemeUtil::uiFont(11));
                                            text->setStyleSheet(QStringLiteral("color:%1;background:transparent")
-                                                                   .arg(cssOf(ThemeUtil::subtitleColor())));
+                                                                   .arg(appearanceCssOf(ThemeUtil::subtitleColor())));
                                            text->setMaximumHeight(QFontMetrics(ThemeUtil::uiFont(11)).height() * 2 + 8);
                                            box->addWidget(text);
                                            return w;
@@ -357,7 +357,7 @@ private:
                 line->setAccessibleName(snippet.text());
                 column->addWidget(line);
             }
-            column->addWidget(separator());
+            column->addWidget(appearanceSeparator());
         }
         column->addStretch(1);
         const int scroll = m_scroll->verticalScrollBar()->value();
@@ -414,9 +414,9 @@ private:
 
     std::shared_ptr<BookCharacterAppearanceLogic> m_logic;
     QStackedLayout *m_stack = nullptr;
-    StatsBox *m_stats = nullptr;
+    AppearanceStatsBox *m_stats = nullptr;
     QWidget *m_barGap = nullptr;
-    ScanBar *m_bar = nullptr;
+    AppearanceScanBar *m_bar = nullptr;
     QStackedLayout *m_content = nullptr;
     QScrollArea *m_scroll = nullptr;
     QHBoxLayout *m_actionRow = nullptr;
@@ -434,7 +434,7 @@ DialogHandle BookCharacterAppearanceDialog::show() const
     const QString title = CharacterCopy::appearanceTitle(character.name);
     const auto changedCallback = onChanged;
     auto builder = [logic, tag, title, changedCallback](const DialogHandle &) -> QWidget * {
-        auto *body = new AppearanceBody(logic);
+        auto *body = new AppearanceRecordsBody(logic);
         auto *actions = new QWidget;
         actions->setObjectName(QStringLiteral("appearanceActions"));
         auto *row = new QHBoxLayout(actions);
@@ -459,13 +459,13 @@ DialogHandle BookCharacterAppearanceDialog::show() const
 
 std::shared_ptr<BookCharacterAppearanceLogic> BookCharacterAppearanceDialog::openLogic(const QString &tag)
 {
-    const auto body = openBodies().value(tag);
+    const auto body = appearanceOpenBodies().value(tag);
     return body ? body->logic() : nullptr;
 }
 
 QWidget *BookCharacterAppearanceDialog::openPart(const QString &tag, const QString &objectName)
 {
-    const auto body = openBodies().value(tag);
+    const auto body = appearanceOpenBodies().value(tag);
     if (!body) return nullptr;
     if (body->objectName() == objectName) return body;
     if (QWidget *inside = body->findChild<QWidget *>(objectName)) return inside;

@@ -17,7 +17,7 @@
 namespace {
 
 // A position's value read as an integer: a number, or a text of digits.
-std::optional<qint64> integerOf(const core::Json &position, const char *key)
+std::optional<qint64> appearanceIntegerOf(const core::Json &position, const char *key)
 {
     if (!position.is_object()) return std::nullopt;
     const auto it = position.find(key);
@@ -32,7 +32,7 @@ std::optional<qint64> integerOf(const core::Json &position, const char *key)
     return std::nullopt;
 }
 
-QString textOf(const core::Json &position, const char *key)
+QString appearanceTextOf(const core::Json &position, const char *key)
 {
     if (!position.is_object()) return {};
     const auto it = position.find(key);
@@ -40,7 +40,7 @@ QString textOf(const core::Json &position, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-QList<core::Json> decodePositions(const QString &text)
+QList<core::Json> appearanceDecodePositions(const QString &text)
 {
     QList<core::Json> out;
     const std::string raw = (text.isNull() ? QStringLiteral("[]") : text).toStdString();
@@ -153,7 +153,7 @@ QCoro::Task<> BookCharacterAppearanceLogic::load()
             const core::SqlValue &positions = mention.value(QStringLiteral("positionsJson"));
             rows.append(Row{.chapter = *chapter,
                             .mentionCount = mapper::parsedInteger(mention.value(QStringLiteral("mentionCount")), 0),
-                            .positions = decodePositions(positions.isNull() ? QString() : positions.toString())});
+                            .positions = appearanceDecodePositions(positions.isNull() ? QString() : positions.toString())});
         }
         std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.chapter.sort < b.chapter.sort; });
     } catch (const WriterDatabaseSessionChangedException &) {
@@ -215,8 +215,8 @@ QCoro::Task<bool> BookCharacterAppearanceLogic::open(int rowIndex, std::optional
     const Row row = m_rows[rowIndex];
     core::Json position;
     if (positionIndex && *positionIndex >= 0 && *positionIndex < row.positions.size()) position = row.positions[*positionIndex];
-    const qint64 offset = integerOf(position, "offset").value_or(0);
-    const qint64 length = integerOf(position, "length").value_or(m_character.name.size());
+    const qint64 offset = appearanceIntegerOf(position, "offset").value_or(0);
+    const qint64 length = appearanceIntegerOf(position, "length").value_or(m_character.name.size());
     const QString chapterId = row.chapter.id.value();
 
     std::shared_ptr<ForeshadowNavigationEditor> editor = m_hooks.editor ? m_hooks.editor : ForeshadowNavigationEditor::fromLocator();
@@ -281,8 +281,8 @@ QString BookCharacterAppearanceLogic::normalizeSnippet(const QString &text)
 BookCharacterAppearanceLogic::Snippet BookCharacterAppearanceLogic::snippetText(const QString &content, const core::Json &position)
 {
     const qint64 size = content.size();
-    const qint64 start = std::clamp<qint64>(integerOf(position, "offset").value_or(0), 0, size);
-    const qint64 length = integerOf(position, "length").value_or(textOf(position, "text").size());
+    const qint64 start = std::clamp<qint64>(appearanceIntegerOf(position, "offset").value_or(0), 0, size);
+    const qint64 length = appearanceIntegerOf(position, "length").value_or(appearanceTextOf(position, "text").size());
     const qint64 end = std::clamp<qint64>(start + length, start, size);
     const qint64 before = std::clamp<qint64>(start - kSnippetBefore, 0, size);
     const qint64 after = std::clamp<qint64>(end + kSnippetAfter, end, size);

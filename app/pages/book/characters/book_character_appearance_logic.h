@@ -50,7 +50,7 @@ public:
         std::function<void(const QString &message)> toast{};
     };
 
-    BookCharacterAppearanceLogic(QString bookId, BookCharacterEntity character, QString parentTag, Hooks hooks = {});
+    BookCharacterAppearanceLogic(QString bookId, BookCharacterEntity character, QString parentTag, Hooks hooks);
     ~BookCharacterAppearanceLogic();
 
     static QString tagFor(const QString &characterId) { return QStringLiteral("book-character-appearances-") + characterId; }

@@ -17,11 +17,11 @@
 namespace {
 
 // The profile in a scrolling area; the group's name is read once it is shown.
-class QuickProfile : public QWidget {
+class CharacterQuickProfileView : public QWidget {
 public:
-    explicit QuickProfile(BookCharacterEntity character) : m_character(std::move(character))
+    explicit CharacterQuickProfileView(BookCharacterEntity character) : m_character(std::move(character))
     {
-        setObjectName(QStringLiteral("characterQuickProfile"));
+        setObjectName(QStringLiteral("CharacterQuickProfileView"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         m_scroll = new QScrollArea;
@@ -61,7 +61,7 @@ private:
 
     void loadGroup()
     {
-        auto run = [](QPointer<QuickProfile> self, QString groupId) -> QCoro::Task<> {
+        auto run = [](QPointer<CharacterQuickProfileView> self, QString groupId) -> QCoro::Task<> {
             std::optional<BookCharacterGroupEntity> group;
             try {
                 QCoro::Task<std::optional<BookCharacterGroupEntity>> reading =
@@ -76,7 +76,7 @@ private:
             if (!self) co_return;
             self->showProfile(group && group->expunged != 1 ? group->name : QStringLiteral("未分组"));
         };
-        core::spawnDetached(run(QPointer<QuickProfile>(this), m_character.groupId), QStringLiteral("BookCharacterQuickDialog.group"));
+        core::spawnDetached(run(QPointer<CharacterQuickProfileView>(this), m_character.groupId), QStringLiteral("BookCharacterQuickDialog.group"));
     }
 
     BookCharacterEntity m_character;
@@ -92,7 +92,7 @@ DialogHandle BookCharacterQuickDialog::show() const
     const BookCharacterEntity shown = character;
     const std::function<void()> details = onDetails;
     auto builder = [tag, shown, details](const DialogHandle &) -> QWidget * {
-        auto *profile = new QuickProfile(shown);
+        auto *profile = new CharacterQuickProfileView(shown);
         auto *scope = new EditorReminderPauseScope(EditorWorkSurface::character, profile);
         auto *close = new CharacterDialogButton({.text = QStringLiteral("关闭"), .onTap = [tag] {
                                                      core::spawnDetached(DialogLayer::dismiss(tag),

@@ -7,7 +7,7 @@
 
 namespace {
 
-QWidget *action(const QString &label, const QString &accessibleLabel, std::function<void()> onTap)
+QWidget *structureAction(const QString &label, const QString &accessibleLabel, std::function<void()> onTap)
 {
     const bool enabled = bool(onTap);
     auto *button = new CharacterLinkButton({.text = label,
@@ -34,6 +34,6 @@ CharacterAttributeStructureActions::CharacterAttributeStructureActions(std::func
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(action(QStringLiteral("复制结构"), QStringLiteral("复制自定义属性结构"), std::move(onCopy)));
-    row->addWidget(action(QStringLiteral("应用结构"), QStringLiteral("应用剪贴板中的自定义属性结构"), std::move(onApply)));
+    row->addWidget(structureAction(QStringLiteral("复制结构"), QStringLiteral("复制自定义属性结构"), std::move(onCopy)));
+    row->addWidget(structureAction(QStringLiteral("应用结构"), QStringLiteral("应用剪贴板中的自定义属性结构"), std::move(onApply)));
 }
