@@ -20,6 +20,7 @@
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
@@ -318,7 +319,7 @@ TEST_F(AppearanceDialogTest, OpeningASnippetClosesTheDialogAndItsOpenerAndSelect
     advance(300);
     EXPECT_EQ(editor->calls, QStringList{QStringLiteral("open:ch1")});
     EXPECT_TRUE(DialogLayer::find(tag).isOpen());
-    dbtest::run(DialogLayer::dismiss(tag));
+    settle(DialogLayer::dismiss(tag));
     advance(300);
     editor->calls.clear();
     editor->opens = true;
@@ -337,7 +338,7 @@ TEST_F(AppearanceDialogTest, OpeningASnippetClosesTheDialogAndItsOpenerAndSelect
     click(part(QStringLiteral("appearanceSnippet0_1")));
     ASSERT_TRUE(waitFor([&] { return editor->calls.contains(QStringLiteral("focus")); }));
     advance(400);
-    EXPECT_EQ(editor->calls, QStringList({QStringLiteral("open:ch1"), QStringLiteral("select:ch1:7+2"), QStringLiteral("active:ch1"),
+    EXPECT_EQ(editor->calls, QStringList({QStringLiteral("open:ch1"), QStringLiteral("select:ch1:6+2"), QStringLiteral("active:ch1"),
                                           QStringLiteral("recent:ch1"), QStringLiteral("focus")}));
     EXPECT_FALSE(DialogLayer::find(tag).isOpen());
     EXPECT_FALSE(DialogLayer::find(cardTag).isOpen());

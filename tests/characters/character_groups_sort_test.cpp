@@ -63,6 +63,12 @@ protected:
         exec(QStringLiteral("UPDATE book_character SET dirty=0 WHERE id='%1'").arg(id));
         if (trashed) dbtest::run(TBBookCharacter(dbtest::unscoped()).softDeleteCharacter(id));
     }
+    void deliver()
+    {
+        advance(1);
+        dbtest::drainEvents();
+        advance(1);
+    }
     bool waitFor(const std::function<bool()> &done)
     {
         return testenv::waitUntil([&] {
@@ -138,6 +144,7 @@ TEST_F(GroupsAndSortTest, NewGroupsFollowTheHighestSortAndAReorderRenumbersAll)
     EXPECT_TRUE(dbtest::run(logic->rename(QStringLiteral("g2"), QStringLiteral("主角 "))));
 
     // Drop in place: nothing.
+    deliver();
     const int before = fired;
     BookCharacterGroupManagementDialog::dragRow(1, 1);
     advance(100);

@@ -140,7 +140,9 @@ TEST_F(CharacterQuickCreateDb, TheNamesThatBlockAndTheOnesThatDoNot)
         EXPECT_EQ(result.name, c.name) << c.what;
         if (c.status == Status::created) ++created;
     }
+    advance(1);
     dbtest::drainEvents();
+    advance(1);
     EXPECT_EQ(fired, QStringList(created, QStringLiteral("b1")));
 
     const auto characters = live();
@@ -170,7 +172,9 @@ TEST_F(CharacterQuickCreateDb, AFailureInsideTheTransactionLeavesNothing)
     EXPECT_EQ(result.status, Status::failed);
     EXPECT_EQ(result.name, QStringLiteral("王五"));
     EXPECT_EQ(live().size(), 1);
+    advance(1);
     dbtest::drainEvents();
+    advance(1);
     EXPECT_TRUE(fired.isEmpty());
 }
 
@@ -383,7 +387,7 @@ TEST_F(CharacterQuickView, OneDialogPerCharacterWithItsGroupAndTheFullCardBehind
     ASSERT_TRUE(waitFor([&] { return DialogLayer::find(lostTag).isOpen(); }));
     advance(500);
     EXPECT_EQ(shownGroup(lostTag), QStringLiteral("未分组"));
-    dbtest::run(DialogLayer::dismiss(lostTag));
+    settle(DialogLayer::dismiss(lostTag));
 
     // "查看角色详情" closes the view and opens the card in details mode.
     QTest::mouseClick(h.content()->findChild<QWidget *>(QStringLiteral("characterQuickDetails")), Qt::LeftButton);

@@ -18,6 +18,7 @@
 #include "pages/book/foreshadows/book_foreshadow_trash_widget.h"
 #include "test_env.h"
 #include "uikit/ui_fixture.h"
+#include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
@@ -40,6 +41,8 @@ protected:
         host->resize(window->size());
         PcScreenUtil::instance().setWindowSize(window->size());
         account = dbtest::installAccount();
+        // The remaining time reads the retention period from the settings.
+        dbtest::run(HiveUtil::init());
         characterEvents = eventBus.on<CharacterDataChangedEvent>([this](const CharacterDataChangedEvent &) { ++characterFired; });
         foreshadowEvents = eventBus.on<ForeshadowDataChangedEvent>([this](const ForeshadowDataChangedEvent &) { ++foreshadowFired; });
     }
@@ -102,6 +105,12 @@ protected:
         for (const auto &e : view->logic()->entries()) out << e.title;
         return out;
     }
+    void deliver()
+    {
+        advance(1);
+        dbtest::drainEvents();
+        advance(1);
+    }
     QString toast()
     {
         advance(1);
@@ -143,7 +152,7 @@ TEST_F(TrashViewTest, RestoringMarksDirtyAndTellsTheOthers)
     exec(QStringLiteral("UPDATE book_character SET deletedAt=1 WHERE id='b'"));
     auto source = std::make_shared<CountingCharacterSource>();
     open<BookCharacterTrashWidget>(source);
-    EXPECT_EQ(titles(), QStringList({"林远", "苏晴"}));
+    ASSERT_EQ(titles(), QStringList({"林远", "苏晴"}));
     const BookTrashEntry first = view->logic()->entries()[0];
     EXPECT_EQ(first.lines.value(0), QStringLiteral("少年剑客"));
     EXPECT_TRUE(first.lines.value(1).startsWith(QStringLiteral("剩余保留时间: ")));
@@ -155,7 +164,7 @@ TEST_F(TrashViewTest, RestoringMarksDirtyAndTellsTheOthers)
     EXPECT_EQ(scalar(QStringLiteral("SELECT dirty FROM book_character WHERE id='a'")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT scanStatus FROM character_scan_meta WHERE bookId='b1'")), 2);
     EXPECT_EQ(source->notified, 1);
-    dbtest::drainEvents();
+    deliver();
     EXPECT_EQ(characterFired, 1);
 }
 
@@ -231,7 +240,7 @@ TEST_F(TrashViewTest, ForeshadowTrashRowsAndTheDisabledClean)
     EXPECT_EQ(view->rowFor(QStringLiteral("f1"))->accessibleName(), QStringLiteral("玉佩的来历，待回收，右键可恢复或彻底删除"));
     dbtest::run(view->logic()->restore(QStringLiteral("f1")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT dirty FROM book_foreshadow WHERE id='f1' AND deletedAt=0")), 1);
-    dbtest::drainEvents();
+    deliver();
     EXPECT_EQ(foreshadowFired, 1);
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_EQ(backs, 1);

@@ -72,7 +72,7 @@ class AppearanceScanBar : public QWidget {
 public:
     AppearanceScanBar()
     {
-        setObjectName(QStringLiteral("AppearanceScanBar"));
+        setObjectName(QStringLiteral("appearanceScanBar"));
         setFixedHeight(2);
     }
     void setProgress(std::optional<double> fraction)
@@ -468,8 +468,14 @@ QWidget *BookCharacterAppearanceDialog::openPart(const QString &tag, const QStri
     const auto body = appearanceOpenBodies().value(tag);
     if (!body) return nullptr;
     if (body->objectName() == objectName) return body;
-    if (QWidget *inside = body->findChild<QWidget *>(objectName)) return inside;
-    QWidget *frame = body->window();
-    for (QWidget *w = body->parentWidget(); w; w = w->parentWidget()) frame = w;
-    return frame ? frame->findChild<QWidget *>(objectName) : nullptr;
+    // The dialog's card holds the body and the buttons; a replaced button may linger
+    // hidden until it is deleted.
+    QWidget *card = body;
+    while (card->parentWidget() && !dynamic_cast<StandardDialogFrame *>(card)) card = card->parentWidget();
+    QWidget *found = nullptr;
+    for (QWidget *w : card->findChildren<QWidget *>(objectName)) {
+        if (!w->isHidden()) return w;
+        if (!found) found = w;
+    }
+    return found;
 }

@@ -12,6 +12,7 @@
 #include "entity/character/book_character_group_entity.h"
 #include "event/event_bus.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QSet>
@@ -30,7 +31,7 @@ public:
     // One line of the list: a group header or a character.
     struct Row {
         bool header = false;
-        QString title;   // header: the group name or "未分组"
+        QString title{}; // header: the group name or "未分组"
         int count = 0;   // header: its characters
         int character = -1; // index into characters()
     };
