@@ -203,7 +203,7 @@ public:
     explicit AppearanceRecordsBody(std::shared_ptr<BookCharacterAppearanceLogic> logic) : m_logic(std::move(logic))
     {
         setObjectName(QStringLiteral("appearanceBody"));
-        setMinimumHeight(BookCharacterAppearanceDialog::kHeight - 160);
+        setMinimumHeight(BookCharacterAppearanceDialog::kHeight - 260);
         m_stack = new QStackedLayout(this);
 
         auto *loading = new QWidget;

@@ -216,8 +216,9 @@ void BookCharacterRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
         p->drawRoundedRect(QRectF(l.chips[i]), 4, 4);
         p->setFont(characterListChipFont());
         p->setPen(look.secondary);
-        p->drawText(l.chips[i].adjusted(6, 0, -6, 0), Qt::AlignCenter,
-                    QFontMetrics(characterListChipFont()).elidedText(l.chipTexts[i], Qt::ElideRight, l.chips[i].width() - 12));
+        // A little room beyond the measured width: the metrics round.
+        p->drawText(l.chips[i].adjusted(4, 0, -4, 0), Qt::AlignCenter,
+                    QFontMetrics(characterListChipFont()).elidedText(l.chipTexts[i], Qt::ElideRight, l.chips[i].width() - 8));
     }
     if (!l.summary.isEmpty()) {
         p->setFont(characterListSummaryFont());
