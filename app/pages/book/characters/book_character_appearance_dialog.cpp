@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "pages/book/characters/book_character_relation_list_panel.h"
+#include "pages/book/characters/character_loading_ring.h"
 #include "utils/character/character_copy.h"
 #include "utils/theme_util.h"
 #include "widget/character/character_dialog_kit.h"
@@ -40,32 +41,6 @@ QLabel *appearancePlainLabel(const QString &text, int px, const QColor &colour, 
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(appearanceCssOf(colour)));
     return label;
 }
-
-// A centred ring, 20 × 20, stroke 2, turning while shown.
-class AppearanceRingSpinner : public QWidget {
-public:
-    AppearanceRingSpinner() { setFixedSize(20, 20); }
-
-protected:
-    void showEvent(QShowEvent *) override
-    {
-        m_started = core::Clock::instance().monotonicMs();
-        m_tick = core::Scheduler::instance().every(16, [this] { update(); }, this);
-    }
-    void hideEvent(QHideEvent *) override { m_tick.cancel(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeUtil::titleColor(), 2, Qt::SolidLine, Qt::RoundCap));
-        const double turn = std::fmod((core::Clock::instance().monotonicMs() - m_started) * 0.36, 360.0);
-        p.drawArc(QRectF(1, 1, 18, 18), int(-turn * 16), 270 * 16);
-    }
-
-private:
-    core::TimerHandle m_tick;
-    qint64 m_started = 0;
-};
 
 // 2 px high with rounded ends: filled to a fraction, or a moving segment without one.
 class AppearanceScanBar : public QWidget {
@@ -209,7 +184,7 @@ public:
         auto *loading = new QWidget;
         auto *centre = new QVBoxLayout(loading);
         centre->addStretch(1);
-        auto *spinner = new AppearanceRingSpinner;
+        auto *spinner = new CharacterLoadingRing;
         spinner->setObjectName(QStringLiteral("appearanceSpinner"));
         centre->addWidget(spinner, 0, Qt::AlignHCenter);
         centre->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/book/characters/book_character_relation_list_panel.h"
+#include "pages/book/characters/character_loading_ring.h"
 #include "pages/book/characters/character_reorder_list.h"
 #include "pages/book/characters/character_single_field_dialog.h"
 #include "utils/theme_util.h"
@@ -89,8 +90,11 @@ public:
                                                ThemeUtil::mutedTextColor()));
         auto *host = new QWidget;
         m_stack = new QStackedLayout(host);
-        auto *loading = groupManagementLabel(QStringLiteral("加载中"), 12, ThemeUtil::placeholderColor());
-        loading->setAlignment(Qt::AlignCenter);
+        auto *loading = new QWidget;
+        auto *centre = new QVBoxLayout(loading);
+        centre->addStretch(1);
+        centre->addWidget(new CharacterLoadingRing, 0, Qt::AlignHCenter);
+        centre->addStretch(1);
         m_stack->addWidget(loading);
         auto *empty = groupManagementLabel(QStringLiteral("暂无角色分组，点击下方新建分组"), 12, ThemeUtil::mutedTextColor());
         empty->setObjectName(QStringLiteral("groupManagementEmpty"));

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/book/characters/book_character_relation_list_panel.h"
+#include "pages/book/characters/character_loading_ring.h"
 #include "pages/book/characters/character_reorder_list.h"
 #include "utils/theme_util.h"
 #include "widget/character/character_dialog_kit.h"
@@ -51,8 +52,11 @@ public:
         column->addWidget(hint);
         auto *host = new QWidget;
         m_stack = new QStackedLayout(host);
-        auto *loading = characterSortLabel(QStringLiteral("加载中"), 12, ThemeUtil::placeholderColor());
-        loading->setAlignment(Qt::AlignCenter);
+        auto *loading = new QWidget;
+        auto *centre = new QVBoxLayout(loading);
+        centre->addStretch(1);
+        centre->addWidget(new CharacterLoadingRing, 0, Qt::AlignHCenter);
+        centre->addStretch(1);
         m_stack->addWidget(loading);
         auto *empty = characterSortLabel(QStringLiteral("暂无角色，点击右上角新建"), 12, ThemeUtil::mutedTextColor());
         empty->setObjectName(QStringLiteral("characterSortEmpty"));
