@@ -15,6 +15,8 @@
 #include "pages/book/highlights/character_highlight_controller.h"
 #include "pages/book/highlights/foreshadow_highlight_controller.h"
 #include "pages/book/foreshadows/foreshadow_selection_action_service.h"
+#include "pages/book/characters/book_character_quick_dialog.h"
+#include "pages/book/characters/utils/character_quick_create_service.h"
 #include "pages/book/book_editor_logic.h"
 #include "core/locator.h"
 #include "core/route_observer.h"
@@ -221,6 +223,9 @@ void RootApp::install(QWidget *mainWindow)
                               };
                               // The body menu's "伏笔" and the quick view of a marked anchor.
                               services.foreshadowActions = std::make_shared<ForeshadowSelectionActionService>();
+                              // The body menu's "新建角色" and the quick view of a highlighted name.
+                              services.characterQuickCreate = std::make_shared<CharacterQuickCreateService>();
+                              services.showCharacterQuickView = &BookCharacterQuickDialog::showFromEditor;
                               return services;
                           };
                           return guardEditor(arguments, new BookEditorPage(arguments, std::move(options)));

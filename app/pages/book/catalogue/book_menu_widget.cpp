@@ -1,5 +1,8 @@
 #include "pages/book/catalogue/book_menu_widget.h"
+#include "pages/book/characters/book_character_list_widget.h"
+#include "pages/book/characters/book_character_trash_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_list_widget.h"
+#include "pages/book/foreshadows/book_foreshadow_trash_widget.h"
 
 #include "core/async.h"
 #include "core/locator.h"
@@ -12,8 +15,6 @@
 #include "pages/book/catalogue/book_menu_sort_widget.h"
 #include "pages/book/catalogue/book_menu_trash_widget.h"
 #include "pages/book/catalogue/move_volume_dialog.h"
-#include "pages/book/characters/book_character_edit_dialog.h"
-#include "pages/book/characters/book_character_relation_dialog.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/book/catalogue/book_menu_outline_list_widget.h"
 #include "pages/bookshelf/edit_book_dialog.h"
@@ -231,7 +232,9 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     m_tabContent->addWidget(m_chapterList);
     m_outlineTab = new BookMenuOutlineListWidget(m_logic, contentHost);
     m_tabContent->addWidget(m_outlineTab);
-    m_tabContent->addWidget(bookMenuUnavailableTab(contentHost));
+    m_characterTab = new BookCharacterListWidget(m_logic, m_logic->book().id.optional().value_or(QString()),
+                                                 m_logic->isCharacterListReversed(), contentHost);
+    m_tabContent->addWidget(m_characterTab);
     m_foreshadowTab = new BookForeshadowListWidget(m_logic, m_logic->book().id.optional().value_or(QString()),
                                                    m_logic->isForeshadowListReversed(), contentHost);
     m_tabContent->addWidget(m_foreshadowTab);
@@ -274,26 +277,6 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     m_logic->setExportOpener([](ExportMode mode, const BookEntity &book, const QList<ChapterEntity> &chapters) {
         ExportBookDialog{.mode = mode, .book = book, .chapters = chapters}.show();
     });
-    // Until the character list sets its own hooks, the character tab's "more" offers the
-    // relation dialog of the open book.
-    m_characterMore = std::make_shared<std::function<void(QWidget *)>>([weak](QWidget *anchor) {
-        const auto logic = weak.lock();
-        if (!logic || logic->isClosed()) return;
-        const QString bookId = logic->bookId();
-        CustomPopoverMenu menu;
-        menu.anchorContext = anchor;
-        menu.autoWidth = true;
-        menu.items = {{.title = QStringLiteral("角色关系"), .onTap = [bookId] { BookCharacterRelationDialog::show(bookId); }}};
-        menu.show();
-    });
-    m_logic->setHandler(BookMenuLogic::Slot::characterMore, m_characterMore);
-    // ... and its "+" opens a new character card.
-    m_characterCreate = std::make_shared<std::function<void(QWidget *)>>([weak](QWidget *) {
-        const auto logic = weak.lock();
-        if (!logic || logic->isClosed()) return;
-        core::spawnDetached(BookCharacterEditDialog::openForBook(logic->bookId()), QStringLiteral("BookMenuWidget.characterCreate"));
-    });
-    m_logic->setHandler(BookMenuLogic::Slot::characterCreate, m_characterCreate);
     m_logicSubscription = m_logic->changes().listen([this] { rebuild(); });
     if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
     if (Get::isRegistered<EditorConfigLogic>())
@@ -303,8 +286,6 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
 
 BookMenuWidget::~BookMenuWidget()
 {
-    if (m_logic) m_logic->clearHandler(BookMenuLogic::Slot::characterMore, m_characterMore);
-    if (m_logic) m_logic->clearHandler(BookMenuLogic::Slot::characterCreate, m_characterCreate);
     m_logicSubscription.cancel();
     m_editorSubscription.cancel();
 }
@@ -324,10 +305,17 @@ void BookMenuWidget::rebuild()
         const bool ownPage = mode >= BookMenuLogic::outlineSort && mode <= BookMenuLogic::bookTrash;
         if (ownPage) showSidePage(mode);
         else dropSidePage();
-        m_pages->setCurrentWidget(mode == BookMenuLogic::tabs ? m_tabsPage : ownPage ? m_sidePage : m_otherPage);
+        const bool featureTrash = mode == BookMenuLogic::characterTrash || mode == BookMenuLogic::foreshadowTrash;
+        if (featureTrash) showFeatureTrash(mode);
+        else dropFeatureTrash();
+        m_pages->setCurrentWidget(mode == BookMenuLogic::tabs ? m_tabsPage
+                                  : ownPage                   ? static_cast<QWidget *>(m_sidePage)
+                                  : featureTrash              ? m_featureTrash
+                                                              : m_otherPage);
         m_tabContent->setCurrentIndex(m_logic->currentTab());
         if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
         else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();
+        m_characterTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isCharacterListReversed());
         m_foreshadowTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isForeshadowListReversed());
         const QColor placeholder = ThemeUtil::placeholderColor();
         if (m_otherPageLabel->palette().color(QPalette::WindowText) != placeholder
@@ -371,6 +359,39 @@ void BookMenuWidget::showSidePage(int mode)
     m_sidePageMode = mode;
     m_sidePageBookId = bookId;
     m_pages->addWidget(m_sidePage);
+}
+
+void BookMenuWidget::showFeatureTrash(int mode)
+{
+    const QString bookId = m_logic->book().id.optional().value_or(QString());
+    if (m_featureTrash && m_featureTrashMode == mode && m_featureTrashBookId == bookId) {
+        // The character trash's header follows the editor settings.
+        if (mode == BookMenuLogic::characterTrash) static_cast<BookTrashView *>(m_featureTrash)->rebuildHeader();
+        return;
+    }
+    dropFeatureTrash();
+    std::weak_ptr<BookMenuLogic> weak = m_logic;
+    auto onBack = [weak] {
+        if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->backFromPage();
+    };
+    if (mode == BookMenuLogic::characterTrash) m_featureTrash = new BookCharacterTrashWidget(bookId, onBack, this);
+    else m_featureTrash = new BookForeshadowTrashWidget(bookId, onBack, this);
+    m_featureTrashMode = mode;
+    m_featureTrashBookId = bookId;
+    m_pages->addWidget(m_featureTrash);
+}
+
+void BookMenuWidget::dropFeatureTrash()
+{
+    if (!m_featureTrash) return;
+    static_cast<BookTrashView *>(m_featureTrash)->logic()->close();
+    m_pages->removeWidget(m_featureTrash);
+    m_featureTrash->hide();
+    // "完成" may be what is running.
+    m_featureTrash->deleteLater();
+    m_featureTrash = nullptr;
+    m_featureTrashMode = 0;
+    m_featureTrashBookId.clear();
 }
 
 void BookMenuWidget::dropSidePage()

@@ -3,9 +3,9 @@
 // The catalogue side bar at the left of the editor: a panel as wide as the controller
 // says (nothing at all while collapsed or in immersive mode) with a 3 px resize strip
 // along its right edge, the 44 px header with the five tabs, the add and the more
-// buttons, and below it the tab's content: the chapter list, the outline tab, or the
-// places the character, foreshadow and mind-map lists will fill. A page mode other than
-// the tabs replaces all of it.
+// buttons, and below it the tab's content: the chapter list, the outline tab, the
+// character and foreshadow lists, or the place the mind-map list will fill. A page mode
+// other than the tabs replaces all of it.
 
 #include "pages/book/editor/editor_change_notifier.h"
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class BookCharacterListWidget;
 class BookEditorLogic;
 class BookForeshadowListWidget;
 class BookMenuListWidget;
@@ -37,6 +38,7 @@ public:
 
     BookMenuListWidget *chapterList() const { return m_chapterList; }
     BookMenuOutlineListWidget *outlineTab() const { return m_outlineTab; }
+    BookCharacterListWidget *characterTab() const { return m_characterTab; }
     QWidget *header() const { return m_header; }
     QWidget *tabBar() const { return m_tabBar; }
     QWidget *addButton() const { return m_addButton; }
@@ -44,6 +46,8 @@ public:
     QWidget *resizeStrip() const { return m_resizeStrip; }
     // The sorting, batch or trash page shown in place of the tabs (null on the tabs).
     BookMenuPageView *sidePage() const { return m_sidePage; }
+    // The character or foreshadow trash shown in place of the tabs (null otherwise).
+    QWidget *featureTrash() const { return m_featureTrash; }
     // The header's "more" on the chapter and outline tabs: the time choice and the order.
     void openMoreMenu();
 
@@ -58,6 +62,9 @@ private:
     // Discards the side page: its controller stops at once, the widget goes later (the
     // page's own "完成" may be what is running).
     void dropSidePage();
+    // The character or foreshadow trash in place of the tabs.
+    void showFeatureTrash(int mode);
+    void dropFeatureTrash();
 
     std::shared_ptr<BookMenuLogic> m_logic;
     std::shared_ptr<BookEditorLogic> m_editor;
@@ -70,6 +77,9 @@ private:
     BookMenuPageView *m_sidePage = nullptr;
     int m_sidePageMode = 0;
     QString m_sidePageBookId;
+    QWidget *m_featureTrash = nullptr;
+    int m_featureTrashMode = 0;
+    QString m_featureTrashBookId;
     QWidget *m_header = nullptr;
     QWidget *m_tabBar = nullptr;
     QWidget *m_addButton = nullptr;
@@ -79,9 +89,7 @@ private:
     BookMenuListWidget *m_chapterList = nullptr;
     BookMenuOutlineListWidget *m_outlineTab = nullptr;
     bool m_rebuilding = false;
-    // The character tab's "more" until the character list provides its own.
-    std::shared_ptr<std::function<void(QWidget *)>> m_characterMore;
-    std::shared_ptr<std::function<void(QWidget *)>> m_characterCreate;
+    BookCharacterListWidget *m_characterTab = nullptr;
     BookForeshadowListWidget *m_foreshadowTab = nullptr;
     // What the bar, its header and its tabs draw.
     struct ChromeLook {

@@ -6,7 +6,9 @@
 #include "data/local/mapper/tb_chapter.h"
 #include "pages/book/bars/editor_activity_region.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/characters/book_character_appearance_dialog.h"
 #include "pages/book/characters/book_character_pickers.h"
+#include "pages/book/characters/character_attribute_structure_actions.h"
 #include "pages/book/characters/book_character_relation_dialog.h"
 #include "pages/book/characters/book_character_relation_list_panel.h"
 #include "pages/book/characters/character_profile_content.h"
@@ -353,8 +355,25 @@ private:
     void addLinks(QVBoxLayout *column)
     {
         column->addWidget(new CharacterDialogSectionTitle(QStringLiteral("角色联动")));
-        // The appearance records dialog is not part of the card yet: its row stays hidden.
         const auto logic = weak();
+        const QString tag = m_logic->tag();
+        if (const auto shown = m_logic->character()) {
+            column->addWidget(linkRow(QStringLiteral("出场记录"),
+                                      CharacterCopy::appearanceSummary(shown->mentionCount, shown->chapterCount,
+                                                                       shown->characterScanStatus != 0),
+                                      [logic, tag] {
+                                          const auto self = logic.lock();
+                                          if (!self || !self->character()) return;
+                                          std::weak_ptr<BookCharacterEditDialogLogic> weakLogic = self;
+                                          BookCharacterAppearanceDialog{.bookId = self->bookId(),
+                                                                        .character = *self->character(),
+                                                                        .parentTag = tag,
+                                                                        .onChanged = [weakLogic](const BookCharacterEntity &counted) {
+                                                                            if (auto s = weakLogic.lock()) s->updateCounts(counted);
+                                                                        }}
+                                              .show();
+                                      }));
+        }
         column->addWidget(linkRow(QStringLiteral("角色关系"), QStringLiteral("查看与编辑角色关系"), [logic] {
             const auto self = logic.lock();
             if (!self) return;
@@ -567,7 +586,19 @@ private:
         }));
 
         // Attributes.
-        column->addWidget(new CharacterDialogSectionTitle(QStringLiteral("自定义属性")));
+        std::function<void()> copyStructure;
+        if (!s.attributes().isEmpty()) {
+            copyStructure = [logic] {
+                if (auto self = logic.lock())
+                    core::spawnDetached(self->copyAttributeStructure(), QStringLiteral("BookCharacterEditDialog.copyStructure"));
+            };
+        }
+        const std::function<void()> applyStructure = [logic] {
+            if (auto self = logic.lock())
+                core::spawnDetached(self->applyAttributeStructure(), QStringLiteral("BookCharacterEditDialog.applyStructure"));
+        };
+        column->addWidget(new CharacterDialogSectionTitle(QStringLiteral("自定义属性"), {},
+                                                          new CharacterAttributeStructureActions(copyStructure, applyStructure)));
         if (s.attributes().isEmpty()) {
             column->addWidget(plainLabel(QStringLiteral("例如：介绍、性别、年龄、身高、体重"), 12, ThemeUtil::mutedTextColor()));
         }

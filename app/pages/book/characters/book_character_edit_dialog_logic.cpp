@@ -11,6 +11,8 @@
 #include "event/event_bus.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/characters/utils/character_attribute_structure_clipboard.h"
+#include "utils/character/character_copy.h"
 #include "utils/character/character_text_limit.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
@@ -207,6 +209,77 @@ void BookCharacterEditDialogLogic::removeAttribute(int index)
     m_attributeValues.remove(jsonText(m_attributes[index], "id"));
     m_attributes.removeAt(index);
     changed();
+}
+
+void BookCharacterEditDialogLogic::updateCounts(const BookCharacterEntity &counted)
+{
+    if (m_closed || !m_character || m_character->id != counted.id) return;
+    if (m_character->mentionCount == counted.mentionCount && m_character->chapterCount == counted.chapterCount) return;
+    m_character->mentionCount = counted.mentionCount;
+    m_character->chapterCount = counted.chapterCount;
+    changed();
+}
+
+QCoro::Task<> BookCharacterEditDialogLogic::copyAttributeStructure()
+{
+    auto self = shared_from_this();
+    const QList<core::Json> attributes = m_attributes;
+    qsizetype count = 0;
+    try {
+        QCoro::Task<qsizetype> copying = CharacterAttributeStructureClipboard::copyAttributes(attributes);
+        count = co_await std::move(copying);
+    } catch (...) {
+        LogUtil::w(QStringLiteral("复制角色属性结构失败: error=") + core::describeException(std::current_exception()));
+        if (!m_closed) toast(QStringLiteral("复制失败，请重试"));
+        co_return;
+    }
+    if (m_closed) co_return;
+    toast(count > 0 ? CharacterCopy::attributeStructureCopied(count) : QStringLiteral("暂无可复制的自定义属性"));
+}
+
+QCoro::Task<> BookCharacterEditDialogLogic::applyAttributeStructure()
+{
+    auto self = shared_from_this();
+    QString message;
+    try {
+        QCoro::Task<std::optional<QStringList>> reading = CharacterAttributeStructureClipboard::readAttributeNames();
+        const std::optional<QStringList> names = co_await std::move(reading);
+        if (m_closed) co_return;
+        message = applyAttributeNames(names);
+    } catch (...) {
+        LogUtil::w(QStringLiteral("应用角色属性结构失败: error=") + core::describeException(std::current_exception()));
+        message = QStringLiteral("读取剪贴板失败，请重试");
+    }
+    if (!m_closed) toast(message);
+}
+
+QString BookCharacterEditDialogLogic::applyAttributeNames(const std::optional<QStringList> &names)
+{
+    if (!names || names->isEmpty()) return QStringLiteral("剪贴板中没有可应用的属性结构");
+    const QStringList missing =
+        CharacterAttributeStructureClipboard::missingAttributeNames(CharacterAttributeStructureClipboard::attributeNames(m_attributes), *names);
+    if (missing.isEmpty()) return QStringLiteral("这些属性名称已存在，无需重复添加");
+    if (auto error = CharacterInputLimits::validateAttributeNames(missing)) return *error;
+    QList<core::Json> added;
+    added.reserve(missing.size());
+    for (const QString &name : missing) {
+        added.append(core::Json{{"id", IDUtil::getId().toStdString()},
+                                {"name", name.toStdString()},
+                                {"value", ""},
+                                {"inputType", "single"},
+                                {"sort", qint64(m_attributes.size() + added.size())}});
+    }
+    // A clipboard is outside input: the card as it would be saved must still fit the
+    // stored list's size before a single row is added.
+    QList<core::Json> wouldBe = storedAttributes();
+    wouldBe.append(added);
+    if (auto error = CharacterInputLimits::validateJson(wouldBe, QStringLiteral("角色属性"))) return *error;
+    for (const core::Json &item : added) {
+        m_attributeValues.insert(jsonText(item, "id"), QString());
+        m_attributes.append(item);
+    }
+    changed();
+    return CharacterCopy::attributeStructureApplied(missing.size(), names->size() - missing.size());
 }
 
 QList<core::Json> BookCharacterEditDialogLogic::storedAttributes() const

@@ -85,6 +85,15 @@ public:
     // What a save would store: values from their fields, inputType "single", sorts 0..n.
     QList<core::Json> storedAttributes() const;
 
+    // ---- attribute structure (names through the clipboard) ------------------------------
+    // "复制结构": the attribute names onto the clipboard, then a toast.
+    QCoro::Task<> copyAttributeStructure();
+    // "应用结构": the clipboard's names that the card lacks become empty attributes.
+    QCoro::Task<> applyAttributeStructure();
+    // The apply step on names already read (none: no structure); gives the toast text.
+    // Nothing is added when any check fails.
+    QString applyAttributeNames(const std::optional<QStringList> &names);
+
     // ---- names shown --------------------------------------------------------------------
     const QList<ChapterEntity> &outlines() const { return *m_outlines; }
     const QList<BookCharacterGroupEntity> &groups() const { return *m_groups; }
@@ -105,6 +114,8 @@ public:
     QCoro::Task<> createGroup(QString name);
     QCoro::Task<> createOutline(QString title);
     void handleIdentityRepair(const SyncIdentityRepairResult &result);
+    // The appearance records counted the shown character again: its counts follow.
+    void updateCounts(const BookCharacterEntity &counted);
 
     std::function<void()> onChanged;
     std::function<void(const QString &)> onToast;

@@ -32,7 +32,7 @@ public:
     void replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters, const EditorIdMap &characters,
                            const EditorIdMap &groups) override;
     // The character whose highlighted mention covers the offset (end exclusive).
-    std::optional<BookCharacterEntity> characterAt(int offset);
+    std::optional<BookCharacterEntity> characterAt(int offset) override;
 
     // "#RRGGBB" (and shorter) opaque, "#AARRGGBB" with its alpha; unreadable: the fallback.
     static QColor parseHighlightColor(const QString &text);

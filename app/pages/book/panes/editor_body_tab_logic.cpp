@@ -685,7 +685,21 @@ void EditorBodyTabLogic::showForeshadowActions(const EditorForeshadowAnchor &anc
 
 void EditorBodyTabLogic::handleAnnotationTap()
 {
-    handleForeshadowTap();
+    if (handleForeshadowTap()) return;
+    handleCharacterTap();
+}
+
+bool EditorBodyTabLogic::handleCharacterTap()
+{
+    if (m_closed || !m_searchChapter || !m_characterHighlights || !m_services.showCharacterQuickView) return false;
+    const auto found = m_characterHighlights->characterAt(int(m_body.value().selectionExtent));
+    if (!found) return false;
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    m_services.showCharacterQuickView(*found, [weak] {
+        if (auto self = weak.lock(); self && !self->m_closed)
+            core::spawnDetached(self->refreshCharacterHighlights(true), QStringLiteral("EditorBodyTabLogic.characterSaved"));
+    });
+    return true;
 }
 
 bool EditorBodyTabLogic::handleForeshadowTap()

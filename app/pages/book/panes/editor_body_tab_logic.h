@@ -197,9 +197,10 @@ public:
     QCoro::Task<> quickCreateCharacter(QString name);
     void showForeshadowActions(const EditorForeshadowAnchor &anchor);
     // A tap in the body (the caret placed, nothing selected): a marked foreshadow under
-    // the caret opens its quick view.
+    // the caret opens its quick view, else a highlighted character name opens its own.
     void handleAnnotationTap();
     bool handleForeshadowTap();
+    bool handleCharacterTap();
 
     // ---- a book switch -------------------------------------------------------------------
     // Marks the pane as prepared for a book switch and loads an independent copy of

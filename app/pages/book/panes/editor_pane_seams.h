@@ -71,6 +71,8 @@ public:
 
     virtual void replaceIdentities(const EditorIdMap &books, const EditorIdMap &chapters,
                                    const EditorIdMap &characters, const EditorIdMap &groups) = 0;
+    // The character whose highlighted mention covers the offset (end exclusive).
+    virtual std::optional<BookCharacterEntity> characterAt(int) { return std::nullopt; }
 };
 
 class EditorForeshadowHighlighter : public EditorLayerHighlighter {
@@ -154,6 +156,9 @@ struct EditorPaneServices {
     // The body's "新建角色" and "伏笔" menu entries; none: the entries are not offered.
     std::shared_ptr<EditorCharacterQuickCreate> characterQuickCreate;
     std::shared_ptr<EditorForeshadowActions> foreshadowActions;
+    // A click on a highlighted character name: its quick view; the callback runs after
+    // the full card stored a change. None: names are not clickable.
+    std::function<void(const BookCharacterEntity &, std::function<void()> onSaved)> showCharacterQuickView;
     // Saves of a chapter are held while its sync conflict is being resolved (the reload
     // after it must replace nothing typed) and while a chapter split protects it; none:
     // nothing holds a save.
