@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -66,6 +67,7 @@ void SensitiveWordIndex::build(const QStringList &words)
     m_states.clear();
     m_states.emplace_back();
     m_longestWord = 0;
+    m_shortestWord = 0;
 
     // The trie first, with its edges in a plain list (parent, unit, child) in creation
     // order; the lookups while inserting use a temporary table that grows as needed.
@@ -112,6 +114,7 @@ void SensitiveWordIndex::build(const QStringList &words)
         }
         m_states[state].word = w;
         m_longestWord = std::max(m_longestWord, int(word.size()));
+        m_shortestWord = w == 0 ? int(word.size()) : std::min(m_shortestWord, int(word.size()));
     }
 
     // Failure and output links, breadth first. Edges are grouped by parent in the order
@@ -154,30 +157,21 @@ void SensitiveWordIndex::build(const QStringList &words)
 
 namespace {
 
-// The settled matches, written straight into a list's room, which grows by doubling.
+// The settled matches go straight into the list, which holds room for as many as the
+// text can hold (no word is shorter than the shortest): room that is never written costs
+// no memory, while growing the list step by step touched and copied far more memory
+// than the walk itself (a repetitive text keeps millions of matches).
 class SensitiveMatchSink {
 public:
-    explicit SensitiveMatchSink(QList<SensitiveWordMatch> &list) : m_list(list) {}
-
-    void add(int start, int end)
+    SensitiveMatchSink(QList<SensitiveWordMatch> &list, qsizetype textSize, int shortest) : m_list(list)
     {
-        if (m_kept == m_room) grow();
-        m_out[m_kept++] = {start, end};
+        m_list.reserve(textSize / std::max(1, shortest) + 1);
     }
-    void finish() { m_list.resize(m_kept); }
+
+    void add(int start, int end) { m_list.append(SensitiveWordMatch{start, end}); }
 
 private:
-    Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void grow()
-    {
-        m_room = std::max<qsizetype>(64, m_room * 2);
-        m_list.resize(m_room);
-        m_out = m_list.data();
-    }
-
     QList<SensitiveWordMatch> &m_list;
-    SensitiveWordMatch *m_out = nullptr;
-    qsizetype m_kept = 0;
-    qsizetype m_room = 0;
 };
 
 // The starts not settled yet, at most a longest word back, in a ring: per start the
@@ -250,15 +244,17 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
     };
     std::vector<Walker> walkers;
     int longest = 0;
+    int shortest = std::numeric_limits<int>::max();
     for (const Ptr &index : indexes) {
         if (!index || index->m_words.isEmpty()) continue;
         walkers.push_back({index.get(), 0, std::vector<int>(std::size_t(index->m_words.size()), 0)});
         longest = std::max(longest, index->m_longestWord);
+        shortest = std::min(shortest, index->m_shortestWord);
     }
     if (walkers.empty() || longest == 0) return result;
 
     SensitiveStartRing ring(longest);
-    SensitiveMatchSink sink(result);
+    SensitiveMatchSink sink(result, text.size(), shortest);
     const char16_t *units = text.utf16();
     const int n = int(text.size());
     // The occurrences ending at j + 1 offered to the ring; for the list `order`.
@@ -294,6 +290,5 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
         }
     }
     for (int start = std::max(0, n - longest + 1); start < n; ++start) ring.settle(start, sink);
-    sink.finish();
     return result;
 }

@@ -84,4 +84,5 @@ private:
     std::vector<std::int32_t> m_edgeTargets;
     std::uint64_t m_edgeMask = 0;
     int m_longestWord = 0; // in code units
+    int m_shortestWord = 0;
 };
