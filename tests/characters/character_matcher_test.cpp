@@ -145,7 +145,8 @@ TEST(CharacterMatcher, EdgeCasesAgreeWithBruteForce)
 {
     const QString face = QStringLiteral("😀");
     QString longText;
-    for (int i = 0; i < 200; ++i) longText += QStringLiteral("林远山林远，") + (i % 7 == 0 ? QStringLiteral("ＡＢ") : QString());
+    for (int i = 0; i < 200; ++i)
+        longText += QStringLiteral("林远山林远，") + (i % 7 == 0 ? QStringLiteral("ＡＢ") : QString());
     struct Case {
         const char *label;
         CharacterNameList names;
@@ -157,7 +158,8 @@ TEST(CharacterMatcher, EdgeCasesAgreeWithBruteForce)
         {"a name longer than the text", {{"a", {"林远山"}}}, QStringLiteral("林远")},
         {"overlapping names over and over", {{"a", {"林远", "远山"}}, {"b", {"林远山", "山林"}}}, longText},
         {"full-width letters fold", {{"a", {"ａｂ"}}, {"b", {"Ｌｉｎ"}}}, longText + QStringLiteral("ＬＩＮ")},
-        {"supplementary names", {{"a", {face}}, {"b", {face + QStringLiteral("林")}}}, QStringLiteral("林") + face + face + QStringLiteral("林")},
+        {"supplementary names", {{"a", {face}}, {"b", {face + QStringLiteral("林")}}},
+         QStringLiteral("林") + face + face + QStringLiteral("林")},
         {"supplementary letters fold", {{"a", {QStringLiteral("𐐨𐐩")}}}, QStringLiteral("x𐐀𐐁𐐀")},
         {"a lone surrogate stays", {{"a", {face.left(1)}}}, face.left(1) + QStringLiteral("a") + face},
         {"signs with a case of their own", {{"a", {QStringLiteral("ω")}}, {"b", {QStringLiteral("ⅱ")}}},

@@ -317,11 +317,13 @@ TEST(TextSearchTest, CommonKeysAgreeWithIndexOfAcrossBlocks)
     for (int round = 0; round < 200; ++round) {
         QString text;
         const int n = random.bounded(0, 300);
-        for (int i = 0; i < n; ++i) text.append(QChar(random.bounded(4) == 0 ? u'的' : char16_t(u'a' + random.bounded(3))));
+        for (int i = 0; i < n; ++i)
+            text.append(QChar(random.bounded(4) == 0 ? u'的' : char16_t(u'a' + random.bounded(3))));
         if (random.bounded(3) == 0) text += QStringLiteral("的了");
         for (const QString &key : keys) {
             QList<qsizetype> expected;
-            for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + key.size())) expected.append(at);
+            for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + key.size()))
+                expected.append(at);
             ASSERT_EQ(text_search::findAll(text, key), expected) << text.toStdString() << " / " << key.toStdString();
             ASSERT_EQ(text_search::count(text, key), expected.size());
         }
