@@ -290,5 +290,7 @@ QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, con
         }
     }
     for (int start = std::max(0, n - longest + 1); start < n; ++start) ring.settle(start, sink);
+    // Callers keep the list: room far beyond the matches is given back (a copy of a few).
+    if (result.size() < result.capacity() / 4) result.squeeze();
     return result;
 }
