@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -65,6 +66,8 @@ void SensitiveWordIndex::build(const QStringList &words)
     m_rootRow.assign(kSensitiveRootRowSize, 0);
     m_states.clear();
     m_states.emplace_back();
+    m_longestWord = 0;
+    m_shortestWord = 0;
 
     // The trie first, with its edges in a plain list (parent, unit, child) in creation
     // order; the lookups while inserting use a temporary table that grows as needed.
@@ -110,6 +113,8 @@ void SensitiveWordIndex::build(const QStringList &words)
             state = next;
         }
         m_states[state].word = w;
+        m_longestWord = std::max(m_longestWord, int(word.size()));
+        m_shortestWord = w == 0 ? int(word.size()) : std::min(m_shortestWord, int(word.size()));
     }
 
     // Failure and output links, breadth first. Edges are grouped by parent in the order
@@ -150,98 +155,142 @@ void SensitiveWordIndex::build(const QStringList &words)
     }
 }
 
-void SensitiveWordIndex::collect(QStringView text, const QSet<QString> &earlierMatched,
-                                 std::vector<Candidate> &out, QStringList &matchedHere) const
-{
-    if (m_words.isEmpty()) return;
-    // Per word: the end of its last accepted occurrence (0: none yet, which no start is
-    // below), and whether an earlier list matched it (0 not asked yet, 1 skip, 2 keep).
-    std::vector<int> lastEnd(m_words.size(), 0);
-    std::vector<std::uint8_t> skip(m_words.size(), 0);
-    std::vector<int> firstCandidate(m_words.size(), -1);
-    const std::size_t before = out.size();
+namespace {
 
-    const char16_t *units = text.utf16();
-    const int n = int(text.size());
-    std::int32_t state = 0;
-    for (int j = 0; j < n; ++j) {
-        const char16_t unit = units[j];
-        while (true) {
-            const std::int32_t next = child(state, unit);
-            if (next != 0 || state == 0) {
-                state = next;
-                break;
-            }
-            state = m_states[state].fail;
-        }
-        if (state == 0) continue;
-        for (std::int32_t s = m_states[state].word >= 0 ? state : m_states[state].output; s != 0;
-             s = m_states[s].output) {
-            const int w = m_states[s].word;
-            const int start = j + 1 - m_states[s].depth;
-            if (skip[w] == 0) skip[w] = earlierMatched.contains(m_words.at(w)) ? 1 : 2;
-            if (skip[w] == 1 || start < lastEnd[w]) continue;
-            lastEnd[w] = j + 1;
-            if (firstCandidate[w] < 0) firstCandidate[w] = int(out.size());
-            // Candidates arrive by end; a word's start lies at most its length back, so
-            // moving each one back into (start, word) order is a short walk.
-            out.push_back({start, w});
-            for (std::size_t k = out.size() - 1; k > before; --k) {
-                const Candidate &prev = out[k - 1];
-                if (prev.start < start || (prev.start == start && prev.word < w)) break;
-                std::swap(out[k - 1], out[k]);
-            }
+// The settled matches go straight into the list, which holds room for as many as the
+// text can hold (no word is shorter than the shortest): room that is never written costs
+// no memory, while growing the list step by step touched and copied far more memory
+// than the walk itself (a repetitive text keeps millions of matches).
+class SensitiveMatchSink {
+public:
+    SensitiveMatchSink(QList<SensitiveWordMatch> &list, qsizetype textSize, int shortest) : m_list(list)
+    {
+        m_list.reserve(textSize / std::max(1, shortest) + 1);
+    }
+
+    void add(int start, int end) { m_list.append(SensitiveWordMatch{start, end}); }
+
+private:
+    QList<SensitiveWordMatch> &m_list;
+};
+
+// The starts not settled yet, at most a longest word back, in a ring: per start the
+// occurrence that sorts first there (list order, then word order) and its length.
+class SensitiveStartRing {
+public:
+    explicit SensitiveStartRing(int longest)
+    {
+        std::size_t size = 1;
+        while (size <= std::size_t(longest)) size *= 2;
+        m_mask = size - 1;
+        m_rank.assign(size, kNone);
+        m_length.assign(size, 0);
+    }
+
+    void offer(int start, std::uint64_t rank, int length)
+    {
+        const std::size_t slot = std::size_t(start) & m_mask;
+        if (rank < m_rank[slot]) {
+            m_rank[slot] = rank;
+            m_length[slot] = length;
         }
     }
-    if (out.size() == before) return;
-    for (int w = 0; w < m_words.size(); ++w)
-        if (firstCandidate[w] >= 0) matchedHere.append(m_words.at(w));
+
+    // Keeps the start's first occurrence unless it begins inside the last one kept.
+    void settle(int start, SensitiveMatchSink &sink)
+    {
+        const std::size_t slot = std::size_t(start) & m_mask;
+        if (m_rank[slot] == kNone) return;
+        m_rank[slot] = kNone;
+        if (start < m_keptEnd) return;
+        m_keptEnd = start + m_length[slot];
+        sink.add(start, m_keptEnd);
+    }
+
+private:
+    static constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    std::vector<std::uint64_t> m_rank;
+    std::vector<int> m_length;
+    std::size_t m_mask = 0;
+    int m_keptEnd = 0;
+};
+
+} // namespace
+
+inline void SensitiveWordIndex::step(std::int32_t &state, char16_t unit) const
+{
+    while (true) {
+        const std::int32_t next = child(state, unit);
+        if (next != 0 || state == 0) {
+            state = next;
+            return;
+        }
+        state = m_states[state].fail;
+    }
 }
 
 QList<SensitiveWordMatch> SensitiveWordIndex::matchIndexes(QStringView text, const QList<Ptr> &indexes)
 {
     QList<SensitiveWordMatch> result;
     if (text.isEmpty()) return result;
-    std::vector<Candidate> candidates;
-    // Room for one candidate per unit up front: growing (and copying) a long list costs
-    // more than the walk itself, and untouched room costs nothing.
-    candidates.reserve(std::size_t(text.size()) + 16);
-    // Each list's candidates, ordered by (start, word), as a range of `candidates`.
-    struct CandidateRange {
-        std::size_t next;
-        std::size_t end;
+
+    // One walker per list that has words, in list order.
+    struct Walker {
         const SensitiveWordIndex *index;
+        std::int32_t state;
+        // Per word: the end of its last accepted occurrence (0: none yet, which no start
+        // is below).
+        std::vector<int> lastEnd;
     };
-    std::vector<CandidateRange> ranges;
-    QSet<QString> matched;
-    for (int order = 0; order < indexes.size(); ++order) {
-        const Ptr &index = indexes.at(order);
-        if (!index) continue;
-        QStringList matchedHere;
-        const std::size_t begin = candidates.size();
-        index->collect(text, matched, candidates, matchedHere);
-        if (candidates.size() > begin) ranges.push_back({begin, candidates.size(), index.get()});
-        if (order + 1 < indexes.size())
-            for (const QString &word : matchedHere) matched.insert(word);
+    std::vector<Walker> walkers;
+    int longest = 0;
+    int shortest = std::numeric_limits<int>::max();
+    for (const Ptr &index : indexes) {
+        if (!index || index->m_words.isEmpty()) continue;
+        walkers.push_back({index.get(), 0, std::vector<int>(std::size_t(index->m_words.size()), 0)});
+        longest = std::max(longest, index->m_longestWord);
+        shortest = std::min(shortest, index->m_shortestWord);
     }
-    // Collection order is list, then word, then start; a stable sort of it by start is
-    // the same as ordering by (start, list, word): a merge of the lists' ranges. The
-    // overlap filter runs during the merge.
-    result.reserve(qsizetype(candidates.size()));
-    int lastEnd = -1;
-    while (true) {
-        int best = -1;
-        for (int r = 0; r < int(ranges.size()); ++r) {
-            if (ranges[r].next == ranges[r].end) continue;
-            if (best < 0 || candidates[ranges[r].next].start < candidates[ranges[best].next].start) best = r;
+    if (walkers.empty() || longest == 0) return result;
+
+    SensitiveStartRing ring(longest);
+    SensitiveMatchSink sink(result, text.size(), shortest);
+    const char16_t *units = text.utf16();
+    const int n = int(text.size());
+    // The occurrences ending at j + 1 offered to the ring; for the list `order`.
+    auto offerEnding = [&ring](const SensitiveWordIndex &index, std::int32_t state, int *lastEnd, std::uint64_t order,
+                               int j) {
+        const State *states = index.m_states.data();
+        for (std::int32_t s = states[state].word >= 0 ? state : states[state].output; s != 0; s = states[s].output) {
+            const State &ending = states[s];
+            const int start = j + 1 - ending.depth;
+            if (start < lastEnd[ending.word]) continue;
+            lastEnd[ending.word] = j + 1;
+            ring.offer(start, (order << 32) | std::uint32_t(ending.word), ending.depth);
         }
-        if (best < 0) break;
-        CandidateRange &range = ranges[best];
-        const Candidate &c = candidates[range.next++];
-        if (lastEnd >= 0 && c.start < lastEnd) continue;
-        const int end = c.start + int(range.index->m_words.at(c.word).size());
-        result.append({c.start, end});
-        lastEnd = end;
+    };
+    if (walkers.size() == 1) {
+        const SensitiveWordIndex &index = *walkers.front().index;
+        int *lastEnd = walkers.front().lastEnd.data();
+        std::int32_t state = 0;
+        for (int j = 0; j < n; ++j) {
+            index.step(state, units[j]);
+            if (state != 0) offerEnding(index, state, lastEnd, 0, j);
+            // Every occurrence that starts a longest word back has ended by now.
+            if (j + 1 >= longest) ring.settle(j + 1 - longest, sink);
+        }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            for (std::size_t order = 0; order < walkers.size(); ++order) {
+                Walker &walker = walkers[order];
+                walker.index->step(walker.state, units[j]);
+                if (walker.state != 0) offerEnding(*walker.index, walker.state, walker.lastEnd.data(), order, j);
+            }
+            if (j + 1 >= longest) ring.settle(j + 1 - longest, sink);
+        }
     }
+    for (int start = std::max(0, n - longest + 1); start < n; ++start) ring.settle(start, sink);
+    // Callers keep the list: room far beyond the matches is given back (a copy of a few).
+    if (result.size() < result.capacity() / 4) result.squeeze();
     return result;
 }

@@ -12,6 +12,12 @@
 // skipped, then all of them by start (ties in list order, then word order), dropping
 // every match that begins before the end of the last one kept.
 //
+// The pass decides as it goes: once it is a longest word past a start, no occurrence
+// beginning there can still come, so that start is settled by the one occurrence that
+// sorts first there. (A word skipped because an earlier list matched it would only
+// repeat that list's occurrences, which sort before it at the same starts: it can never
+// be kept, so it needs no test.)
+//
 // An index never changes once built, so any number of threads may match with it.
 
 #include <QList>
@@ -65,18 +71,11 @@ private:
         std::int32_t depth = 0;
         std::uint64_t childMask = 0; // bit (unit & 63) set when a child may have that unit
     };
-    // One occurrence before merging; the list it belongs to is known from where it
-    // lies, its end from the word's length.
-    struct Candidate {
-        int start;
-        int word;
-    };
-
     void build(const QStringList &words);
     inline std::int32_t child(std::int32_t state, char16_t unit) const;
+    // Follows `unit` from `state`, through failure links where it has no child.
+    inline void step(std::int32_t &state, char16_t unit) const;
     void insertEdge(std::int32_t parent, char16_t unit, std::int32_t child);
-    void collect(QStringView text, const QSet<QString> &earlierMatched, std::vector<Candidate> &out,
-                 QStringList &matchedHere) const;
 
     QStringList m_words;
     std::vector<State> m_states;
@@ -84,4 +83,6 @@ private:
     std::vector<std::uint64_t> m_edgeKeys; // (state << 16 | unit), 0 for an empty slot
     std::vector<std::int32_t> m_edgeTargets;
     std::uint64_t m_edgeMask = 0;
+    int m_longestWord = 0; // in code units
+    int m_shortestWord = 0;
 };

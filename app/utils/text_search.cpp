@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -106,6 +107,82 @@ __attribute__((target("avx2"))) void textSearchAvx2Of(const char16_t *text, qsiz
     if (i <= last) textSearchSse2Of<Collect, FirstOnly, Short>(text, i, last, key, m, next, sink);
 }
 
+// A key of one unit, or of two different units, can never overlap itself: every
+// position where its first and last units stand is a hit, so a scan needs no
+// bookkeeping of where the previous hit ended and can count and write its hits
+// without a branch per hit. A key hit every few characters then costs about what a
+// rare one does.
+bool textSearchDense(const char16_t *key, qsizetype m)
+{
+    return m == 1 || (m == 2 && key[0] != key[1]);
+}
+
+// The positions of the set bits of each byte value, ascending, padded with zeros.
+struct TextSearchBitPositions {
+    alignas(8) unsigned char at[256][8];
+    constexpr TextSearchBitPositions() : at{}
+    {
+        for (int v = 0; v < 256; ++v) {
+            int k = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (v & (1 << bit)) at[v][k++] = static_cast<unsigned char>(bit);
+        }
+    }
+};
+constexpr TextSearchBitPositions kTextSearchBitPositions;
+
+// The hits of a dense key among the starts [0, last]: counted, or written to `out`
+// (which has room for 32 entries beyond the hits). Returns the number of hits.
+template<bool Write>
+__attribute__((target("avx2,popcnt"))) qsizetype textSearchDenseAvx2(const char16_t *text, qsizetype last,
+                                                                   const char16_t *key, qsizetype m, qsizetype *out)
+{
+    const __m256i first = _mm256_set1_epi16(short(key[0]));
+    const __m256i tail = _mm256_set1_epi16(short(key[m - 1]));
+    qsizetype found = 0;
+    qsizetype i = 0;
+    for (; i + 31 <= last; i += 32) {
+        const __m256i *a = reinterpret_cast<const __m256i *>(text + i);
+        const __m256i *b = reinterpret_cast<const __m256i *>(text + i + m - 1);
+        const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(a), first),
+                                             _mm256_cmpeq_epi16(_mm256_loadu_si256(b), tail));
+        const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(a + 1), first),
+                                              _mm256_cmpeq_epi16(_mm256_loadu_si256(b + 1), tail));
+        // One byte per start, in order: packing interleaves the two halves' lanes, the
+        // permute puts them back.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(packed));
+        if constexpr (!Write) {
+            found += __builtin_popcount(mask);
+        } else {
+            if (!mask) continue;
+            for (int byte = 0; byte < 4; ++byte) {
+                const unsigned bits = (mask >> (byte * 8)) & 0xFF;
+                const __m128i positions =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kTextSearchBitPositions.at[bits]));
+                const __m256i base = _mm256_set1_epi64x(i + byte * 8);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + found),
+                                    _mm256_add_epi64(base, _mm256_cvtepu8_epi64(positions)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + found + 4),
+                                    _mm256_add_epi64(base, _mm256_cvtepu8_epi64(_mm_srli_si128(positions, 4))));
+                found += __builtin_popcount(bits);
+            }
+        }
+    }
+    for (; i <= last; ++i) {
+        if (text[i] != key[0] || text[i + m - 1] != key[m - 1]) continue;
+        if constexpr (Write) out[found] = i;
+        ++found;
+    }
+    return found;
+}
+
+bool textSearchHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
 template<bool Avx2, bool Collect, bool FirstOnly>
 void textSearchVector(const char16_t *text, qsizetype from, qsizetype last, const char16_t *key, qsizetype m,
                       qsizetype &next, TextSearchSink &sink)
@@ -133,11 +210,36 @@ using TextSearchKernel = void (*)(const char16_t *, qsizetype, qsizetype, const 
 
 TextSearchKernel textSearchKernel()
 {
-    static const TextSearchKernel kernel =
-        __builtin_cpu_supports("avx2") ? &textSearchDispatch<true> : &textSearchDispatch<false>;
+    static const TextSearchKernel kernel = textSearchHasAvx2() ? &textSearchDispatch<true> : &textSearchDispatch<false>;
     return kernel;
 }
+
+// Counts (out null) or writes the hits of a dense key from the start of the text;
+// none when this processor or key takes the general scan.
+bool textSearchDenseAvailable(QStringView key)
+{
+    return !key.isEmpty() && textSearchDense(key.utf16(), key.size()) && textSearchHasAvx2();
+}
+
+std::optional<qsizetype> textSearchDenseRun(QStringView text, QStringView key, qsizetype *out)
+{
+    const qsizetype m = key.size();
+    if (m > text.size() || !textSearchDenseAvailable(key)) return std::nullopt;
+    const qsizetype last = text.size() - m;
+    return out ? textSearchDenseAvx2<true>(text.utf16(), last, key.utf16(), m, out)
+               : textSearchDenseAvx2<false>(text.utf16(), last, key.utf16(), m, nullptr);
+}
 #else
+bool textSearchDenseAvailable(QStringView)
+{
+    return false;
+}
+
+std::optional<qsizetype> textSearchDenseRun(QStringView, QStringView, qsizetype *)
+{
+    return std::nullopt;
+}
+
 using TextSearchKernel = void (*)(const char16_t *, qsizetype, qsizetype, const char16_t *, qsizetype, qsizetype &,
                                   TextSearchSink &);
 TextSearchKernel textSearchKernel() { return &textSearchScalar; }
@@ -172,6 +274,19 @@ QList<qsizetype> findAll(QStringView text, QStringView key)
     // lets the hits go into their final room instead of a list grown again and again.
     const qsizetype expected = count(text, key);
     if (expected == 0) return hits;
+    // The dense scan writes whole blocks of positions past its last hit.
+    constexpr qsizetype kDenseSlack = 32;
+    if (textSearchDenseAvailable(key)) {
+        // Room of exactly this size first: a resize alone rounds a long list's room up.
+        hits.reserve(expected + kDenseSlack);
+        hits.resize(expected + kDenseSlack);
+        const std::optional<qsizetype> written = textSearchDenseRun(text, key, hits.data());
+        if (written && *written == expected) {
+            hits.resize(expected);
+            return hits;
+        }
+        hits.clear();
+    }
     hits.reserve(expected);
     TextSearchSink sink;
     sink.hits = &hits;
@@ -181,6 +296,7 @@ QList<qsizetype> findAll(QStringView text, QStringView key)
 
 qsizetype count(QStringView text, QStringView key)
 {
+    if (const std::optional<qsizetype> dense = textSearchDenseRun(text, key, nullptr)) return *dense;
     TextSearchSink sink;
     textSearchRun(text, key, 0, sink);
     return sink.count;

@@ -141,6 +141,61 @@ TEST(CharacterMatcher, AgreesWithBruteForceOnRandomTexts)
     }
 }
 
+TEST(CharacterMatcher, EdgeCasesAgreeWithBruteForce)
+{
+    const QString face = QStringLiteral("😀");
+    QString longText;
+    for (int i = 0; i < 200; ++i)
+        longText += QStringLiteral("林远山林远，") + (i % 7 == 0 ? QStringLiteral("ＡＢ") : QString());
+    struct Case {
+        const char *label;
+        CharacterNameList names;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"names at the very end", {{"a", {"远"}}, {"b", {"林远"}}, {"c", {"山林远"}}}, QStringLiteral("山林远")},
+        {"a name that is the whole text", {{"a", {"林远"}}}, QStringLiteral("林远")},
+        {"a name longer than the text", {{"a", {"林远山"}}}, QStringLiteral("林远")},
+        {"overlapping names over and over", {{"a", {"林远", "远山"}}, {"b", {"林远山", "山林"}}}, longText},
+        {"full-width letters fold", {{"a", {"ａｂ"}}, {"b", {"Ｌｉｎ"}}}, longText + QStringLiteral("ＬＩＮ")},
+        {"supplementary names", {{"a", {face}}, {"b", {face + QStringLiteral("林")}}},
+         QStringLiteral("林") + face + face + QStringLiteral("林")},
+        {"supplementary letters fold", {{"a", {QStringLiteral("𐐨𐐩")}}}, QStringLiteral("x𐐀𐐁𐐀")},
+        {"a lone surrogate stays", {{"a", {face.left(1)}}}, face.left(1) + QStringLiteral("a") + face},
+        {"signs with a case of their own", {{"a", {QStringLiteral("ω")}}, {"b", {QStringLiteral("ⅱ")}}},
+         QStringLiteral("Ω\u2126ωⅡ“ⅱ”")},
+        {"no names at all", {}, QStringLiteral("林远")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CharacterHighlightIndex(c.names).match(c.text), matcherBruteForce(c.names, c.text)) << c.label;
+}
+
+TEST(CharacterMatcher, LongNamesAndTextsAgreeWithBruteForce)
+{
+    // Longer names, surrogate pairs and letters with case on texts of hundreds of units.
+    QRandomGenerator random(20261217);
+    const QList<QString> alphabet{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("林"), QStringLiteral("远"),
+                                  QStringLiteral("，"), QStringLiteral("😀"), QStringLiteral("𐐀"), QStringLiteral("𐐨")};
+    auto word = [&](int minLength, int maxLength) {
+        QString w;
+        const int length = random.bounded(minLength, maxLength + 1);
+        for (int i = 0; i < length; ++i) w += alphabet[int(random.bounded(alphabet.size()))];
+        return w;
+    };
+    for (int round = 0; round < 150; ++round) {
+        CharacterNameList names;
+        const int characters = int(random.bounded(8));
+        for (int c = 0; c < characters; ++c) {
+            QStringList list;
+            const int count = 1 + int(random.bounded(3));
+            for (int k = 0; k < count; ++k) list.append(word(1, 8));
+            names.append({QStringLiteral("c%1").arg(c), list});
+        }
+        const QString text = word(0, 300);
+        ASSERT_EQ(CharacterHighlightIndex(names).match(text), matcherBruteForce(names, text)) << "round " << round;
+    }
+}
+
 TEST(CharacterMatcher, ScanPayloadRowsAndHashes)
 {
     CharacterMentionPayload payload;

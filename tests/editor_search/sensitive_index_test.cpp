@@ -188,6 +188,71 @@ TEST(SensitiveWordIndexTest, AgreesWithThePlainTrieWalkOnRandomInput)
     }
 }
 
+TEST(SensitiveWordIndexTest, EdgeCasesAgreeWithThePlainTrieWalk)
+{
+    const QString face = sensitiveTestSupplementary();
+    const QString laugh = QStringLiteral("哈哈哈哈哈，啊啊啊啊！呜呜呜呜呜呜。\n");
+    QString longLaugh;
+    for (int i = 0; i < 50; ++i) longLaugh += laugh;
+    const QString longWord = QString(40, QChar(u'长'));
+    struct EdgeCase {
+        const char *name;
+        QList<QStringList> lists;
+        QString text;
+    };
+    const QList<EdgeCase> cases = {
+        {"overlapping words of one list", {{"哈哈", "哈哈哈", "啊啊", "呜呜呜呜", "哈，啊"}}, longLaugh},
+        {"the same words over two lists", {{"啊啊", "哈哈哈"}, {"哈哈", "哈哈哈", "啊啊"}}, longLaugh},
+        {"words at the very end", {{"尾", "结尾", "在结尾"}}, QStringLiteral("在结尾在结尾")},
+        {"a word that is the whole text", {{"全文"}}, QStringLiteral("全文")},
+        {"a word longer than the text", {{"长长的词"}}, QStringLiteral("长长")},
+        {"long and short words together", {{longWord, "长"}, {"长长"}}, QString(100, QChar(u'长'))},
+        {"supplementary words at the end", {{face, face + face}}, QStringLiteral("a") + face + face + face},
+        {"a supplementary word split by the text", {{face}}, face.left(1) + face + face.right(1)},
+        {"empty lists between words", {{}, {"词"}, {}, {"词语"}}, QStringLiteral("词语词")},
+        {"only empty lists", {{}, {}}, QStringLiteral("词语")},
+        {"case is kept apart", {{"Ab", "ab"}}, QStringLiteral("AbabAB")},
+    };
+    for (const EdgeCase &c : cases) {
+        QList<SensitiveWordIndex::Ptr> indexes;
+        for (const QStringList &words : c.lists) indexes.append(SensitiveWordIndex::fromWords(words));
+        EXPECT_EQ(SensitiveWordIndex::matchIndexes(c.text, indexes), plainTrieMatch(c.text, c.lists)) << c.name;
+    }
+    // A missing index is passed over like an empty list.
+    const QList<SensitiveWordIndex::Ptr> withGap{nullptr, SensitiveWordIndex::fromWords({"词"})};
+    EXPECT_EQ(SensitiveWordIndex::matchIndexes(QStringLiteral("词"), withGap), (Matches{{0, 1}}));
+}
+
+TEST(SensitiveWordIndexTest, LongWordsAndTextsAgreeWithThePlainTrieWalk)
+{
+    // Longer words than the random check above, on longer texts: a start stays open
+    // for up to the longest word's length before it is settled.
+    const QList<char16_t> alphabet{u'a', u'b', 0xD83D, 0xDE00, u'词'};
+    QRandomGenerator random(20261217);
+    auto randomText = [&](int minLength, int maxLength) {
+        QString s;
+        const int n = random.bounded(minLength, maxLength + 1);
+        for (int i = 0; i < n; ++i) s.append(QChar(alphabet.at(random.bounded(alphabet.size()))));
+        return s;
+    };
+    for (int round = 0; round < 150; ++round) {
+        QList<QStringList> lists;
+        const int listCount = random.bounded(1, 5);
+        for (int l = 0; l < listCount; ++l) {
+            QStringList words;
+            const int wordCount = random.bounded(0, 12);
+            for (int w = 0; w < wordCount; ++w) words.append(randomText(1, 12));
+            // Lists share words now and then.
+            if (l > 0 && !lists.first().isEmpty() && random.bounded(2)) words.append(lists.first().first());
+            lists.append(words);
+        }
+        const QString text = randomText(0, 400);
+        QList<SensitiveWordIndex::Ptr> indexes;
+        for (const QStringList &words : lists) indexes.append(SensitiveWordIndex::fromWords(words));
+        ASSERT_EQ(SensitiveWordIndex::matchIndexes(text, indexes), plainTrieMatch(text, lists)) << "round " << round;
+    }
+}
+
 // ---- literal search -------------------------------------------------------------------
 
 TEST(TextSearchTest, FindsNonOverlappingLiteralHits)
@@ -242,4 +307,37 @@ TEST(TextSearchTest, AgreesWithIndexOfOnRandomInput)
     }
 }
 
+TEST(TextSearchTest, CommonKeysAgreeWithIndexOfAcrossBlocks)
+{
+    // Keys of one unit or two different units hit every few characters; texts long
+    // enough for the wide scan, with hits at its block edges and at the very end.
+    QRandomGenerator random(11);
+    const QList<QString> keys{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("ba"), QStringLiteral("aa"),
+                              QStringLiteral("的了"), QStringLiteral("abc")};
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int n = random.bounded(0, 300);
+        for (int i = 0; i < n; ++i)
+            text.append(QChar(random.bounded(4) == 0 ? u'的' : char16_t(u'a' + random.bounded(3))));
+        if (random.bounded(3) == 0) text += QStringLiteral("的了");
+        for (const QString &key : keys) {
+            QList<qsizetype> expected;
+            for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + key.size()))
+                expected.append(at);
+            ASSERT_EQ(text_search::findAll(text, key), expected) << text.toStdString() << " / " << key.toStdString();
+            ASSERT_EQ(text_search::count(text, key), expected.size());
+        }
+    }
+    for (const int length : {31, 32, 33, 63, 64, 65}) {
+        const QString all(length, QLatin1Char('a'));
+        QList<qsizetype> every;
+        for (qsizetype i = 0; i < length; ++i) every.append(i);
+        EXPECT_EQ(text_search::findAll(all, QStringLiteral("a")), every) << length;
+        const QString tail = QString(length - 2, QLatin1Char('x')) + QStringLiteral("ab");
+        EXPECT_EQ(text_search::findAll(tail, QStringLiteral("ab")), (QList<qsizetype>{length - 2})) << length;
+        EXPECT_EQ(text_search::count(tail, QStringLiteral("ab")), 1) << length;
+    }
+}
+
 } // namespace
+

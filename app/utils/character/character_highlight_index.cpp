@@ -31,6 +31,14 @@ struct CharacterHighlightIndex::Automaton {
     quint64 flatMask = 0;
     // The root's transitions by unit: the root is visited after every miss.
     std::vector<int> rootNext;
+    // What the walk over a chapter reads per node, in flat arrays once built: the failure
+    // link and the node's patterns (those of its failure chain included) as the range
+    // [outputBegin[node], outputBegin[node + 1]) of `outputs`.
+    std::vector<int> fails;
+    std::vector<int> outputBegin;
+    std::vector<int> outputs;
+    std::vector<int> patternLengths;
+    int longest = 0; // the longest pattern, in code units
 
     static quint64 edgeKey(int node, char16_t unit) { return (quint64(node) << 16) | unit; }
 
@@ -86,6 +94,20 @@ char32_t characterIndexLowerCodePoint(char32_t codePoint)
     const char32_t lower = QChar::toLower(codePoint);
     // Only a mapping of the same UTF-16 length keeps offsets aligned with the text.
     return QChar::requiresSurrogates(lower) == QChar::requiresSurrogates(codePoint) ? lower : codePoint;
+}
+
+// The lower case of a unit of the Basic Multilingual Plane outside the surrogates,
+// from a table made on first use: punctuation such as "，" and "“" comes every few
+// characters in a chapter.
+char16_t characterIndexLowerUnit(char16_t unit)
+{
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> lowered(0x10000);
+        for (char32_t u = 0; u < 0x10000; ++u)
+            lowered[u] = QChar::isSurrogate(u) ? char16_t(u) : char16_t(characterIndexLowerCodePoint(u));
+        return lowered;
+    }();
+    return table[unit];
 }
 
 } // namespace
@@ -188,6 +210,21 @@ CharacterHighlightIndex::CharacterHighlightIndex(const CharacterNameList &names)
             a.nodes[child].outputs.insert(a.nodes[child].outputs.end(), inherited.begin(), inherited.end());
         }
     }
+
+    a.fails.resize(a.nodes.size());
+    a.outputBegin.resize(a.nodes.size() + 1);
+    for (size_t node = 0; node < a.nodes.size(); ++node) {
+        a.fails[node] = a.nodes[node].fail;
+        a.outputBegin[node] = int(a.outputs.size());
+        a.outputs.insert(a.outputs.end(), a.nodes[node].outputs.begin(), a.nodes[node].outputs.end());
+    }
+    a.outputBegin[a.nodes.size()] = int(a.outputs.size());
+    for (const auto &pattern : a.patterns) {
+        a.patternLengths.push_back(pattern.length);
+        a.longest = std::max(a.longest, pattern.length);
+    }
+    // Only the building needs the nodes themselves.
+    a.nodes = {};
 }
 
 CharacterHighlightIndex::~CharacterHighlightIndex() = default;
@@ -204,58 +241,94 @@ QList<CharacterHighlightMatch> CharacterHighlightIndex::match(const QString &tex
     const Automaton &a = *m_automaton;
     if (a.patterns.empty() || text.isEmpty()) return {};
 
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const int *fails = a.fails.data();
+    const int *outputBegin = a.outputBegin.data();
+    const int *outputs = a.outputs.data();
+    const int *lengths = a.patternLengths.data();
+    const int longest = a.longest;
     std::vector<int> lastEnd(a.patterns.size(), 0);
-    struct Candidate {
-        int start;
-        int end;
-        int pattern;
-    };
-    std::vector<Candidate> candidates;
-    candidates.reserve(size_t(text.size() / 16 + 16));
 
-    // The text is lower-cased a block at a time into a small buffer: a lowered copy of a
-    // whole long chapter cost more in fresh memory than the matching itself.
-    constexpr int kLowerBlock = 4096;
-    char16_t lowered[kLowerBlock + 1];
-    int state = 0;
-    const int n = int(text.size());
-    for (int blockStart = 0; blockStart < n;) {
-        int blockEnd = std::min(n, blockStart + kLowerBlock);
-        if (blockEnd < n && QChar::isHighSurrogate(units[blockEnd - 1]) && QChar::isLowSurrogate(units[blockEnd]))
-            ++blockEnd;
-        characterIndexLowerRange(units, blockStart, blockEnd, lowered);
-        for (int i = blockStart; i < blockEnd; ++i) {
-            const char16_t c = lowered[i - blockStart];
-            int next = a.transition(state, c);
-            while (next < 0 && state != 0) {
-                state = a.nodes[state].fail;
-                next = a.transition(state, c);
-            }
-            state = next < 0 ? 0 : next;
-            const int end = i + 1;
-            for (const int p : a.nodes[state].outputs) {
-                const int start = end - a.patterns[p].length;
-                if (start < lastEnd[p]) continue;
-                lastEnd[p] = end;
-                candidates.push_back({start, end, p});
-            }
-        }
-        blockStart = blockEnd;
-    }
+    // A start is settled once the walk is a longest pattern past it: no occurrence that
+    // begins there can end later. Until then a ring keeps, per start, the end of its
+    // longest occurrence and that pattern (-1: none).
+    size_t ringSize = 1;
+    while (ringSize <= size_t(longest)) ringSize *= 2;
+    const size_t ringMask = ringSize - 1;
+    std::vector<int> ringEnd(ringSize, 0);
+    std::vector<int> ringPattern(ringSize, -1);
 
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate &l, const Candidate &r) {
-        return l.start != r.start ? l.start < r.start : l.end > r.end;
-    });
     QList<CharacterHighlightMatch> out;
     // The matches hold a shared id text each: growing the list step by step copied
     // every one of them again, which cost more than the matching itself.
-    out.reserve(qsizetype(candidates.size()));
-    int keptEnd = -1;
-    for (const Candidate &c : candidates) {
-        if (c.start < keptEnd) continue;
-        keptEnd = c.end;
-        out.append({c.start, c.end, a.patterns[c.pattern].characterId});
+    out.reserve(text.size() / 16 + 16);
+    int keptEnd = 0;
+    int pending = 0; // starts in the ring
+    auto settle = [&](int start) {
+        const size_t slot = size_t(start) & ringMask;
+        const int p = ringPattern[slot];
+        if (p < 0) return;
+        ringPattern[slot] = -1;
+        --pending;
+        if (start < keptEnd) return;
+        keptEnd = ringEnd[slot];
+        out.append({start, keptEnd, a.patterns[size_t(p)].characterId});
+    };
+
+    // The text is lower-cased unit by unit as it is walked (as characterIndexLowerRange
+    // does): a lowered copy of a long chapter cost more than the matching itself.
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const int n = int(text.size());
+    const int *rootNext = a.rootNext.data();
+    int state = 0;
+    char16_t pendingLow = 0; // the second half of a lower-cased surrogate pair
+    for (int i = 0; i < n; ++i) {
+        // At the root with no start waiting, a caseless unit that begins no name changes
+        // nothing: most of a chapter is skipped here.
+        if (state == 0 && pending == 0 && pendingLow == 0) {
+            while (i < n && units[i] >= 0x3000 && units[i] <= 0x9FFF && rootNext[units[i]] < 0) ++i;
+            if (i == n) break;
+        }
+        char16_t c = units[i];
+        if (pendingLow != 0) {
+            c = pendingLow;
+            pendingLow = 0;
+        } else if (c >= 0x3000 && c <= 0x9FFF) {
+            // CJK punctuation, kana and the unified ideographs have no case: most of a
+            // Chinese chapter takes this way.
+        } else if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t lower = characterIndexLowerCodePoint(QChar::surrogateToUcs4(c, units[i + 1]));
+            c = QChar::highSurrogate(lower);
+            pendingLow = QChar::lowSurrogate(lower);
+        } else if (!QChar::isSurrogate(c)) {
+            c = characterIndexLowerUnit(c); // a lone surrogate stays as it is
+        }
+
+        int next = a.transition(state, c);
+        while (next < 0 && state != 0) {
+            state = fails[state];
+            next = a.transition(state, c);
+        }
+        state = next < 0 ? 0 : next;
+        const int end = i + 1;
+        if (state != 0) {
+            for (int o = outputBegin[state]; o < outputBegin[state + 1]; ++o) {
+                const int p = outputs[o];
+                const int start = end - lengths[p];
+                if (start < lastEnd[size_t(p)]) continue;
+                lastEnd[size_t(p)] = end;
+                // Of the occurrences starting together the longest wins.
+                const size_t slot = size_t(start) & ringMask;
+                if (ringPattern[slot] < 0) ++pending;
+                if (ringPattern[slot] < 0 || end > ringEnd[slot]) {
+                    ringPattern[slot] = p;
+                    ringEnd[slot] = end;
+                }
+            }
+        }
+        if (pending != 0 && end >= longest) settle(end - longest);
     }
+    for (int start = std::max(0, n - longest + 1); start < n; ++start) settle(start);
     return out;
 }
