@@ -222,8 +222,14 @@ TEST_F(MemoEditorComponentsTest, NoteImagesTakeTheirStoredSizeAndOthersAPlacehol
     MemoAssetEntity erased = wide;
     erased.id = QStringLiteral("erased");
     erased.expunged = 1;
-    const MemoImageEmbedBuilder builder({wide, unsized, erased});
-    const QSizeF placeholder(MemoImageEmbedBuilder::kPlaceholderWidth, MemoImageEmbedBuilder::kPlaceholderHeight);
+    MemoAssetEntity tall = wide;
+    tall.id = QStringLiteral("tall");
+    tall.width = 400;
+    tall.height = 2000;
+    const MemoImageEmbedBuilder builder({wide, unsized, erased, tall});
+    // The grey box across the line; a frame adds 8 above and below.
+    const double box = MemoImageEmbedBuilder::kPlaceholderHeight;
+    const double margins = 2 * MemoImageEmbedBuilder::kFrameMargin;
     struct Case {
         const char *name;
         QString value;
@@ -231,15 +237,18 @@ TEST_F(MemoEditorComponentsTest, NoteImagesTakeTheirStoredSizeAndOthersAPlacehol
         QSizeF size;
     };
     const Case cases[] = {
-        {"held to the line, ratio kept", QStringLiteral("memo-image://wide"), 600, QSizeF(600, 300)},
-        {"at its stored size", QStringLiteral("memo-image://wide"), 1000, QSizeF(800, 400)},
-        {"spaces around the value", QStringLiteral("  memo-image://wide "), 1000, QSizeF(800, 400)},
-        {"no stored size", QStringLiteral("memo-image://unsized"), 1000, placeholder},
-        {"an erased image", QStringLiteral("memo-image://erased"), 1000, placeholder},
-        {"not the note's", QStringLiteral("memo-image://other"), 1000, placeholder},
-        {"an empty id", QStringLiteral("memo-image://  "), 1000, placeholder},
-        {"a web address", QStringLiteral("https://img.example.com/a.png"), 1000, placeholder},
-        {"a narrow line", QStringLiteral("memo-image://other"), 100, QSizeF(100, placeholder.height())},
+        {"held to the line, ratio kept", QStringLiteral("memo-image://wide"), 600, QSizeF(600, 300 + margins)},
+        {"at its stored size", QStringLiteral("memo-image://wide"), 1000, QSizeF(800, 400 + margins)},
+        {"spaces around the value", QStringLiteral("  memo-image://wide "), 1000, QSizeF(800, 400 + margins)},
+        {"at most 620 high", QStringLiteral("memo-image://tall"), 1000, QSizeF(124, 620 + margins)},
+        {"no stored size, no file yet", QStringLiteral("memo-image://unsized"), 1000, QSizeF(1000, box + margins)},
+        {"an erased image", QStringLiteral("memo-image://erased"), 1000, QSizeF(1000, box)},
+        {"not the note's", QStringLiteral("memo-image://other"), 1000, QSizeF(1000, box)},
+        {"an empty id", QStringLiteral("memo-image://  "), 1000, QSizeF(1000, box)},
+        {"a web address, not loaded yet", QStringLiteral("https://img.example.com/a.png"), 1000,
+         QSizeF(1000, box + margins)},
+        {"a local file address", QStringLiteral("file:///etc/passwd"), 1000, QSizeF(1000, box)},
+        {"a narrow line", QStringLiteral("memo-image://other"), 100, QSizeF(100, box)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

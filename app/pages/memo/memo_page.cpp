@@ -327,14 +327,15 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     m_editor->setObjectName(QStringLiteral("memoEditor"));
     m_editor->setPlaceholder(QStringLiteral("开始记录..."));
     m_editor->setFrameShape(QFrame::NoFrame);
-    // The title takes the body's font and lines up with its text.
-    m_editor->setAppearanceFollower([this](const std::optional<QString> &family, double sideInset) {
-        QFont font = ThemeUtil::uiFont(kTitleFontSize);
-        if (family) font.setFamily(*family);
-        m_title->setFont(font);
-        const int side = int(std::lround(sideInset));
-        m_title->setTextMargins(side, 16, side, 0);
-    });
+    // The title takes the body's font and the same side margin rule.
+    new MemoTitleAppearance(m_title, MemoTitleAppearance::kBaseMargin,
+                            [this](const std::optional<QString> &family, double margin) {
+                                QFont font = ThemeUtil::uiFont(kTitleFontSize);
+                                if (family) font.setFamily(*family);
+                                m_title->setFont(font);
+                                const int side = int(std::lround(margin));
+                                m_title->setTextMargins(side, 16, side, 0);
+                            });
     pane->addWidget(m_editor, 1);
     auto *toolbar = new QFrame;
     toolbar->setObjectName(QStringLiteral("memoToolbar"));
