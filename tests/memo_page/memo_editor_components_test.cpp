@@ -10,7 +10,9 @@
 #include "data/local/writer_session.h"
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
+#include "fake_service/fake_service.h"
 #include "images/image_fixtures.h"
+#include "utils/file_util.h"
 #include "pages/memo/memo_editor_components.h"
 #include "utils/hive_util.h"
 
@@ -305,6 +307,117 @@ TEST_F(MemoEditorComponentsTest, AStoredPictureIsReadOnceAndShown)
     }
     pump([] { return false; }, 100);
     EXPECT_TRUE(builder.picture(moved.id).isNull()) << "a path outside the note's own place is never read";
+}
+
+TEST_F(MemoEditorComponentsTest, AMissingFileShowsTheUploadedCopyAndPreviewsPickTheirSource)
+{
+    fake::Service service;
+    service.route("GET", "/img/copy.png", fake::Reply::bytes(200, imagefixtures::png(90, 30), "image/png"));
+    service.route("GET", "/img/denied.png", fake::Reply::text(403, QStringLiteral("forbidden")));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("pic.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(imagefixtures::png(120, 60));
+    file.close();
+    MemoAssetEntity asset = testenv::await(MemoImageUtil::savePickedImage(file.fileName(), QStringLiteral("n1")));
+    asset.qiniuKey = service.baseUrl() + QStringLiteral("/img/copy.png");
+    const QString stored = testenv::await(FileUtil::getAbsolutePathFromSandBox(asset.localPath));
+    ASSERT_TRUE(QFile::rename(stored, stored + QStringLiteral(".away")));
+
+    QList<DesktopImagePreviewItem> previews;
+    const auto contextFor = [](const QString &value) {
+        RichTextEmbedContext context;
+        context.embed.type = QStringLiteral("image");
+        context.embed.value = core::Json(value.toStdString());
+        context.update = [] {};
+        return context;
+    };
+    QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+    const auto paintOnce = [&canvas](const MemoImageEmbedBuilder &builder, const RichTextEmbedContext &context) {
+        QPainter painter(&canvas);
+        builder.paint(painter, QRectF(0, 0, 120, 76), context);
+    };
+
+    {
+        SCOPED_TRACE("uploaded, file missing");
+        MemoImageEmbedBuilder builder({asset});
+        builder.setPreviewOpener([&previews](const DesktopImagePreviewItem &item) { previews << item; });
+        const RichTextEmbedContext context = contextFor(MemoImageReferenceUtil::imageValue(asset.id));
+        paintOnce(builder, context);
+        ASSERT_TRUE(pump([&] {
+            paintOnce(builder, context);
+            return !builder.viewFor(context).image.isNull();
+        }));
+        const MemoImageEmbedBuilder::View view = builder.viewFor(context);
+        EXPECT_EQ(view.shown, MemoImageEmbedBuilder::Shown::network);
+        EXPECT_EQ(view.image.width(), 90);
+        EXPECT_EQ(builder.size(context, 1000), QSizeF(120, 60 + 16)) << "the record's ratio";
+        ASSERT_TRUE(builder.click(context, QPointF(5, 5)));
+        ASSERT_EQ(previews.size(), 1);
+        EXPECT_EQ(previews[0].key, asset.qiniuKey);
+        EXPECT_FALSE(previews[0].file.has_value());
+        EXPECT_EQ(previews[0].name, std::optional<QString>(asset.id));
+        EXPECT_EQ(previews[0].width, std::optional<int>(120));
+    }
+    ASSERT_TRUE(QFile::rename(stored + QStringLiteral(".away"), stored));
+    {
+        SCOPED_TRACE("the file is back: the next build shows it");
+        MemoImageEmbedBuilder builder({asset});
+        builder.setPreviewOpener([&previews](const DesktopImagePreviewItem &item) { previews << item; });
+        const RichTextEmbedContext context = contextFor(MemoImageReferenceUtil::imageValue(asset.id));
+        paintOnce(builder, context);
+        ASSERT_TRUE(pump([&] { return builder.viewFor(context).shown == MemoImageEmbedBuilder::Shown::file; }));
+        ASSERT_TRUE(builder.click(context, QPointF(5, 5)));
+        ASSERT_EQ(previews.size(), 2);
+        EXPECT_EQ(previews[1].file, std::optional<QString>(stored));
+        EXPECT_TRUE(previews[1].key.isEmpty());
+        EXPECT_EQ(previews[1].name, std::optional<QString>(asset.id));
+    }
+    {
+        SCOPED_TRACE("addresses");
+        MemoAssetEntity outside = asset;
+        outside.id = QStringLiteral("outside");
+        outside.localPath = QStringLiteral("../x");
+        outside.qiniuKey.clear();
+        MemoImageEmbedBuilder builder({outside});
+        builder.setPreviewOpener([&previews](const DesktopImagePreviewItem &item) { previews << item; });
+        const int before = int(previews.size());
+
+        const RichTextEmbedContext full = contextFor(service.baseUrl() + QStringLiteral("/img/copy.png"));
+        ASSERT_TRUE(builder.click(full, QPointF()));
+        ASSERT_EQ(previews.size(), before + 1);
+        EXPECT_EQ(previews.last().key, service.baseUrl() + QStringLiteral("/img/copy.png"));
+        EXPECT_EQ(previews.last().name, std::nullopt) << "a full address has no item name";
+        EXPECT_EQ(previews.last().width, std::nullopt);
+
+        const RichTextEmbedContext denied = contextFor(service.baseUrl() + QStringLiteral("/img/denied.png"));
+        paintOnce(builder, denied);
+        ASSERT_TRUE(pump([&] { return !builder.viewFor(denied).stateText.isEmpty(); }));
+        EXPECT_EQ(builder.viewFor(denied).stateText, QStringLiteral("图片不可访问"));
+
+        struct Case {
+            const char *name;
+            QString value;
+            MemoImageEmbedBuilder::Shown shown;
+        };
+        const Case unsafe[] = {
+            {"a file address", QStringLiteral("file:///etc/passwd"), MemoImageEmbedBuilder::Shown::placeholder},
+            {"a resource address", QStringLiteral("qrc:/assets/svgs/memo.svg"), MemoImageEmbedBuilder::Shown::placeholder},
+            {"an empty id", QStringLiteral("memo-image://   "), MemoImageEmbedBuilder::Shown::placeholder},
+            {"a path outside the sandbox", QStringLiteral("memo-image://outside"),
+             MemoImageEmbedBuilder::Shown::framedPlaceholder},
+        };
+        for (const Case &c : unsafe) {
+            SCOPED_TRACE(c.name);
+            const RichTextEmbedContext context = contextFor(c.value);
+            paintOnce(builder, context);
+            pump([] { return false; }, 50);
+            EXPECT_EQ(builder.viewFor(context).shown, c.shown);
+            EXPECT_FALSE(builder.click(context, QPointF())) << "nothing to preview";
+        }
+        EXPECT_TRUE(builder.picture(QStringLiteral("outside")).isNull()) << "nothing was read";
+        EXPECT_EQ(previews.size(), before + 1);
+    }
 }
 
 } // namespace
