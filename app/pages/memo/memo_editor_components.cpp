@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -371,48 +372,93 @@ MemoToolbarStrip::MemoToolbarStrip(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const auto arrow = [this](Qt::ArrowType type, const QString &name, int direction) {
+    const auto mark = [this](const QString &icon, const QString &name) {
         auto *button = new QToolButton(this);
         button->setObjectName(name);
-        button->setArrowType(type);
+        button->setIcon(QIcon(SvgAssetWidget::render(icon, kMarkIconSize, ThemeUtil::subtitleColor(),
+                                                     devicePixelRatioF())));
+        button->setIconSize(QSize(kMarkIconSize, kMarkIconSize));
         button->setAutoRaise(true);
-        button->setFixedWidth(24);
+        button->setFixedSize(kMarkIconSize, kMarkIconSize);
+        button->setFocusPolicy(Qt::NoFocus);
+        // Only a hint that more lies that way: no clicks, nothing to read out.
+        button->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->setAccessibleName(QString());
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         button->hide();
-        connect(button, &QToolButton::clicked, this, [this, direction] {
-            QScrollBar *bar = m_scroll->horizontalScrollBar();
-            bar->setValue(bar->value() + direction * std::max(40, m_scroll->viewport()->width() / 2));
-        });
         return button;
     };
-    m_left = arrow(Qt::LeftArrow, QStringLiteral("memoToolbarLeftArrow"), -1);
-    m_right = arrow(Qt::RightArrow, QStringLiteral("memoToolbarRightArrow"), 1);
+    m_left = mark(QStringLiteral("assets/svgs/arrow_left.svg"), QStringLiteral("memoToolbarLeftArrow"));
+    m_right = mark(QStringLiteral("assets/svgs/arrow_right.svg"), QStringLiteral("memoToolbarRightArrow"));
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
     m_items = new QHBoxLayout(m_row);
     m_items->setContentsMargins(0, 0, 0, 0);
-    m_items->setSpacing(4);
-    m_items->addStretch(1);
+    m_items->setSpacing(0);
     m_scroll->setWidget(m_row);
     m_row->setAutoFillBackground(false); // the strip shows the bar it lies on
-    row->addWidget(m_left);
+    row->addSpacing(kMarkBoxWidth);
     row->addWidget(m_scroll, 1);
-    row->addWidget(m_right);
+    row->addSpacing(kMarkBoxWidth);
+    relayout();
+    m_left->raise();
+    m_right->raise();
     QScrollBar *bar = m_scroll->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] { scheduleArrowUpdate(); });
     connect(bar, &QScrollBar::rangeChanged, this, [this] { scheduleArrowUpdate(); });
     scheduleArrowUpdate();
 }
 
+void MemoToolbarStrip::relayout()
+{
+    while (QLayoutItem *item = m_items->takeAt(0)) delete item; // spacers only; widgets stay
+    m_itemList.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    // The free space spread evenly around the items while they fit.
+    m_items->addStretch(1);
+    for (const QPointer<QWidget> &item : std::as_const(m_itemList)) {
+        m_items->addWidget(item);
+        m_items->addStretch(1);
+    }
+    scheduleArrowUpdate();
+}
+
 void MemoToolbarStrip::addItem(QWidget *item)
 {
-    m_items->insertWidget(m_items->count() - 1, item);
-    scheduleArrowUpdate();
+    m_itemList << item;
+    item->setParent(m_row);
+    item->show();
+    relayout();
+}
+
+void MemoToolbarStrip::setItems(const QList<QWidget *> &items)
+{
+    for (const QPointer<QWidget> &old : std::as_const(m_itemList)) {
+        if (old && !items.contains(old.data())) {
+            m_items->removeWidget(old);
+            old->hide();
+        }
+    }
+    m_itemList.clear();
+    for (QWidget *item : items) {
+        m_itemList << item;
+        if (item->parentWidget() != m_row) item->setParent(m_row);
+        item->show();
+    }
+    relayout();
+}
+
+QList<QWidget *> MemoToolbarStrip::items() const
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &item : m_itemList)
+        if (item) out << item;
+    return out;
 }
 
 void MemoToolbarStrip::scheduleArrowUpdate()
@@ -425,10 +471,33 @@ void MemoToolbarStrip::scheduleArrowUpdate()
     });
 }
 
+void MemoToolbarStrip::placeMarks()
+{
+    const int top = (height() - kMarkIconSize) / 2;
+    // Centred on their boxes, a little towards the left.
+    m_left->move(kMarkBoxWidth / 2 - kMarkIconSize / 2, top);
+    m_right->move(width() - kMarkBoxWidth / 2 - kMarkIconSize / 2 - 5, top);
+}
+
 void MemoToolbarStrip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeMarks();
     scheduleArrowUpdate();
+}
+
+bool MemoToolbarStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        // A vertical wheel moves the row sideways.
+        const int step = std::abs(delta.y()) > std::abs(delta.x()) ? delta.y() : delta.x();
+        QScrollBar *bar = m_scroll->horizontalScrollBar();
+        bar->setValue(bar->value() - step);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MemoToolbarStrip::updateArrows()
@@ -441,8 +510,11 @@ void MemoToolbarStrip::updateArrows()
     if (left == m_canScrollLeft && right == m_canScrollRight) return;
     m_canScrollLeft = left;
     m_canScrollRight = right;
+    placeMarks();
     m_left->setVisible(left);
     m_right->setVisible(right);
+    m_left->raise();
+    m_right->raise();
 }
 
 // ---- MemoImageEmbedBuilder -----------------------------------------------------------

@@ -182,13 +182,22 @@ private:
     QImage m_image;
 };
 
-// Toolbar items in a row that scrolls sideways, with an arrow at an edge only while more
-// items lie beyond it. The arrows follow the scroll position at most once per frame.
+// Toolbar items in a row that scrolls sideways (a vertical wheel scrolls it too), spread
+// evenly while they fit, with a small mark at an edge only while more items lie beyond
+// it. The marks stand in boxes 8 px wide that keep their width, take no clicks and are
+// updated at most once per frame.
 class MemoToolbarStrip : public QWidget {
 public:
+    static constexpr int kMarkBoxWidth = 8;
+    static constexpr int kMarkIconSize = 18;
+
     explicit MemoToolbarStrip(QWidget *parent = nullptr);
 
     void addItem(QWidget *item);
+    // Replaces the items: the strip lays out `items` (taking them as children) and lets go
+    // of the others (their owner decides what becomes of them).
+    void setItems(const QList<QWidget *> &items);
+    QList<QWidget *> items() const;
     QScrollArea *scrollArea() const { return m_scroll; }
     bool canScrollLeft() const { return m_canScrollLeft; }
     bool canScrollRight() const { return m_canScrollRight; }
@@ -201,13 +210,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateArrows();
+    void placeMarks();
+    void relayout();
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_row = nullptr;
     QHBoxLayout *m_items = nullptr;
+    QList<QPointer<QWidget>> m_itemList;
     QToolButton *m_left = nullptr;
     QToolButton *m_right = nullptr;
     bool m_canScrollLeft = false;
