@@ -10,7 +10,9 @@
 #include "pages/memo/memo_page_state.h"
 #include "pages/memo/settings/memo_settings_dialog.h"
 #include "pages/memo/settings/memo_toolbar_order_settings.h"
+#include "pages/memo/toolbar/memo_toolbar.h"
 #include "pages/memo/toolbar/memo_toolbar_config.h"
+#include "pages/memo/memo_editor_components.h"
 #include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
@@ -21,6 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -430,6 +434,27 @@ TEST_F(MemoSettingsDialogTest, Screens)
         content->toolbarTab()->openOrder();
         shoot(QStringLiteral("order"));
         testenv::await(DialogLayer::dismissAll(false));
+
+        // The toolbar strip scrolled to its middle: both marks.
+        for (const MemoToolbarItem &item : MemoToolbarConfig::extraItems())
+            testenv::await(MemoToolbarConfig::setVisible(item.id, true));
+        RichTextController controller;
+        QWidget bar;
+        bar.resize(360, 52);
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::Window, ThemeUtil::containerColor());
+        bar.setPalette(palette);
+        bar.setAutoFillBackground(true);
+        MemoToolbar toolbar(&controller, [] {}, &bar);
+        toolbar.setGeometry(0, 0, 360, 52);
+        bar.show();
+        QScrollBar *scroll = toolbar.strip()->scrollArea()->horizontalScrollBar();
+        ASSERT_TRUE(pump([&] { return scroll->maximum() > 0; }));
+        scroll->setValue(scroll->maximum() / 2);
+        ASSERT_TRUE(pump([&] { return toolbar.strip()->canScrollLeft() && toolbar.strip()->canScrollRight(); }));
+        bar.grab().toImage().save(dir + QStringLiteral("/memo_toolbar_strip_") + suffix + QStringLiteral(".png"));
+        testenv::await(MemoToolbarConfig::reset());
+        testenv::await(MemoToolbarConfig::setVisible(QStringLiteral("fontSize"), true));
     }
     if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
 }

@@ -26,7 +26,6 @@
 #include <memory>
 
 class MemoEditorSettings;
-class MemoToolbarOrderSettings;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;

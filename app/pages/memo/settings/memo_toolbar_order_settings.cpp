@@ -141,6 +141,7 @@ MemoToolbarOrderSettings::MemoToolbarOrderSettings(std::function<void()> onDone,
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_scroll, 1);
     rebuild();
 }
