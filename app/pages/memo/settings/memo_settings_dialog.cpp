@@ -236,7 +236,8 @@ MemoSettingsTab::MemoSettingsTab(std::shared_ptr<MemoSettingsLogic> logic, QWidg
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(m_scroll);
     QPointer<MemoSettingsTab> self(this);
     m_busySubscription = m_logic->listen([self] {
