@@ -107,9 +107,10 @@ void BM_MemoPreferenceChange(benchmark::State &state)
         QStringLiteral("bench"));
     settle([&] { return initialised; });
 
+    // The controller outlives the view that shows it.
+    RichTextController controller;
     QWidget window;
     window.resize(900, 800);
-    RichTextController controller;
     controller.setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(memoStyleImages())});
     auto *editor = new MemoRichEditor(&controller, settings, &window);
     editor->setGeometry(0, 0, 900, 800);
