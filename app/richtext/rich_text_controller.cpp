@@ -148,6 +148,12 @@ void RichTextController::restyle(const RichTextStyleSet &styles)
     replaceDocument(buildDocument(delta()), true);
 }
 
+void RichTextController::restyle(const RichTextStyleSet &styles, const QMarginsF &padding)
+{
+    m_padding = padding;
+    restyle(styles);
+}
+
 void RichTextController::setPadding(const QMarginsF &padding)
 {
     if (padding == m_padding) return;

@@ -61,6 +61,8 @@ public:
     const RichTextStyleSet &styleSet() const { return m_styles; }
     // Applies a style set: the document is built again; delta, selection and scroll stay.
     void restyle(const RichTextStyleSet &styles);
+    // Both at once, with one build of the document.
+    void restyle(const RichTextStyleSet &styles, const QMarginsF &padding);
     void setPadding(const QMarginsF &padding);
     QMarginsF padding() const { return m_padding; }
     void setEmbedBuilders(RichTextEmbedBuilders builders);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace memotest;
@@ -132,6 +133,8 @@ TEST(MemoEditorPreferences, EachStoredKeyIsJudgedAlone)
         EXPECT_DOUBLE_EQ(m.horizontalPadding(28, 1000), widePaddings[i]);
         EXPECT_LE(m.horizontalPadding(28, 200), 24.0);
         EXPECT_EQ(m.horizontalPadding(28, -5), 0.0);
+        EXPECT_EQ(m.horizontalPadding(28, 0), 0.0);
+        EXPECT_EQ(m.horizontalPadding(28, std::nan("")), 0.0);
     }
 }
 
@@ -239,4 +242,39 @@ TEST(MemoEditorSettings, UpdatesApplyInOrderAndAFailureChangesNothing)
     EXPECT_EQ(settings->resolvedFontFamily(), std::nullopt);
     EXPECT_EQ(settings->fontLabel(), QStringLiteral("跟随界面字体"));
     EXPECT_TRUE(settings->fontAvailable());
+}
+
+TEST(MemoEditorSettings, AFontRemovedWhileLoadingFailsTheUpdateAndTheNextStillRuns)
+{
+    MemoSettingsWorld world;
+    const auto settings = world.make();
+    run(settings->initialize());
+    world.autoComplete = false;
+    MemoEditorPreferences withFont;
+    withFont.fontFamily = QStringLiteral("Mine");
+    MemoEditorPreferences scaled;
+    scaled.displayScaleIndex = 3;
+    QString first, second;
+    auto runUpdate = [&settings](MemoEditorPreferences p, QString *outcome) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> updating = settings->update(p);
+            co_await updating;
+            *outcome = QStringLiteral("ok");
+        } catch (const std::exception &e) {
+            *outcome = QString::fromUtf8(e.what());
+        }
+    };
+    int notified = 0;
+    auto subscription = settings->listen([&notified] { ++notified; });
+    core::spawnDetached(runUpdate(withFont, &first), QStringLiteral("test"));
+    core::spawnDetached(runUpdate(scaled, &second), QStringLiteral("test"));
+    ASSERT_EQ(world.loads.size(), 1);
+    world.fonts.removeLast(); // deleted in the font manager while its file was read
+    world.loads[0].second.complete();
+    EXPECT_EQ(first, QStringLiteral("字体已被移除"));
+    EXPECT_EQ(second, QStringLiteral("ok"));
+    EXPECT_EQ(world.writes.size(), 1) << "the failed update stored nothing";
+    EXPECT_EQ(settings->preferences().fontFamily, std::nullopt);
+    EXPECT_EQ(settings->preferences().displayScaleIndex, 3);
+    EXPECT_EQ(notified, 1);
 }

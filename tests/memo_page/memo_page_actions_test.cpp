@@ -18,6 +18,10 @@
 #include "pages/memo/dialogs/memo_move_group_dialog.h"
 #include "pages/memo/memo_note_list_view.h"
 #include "pages/memo/memo_page.h"
+#include "pages/memo/settings/memo_settings_dialog.h"
+#include "widget/custom_switch.h"
+#include "pages/memo/toolbar/memo_toolbar.h"
+#include "pages/memo/toolbar/memo_toolbar_config.h"
 #include "richtext/rich_text_controller.h"
 #include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
@@ -814,6 +818,46 @@ TEST_F(MemoPageActionsTest, Screens)
     }
     testenv::await(HiveUtil().setInt(QString::fromLatin1(MemoPageState::kViewModeKey), 0));
     testenv::await(ContentVisibilityPreferences::setShowHidden(false, true));
+}
+
+TEST_F(MemoPageActionsTest, TheSettingsEntryOpensTheDialogAndToolbarChangesShowAtOnce)
+{
+    testenv::await(MemoToolbarConfig::reset());
+    seed(QStringLiteral("n1"), QStringLiteral("第一条"), QStringLiteral("正文"), 100);
+    showPage();
+    open(QStringLiteral("n1"));
+    ASSERT_NE(page->toolbar(), nullptr);
+    EXPECT_FALSE(page->toolbar()->shownIds().contains(QStringLiteral("fontSize")));
+
+    const DialogHandle handle = page->showSettingsDialog();
+    pump();
+    auto *content = dynamic_cast<MemoSettingsContent *>(handle.content());
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("memo-settings")));
+    EXPECT_EQ(content->currentIndex(), 0);
+    const qint64 loads = page->state().loadGeneration;
+    for (QWidget *w : content->listTab()->findChildren<QWidget *>()) {
+        auto *choice = dynamic_cast<MemoSettingsChoice *>(w);
+        if (choice && choice->params().key == u"view-mode" && choice->isInteractive()) {
+            choice->params().onChanged(1);
+            break;
+        }
+    }
+    ASSERT_TRUE(pump([&] { return page->state().loadGeneration > loads; })) << "the page reloads with the change";
+    EXPECT_EQ(HiveUtil().getInt(QStringLiteral("memoViewMode")), 1);
+
+    // A toolbar change shows in the open note's bar at once.
+    content->setCurrentIndex(2);
+    for (QWidget *w : content->toolbarTab()->findChildren<QWidget *>()) {
+        auto *row = dynamic_cast<MemoSettingsSwitch *>(w);
+        if (row && row->title() == u"字号" && row->isInteractive()) {
+            QTest::mouseClick(row->toggle(), Qt::LeftButton);
+            break;
+        }
+    }
+    ASSERT_TRUE(pump([&] { return page->toolbar()->shownIds().contains(QStringLiteral("fontSize")); }));
+    testenv::await(MemoToolbarConfig::reset());
+    testenv::await(HiveUtil().remove(QStringLiteral("memoViewMode")));
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
 #include "pages/memo/memo_editor_settings.h"
+#include "pages/memo/memo_editor_styles.h"
 #include "utils/file_util.h"
+#include "widget/cached_image.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/image/desktop_image_preview_dialog.h"
 #include "utils/image/image_decode.h"
 #include "utils/theme_util.h"
 
@@ -21,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -30,24 +35,20 @@
 
 namespace {
 
-constexpr double kMemoDisplayScales[MemoEditorPreferences::kDisplayScaleCount] = {0.9, 1.0, 1.1, 1.25, 1.5};
-// Index 0 keeps each slot's own line height.
-constexpr double kMemoLineHeights[MemoEditorPreferences::kLineHeightCount] = {0, 1.3, 1.5, 1.8};
-constexpr double kMemoBottomFactors[MemoEditorPreferences::kBottomPaddingCount] = {0.5, 1.0, 2.0};
 constexpr int kMemoThumbnailDecodeEdge = 256;
 
-double memoTableValue(const double *table, int count, int index, int fallback)
+// What the images of a note show from: a change of any of it redraws them.
+bool memoAssetsLookAlike(const QList<MemoAssetEntity> &a, const QList<MemoAssetEntity> &b)
 {
-    return table[(index >= 0 && index < count) ? index : fallback];
-}
-
-void memoScaleBlock(std::optional<RichTextBlockStyle> &block, double scale, const std::optional<QString> &family,
-                    double lineHeight)
-{
-    if (!block) return;
-    if (block->text.size) block->text.size = *block->text.size * scale;
-    if (family) block->text.family = *family;
-    if (lineHeight > 0) block->text.lineHeight = lineHeight;
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const MemoAssetEntity &x = a[i];
+        const MemoAssetEntity &y = b[i];
+        if (x.id != y.id || x.localPath != y.localPath || x.qiniuKey != y.qiniuKey || x.width != y.width
+            || x.height != y.height || x.expunged != y.expunged)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -69,8 +70,7 @@ MemoRichEditor::MemoRichEditor(RichTextController *controller, std::shared_ptr<M
     m_subscription = m_settings->listen([self] {
         if (self) self->applyAppearance();
     });
-    controller->restyle(stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()));
-    applyInsets();
+    controller->restyle(stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()), currentInsets());
 }
 
 void MemoRichEditor::setAppearanceFollower(
@@ -80,9 +80,26 @@ void MemoRichEditor::setAppearanceFollower(
     applyInsets();
 }
 
+void MemoRichEditor::setBaseInsets(const QMarginsF &insets)
+{
+    m_baseInsets = insets;
+    applyInsets();
+}
+
+void MemoRichEditor::setLayoutPreferencesApplied(bool applied)
+{
+    m_applyLayout = applied;
+    applyInsets();
+}
+
+QMarginsF MemoRichEditor::currentInsets() const
+{
+    return insetsFor(m_settings->preferences(), viewport() ? viewport()->width() + 0.0 : 0.0);
+}
+
 void MemoRichEditor::applyInsets()
 {
-    const QMarginsF insets = insetsFor(m_settings->preferences());
+    const QMarginsF insets = currentInsets();
     setPadding(insets);
     if (m_follower) m_follower(m_settings->resolvedFontFamily(), insets.left());
 }
@@ -90,27 +107,18 @@ void MemoRichEditor::applyInsets()
 RichTextStyleSet MemoRichEditor::stylesFor(const MemoEditorPreferences &preferences,
                                            const std::optional<QString> &fontFamily)
 {
-    RichTextStyleSet styles = RichTextStyleSet::defaults();
-    const double scale = memoTableValue(kMemoDisplayScales, MemoEditorPreferences::kDisplayScaleCount,
-                                        preferences.displayScaleIndex, 1);
-    const double lineHeight = memoTableValue(kMemoLineHeights, MemoEditorPreferences::kLineHeightCount,
-                                             preferences.lineHeightIndex, 0);
-    for (std::optional<RichTextBlockStyle> &header : styles.headers) memoScaleBlock(header, scale, fontFamily, 0);
-    memoScaleBlock(styles.paragraph, scale, fontFamily, lineHeight);
-    memoScaleBlock(styles.lists, scale, fontFamily, lineHeight);
-    memoScaleBlock(styles.quote, scale, fontFamily, lineHeight);
-    memoScaleBlock(styles.placeholder, scale, fontFamily, 0);
-    return styles;
+    return MemoEditorStyles(preferences, fontFamily).resolve(RichTextStyleSet::defaults());
 }
 
-QMarginsF MemoRichEditor::insetsFor(const MemoEditorPreferences &preferences) const
+QMarginsF MemoRichEditor::insetsFor(const MemoEditorPreferences &preferences, double width) const
 {
-    const double width = viewport() ? viewport()->width() + 0.0 : 0.0;
-    // Before the first layout the width is unknown: the base inset until then.
-    const double side = width > 0 ? preferences.horizontalPadding(kBaseInset, width) : kBaseInset;
-    const double bottom = kBaseInset * memoTableValue(kMemoBottomFactors, MemoEditorPreferences::kBottomPaddingCount,
-                                                      preferences.bottomPaddingIndex, 1);
-    return QMarginsF(side, kTopInset, side, bottom);
+    if (!m_applyLayout) return m_baseInsets;
+    // Before the first layout the width is unknown: the configured sides until then.
+    const bool known = std::isfinite(width) && width > 0;
+    const double left = known ? preferences.horizontalPadding(m_baseInsets.left(), width) : m_baseInsets.left();
+    const double right = known ? preferences.horizontalPadding(m_baseInsets.right(), width) : m_baseInsets.right();
+    const double bottom = m_baseInsets.bottom() * MemoEditorStyles(preferences, std::nullopt).bottomPaddingFactor();
+    return QMarginsF(left, m_baseInsets.top(), right, bottom);
 }
 
 void MemoRichEditor::applyAppearance()
@@ -124,8 +132,10 @@ void MemoRichEditor::applyAppearance()
         anchor = text->positionAt(QPoint(int(std::ceil(padding().left())) + 2, 1));
         anchorTop = text->caretRect(*anchor).top();
     }
-    text->restyle(stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()));
-    applyInsets();
+    // Styles and insets in one build of the document.
+    const QMarginsF insets = currentInsets();
+    text->restyle(stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()), insets);
+    if (m_follower) m_follower(m_settings->resolvedFontFamily(), insets.left());
     if (!anchor) return;
     QPointer<MemoRichEditor> self(this);
     QTimer::singleShot(0, this, [self, generation, anchor, anchorTop] {
@@ -146,18 +156,74 @@ void MemoRichEditor::resizeEvent(QResizeEvent *event)
     applyInsets();
 }
 
+// ---- MemoTitleAppearance -----------------------------------------------------------
+
+MemoTitleAppearance::MemoTitleAppearance(QWidget *sized, double baseMargin, Builder builder,
+                                         std::shared_ptr<MemoEditorSettings> settings)
+    : QObject(sized), m_sized(sized), m_baseMargin(baseMargin), m_builder(std::move(builder)),
+      m_settings(settings ? std::move(settings) : MemoEditorSettings::instancePtr())
+{
+    QPointer<MemoTitleAppearance> self(this);
+    m_subscription = m_settings->listen([self] {
+        if (self) self->refresh();
+    });
+    if (sized) sized->installEventFilter(this);
+    refresh();
+}
+
+double MemoTitleAppearance::horizontalMargin() const
+{
+    const double width = m_sized ? m_sized->width() + 0.0 : 0.0;
+    // Not laid out yet: the base margin until the width is known.
+    if (!(width > 0)) return m_baseMargin;
+    return m_settings->preferences().horizontalPadding(m_baseMargin, width);
+}
+
+void MemoTitleAppearance::refresh()
+{
+    if (m_builder) m_builder(m_settings->resolvedFontFamily(), horizontalMargin());
+}
+
+bool MemoTitleAppearance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_sized && event->type() == QEvent::Resize) refresh();
+    return QObject::eventFilter(watched, event);
+}
+
 // ---- MemoReadonlyViewer ------------------------------------------------------------
 
-MemoReadonlyViewer::MemoReadonlyViewer(QWidget *parent) : QWidget(parent)
+MemoReadonlyViewer::MemoReadonlyViewer(QWidget *parent) : MemoReadonlyViewer(nullptr, parent) {}
+
+MemoReadonlyViewer::MemoReadonlyViewer(std::shared_ptr<MemoEditorSettings> settings, QWidget *parent)
+    : QWidget(parent), m_settings(settings ? std::move(settings) : MemoEditorSettings::instancePtr())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    QPointer<MemoReadonlyViewer> self(this);
+    m_subscription = m_settings->listen([self] {
+        if (self) self->applyAppearance();
+    });
+}
+
+void MemoReadonlyViewer::applyAppearance()
+{
+    // The same note in a new look: the scroll position stays.
+    if (m_controller)
+        m_controller->restyle(MemoRichEditor::stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()));
 }
 
 void MemoReadonlyViewer::setNote(const MemoNoteEntity &note, const QList<MemoAssetEntity> &assets)
 {
+    const bool sameNote = m_hasNote && note.id == m_noteId && note.contentDelta == m_body;
+    if (sameNote) {
+        // Images loaded later (or changed) are drawn without moving the reader.
+        if (!memoAssetsLookAlike(assets, m_assets)) {
+            m_assets = assets;
+            if (m_controller) m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(m_assets)});
+        }
+        return;
+    }
     m_assets = assets;
-    if (m_hasNote && note.id == m_noteId && note.contentDelta == m_body) return;
     m_hasNote = true;
     m_noteId = note.id;
     m_body = note.contentDelta;
@@ -166,11 +232,14 @@ void MemoReadonlyViewer::setNote(const MemoNoteEntity &note, const QList<MemoAss
     delete m_viewer;
     delete m_controller;
     m_controller = new RichTextController(this);
+    m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(m_assets)});
+    m_controller->restyle(MemoRichEditor::stylesFor(m_settings->preferences(), m_settings->resolvedFontFamily()),
+                          m_padding);
     m_controller->setDelta(memoDocumentFromDelta(m_body).value_or(Delta()));
     m_controller->setReadOnly(true);
     m_viewer = new RichTextViewer(m_controller, this);
     m_viewer->setFrameShape(QFrame::NoFrame);
-    m_viewer->setPadding(m_padding);
+    m_viewer->viewport()->setCursor(Qt::IBeamCursor);
     layout()->addWidget(m_viewer);
     m_viewer->verticalScrollBar()->setValue(0);
 }
@@ -220,17 +289,21 @@ QCoro::Task<> MemoThumbnail::lookUp(qint64 generation)
     QPointer<MemoThumbnail> self(this);
     const QString noteId = m_noteId;
     const QString body = m_body;
+    m_load.reset();
     std::optional<MemoThumbnailSource> found;
     QImage image;
+    QString address;
     if (!MemoImageReferenceUtil::parse(body).imageValues.isEmpty()) {
         const TBMemoAsset table(WriterSession::capture());
         QCoro::Task<QList<MemoAssetEntity>> reading = table.findMemoAssetList(noteId, std::nullopt, false);
         const QList<MemoAssetEntity> assets = co_await reading;
         if (!self || generation != m_generation) co_return;
         found = sourceFor(body, assets);
+        if (found && std::holds_alternative<QString>(*found)) address = std::get<QString>(*found);
         if (found && std::holds_alternative<MemoAssetEntity>(*found)) {
+            const MemoAssetEntity &asset = std::get<MemoAssetEntity>(*found);
             // Only the path where this machine keeps that asset's file, inside the sandbox.
-            const std::optional<QString> relative = MemoImageUtil::ownLocalPath(std::get<MemoAssetEntity>(*found));
+            const std::optional<QString> relative = MemoImageUtil::ownLocalPath(asset);
             std::optional<QString> path;
             if (relative) {
                 QCoro::Task<std::optional<QString>> locating = FileUtil::getFileFromSandBox(*relative);
@@ -246,13 +319,31 @@ QCoro::Task<> MemoThumbnail::lookUp(qint64 generation)
                 });
                 image = co_await decoding;
             }
+            if (image.isNull()) address = asset.qiniuKey.trimmed();
         }
     }
     if (!self || generation != m_generation) co_return;
     m_source = std::move(found);
     m_image = std::move(image);
     ++m_lookups;
+    if (m_image.isNull() && !address.isEmpty()) fetch(address, generation);
     update();
+}
+
+void MemoThumbnail::fetch(const QString &address, qint64 generation)
+{
+    const QString url = ImageCacheUtil::resolveImageUrl(address);
+    if (url.isEmpty()) return;
+    QPointer<MemoThumbnail> self(this);
+    const imagedecode::DecodeSize size{kMemoThumbnailDecodeEdge, kMemoThumbnailDecodeEdge, true};
+    m_load = NetworkImageSource{url, 1.0}.load(
+        size,
+        [self, generation](QImage picture) {
+            if (!self || generation != self->m_generation) return;
+            self->m_image = std::move(picture);
+            self->update();
+        },
+        [](std::exception_ptr) {}); // the placeholder stays
 }
 
 void MemoThumbnail::paintEvent(QPaintEvent *)
@@ -262,22 +353,16 @@ void MemoThumbnail::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath clip;
     clip.addRoundedRect(box, 6, 6);
-    p.fillPath(clip, ThemeUtil::isDarkMode() ? QColor(0x2A, 0x2D, 0x33) : QColor(0xF2, 0xF3, 0xF5));
+    p.fillPath(clip, ThemeUtil::containerColor());
     if (!m_image.isNull()) {
         p.setClipPath(clip);
-        const QSizeF size = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        QRectF target(QPointF(), size);
-        target.moveCenter(box.center());
-        p.drawImage(target, m_image);
+        const ImagePlacement placed = placeImage(m_image.deviceIndependentSize(), box, ImageFit::cover, Qt::AlignCenter);
+        p.drawImage(placed.target, m_image, placed.source);
         return;
     }
-    // The placeholder (also while a stored picture has not been decoded).
-    p.setPen(QPen(ThemeUtil::subtitleColor(), 1.2));
-    const QRectF icon(box.center() - QPointF(10, 8), QSizeF(20, 16));
-    p.drawRoundedRect(icon, 2, 2);
-    p.drawEllipse(QRectF(icon.left() + 4, icon.top() + 3, 4, 4));
-    p.drawLine(QPointF(icon.left() + 3, icon.bottom() - 3), QPointF(icon.center().x(), icon.center().y()));
-    p.drawLine(QPointF(icon.center().x(), icon.center().y()), QPointF(icon.right() - 3, icon.bottom() - 3));
+    // The placeholder (also while a picture is on its way).
+    SvgAssetWidget::paint(p, QRectF(box.center() - QPointF(14, 14), QSizeF(28, 28)), QStringLiteral("assets/svgs/memo.svg"),
+                          28, ThemeUtil::subtitleColor());
 }
 
 // ---- MemoToolbarStrip --------------------------------------------------------------
@@ -287,48 +372,93 @@ MemoToolbarStrip::MemoToolbarStrip(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const auto arrow = [this](Qt::ArrowType type, const QString &name, int direction) {
+    const auto mark = [this](const QString &icon, const QString &name) {
         auto *button = new QToolButton(this);
         button->setObjectName(name);
-        button->setArrowType(type);
+        button->setIcon(QIcon(SvgAssetWidget::render(icon, kMarkIconSize, ThemeUtil::subtitleColor(),
+                                                     devicePixelRatioF())));
+        button->setIconSize(QSize(kMarkIconSize, kMarkIconSize));
         button->setAutoRaise(true);
-        button->setFixedWidth(24);
+        button->setFixedSize(kMarkIconSize, kMarkIconSize);
+        button->setFocusPolicy(Qt::NoFocus);
+        // Only a hint that more lies that way: no clicks, nothing to read out.
+        button->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->setAccessibleName(QString());
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         button->hide();
-        connect(button, &QToolButton::clicked, this, [this, direction] {
-            QScrollBar *bar = m_scroll->horizontalScrollBar();
-            bar->setValue(bar->value() + direction * std::max(40, m_scroll->viewport()->width() / 2));
-        });
         return button;
     };
-    m_left = arrow(Qt::LeftArrow, QStringLiteral("memoToolbarLeftArrow"), -1);
-    m_right = arrow(Qt::RightArrow, QStringLiteral("memoToolbarRightArrow"), 1);
+    m_left = mark(QStringLiteral("assets/svgs/arrow_left.svg"), QStringLiteral("memoToolbarLeftArrow"));
+    m_right = mark(QStringLiteral("assets/svgs/arrow_right.svg"), QStringLiteral("memoToolbarRightArrow"));
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
     m_items = new QHBoxLayout(m_row);
     m_items->setContentsMargins(0, 0, 0, 0);
-    m_items->setSpacing(4);
-    m_items->addStretch(1);
+    m_items->setSpacing(0);
     m_scroll->setWidget(m_row);
     m_row->setAutoFillBackground(false); // the strip shows the bar it lies on
-    row->addWidget(m_left);
+    row->addSpacing(kMarkBoxWidth);
     row->addWidget(m_scroll, 1);
-    row->addWidget(m_right);
+    row->addSpacing(kMarkBoxWidth);
+    relayout();
+    m_left->raise();
+    m_right->raise();
     QScrollBar *bar = m_scroll->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] { scheduleArrowUpdate(); });
     connect(bar, &QScrollBar::rangeChanged, this, [this] { scheduleArrowUpdate(); });
     scheduleArrowUpdate();
 }
 
+void MemoToolbarStrip::relayout()
+{
+    while (QLayoutItem *item = m_items->takeAt(0)) delete item; // spacers only; widgets stay
+    m_itemList.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    // The free space spread evenly around the items while they fit.
+    m_items->addStretch(1);
+    for (const QPointer<QWidget> &item : std::as_const(m_itemList)) {
+        m_items->addWidget(item);
+        m_items->addStretch(1);
+    }
+    scheduleArrowUpdate();
+}
+
 void MemoToolbarStrip::addItem(QWidget *item)
 {
-    m_items->insertWidget(m_items->count() - 1, item);
-    scheduleArrowUpdate();
+    m_itemList << item;
+    item->setParent(m_row);
+    item->show();
+    relayout();
+}
+
+void MemoToolbarStrip::setItems(const QList<QWidget *> &items)
+{
+    for (const QPointer<QWidget> &old : std::as_const(m_itemList)) {
+        if (old && !items.contains(old.data())) {
+            m_items->removeWidget(old);
+            old->hide();
+        }
+    }
+    m_itemList.clear();
+    for (QWidget *item : items) {
+        m_itemList << item;
+        if (item->parentWidget() != m_row) item->setParent(m_row);
+        item->show();
+    }
+    relayout();
+}
+
+QList<QWidget *> MemoToolbarStrip::items() const
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &item : m_itemList)
+        if (item) out << item;
+    return out;
 }
 
 void MemoToolbarStrip::scheduleArrowUpdate()
@@ -341,10 +471,33 @@ void MemoToolbarStrip::scheduleArrowUpdate()
     });
 }
 
+void MemoToolbarStrip::placeMarks()
+{
+    const int top = (height() - kMarkIconSize) / 2;
+    // Centred on their boxes, a little towards the left.
+    m_left->move(kMarkBoxWidth / 2 - kMarkIconSize / 2, top);
+    m_right->move(width() - kMarkBoxWidth / 2 - kMarkIconSize / 2 - 5, top);
+}
+
 void MemoToolbarStrip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeMarks();
     scheduleArrowUpdate();
+}
+
+bool MemoToolbarStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        // A vertical wheel moves the row sideways.
+        const int step = std::abs(delta.y()) > std::abs(delta.x()) ? delta.y() : delta.x();
+        QScrollBar *bar = m_scroll->horizontalScrollBar();
+        bar->setValue(bar->value() - step);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MemoToolbarStrip::updateArrows()
@@ -357,13 +510,30 @@ void MemoToolbarStrip::updateArrows()
     if (left == m_canScrollLeft && right == m_canScrollRight) return;
     m_canScrollLeft = left;
     m_canScrollRight = right;
+    placeMarks();
     m_left->setVisible(left);
     m_right->setVisible(right);
+    m_left->raise();
+    m_right->raise();
 }
 
 // ---- MemoImageEmbedBuilder -----------------------------------------------------------
 
 namespace {
+
+// Runs the lines waiting for a picture from the event loop, never inside the paint that
+// asked (a file read at once finishes there).
+void memoWakeWaiting(MemoImageEmbedBuilder::Picture &picture)
+{
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(picture.waiting);
+    if (waiting.empty()) return;
+    QTimer::singleShot(0, qApp, [waiting = std::move(waiting)] {
+        for (const std::function<void()> &update : waiting) {
+            if (update) update();
+        }
+    });
+}
 
 QCoro::Task<> loadMemoEmbedPicture(std::shared_ptr<MemoImageEmbedBuilder::Picture> picture, QString relativePath,
                                    QSize decodeSize)
@@ -386,20 +556,42 @@ QCoro::Task<> loadMemoEmbedPicture(std::shared_ptr<MemoImageEmbedBuilder::Pictur
     }
     picture->image = std::move(image);
     picture->failed = picture->image.isNull();
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(picture->waiting);
-    // Lines are laid out again from the event loop, never inside the paint that asked
-    // (a file read at once finishes there).
-    QTimer::singleShot(0, qApp, [waiting = std::move(waiting)] {
-        for (const std::function<void()> &update : waiting) {
-            if (update) update();
-        }
-    });
+    if (!picture->failed) picture->file = *path;
+    memoWakeWaiting(*picture);
+}
+
+// The inner size of a frame for a picture of `ratio` (width ÷ height) that is at most
+// `natural` wide: held to the line and to the frame's greatest height.
+QSizeF memoFramedSize(double ratio, double natural, double lineWidth)
+{
+    double width = std::min(lineWidth, natural);
+    width = std::min(width, MemoImageEmbedBuilder::kMaxFrameHeight * ratio);
+    width = std::max(0.0, width);
+    return QSizeF(width, ratio > 0 ? width / ratio : 0);
+}
+
+void memoPaintPlaceholder(QPainter &painter, const QRectF &box)
+{
+    painter.fillRect(box, ThemeUtil::pageBgColor());
+    QFont font = ThemeUtil::uiFont(13);
+    painter.setFont(font);
+    painter.setPen(ThemeUtil::subtitleColor());
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("图片"));
 }
 
 } // namespace
 
 MemoImageEmbedBuilder::MemoImageEmbedBuilder(QList<MemoAssetEntity> assets) : m_assets(std::move(assets)) {}
+
+MemoImageEmbedBuilder::~MemoImageEmbedBuilder()
+{
+    // Loads still running call back into their own picture only; the waiting lines go.
+    for (const std::shared_ptr<Picture> &picture : std::as_const(m_network)) {
+        picture->waiting.clear();
+        picture->load.reset();
+    }
+    for (const std::shared_ptr<Picture> &picture : std::as_const(m_pictures)) picture->waiting.clear();
+}
 
 std::optional<MemoAssetEntity> MemoImageEmbedBuilder::assetFor(const DeltaEmbed &embed) const
 {
@@ -417,15 +609,65 @@ QImage MemoImageEmbedBuilder::picture(const QString &assetId) const
     return it == m_pictures.constEnd() ? QImage() : (*it)->image;
 }
 
+MemoImageEmbedBuilder::View MemoImageEmbedBuilder::viewFor(const RichTextEmbedContext &context) const
+{
+    View view;
+    const QString value = context.embed.valueText().trimmed();
+    if (value.startsWith(QLatin1String(MemoImageReferenceUtil::kScheme))) {
+        view.asset = assetFor(context.embed);
+        if (!view.asset) return view; // no id, or not one of the note's images
+        const QImage file = picture(view.asset->id);
+        if (!file.isNull()) {
+            view.shown = Shown::file;
+            view.image = file;
+            return view;
+        }
+        const QString key = view.asset->qiniuKey.trimmed();
+        if (key.isEmpty()) {
+            view.shown = Shown::framedPlaceholder;
+            return view;
+        }
+        view.address = key;
+    } else {
+        view.address = value;
+    }
+    view.shown = Shown::network;
+    if (view.address.isEmpty()) {
+        view.stateText = QStringLiteral("暂无图片");
+        return view;
+    }
+    const QString url = ImageCacheUtil::resolveImageUrl(view.address);
+    if (url.isEmpty()) {
+        // Not http(s) ("file:", "qrc:" …): nothing is fetched or read.
+        view.shown = view.asset ? Shown::framedPlaceholder : Shown::placeholder;
+        view.address.clear();
+        return view;
+    }
+    const auto it = m_network.constFind(url);
+    if (it == m_network.constEnd() || (!(*it)->failed && (*it)->image.isNull())) {
+        view.stateText = QString(); // loading: the plain image icon
+    } else if ((*it)->failed) {
+        view.stateText = (*it)->accessDenied ? QStringLiteral("图片不可访问") : QStringLiteral("图片无法访问");
+    } else {
+        view.image = (*it)->image;
+    }
+    return view;
+}
+
 QSizeF MemoImageEmbedBuilder::size(const RichTextEmbedContext &context, double lineWidth) const
 {
     const double width = std::max(0.0, lineWidth);
-    const std::optional<MemoAssetEntity> asset = assetFor(context.embed);
-    if (!asset || asset->width <= 0 || asset->height <= 0) {
-        return QSizeF(std::min(kPlaceholderWidth, width), kPlaceholderHeight);
+    const View view = viewFor(context);
+    if (view.shown == Shown::placeholder) return QSizeF(width, kPlaceholderHeight);
+    QSizeF inner(width, kPlaceholderHeight);
+    if (view.asset && view.asset->width >= 1 && view.asset->height >= 1) {
+        inner = memoFramedSize(double(view.asset->width) / double(view.asset->height), double(view.asset->width),
+                               width);
+    } else if (!view.image.isNull()) {
+        const QSizeF picture = view.image.deviceIndependentSize();
+        inner = memoFramedSize(picture.width() / picture.height(), picture.width(), width);
     }
-    const double shown = std::min(double(asset->width), width);
-    return QSizeF(shown, shown * double(asset->height) / double(asset->width));
+    return QSizeF(inner.width(), inner.height() + 2 * kFrameMargin);
 }
 
 void MemoImageEmbedBuilder::request(const MemoAssetEntity &asset, const std::function<void()> &update) const
@@ -446,34 +688,113 @@ void MemoImageEmbedBuilder::request(const MemoAssetEntity &asset, const std::fun
     // Decoded no larger than it is shown at most (the stored size, at most 2,048 px wide).
     const int decodeWidth = int(std::clamp<qint64>(asset.width, 1, 2048));
     const int decodeHeight = int(std::max<qint64>(1, decodeWidth * asset.height / std::max<qint64>(1, asset.width)));
-    core::spawnDetached(loadMemoEmbedPicture(slot, *relative, QSize(decodeWidth, decodeHeight)),
+    const QSize decodeSize = asset.width >= 1 && asset.height >= 1 ? QSize(decodeWidth, decodeHeight) : QSize();
+    core::spawnDetached(loadMemoEmbedPicture(slot, *relative, decodeSize),
                         QStringLiteral("MemoImageEmbedBuilder.load"));
+}
+
+void MemoImageEmbedBuilder::requestNetwork(const QString &url, const std::function<void()> &update) const
+{
+    std::shared_ptr<Picture> &slot = m_network[url];
+    if (!slot) slot = std::make_shared<Picture>();
+    if (slot->requested) {
+        if (slot->image.isNull() && !slot->failed) slot->waiting.push_back(update);
+        return;
+    }
+    slot->requested = true;
+    slot->waiting.push_back(update);
+    const std::weak_ptr<Picture> weak = slot;
+    const imagedecode::DecodeSize decodeSize{2048, std::nullopt, true};
+    slot->load = NetworkImageSource{url, 1.0}.load(
+        decodeSize,
+        [weak](QImage image) {
+            const std::shared_ptr<Picture> picture = weak.lock();
+            if (!picture) return;
+            picture->image = std::move(image);
+            picture->failed = picture->image.isNull();
+            memoWakeWaiting(*picture);
+        },
+        [weak](std::exception_ptr error) {
+            const std::shared_ptr<Picture> picture = weak.lock();
+            if (!picture) return;
+            picture->failed = true;
+            picture->accessDenied = ImageCacheUtil::isAccessRefusal(error);
+            memoWakeWaiting(*picture);
+        });
 }
 
 void MemoImageEmbedBuilder::paint(QPainter &painter, const QRectF &rect, const RichTextEmbedContext &context) const
 {
+    // A stored image's file is looked up first; the network copy only stands in meanwhile.
+    if (const std::optional<MemoAssetEntity> asset = assetFor(context.embed)) request(*asset, context.update);
+    const View view = viewFor(context);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(rect, 6, 6);
-    const std::optional<MemoAssetEntity> asset = assetFor(context.embed);
-    if (asset) {
-        const QImage image = picture(asset->id);
-        if (!image.isNull()) {
-            painter.setClipPath(clip);
-            painter.drawImage(rect, image);
-            painter.restore();
-            return;
-        }
-        request(*asset, context.update);
+    if (view.shown == Shown::placeholder) {
+        memoPaintPlaceholder(painter, rect);
+        painter.restore();
+        return;
     }
-    painter.fillPath(clip, ThemeUtil::imagePlaceholderColor());
-    painter.setPen(QPen(ThemeUtil::subtitleColor(), 1.2));
-    const QRectF icon(rect.center() - QPointF(12, 10), QSizeF(24, 20));
-    painter.drawRoundedRect(icon, 2, 2);
-    painter.drawEllipse(QRectF(icon.left() + 4, icon.top() + 4, 5, 5));
-    painter.drawLine(QPointF(icon.left() + 3, icon.bottom() - 3), icon.center());
-    painter.drawLine(icon.center(), QPointF(icon.right() - 3, icon.bottom() - 3));
+    const QRectF frame = rect.adjusted(0, kFrameMargin, 0, -kFrameMargin);
+    QPainterPath clip;
+    clip.addRoundedRect(frame, kFrameRadius, kFrameRadius);
+    painter.setClipPath(clip);
+    if (view.shown == Shown::framedPlaceholder) {
+        memoPaintPlaceholder(painter, frame);
+    } else if (!view.image.isNull()) {
+        const ImagePlacement placed =
+            placeImage(view.image.deviceIndependentSize(), frame, ImageFit::contain, Qt::AlignCenter);
+        painter.drawImage(placed.target, view.image, placed.source);
+    } else {
+        if (view.shown == Shown::network && !view.address.isEmpty()) {
+            const QString url = ImageCacheUtil::resolveImageUrl(view.address);
+            if (!url.isEmpty()) requestNetwork(url, context.update);
+        }
+        const QString icon = view.address.isEmpty()          ? QStringLiteral("assets/svgs/image_not_supported.svg")
+                             : view.stateText.isEmpty()      ? QStringLiteral("assets/svgs/image.svg")
+                             : view.stateText == u"图片不可访问" ? QStringLiteral("assets/svgs/lock_outline.svg")
+                                                             : QStringLiteral("assets/svgs/broken_image.svg");
+        const ImageStatePlaceholder::Metrics metrics =
+            ImageStatePlaceholder::metrics(frame.width(), frame.height(), std::nullopt, std::nullopt, view.stateText);
+        ImageStatePlaceholder::paint(painter, frame, icon, view.stateText, metrics);
+    }
     painter.restore();
+}
+
+std::optional<DesktopImagePreviewItem> MemoImageEmbedBuilder::previewItem(const RichTextEmbedContext &context) const
+{
+    const View view = viewFor(context);
+    DesktopImagePreviewItem item;
+    if (view.asset) {
+        if (view.asset->width > 0) item.width = int(std::min<qint64>(view.asset->width, INT_MAX));
+        if (view.asset->height > 0) item.height = int(std::min<qint64>(view.asset->height, INT_MAX));
+        item.name = view.asset->id;
+    }
+    if (view.shown == Shown::file) {
+        const auto it = m_pictures.constFind(view.asset->id);
+        if (it == m_pictures.constEnd() || (*it)->file.isEmpty()) return std::nullopt;
+        item.file = (*it)->file;
+        return item;
+    }
+    if (view.shown == Shown::network && !view.address.isEmpty()) {
+        item.key = view.address;
+        return item;
+    }
+    return std::nullopt;
+}
+
+bool MemoImageEmbedBuilder::click(const RichTextEmbedContext &context, QPointF pos)
+{
+    Q_UNUSED(pos);
+    const std::optional<DesktopImagePreviewItem> item = previewItem(context);
+    if (!item) return false;
+    if (m_previewOpener) {
+        m_previewOpener(*item);
+    } else {
+        DesktopImagePreviewDialog{.items = {*item}, .initialIndex = 0,
+                                  .saveNamePrefix = QString::fromLatin1(kPreviewPrefix)}
+            .show();
+    }
+    return true;
 }

@@ -5,12 +5,14 @@
 // thumbnail (its first picture that can be shown) and the horizontally scrolling toolbar
 // strip with its arrows.
 
+#include "data/http/image_cache_util.h"
 #include "entity/memo/memo_asset_entity.h"
 #include "entity/memo/memo_note_entity.h"
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/memo/memo_editor_preferences.h"
 #include "richtext/rich_text_embed.h"
 #include "richtext/rich_text_view.h"
+#include "widget/image/image_preview_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -41,10 +43,21 @@ public:
     explicit MemoRichEditor(RichTextController *controller, std::shared_ptr<MemoEditorSettings> settings = {},
                             QWidget *parent = nullptr);
 
-    // The look of the body for some preferences and the font in use: the family and the
-    // scaled sizes and line height over the default styles.
+    // The look of the body for some preferences and the font in use (MemoEditorStyles over
+    // the component's defaults).
     static RichTextStyleSet stylesFor(const MemoEditorPreferences &preferences,
                                       const std::optional<QString> &fontFamily);
+
+    // The configured insets (28, 8, 28, 28 by default). With the layout rule on (the
+    // default) the sides become MemoEditorPreferences::horizontalPadding of them for the
+    // width and the bottom is scaled by the bottom-padding factor; off, they stay as given.
+    void setBaseInsets(const QMarginsF &insets);
+    QMarginsF baseInsets() const { return m_baseInsets; }
+    void setLayoutPreferencesApplied(bool applied);
+    bool layoutPreferencesApplied() const { return m_applyLayout; }
+    // The insets for some preferences at a viewport width (the base insets before the
+    // first layout, when the width is not yet known).
+    QMarginsF insetsFor(const MemoEditorPreferences &preferences, double width) const;
 
     // Restyles with the current preferences; when shown, the line at the top stays there
     // after the next frame.
@@ -60,7 +73,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QMarginsF insetsFor(const MemoEditorPreferences &preferences) const;
+    QMarginsF currentInsets() const;
     void applyInsets();
 
     std::function<void(const std::optional<QString> &, double)> m_follower;
@@ -68,13 +81,45 @@ private:
     std::shared_ptr<MemoEditorSettings> m_settings;
     EditorChangeNotifier::Subscription m_subscription;
     qint64 m_appearanceGeneration = 0;
+    QMarginsF m_baseInsets{kBaseInset, kTopInset, kBaseInset, kBaseInset};
+    bool m_applyLayout = true;
 };
 
-// A note shown read-only; rebuilt only when its id or body changes. A body that cannot be
-// read shows an empty document.
+// The note title's font and side margin, following the memo display settings: `builder`
+// is called with the loaded font family (none: the interface font) and
+// MemoEditorPreferences::horizontalPadding of the base margin for the width of `sized`,
+// at once, after every settings change and whenever `sized` is resized.
+class MemoTitleAppearance : public QObject {
+public:
+    static constexpr double kBaseMargin = 28;
+    using Builder = std::function<void(const std::optional<QString> &fontFamily, double horizontalMargin)>;
+
+    MemoTitleAppearance(QWidget *sized, double baseMargin, Builder builder,
+                        std::shared_ptr<MemoEditorSettings> settings = {});
+
+    // Calls the builder with the current values.
+    void refresh();
+    double horizontalMargin() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_sized;
+    double m_baseMargin;
+    Builder m_builder;
+    std::shared_ptr<MemoEditorSettings> m_settings;
+    EditorChangeNotifier::Subscription m_subscription;
+};
+
+// A note shown read-only, in the memo body's look (restyled when the display settings
+// change) with its images; rebuilt (and scrolled to the top) only when its id or body
+// changes. A body that is empty, blank or cannot be read shows an empty document.
 class MemoReadonlyViewer : public QWidget {
 public:
     explicit MemoReadonlyViewer(QWidget *parent = nullptr);
+    // Follows `settings` instead of the process-wide ones.
+    explicit MemoReadonlyViewer(std::shared_ptr<MemoEditorSettings> settings, QWidget *parent = nullptr);
 
     void setNote(const MemoNoteEntity &note, const QList<MemoAssetEntity> &assets = {});
     void setSpacing(const QMarginsF &padding);
@@ -85,6 +130,8 @@ public:
     int rebuilds() const { return m_rebuilds; }
 
 private:
+    void applyAppearance();
+
     int m_rebuilds = 0;
     QString m_noteId;
     QString m_body;
@@ -93,6 +140,8 @@ private:
     QList<MemoAssetEntity> m_assets;
     RichTextController *m_controller = nullptr;
     RichTextViewer *m_viewer = nullptr;
+    std::shared_ptr<MemoEditorSettings> m_settings;
+    EditorChangeNotifier::Subscription m_subscription;
 };
 
 // What a thumbnail shows: a stored image of the note, or a plain image value.
@@ -118,7 +167,11 @@ protected:
 
 private:
     QCoro::Task<> lookUp(qint64 generation);
+    // The network picture of an address (a plain value, or a stored image's uploaded copy
+    // when its file is missing); an address that is not http(s) shows the placeholder.
+    void fetch(const QString &address, qint64 generation);
 
+    std::unique_ptr<ImageLoad> m_load;
     QString m_noteId;
     QString m_body;
     qint64 m_refreshToken = 0;
@@ -129,13 +182,22 @@ private:
     QImage m_image;
 };
 
-// Toolbar items in a row that scrolls sideways, with an arrow at an edge only while more
-// items lie beyond it. The arrows follow the scroll position at most once per frame.
+// Toolbar items in a row that scrolls sideways (a vertical wheel scrolls it too), spread
+// evenly while they fit, with a small mark at an edge only while more items lie beyond
+// it. The marks stand in boxes 8 px wide that keep their width, take no clicks and are
+// updated at most once per frame.
 class MemoToolbarStrip : public QWidget {
 public:
+    static constexpr int kMarkBoxWidth = 8;
+    static constexpr int kMarkIconSize = 18;
+
     explicit MemoToolbarStrip(QWidget *parent = nullptr);
 
     void addItem(QWidget *item);
+    // Replaces the items: the strip lays out `items` (taking them as children) and lets go
+    // of the others (their owner decides what becomes of them).
+    void setItems(const QList<QWidget *> &items);
+    QList<QWidget *> items() const;
     QScrollArea *scrollArea() const { return m_scroll; }
     bool canScrollLeft() const { return m_canScrollLeft; }
     bool canScrollRight() const { return m_canScrollRight; }
@@ -148,13 +210,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateArrows();
+    void placeMarks();
+    void relayout();
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_row = nullptr;
     QHBoxLayout *m_items = nullptr;
+    QList<QPointer<QWidget>> m_itemList;
     QToolButton *m_left = nullptr;
     QToolButton *m_right = nullptr;
     bool m_canScrollLeft = false;
@@ -163,39 +229,77 @@ private:
     int m_arrowUpdates = 0;
 };
 
-// The pictures of a note in its editor: an image embed naming one of the note's stored
-// images ("memo-image://<id>") takes that picture's stored size (held to the line) and
-// shows the file, decoded off the UI thread; any other value, an image that is not the
-// note's and a file that cannot be read show a placeholder frame. Only the file where
-// this machine keeps that image is read.
+// The pictures of a note in its editor and viewer. An image embed naming one of the
+// note's stored images ("memo-image://<id>") shows that image's file (decoded off the UI
+// thread) in a frame at the image's aspect ratio, at most 620 px high; while the file is
+// looked up, and when it is missing, the uploaded copy (its storage key) from the network,
+// or a placeholder in the frame when it was never uploaded. Any other value is a network
+// address (http(s), or a path on the service); a reference without id or to an image that
+// is not the note's, and an address that is neither, show the placeholder "图片" without
+// frame. Only the file where this machine keeps that image is read, and nothing but
+// http(s) is fetched. A click on a shown image opens the preview.
 class MemoImageEmbedBuilder : public RichTextEmbedBuilder {
 public:
-    static constexpr double kPlaceholderWidth = 240;
-    static constexpr double kPlaceholderHeight = 135;
+    static constexpr double kPlaceholderHeight = 120;
+    static constexpr double kMaxFrameHeight = 620;
+    static constexpr double kFrameMargin = 8; // above and below a frame
+    static constexpr double kFrameRadius = 8;
+    static constexpr const char *kPreviewPrefix = "memo-image";
 
     explicit MemoImageEmbedBuilder(QList<MemoAssetEntity> assets);
+    ~MemoImageEmbedBuilder() override;
 
     QString key() const override { return QStringLiteral("image"); }
     QSizeF size(const RichTextEmbedContext &context, double lineWidth) const override;
     void paint(QPainter &painter, const QRectF &rect, const RichTextEmbedContext &context) const override;
+    bool click(const RichTextEmbedContext &context, QPointF pos) override;
 
     // The note's image an embed names, when it has one.
     std::optional<MemoAssetEntity> assetFor(const DeltaEmbed &embed) const;
     // The decoded picture of an image, null until it has arrived (or when it cannot be read).
     QImage picture(const QString &assetId) const;
 
-    // A picture being read; shared with its load so that a builder dropped meanwhile is
-    // not touched.
+    // What an embed shows now.
+    enum class Shown {
+        placeholder, // the grey "图片" box across the line, no frame
+        framedPlaceholder, // the same box inside a frame (a stored image without file or copy)
+        file, // the stored image's file
+        network, // a network picture (its state: networkState)
+    };
+    struct View {
+        Shown shown = Shown::placeholder;
+        std::optional<MemoAssetEntity> asset;
+        QString address; // the network address as stored (network)
+        QImage image; // the picture when it has arrived (file, network)
+        QString stateText; // the network picture's state text when no picture shows
+    };
+    View viewFor(const RichTextEmbedContext &context) const;
+    // The preview a click opens; none when the embed shows nothing to preview.
+    std::optional<DesktopImagePreviewItem> previewItem(const RichTextEmbedContext &context) const;
+    // Replaces opening DesktopImagePreviewDialog (checks).
+    void setPreviewOpener(std::function<void(const DesktopImagePreviewItem &)> opener)
+    {
+        m_previewOpener = std::move(opener);
+    }
+
+    // A picture being read or fetched; shared with its load so that a builder dropped
+    // meanwhile is not touched.
     struct Picture {
         QImage image;
+        QString file; // the file it was read from
         bool requested = false;
         bool failed = false;
+        bool accessDenied = false;
+        std::unique_ptr<ImageLoad> load;
         std::vector<std::function<void()>> waiting;
     };
 
 private:
     void request(const MemoAssetEntity &asset, const std::function<void()> &update) const;
+    void requestNetwork(const QString &url, const std::function<void()> &update) const;
 
     QList<MemoAssetEntity> m_assets;
-    mutable QHash<QString, std::shared_ptr<Picture>> m_pictures;
+    mutable QHash<QString, std::shared_ptr<Picture>> m_pictures; // by image id
+    mutable QHash<QString, std::shared_ptr<Picture>> m_network; // by full URL
+    std::function<void(const DesktopImagePreviewItem &)> m_previewOpener;
 };

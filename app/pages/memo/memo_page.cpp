@@ -16,6 +16,7 @@
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/memo/memo_editor_components.h"
+#include "pages/memo/toolbar/memo_toolbar.h"
 #include "pages/memo/memo_note_list_view.h"
 #include "pages/memo/dialogs/memo_global_search_dialog.h"
 #include "widget/sync/dirty_tip_widget.h"
@@ -327,14 +328,15 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     m_editor->setObjectName(QStringLiteral("memoEditor"));
     m_editor->setPlaceholder(QStringLiteral("开始记录..."));
     m_editor->setFrameShape(QFrame::NoFrame);
-    // The title takes the body's font and lines up with its text.
-    m_editor->setAppearanceFollower([this](const std::optional<QString> &family, double sideInset) {
-        QFont font = ThemeUtil::uiFont(kTitleFontSize);
-        if (family) font.setFamily(*family);
-        m_title->setFont(font);
-        const int side = int(std::lround(sideInset));
-        m_title->setTextMargins(side, 16, side, 0);
-    });
+    // The title takes the body's font and the same side margin rule.
+    new MemoTitleAppearance(m_title, MemoTitleAppearance::kBaseMargin,
+                            [this](const std::optional<QString> &family, double margin) {
+                                QFont font = ThemeUtil::uiFont(kTitleFontSize);
+                                if (family) font.setFamily(*family);
+                                m_title->setFont(font);
+                                const int side = int(std::lround(margin));
+                                m_title->setTextMargins(side, 16, side, 0);
+                            });
     pane->addWidget(m_editor, 1);
     auto *toolbar = new QFrame;
     toolbar->setObjectName(QStringLiteral("memoToolbar"));
@@ -342,12 +344,10 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     toolbar->setFrameShape(QFrame::NoFrame);
     auto *tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(int(MemoRichEditor::kBaseInset) - 8, 0, int(MemoRichEditor::kBaseInset) - 8, 0);
-    auto *strip = new MemoToolbarStrip;
-    strip->setObjectName(QStringLiteral("memoToolbarStrip"));
-    m_imageButton = new QPushButton(QStringLiteral("图片"));
-    m_imageButton->setObjectName(QStringLiteral("memoImageButton"));
-    strip->addItem(m_imageButton);
-    tools->addWidget(strip, 1);
+    m_toolbar = new MemoToolbar(m_controller, [this] {
+        core::spawnDetached(pickImage(), QStringLiteral("MemoPage.pickImage"));
+    });
+    tools->addWidget(m_toolbar, 1);
     // The toolbar's top border.
     auto *rule = new QWidget;
     rule->setObjectName(QStringLiteral("memoToolbarBorder"));
@@ -415,8 +415,6 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     connect(m_title, &QLineEdit::textEdited, this, [this] { handleMemoChanged(); });
     connect(m_title, &QLineEdit::cursorPositionChanged, this, [this] { handleMemoChanged(); });
     connect(m_controller, &RichTextController::contentChanged, this, [this] { handleMemoChanged(); });
-    connect(m_imageButton, &QPushButton::clicked, this,
-            [this] { core::spawnDetached(pickImage(), QStringLiteral("MemoPage.pickImage")); });
 
     // Start-up, in this order.
     QPointer<MemoPage> self(this);
@@ -771,7 +769,6 @@ void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntit
     m_controller->setReadOnly(!writable);
     m_title->setText(note.title);
     m_title->setReadOnly(!writable);
-    m_imageButton->setEnabled(writable);
     m_state.currentAssets = std::move(assets);
     m_noteSession = WriterSession::capture();
     // The baseline is the body as this editor writes it, so a body stored in another key

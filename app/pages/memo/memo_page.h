@@ -64,6 +64,7 @@ struct MemoPageEnvironment {
 };
 
 class MemoRichEditor;
+class MemoToolbar;
 
 class MemoPage : public QWidget {
 public:
@@ -129,7 +130,7 @@ public:
     QCoro::Task<> createGroup(QString name);
     void showRenameGroupDialog(const MemoGroupEntity &group);
     QCoro::Task<> renameMemoGroup(MemoGroupEntity group, QString name);
-    void showSettingsDialog();
+    DialogHandle showSettingsDialog();
     QCoro::Task<> openGlobalSearch();
     QCoro::Task<> openSearchTarget(MemoSearchTarget target);
     // The books tab: saves the open note, leaves batch mode and switches.
@@ -167,6 +168,7 @@ public:
     QStringList listedIds() const;
     QLineEdit *titleField() const { return m_title; }
     MemoRichEditor *editor() const { return m_editor; }
+    MemoToolbar *toolbar() const { return m_toolbar; }
     // Lies over the page while a sync runs and takes its pointer input.
     QWidget *syncShield() const { return m_syncShield; }
     RichTextController *controller() const { return m_controller; }
@@ -234,7 +236,7 @@ private:
     EventSubscription m_trashCleaned;
     QWidget *m_editorPane = nullptr;
     QLineEdit *m_title = nullptr;
-    QPushButton *m_imageButton = nullptr;
+    MemoToolbar *m_toolbar = nullptr;
     RichTextController *m_controller = nullptr;
     MemoRichEditor *m_editor = nullptr;
 };

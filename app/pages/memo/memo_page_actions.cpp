@@ -1,6 +1,7 @@
 // The memo page's actions on notes, groups and the trash, its menus, and the way from a
 // search hit to the open note.
 
+#include "pages/memo/settings/memo_settings_dialog.h"
 #include "pages/memo/memo_page.h"
 
 #include "core/async.h"
@@ -761,10 +762,16 @@ QCoro::Task<> MemoPage::renameMemoGroup(MemoGroupEntity group, QString name)
 
 // ---- settings, books tab --------------------------------------------------------------
 
-void MemoPage::showSettingsDialog()
+DialogHandle MemoPage::showSettingsDialog()
 {
-    // The memo settings dialog is not part of this build yet.
-    toast(QStringLiteral("该功能暂不可用"));
+    QPointer<MemoPage> self(this);
+    // A change stored after the dialog closed still reloads the list.
+    return MemoSettingsDialog{.section = MemoSettingsSection::list,
+                              .onChanged =
+                                  [self] {
+                                      if (self) core::spawnDetached(self->loadData(), QStringLiteral("MemoPage.settings"));
+                                  }}
+        .show();
 }
 
 QCoro::Task<> MemoPage::openBookshelfPage()
