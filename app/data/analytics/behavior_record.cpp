@@ -1,5 +1,6 @@
 #include "data/analytics/behavior_record.h"
 
+#include "data/analytics/analytics_json.h"
 #include <QList>
 #include <QRegularExpression>
 
@@ -91,16 +92,8 @@ Json BehaviorRecord::toWire() const
 std::optional<BehaviorRecord> BehaviorRecord::fromStored(const Json &value)
 {
     if (!value.is_object()) return std::nullopt;
-    auto text = [&](const char *key) -> std::optional<QString> {
-        const auto it = value.find(key);
-        if (it == value.end() || !it->is_string()) return std::nullopt;
-        return QString::fromStdString(it->get<std::string>());
-    };
-    auto integer = [&](const char *key) -> std::optional<qint64> {
-        const auto it = value.find(key);
-        if (it == value.end() || !it->is_number_integer()) return std::nullopt;
-        return it->get<qint64>();
-    };
+    auto text = [&](const char *key) { return analytics_json::text(value, key); };
+    auto integer = [&](const char *key) { return analytics_json::integer(value, key); };
     const auto id = text("id"), feature = text("feature"), action = text("action"), version = text("appVersion");
     const auto started = integer("startedAt"), ended = integer("endedAt"), login = integer("loginState"),
                amount = integer("value");

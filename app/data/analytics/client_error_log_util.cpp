@@ -1,5 +1,6 @@
 #include "data/analytics/client_error_log_util.h"
 
+#include "data/analytics/analytics_json.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/singletons.h"
@@ -127,16 +128,8 @@ Json ClientErrorRecord::toStorageJson() const
 std::optional<ClientErrorRecord> ClientErrorRecord::fromStorageJson(const Json &value, qint64 now)
 {
     if (!value.is_object()) return std::nullopt;
-    auto text = [&](const char *key) -> std::optional<QString> {
-        const auto it = value.find(key);
-        if (it == value.end() || !it->is_string()) return std::nullopt;
-        return QString::fromStdString(it->get<std::string>());
-    };
-    auto integer = [&](const char *key) -> std::optional<qint64> {
-        const auto it = value.find(key);
-        if (it == value.end() || !it->is_number_integer()) return std::nullopt;
-        return it->get<qint64>();
-    };
+    auto text = [&](const char *key) { return analytics_json::text(value, key); };
+    auto integer = [&](const char *key) { return analytics_json::integer(value, key); };
     const auto fingerprint = text("fingerprint"), logType = text("logType"), message = text("message"),
                stackTrace = text("stackTrace"), metadata = text("metadataJson"), scope = text("accountScope");
     const auto severity = integer("severity"), eventAt = integer("eventAt"), count = integer("count");

@@ -1,0 +1,28 @@
+#pragma once
+
+// Reading the stored and received records of the analytics: a field counts only when it
+// has exactly the expected JSON type (a number stored as text is no number here).
+
+#include <QString>
+
+#include "core/json/json.h"
+
+#include <optional>
+
+namespace analytics_json {
+
+inline std::optional<QString> text(const nlohmann::ordered_json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+inline std::optional<qint64> integer(const nlohmann::ordered_json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<qint64>();
+}
+
+} // namespace analytics_json
