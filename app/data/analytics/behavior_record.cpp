@@ -1,6 +1,7 @@
 #include "data/analytics/behavior_record.h"
 
 #include "data/analytics/analytics_json.h"
+
 #include <QList>
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 #include "data/analytics/client_error_log_util.h"
 
-#include "data/analytics/analytics_json.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/singletons.h"
 #include "data/account/account.h"
+#include "data/analytics/analytics_json.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
