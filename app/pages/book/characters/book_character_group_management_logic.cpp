@@ -12,46 +12,10 @@
 #include "widget/hud_util.h"
 
 BookCharacterGroupManagementLogic::BookCharacterGroupManagementLogic(QString bookId, std::function<void()> onChanged)
-    : m_bookId(std::move(bookId)), m_onChanged(std::move(onChanged))
+    : BookCharacterBookDialogLogic(std::move(bookId), std::move(onChanged), QStringLiteral("BookCharacterGroupManagementLogic"))
 {
 }
 
-BookCharacterGroupManagementLogic::~BookCharacterGroupManagementLogic()
-{
-    close();
-}
-
-void BookCharacterGroupManagementLogic::start()
-{
-    std::weak_ptr<BookCharacterGroupManagementLogic> weak = weak_from_this();
-    m_repairOwner = std::make_unique<QObject>();
-    SyncUtil::instance().registerIdentityRepairListener(
-        m_repairOwner.get(), SyncIdentityRepairHandler([weak](const SyncIdentityRepairResult &result) {
-            if (const auto self = weak.lock()) self->handleIdentityRepair(result);
-        }));
-    core::spawnDetached(load(), QStringLiteral("BookCharacterGroupManagementLogic.start"));
-}
-
-void BookCharacterGroupManagementLogic::close()
-{
-    if (m_closed) return;
-    m_closed = true;
-    if (m_repairOwner && SyncUtil::exists()) SyncUtil::instance().unregisterIdentityRepairListener(m_repairOwner.get());
-    m_repairOwner.reset();
-    onRedraw = nullptr;
-}
-
-void BookCharacterGroupManagementLogic::redraw()
-{
-    if (m_closed) return;
-    if (const auto callback = onRedraw) callback();
-}
-
-void BookCharacterGroupManagementLogic::showToast(const QString &message)
-{
-    if (toast) toast(message);
-    else core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("BookCharacterGroupManagementLogic.toast"));
-}
 
 void BookCharacterGroupManagementLogic::notifyChanged()
 {

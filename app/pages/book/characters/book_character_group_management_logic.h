@@ -7,6 +7,8 @@
 
 #include "entity/character/book_character_group_entity.h"
 
+#include "pages/book/characters/book_character_book_dialog_logic.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -16,45 +18,28 @@
 
 class SyncIdentityRepairResult;
 
-class BookCharacterGroupManagementLogic : public std::enable_shared_from_this<BookCharacterGroupManagementLogic> {
+class BookCharacterGroupManagementLogic : public BookCharacterBookDialogLogic {
 public:
     static constexpr const char *kTag = "book-character-group-management";
 
     BookCharacterGroupManagementLogic(QString bookId, std::function<void()> onChanged);
-    ~BookCharacterGroupManagementLogic();
 
-    void start();
-    void close();
-    bool isClosed() const { return m_closed; }
-
-    const QString &bookId() const { return m_bookId; }
-    bool isLoading() const { return m_loading; }
     const QList<BookCharacterGroupEntity> &groups() const { return m_groups; }
     int countOf(const QString &groupId) const { return m_counts.value(groupId); }
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() override;
     // False (with a toast) when the name is taken or the write failed.
     QCoro::Task<bool> rename(QString groupId, QString name);
     QCoro::Task<bool> create(QString name);
     QCoro::Task<bool> dissolve(QString groupId);
     // Moves the row and stores the order 1..n; false (toast, stored order again) on failure.
     QCoro::Task<bool> reorder(int from, int to);
-    void handleIdentityRepair(const SyncIdentityRepairResult &result);
-
-    std::function<void()> onRedraw;
-    std::function<void(const QString &)> toast;
+    void handleIdentityRepair(const SyncIdentityRepairResult &result) override;
 
 private:
-    void redraw();
-    void showToast(const QString &message);
     void notifyChanged();
     bool nameTaken(const QString &name, const QString &exceptId) const;
 
-    QString m_bookId;
-    std::function<void()> m_onChanged;
     QList<BookCharacterGroupEntity> m_groups;
     QHash<QString, int> m_counts;
-    bool m_loading = true;
-    bool m_closed = false;
-    std::unique_ptr<QObject> m_repairOwner;
 };

@@ -13,39 +13,8 @@
 #include <QSet>
 
 BookCharacterSortLogic::BookCharacterSortLogic(QString bookId, std::function<void()> onChanged)
-    : m_bookId(std::move(bookId)), m_onChanged(std::move(onChanged))
+    : BookCharacterBookDialogLogic(std::move(bookId), std::move(onChanged), QStringLiteral("BookCharacterSortLogic"))
 {
-}
-
-BookCharacterSortLogic::~BookCharacterSortLogic()
-{
-    close();
-}
-
-void BookCharacterSortLogic::start()
-{
-    std::weak_ptr<BookCharacterSortLogic> weak = weak_from_this();
-    m_repairOwner = std::make_unique<QObject>();
-    SyncUtil::instance().registerIdentityRepairListener(
-        m_repairOwner.get(), SyncIdentityRepairHandler([weak](const SyncIdentityRepairResult &result) {
-            if (const auto self = weak.lock()) self->handleIdentityRepair(result);
-        }));
-    core::spawnDetached(load(), QStringLiteral("BookCharacterSortLogic.start"));
-}
-
-void BookCharacterSortLogic::close()
-{
-    if (m_closed) return;
-    m_closed = true;
-    if (m_repairOwner && SyncUtil::exists()) SyncUtil::instance().unregisterIdentityRepairListener(m_repairOwner.get());
-    m_repairOwner.reset();
-    onRedraw = nullptr;
-}
-
-void BookCharacterSortLogic::redraw()
-{
-    if (m_closed) return;
-    if (const auto callback = onRedraw) callback();
 }
 
 bool BookCharacterSortLogic::isEmpty() const
@@ -142,8 +111,7 @@ QCoro::Task<bool> BookCharacterSortLogic::saveOrder()
         co_return true;
     }
     const QString message = QStringLiteral("角色排序保存失败");
-    if (toast) toast(message);
-    else core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("BookCharacterSortLogic.toast"));
+    showToast(message);
     QCoro::Task<> reloading = load();
     co_await std::move(reloading);
     co_return false;

@@ -8,6 +8,8 @@
 #include "entity/character/book_character_entity.h"
 #include "entity/character/book_character_group_entity.h"
 
+#include "pages/book/characters/book_character_book_dialog_logic.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -17,19 +19,12 @@
 
 class SyncIdentityRepairResult;
 
-class BookCharacterSortLogic : public std::enable_shared_from_this<BookCharacterSortLogic> {
+class BookCharacterSortLogic : public BookCharacterBookDialogLogic {
 public:
     static constexpr const char *kTag = "book-character-sort";
 
     BookCharacterSortLogic(QString bookId, std::function<void()> onChanged);
-    ~BookCharacterSortLogic();
 
-    void start();
-    void close();
-    bool isClosed() const { return m_closed; }
-
-    const QString &bookId() const { return m_bookId; }
-    bool isLoading() const { return m_loading; }
     const QList<BookCharacterGroupEntity> &groups() const { return m_groups; }
     // The section of a group id ("" the ungrouped one).
     QList<BookCharacterEntity> section(const QString &key) const { return m_sections.value(key); }
@@ -37,24 +32,15 @@ public:
     // Every section in writing order: groups, then the ungrouped.
     QList<BookCharacterEntity> flattened() const;
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() override;
     // Moves a row inside its section and stores the order; false on a failed save (toast,
     // stored order again).
     QCoro::Task<bool> reorder(QString sectionKey, int from, int to);
-    void handleIdentityRepair(const SyncIdentityRepairResult &result);
-
-    std::function<void()> onRedraw;
-    std::function<void(const QString &)> toast;
+    void handleIdentityRepair(const SyncIdentityRepairResult &result) override;
 
 private:
     QCoro::Task<bool> saveOrder();
-    void redraw();
 
-    QString m_bookId;
-    std::function<void()> m_onChanged;
     QList<BookCharacterGroupEntity> m_groups;
     QHash<QString, QList<BookCharacterEntity>> m_sections;
-    bool m_loading = true;
-    bool m_closed = false;
-    std::unique_ptr<QObject> m_repairOwner;
 };
