@@ -130,6 +130,40 @@ TEST_F(TopBarTest, TileStatesWithAndWithoutAChapterLockedAndImmersive)
     EXPECT_TRUE(topBar()->toolRow()->isVisible());
 }
 
+// A key tells the bar only when undo or redo became (un)available: the other keys leave
+// its tiles as they were and it does not rebuild them.
+TEST_F(TopBarTest, KeysThatLeaveUndoAndRedoAsTheyWereDoNotRefreshTheBar)
+{
+    openEditor();
+    ASSERT_NE(topBar(), nullptr);
+    int told = 0;
+    auto subscription = lockLogic()->changes().listen([&told] { ++told; });
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        int told;
+        bool undo;
+        bool redo;
+    };
+    const Step steps[] = {
+        {"the first key makes undo available", [this] { typeIntoChapter(QStringLiteral("雨")); }, 1, true, false},
+        {"more keys change nothing the bar shows", [this] {
+             typeIntoChapter(QStringLiteral("夜"));
+             typeIntoChapter(QStringLiteral("灯"));
+         }, 1, true, false},
+        {"undo makes redo available", [this] { topBar()->tapTile(Tile::undo); }, 2, true, true},
+        {"a key drops the redo steps", [this] { typeIntoChapter(QStringLiteral("火")); }, 3, true, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        pump();
+        EXPECT_EQ(told, step.told);
+        expectTiles(step.name, {{Tile::undo, step.undo ? tileOn(QStringLiteral("撤销")) : tileDim(QStringLiteral("撤销"))},
+                                {Tile::redo, step.redo ? tileOn(QStringLiteral("重做")) : tileDim(QStringLiteral("重做"))}});
+    }
+}
+
 TEST_F(TopBarTest, LeavingWhileLockedShowsOneButtonAndTheTitleRowOffersTheBookSwitch)
 {
     openEditor();

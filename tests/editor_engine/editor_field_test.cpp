@@ -328,6 +328,36 @@ TEST_F(EditorFieldTest, CaretBlinksOnVirtualTime)
     EXPECT_TRUE(field->caretOpacity() == 0.0 || field->caretOpacity() == 1.0) << "no fading without animations";
 }
 
+// The fading caret ticks every 50 ms; ticks that leave it fully shown draw nothing.
+TEST_F(EditorFieldTest, AFadingCaretDrawsOnlyWhenItsOpacityChanges)
+{
+    load(u"甲|"_qs);
+    setSettings([](EditorTextSettings &s) { s.caret.blink = EditorCaretSettings::Blink::fade; });
+    type(u"乙"_qs);
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    field->viewport()->installEventFilter(&counter);
+    const int period = QGuiApplication::styleHints()->cursorFlashTime();
+    for (int at = 50; at < period * 30 / 100; at += 50) {
+        vt->advance(50);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(field->caretOpacity(), 1.0);
+    EXPECT_EQ(counter.paints, 0) << "shown all along";
+    vt->advance(period * 20 / 100);
+    QCoreApplication::processEvents();
+    EXPECT_LT(field->caretOpacity(), 1.0);
+    EXPECT_GT(counter.paints, 0) << "fading";
+    field->viewport()->removeEventFilter(&counter);
+}
+
 TEST_F(EditorFieldTest, ScrollStaysOnTheTextItShows)
 {
     QString text;

@@ -81,6 +81,7 @@ void EditorTextField::blinkTick()
 {
     const int period = std::max(200, QGuiApplication::styleHints()->cursorFlashTime());
     const bool fade = m_settings.caret.blink == EditorCaretSettings::Blink::fade && !m_settings.disableAnimations;
+    const qreal before = m_caretOpacity;
     if (fade) {
         const qint64 phase = (core::Clock::instance().monotonicMs() - m_blinkStartedAt) % period;
         const qreal t = qreal(phase) / period;
@@ -93,7 +94,9 @@ void EditorTextField::blinkTick()
         m_caretOn = !m_caretOn;
         m_caretOpacity = m_caretOn ? 1 : 0;
     }
-    updateCaret();
+    // The fading caret ticks every 50 ms but stays fully shown or hidden for most of its
+    // period: those ticks draw nothing new.
+    if (m_caretOpacity != before) updateCaret();
 }
 
 void EditorTextField::updateCaret()

@@ -133,7 +133,11 @@ void EditorBodyTabLogic::onContentDidChanged()
         scheduleSaveChapter();
         ensureHistoryBackup().ensureInitialBackup();
         if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
-        if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+        const std::pair<bool, bool> undoState{isCanUndo(), isCanCancelUndo()};
+        if (m_toldUndoState != undoState) {
+            m_toldUndoState = undoState;
+            if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+        }
         // The correction drops suggestions that the author's own edit made stale.
         if (auto correction = paneStandIn<editor_stand_in::TextSmartCorrectionLogic>()) {
             const auto &change = m_body.lastTextChange();

@@ -405,6 +405,9 @@ private:
     std::optional<FormatterSeenValue> m_formatterSeen;
     // The body text revision and the title the editing listeners handled last.
     quint64 m_handledBodyRevision = 0;
+    // The undo and redo availability the top bar was last told of: a key that changes
+    // neither does not make the bar rebuild its tiles.
+    std::optional<std::pair<bool, bool>> m_toldUndoState;
     QString m_handledTitle;
     // Taken at each change of the body text; none until the author changes it.
     std::optional<qint64> m_editedLastInputPosition;

@@ -108,7 +108,8 @@ void WritingStatisticAccumulator::recordSessionTime(qint64 startedAtMicros, qint
         // The bucket of the span's start, created at that instant (midnight for the part
         // after a midnight), then the rest from the next local midnight on.
         WritingStatisticDay &day = bucket(at / 1000);
-        const qint64 nextMidnightMicros = day.date.addDays(1).startOfDay().toMSecsSinceEpoch() * 1000;
+        // bucket() keeps the bounds of the day it returned: no local-time conversion per key.
+        const qint64 nextMidnightMicros = m_cachedDayEndMs * 1000;
         const qint64 part = std::max<qint64>(1, std::min(left, nextMidnightMicros - at));
         (isIdle ? day.idleMicros : day.focusMicros) += part;
         at += part;
@@ -118,7 +119,8 @@ void WritingStatisticAccumulator::recordSessionTime(qint64 startedAtMicros, qint
 
 qint64 WritingStatisticAccumulator::todayPlanAdditionalWordCount() const
 {
-    const QDate today = dayOf(m_now());
+    const qint64 now = m_now();
+    const QDate today = now >= m_cachedDayStartMs && now < m_cachedDayEndMs ? m_cachedDay : dayOf(now);
     qint64 words = m_savedTypedWordsByDay.value(today);
     for (const WritingStatisticDay &day : m_days)
         if (day.date == today) words += day.typedWords;
