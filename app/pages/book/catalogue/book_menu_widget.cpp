@@ -1,5 +1,6 @@
 #include "pages/book/catalogue/book_menu_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_list_widget.h"
+#include "pages/book/mind_maps/book_mind_map_list_widget.h"
 
 #include "core/async.h"
 #include "core/locator.h"
@@ -235,7 +236,9 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     m_foreshadowTab = new BookForeshadowListWidget(m_logic, m_logic->book().id.optional().value_or(QString()),
                                                    m_logic->isForeshadowListReversed(), contentHost);
     m_tabContent->addWidget(m_foreshadowTab);
-    m_tabContent->addWidget(bookMenuUnavailableTab(contentHost));
+    m_mindMapTab = new BookMindMapListWidget(m_logic, m_logic->book().id.optional().value_or(QString()),
+                                             m_logic->isMindMapListReversed(), contentHost);
+    m_tabContent->addWidget(m_mindMapTab);
     column->addWidget(contentHost, 1);
     m_pages->addWidget(m_tabsPage);
 
@@ -329,6 +332,7 @@ void BookMenuWidget::rebuild()
         if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
         else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();
         m_foreshadowTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isForeshadowListReversed());
+        m_mindMapTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isMindMapListReversed());
         const QColor placeholder = ThemeUtil::placeholderColor();
         if (m_otherPageLabel->palette().color(QPalette::WindowText) != placeholder
             || !m_otherPageLabel->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {

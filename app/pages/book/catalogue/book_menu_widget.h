@@ -17,6 +17,7 @@
 
 class BookEditorLogic;
 class BookForeshadowListWidget;
+class BookMindMapListWidget;
 class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
@@ -83,6 +84,7 @@ private:
     std::shared_ptr<std::function<void(QWidget *)>> m_characterMore;
     std::shared_ptr<std::function<void(QWidget *)>> m_characterCreate;
     BookForeshadowListWidget *m_foreshadowTab = nullptr;
+    BookMindMapListWidget *m_mindMapTab = nullptr;
     // What the bar, its header and its tabs draw.
     struct ChromeLook {
         QColor surface;
