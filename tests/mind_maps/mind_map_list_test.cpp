@@ -230,9 +230,11 @@ TEST_F(MindMapList, RenameAndDuplicate)
     auto subscription = eventBus.on<MindMapDataChangedEvent>([&](const MindMapDataChangedEvent &) { ++changes; });
     EXPECT_FALSE(finish(logic->rename(QStringLiteral("m1"), QStringLiteral("主线"), QStringLiteral(" 主线 "))));
     EXPECT_FALSE(finish(logic->rename(QStringLiteral("m1"), QStringLiteral("主线"), QStringLiteral("   "))));
+    advance(16);
+    QCoreApplication::processEvents();
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(finish(logic->rename(QStringLiteral("m1"), QStringLiteral("主线"), QStringLiteral("支线"))));
-    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(waitFor([&] { return changes == 1; }));
     EXPECT_EQ(stored(QStringLiteral("m1"))->title, QStringLiteral("支线"));
 
     // " 副本" is added only while the title stays within 100 visible characters.
