@@ -1,6 +1,7 @@
 #include "pages/book/catalogue/book_menu_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_list_widget.h"
 #include "pages/book/mind_maps/book_mind_map_list_widget.h"
+#include "pages/book/mind_maps/book_mind_map_trash_widget.h"
 
 #include "core/async.h"
 #include "core/locator.h"
@@ -327,7 +328,24 @@ void BookMenuWidget::rebuild()
         const bool ownPage = mode >= BookMenuLogic::outlineSort && mode <= BookMenuLogic::bookTrash;
         if (ownPage) showSidePage(mode);
         else dropSidePage();
-        m_pages->setCurrentWidget(mode == BookMenuLogic::tabs ? m_tabsPage : ownPage ? m_sidePage : m_otherPage);
+        const bool mindMapTrash = mode == BookMenuLogic::mindMapTrash;
+        if (mindMapTrash && !m_mindMapTrashPage) {
+            std::weak_ptr<BookMenuLogic> weak = m_logic;
+            m_mindMapTrashPage = new BookMindMapTrashWidget(m_logic->book().id.optional().value_or(QString()), [weak] {
+                if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->backFromPage();
+            }, this);
+            m_pages->addWidget(m_mindMapTrashPage);
+        } else if (!mindMapTrash && m_mindMapTrashPage) {
+            // Its own "完成" may be what brought us here: it goes once that click is done.
+            m_pages->removeWidget(m_mindMapTrashPage);
+            m_mindMapTrashPage->hide();
+            m_mindMapTrashPage->deleteLater();
+            m_mindMapTrashPage = nullptr;
+        }
+        m_pages->setCurrentWidget(mode == BookMenuLogic::tabs ? m_tabsPage
+                                  : ownPage               ? m_sidePage
+                                  : mindMapTrash          ? static_cast<QWidget *>(m_mindMapTrashPage)
+                                                          : m_otherPage);
         m_tabContent->setCurrentIndex(m_logic->currentTab());
         if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
         else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();

@@ -18,6 +18,7 @@
 class BookEditorLogic;
 class BookForeshadowListWidget;
 class BookMindMapListWidget;
+class BookMindMapTrashWidget;
 class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
@@ -85,6 +86,7 @@ private:
     std::shared_ptr<std::function<void(QWidget *)>> m_characterCreate;
     BookForeshadowListWidget *m_foreshadowTab = nullptr;
     BookMindMapListWidget *m_mindMapTab = nullptr;
+    BookMindMapTrashWidget *m_mindMapTrashPage = nullptr;
     // What the bar, its header and its tabs draw.
     struct ChromeLook {
         QColor surface;
