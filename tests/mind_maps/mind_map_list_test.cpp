@@ -312,6 +312,21 @@ TEST_F(MindMapList, FailedReloadKeepsRowsAndAnEmptyListOffersARetry)
     fresh->start();
     ASSERT_TRUE(waitFor([&] { return !fresh->isLoading(); }));
     EXPECT_TRUE(fresh->loadFailed());
+    {
+        auto menu = std::make_shared<BookMenuLogic>();
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page->setFixedWidth(300);
+        auto *failed = new BookMindMapListWidget(menu, QStringLiteral("b1"), false, page);
+        layout->addWidget(failed);
+        ASSERT_TRUE(waitFor([&] { return failed->currentState() == failed->failureState(); }));
+        for (bool dark : {false, true}) {
+            useDarkTheme(dark);
+            shoot(QStringLiteral("mind_maps_list_failed_") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        useDarkTheme(false);
+        delete failed;
+    }
     dbtest::run(TBBase(dbtest::unscoped()).rawUpdate(QStringLiteral("ALTER TABLE book_mind_map_away RENAME TO book_mind_map")));
     fresh->retry();
     EXPECT_TRUE(fresh->isLoading());
