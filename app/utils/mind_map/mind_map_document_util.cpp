@@ -134,8 +134,10 @@ bool isValidMindMapNode(const Json &node, int depth, MindMapNodeCheck &check)
     if (check.ids.contains(idText)) return false;
     check.ids.insert(idText);
     const Json *topic = documentField(node, "topic");
-    if (!topic || !topic->is_string() || BusinessText::length(QString::fromStdString(topic->get<std::string>())) > 500)
-        return false;
+    if (!topic || !topic->is_string()) return false;
+    // A text never has more visible characters than code points: only a long one is segmented.
+    const std::string &topicText = topic->get_ref<const std::string &>();
+    if (utf8CodePoints(topicText) > 500 && BusinessText::length(QString::fromStdString(topicText)) > 500) return false;
     if (const Json *binding = documentField(node, "binding")) {
         if (!binding->is_object()) return false;
         const Json *type = documentField(*binding, "type");
