@@ -8,7 +8,7 @@
 #include "utils/book_io/book_archive_import_parser.h"
 #include "utils/book_io/book_archive_import_validator.h"
 #include "utils/book_io/book_import_normalizer.h"
-#include "utils/mind_map_node_marker_config.h"
+#include "utils/mind_map/mind_map_node_marker_config.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -12,7 +12,7 @@
 #include "data/local/writer_db.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/book_io/book_archive_import_parser.h"
-#include "utils/mind_map_node_marker_config.h"
+#include "utils/mind_map/mind_map_node_marker_config.h"
 
 #include <QCoreApplication>
 #include <QDir>

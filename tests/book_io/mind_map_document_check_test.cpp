@@ -1,6 +1,6 @@
 // The check a stored mind-map document must pass before a book export takes it.
 
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 
 #include <gtest/gtest.h>
 

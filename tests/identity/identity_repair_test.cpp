@@ -152,11 +152,12 @@ TEST_P(ChapterRepair, EveryReferenceFollowsTheNewIdentity)
     d.synced("book_mind_map", "m2", {{"bookId", "b1"}, {"documentJson", identitytest::mindMapBoundTo({"c2"})}});
     d.synced("book_mind_map", "m3",
              {{"bookId", "b1"}, {"documentJson", identitytest::mindMapBoundTo({"c1"})}, {"expunged", 1}});
+    d.synced("book_mind_map", "m4",
+             {{"bookId", "b1"}, {"documentJson", identitytest::mindMapBoundTo({"c1"})}, {"deletedAt", 5}});
     if (withReaderProgress) {
         addReaderProgressTable();
         d.insert(QStringLiteral("book_reader_progress"), {{"bookId", "b1"}, {"chapterId", "c1"}, {"position", 40}});
     }
-    SyncIdentityRepairUtil::setMindMapBindingRewriter(identitytest::rewriteBindingsForTest);
 
     const auto result = repair({"c1"}, "chapter");
 
@@ -202,6 +203,11 @@ TEST_P(ChapterRepair, EveryReferenceFollowsTheNewIdentity)
     EXPECT_EQ(bound.value("dirty").toInt64(), 1);
     EXPECT_EQ(bound.value("updatedAt").toInt64(), kRepairTime);
     expectUntouched(d.row("book_mind_map", "m2"));
+    // A trashed map can still be restored: its bindings follow too.
+    const core::SqlRow trashedMap = d.row("book_mind_map", "m4");
+    EXPECT_EQ(repairTestField(trashedMap, "documentJson"), identitytest::mindMapBoundTo({renewed}));
+    EXPECT_EQ(trashedMap.value("dirty").toInt64(), 1);
+    EXPECT_EQ(trashedMap.value("updatedAt").toInt64(), kRepairTime);
     const core::SqlRow deletedMap = d.row("book_mind_map", "m3");
     expectUntouched(deletedMap);
     EXPECT_EQ(repairTestField(deletedMap, "documentJson"), identitytest::mindMapBoundTo({"c1"}));
@@ -214,20 +220,6 @@ INSTANTIATE_TEST_SUITE_P(ReaderProgress, ChapterRepair, ::testing::Values(true, 
                              return info.param ? std::string("WithReaderProgressTable")
                                                : std::string("WithoutReaderProgressTable");
                          });
-
-TEST_F(IdentityTest, WithoutABindingRewriterMindMapsAreLeftAsTheyAre)
-{
-    const auto &d = db();
-    d.synced("book_chapter", "c1", repairTestChapter("b1", "v1"));
-    d.synced("book_mind_map", "m1", {{"bookId", "b1"}, {"documentJson", identitytest::mindMapBoundTo({"c1"})}});
-    ASSERT_FALSE(SyncIdentityRepairUtil::hasMindMapBindingRewriter());
-
-    ASSERT_TRUE(repair({"c1"}, "chapter"));
-
-    const core::SqlRow map = d.row("book_mind_map", "m1");
-    expectUntouched(map);
-    EXPECT_EQ(repairTestField(map, "documentJson"), identitytest::mindMapBoundTo({"c1"}));
-}
 
 // ---- volumes and books ---------------------------------------------------------------
 

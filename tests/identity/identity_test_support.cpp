@@ -2,7 +2,7 @@
 
 #include "data/local/writer_db.h"
 #include "utils/id_util.h"
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 
 #include "core/json/json.h"
 
@@ -158,33 +158,6 @@ void IdentityTest::inTransaction(const std::function<QCoro::Task<void>(WriterTra
 void IdentityTest::addReaderProgressTable()
 {
     db().exec(QStringLiteral("CREATE TABLE book_reader_progress (bookId TEXT, chapterId TEXT, position INTEGER)"));
-}
-
-std::optional<QString> rewriteBindingsForTest(const QString &document, const SyncIdentityRepairResult::Replacements &map)
-{
-    auto parsed = MindMapDocumentUtil::parse(document);
-    if (!parsed || map.isEmpty()) return std::nullopt;
-    bool changed = false;
-    std::function<void(nlohmann::ordered_json &)> visit = [&](nlohmann::ordered_json &node) {
-        auto binding = node.find("binding");
-        if (binding != node.end() && binding->is_object()) {
-            auto target = binding->find("targetId");
-            const QString id = target != binding->end() && target->is_string()
-                ? QString::fromStdString(target->get<std::string>())
-                : QString();
-            if (map.contains(id)) {
-                (*binding)["targetId"] = map.value(id).toStdString();
-                changed = true;
-            }
-        }
-        auto children = node.find("children");
-        if (children == node.end() || !children->is_array()) return;
-        for (auto &child : *children)
-            if (child.is_object()) visit(child);
-    };
-    visit((*parsed)["data"]["nodeData"]);
-    if (!changed) return std::nullopt;
-    return MindMapDocumentUtil::encode(*parsed);
 }
 
 QString mindMapBoundTo(const QStringList &targetIds)

@@ -83,9 +83,6 @@ private:
     RowWriter m_current;
 };
 
-// A stand-in for the mind-map document helper's binding rewrite: walks the nodes from
-// data.nodeData through their children and replaces binding.targetId.
-std::optional<QString> rewriteBindingsForTest(const QString &document, const SyncIdentityRepairResult::Replacements &map);
 // A document with one node per target id, each bound to it.
 QString mindMapBoundTo(const QStringList &targetIds);
 

@@ -2,7 +2,7 @@
 // stored documents, the reading rules of single keys and the refusal of bad input.
 
 #include "mind_map_engine/models/mind_map_data.h"
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(MindMapDocument, PulledDocumentKeepsMarkersAndBindingsThroughARoundTrip)
     EXPECT_EQ(data.theme, MindMapTheme::light()); // no theme stored: the built-in one, written in full
     EXPECT_EQ(wrapper["data"]["theme"]["palette"].size(), 14u);
     // clearing a binding in the written form works as on the stored one
-    const auto cleared = MindMapDocumentUtil::clearBindings(written, QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90"));
+    const auto cleared = MindMapDocumentUtil::clearTargetBinding(written, QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90"));
     ASSERT_TRUE(cleared);
     EXPECT_EQ(countBindings(*cleared), 1);
 }

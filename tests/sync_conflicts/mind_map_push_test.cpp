@@ -10,9 +10,9 @@
 
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/sync/sync_push_mind_maps.h"
-#include "utils/mind_map_document_util.h"
-#include "utils/mind_map_node_marker_config.h"
-#include "utils/mind_map_sync_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_node_marker_config.h"
+#include "utils/mind_map/mind_map_sync_util.h"
 
 #include "core/clock.h"
 

@@ -11,7 +11,7 @@
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/business_text.h"
 #include "utils/log_util.h"
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 
 #include <limits>
 #include <utility>

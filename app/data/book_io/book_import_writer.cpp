@@ -17,7 +17,7 @@
 #include "utils/format_error.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 #include "utils/string_util.h"
 
 #include <QHash>

@@ -7,6 +7,7 @@
 #include "utils/argument_error.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 #include "utils/time_util.h"
 
 #include <QRegularExpression>
@@ -165,16 +166,6 @@ const QString &identityRepairCheckedColumn(const QString &column)
     return column;
 }
 
-SyncIdentityRepairUtil::MindMapBindingRewriter &identityMindMapRewriterSlot()
-{
-    static SyncIdentityRepairUtil::MindMapBindingRewriter rewriter;
-    return rewriter;
-}
-
-// Each test case starts without a rewriter, as the program does.
-const bool kIdentityMindMapRewriterReset =
-    core::registerSingletonReset([] { identityMindMapRewriterSlot() = nullptr; });
-
 // ---- work on the database thread ---------------------------------------------------
 
 bool identityRepairTableExistsOn(core::SqliteConnection &db, const QString &table)
@@ -285,15 +276,17 @@ void identityReplaceReferenceOn(core::SqliteConnection &db, const IdentityRefere
 }
 
 void identityRewriteMindMapTargetsOn(core::SqliteConnection &db, const SyncIdentityReplacements &chapters,
-                                     qint64 time, const SyncIdentityRepairUtil::MindMapBindingRewriter &rewriter)
+                                     qint64 time)
 {
-    if (chapters.isEmpty() || !rewriter) return;
+    if (chapters.isEmpty()) return;
     if (!identityRepairTableExistsOn(db, QStringLiteral("book_mind_map"))) return;
-    const SyncIdentityRepairResult::Replacements map = chapters.toMap();
+    QHash<QString, QString> map;
+    const SyncIdentityRepairResult::Replacements replacements = chapters.toMap();
+    for (auto it = replacements.cbegin(); it != replacements.cend(); ++it) map.insert(it.key(), it.value());
     const core::SqlRows maps = db.query(QStringLiteral("SELECT id, documentJson FROM book_mind_map WHERE expunged=0"));
     std::optional<core::SqliteStatement> update;
     for (const core::SqlRow &row : maps) {
-        const std::optional<QString> rewritten = rewriter(row.value(1).toString(), map);
+        const std::optional<QString> rewritten = MindMapDocumentUtil::replaceTargetBindings(row.value(1).toString(), map);
         if (!rewritten) continue;
         if (!update)
             update.emplace(
@@ -321,20 +314,19 @@ void identityRewriteMemoImagesOn(core::SqliteConnection &db, const SyncIdentityR
 }
 
 void identityRewriteChapterReferencesOn(core::SqliteConnection &db, const SyncIdentityReplacements &chapters,
-                                        qint64 time, const SyncIdentityRepairUtil::MindMapBindingRewriter &rewriter)
+                                        qint64 time)
 {
     if (chapters.isEmpty()) return;
     for (const IdentityReference &reference : kIdentityChapterReferences)
         identityReplaceReferenceOn(db, reference, chapters, time);
-    identityRewriteMindMapTargetsOn(db, chapters, time, rewriter);
+    identityRewriteMindMapTargetsOn(db, chapters, time);
 }
 
 void identityRepairDirectReferencesOn(core::SqliteConnection &db, const QString &kind,
-                                      const SyncIdentityReplacements &replacements, qint64 time,
-                                      const SyncIdentityRepairUtil::MindMapBindingRewriter &rewriter)
+                                      const SyncIdentityReplacements &replacements, qint64 time)
 {
     if (kind == QLatin1String("chapter")) {
-        identityRewriteChapterReferencesOn(db, replacements, time, rewriter);
+        identityRewriteChapterReferencesOn(db, replacements, time);
         return;
     }
     if (kind == QLatin1String("memoAsset")) {
@@ -353,7 +345,7 @@ void identityRepairDirectReferencesOn(core::SqliteConnection &db, const QString 
 }
 
 void identityRewriteAllReferencesOn(core::SqliteConnection &db, const SyncIdentityReplacementsByKind &byKind,
-                                    qint64 time, const SyncIdentityRepairUtil::MindMapBindingRewriter &rewriter)
+                                    qint64 time)
 {
     for (const IdentityReference &reference : kIdentityAllReferences) {
         const SyncIdentityReplacements replacements = byKind.of(QString::fromLatin1(reference.kind));
@@ -361,7 +353,7 @@ void identityRewriteAllReferencesOn(core::SqliteConnection &db, const SyncIdenti
         if (reference.table) {
             identityReplaceReferenceOn(db, reference, replacements, time);
         } else if (QLatin1String(reference.kind) == QLatin1String("chapter")) {
-            identityRewriteChapterReferencesOn(db, replacements, time, rewriter);
+            identityRewriteChapterReferencesOn(db, replacements, time);
         } else {
             identityRewriteMemoImagesOn(db, replacements, time);
         }
@@ -802,36 +794,32 @@ QCoro::Task<void> SyncIdentityRepairUtil::_replaceColumnReferences(WriterTransac
 QCoro::Task<void> SyncIdentityRepairUtil::_repairDirectReferences(WriterTransaction transaction, QString kind,
                                                                   Replacements replacements, qint64 time)
 {
-    const MindMapBindingRewriter rewriter = identityMindMapRewriterSlot();
-    return identityJob<void>(transaction, [kind, replacements, time, rewriter](core::SqliteConnection &db) {
-        identityRepairDirectReferencesOn(db, kind, replacements, time, rewriter);
+    return identityJob<void>(transaction, [kind, replacements, time](core::SqliteConnection &db) {
+        identityRepairDirectReferencesOn(db, kind, replacements, time);
     });
 }
 
 QCoro::Task<void> SyncIdentityRepairUtil::_rewriteAllReferences(WriterTransaction transaction,
                                                                 ReplacementsByKind byKind, qint64 time)
 {
-    const MindMapBindingRewriter rewriter = identityMindMapRewriterSlot();
-    return identityJob<void>(transaction, [byKind, time, rewriter](core::SqliteConnection &db) {
-        identityRewriteAllReferencesOn(db, byKind, time, rewriter);
+    return identityJob<void>(transaction, [byKind, time](core::SqliteConnection &db) {
+        identityRewriteAllReferencesOn(db, byKind, time);
     });
 }
 
 QCoro::Task<void> SyncIdentityRepairUtil::_rewriteChapterReferences(WriterTransaction transaction,
                                                                     Replacements chapters, qint64 time)
 {
-    const MindMapBindingRewriter rewriter = identityMindMapRewriterSlot();
-    return identityJob<void>(transaction, [chapters, time, rewriter](core::SqliteConnection &db) {
-        identityRewriteChapterReferencesOn(db, chapters, time, rewriter);
+    return identityJob<void>(transaction, [chapters, time](core::SqliteConnection &db) {
+        identityRewriteChapterReferencesOn(db, chapters, time);
     });
 }
 
 QCoro::Task<void> SyncIdentityRepairUtil::_rewriteMindMapTargets(WriterTransaction transaction, Replacements chapters,
                                                                  qint64 time)
 {
-    const MindMapBindingRewriter rewriter = identityMindMapRewriterSlot();
-    return identityJob<void>(transaction, [chapters, time, rewriter](core::SqliteConnection &db) {
-        identityRewriteMindMapTargetsOn(db, chapters, time, rewriter);
+    return identityJob<void>(transaction, [chapters, time](core::SqliteConnection &db) {
+        identityRewriteMindMapTargetsOn(db, chapters, time);
     });
 }
 
@@ -910,12 +898,4 @@ QCoro::Task<QSet<QString>> SyncIdentityRepairUtil::_tableColumns(WriterTransacti
         transaction, [table](core::SqliteConnection &db) { return identityRepairColumnsOn(db, table); });
 }
 
-void SyncIdentityRepairUtil::setMindMapBindingRewriter(MindMapBindingRewriter rewriter)
-{
-    identityMindMapRewriterSlot() = std::move(rewriter);
-}
 
-bool SyncIdentityRepairUtil::hasMindMapBindingRewriter()
-{
-    return bool(identityMindMapRewriterSlot());
-}

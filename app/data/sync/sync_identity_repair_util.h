@@ -162,7 +162,7 @@ public:
                                                    qint64 time);
     static QCoro::Task<void> _rewriteChapterReferences(WriterTransaction transaction, Replacements chapters,
                                                        qint64 time);
-    // Node bindings inside live mind maps (see setMindMapBindingRewriter).
+    // Node bindings inside live mind maps (their targets follow re-keyed chapters).
     static QCoro::Task<void> _rewriteMindMapTargets(WriterTransaction transaction, Replacements chapters,
                                                     qint64 time);
     // "memo-image://<asset id>" inside the content of live memo notes.
@@ -186,12 +186,4 @@ public:
     static QCoro::Task<bool> _tableExists(std::shared_ptr<core::SqliteExecutor> executor, QString table);
     static QCoro::Task<QSet<QString>> _tableColumns(WriterTransaction transaction, QString table);
 
-    // The rewrite of node bindings inside one stored mind-map document: the rewritten
-    // document, or none when nothing changed or it does not decode. Called on the
-    // database thread, so it must be a pure function. Until the mind-map document
-    // helper offers it, none is installed and the mind-map step is skipped.
-    using MindMapBindingRewriter =
-        std::function<std::optional<QString>(const QString &document, const SyncIdentityRepairResult::Replacements &)>;
-    static void setMindMapBindingRewriter(MindMapBindingRewriter rewriter);
-    static bool hasMindMapBindingRewriter();
 };

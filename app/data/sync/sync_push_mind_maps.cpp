@@ -16,9 +16,9 @@
 #include "event/event_bus.h"
 #include "utils/gzip_util.h"
 #include "utils/log_util.h"
-#include "utils/mind_map_document_util.h"
-#include "utils/mind_map_node_marker_config.h"
-#include "utils/mind_map_sync_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_node_marker_config.h"
+#include "utils/mind_map/mind_map_sync_util.h"
 
 #include "core/sqlite/sqlite_connection.h"
 

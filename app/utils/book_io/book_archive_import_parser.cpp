@@ -3,7 +3,7 @@
 #include "core/worker_task.h"
 #include "utils/book_cover_util.h"
 #include "utils/book_io/book_archive_codec.h"
-#include "utils/mind_map_node_marker_config.h"
+#include "utils/mind_map/mind_map_node_marker_config.h"
 #include "utils/id_util.h"
 
 namespace {

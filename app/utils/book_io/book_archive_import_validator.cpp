@@ -5,7 +5,7 @@
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/business_text.h"
 #include "utils/format_error.h"
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 
 #include <limits>
 

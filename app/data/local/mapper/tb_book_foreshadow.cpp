@@ -2,7 +2,7 @@
 
 #include "data/local/mapper/mapper_support.h"
 #include "data/local/mapper/synced_row_life_cycle.h"
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 
 namespace {
 
@@ -261,7 +261,7 @@ QCoro::Task<void> TBBookMindMap::clearTargetBindingsIn(QSet<QString> targetIds, 
     const auto mindMaps = co_await std::move(listing);
     const qint64 t = mapper::now();
     for (const auto &mindMap : mindMaps) {
-        const std::optional<QString> rewritten = MindMapDocumentUtil::clearBindings(mindMap.documentJson, targetIds);
+        const std::optional<QString> rewritten = MindMapDocumentUtil::clearTargetBinding(mindMap.documentJson, targetIds);
         if (!rewritten) continue;
         const QString sql = QStringLiteral("UPDATE book_mind_map SET documentJson=?, dirty=?, updatedAt=? WHERE id=?");
         auto args = core::sqlArgs(*rewritten, isSyncData ? mindMap.dirty : qint64(1),

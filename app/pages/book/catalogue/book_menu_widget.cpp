@@ -3,6 +3,8 @@
 #include "pages/book/characters/book_character_trash_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_list_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_trash_widget.h"
+#include "pages/book/mind_maps/book_mind_map_list_widget.h"
+#include "pages/book/mind_maps/book_mind_map_trash_widget.h"
 
 #include "core/async.h"
 #include "core/locator.h"
@@ -238,7 +240,9 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     m_foreshadowTab = new BookForeshadowListWidget(m_logic, m_logic->book().id.optional().value_or(QString()),
                                                    m_logic->isForeshadowListReversed(), contentHost);
     m_tabContent->addWidget(m_foreshadowTab);
-    m_tabContent->addWidget(bookMenuUnavailableTab(contentHost));
+    m_mindMapTab = new BookMindMapListWidget(m_logic, m_logic->book().id.optional().value_or(QString()),
+                                             m_logic->isMindMapListReversed(), contentHost);
+    m_tabContent->addWidget(m_mindMapTab);
     column->addWidget(contentHost, 1);
     m_pages->addWidget(m_tabsPage);
 
@@ -308,15 +312,32 @@ void BookMenuWidget::rebuild()
         const bool featureTrash = mode == BookMenuLogic::characterTrash || mode == BookMenuLogic::foreshadowTrash;
         if (featureTrash) showFeatureTrash(mode);
         else dropFeatureTrash();
-        m_pages->setCurrentWidget(mode == BookMenuLogic::tabs ? m_tabsPage
-                                  : ownPage                   ? static_cast<QWidget *>(m_sidePage)
-                                  : featureTrash              ? m_featureTrash
-                                                              : m_otherPage);
+        const bool mindMapTrash = mode == BookMenuLogic::mindMapTrash;
+        if (mindMapTrash && !m_mindMapTrashPage) {
+            std::weak_ptr<BookMenuLogic> weak = m_logic;
+            m_mindMapTrashPage = new BookMindMapTrashWidget(m_logic->book().id.optional().value_or(QString()), [weak] {
+                if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->backFromPage();
+            }, this);
+            m_pages->addWidget(m_mindMapTrashPage);
+        } else if (!mindMapTrash && m_mindMapTrashPage) {
+            // Its own "完成" may be what brought us here: it goes once that click is done.
+            m_pages->removeWidget(m_mindMapTrashPage);
+            m_mindMapTrashPage->hide();
+            m_mindMapTrashPage->deleteLater();
+            m_mindMapTrashPage = nullptr;
+        }
+        QWidget *current = m_otherPage;
+        if (mode == BookMenuLogic::tabs) current = m_tabsPage;
+        else if (ownPage) current = m_sidePage;
+        else if (featureTrash) current = m_featureTrash;
+        else if (mindMapTrash) current = m_mindMapTrashPage;
+        m_pages->setCurrentWidget(current);
         m_tabContent->setCurrentIndex(m_logic->currentTab());
         if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->rebuild();
         else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->rebuild();
         m_characterTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isCharacterListReversed());
         m_foreshadowTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isForeshadowListReversed());
+        m_mindMapTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isMindMapListReversed());
         const QColor placeholder = ThemeUtil::placeholderColor();
         if (m_otherPageLabel->palette().color(QPalette::WindowText) != placeholder
             || !m_otherPageLabel->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {

@@ -18,6 +18,8 @@
 class BookCharacterListWidget;
 class BookEditorLogic;
 class BookForeshadowListWidget;
+class BookMindMapListWidget;
+class BookMindMapTrashWidget;
 class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
@@ -91,6 +93,8 @@ private:
     bool m_rebuilding = false;
     BookCharacterListWidget *m_characterTab = nullptr;
     BookForeshadowListWidget *m_foreshadowTab = nullptr;
+    BookMindMapListWidget *m_mindMapTab = nullptr;
+    BookMindMapTrashWidget *m_mindMapTrashPage = nullptr;
     // What the bar, its header and its tabs draw.
     struct ChromeLook {
         QColor surface;

@@ -1,4 +1,4 @@
-#include "utils/mind_map_node_marker_config.h"
+#include "utils/mind_map/mind_map_node_marker_config.h"
 
 #include "utils/business_text.h"
 

@@ -1,4 +1,4 @@
-#include "utils/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_document_util.h"
 
 #include "utils/business_text.h"
 
@@ -11,13 +11,55 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Depth first, each node before its children, descending only into object elements.
-void walk(Json &node, const std::function<void(Json &)> &visit)
+// Kept on an explicit stack: a stored document comes from disk or a peer, and its
+// nesting must never be able to exhaust the call stack.
+void walk(Json &root, const std::function<void(Json &)> &visit)
 {
-    visit(node);
-    auto children = node.find("children");
-    if (children == node.end() || !children->is_array()) return;
-    for (Json &child : *children)
-        if (child.is_object()) walk(child, visit);
+    std::vector<Json *> pending{&root};
+    while (!pending.empty()) {
+        Json &node = *pending.back();
+        pending.pop_back();
+        visit(node);
+        auto children = node.find("children");
+        if (children == node.end() || !children->is_array()) continue;
+        for (auto child = children->rbegin(); child != children->rend(); ++child)
+            if (child->is_object()) pending.push_back(&*child);
+    }
+}
+
+// The deepest nesting of arrays and objects in a JSON text, counted without parsing;
+// stops counting once past `limit`.
+int textNestingDepth(const QString &text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (u == u'\\') escaped = true;
+            else if (u == u'"') inString = false;
+            continue;
+        }
+        if (u == u'"') {
+            inString = true;
+        } else if (u == u'{' || u == u'[') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (u == u'}' || u == u']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Whether a text may hold `word` as a key or value: JSON may spell any character as a
+// \u escape, so a text with escapes is always looked at closely.
+bool mayMention(const QString &text, QLatin1StringView word)
+{
+    return text.contains(word) || text.contains(QLatin1StringView("\\u"));
 }
 
 // The marker id of a tag, or none when the tag is not a marker.
@@ -92,8 +134,10 @@ bool isValidMindMapNode(const Json &node, int depth, MindMapNodeCheck &check)
     if (check.ids.contains(idText)) return false;
     check.ids.insert(idText);
     const Json *topic = documentField(node, "topic");
-    if (!topic || !topic->is_string() || BusinessText::length(QString::fromStdString(topic->get<std::string>())) > 500)
-        return false;
+    if (!topic || !topic->is_string()) return false;
+    // A text never has more visible characters than code points: only a long one is segmented.
+    const std::string &topicText = topic->get_ref<const std::string &>();
+    if (utf8CodePoints(topicText) > 500 && BusinessText::length(QString::fromStdString(topicText)) > 500) return false;
     if (const Json *binding = documentField(node, "binding")) {
         if (!binding->is_object()) return false;
         const Json *type = documentField(*binding, "type");
@@ -153,6 +197,9 @@ void MindMapDocumentUtil::rebindTargets(Json &document, const char *fromKey, con
 std::optional<nlohmann::ordered_json> MindMapDocumentUtil::parse(const QString &documentJson)
 {
     if (documentJson.isEmpty()) return std::nullopt;
+    // Every node level is an object inside a "children" array, below the document's own
+    // three levels down to data.nodeData.
+    if (textNestingDepth(documentJson, 2 * kMaxReadableDepth + 3) > 2 * kMaxReadableDepth + 3) return std::nullopt;
     Json document = Json::parse(documentJson.toStdString(), nullptr, false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
     const auto data = document.find("data");
@@ -169,7 +216,7 @@ QString MindMapDocumentUtil::encode(const nlohmann::ordered_json &document)
 
 int MindMapDocumentUtil::countNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds)
 {
-    if (markerIds.isEmpty()) return 0;
+    if (markerIds.isEmpty() || !mayMention(documentJson, QLatin1StringView(kMarkerPrefix))) return 0;
     auto document = parse(documentJson);
     if (!document) return 0;
     int count = 0;
@@ -190,7 +237,7 @@ int MindMapDocumentUtil::countNodeMarkers(const QString &documentJson, const QSe
 std::optional<QString> MindMapDocumentUtil::clearNodeMarkers(const QString &documentJson,
                                                              const QSet<QString> &markerIds)
 {
-    if (markerIds.isEmpty()) return std::nullopt;
+    if (markerIds.isEmpty() || !mayMention(documentJson, QLatin1StringView(kMarkerPrefix))) return std::nullopt;
     auto document = parse(documentJson);
     if (!document) return std::nullopt;
     bool changed = false;
@@ -223,6 +270,8 @@ std::optional<QString> MindMapDocumentUtil::clearNodeMarkers(const QString &docu
 std::optional<QString> MindMapDocumentUtil::sanitizeNodeMarkers(const QString &documentJson,
                                                                 const QHash<QString, QString> &idToName)
 {
+    // Only marker tags are ever rewritten: a document without one stays as it is.
+    if (!mayMention(documentJson, QLatin1StringView(kMarkerPrefix))) return std::nullopt;
     auto document = parse(documentJson);
     if (!document) return std::nullopt;
     bool changed = false;
@@ -272,26 +321,57 @@ std::optional<QString> MindMapDocumentUtil::sanitizeNodeMarkers(const QString &d
     return encode(*document);
 }
 
-std::optional<QString> MindMapDocumentUtil::clearBindings(const QString &documentJson, const QString &targetId)
+namespace {
+
+// A binding's target as text: a number bound as id compares by its decimal form.
+std::optional<QString> boundTargetOf(const Json &binding)
 {
-    return clearBindings(documentJson, QSet<QString>{targetId});
+    const auto bound = binding.find("targetId");
+    if (bound == binding.end()) return std::nullopt;
+    return QString::fromStdString(bound->is_string() ? bound->get<std::string>() : bound->dump());
 }
 
-std::optional<QString> MindMapDocumentUtil::clearBindings(const QString &documentJson, const QSet<QString> &targetIds)
+} // namespace
+
+std::optional<QString> MindMapDocumentUtil::clearTargetBinding(const QString &documentJson, const QString &targetId)
 {
-    if (targetIds.isEmpty()) return std::nullopt;
+    return clearTargetBinding(documentJson, QSet<QString>{targetId});
+}
+
+std::optional<QString> MindMapDocumentUtil::clearTargetBinding(const QString &documentJson,
+                                                               const QSet<QString> &targetIds)
+{
+    if (targetIds.isEmpty() || !mayMention(documentJson, QLatin1StringView("binding"))) return std::nullopt;
     auto document = parse(documentJson);
     if (!document) return std::nullopt;
     bool changed = false;
     walk(rootOf(*document), [&](Json &node) {
         const auto binding = node.find("binding");
         if (binding == node.end() || !binding->is_object()) return;
-        const auto bound = binding->find("targetId");
-        if (bound == binding->end()) return;
-        // "Taken as text": a number bound as id compares by its decimal form.
-        const std::string text = bound->is_string() ? bound->get<std::string>() : bound->dump();
-        if (!targetIds.contains(QString::fromStdString(text))) return;
+        const std::optional<QString> target = boundTargetOf(*binding);
+        if (!target || !targetIds.contains(*target)) return;
         node.erase("binding");
+        changed = true;
+    });
+    if (!changed) return std::nullopt;
+    return encode(*document);
+}
+
+std::optional<QString> MindMapDocumentUtil::replaceTargetBindings(const QString &documentJson,
+                                                                  const QHash<QString, QString> &replacements)
+{
+    if (replacements.isEmpty() || !mayMention(documentJson, QLatin1StringView("binding"))) return std::nullopt;
+    auto document = parse(documentJson);
+    if (!document) return std::nullopt;
+    bool changed = false;
+    walk(rootOf(*document), [&](Json &node) {
+        const auto binding = node.find("binding");
+        if (binding == node.end() || !binding->is_object()) return;
+        const std::optional<QString> target = boundTargetOf(*binding);
+        if (!target) return;
+        const auto replacement = replacements.constFind(*target);
+        if (replacement == replacements.constEnd() || *replacement == *target) return;
+        (*binding)["targetId"] = replacement->toStdString();
         changed = true;
     });
     if (!changed) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "utils/mind_map_sync_util.h"
+#include "utils/mind_map/mind_map_sync_util.h"
 
 namespace {
 

@@ -22,6 +22,9 @@ public:
     static constexpr qsizetype kMaxDocumentBytes = 2'097'152;
     static constexpr int kMaxDepth = 32;
     static constexpr int kMaxNodes = 1000;
+    // Past this many node levels a document is not read at all, so no rewrite (nor the
+    // encoder, which recurses) ever meets a hostile depth.
+    static constexpr int kMaxReadableDepth = 1000;
 
     // Whether a stored document is sound: at most 2 MiB of UTF-8, schemaVersion 1,
     // "template" and "style" texts of at most 50 code points when given, and a root
@@ -32,7 +35,8 @@ public:
     // "children", an array of objects.
     static bool isValidDocument(const QString &documentJson);
 
-    // The parsed document when it is an object with an object at data.nodeData.
+    // The parsed document when it is an object with an object at data.nodeData and
+    // nests no deeper than kMaxReadableDepth node levels.
     static std::optional<nlohmann::ordered_json> parse(const QString &documentJson);
     static QString encode(const nlohmann::ordered_json &document);
     // Visits every node of a parsed document depth first, each node before its
@@ -57,7 +61,11 @@ public:
     static std::optional<QString> sanitizeNodeMarkers(const QString &documentJson,
                                                       const QHash<QString, QString> &idToName);
     // The re-encoded document without bindings to the target; none when none matched.
-    static std::optional<QString> clearBindings(const QString &documentJson, const QString &targetId);
+    static std::optional<QString> clearTargetBinding(const QString &documentJson, const QString &targetId);
     // The same for every target of the set, in one pass over the document.
-    static std::optional<QString> clearBindings(const QString &documentJson, const QSet<QString> &targetIds);
+    static std::optional<QString> clearTargetBinding(const QString &documentJson, const QSet<QString> &targetIds);
+    // Every binding whose target is a key of `replacements` (old id → new id) points at
+    // the new id instead; label and type stay. None when nothing was re-pointed.
+    static std::optional<QString> replaceTargetBindings(const QString &documentJson,
+                                                        const QHash<QString, QString> &replacements);
 };
