@@ -91,7 +91,13 @@ inline QString modelDir(const QString &root, const QString &name, const QString 
     return dir;
 }
 
-// Whether the runtime library the tests were configured with is there.
+// The runtime the build was configured with, unless the environment names one.
+inline const bool kRuntimeConfigured = [] {
+    if (qgetenv("VREK_ONNX_LIBRARY").isEmpty()) qputenv("VREK_ONNX_LIBRARY", SORV_ONNX_LIBRARY);
+    return true;
+}();
+
+// Whether the runtime library the tests use is there.
 inline bool runtimePresent()
 {
     const QByteArray path = qgetenv("VREK_ONNX_LIBRARY");
