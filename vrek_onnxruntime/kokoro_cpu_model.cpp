@@ -1,8 +1,8 @@
 #include "vrek_onnxruntime/kokoro_cpu_model.h"
 
+#include "vrek_onnxruntime/sha256.h"
 #include "vrek_onnxruntime/speech_error.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,17 +102,7 @@ QByteArray KokoroCpuModel::encodeTable(const std::vector<KokoroCpuPatch> &patche
 
 QByteArray KokoroCpuModel::sha256Hex(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray block(qsizetype(kBlockBytes), Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(block.data(), kBlockBytes);
-        if (n < 0) return {};
-        if (n == 0) break;
-        hash.addData(QByteArrayView(block.constData(), qsizetype(n)));
-    }
-    return hash.result().toHex();
+    return Sha256::fileHex(path, kBlockBytes);
 }
 
 bool KokoroCpuModel::matches(const QString &path, qint64 size, const QByteArray &digest)

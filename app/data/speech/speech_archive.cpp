@@ -3,12 +3,12 @@
 #include "core/worker_task.h"
 #include "utils/file_util.h"
 #include "utils/format_error.h"
+#include "vrek_onnxruntime/sha256.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,11 +54,7 @@ const QStringList &SpeechArchive::modelFiles()
 
 QString SpeechArchive::fileSha256(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) return QString();
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(vrek::Sha256::fileHex(path, kBlock));
 }
 
 void SpeechArchive::extract(const QString &archive, const QString &staging, const QString &sha256, qint64 sizeBytes,
