@@ -30,4 +30,32 @@ SpeechService::SpeechService(Service &service) : m_service(service)
     });
 }
 
+void SpeechService::serveFile(const QString &path, const QByteArray &bytes)
+{
+    m_service.route("GET", path, [this, bytes](const Request &r) {
+        const QByteArray range = r.header("Range").value_or(QByteArray());
+        ranges.append(range);
+        qsizetype start = 0;
+        if (range.startsWith("bytes=") && range.endsWith("-")) start = range.mid(6, range.size() - 7).toLongLong();
+        Reply reply;
+        if (start <= 0 || rangeAnswer == RangeAnswer::whole || start >= bytes.size()) {
+            reply = Reply::bytes(200, bytes, "application/zip");
+        } else {
+            const qsizetype total = bytes.size();
+            qsizetype first = start;
+            qsizetype last = total - 1;
+            qsizetype announcedTotal = total;
+            if (rangeAnswer == RangeAnswer::startElsewhere) first = start - 1;
+            if (rangeAnswer == RangeAnswer::otherTotal) announcedTotal = total + 1;
+            if (rangeAnswer == RangeAnswer::endsEarly) last = total - 2;
+            reply = Reply::bytes(206, bytes.mid(first, last - first + 1), "application/zip");
+            reply.withHeader("Content-Range",
+                             "bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/" +
+                                 QByteArray::number(announcedTotal));
+        }
+        if (cutAfter) reply.cutAfter(*cutAfter);
+        return reply;
+    });
+}
+
 } // namespace fake

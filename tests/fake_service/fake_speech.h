@@ -34,6 +34,15 @@ public:
     // Create requests that came without an X-SIGNATURE header (refused with 403).
     int unsignedCreates = 0;
 
+    // A voice package archive at `path` (GET). A "Range: bytes=N-" is answered as
+    // `rangeAnswer` says; `cutAfter` sends only that many bytes of the reply's body.
+    enum class RangeAnswer { honour, whole, startElsewhere, otherTotal, endsEarly };
+    void serveFile(const QString &path, const QByteArray &bytes);
+    RangeAnswer rangeAnswer = RangeAnswer::honour;
+    std::optional<qsizetype> cutAfter;
+    // The Range header of each file request ("" without one).
+    QList<QByteArray> ranges;
+
 private:
     Service &m_service;
 };
