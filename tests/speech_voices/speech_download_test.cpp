@@ -14,6 +14,9 @@
 #include "data/http/http_settings.h"
 #include "data/speech/speech_api.h"
 #include "data/speech/speech_download.h"
+#include "data/speech/speech_download_service.h"
+#include "event/event_bus.h"
+#include "event/token_invalid_event.h"
 #include "data/speech/speech_download_store.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"
@@ -227,6 +230,51 @@ TEST_F(SpeechDownloadTest, AVerificationFailureDeletesThePartAndTheNextRunStarts
     EXPECT_EQ(speech->ranges, QList<QByteArray>({QByteArray(), QByteArray()}));
     EXPECT_EQ(orderNo, QStringLiteral("A1"));
     EXPECT_TRUE(d->installed.contains(package.sha256));
+}
+
+TEST_F(SpeechDownloadTest, TheServiceHoldsOneObjectPerAccountSession)
+{
+    SpeechDownloadService &service = SpeechDownloadService::instance();
+    testenv::await(service.reset());
+    const qint64 generation = Account::instance().sessionGeneration();
+    auto api = std::make_shared<SpeechApi>();
+    const auto first = testenv::await(service.acquire(api, kDownloadUser, generation));
+    const auto again = testenv::await(service.acquire(api, kDownloadUser, generation));
+    EXPECT_EQ(first, again);
+    for (const auto &[user, gen] : {std::pair<qint64, qint64>{kDownloadUser, generation + 1}, {8, generation}}) {
+        try {
+            testenv::await(service.acquire(api, user, gen));
+            ADD_FAILURE() << "no error";
+        } catch (const StateError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("登录状态已变更，请重新打开语音朗读"));
+        }
+    }
+
+    // An expired login of this session in the middle of a run: the run stops, the service
+    // lets the object go, and no failure is reported for a session that is gone.
+    bool fired = false;
+    first->addListener([&] {
+        if (!fired && first->phase == SpeechDownloadPhase::transferring && first->receivedBytes > 0) {
+            fired = true;
+            eventBus.fire(TokenInvalidEvent(generation));
+            vt->runPending(); // the bus delivers through the (virtual) scheduler
+        }
+    });
+    try {
+        testenv::await(first->download(package));
+    } catch (const StateError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("登录状态已变更，请重新打开语音朗读"));
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(testenv::waitUntil([&] {
+        vt->runPending();
+        return service.held() == nullptr;
+    }));
+    EXPECT_TRUE(first->disposed);
+    EXPECT_FALSE(first->busy);
+    EXPECT_FALSE(first->installed.contains(package.sha256));
+    for (const auto &report : speech->reports) EXPECT_NE(report["action"], "failure");
+    testenv::await(service.reset());
 }
 
 } // namespace

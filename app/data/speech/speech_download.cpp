@@ -148,6 +148,7 @@ void SpeechDownload::endRun()
     busy = false;
     activePackageId.reset();
     m_cancelToken.reset();
+    if (running) running->complete();
     notifyListeners();
 }
 
@@ -160,6 +161,7 @@ QCoro::Task<> SpeechDownload::download(SpeechPackageEntity package)
     if (installed.contains(package.sha256)) co_return;
 
     auto self = shared_from_this();
+    running = core::Completer<void>();
     busy = true;
     activePackageId = package.id;
     progress = 0;

@@ -66,6 +66,8 @@ public:
     std::optional<qint64> activePackageId;
     bool tasksUnreadable = false;
     bool disposed = false;
+    // Made when a run starts, completed when it ends.
+    std::optional<core::Completer<void>> running;
 
     static QString loginChangedMessage();
     static QString completedTaskMessage();
