@@ -2,6 +2,7 @@
 // order, the file route with ranges and cuts, and the folders of user 7.
 
 #include "await.h"
+#include "log_capture.h"
 #include "restored_account.h"
 #include "speech_package_zip.h"
 #include "test_env.h"
@@ -46,7 +47,8 @@ protected:
         speech = std::make_unique<fake::SpeechService>(*service);
         accounts->addAccount(QStringLiteral("13800000007"), QStringLiteral("pw"),
                              nlohmann::ordered_json{{"id", kDownloadUser}, {"nick", "青山"}});
-        account = testenv::restoreAccount(kDownloadUser, accounts->issueToken(kDownloadUser));
+        token = accounts->issueToken(kDownloadUser);
+        account = testenv::restoreAccount(kDownloadUser, token);
 
         // A package whose archive passes 3 MiB: a licence of incompressible bytes.
         std::vector<Entry> entries = goodEntries();
@@ -109,6 +111,7 @@ protected:
     std::shared_ptr<Account> account;
     QByteArray archive;
     SpeechPackageEntity package;
+    QString token;
 };
 
 TEST_F(SpeechDownloadTest, AFullDownloadInstallsThePackage)
@@ -137,6 +140,7 @@ TEST_F(SpeechDownloadTest, AFullDownloadInstallsThePackage)
 
 TEST_F(SpeechDownloadTest, ARestartResumesFromThePartAndACutStreamGoesOnNextTime)
 {
+    testenv::LogCapture log;
     {
         auto d = make();
         speech->cutAfter = 1'000'000;
@@ -146,6 +150,14 @@ TEST_F(SpeechDownloadTest, ARestartResumesFromThePartAndACutStreamGoesOnNextTime
         EXPECT_EQ(speech->reports[0]["action"], "failure");
         EXPECT_EQ(speech->reports[0]["body"]["error"], "下载未完成，请继续当前任务");
         speech->cutAfter.reset();
+    }
+    // The download address's signed query and the login token never reach the log.
+    EXPECT_TRUE(log.contains(QStringLiteral("[speech] 开始下载语音资源：") + service->baseUrl() + "/files/pkg.zip"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[speech] 语音资源下载失败：下载未完成，请继续当前任务")));
+    for (const QString &line : log.rawLines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("token=secret"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
     }
     // As after a restart: 3 MiB on disk.
     QFile f(part());
@@ -229,6 +241,48 @@ TEST_F(SpeechDownloadTest, AVerificationFailureDeletesThePartAndTheNextRunStarts
     testenv::await(d->download(package));
     EXPECT_EQ(speech->ranges, QList<QByteArray>({QByteArray(), QByteArray()}));
     EXPECT_EQ(orderNo, QStringLiteral("A1"));
+    EXPECT_TRUE(d->installed.contains(package.sha256));
+}
+
+TEST_F(SpeechDownloadTest, APauseDuringTheTransferOrTheInstallEndsThePausedRunAndTheNextGoesOn)
+{
+    auto d = make();
+    bool asked = false;
+    const quint64 id = d->addListener([&] {
+        if (!asked && d->phase == SpeechDownloadPhase::transferring && d->receivedBytes > 0) {
+            asked = true;
+            EXPECT_TRUE(d->canPause());
+            d->pause();
+        }
+    });
+    testenv::await(d->download(package));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(d->statuses.at(3).phase, SpeechDownloadPhase::paused);
+    EXPECT_EQ(d->message, QStringLiteral("下载已暂停，可在同一任务内继续"));
+    const qint64 kept = QFileInfo(part()).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, package.sizeBytes);
+    EXPECT_TRUE(speech->reports.isEmpty()); // a pause is no failure
+    d->removeListener(id);
+
+    // Paused while installing: the extraction finishes, the run ends paused, the next run
+    // checks the complete file again without transferring.
+    asked = false;
+    d->addListener([&] {
+        if (!asked && d->phase == SpeechDownloadPhase::installing) {
+            asked = true;
+            d->pause();
+        }
+    });
+    testenv::await(d->download(package));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(speech->ranges.last(), QByteArray("bytes=") + QByteArray::number(kept) + "-");
+    EXPECT_EQ(d->statuses.at(3).phase, SpeechDownloadPhase::paused);
+    EXPECT_EQ(QFileInfo(part()).size(), package.sizeBytes);
+    EXPECT_FALSE(d->installed.contains(package.sha256));
+    const int transfers = int(speech->ranges.size());
+    testenv::await(d->download(package));
+    EXPECT_EQ(int(speech->ranges.size()), transfers);
     EXPECT_TRUE(d->installed.contains(package.sha256));
 }
 
