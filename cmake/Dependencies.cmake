@@ -4,6 +4,8 @@ find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ZLIB REQUIRED)
+# libcrypto: SHA-256 of the speech engine's large model files.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Vector animations; only widget/lottie_composition.cpp includes its header.

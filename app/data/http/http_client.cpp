@@ -20,7 +20,7 @@ namespace {
 // How far an upload moves between two reports to the caller's progress callback.
 constexpr qint64 kSendProgressStepBytes = 64 * 1024;
 
-enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancel, tooLarge };
+enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancel, tooLarge, rejected };
 
 // One running request: its reply, the timer of the current phase and why it was
 // aborted. Shared with the signal handlers, which may outlive the coroutine's wait.
@@ -415,6 +415,7 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
         throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已取消"));
     case AbortReason::tooLarge:
         throw replyTooLarge();
+    case AbortReason::rejected:
     case AbortReason::none:
         break;
     }
@@ -436,4 +437,138 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
     }
     if (error != QNetworkReply::NoError) throw networkFailure(error, watch->sawSslErrors, reply->errorString());
     co_return decodeResponse(status, reply->rawHeaderPairs(), raw, true, m_options.maxReplyBytes);
+}
+
+std::optional<QByteArray> HttpStreamHead::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+    return std::nullopt;
+}
+
+QCoro::Task<HttpStreamHead> HttpClient::stream(HttpClientRequest request, QList<int> acceptedStatuses,
+                                               std::function<void(const HttpStreamHead &)> onHead,
+                                               std::function<void(const QByteArray &)> onChunk)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已取消"));
+    QUrl url(request.url, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("请求地址无效"),
+                                  HttpUnderlyingError::other, QStringLiteral("InvalidUrlException"));
+    QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto &[name, value] : request.headers.entries()) {
+        if (!validHeaderName(name) || !validHeaderText(value))
+            throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("请求头无效: ") + name,
+                                      HttpUnderlyingError::other, QStringLiteral("InvalidHeaderException"));
+        networkRequest.setRawHeader(name.toLatin1(), value.toUtf8());
+    }
+    QNetworkReply *reply = m_manager->sendCustomRequest(networkRequest, request.method.toUpper().toLatin1());
+    reply->setReadBufferSize(kStreamBufferBytes);
+
+    auto watch = std::make_shared<Watch>();
+    watch->reply = reply;
+    watch->options = m_options;
+    watch->awaitingReply = m_awaitingReply;
+    arm(watch, m_options.connectTimeoutMs, AbortReason::connectTimeout);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [watch](const QList<QSslError> &) { watch->sawSslErrors = true; });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { onConnected(watch); });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [watch] { onRequestSent(watch); });
+
+    struct Flow {
+        std::optional<HttpStreamHead> head;
+        bool accepted = false;
+        std::exception_ptr error;
+    };
+    auto flow = std::make_shared<Flow>();
+    const auto takeHead = [watch, flow, acceptedStatuses, onHead]() {
+        if (flow->head || !watch->reply) return;
+        const QVariant status = watch->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) return;
+        flow->head = HttpStreamHead{status.toInt(), watch->reply->rawHeaderPairs()};
+        flow->accepted = acceptedStatuses.contains(flow->head->statusCode);
+        if (!flow->accepted) {
+            watch->abort(AbortReason::rejected);
+            return;
+        }
+        try {
+            if (onHead) onHead(*flow->head);
+        } catch (...) {
+            flow->error = std::current_exception();
+            watch->abort(AbortReason::rejected);
+        }
+    };
+    const auto drain = [watch, flow, onChunk]() {
+        if (!flow->accepted || flow->error || !watch->reply) return;
+        while (watch->reply && watch->reply->bytesAvailable() > 0) {
+            const QByteArray chunk = watch->reply->read(kStreamBufferBytes);
+            if (chunk.isEmpty()) break;
+            try {
+                onChunk(chunk);
+            } catch (...) {
+                flow->error = std::current_exception();
+                watch->abort(AbortReason::rejected);
+                return;
+            }
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch, takeHead] {
+        onReplySign(watch);
+        takeHead();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [watch, takeHead, drain] {
+        onReplySign(watch);
+        takeHead();
+        drain();
+    });
+
+    quint64 cancelListener = 0;
+    std::weak_ptr<CancelToken> token = request.cancelToken;
+    if (request.cancelToken)
+        cancelListener = request.cancelToken->addListener([weak = std::weak_ptr<Watch>(watch)] {
+            if (auto w = weak.lock()) w->abort(AbortReason::cancel);
+        });
+    core::Completer<void> done;
+    // Queued: a callback that stops the stream aborts the reply inside one of its own
+    // signals, and the caller must not resume (and maybe drop the client) in there.
+    QObject::connect(reply, &QNetworkReply::finished, reply, [done]() mutable { done.complete(); }, Qt::QueuedConnection);
+    QObject::connect(reply, &QObject::destroyed, [done]() mutable { done.complete(); });
+    if (!reply->isFinished()) co_await done;
+
+    watch->timer.cancel();
+    watch->stopCounting();
+    if (auto t = token.lock()) t->removeListener(cancelListener);
+    if (!watch->reply) throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已终止"));
+    reply->deleteLater();
+    if (flow->error) std::rethrow_exception(flow->error);
+    switch (watch->reason) {
+    case AbortReason::connectTimeout:
+        throw HttpClientException(HttpClientErrorType::connectionTimeout, QStringLiteral("连接超时"));
+    case AbortReason::sendTimeout:
+        throw HttpClientException(HttpClientErrorType::sendTimeout, QStringLiteral("发送超时"));
+    case AbortReason::receiveTimeout:
+        throw HttpClientException(HttpClientErrorType::receiveTimeout, QStringLiteral("接收超时"));
+    case AbortReason::cancel:
+        throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已取消"));
+    case AbortReason::tooLarge:
+        throw replyTooLarge();
+    case AbortReason::rejected:
+    case AbortReason::none:
+        break;
+    }
+    takeHead();
+    if (flow->head && !flow->accepted) {
+        HttpClientResponse response;
+        response.statusCode = flow->head->statusCode;
+        response.headers = flow->head->headers;
+        throw HttpClientException(HttpClientErrorType::badResponse, QStringLiteral("HTTP %1").arg(flow->head->statusCode),
+                                  HttpUnderlyingError::none, QString(), std::move(response));
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError) throw networkFailure(error, watch->sawSslErrors, reply->errorString());
+    if (!flow->head) throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("响应缺少状态"));
+    drain(); // what arrived with the end
+    if (flow->error) std::rethrow_exception(flow->error);
+    co_return *flow->head;
 }

@@ -104,6 +104,14 @@ struct HttpClientResponse {
     QString bodyTypeName() const;
 };
 
+// The head of a streamed reply: its status and headers.
+struct HttpStreamHead {
+    int statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The first value of a header (any letter case); nothing when absent.
+    std::optional<QByteArray> header(const QByteArray &name) const;
+};
+
 class HttpClientException : public std::exception {
 public:
     HttpClientException(HttpClientErrorType type, QString detail,
@@ -148,6 +156,19 @@ public:
     // every failure. The client may be destroyed while requests run: they end as
     // cancelled.
     QCoro::Task<HttpClientResponse> fetch(HttpClientRequest request);
+
+    // The read buffer of a streamed reply: the socket is not read further while this
+    // much waits, so a fast server cannot fill the memory.
+    static constexpr qint64 kStreamBufferBytes = 256 * 1024;
+
+    // Sends `request` and hands the reply's body to `onChunk` piece by piece as it
+    // arrives, after `onHead` has seen the status and headers; the body is never held
+    // whole, so no reply size limit applies. A status outside `acceptedStatuses` fails as
+    // badResponse (its body unread). An exception of a callback aborts the request and is
+    // rethrown. Time-outs, the cancel token and failures as for fetch.
+    QCoro::Task<HttpStreamHead> stream(HttpClientRequest request, QList<int> acceptedStatuses,
+                                       std::function<void(const HttpStreamHead &)> onHead,
+                                       std::function<void(const QByteArray &)> onChunk);
 
 private:
     HttpClientOptions m_options;
