@@ -15,6 +15,7 @@
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/single_selection_dialog.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/row_list_view.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -334,18 +335,7 @@ BookCharacterListWidget::BookCharacterListWidget(std::shared_ptr<BookMenuLogic> 
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch(1);
     m_stack->addWidget(m_empty);
-    m_list = new QListView(host);
-    m_list->setObjectName(QStringLiteral("characterList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setUniformItemSizes(false);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
+    m_list = row_list_view::create(host, QStringLiteral("characterList"), this, false);
     m_model = new BookCharacterListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new BookCharacterRowDelegate(m_list));

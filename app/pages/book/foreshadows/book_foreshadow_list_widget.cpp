@@ -11,6 +11,7 @@
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
+#include "widget/row_list_view.h"
 
 #include <QAbstractButton>
 #include <QHelpEvent>
@@ -334,18 +335,7 @@ BookForeshadowListWidget::BookForeshadowListWidget(std::shared_ptr<BookMenuLogic
     m_empty->setWordWrap(true);
     m_empty->setFont(ThemeUtil::uiFont(11));
     m_stack->addWidget(m_empty);
-    m_list = new QListView(host);
-    m_list->setObjectName(QStringLiteral("foreshadowList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setUniformItemSizes(false);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
+    m_list = row_list_view::create(host, QStringLiteral("foreshadowList"), this, false);
     m_model = new BookForeshadowListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new BookForeshadowRowDelegate(m_list));

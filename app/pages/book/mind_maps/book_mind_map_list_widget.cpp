@@ -10,6 +10,7 @@
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/hud_util.h"
+#include "widget/row_list_view.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -220,17 +221,7 @@ BookMindMapListWidget::BookMindMapListWidget(std::shared_ptr<BookMenuLogic> menu
                                     if (self) self->showCreate();
                                 });
     m_stack->addWidget(m_emptyState);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("mindMapList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setUniformItemSizes(true);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
+    m_list = row_list_view::create(this, QStringLiteral("mindMapList"), this, true);
     m_model = new BookMindMapListModel(m_logic, m_list);
     std::weak_ptr<BookMenuLogic> weakMenu = m_menu;
     m_model->selectedId = [weakMenu]() -> std::optional<QString> {

@@ -9,6 +9,7 @@
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
+#include "widget/row_list_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,17 +153,7 @@ BookMindMapTrashWidget::BookMindMapTrashWidget(QString bookId, std::function<voi
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(ThemeUtil::uiFont(11));
     m_stack->addWidget(m_empty);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("mindMapTrashList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setUniformItemSizes(true);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
+    m_list = row_list_view::create(this, QStringLiteral("mindMapTrashList"), this, true);
     m_model = new BookMindMapTrashModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TrashRowDelegate(m_list));
