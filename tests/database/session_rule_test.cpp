@@ -57,6 +57,8 @@ const QStringList kUnscopedAllowed = {
     QStringLiteral("data/local/writer_db.h"),
     // The retention period is asked of the service without the token: no account.
     QStringLiteral("data/trash_retention_policy.cpp"),
+    // Error reports made while nobody was signed in go without any token: no account.
+    QStringLiteral("data/analytics/client_error_log_util.cpp"),
 };
 
 } // namespace

@@ -82,11 +82,11 @@ TEST_F(SettingsPanel, EachTileOpensItsSectionAndTheCloseButtonClosesIt)
     pump();
     EXPECT_EQ(sidebar()->currentPanel(), FeaturePanelType::none);
     EXPECT_EQ(settingsPanel(), nullptr);
-    // The other panels keep their frame until their features exist.
+    // Another panel shows its own frame in the same place.
     sidebar()->togglePanel(FeaturePanelType::reference);
     pump();
     EXPECT_EQ(settingsPanel(), nullptr);
-    EXPECT_EQ(sidebarView()->panelTitle(), QStringLiteral("参考"));
+    EXPECT_EQ(sidebarView()->panelTitle(), QStringLiteral("写作参考"));
 }
 
 TEST_F(SettingsPanel, ChangesAreStoredAndReachTheOpenPane)
