@@ -288,22 +288,25 @@ QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDayGroup() c
     // Each day's place in the result, so a row finds its day at once however many days
     // there are; the result keeps the order in which the days first appear.
     QHash<QDate, qsizetype> indexOfDay;
-    // Local dates change on quarter hours in today's time zones, so the rows of one quarter
-    // hour share a date: one conversion per quarter hour, not per row. A quarter hour whose
-    // two ends fall on different dates (an old odd offset) converts each of its rows.
-    constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
-    qint64 quarter = std::numeric_limits<qint64>::min();
-    std::optional<QDate> quarterDay;
+    // Rows come in time order, so one local day's bounds serve all of its rows: a local
+    // date conversion per day, not per row (each costs a time zone lookup).
+    qint64 dayStartMs = 0;
+    qint64 dayEndMs = 0;
+    QDate day;
     for (const core::SqlRow &rowValues : rows) {
         const StatisticEntity row = statisticDaySumRow(rowValues);
-        const qint64 q = row.createdAt >= 0 ? row.createdAt / kQuarterHourMs : (row.createdAt + 1) / kQuarterHourMs - 1;
-        if (q != quarter) {
-            quarter = q;
-            const QDate first = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs).date();
-            const QDate last = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs + kQuarterHourMs - 1).date();
-            quarterDay = first == last ? std::optional<QDate>(first) : std::nullopt;
+        if (row.createdAt < dayStartMs || row.createdAt >= dayEndMs) {
+            day = QDateTime::fromMSecsSinceEpoch(row.createdAt).date();
+            const QDateTime start = localDayStart(day);
+            const QDateTime end = localDayEnd(day);
+            dayStartMs = start.isValid() ? start.toMSecsSinceEpoch() : row.createdAt;
+            dayEndMs = end.isValid() ? end.toMSecsSinceEpoch() : row.createdAt + 1;
+            // Bounds that do not hold the row (a zone's oddity) serve only this row.
+            if (row.createdAt < dayStartMs || row.createdAt >= dayEndMs) {
+                dayStartMs = row.createdAt;
+                dayEndMs = row.createdAt + 1;
+            }
         }
-        const QDate day = quarterDay ? *quarterDay : QDateTime::fromMSecsSinceEpoch(row.createdAt).date();
         auto it = indexOfDay.constFind(day);
         if (it == indexOfDay.constEnd()) {
             StatisticEntity summary;
