@@ -104,15 +104,15 @@ void BM_SpeechHashAndPatch114MB(benchmark::State &state)
         position = p.offset + p.length;
     }
     patched += source.mid(position);
-    vrek::KokoroCpuPatchSpec spec;
-    spec.sourceSize = source.size();
-    spec.sourceDigest = QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex();
-    spec.patchedSize = patched.size();
-    spec.patchedDigest = QCryptographicHash::hash(patched, QCryptographicHash::Sha256).toHex();
-    spec.table = vrek::KokoroCpuModel::encodeTable(patches);
+    vrek::KokoroCpuPatchPlan plan;
+    plan.sourceSize = source.size();
+    plan.sourceDigest = QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex();
+    plan.patchedSize = patched.size();
+    plan.patchedDigest = QCryptographicHash::hash(patched, QCryptographicHash::Sha256).toHex();
+    plan.table = vrek::KokoroCpuModel::encodeTable(patches);
     source = QByteArray();
     patched = QByteArray();
-    const vrek::KokoroCpuModel cpu(spec, [](const QString &) { return qint64(1) << 40; });
+    const vrek::KokoroCpuModel cpu(plan, [](const QString &) { return qint64(1) << 40; });
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(cpu.patchedPath(model));

@@ -115,22 +115,22 @@ bool KokoroCpuModel::matches(const QString &path, qint64 size, const QByteArray 
 
 QString KokoroCpuModel::patchedPath(const QString &modelPath) const
 {
-    return QFileInfo(modelPath).absolutePath() + QStringLiteral("/.kokoro-cpu-") + QString::fromLatin1(m_spec.patchedDigest) +
+    return QFileInfo(modelPath).absolutePath() + QStringLiteral("/.kokoro-cpu-") + QString::fromLatin1(m_plan.patchedDigest) +
            QStringLiteral(".onnx");
 }
 
 QString KokoroCpuModel::prepare(const QString &modelPath) const
 {
-    if (m_spec.isEmpty()) return modelPath;
-    if (QFileInfo(modelPath).size() != m_spec.sourceSize) return modelPath;
+    if (m_plan.isEmpty()) return modelPath;
+    if (QFileInfo(modelPath).size() != m_plan.sourceSize) return modelPath;
     const QString patched = patchedPath(modelPath);
-    if (matches(patched, m_spec.patchedSize, m_spec.patchedDigest)) return patched;
-    if (!matches(modelPath, m_spec.sourceSize, m_spec.sourceDigest)) return modelPath;
-    if (m_freeSpace(QFileInfo(modelPath).absolutePath()) < m_spec.patchedSize + kHeadroomBytes)
+    if (matches(patched, m_plan.patchedSize, m_plan.patchedDigest)) return patched;
+    if (!matches(modelPath, m_plan.sourceSize, m_plan.sourceDigest)) return modelPath;
+    if (m_freeSpace(QFileInfo(modelPath).absolutePath()) < m_plan.patchedSize + kHeadroomBytes)
         throw SpeechError::state(QStringLiteral("本机空间不足，请清理约 130 MB 空间后继续朗读"));
     const QString part = patched + QStringLiteral(".part");
     try {
-        const std::vector<KokoroCpuPatch> records = decodeTable(m_spec.table);
+        const std::vector<KokoroCpuPatch> records = decodeTable(m_plan.table);
         writePatched(modelPath, part, records);
         removeIfThere(patched);
         if (!QFile::rename(part, patched))
@@ -187,7 +187,7 @@ void KokoroCpuModel::writePatched(const QString &sourcePath, const QString &targ
     // copy that has the right name but not its bytes.
     if (::fsync(target.handle()) != 0) throw SpeechError::fileSystem(targetPath + QStringLiteral("：无法写入磁盘"));
     target.close();
-    if (!matches(targetPath, m_spec.patchedSize, m_spec.patchedDigest))
+    if (!matches(targetPath, m_plan.patchedSize, m_plan.patchedDigest))
         throw SpeechError::format(QStringLiteral("模型优化校验失败，请重新尝试"));
 }
 

@@ -3,7 +3,7 @@
 // The model file a session opens. One published int8 build of the model runs poorly on
 // CPUs through its quantised convolutions; for that build a patch table turns them into
 // float convolutions over weights the graph dequantises, and prepare() writes the patched
-// copy once beside the model. Every other file is used as it is. The production spec is
+// copy once beside the model. Every other file is used as it is. The production plan is
 // empty (the program carries no table), so prepare() hands back the model's own path.
 //
 // Also the free space of a file system (statvfs), which the copy and the voice package
@@ -22,7 +22,7 @@ namespace vrek {
 // (FileSystem, "无法读取磁盘可用空间") when statvfs fails.
 qint64 availableDiskBytes(const QString &path);
 
-struct KokoroCpuPatchSpec {
+struct KokoroCpuPatchPlan {
     qint64 sourceSize = 0;
     QByteArray sourceDigest;  // lower-case hex SHA-256
     qint64 patchedSize = 0;
@@ -30,8 +30,8 @@ struct KokoroCpuPatchSpec {
     QByteArray table;         // base64 of a zlib stream of the JSON [[offset, length, base64 data], ...]
 
     bool isEmpty() const { return sourceSize <= 0 || sourceDigest.isEmpty() || patchedDigest.isEmpty(); }
-    // The spec built into the program: empty.
-    static KokoroCpuPatchSpec production() { return {}; }
+    // The plan built into the program: empty.
+    static KokoroCpuPatchPlan production() { return {}; }
 };
 
 struct KokoroCpuPatch {
@@ -47,9 +47,9 @@ public:
 
     using FreeSpace = std::function<qint64(const QString &path)>;
 
-    explicit KokoroCpuModel(KokoroCpuPatchSpec spec = KokoroCpuPatchSpec::production(),
+    explicit KokoroCpuModel(KokoroCpuPatchPlan plan = KokoroCpuPatchPlan::production(),
                             FreeSpace freeSpace = availableDiskBytes)
-        : m_spec(std::move(spec)), m_freeSpace(std::move(freeSpace))
+        : m_plan(std::move(plan)), m_freeSpace(std::move(freeSpace))
     {
     }
 
@@ -58,7 +58,7 @@ public:
     QString prepare(const QString &modelPath) const;
 
     // Copies `source` to `target` with `patches` applied (ascending, non-overlapping, within
-    // the source), then checks the copy against the spec's patched size and digest.
+    // the source), then checks the copy against the plan's patched size and digest.
     void writePatched(const QString &source, const QString &target, const std::vector<KokoroCpuPatch> &patches) const;
 
     // The decoded patch table; Format "模型优化数据异常" when it cannot be read.
@@ -71,7 +71,7 @@ public:
     QString patchedPath(const QString &modelPath) const;
 
 private:
-    KokoroCpuPatchSpec m_spec;
+    KokoroCpuPatchPlan m_plan;
     FreeSpace m_freeSpace;
 };
 

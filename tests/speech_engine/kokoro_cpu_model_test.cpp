@@ -1,5 +1,5 @@
-// The patched copy of a model, on a 1 MB synthetic "model" with a patch spec made here
-// (the program's own spec is empty).
+// The patched copy of a model, on a 1 MB synthetic "model" with a patch plan made here
+// (the program's own plan is empty).
 
 #include "test_env.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using vrek::KokoroCpuModel;
 using vrek::KokoroCpuPatch;
-using vrek::KokoroCpuPatchSpec;
+using vrek::KokoroCpuPatchPlan;
 using vrek::SpeechError;
 
 QByteArray sourceBytes()
@@ -60,11 +60,11 @@ protected:
         m_source = sourceBytes();
         write(m_model, m_source);
         m_patched = applied(m_source, patches());
-        m_spec.sourceSize = m_source.size();
-        m_spec.sourceDigest = hex(m_source);
-        m_spec.patchedSize = m_patched.size();
-        m_spec.patchedDigest = hex(m_patched);
-        m_spec.table = KokoroCpuModel::encodeTable(patches());
+        m_plan.sourceSize = m_source.size();
+        m_plan.sourceDigest = hex(m_source);
+        m_plan.patchedSize = m_patched.size();
+        m_plan.patchedDigest = hex(m_patched);
+        m_plan.table = KokoroCpuModel::encodeTable(patches());
     }
 
     static void write(const QString &path, const QByteArray &bytes)
@@ -81,13 +81,13 @@ protected:
     QStringList files() const { return QDir(m_dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     KokoroCpuModel model(qint64 free = qint64(1) << 40) const
     {
-        return KokoroCpuModel(m_spec, [free](const QString &) { return free; });
+        return KokoroCpuModel(m_plan, [free](const QString &) { return free; });
     }
-    QString copyPath() const { return m_dir + "/.kokoro-cpu-" + QString::fromLatin1(m_spec.patchedDigest) + ".onnx"; }
+    QString copyPath() const { return m_dir + "/.kokoro-cpu-" + QString::fromLatin1(m_plan.patchedDigest) + ".onnx"; }
 
     QString m_dir, m_model;
     QByteArray m_source, m_patched;
-    KokoroCpuPatchSpec m_spec;
+    KokoroCpuPatchPlan m_plan;
 };
 
 TEST_F(KokoroCpuModelTest, WritesThePatchedCopyOnceAndReusesIt)
@@ -111,7 +111,7 @@ TEST_F(KokoroCpuModelTest, WritesThePatchedCopyOnceAndReusesIt)
 
 TEST_F(KokoroCpuModelTest, OtherModelsAreUsedUnchanged)
 {
-    // The program's own spec: every model as it is.
+    // The program's own plan: every model as it is.
     EXPECT_EQ(KokoroCpuModel().prepare(m_model), m_model);
     // Another size.
     write(m_model, m_source.left(m_source.size() - 1));
@@ -126,7 +126,7 @@ TEST_F(KokoroCpuModelTest, OtherModelsAreUsedUnchanged)
 
 TEST_F(KokoroCpuModelTest, NeedsTheCopysSizeAndSixteenMebibytesFree)
 {
-    const qint64 needed = m_spec.patchedSize + KokoroCpuModel::kHeadroomBytes;
+    const qint64 needed = m_plan.patchedSize + KokoroCpuModel::kHeadroomBytes;
     try {
         model(needed - 1).prepare(m_model);
         ADD_FAILURE() << "no error";
@@ -160,7 +160,7 @@ TEST_F(KokoroCpuModelTest, BadPatchDataWritesNothing)
     };
     for (size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(i);
-        m_spec.table = KokoroCpuModel::encodeTable(bad[i]);
+        m_plan.table = KokoroCpuModel::encodeTable(bad[i]);
         try {
             model().prepare(m_model);
             ADD_FAILURE() << "no error";
@@ -172,12 +172,12 @@ TEST_F(KokoroCpuModelTest, BadPatchDataWritesNothing)
     // A table that is not base64, not zlib or not the JSON of triples.
     for (const QByteArray &table : {QByteArray("***"), QByteArray("bm90IHpsaWI="),
                                     KokoroCpuModel::encodeTable({}).left(8)}) {
-        m_spec.table = table;
+        m_plan.table = table;
         EXPECT_THROW(model().prepare(m_model), SpeechError);
         EXPECT_EQ(files(), QStringList({"model.int8.onnx"}));
     }
     // Records that apply but give another copy: the check after writing fails, no ".part" stays.
-    m_spec.table = KokoroCpuModel::encodeTable({{QByteArray("HEAD?"), 5, 24}});
+    m_plan.table = KokoroCpuModel::encodeTable({{QByteArray("HEAD?"), 5, 24}});
     try {
         model().prepare(m_model);
         ADD_FAILURE() << "no error";

@@ -28,7 +28,7 @@ public:
 
     // Inline mode runs each request at once on the caller's thread (tests that follow the
     // steps); `engine` makes the worker side's engine on its thread (the default has the
-    // program's CPU patch spec).
+    // program's CPU patch plan).
     explicit KokoroWorker(core::SerialWorker::Mode mode = core::SerialWorker::Mode::Thread, EngineFactory engine = {});
     ~KokoroWorker();
     KokoroWorker(const KokoroWorker &) = delete;
