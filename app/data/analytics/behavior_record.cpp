@@ -9,12 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool isBehaviorRecordId(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
-    return pattern.match(text).hasMatch();
-}
-
 bool isBehaviorAppVersion(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9.+_\\-]{1,40}$"));
@@ -99,7 +93,7 @@ std::optional<BehaviorRecord> BehaviorRecord::fromStored(const Json &value)
     const auto started = integer("startedAt"), ended = integer("endedAt"), login = integer("loginState"),
                amount = integer("value");
     if (!id || !feature || !action || !version || !started || !ended || !login || !amount) return std::nullopt;
-    if (!isBehaviorRecordId(*id) || !BehaviorActions::accepts(*feature, *action) || !isBehaviorAppVersion(*version)) return std::nullopt;
+    if (!analytics_json::isLowerHex(*id, 32) || !BehaviorActions::accepts(*feature, *action) || !isBehaviorAppVersion(*version)) return std::nullopt;
     if (*login != 0 && *login != 1) return std::nullopt;
     if (*amount <= 0) return std::nullopt;
     if (*action == QLatin1String("stay_ms")) {

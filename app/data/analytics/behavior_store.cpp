@@ -1,5 +1,6 @@
 #include "data/analytics/behavior_store.h"
 
+#include "data/analytics/analytics_json.h"
 #include "utils/file_util.h"
 #include "utils/id_util.h"
 
@@ -17,12 +18,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool isBehaviorInstallationId(const QByteArray &bytes)
-{
-    if (bytes.size() != 32) return false;
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 // Writes `bytes` to `path` and flushes them to the disk.
 void writeBehaviorFileSynced(const QString &path, const QByteArray &bytes)
@@ -62,7 +57,7 @@ QCoro::Task<> BehaviorStore::open()
         QFile file(idPath);
         if (file.open(QIODevice::ReadOnly)) id = file.readAll();
     }
-    if (!isBehaviorInstallationId(id)) {
+    if (!analytics_json::isLowerHex(QString::fromLatin1(id), 32)) {
         id = IDUtil::getId().toLatin1();
         writeBehaviorFileSynced(idPath, id);
     }

@@ -12,6 +12,7 @@
 #include "utils/hive_util.h"
 #include "utils/log_sanitizer.h"
 #include "utils/log_util.h"
+#include "utils/string_util.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -38,28 +39,6 @@ std::shared_ptr<ClientErrorLogUtil> &clientErrorSlot()
 qint64 clientErrorNowMs()
 {
     return core::Clock::instance().nowMs();
-}
-
-// The first `limit` code points of `text` (a surrogate pair is never split).
-QString clientErrorFirstCodePoints(const QString &text, qsizetype limit)
-{
-    qsizetype units = 0;
-    qsizetype points = 0;
-    while (units < text.size() && points < limit) {
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate())
-                     ? 2
-                     : 1;
-        ++points;
-    }
-    return units >= text.size() ? text : text.left(units);
-}
-
-bool clientErrorIsLowerHex(const QString &text, qsizetype length)
-{
-    if (text.size() != length) return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-    });
 }
 
 QString clientErrorEncodeMetadata(const Json &map)
@@ -137,7 +116,7 @@ std::optional<ClientErrorRecord> ClientErrorRecord::fromStorageJson(const Json &
         return std::nullopt;
     if (*eventAt < now - ClientErrorLogUtil::kMaxAgeMs) return std::nullopt;
     if (*count < 1 || *severity < 1 || *severity > 3) return std::nullopt;
-    if (*scope != QLatin1String(kClientErrorAnonymous) && !clientErrorIsLowerHex(*scope, 64)) return std::nullopt;
+    if (*scope != QLatin1String(kClientErrorAnonymous) && !analytics_json::isLowerHex(*scope, 64)) return std::nullopt;
     ClientErrorRecord record;
     record.fingerprint = *fingerprint;
     record.logType = *logType;
@@ -214,11 +193,11 @@ QCoro::Task<> ClientErrorLogUtil::record(const QString &logType, const QString &
 {
     const std::shared_ptr<ClientErrorLogUtil> keep = clientErrorSlot();
     try {
-        const QString text = clientErrorFirstCodePoints(LogSanitizer::sanitizeText(message).trimmed(), kMaxMessageCodePoints);
+        const QString text = StringUtil::limitStringLength(LogSanitizer::sanitizeText(message).trimmed(), kMaxMessageCodePoints);
         if (text.isEmpty()) co_return;
         const QString type = normalizeName(logType);
         if (severity < 1 || severity > 3) throw std::invalid_argument("Invalid argument (severity): 必须为 1、2 或 3");
-        const QString stack = clientErrorFirstCodePoints(LogSanitizer::sanitizeText(stackTrace).trimmed(), kMaxStackCodePoints);
+        const QString stack = StringUtil::limitStringLength(LogSanitizer::sanitizeText(stackTrace).trimmed(), kMaxStackCodePoints);
         Json map;
         map["buildMode"] = "release";
         if (metadata.is_object())
