@@ -214,11 +214,12 @@ TEST_F(AnalyticsFixture, AnAcceptedBatchSubtractsWhatItCarriedAndKeepsLaterOccur
 
 TEST_F(AnalyticsFixture, DroppedOrFailedBatchesWaitThirtySixtyAndOneHundredTwentySeconds)
 {
+    // The service drops it from the first attempt on, which may go out while it is recorded.
+    testenv::LogCapture log;
+    analytics->dropFingerprints.insert(
+        ClientErrorLogUtil::buildFingerprint(QStringLiteral("logged_error"), QStringLiteral("被暂缓的错误"), {}));
     testenv::await(reporter().init(true));
     recordError(QStringLiteral("被暂缓的错误"));
-    const QString fp = reporter().records().first().fingerprint;
-    analytics->dropFingerprints.insert(fp);
-    testenv::LogCapture log;
     ASSERT_TRUE(settle([&] { return reporter().uploadFailureCount() == 1 && !reporter().uploading(); }));
     EXPECT_EQ(*reporter().nextUploadAllowedAt() - vt->nowMs(), 30'000);
     EXPECT_TRUE(log.contains(QStringLiteral("客户端错误日志部分被服务端暂缓接收: 1条")));
@@ -238,7 +239,8 @@ TEST_F(AnalyticsFixture, DroppedOrFailedBatchesWaitThirtySixtyAndOneHundredTwent
     analytics->errorStatus = 200;
     analytics->dropFingerprints.clear();
     vt->advance(60'000);
-    ASSERT_TRUE(settle([&] { return reporter().records().isEmpty(); }));
+    // Done once the attempt has ended (its records go before it stores the list).
+    ASSERT_TRUE(settle([&] { return reporter().records().isEmpty() && !reporter().uploading(); }));
     EXPECT_EQ(reporter().uploadFailureCount(), 0);
     EXPECT_FALSE(reporter().nextUploadAllowedAt().has_value());
 }
