@@ -62,5 +62,7 @@ public:
 private:
     // Shared with running renders, which may outlive the cache.
     struct State;
+    static QCoro::Task<> render(std::shared_ptr<State> state, int index, Synthesize synthesize, quint64 generation,
+                                core::Completer<QByteArray> result);
     std::shared_ptr<State> m_state;
 };

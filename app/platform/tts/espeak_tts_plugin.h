@@ -24,8 +24,6 @@ public:
     QCoro::Task<QVariant> speak(QString text) override;
     QCoro::Task<> stop() override;
 
-    // espeak-ng's words per minute for a plugin rate (0.5 = 175), 80 … 450.
-    static int wordsPerMinute(double rate);
     // A mono 16-bit WAV around machine-order PCM samples.
     static QByteArray wav(const QByteArray &pcm, int sampleRate);
 
