@@ -5,16 +5,16 @@
 
 namespace {
 
-struct Sums {
+struct PolicySums {
     qint64 synthesisUs = 0;
     qint64 audioUs = 0;
     qint64 longestMs = 0; // whole milliseconds of the longest synthesis
 };
 
 template<typename Range>
-Sums sum(const Range &samples)
+PolicySums sumPolicySamples(const Range &samples)
 {
-    Sums sums;
+    PolicySums sums;
     for (const auto &sample : samples) {
         sums.synthesisUs += sample.synthesisUs;
         sums.audioUs += sample.audioUs;
@@ -23,7 +23,7 @@ Sums sum(const Range &samples)
     return sums;
 }
 
-double ratioOf(const Sums &sums)
+double policyRatioOf(const PolicySums &sums)
 {
     return sums.audioUs == 0 ? 0.0 : double(sums.synthesisUs) / double(sums.audioUs);
 }
@@ -45,14 +45,14 @@ void SpeechBufferPolicy::observe(qint64 synthesisUs, qint64 audioUs)
 
 double SpeechBufferPolicy::realtimeRatio() const
 {
-    return ratioOf(sum(m_samples));
+    return policyRatioOf(sumPolicySamples(m_samples));
 }
 
 qint64 SpeechBufferPolicy::startupTargetMs() const
 {
     if (m_samples.empty() && !m_first) return 3000;
-    const Sums sums = m_samples.empty() ? sum(std::deque<Sample>{*m_first}) : sum(m_samples);
-    const double ratio = ratioOf(sums);
+    const PolicySums sums = m_samples.empty() ? sumPolicySamples(std::deque<Sample>{*m_first}) : sumPolicySamples(m_samples);
+    const double ratio = policyRatioOf(sums);
     const double base = ratio >= 0.85 ? 5000 : ratio >= 0.6 ? 3000 : 2000;
     const double target = std::max(base, double(sums.longestMs) * 1.2 + 300) + std::min(m_underruns, 2) * 500;
     return std::clamp<qint64>(std::llround(target), 2000, 6000);
@@ -60,8 +60,8 @@ qint64 SpeechBufferPolicy::startupTargetMs() const
 
 qint64 SpeechBufferPolicy::resumeDurationMs() const
 {
-    const Sums sums = sum(m_samples);
-    const double base = ratioOf(sums) >= 0.85 ? 12000 : 8000;
+    const PolicySums sums = sumPolicySamples(m_samples);
+    const double base = policyRatioOf(sums) >= 0.85 ? 12000 : 8000;
     const double value = std::max(base, double(sums.longestMs) * 1.5 + 1000) + std::min(m_underruns, 4) * 2000;
     return std::clamp<qint64>(std::llround(value), 8000, 20000);
 }

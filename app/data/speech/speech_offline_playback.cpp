@@ -57,6 +57,9 @@ PreparedSpeechPlayer::~PreparedSpeechPlayer()
     m_state->player->setErrorHandler({});
 }
 
+bool PreparedSpeechPlayer::isClosed() const { return m_state->closed; }
+QString PreparedSpeechPlayer::file() const { return m_state->file; }
+
 QString PreparedSpeechPlayer::timeoutMessage()
 {
     return QStringLiteral("朗读播放超时");
@@ -133,12 +136,12 @@ QCoro::Task<> PreparedSpeechPlayer::doClose(std::shared_ptr<State> state)
 
 namespace {
 
-qint64 nowMs()
+qint64 playbackNowMs()
 {
     return core::Clock::instance().monotonicMs();
 }
 
-QString twoDecimals(double value)
+QString playbackRatioText(double value)
 {
     return QString::number(value, 'f', 2);
 }
@@ -253,7 +256,7 @@ QCoro::Task<std::optional<SpeechOfflinePlayback::Clip>> SpeechOfflinePlayback::p
     m_waitingOnEmpty = false;
     if (!isActive() || !audio) co_return std::nullopt;
 
-    const qint64 startedMs = nowMs();
+    const qint64 startedMs = playbackNowMs();
     const QString path = m_tempDirectory + QLatin1Char('/') + QString::number(audio->index) + QStringLiteral(".wav");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(audio->bytes) != audio->bytes.size()) {
@@ -266,7 +269,7 @@ QCoro::Task<std::optional<SpeechOfflinePlayback::Clip>> SpeechOfflinePlayback::p
     co_await std::move(loading);
     if (!isActive()) co_return std::nullopt;
 
-    const qint64 elapsedMs = nowMs() - startedMs;
+    const qint64 elapsedMs = playbackNowMs() - startedMs;
     if (elapsedMs >= 100)
         LogUtil::d(QStringLiteral("[speech] load index=%1 elapsedMs=%2").arg(audio->index).arg(elapsedMs));
     co_return Clip{audio->index, audio->durationUs, player};
@@ -276,7 +279,7 @@ QCoro::Task<> SpeechOfflinePlayback::run()
 {
     auto self = shared_from_this();
     if (!isActive()) co_return;
-    const qint64 startedMs = nowMs();
+    const qint64 startedMs = playbackNowMs();
     auto &policy = *m_options.policy;
     std::exception_ptr failure;
     std::optional<core::Completer<std::optional<Clip>>> next;
@@ -298,7 +301,7 @@ QCoro::Task<> SpeechOfflinePlayback::run()
             std::optional<Clip> clip = co_await std::move(first);
             if (isActive() && clip) {
                 LogUtil::i(QStringLiteral("[speech] ready startupMs=%1 aheadMs=%2")
-                               .arg(nowMs() - startedMs)
+                               .arg(playbackNowMs() - startedMs)
                                .arg((buffer().queuedDurationUs() + clip->durationUs) / 1000));
             }
             int current = 0;
@@ -327,19 +330,19 @@ QCoro::Task<> SpeechOfflinePlayback::run()
                 if (!isActive()) break;
 
                 const bool underrun = !next->isCompleted() && m_waitingOnEmpty;
-                const qint64 waitStartedMs = nowMs();
+                const qint64 waitStartedMs = playbackNowMs();
                 if (!next->isCompleted() && clip->index + 1 < m_options.count && m_options.onWaiting)
                     m_options.onWaiting(clip->index + 1);
                 const auto pending = *next;
                 clip = co_await pending;
-                const qint64 waitedMs = nowMs() - waitStartedMs;
+                const qint64 waitedMs = playbackNowMs() - waitStartedMs;
                 if (isActive() && clip && waitedMs >= 200) {
                     if (underrun) {
                         policy.addUnderrun();
                         LogUtil::i(QStringLiteral("[speech] rebuffer totalWaitMs=%1 aheadMs=%2 rtf=%3")
                                        .arg(waitedMs)
                                        .arg((buffer().queuedDurationUs() + clip->durationUs) / 1000)
-                                       .arg(twoDecimals(policy.realtimeRatio())));
+                                       .arg(playbackRatioText(policy.realtimeRatio())));
                     } else {
                         LogUtil::i(QStringLiteral("[speech] playerWait index=%1 elapsedMs=%2").arg(clip->index).arg(waitedMs));
                     }
@@ -356,7 +359,7 @@ QCoro::Task<> SpeechOfflinePlayback::run()
                    .arg(policy.synthesisTotalUs() / 1000)
                    .arg(policy.audioTotalUs() / 1000)
                    .arg(policy.underruns())
-                   .arg(twoDecimals(policy.realtimeRatio())));
+                   .arg(playbackRatioText(policy.realtimeRatio())));
     cancel();
     {
         auto disposing = disposePlayers();

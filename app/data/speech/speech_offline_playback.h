@@ -34,8 +34,8 @@ public:
     QCoro::Task<> play(qint64 durationUs);
     // Once; later calls await the first. A play under way completes.
     QCoro::Task<> close();
-    bool isClosed() const { return m_state->closed; }
-    QString file() const { return m_state->file; }
+    bool isClosed() const;
+    QString file() const;
 
     static QString timeoutMessage();
 

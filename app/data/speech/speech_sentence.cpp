@@ -2,7 +2,7 @@
 
 namespace {
 
-bool isTerminator(char16_t ch)
+bool isSentenceTerminator(char16_t ch)
 {
     switch (ch) {
     case u'。': case u'！': case u'？': case u'!': case u'?': case u'；': case u';': case u'…':
@@ -12,7 +12,7 @@ bool isTerminator(char16_t ch)
     }
 }
 
-bool isCloser(char16_t ch)
+bool isSentenceCloser(char16_t ch)
 {
     switch (ch) {
     case u'”': case u'’': case u'」': case u'』': case u'）': case u'》': case u'】': case u'〕': case u'〉':
@@ -23,21 +23,21 @@ bool isCloser(char16_t ch)
     }
 }
 
-bool isPauseMark(char16_t ch)
+bool isSentencePauseMark(char16_t ch)
 {
     return ch == u'，' || ch == u',' || ch == u'：' || ch == u':';
 }
 
-bool isAsciiDigit(char16_t ch)
+bool isSentenceAsciiDigit(char16_t ch)
 {
     return ch >= u'0' && ch <= u'9';
 }
 
 // Characters that belong to one spoken unit: ASCII words, numbers, times, percentages,
 // web addresses. The offline rules never break between two of them.
-bool isWordUnit(char16_t ch)
+bool isSentenceWordUnit(char16_t ch)
 {
-    if ((ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || isAsciiDigit(ch)) return true;
+    if ((ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || isSentenceAsciiDigit(ch)) return true;
     if (ch >= u'０' && ch <= u'９') return true;
     switch (ch) {
     case u'.': case u'_': case u':': case u'/': case u'%': case u'+': case u'-': case u'\'': case u'’':
@@ -48,12 +48,12 @@ bool isWordUnit(char16_t ch)
 }
 
 // What trimming removes: Unicode white space, the byte-order mark included.
-bool isTrimmedSpace(char16_t ch)
+bool isSentenceTrimmedSpace(char16_t ch)
 {
     return QChar::isSpace(ch) || ch == 0xFEFF;
 }
 
-struct Limits {
+struct SentenceLimits {
     int forced;
     int pause;
 };
@@ -75,7 +75,7 @@ bool SpeechSentence::hasReadableText(QStringView text)
 
 QList<SpeechSentence> SpeechSentence::split(const QString &text, Options options)
 {
-    const Limits limits = options.offline ? Limits{32, 12} : Limits{80, 40};
+    const SentenceLimits limits = options.offline ? SentenceLimits{32, 12} : SentenceLimits{80, 40};
     const int length = int(text.size());
     const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
     QList<SpeechSentence> out;
@@ -84,8 +84,8 @@ QList<SpeechSentence> SpeechSentence::split(const QString &text, Options options
     auto close = [&](int end) {
         int from = start;
         int to = end;
-        while (from < to && isTrimmedSpace(units[from])) ++from;
-        while (to > from && isTrimmedSpace(units[to - 1])) --to;
+        while (from < to && isSentenceTrimmedSpace(units[from])) ++from;
+        while (to > from && isSentenceTrimmedSpace(units[to - 1])) --to;
         if (from < to) {
             const QStringView piece(units + from, to - from);
             if (hasReadableText(piece)) out.append(SpeechSentence{from, to, piece.toString()});
@@ -97,15 +97,15 @@ QList<SpeechSentence> SpeechSentence::split(const QString &text, Options options
         if (options.resumeOffset && *options.resumeOffset == i && start < i) close(i);
         const char16_t ch = units[i];
         const bool terminal = ch == u'.'
-            ? !(i > 0 && i + 1 < length && isAsciiDigit(units[i - 1]) && isAsciiDigit(units[i + 1]))
-            : isTerminator(ch);
-        const bool inWord = options.offline && i + 1 < length && isWordUnit(ch) && isWordUnit(units[i + 1]);
+            ? !(i > 0 && i + 1 < length && isSentenceAsciiDigit(units[i - 1]) && isSentenceAsciiDigit(units[i + 1]))
+            : isSentenceTerminator(ch);
+        const bool inWord = options.offline && i + 1 < length && isSentenceWordUnit(ch) && isSentenceWordUnit(units[i + 1]);
         const int reached = i - start + 1; // characters of the open sentence, this one included
         const bool forced = reached >= limits.forced && !QChar::isHighSurrogate(ch) && !inWord;
-        const bool paused = isPauseMark(ch) && reached >= limits.pause && !inWord;
+        const bool paused = isSentencePauseMark(ch) && reached >= limits.pause && !inWord;
         if (!terminal && ch != u'\n' && !forced && !paused) continue;
         if (terminal) {
-            while (i + 1 < length && (isCloser(units[i + 1]) || isTerminator(units[i + 1]) || units[i + 1] == u'.')) ++i;
+            while (i + 1 < length && (isSentenceCloser(units[i + 1]) || isSentenceTerminator(units[i + 1]) || units[i + 1] == u'.')) ++i;
         }
         close(i + 1);
     }

@@ -12,6 +12,13 @@
 
 #include <optional>
 
+struct SpeechSplitOptions {
+    bool offline = false;
+    // A sentence is made to begin at this offset (continuing where an earlier split,
+    // perhaps under the other rules, stopped).
+    std::optional<int> resumeOffset;
+};
+
 struct SpeechSentence {
     int start = 0;  // first character's offset
     int end = 0;    // just past the last character
@@ -19,12 +26,7 @@ struct SpeechSentence {
 
     bool operator==(const SpeechSentence &) const = default;
 
-    struct Options {
-        bool offline = false;
-        // A sentence is made to begin at this offset (continuing where an earlier split,
-        // perhaps under the other rules, stopped).
-        std::optional<int> resumeOffset;
-    };
+    using Options = SpeechSplitOptions;
 
     // Sentences in text order, never overlapping, neither starting nor ending with white
     // space, each holding at least one letter or digit.

@@ -9,17 +9,17 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("com.sorvantine.app/system_speech");
+const QString kSystemSpeechChannel = QStringLiteral("com.sorvantine.app/system_speech");
 
 // A wait that ran out; turned into the caller's own message.
-class WaitTimedOut : public std::runtime_error {
+class SystemSpeechWaitTimedOut : public std::runtime_error {
 public:
-    WaitTimedOut() : std::runtime_error("timed out") {}
+    SystemSpeechWaitTimedOut() : std::runtime_error("timed out") {}
 };
 
 // Awaits `task` for at most `ms`; the task runs on unobserved after a time-out.
 template<typename T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, qint64 ms)
+QCoro::Task<T> systemSpeechWithin(QCoro::Task<T> task, qint64 ms)
 {
     core::Completer<T> result;
     auto forward = [](QCoro::Task<T> inner, core::Completer<T> out) -> QCoro::Task<> {
@@ -38,7 +38,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, qint64 ms)
     auto forwarding = forward(std::move(task), result);
     core::spawnDetached(std::move(forwarding), QStringLiteral("SystemSpeech.wait"));
     core::TimerHandle timer = core::Scheduler::instance().after(ms, [result]() mutable {
-        result.fail(std::make_exception_ptr(WaitTimedOut()));
+        result.fail(std::make_exception_ptr(SystemSpeechWaitTimedOut()));
     });
     if constexpr (std::is_void_v<T>) {
         co_await result;
@@ -48,7 +48,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, qint64 ms)
     }
 }
 
-bool answeredYes(const QVariant &answer)
+bool systemSpeechAnsweredYes(const QVariant &answer)
 {
     if (answer.typeId() == QMetaType::Bool) return answer.toBool();
     bool ok = false;
@@ -56,7 +56,7 @@ bool answeredYes(const QVariant &answer)
     return ok && answer.typeId() != QMetaType::QString && number == 1;
 }
 
-struct Utterance {
+struct SystemUtterance {
     core::Completer<void> done;
     bool started = false;
     core::TimerHandle startTimer;
@@ -74,10 +74,10 @@ struct Utterance {
 struct SystemSpeech::State {
     std::shared_ptr<SystemTtsPlugin> plugin;
     QSet<QString> rejected;
-    std::shared_ptr<Utterance> current;
+    std::shared_ptr<SystemUtterance> current;
     std::shared_ptr<core::Completer<void>> pendingStop;
     core::Completer<void> stopTail;
-    core::MethodChannel channel{kChannel};
+    core::MethodChannel channel{kSystemSpeechChannel};
 
     bool acknowledgeStop()
     {
@@ -136,9 +136,9 @@ QCoro::Task<QList<SystemSpeechVoice>> SystemSpeech::voices()
     auto call = state->channel.invokeMethod(QStringLiteral("getAvailableVoices"));
     QVariant reply;
     try {
-        auto waiting = withTimeout(std::move(call), kVoicesTimeoutMs);
+        auto waiting = systemSpeechWithin(std::move(call), kVoicesTimeoutMs);
         reply = co_await std::move(waiting);
-    } catch (const WaitTimedOut &) {
+    } catch (const SystemSpeechWaitTimedOut &) {
         throw SystemSpeechUnavailable(QStringLiteral("系统音色列表读取超时"));
     }
     co_return SystemSpeechVoice::available(reply, state->rejected);
@@ -173,7 +173,7 @@ QCoro::Task<> SystemSpeech::select(SystemSpeechVoice voice, double speed)
     } catch (const core::PlatformException &) {
         throw SystemSpeechUnavailable(refused);
     }
-    if (!answeredYes(answer)) throw SystemSpeechUnavailable(refused);
+    if (!systemSpeechAnsweredYes(answer)) throw SystemSpeechUnavailable(refused);
     auto volume = state->plugin->setVolume(1.0);
     co_await std::move(volume);
     auto rate = state->plugin->setSpeechRate(std::clamp(speed * 0.5, 0.1, 1.0));
@@ -189,9 +189,9 @@ QCoro::Task<> SystemSpeech::speak(QString text, std::function<bool()> stillValid
     }
     if (stillValid && !stillValid()) co_return;
 
-    auto utterance = std::make_shared<Utterance>();
+    auto utterance = std::make_shared<SystemUtterance>();
     state->current = utterance;
-    std::weak_ptr<Utterance> weakUtterance = utterance;
+    std::weak_ptr<SystemUtterance> weakUtterance = utterance;
     utterance->startTimer = core::Scheduler::instance().after(kStartTimeoutMs, [weakUtterance] {
         if (auto u = weakUtterance.lock())
             u->finish(std::make_exception_ptr(
@@ -200,12 +200,12 @@ QCoro::Task<> SystemSpeech::speak(QString text, std::function<bool()> stillValid
 
     std::exception_ptr failure;
     try {
-        auto speaking = withTimeout(state->plugin->speak(text), kStartTimeoutMs);
+        auto speaking = systemSpeechWithin(state->plugin->speak(text), kStartTimeoutMs);
         const QVariant answer = co_await std::move(speaking);
-        if (!answeredYes(answer)) throw SystemSpeechUnavailable(QStringLiteral("系统音色启动失败，请选择其他音色"));
-        auto ending = withTimeout(utterance->done.future(), kSpeakTimeoutMs);
+        if (!systemSpeechAnsweredYes(answer)) throw SystemSpeechUnavailable(QStringLiteral("系统音色启动失败，请选择其他音色"));
+        auto ending = systemSpeechWithin(utterance->done.future(), kSpeakTimeoutMs);
         co_await std::move(ending);
-    } catch (const WaitTimedOut &) {
+    } catch (const SystemSpeechWaitTimedOut &) {
         failure = std::make_exception_ptr(SystemSpeechUnavailable(QStringLiteral("系统音色响应超时，请选择其他音色")));
     } catch (...) {
         failure = std::current_exception();
@@ -238,11 +238,11 @@ QCoro::Task<> SystemSpeech::stop()
         if (unfinished) mine = std::make_shared<core::Completer<void>>();
         state->pendingStop = mine;
         try {
-            auto stopping = withTimeout(state->plugin->stop(), kStopTimeoutMs);
+            auto stopping = systemSpeechWithin(state->plugin->stop(), kStopTimeoutMs);
             co_await std::move(stopping);
             if (mine) {
                 try {
-                    auto acknowledged = withTimeout(mine->future(), kStopAcknowledgeMs);
+                    auto acknowledged = systemSpeechWithin(mine->future(), kStopAcknowledgeMs);
                     co_await std::move(acknowledged);
                 } catch (...) {
                 }

@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("com.sorvantine.app/system_speech");
+const QString kEspeakTtsChannel = QStringLiteral("com.sorvantine.app/system_speech");
 
-QString describe(std::exception_ptr error)
+QString espeakTtsFailureText(std::exception_ptr error)
 {
     try {
         if (error) std::rethrow_exception(error);
@@ -38,7 +38,7 @@ struct EspeakTtsPlugin::State {
     quint64 utterance = 0; // the text being spoken; a stop or a newer text moves it on
     bool active = false;
     QString file;
-    core::MethodChannel channel{kChannel};
+    core::MethodChannel channel{kEspeakTtsChannel};
     EspeakTtsPlugin *owner = nullptr;
 
     void removeFile()
@@ -207,7 +207,7 @@ QCoro::Task<> EspeakTtsPlugin::run(std::shared_ptr<State> state, quint64 utteran
         state->player->play();
         state->owner->notifyStarted();
     } catch (...) {
-        fail(describe(std::current_exception()));
+        fail(espeakTtsFailureText(std::current_exception()));
     }
 }
 
