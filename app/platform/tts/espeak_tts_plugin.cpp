@@ -158,7 +158,9 @@ QCoro::Task<> EspeakTtsPlugin::run(std::shared_ptr<State> state, quint64 utteran
         const QVariantMap answer = reply.toMap();
         const int sampleRate = answer.value(QStringLiteral("sampleRate")).toInt();
         const QByteArray pcm = answer.value(QStringLiteral("pcm")).toByteArray();
-        if (sampleRate <= 0) {
+        // An empty rendering of a text is a voice that does not speak (the session only
+        // speaks sentences with something readable in them).
+        if (sampleRate <= 0 || pcm.size() < 2) {
             fail(QStringLiteral("系统朗读没有返回音频"));
             co_return;
         }
