@@ -11,6 +11,7 @@
 #include "virtual_time.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,11 @@ TEST_F(OfflinePlaybackTest, TheNextClipLoadsWhileTheFirstPlays)
     EXPECT_TRUE(audio->loads[1].endsWith(QStringLiteral("/1.wav")));
     EXPECT_EQ(audio->plays.size(), 1);
     EXPECT_EQ(readyBeforePlaying, QList<bool>{true});
+    // The run's clips live in a folder of their own that only the owner can enter.
+    ASSERT_EQ(runFolders().size(), 1);
+    EXPECT_EQ(playback->tempDirectory(), directory + QLatin1Char('/') + runFolders()[0]);
+    EXPECT_EQ(QFileInfo(playback->tempDirectory()).permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
 
     vt->advance(10000);
     ASSERT_TRUE(run.done());
