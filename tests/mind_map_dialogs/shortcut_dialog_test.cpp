@@ -170,8 +170,8 @@ TEST_F(ShortcutDialogTest, ANarrowWindowShrinksTheCardAndPutsKeyCapsUnderTheText
     const Case cases[] = {
         {{1150, 800}, 440, false},
         {{472, 700}, 440, false},
-        {{400, 700}, 368, false}, // rows 328 wide
-        {{360, 400}, 328, true},  // rows 288 wide
+        {{440, 700}, 408, false}, // rows about 350 wide
+        {{360, 400}, 328, true},  // rows under 290 wide
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1×%2").arg(c.window.width()).arg(c.window.height()).toStdString());
@@ -182,6 +182,7 @@ TEST_F(ShortcutDialogTest, ANarrowWindowShrinksTheCardAndPutsKeyCapsUnderTheText
         EXPECT_LE(card->height(), std::min(620, c.window.height() - 32) + DialogCard::shadowMargin() * 2);
         for (auto *row : rowsOf(card)) {
             EXPECT_EQ(row->keyCapBelowText(), c.capsBelow);
+            EXPECT_EQ(row->keyCapBelowText(), row->width() < BookMindMapShortcutRow::kSideBySideWidth);
             if (c.capsBelow) {
                 EXPECT_GT(row->keyCapRect().top(), row->titleRect().bottom());
                 EXPECT_EQ(row->keyCapRect().right(), row->width() - 1) << "aligned right";

@@ -210,6 +210,8 @@ BookMindMapBindingDialogContent::BookMindMapBindingDialogContent(BookMindMapBind
         : MindMapBindingTargetKind::chapter;
 
     auto *column = new QVBoxLayout(this);
+    // The card's own margins keep the children off its shadow.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Header: title, the node, the close icon.
@@ -272,7 +274,7 @@ BookMindMapBindingDialogContent::BookMindMapBindingDialogContent(BookMindMapBind
     auto *searchRow = new QHBoxLayout(searchBox);
     searchRow->setContentsMargins(10, 0, 4, 0);
     searchRow->setSpacing(4);
-    searchRow->addWidget(new SvgAssetWidget({.assetPath = QStringLiteral("assets/svgs/article_search.svg"),
+    searchRow->addWidget(new SvgAssetWidget({.assetPath = QStringLiteral("assets/svgs/full_search.svg"),
                                              .width = 14,
                                              .color = ThemeUtil::placeholderColor()}));
     m_search = new CenteredSingleLineTextField({.hintText = QStringLiteral("搜索标题、分卷名称或大纲类型"),

@@ -190,6 +190,8 @@ BookMindMapMarkerDialogContent::BookMindMapMarkerDialogContent(BookMindMapMarker
     const int m = shadowMargin();
     setFixedSize(kMarkerCardWidth + 2 * m, cardHeight + 2 * m);
     auto *column = new QVBoxLayout(this);
+    // The card's own margins keep the children off its shadow.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new DialogHeader(QStringLiteral("节点标记"), QStringLiteral("关闭节点标记"), [this] {
         m_done = true;
@@ -209,6 +211,8 @@ BookMindMapMarkerDialogContent::BookMindMapMarkerDialogContent(BookMindMapMarker
     m_bodyLayout->setContentsMargins(kMarkerSidePad, 12, kMarkerSidePad, 16);
     m_bodyLayout->setSpacing(2);
     scroll->setWidget(m_body);
+    // setWidget turns the background on: the card shows through instead.
+    m_body->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     rebuildBody();
 }

@@ -39,11 +39,15 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const bool on = m_ticked();
-        SvgAssetWidget::paint(p, rect(),
-                              on ? QStringLiteral("assets/svgs/checkbox_fill.svg")
-                                 : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
-                              15, on ? ThemeUtil::titleColor() : ThemeUtil::placeholderColor());
+        if (!m_ticked()) {
+            SvgAssetWidget::paint(p, rect(), QStringLiteral("assets/svgs/checkbox_stroke.svg"), 15,
+                                  ThemeUtil::placeholderColor());
+            return;
+        }
+        // Tinting fills the whole drawing, tick included: the tick goes on again on top.
+        SvgAssetWidget::paint(p, rect(), QStringLiteral("assets/svgs/checkbox_fill.svg"), 15, ThemeUtil::titleColor());
+        SvgAssetWidget::paint(p, rect(), QStringLiteral("assets/svgs/checked_stroke.svg"), 10,
+                              ThemeUtil::containerColor());
     }
 
 private:
@@ -93,6 +97,8 @@ BookMindMapMarkerFilterDialogContent::BookMindMapMarkerFilterDialogContent(BookM
     if (m_request.root) m_counts = MindMapNodeMarker::counts(m_request.root);
 
     auto *column = new QVBoxLayout(this);
+    // The card's own margins keep the children off its shadow.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new DialogHeader(QStringLiteral("筛选节点标记"), QStringLiteral("关闭节点标记筛选"), [] {
         DialogLayer::find(QString::fromLatin1(BookMindMapMarkerFilterDialog::kTag)).close();
@@ -149,6 +155,8 @@ BookMindMapMarkerFilterDialogContent::BookMindMapMarkerFilterDialogContent(BookM
                [this, id] { return m_selected.contains(id); }, [this, id] { toggle(id); });
     }
     scroll->setWidget(m_body);
+    // setWidget turns the background on: the card shows through instead.
+    m_body->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     refreshRows();
 }

@@ -5,8 +5,10 @@
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/dialog/standard_dialog_frame.h"
+#include "widget/plain_text_label.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -241,6 +243,8 @@ public:
     {
         setObjectName(QStringLiteral("book-mind-map-shortcut-dialog"));
         auto *column = new QVBoxLayout(this);
+        // The card's own margins keep the children off its shadow.
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         m_header = new DialogHeader(QStringLiteral("脑图快捷键"), QStringLiteral("关闭脑图快捷键说明"), [] {
             spawnDismiss();
@@ -255,11 +259,9 @@ public:
         auto *body = new QVBoxLayout(inner);
         body->setContentsMargins(kShortcutSidePad, 14, kShortcutSidePad, 18);
         body->setSpacing(0);
-        auto *note = new ParagraphWidget({.text = QStringLiteral("快捷键仅在脑图画布获得焦点且未编辑文字时生效。"),
-                                          .pixelSize = 12,
-                                          .lineHeight = 1.5,
-                                          .color = &ThemeUtil::mutedTextColor},
-                                         std::max(0, cardWidth - 2 * kShortcutSidePad));
+        auto *note = PlainTextLabel::create(QStringLiteral("快捷键仅在脑图画布获得焦点且未编辑文字时生效。"), dialogFont(12),
+                                            ThemeUtil::mutedTextColor());
+        note->setWordWrap(true);
         note->setObjectName(QStringLiteral("shortcutNote"));
         body->addWidget(note);
         const auto sections = buildBookMindMapShortcutHelpSections();
@@ -272,6 +274,8 @@ public:
             for (const auto &item : section.items) body->addWidget(new BookMindMapShortcutRow(item));
         }
         m_list->setWidget(inner);
+        // setWidget turns the background on: the card shows through instead.
+        inner->setAutoFillBackground(false);
         column->addWidget(m_list, 1);
     }
 
