@@ -225,3 +225,25 @@ TEST_F(TargetListTest, EmptyTextsPerKind)
         EXPECT_EQ(list->model()->rowCount(), 0);
     }
 }
+
+TEST(BindingSearchIndex, MatchesWhatEachTargetMatches)
+{
+    BookEntity book = mmdialogs::fixtureBook(12);
+    book.outlineList << mmdialogs::makeChapter(QStringLiteral("o9"), QStringLiteral("  Hero ARC  "), 2);
+    const MindMapBindingCatalog catalog = MindMapBindingCatalog::fromBook(book);
+    const auto index = BookMindMapBindingSearchIndex::build(catalog);
+    const QSet<QString> none;
+    for (const auto kind : {MindMapBindingTargetKind::chapter, MindMapBindingTargetKind::outline}) {
+        for (const QString query : {"第3章", " 夜雨 ", "大纲", "章节", "第五卷 · 第1", "hero arc", "ARC", "设定", "没有"}) {
+            SCOPED_TRACE(query.toStdString());
+            const auto plain = BookMindMapBindingTargetList::visibleRows(catalog, kind, query, none);
+            const auto indexed = BookMindMapBindingTargetList::visibleRows(catalog, kind, query, none, &index);
+            ASSERT_EQ(plain.size(), indexed.size());
+            for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i].target, indexed[i].target);
+            std::size_t expected = 0;
+            for (const auto &group : catalog.groupsFor(kind))
+                for (const auto &target : group.targets) expected += target.matches(query) ? 1 : 0;
+            EXPECT_EQ(indexed.size(), expected);
+        }
+    }
+}

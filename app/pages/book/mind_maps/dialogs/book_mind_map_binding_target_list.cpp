@@ -45,6 +45,23 @@ public:
 
 } // namespace
 
+// --- Search index ---------------------------------------------------------------------
+
+BookMindMapBindingSearchIndex BookMindMapBindingSearchIndex::build(const MindMapBindingCatalog &catalog)
+{
+    BookMindMapBindingSearchIndex index;
+    for (const auto kind : {MindMapBindingTargetKind::chapter, MindMapBindingTargetKind::outline}) {
+        auto &texts = kind == MindMapBindingTargetKind::chapter ? index.chapters : index.outlines;
+        for (const auto &group : catalog.groupsFor(kind))
+            for (const auto &target : group.targets)
+                texts.push_back(QStringList{target.title, target.subtitle, target.groupLabel,
+                                            mindMapBindingKindWord(target.kind)}
+                                    .join(QLatin1Char(' '))
+                                    .toLower());
+    }
+    return index;
+}
+
 // --- Model ---------------------------------------------------------------------------
 
 BookMindMapBindingTargetModel::BookMindMapBindingTargetModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -273,15 +290,22 @@ void BookMindMapBindingTargetList::ensureUsefulGroupExpanded(MindMapBindingTarge
 
 std::vector<BookMindMapBindingListRow>
 BookMindMapBindingTargetList::visibleRows(const MindMapBindingCatalog &catalog, MindMapBindingTargetKind kind,
-                                          const QString &searchText, const QSet<QString> &expanded)
+                                          const QString &searchText, const QSet<QString> &expanded,
+                                          const BookMindMapBindingSearchIndex *index)
 {
     std::vector<BookMindMapBindingListRow> rows;
     const auto &groups = catalog.groupsFor(kind);
     const QString query = searchText.trimmed();
     if (!query.isEmpty()) {
+        const QString lowered = query.toLower();
+        const std::vector<QString> *texts = index ? &index->forKind(kind) : nullptr;
+        std::size_t i = 0;
         for (const auto &group : groups)
-            for (const auto &target : group.targets)
-                if (target.matches(query)) rows.push_back({.group = nullptr, .target = &target});
+            for (const auto &target : group.targets) {
+                const bool match = texts && i < texts->size() ? (*texts)[i].contains(lowered) : target.matches(query);
+                ++i;
+                if (match) rows.push_back({.group = nullptr, .target = &target});
+            }
         return rows;
     }
     for (const auto &group : groups) {
@@ -296,7 +320,15 @@ void BookMindMapBindingTargetList::rebuild()
 {
     const int before = scrollOffset();
     std::vector<BookMindMapBindingListRow> rows;
-    if (m_inputs.catalog) rows = visibleRows(*m_inputs.catalog, m_inputs.kind, m_inputs.searchText, m_expanded);
+    if (m_inputs.catalog) {
+        if (!m_inputs.searchText.trimmed().isEmpty() && m_indexedCatalog != m_inputs.catalog) {
+            m_searchIndex = BookMindMapBindingSearchIndex::build(*m_inputs.catalog);
+            m_indexedCatalog = m_inputs.catalog;
+        }
+        const bool indexed = m_searchIndex && m_indexedCatalog == m_inputs.catalog;
+        rows = visibleRows(*m_inputs.catalog, m_inputs.kind, m_inputs.searchText, m_expanded,
+                           indexed ? &*m_searchIndex : nullptr);
+    }
     const bool empty = rows.empty();
     m_model->setRows(std::move(rows), m_inputs.kind, m_expanded, m_inputs.selectedTargetId);
 

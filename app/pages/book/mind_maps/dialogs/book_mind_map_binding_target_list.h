@@ -30,6 +30,20 @@ struct BookMindMapBindingListRow {
     const MindMapBindingTarget *target = nullptr;
 };
 
+// The lower-cased search text of every target of a catalogue, in list order per kind:
+// the text MindMapBindingTarget::matches builds at every call, made once per catalogue so
+// that a keystroke over thousands of targets only compares.
+struct BookMindMapBindingSearchIndex {
+    std::vector<QString> chapters;
+    std::vector<QString> outlines;
+
+    static BookMindMapBindingSearchIndex build(const MindMapBindingCatalog &catalog);
+    const std::vector<QString> &forKind(MindMapBindingTargetKind kind) const
+    {
+        return kind == MindMapBindingTargetKind::chapter ? chapters : outlines;
+    }
+};
+
 class BookMindMapBindingTargetModel : public QAbstractListModel {
 public:
     enum Role {
@@ -102,11 +116,13 @@ public:
     // A click on a row: toggles a group, reports a target.
     void activateRow(int row);
 
-    // The visible rows of these inputs (group rows only without a search text).
+    // The visible rows of these inputs (group rows only without a search text). With an
+    // index of the same catalogue the search compares its texts instead of building them.
     static std::vector<BookMindMapBindingListRow> visibleRows(const MindMapBindingCatalog &catalog,
                                                               MindMapBindingTargetKind kind,
                                                               const QString &searchText,
-                                                              const QSet<QString> &expanded);
+                                                              const QSet<QString> &expanded,
+                                                              const BookMindMapBindingSearchIndex *index = nullptr);
 
 private:
     void rebuild();
@@ -121,4 +137,8 @@ private:
     QStringList m_expandedOrder;
     QSet<QString> m_expanded;
     bool m_initialScrollDone = false;
+    // Built at the first search of a catalogue (held, so that its address is never reused
+    // by another one while the index stands).
+    std::optional<BookMindMapBindingSearchIndex> m_searchIndex;
+    std::shared_ptr<const MindMapBindingCatalog> m_indexedCatalog;
 };
