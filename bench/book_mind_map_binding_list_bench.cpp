@@ -1,7 +1,8 @@
 // The binding dialog's target list over a large book: 10,000 chapters in 50 volumes and
 // 2,000 outlines (12,000 targets).
 // Target: one search keystroke (new rows filtered from the catalogue and laid out) < 8 ms,
-// also when the query matches every chapter.
+// also when the query matches every chapter, and also the first one, which makes the
+// search texts (BM_BindingListSearchIndexBuild + a keystroke).
 
 #include "pages/book/mind_maps/dialogs/book_mind_map_binding_target_list.h"
 
@@ -85,5 +86,20 @@ void BM_BindingListSearchCleared(benchmark::State &state)
     runKeystrokes(state, QString(), QStringLiteral("第1"));
 }
 BENCHMARK(BM_BindingListSearchCleared)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The first search of a dialog also makes the search texts of all 12,000 targets.
+void BM_BindingListSearchIndexBuild(benchmark::State &state)
+{
+    const auto catalog = bindingBenchCatalog();
+    for (auto _ : state) {
+        const auto index = BookMindMapBindingSearchIndex::build(*catalog);
+        benchmark::DoNotOptimize(index.chapters.size());
+    }
+}
+BENCHMARK(BM_BindingListSearchIndexBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
