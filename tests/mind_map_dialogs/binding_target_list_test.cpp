@@ -124,6 +124,10 @@ TEST_F(TargetListTest, AFifthVolumeSelectionIsExpandedAndScrolledTo)
     // 4 groups, the fifth group's row and 11 chapters above it.
     EXPECT_EQ(list->scrollOffset(), 5 * 38 + 11 * 52 - 76);
     EXPECT_EQ(selectedTop(), 76);
+    // Announced as the selected row.
+    const QModelIndexList announced = list->view()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced[0].data(BookMindMapBindingTargetModel::IdRole).toString(), mmdialogs::chapterId(5, 12));
     // Later rebuilds with the same selection leave the list where the author put it.
     list->view()->verticalScrollBar()->setValue(40);
     change([](auto &in) { in.searchText = QStringLiteral("  "); });

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -347,6 +348,16 @@ void BookMindMapBindingTargetList::rebuild()
     // stays where it was (as far as the new rows reach).
     m_view->doItemsLayout();
     m_view->verticalScrollBar()->setValue(before);
+    // The author cannot select rows in the view; the selected target is mirrored into its
+    // selection so that assistive technology announces that row as selected.
+    m_view->selectionModel()->clearSelection();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.data(BookMindMapBindingTargetModel::SelectedRole).toBool()) {
+            m_view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+            break;
+        }
+    }
     scheduleInitialScroll();
 }
 
