@@ -199,8 +199,15 @@ TEST_F(BindingDialogTest, ASelectionIsKeptAcrossKindTabsAndConfirmedThere)
     EXPECT_EQ(chapterTab->accessibleName(), QStringLiteral("章节 122"));
     EXPECT_EQ(outlineTab->accessibleName(), QStringLiteral("大纲 5"));
     const QString target = mmdialogs::chapterId(1, 4);
+    DialogButton *confirm = confirmButton(d);
+    EXPECT_DOUBLE_EQ(confirm->drawnOpacity(), 0.42);
     clickRow(d, target);
-    EXPECT_EQ(confirmButton(d)->text(), QStringLiteral("确认绑定"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("确认绑定"));
+    // Enabled: the button fades to full strength over 120 ms.
+    EXPECT_DOUBLE_EQ(confirm->stateOpacity(), 1.0);
+    EXPECT_LT(confirm->drawnOpacity(), 1.0);
+    advance(DialogButton::kFadeMs);
+    EXPECT_DOUBLE_EQ(confirm->drawnOpacity(), 1.0);
     type(d->searchField()->lineEdit(), QStringLiteral("设定"));
     advance(0);
     click(outlineTab);

@@ -114,8 +114,12 @@ void DialogHeader::paintEvent(QPaintEvent *)
 
 // --- DialogButton --------------------------------------------------------------------
 
-DialogButton::DialogButton(Params params, QWidget *parent) : QAbstractButton(parent), m_params(std::move(params))
+DialogButton::DialogButton(Params params, QWidget *parent)
+    : QAbstractButton(parent), m_params(std::move(params)), m_fade(kFadeMs, this)
 {
+    m_fadeFrom = m_fadeTo = stateOpacity();
+    m_fade.setValue(1);
+    m_fade.onChanged = [this] { update(); };
     setText(m_params.label);
     setAccessibleName(m_params.label);
     setFocusPolicy(Qt::NoFocus);
@@ -144,14 +148,30 @@ void DialogButton::setAction(std::function<void()> action)
     m_params.action = std::move(action);
     setEnabled(bool(m_params.action));
     setCursor(m_params.action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    fadeToState();
     update();
 }
 
-double DialogButton::drawnOpacity() const
+double DialogButton::stateOpacity() const
 {
     if (m_params.look == Look::Action) return 1.0;
     if (!m_params.action) return 0.42;
     return underMouse() ? 0.86 : 1.0;
+}
+
+double DialogButton::drawnOpacity() const
+{
+    return m_fadeFrom + (m_fadeTo - m_fadeFrom) * m_fade.value();
+}
+
+void DialogButton::fadeToState()
+{
+    const double target = stateOpacity();
+    if (target == m_fadeTo) return;
+    m_fadeFrom = drawnOpacity();
+    m_fadeTo = target;
+    m_fade.setValue(0);
+    m_fade.forward();
 }
 
 QSize DialogButton::sizeHint() const
@@ -161,10 +181,11 @@ QSize DialogButton::sizeHint() const
 
 bool DialogButton::event(QEvent *e)
 {
+    const bool result = QAbstractButton::event(e);
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave || e->type() == QEvent::Enter
         || e->type() == QEvent::Leave)
-        update();
-    return QAbstractButton::event(e);
+        fadeToState();
+    return result;
 }
 
 void DialogButton::paintEvent(QPaintEvent *)

@@ -6,6 +6,7 @@
 // and selection background.
 
 #include "widget/mouse_hover.h"
+#include "widget/ui_animation.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -95,8 +96,11 @@ public:
     // Null disables the button.
     void setAction(std::function<void()> action);
     bool hasAction() const { return bool(m_params.action); }
-    // The opacity the button is drawn with now.
+    // The opacity the button is drawn with now (it moves to a new state's opacity over
+    // kFadeMs), and the opacity of its current state.
     double drawnOpacity() const;
+    double stateOpacity() const;
+    static constexpr int kFadeMs = 120;
 
     QSize sizeHint() const override;
 
@@ -105,7 +109,12 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    void fadeToState();
+
     Params m_params;
+    UiAnimation m_fade;
+    double m_fadeFrom = 1;
+    double m_fadeTo = 1;
 };
 
 // A clickable row of fixed height that paints a rounded background: `selectedFill` when
