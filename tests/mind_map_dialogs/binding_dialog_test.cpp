@@ -268,3 +268,25 @@ TEST_F(BindingDialogTest, TheCallbackRunsOnceAfterClosingAndNeverOnDismissal)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(shownAtCallback, std::vector<bool>{false});
 }
+
+TEST_F(BindingDialogTest, TheCardFollowsTheWindow)
+{
+    struct Case {
+        QSize window;
+        QSize card;
+    };
+    const Case cases[] = {
+        {{1150, 800}, {620, 580}},
+        {{600, 500}, {552, 452}},
+        {{340, 330}, {320, 320}},
+    };
+    auto *d = open(std::nullopt);
+    ASSERT_NE(d, nullptr);
+    const int m = DialogCard::shadowMargin();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        EXPECT_EQ(BookMindMapBindingDialog::cardSize(c.window), c.card);
+        resizeWindow(c.window);
+        EXPECT_EQ(d->size(), c.card.boundedTo(c.window - QSize(2 * m, 2 * m)) + QSize(2 * m, 2 * m));
+    }
+}

@@ -33,8 +33,10 @@ protected:
 
     void resizeWindow(QSize size)
     {
-        window->resize(size);
+        // As the application does: the window's new size is known before its children
+        // are laid out again.
         PcScreenUtil::instance().setWindowSize(size);
+        window->resize(size);
         advance(0);
     }
 

@@ -195,8 +195,8 @@ BookMindMapBindingDialogContent::BookMindMapBindingDialogContent(BookMindMapBind
       m_closer(closeOnceThen(m_request.tag, QStringLiteral("BookMindMapBindingDialog")))
 {
     setObjectName(QStringLiteral("bookMindMapBindingDialog"));
-    const int m = shadowMargin();
-    setFixedSize(cardSize.width() + 2 * m, cardSize.height() + 2 * m);
+    // Sized by sizeHint, which follows the window while the dialog is open.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     // Opening: the catalogue once, the valid binding's target preselected, the kind of the
     // binding (chapters without one).
@@ -343,7 +343,9 @@ BookMindMapBindingDialogContent::BookMindMapBindingDialogContent(BookMindMapBind
 QSize BookMindMapBindingDialogContent::sizeHint() const
 {
     const int m = shadowMargin();
-    return {m_cardSize.width() + 2 * m, m_cardSize.height() + 2 * m};
+    const QSize window = PcScreenUtil::instance().windowSize();
+    const QSize card = window.isEmpty() ? m_cardSize : BookMindMapBindingDialog::cardSize(window);
+    return {card.width() + 2 * m, card.height() + 2 * m};
 }
 
 QString BookMindMapBindingDialogContent::searchText() const

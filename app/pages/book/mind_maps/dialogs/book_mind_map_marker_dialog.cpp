@@ -188,7 +188,8 @@ BookMindMapMarkerDialogContent::BookMindMapMarkerDialogContent(BookMindMapMarker
 {
     setObjectName(QStringLiteral("bookMindMapMarkerDialog"));
     const int m = shadowMargin();
-    setFixedSize(kMarkerCardWidth + 2 * m, cardHeight + 2 * m);
+    // Sized by sizeHint, which follows the window's height while the dialog is open.
+    setMaximumSize(kMarkerCardWidth + 2 * m, QWIDGETSIZE_MAX);
     auto *column = new QVBoxLayout(this);
     // The card's own margins keep the children off its shadow.
     column->setContentsMargins(0, 0, 0, 0);
@@ -220,7 +221,9 @@ BookMindMapMarkerDialogContent::BookMindMapMarkerDialogContent(BookMindMapMarker
 QSize BookMindMapMarkerDialogContent::sizeHint() const
 {
     const int m = shadowMargin();
-    return {kMarkerCardWidth + 2 * m, m_cardHeight + 2 * m};
+    const int windowHeight = PcScreenUtil::instance().windowSize().height();
+    const int height = windowHeight > 0 ? BookMindMapMarkerDialog::cardHeight(windowHeight) : m_cardHeight;
+    return {kMarkerCardWidth + 2 * m, height + 2 * m};
 }
 
 QString BookMindMapMarkerDialogContent::customCountText() const

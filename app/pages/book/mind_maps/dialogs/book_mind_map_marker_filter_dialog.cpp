@@ -165,7 +165,9 @@ QSize BookMindMapMarkerFilterDialogContent::sizeHint() const
 {
     const int m = shadowMargin();
     const int content = DialogHeader::kHeight + (m_body ? m_body->sizeHint().height() : 0);
-    return {kFilterCardWidth + 2 * m, std::min(m_maxCardHeight, content) + 2 * m};
+    const int windowHeight = PcScreenUtil::instance().windowSize().height();
+    const int limit = windowHeight > 0 ? std::max(0, std::min(kFilterMaxHeight, windowHeight - 32)) : m_maxCardHeight;
+    return {kFilterCardWidth + 2 * m, std::min(limit, content) + 2 * m};
 }
 
 void BookMindMapMarkerFilterDialogContent::toggleAll()

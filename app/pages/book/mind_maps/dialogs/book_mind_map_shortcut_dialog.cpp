@@ -239,8 +239,12 @@ public:
 
 class ShortcutDialogCard : public DialogCard {
 public:
+    static int cardWidthIn(QSize window) { return std::max(0, std::min(440, window.width() - 32)); }
+    static int maxCardHeightIn(QSize window) { return std::max(0, std::min(620, window.height() - 32)); }
+
     ShortcutDialogCard(int cardWidth, int maxCardHeight) : DialogCard(cardWidth), m_maxCardHeight(maxCardHeight)
     {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         setObjectName(QStringLiteral("book-mind-map-shortcut-dialog"));
         auto *column = new QVBoxLayout(this);
         // The card's own margins keep the children off its shadow.
@@ -282,8 +286,12 @@ public:
     QSize sizeHint() const override
     {
         const int m = shadowMargin();
-        const int content = DialogHeader::kHeight + m_list->contentHeight(maxCardWidth());
-        return {maxCardWidth() + 2 * m, std::min(m_maxCardHeight, content) + 2 * m};
+        // Follows the window while the dialog is open.
+        const QSize window = PcScreenUtil::instance().windowSize();
+        const int width = window.isEmpty() ? maxCardWidth() : cardWidthIn(window);
+        const int limit = window.isEmpty() ? m_maxCardHeight : maxCardHeightIn(window);
+        const int content = DialogHeader::kHeight + m_list->contentHeight(width);
+        return {width + 2 * m, std::min(limit, content) + 2 * m};
     }
 
 private:
@@ -302,8 +310,8 @@ private:
 DialogHandle BookMindMapShortcutDialog::show() const
 {
     const QSize window = PcScreenUtil::instance().windowSize();
-    const int cardWidth = std::max(0, std::min(440, window.width() - 32));
-    const int maxHeight = std::max(0, std::min(620, window.height() - 32));
+    const int cardWidth = ShortcutDialogCard::cardWidthIn(window);
+    const int maxHeight = ShortcutDialogCard::maxCardHeightIn(window);
     return DialogLayer::show({
         .builder = [cardWidth, maxHeight](const DialogHandle &) -> QWidget * {
             return new ShortcutDialogCard(cardWidth, maxHeight);
