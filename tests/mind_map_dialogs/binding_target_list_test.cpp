@@ -3,6 +3,7 @@
 
 #include "pages/book/mind_maps/dialogs/book_mind_map_binding_target_list.h"
 
+#include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -227,6 +228,13 @@ TEST_F(TargetListTest, EmptyTextsPerKind)
         });
         EXPECT_EQ(list->emptyText(), c.text);
         EXPECT_EQ(list->model()->rowCount(), 0);
+    }
+    // The text takes the muted colour of the theme shown now.
+    auto *label = list->findChild<QLabel *>(QStringLiteral("bindingTargetListEmpty"));
+    ASSERT_NE(label, nullptr);
+    for (bool dark : {true, false}) {
+        useDarkMode(dark);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ThemeUtil::mutedTextColor());
     }
 }
 

@@ -274,9 +274,12 @@ BookMindMapBindingDialogContent::BookMindMapBindingDialogContent(BookMindMapBind
     auto *searchRow = new QHBoxLayout(searchBox);
     searchRow->setContentsMargins(10, 0, 4, 0);
     searchRow->setSpacing(4);
-    searchRow->addWidget(new SvgAssetWidget({.assetPath = QStringLiteral("assets/svgs/full_search.svg"),
-                                             .width = 14,
-                                             .color = ThemeUtil::placeholderColor()}));
+    auto *searchIcon = new SvgAssetWidget({.assetPath = QStringLiteral("assets/svgs/full_search.svg"),
+                                           .width = 14,
+                                           .color = ThemeUtil::placeholderColor()});
+    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, searchIcon,
+                     [searchIcon] { searchIcon->setColor(ThemeUtil::placeholderColor()); });
+    searchRow->addWidget(searchIcon);
     m_search = new CenteredSingleLineTextField({.hintText = QStringLiteral("搜索标题、分卷名称或大纲类型"),
                                                 .height = 36,
                                                 .fontSize = 13,

@@ -232,9 +232,13 @@ BookMindMapBindingTargetList::BookMindMapBindingTargetList(Inputs inputs, QWidge
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setFont(dialogFont(12));
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, ThemeUtil::mutedTextColor());
-    m_empty->setPalette(palette);
+    auto applyEmptyColor = [this] {
+        QPalette palette = m_empty->palette();
+        palette.setColor(QPalette::WindowText, ThemeUtil::mutedTextColor());
+        m_empty->setPalette(palette);
+    };
+    applyEmptyColor();
+    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, m_empty, applyEmptyColor);
     stack->addWidget(m_empty);
 
     ensureUsefulGroupExpanded(m_inputs.kind);
