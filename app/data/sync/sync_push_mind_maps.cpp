@@ -172,12 +172,8 @@ QFuture<core::Json> mindMapCompressedBody(QList<BookMindMapEntity> batch)
 {
     auto work = [batch = std::move(batch)]() {
         core::Json list = core::Json::array();
-        for (const BookMindMapEntity &row : batch) {
-            core::Json payload = row.toJson();
-            // The user's id travels with the upload only; the table has no such column.
-            payload["userId"] = row.userId;
-            list.push_back(std::move(payload));
-        }
+        // The user's id travels in the record's JSON; the table has no such column.
+        for (const BookMindMapEntity &row : batch) list.push_back(row.toJson());
         const QByteArray bytes = GZipUtil::gzipEncodeData(list);
         return core::Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     };
