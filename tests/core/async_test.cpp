@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -282,12 +283,12 @@ TEST(QtScheduler, ReusedTimersRunOnlyTheirCurrentRequest)
     // Requests cancelled before they are due free their timers for the next ones; those
     // run, the cancelled never do, and a once-timer is no longer active after it ran.
     for (int round = 0; round < 3; ++round) {
-        QList<core::TimerHandle> cancelled;
-        for (int i = 0; i < 40; ++i) cancelled.append(s.after(0, [&] { fired << QStringLiteral("cancelled"); }));
+        std::vector<core::TimerHandle> cancelled;
+        for (int i = 0; i < 40; ++i) cancelled.push_back(s.after(0, [&] { fired << QStringLiteral("cancelled"); }));
         cancelled.clear();
-        QList<core::TimerHandle> kept;
+        std::vector<core::TimerHandle> kept;
         for (int i = 0; i < 40; ++i)
-            kept.append(s.after(0, [&, round, i] { fired << QStringLiteral("%1.%2").arg(round).arg(i); }));
+            kept.push_back(s.after(0, [&, round, i] { fired << QStringLiteral("%1.%2").arg(round).arg(i); }));
         testenv::await(s.delay(5));
         for (const auto &handle : kept) EXPECT_FALSE(handle.isActive());
     }

@@ -8,6 +8,8 @@
 #include "entity/book/chapter_entity.h"
 #include "utils/log_util.h"
 
+#include <utility>
+
 // Raised inside a save whose state moved on, to roll its transaction back; never shown
 // or logged.
 class ChapterHistoryBackup::Cancelled : public std::exception {
@@ -69,6 +71,8 @@ void ChapterHistoryBackup::reset()
 {
     ++m_generation;
     m_identity.reset();
+    m_newestKnown.reset();
+    m_newestWritten.reset();
     m_hasBackup = false;
     m_pending = false;
     m_changeRequested = false;
@@ -149,21 +153,28 @@ QCoro::Task<> ChapterHistoryBackup::drain(std::shared_ptr<ChapterHistoryBackup> 
                 QCoro::Task<bool> work = WriterDB::instance().useCurrentDatabase(inDatabase, session);
                 co_return co_await work;
             };
+            self->m_newestWritten.reset();
             QCoro::Task<bool> saving = WriterDB::inCurrentSession(inSession);
             const bool saved = co_await saving;
+            std::optional<KnownVersion> written = std::exchange(self->m_newestWritten, std::nullopt);
             if (!self->isCurrent(identity, generation)) continue;
+            if (written) self->m_newestKnown = std::move(written);
             if (saved) {
                 self->m_hasBackup = true;
                 self->m_retryAfter.reset();
             }
             continue;
         } catch (const Cancelled &) {
+            self->m_newestWritten.reset();
             continue;
         } catch (const WriterDatabaseSessionChangedException &) {
+            self->m_newestWritten.reset();
             continue;
         } catch (const std::exception &e) {
+            self->m_newestWritten.reset();
             failure = QString::fromUtf8(e.what());
         } catch (...) {
+            self->m_newestWritten.reset();
             failure = QStringLiteral("未知错误");
         }
         if (self->m_identity == identity && self->m_generation == generation) {
@@ -188,14 +199,30 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
         self->checkpoint(transaction, identity, generation);
         if (has) co_return true;
     } else {
-        // The newest version is compared where it is stored: reading a long chapter's
-        // text back would hold the UI thread.
         compared = backupSnapshotOf(self->m_chapterSource());
         if (!compared) throw Cancelled();
-        QCoro::Task<std::optional<bool>> comparing =
-            history.isLatestHistoryEqual(identity.chapterId, compared->title, compared->content, compared->wordCount);
-        sameAsNewest = co_await comparing;
-        self->checkpoint(transaction, identity, generation);
+        // The version this backup wrote last is compared here while it is still the
+        // newest stored one (same row, title and count).
+        if (const std::optional<KnownVersion> known = self->m_newestKnown;
+            known && known->chapterId == identity.chapterId) {
+            QCoro::Task<std::optional<HistoryEntity>> reading = history.findLatestHistoryHead(identity.chapterId);
+            const std::optional<HistoryEntity> head = co_await reading;
+            self->checkpoint(transaction, identity, generation);
+            if (head && head->id == known->id && head->title == known->title && head->wordCount == known->wordCount) {
+                sameAsNewest = compared->title == known->title && compared->wordCount == known->wordCount
+                               && compared->content == known->content;
+            } else {
+                self->m_newestKnown.reset();
+            }
+        }
+        // Otherwise the newest version is compared where it is stored: reading a long
+        // chapter's text back would hold the UI thread.
+        if (!sameAsNewest) {
+            QCoro::Task<std::optional<bool>> comparing = history.isLatestHistoryEqual(
+                identity.chapterId, compared->title, compared->content, compared->wordCount);
+            sameAsNewest = co_await comparing;
+            self->checkpoint(transaction, identity, generation);
+        }
     }
 
     const std::optional<BackupChapterSnapshot> chapter = backupSnapshotOf(self->m_chapterSource());
@@ -212,7 +239,8 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
     version.content = chapter->content;
     version.wordCount = chapter->wordCount;
     QCoro::Task<qint64> inserting = history.createHistory(version);
-    co_await inserting;
+    const qint64 versionId = co_await inserting;
+    self->m_newestWritten = KnownVersion{chapter->id, versionId, chapter->title, chapter->content, chapter->wordCount};
 
     self->checkpoint(transaction, identity, generation);
     QCoro::Task<qint64> trimming = history.clearExcessHistory(identity.chapterId, BackupPreferences::maxCount());

@@ -71,7 +71,20 @@ private:
     void checkpoint(const WriterTransaction &transaction, const Identity &identity, qint64 generation) const;
     bool isCurrent(const Identity &identity, qint64 generation) const;
 
+    // A version this backup wrote: its row and what it holds. Kept once its transaction
+    // committed, so the next comparison reads the stored newest version's row id, title
+    // and count instead of carrying its whole text through the database.
+    struct KnownVersion {
+        QString chapterId;
+        qint64 id = 0;
+        QString title;
+        QString content;
+        qint64 wordCount = 0;
+    };
+
     ChapterSource m_chapterSource;
+    std::optional<KnownVersion> m_newestKnown;
+    std::optional<KnownVersion> m_newestWritten; // by the running save, until it commits
     std::optional<Identity> m_identity;
     qint64 m_generation = 0;
     bool m_hasBackup = false;
