@@ -354,4 +354,12 @@ TEST_F(BackupTest, TheNewestVersionIsComparedWhereverItWasWritten)
         settle();
         EXPECT_EQ(versions().size(), c.versionsAfter);
     }
+
+    // A text of the same length and count that differs by one character is a new version.
+    edit(QStringLiteral("天地玄皇宇"));
+    backup->saveIfChanged();
+    settle();
+    const auto stored = versions();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.first().content, QStringLiteral("天地玄皇宇"));
 }

@@ -1,5 +1,7 @@
 #include "data/chapter_history/chapter_history_backup.h"
 
+#include <QHash>
+
 #include "core/clock.h"
 #include "data/chapter_history/backup_preferences.h"
 #include "data/local/account_session_source.h"
@@ -46,6 +48,21 @@ std::optional<BackupChapterSnapshot> backupSnapshotOf(const std::optional<Chapte
 }
 
 } // namespace
+
+std::pair<size_t, size_t> ChapterHistoryBackup::KnownVersion::hashOf(const QString &content)
+{
+    // Two differently seeded hashes: texts that differ and still match both are not to be
+    // met by accident.
+    return {qHash(QStringView(content), size_t(0x9e3779b97f4a7c15ULL)),
+            qHash(QStringView(content), size_t(0xc2b2ae3d27d4eb4fULL))};
+}
+
+bool ChapterHistoryBackup::KnownVersion::holds(const QString &otherTitle, const QString &content,
+                                               qint64 otherWordCount) const
+{
+    return otherTitle == title && otherWordCount == wordCount && content.size() == contentSize
+           && hashOf(content) == contentHash;
+}
 
 std::shared_ptr<ChapterHistoryBackup> ChapterHistoryBackup::create(ChapterSource chapterSource)
 {
@@ -209,8 +226,7 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
             const std::optional<HistoryEntity> head = co_await reading;
             self->checkpoint(transaction, identity, generation);
             if (head && head->id == known->id && head->title == known->title && head->wordCount == known->wordCount) {
-                sameAsNewest = compared->title == known->title && compared->wordCount == known->wordCount
-                               && compared->content == known->content;
+                sameAsNewest = known->holds(compared->title, compared->content, compared->wordCount);
             } else {
                 self->m_newestKnown.reset();
             }
@@ -240,7 +256,14 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
     version.wordCount = chapter->wordCount;
     QCoro::Task<qint64> inserting = history.createHistory(version);
     const qint64 versionId = co_await inserting;
-    self->m_newestWritten = KnownVersion{chapter->id, versionId, chapter->title, chapter->content, chapter->wordCount};
+    KnownVersion written;
+    written.chapterId = chapter->id;
+    written.id = versionId;
+    written.title = chapter->title;
+    written.wordCount = chapter->wordCount;
+    written.contentSize = chapter->content.size();
+    written.contentHash = KnownVersion::hashOf(chapter->content);
+    self->m_newestWritten = std::move(written);
 
     self->checkpoint(transaction, identity, generation);
     QCoro::Task<qint64> trimming = history.clearExcessHistory(identity.chapterId, BackupPreferences::maxCount());

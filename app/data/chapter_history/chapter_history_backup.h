@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct ChapterEntity;
 struct WriterTransaction;
@@ -71,15 +72,19 @@ private:
     void checkpoint(const WriterTransaction &transaction, const Identity &identity, qint64 generation) const;
     bool isCurrent(const Identity &identity, qint64 generation) const;
 
-    // A version this backup wrote: its row and what it holds. Kept once its transaction
-    // committed, so the next comparison reads the stored newest version's row id, title
-    // and count instead of carrying its whole text through the database.
+    // A version this backup wrote: its row and what it holds (the text by its length and
+    // two 64-bit hashes, so a long chapter's old text is not kept alive). Kept once its
+    // transaction committed, so the next comparison reads the stored newest version's
+    // row id, title and count instead of carrying its whole text through the database.
     struct KnownVersion {
         QString chapterId;
         qint64 id = 0;
         QString title;
-        QString content;
         qint64 wordCount = 0;
+        qsizetype contentSize = 0;
+        std::pair<size_t, size_t> contentHash;
+        static std::pair<size_t, size_t> hashOf(const QString &content);
+        bool holds(const QString &title, const QString &content, qint64 wordCount) const;
     };
 
     ChapterSource m_chapterSource;
