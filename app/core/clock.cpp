@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QObject>
+#include <QThread>
 #include <QList>
 #include <QTimer>
 
@@ -123,9 +124,17 @@ private:
     // once, which stay few.
     static constexpr qsizetype kMaxIdle = 32;
 
+    // Only the application's thread reuses timers: a timer belongs to the thread that
+    // made it, and a thread of its own keeps getting fresh ones as before.
+    static bool onPoolThread()
+    {
+        const QCoreApplication *app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
+
     PooledTimer *takeTimer()
     {
-        if (!m_idle.isEmpty()) return m_idle.takeLast();
+        if (!m_idle.isEmpty() && onPoolThread()) return m_idle.takeLast();
         auto *timer = new PooledTimer;
         timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer] { fire(timer); });
@@ -136,7 +145,8 @@ private:
     {
         timer->stop();
         timer->id = 0;
-        if (m_idle.size() < kMaxIdle) m_idle.append(timer);
+        if (m_idle.size() < kMaxIdle && onPoolThread() && timer->thread() == QThread::currentThread())
+            m_idle.append(timer);
         else timer->deleteLater();
     }
 
