@@ -363,3 +363,47 @@ TEST_F(BackupTest, TheNewestVersionIsComparedWhereverItWasWritten)
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored.first().content, QStringLiteral("天地玄皇宇"));
 }
+
+// The pane names its chapter on every key: once that chapter has a version in this
+// session the chapter is not asked for again; any other chapter, or a reset, is.
+TEST_F(BackupTest, AChapterKnownToHaveAVersionIsNotAskedForOnEveryKey)
+{
+    backup->ensureInitialBackup(QStringLiteral("c1"));
+    settle();
+    ASSERT_EQ(versions().size(), 1);
+    ASSERT_TRUE(backup->hasBackup());
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        bool asksForTheChapter;
+        QString chapterId;
+        int versionsOfIt;
+    };
+    const QList<Step> steps = {
+        {"the same chapter again", [&] { backup->ensureInitialBackup(QStringLiteral("c1")); }, false, "c1", 1},
+        {"without a name", [&] { backup->ensureInitialBackup(); }, true, "c1", 1},
+        {"another chapter shown",
+         [&] {
+             show(QStringLiteral("c3"), QStringLiteral("第三章"), QStringLiteral("日月"));
+             backup->ensureInitialBackup(QStringLiteral("c3"));
+         },
+         true, "c3", 1},
+        {"that chapter again", [&] { backup->ensureInitialBackup(QStringLiteral("c3")); }, false, "c3", 1},
+        {"after a reset",
+         [&] {
+             backup->reset();
+             backup->ensureInitialBackup(QStringLiteral("c3"));
+         },
+         true, "c3", 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = sourceCalls;
+        step.act();
+        settle();
+        EXPECT_EQ(sourceCalls > before, step.asksForTheChapter);
+        EXPECT_EQ(versions(step.chapterId).size(), step.versionsOfIt);
+        EXPECT_TRUE(backup->hasBackup());
+    }
+}

@@ -79,8 +79,12 @@ void ChapterHistoryBackup::saveIfChanged()
     request(true);
 }
 
-void ChapterHistoryBackup::ensureInitialBackup()
+void ChapterHistoryBackup::ensureInitialBackup(const QString &shownChapterId)
 {
+    // What request would find: the same chapter in the same session, which has a version.
+    if (m_hasBackup && !m_disposed && m_identity && !shownChapterId.isEmpty()
+        && m_identity->chapterId == shownChapterId && m_identity->sessionGeneration == backupSessionGeneration())
+        return;
     request(false);
 }
 

@@ -42,7 +42,9 @@ public:
     ChapterHistoryBackup(Private, ChapterSource chapterSource);
 
     void saveIfChanged();
-    void ensureInitialBackup();
+    // `shownChapterId`, when the caller knows it, spares the chapter's snapshot on every
+    // key once that chapter is known to have a version in this session.
+    void ensureInitialBackup(const QString &shownChapterId = QString());
     // Completes when no save runs any more.
     QCoro::Task<> flush();
     // The chapter or its text was replaced, or the account session changed; a running
