@@ -7,7 +7,12 @@
 #include <QEvent>
 #include <QHash>
 #include <QObject>
+#include <QThread>
+#include <QList>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace core {
 
@@ -61,18 +66,26 @@ public:
     }
 };
 
+// Timers are kept for reuse: the editor restarts its caret blink and its save and
+// replay delays on every key, and a fresh QTimer per request costs an object, a
+// connection and a deferred delete each time.
 class QtScheduler final : public Scheduler {
 public:
-    ~QtScheduler() override { qDeleteAll(m_timers); }
+    ~QtScheduler() override
+    {
+        for (const auto &entry : std::as_const(m_timers)) delete entry.timer;
+        qDeleteAll(m_idle);
+    }
 
     bool isActive(quint64 id) const override { return m_timers.contains(id); }
 
     void cancel(quint64 id) override
     {
-        if (auto *t = m_timers.take(id)) {
-            t->stop();
-            t->deleteLater();
-        }
+        const auto it = m_timers.constFind(id);
+        if (it == m_timers.cend()) return;
+        PooledTimer *timer = it->timer;
+        m_timers.erase(it);
+        putBack(timer);
     }
 
 protected:
@@ -86,22 +99,69 @@ protected:
                                                             : Qt::NormalEventPriority);
             return id;
         }
-        auto *timer = new QTimer;
-        timer->setTimerType(Qt::PreciseTimer);
+        PooledTimer *timer = takeTimer();
+        timer->id = id;
         timer->setSingleShot(kind == Kind::Once);
         timer->setInterval(int(std::min<qint64>(std::max<qint64>(0, ms), std::numeric_limits<int>::max())));
-        m_timers.insert(id, timer);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, id, kind, fn = std::move(fn)] {
-            if (kind == Kind::Once) {
-                if (auto *t = m_timers.take(id)) t->deleteLater();
-            }
-            fn();
-        });
+        m_timers.insert(id, Entry{timer, std::make_shared<Callback>(std::move(fn)), kind});
         timer->start();
         return id;
     }
 
 private:
+    // A timer remembers which request it serves now; an idle one serves none (0).
+    struct PooledTimer final : QTimer {
+        quint64 id = 0;
+    };
+    struct Entry {
+        PooledTimer *timer = nullptr;
+        // Shared so that a callback cancelling its own timer (or scheduling another
+        // one on the same timer) keeps running to its end.
+        std::shared_ptr<Callback> fn;
+        Kind kind = Kind::Once;
+    };
+    // Idle timers kept beyond this are deleted: the pool follows the timers that run at
+    // once, which stay few.
+    static constexpr qsizetype kMaxIdle = 32;
+
+    // Only the application's thread reuses timers: a timer belongs to the thread that
+    // made it, and a thread of its own keeps getting fresh ones as before.
+    static bool onPoolThread()
+    {
+        const QCoreApplication *app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
+
+    PooledTimer *takeTimer()
+    {
+        if (!m_idle.isEmpty() && onPoolThread()) return m_idle.takeLast();
+        auto *timer = new PooledTimer;
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer] { fire(timer); });
+        return timer;
+    }
+
+    void putBack(PooledTimer *timer)
+    {
+        timer->stop();
+        timer->id = 0;
+        if (m_idle.size() < kMaxIdle && onPoolThread() && timer->thread() == QThread::currentThread())
+            m_idle.append(timer);
+        else timer->deleteLater();
+    }
+
+    void fire(PooledTimer *timer)
+    {
+        const auto it = m_timers.constFind(timer->id);
+        if (timer->id == 0 || it == m_timers.cend()) return;
+        std::shared_ptr<Callback> fn = it->fn;
+        if (it->kind == Kind::Once) {
+            m_timers.erase(it);
+            putBack(timer);
+        }
+        (*fn)();
+    }
+
     CallbackReceiver *receiver()
     {
         if (!m_receiver) m_receiver = std::make_unique<CallbackReceiver>();
@@ -109,7 +169,8 @@ private:
     }
 
     quint64 m_nextId = 0;
-    QHash<quint64, QTimer *> m_timers;
+    QHash<quint64, Entry> m_timers;
+    QList<PooledTimer *> m_idle;
     std::unique_ptr<CallbackReceiver> m_receiver;
 };
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -273,4 +274,61 @@ TEST(QtScheduler, PostedWorkRunsOnALaterTurnNeverInsideThePost)
     testenv::await(core::Scheduler::instance().delay(5));
     EXPECT_EQ(order, (QStringList{QStringLiteral("after-post"), QStringLiteral("posted"), QStringLiteral("frame")}));
     EXPECT_TRUE(timerFired);
+}
+
+TEST(QtScheduler, ReusedTimersRunOnlyTheirCurrentRequest)
+{
+    auto &s = core::Scheduler::instance();
+    QStringList fired;
+    // Requests cancelled before they are due free their timers for the next ones; those
+    // run, the cancelled never do, and a once-timer is no longer active after it ran.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<core::TimerHandle> cancelled;
+        for (int i = 0; i < 40; ++i) cancelled.push_back(s.after(0, [&] { fired << QStringLiteral("cancelled"); }));
+        cancelled.clear();
+        std::vector<core::TimerHandle> kept;
+        for (int i = 0; i < 40; ++i)
+            kept.push_back(s.after(0, [&, round, i] { fired << QStringLiteral("%1.%2").arg(round).arg(i); }));
+        testenv::await(s.delay(5));
+        for (const auto &handle : kept) EXPECT_FALSE(handle.isActive());
+    }
+    EXPECT_FALSE(fired.contains(QStringLiteral("cancelled")));
+    EXPECT_EQ(fired.size(), 120);
+    EXPECT_EQ(fired.first(), QStringLiteral("0.0"));
+    EXPECT_EQ(fired.last(), QStringLiteral("2.39"));
+}
+
+TEST(QtScheduler, CallbacksMayCancelOrRescheduleTheirOwnTimer)
+{
+    auto &s = core::Scheduler::instance();
+    // A repeating callback that cancels itself runs to its end (what it captured lives
+    // until then) and never again.
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = alive;
+    int ticks = 0;
+    bool aliveAtEnd = false;
+    core::TimerHandle repeat;
+    repeat = s.every(1, [&, alive] {
+        if (++ticks == 3) {
+            repeat.cancel();
+            aliveAtEnd = *alive == 0;
+        }
+    });
+    alive.reset();
+    // A once-timer that schedules the next step from inside itself, five times over.
+    QList<int> chain;
+    core::TimerHandle next;
+    std::function<void()> step = [&] {
+        chain << chain.size();
+        if (chain.size() < 5) next = s.after(0, step);
+    };
+    next = s.after(0, step);
+    while (ticks < 3 || chain.size() < 5) testenv::await(s.delay(2));
+    testenv::await(s.delay(5));
+    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(aliveAtEnd);
+    EXPECT_FALSE(repeat.isActive());
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(chain, (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(next.isActive());
 }

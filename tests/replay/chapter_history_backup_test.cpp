@@ -297,3 +297,113 @@ TEST(ChapterHistoryPreferences, LimitsOutsideTheListReadAsTheDefaultAndAreRefuse
     EXPECT_EQ(ReplayPreferences::maxMiB(), 1024);
     EXPECT_FALSE(ReplayPreferences::enabled());
 }
+
+// The backup compares with the version it wrote last while that one is still the newest
+// stored; once another version is newest (written elsewhere, or the known one removed)
+// it compares with the stored one.
+TEST_F(BackupTest, TheNewestVersionIsComparedWhereverItWasWritten)
+{
+    const TBChapterHistory history(WriterSession::capture());
+    struct Case {
+        const char *name;
+        // Run after the backup wrote its version of "天地玄黄" and the text became "天地玄黄宇".
+        std::function<void()> meanwhile;
+        int versionsAfter;
+        QString newestContent;
+    };
+    const QList<Case> cases = {
+        {"nothing else happened", [] {}, 2, QStringLiteral("天地玄黄宇")},
+        {"a newer version elsewhere holds the shown text",
+         [&] { run(history.createHistory(HistoryEntity{0, "c1", "第一章", "天地玄黄宇", 5, 0, 0})); }, 2,
+         QStringLiteral("天地玄黄宇")},
+        {"a newer version elsewhere holds another text",
+         [&] { run(history.createHistory(HistoryEntity{0, "c1", "第一章", "别的", 2, 0, 0})); }, 3,
+         QStringLiteral("天地玄黄宇")},
+        {"the written version was removed and an older one holds the shown text",
+         [&] {
+             const qint64 newest = run(history.findLatestHistoryHead(QStringLiteral("c1")))->id;
+             run(history.createHistory(HistoryEntity{0, "c1", "第一章", "天地玄黄宇", 5, 0, 0}));
+             run(history.setHistoryTime(newest, vt->nowMs() + 1));
+             run(history.rawDelete(QStringLiteral("DELETE FROM book_chapter_history WHERE id=?"), core::sqlArgs(newest)));
+         },
+         1, QStringLiteral("天地玄黄宇")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(history.rawDelete(QStringLiteral("DELETE FROM book_chapter_history")));
+        backup->reset();
+        edit(QStringLiteral("天地玄黄"));
+        backup->saveIfChanged();
+        settle();
+        ASSERT_EQ(versions().size(), 1);
+        backup->saveIfChanged(); // unchanged, compared with what it wrote
+        settle();
+        ASSERT_EQ(versions().size(), 1);
+
+        edit(QStringLiteral("天地玄黄宇"));
+        c.meanwhile();
+        backup->saveIfChanged();
+        settle();
+        const auto stored = versions();
+        EXPECT_EQ(stored.size(), c.versionsAfter);
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(stored.first().content, c.newestContent);
+
+        // And the next unchanged tick writes nothing, whichever way it compares.
+        backup->saveIfChanged();
+        settle();
+        EXPECT_EQ(versions().size(), c.versionsAfter);
+    }
+
+    // A text of the same length and count that differs by one character is a new version.
+    edit(QStringLiteral("天地玄皇宇"));
+    backup->saveIfChanged();
+    settle();
+    const auto stored = versions();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.first().content, QStringLiteral("天地玄皇宇"));
+}
+
+// The pane names its chapter on every key: once that chapter has a version in this
+// session the chapter is not asked for again; any other chapter, or a reset, is.
+TEST_F(BackupTest, AChapterKnownToHaveAVersionIsNotAskedForOnEveryKey)
+{
+    backup->ensureInitialBackup(QStringLiteral("c1"));
+    settle();
+    ASSERT_EQ(versions().size(), 1);
+    ASSERT_TRUE(backup->hasBackup());
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        bool asksForTheChapter;
+        QString chapterId;
+        int versionsOfIt;
+    };
+    const QList<Step> steps = {
+        {"the same chapter again", [&] { backup->ensureInitialBackup(QStringLiteral("c1")); }, false, "c1", 1},
+        {"without a name", [&] { backup->ensureInitialBackup(); }, true, "c1", 1},
+        {"another chapter shown",
+         [&] {
+             show(QStringLiteral("c3"), QStringLiteral("第三章"), QStringLiteral("日月"));
+             backup->ensureInitialBackup(QStringLiteral("c3"));
+         },
+         true, "c3", 1},
+        {"that chapter again", [&] { backup->ensureInitialBackup(QStringLiteral("c3")); }, false, "c3", 1},
+        {"after a reset",
+         [&] {
+             backup->reset();
+             backup->ensureInitialBackup(QStringLiteral("c3"));
+         },
+         true, "c3", 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = sourceCalls;
+        step.act();
+        settle();
+        EXPECT_EQ(sourceCalls > before, step.asksForTheChapter);
+        EXPECT_EQ(versions(step.chapterId).size(), step.versionsOfIt);
+        EXPECT_TRUE(backup->hasBackup());
+    }
+}

@@ -1,5 +1,7 @@
 #include "data/chapter_history/chapter_history_backup.h"
 
+#include <QHash>
+
 #include "core/clock.h"
 #include "data/chapter_history/backup_preferences.h"
 #include "data/local/account_session_source.h"
@@ -7,6 +9,8 @@
 #include "data/local/writer_db.h"
 #include "entity/book/chapter_entity.h"
 #include "utils/log_util.h"
+
+#include <utility>
 
 // Raised inside a save whose state moved on, to roll its transaction back; never shown
 // or logged.
@@ -45,6 +49,21 @@ std::optional<BackupChapterSnapshot> backupSnapshotOf(const std::optional<Chapte
 
 } // namespace
 
+std::pair<size_t, size_t> ChapterHistoryBackup::KnownVersion::hashOf(const QString &content)
+{
+    // Two differently seeded hashes: texts that differ and still match both are not to be
+    // met by accident.
+    return {qHash(QStringView(content), size_t(0x9e3779b97f4a7c15ULL)),
+            qHash(QStringView(content), size_t(0xc2b2ae3d27d4eb4fULL))};
+}
+
+bool ChapterHistoryBackup::KnownVersion::holds(const QString &otherTitle, const QString &content,
+                                               qint64 otherWordCount) const
+{
+    return otherTitle == title && otherWordCount == wordCount && content.size() == contentSize
+           && hashOf(content) == contentHash;
+}
+
 std::shared_ptr<ChapterHistoryBackup> ChapterHistoryBackup::create(ChapterSource chapterSource)
 {
     return std::make_shared<ChapterHistoryBackup>(Private{}, std::move(chapterSource));
@@ -60,8 +79,12 @@ void ChapterHistoryBackup::saveIfChanged()
     request(true);
 }
 
-void ChapterHistoryBackup::ensureInitialBackup()
+void ChapterHistoryBackup::ensureInitialBackup(const QString &shownChapterId)
 {
+    // What request would find: the same chapter in the same session, which has a version.
+    if (m_hasBackup && !m_disposed && m_identity && !shownChapterId.isEmpty()
+        && m_identity->chapterId == shownChapterId && m_identity->sessionGeneration == backupSessionGeneration())
+        return;
     request(false);
 }
 
@@ -69,6 +92,8 @@ void ChapterHistoryBackup::reset()
 {
     ++m_generation;
     m_identity.reset();
+    m_newestKnown.reset();
+    m_newestWritten.reset();
     m_hasBackup = false;
     m_pending = false;
     m_changeRequested = false;
@@ -149,21 +174,28 @@ QCoro::Task<> ChapterHistoryBackup::drain(std::shared_ptr<ChapterHistoryBackup> 
                 QCoro::Task<bool> work = WriterDB::instance().useCurrentDatabase(inDatabase, session);
                 co_return co_await work;
             };
+            self->m_newestWritten.reset();
             QCoro::Task<bool> saving = WriterDB::inCurrentSession(inSession);
             const bool saved = co_await saving;
+            std::optional<KnownVersion> written = std::exchange(self->m_newestWritten, std::nullopt);
             if (!self->isCurrent(identity, generation)) continue;
+            if (written) self->m_newestKnown = std::move(written);
             if (saved) {
                 self->m_hasBackup = true;
                 self->m_retryAfter.reset();
             }
             continue;
         } catch (const Cancelled &) {
+            self->m_newestWritten.reset();
             continue;
         } catch (const WriterDatabaseSessionChangedException &) {
+            self->m_newestWritten.reset();
             continue;
         } catch (const std::exception &e) {
+            self->m_newestWritten.reset();
             failure = QString::fromUtf8(e.what());
         } catch (...) {
+            self->m_newestWritten.reset();
             failure = QStringLiteral("未知错误");
         }
         if (self->m_identity == identity && self->m_generation == generation) {
@@ -188,14 +220,29 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
         self->checkpoint(transaction, identity, generation);
         if (has) co_return true;
     } else {
-        // The newest version is compared where it is stored: reading a long chapter's
-        // text back would hold the UI thread.
         compared = backupSnapshotOf(self->m_chapterSource());
         if (!compared) throw Cancelled();
-        QCoro::Task<std::optional<bool>> comparing =
-            history.isLatestHistoryEqual(identity.chapterId, compared->title, compared->content, compared->wordCount);
-        sameAsNewest = co_await comparing;
-        self->checkpoint(transaction, identity, generation);
+        // The version this backup wrote last is compared here while it is still the
+        // newest stored one (same row, title and count).
+        if (const std::optional<KnownVersion> known = self->m_newestKnown;
+            known && known->chapterId == identity.chapterId) {
+            QCoro::Task<std::optional<HistoryEntity>> reading = history.findLatestHistoryHead(identity.chapterId);
+            const std::optional<HistoryEntity> head = co_await reading;
+            self->checkpoint(transaction, identity, generation);
+            if (head && head->id == known->id && head->title == known->title && head->wordCount == known->wordCount) {
+                sameAsNewest = known->holds(compared->title, compared->content, compared->wordCount);
+            } else {
+                self->m_newestKnown.reset();
+            }
+        }
+        // Otherwise the newest version is compared where it is stored: reading a long
+        // chapter's text back would hold the UI thread.
+        if (!sameAsNewest) {
+            QCoro::Task<std::optional<bool>> comparing = history.isLatestHistoryEqual(
+                identity.chapterId, compared->title, compared->content, compared->wordCount);
+            sameAsNewest = co_await comparing;
+            self->checkpoint(transaction, identity, generation);
+        }
     }
 
     const std::optional<BackupChapterSnapshot> chapter = backupSnapshotOf(self->m_chapterSource());
@@ -212,7 +259,15 @@ QCoro::Task<bool> ChapterHistoryBackup::save(std::shared_ptr<ChapterHistoryBacku
     version.content = chapter->content;
     version.wordCount = chapter->wordCount;
     QCoro::Task<qint64> inserting = history.createHistory(version);
-    co_await inserting;
+    const qint64 versionId = co_await inserting;
+    KnownVersion written;
+    written.chapterId = chapter->id;
+    written.id = versionId;
+    written.title = chapter->title;
+    written.wordCount = chapter->wordCount;
+    written.contentSize = chapter->content.size();
+    written.contentHash = KnownVersion::hashOf(chapter->content);
+    self->m_newestWritten = std::move(written);
 
     self->checkpoint(transaction, identity, generation);
     QCoro::Task<qint64> trimming = history.clearExcessHistory(identity.chapterId, BackupPreferences::maxCount());

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct ChapterEntity;
 struct WriterTransaction;
@@ -41,7 +42,9 @@ public:
     ChapterHistoryBackup(Private, ChapterSource chapterSource);
 
     void saveIfChanged();
-    void ensureInitialBackup();
+    // `shownChapterId`, when the caller knows it, spares the chapter's snapshot on every
+    // key once that chapter is known to have a version in this session.
+    void ensureInitialBackup(const QString &shownChapterId = QString());
     // Completes when no save runs any more.
     QCoro::Task<> flush();
     // The chapter or its text was replaced, or the account session changed; a running
@@ -71,7 +74,24 @@ private:
     void checkpoint(const WriterTransaction &transaction, const Identity &identity, qint64 generation) const;
     bool isCurrent(const Identity &identity, qint64 generation) const;
 
+    // A version this backup wrote: its row and what it holds (the text by its length and
+    // two 64-bit hashes, so a long chapter's old text is not kept alive). Kept once its
+    // transaction committed, so the next comparison reads the stored newest version's
+    // row id, title and count instead of carrying its whole text through the database.
+    struct KnownVersion {
+        QString chapterId;
+        qint64 id = 0;
+        QString title;
+        qint64 wordCount = 0;
+        qsizetype contentSize = 0;
+        std::pair<size_t, size_t> contentHash;
+        static std::pair<size_t, size_t> hashOf(const QString &content);
+        bool holds(const QString &title, const QString &content, qint64 wordCount) const;
+    };
+
     ChapterSource m_chapterSource;
+    std::optional<KnownVersion> m_newestKnown;
+    std::optional<KnownVersion> m_newestWritten; // by the running save, until it commits
     std::optional<Identity> m_identity;
     qint64 m_generation = 0;
     bool m_hasBackup = false;

@@ -89,6 +89,17 @@ QCoro::Task<std::optional<bool>> TBChapterHistory::isLatestHistoryEqual(QString 
     co_return rows.front().value(0).toInt64() == 1;
 }
 
+QCoro::Task<std::optional<HistoryEntity>> TBChapterHistory::findLatestHistoryHead(QString chapterId) const
+{
+    const TBChapterHistory self = *this;
+    const QString sql = QStringLiteral(
+        "SELECT id, chapterId, title, '' AS content, wordCount, createdAt, updatedAt FROM book_chapter_history "
+        "WHERE chapterId=? ORDER BY createdAt DESC, id DESC LIMIT 1");
+    auto args = core::sqlArgs(chapterId);
+    const auto rows = co_await self.rawQuery(sql, std::move(args));
+    co_return firstHistory(rows);
+}
+
 QCoro::Task<bool> TBChapterHistory::hasHistory(QString chapterId) const
 {
     const TBChapterHistory self = *this;

@@ -32,6 +32,9 @@ public:
     // database, so a long chapter is not carried back to the UI thread.
     QCoro::Task<std::optional<bool>> isLatestHistoryEqual(QString chapterId, QString title, QString content,
                                                           qint64 wordCount) const;
+    // The chapter's newest version without its text (content is empty); none when it has
+    // no version.
+    QCoro::Task<std::optional<HistoryEntity>> findLatestHistoryHead(QString chapterId) const;
     QCoro::Task<bool> hasHistory(QString chapterId) const;
     QCoro::Task<std::optional<HistoryEntity>> findHistory(QString chapterId, qint64 id) const;
     // Without the texts (content is empty).

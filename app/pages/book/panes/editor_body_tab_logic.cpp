@@ -131,7 +131,7 @@ void EditorBodyTabLogic::onContentDidChanged()
         captureLastInputPositionAfterContentChange();
         scheduleAdjustCursorLocation();
         scheduleSaveChapter();
-        ensureHistoryBackup().ensureInitialBackup();
+        ensureHistoryBackup().ensureInitialBackup(m_searchChapter->id.value());
         if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
         const std::pair<bool, bool> undoState{isCanUndo(), isCanCancelUndo()};
         if (m_toldUndoState != undoState) {
