@@ -43,7 +43,7 @@ void BookMindMapEditorLogic::start(bool darkMode)
         if (auto self = weak.lock()) return self->flushForExternalAction();
         return nothing();
     });
-    m_syncing = SyncUtil::exists() && SyncUtil::instance().isSyncing();
+    m_syncing = syncEngineRunning();
     m_syncSubscription = eventBus.on<SyncStateUpdateEvent>([weak](const SyncStateUpdateEvent &event) {
         if (auto self = weak.lock()) self->handleSyncStateUpdate(event);
     });
@@ -99,6 +99,12 @@ void BookMindMapEditorLogic::setSaveStatus(SaveStatus status, std::optional<QStr
 bool BookMindMapEditorLogic::isCurrent(quint64 generation, const QString &id) const
 {
     return !m_closed && id == m_mindMapId && generation == m_loadGeneration;
+}
+
+bool BookMindMapEditorLogic::syncEngineRunning() const
+{
+    if (isSyncRunning) return isSyncRunning();
+    return SyncUtil::exists() && SyncUtil::instance().isSyncing();
 }
 
 bool BookMindMapEditorLogic::isLastSeen(const MindMapData &data) const
@@ -435,7 +441,7 @@ QCoro::Task<> BookMindMapEditorLogic::persist(QString document)
 
 QCoro::Task<> BookMindMapEditorLogic::flushForExternalAction()
 {
-    const bool syncRunning = m_syncing || (SyncUtil::exists() && SyncUtil::instance().isSyncing());
+    const bool syncRunning = m_syncing || syncEngineRunning();
     if (m_controller && !m_controller->isDisposed()) {
         if (!syncRunning) m_controller->commitActiveNodeTopicEdit();
         else m_controller->checkpointActiveNodeTopicEdit();

@@ -56,6 +56,8 @@ public:
     std::function<void(const QString &, const QString &, std::function<void()>)> confirmDelete;
     // The editor's copy of the open book, when there is one.
     std::function<BookEntity *()> editorBook;
+    // Whether the sync engine runs now; none asks the sync engine.
+    std::function<bool()> isSyncRunning;
     // The engine's time and timers; none uses the process scheduler.
     std::shared_ptr<mind_map::MindMapClock> engineClock;
 
@@ -177,6 +179,7 @@ private:
     // The document last handled, its root compared by identity.
     std::optional<mind_map::MindMapData> m_lastSeen;
     bool isLastSeen(const mind_map::MindMapData &data) const;
+    bool syncEngineRunning() const;
     SaveStatus m_saveStatus = SaveStatus::saved;
     std::optional<QString> m_statusMessage;
     bool m_openingBinding = false;

@@ -50,6 +50,7 @@ BookMindMapEditorWidget::BookMindMapEditorWidget(QString mindMapId, Hooks hooks,
     m_logic = std::make_shared<BookMindMapEditorLogic>(std::move(mindMapId));
     m_logic->openRecord = std::move(hooks.openRecord);
     m_logic->editorBook = std::move(hooks.editorBook);
+    m_logic->isSyncRunning = std::move(hooks.isSyncRunning);
     m_logic->confirmDelete = [](const QString &title, const QString &text, std::function<void()> onConfirm) {
         CustomAlertDialog dialog;
         dialog.title = title;

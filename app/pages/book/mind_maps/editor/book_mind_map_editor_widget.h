@@ -31,6 +31,8 @@ public:
         std::function<QCoro::Task<bool>(ChapterEntity)> openRecord;
         // The editor's copy of the open book.
         std::function<BookEntity *()> editorBook;
+        // Whether the sync engine runs; none asks the sync engine.
+        std::function<bool()> isSyncRunning;
     };
 
     explicit BookMindMapEditorWidget(QString mindMapId, Hooks hooks = {}, QWidget *parent = nullptr);
