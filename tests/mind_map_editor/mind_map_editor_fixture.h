@@ -6,6 +6,7 @@
 
 #include "database/db_test_support.h"
 #include "uikit/ui_fixture.h"
+#include "running_task.h"
 
 #include "core/async.h"
 #include "data/local/mapper/tb_book.h"

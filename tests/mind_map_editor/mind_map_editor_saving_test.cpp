@@ -231,7 +231,8 @@ TEST_F(MindMapEditorSaving, EditsDuringAHeldWriteWaitAsPendingAndAreWritten650Ms
     EXPECT_EQ(statusText(), QStringLiteral("保存中"));
     controller().addChildNode(QStringLiteral("root"), QStringLiteral("第二处"));
     controller().commitActiveNodeTopicEdit();
-    advance(650);
+    EXPECT_EQ(statusText(), QStringLiteral("待保存"));
+    advance(100);
     EXPECT_TRUE(logic()->hasSaveInFlight()) << "one write at a time";
 
     release.complete();
