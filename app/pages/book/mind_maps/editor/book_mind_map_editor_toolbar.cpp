@@ -156,7 +156,7 @@ BookMindMapEditorToolbar::BookMindMapEditorToolbar(std::shared_ptr<BookMindMapEd
     strip->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(4);
     row->addStretch(1);
     auto hook = [](const std::function<void()> &f) {
         return [f] {
@@ -199,6 +199,8 @@ BookMindMapEditorToolbar::BookMindMapEditorToolbar(std::shared_ptr<BookMindMapEd
               hook(m_hooks.showShortcutDialog))
         ->setAccessibleName(QStringLiteral("查看脑图快捷键"));
     m_commands->setWidget(strip);
+    // setWidget fills the strip with the palette's base colour; the bar paints its own.
+    strip->setAutoFillBackground(false);
     bar->addWidget(m_commands, 1);
     apply();
 }
