@@ -82,7 +82,8 @@ void mindMapReleaseOffThread(T &value)
 }
 
 // Which rows may hold marker tags worth cleaning: live rows whose document mentions
-// one. Off the UI thread: the documents can be large.
+// one (JSON may spell the class name with \u escapes, so such a text is always looked
+// at). Off the UI thread: the documents can be large.
 QCoro::Task<QList<qsizetype>> mindMapMarkerCandidates(MindMapRows rows)
 {
     auto work = [rows]() {
@@ -90,7 +91,9 @@ QCoro::Task<QList<qsizetype>> mindMapMarkerCandidates(MindMapRows rows)
         const QLatin1String prefix(MindMapDocumentUtil::kMarkerPrefix);
         for (qsizetype i = 0; i < rows->size(); ++i) {
             const BookMindMapEntity &row = rows->at(i);
-            if (row.expunged != 1 && row.documentJson.contains(prefix)) candidates.append(i);
+            if (row.expunged != 1
+                && (row.documentJson.contains(prefix) || row.documentJson.contains(QLatin1String("\\u"))))
+                candidates.append(i);
         }
         return candidates;
     };
@@ -172,12 +175,8 @@ QFuture<core::Json> mindMapCompressedBody(QList<BookMindMapEntity> batch)
 {
     auto work = [batch = std::move(batch)]() {
         core::Json list = core::Json::array();
-        for (const BookMindMapEntity &row : batch) {
-            core::Json payload = row.toJson();
-            // The user's id travels with the upload only; the table has no such column.
-            payload["userId"] = row.userId;
-            list.push_back(std::move(payload));
-        }
+        // The user's id travels in the record's JSON; the table has no such column.
+        for (const BookMindMapEntity &row : batch) list.push_back(row.toJson());
         const QByteArray bytes = GZipUtil::gzipEncodeData(list);
         return core::Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     };

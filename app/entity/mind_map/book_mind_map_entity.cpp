@@ -4,6 +4,7 @@ const core::JsonFields<BookMindMapEntity> &BookMindMapEntity::jsonFields()
 {
     static const auto fields = core::JsonFields<BookMindMapEntity>()
         .field("id", &BookMindMapEntity::id)
+        .field("userId", &BookMindMapEntity::userId)
         .field("bookId", &BookMindMapEntity::bookId)
         .field("title", &BookMindMapEntity::title)
         .field("documentJson", &BookMindMapEntity::documentJson)

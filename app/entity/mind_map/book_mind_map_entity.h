@@ -1,6 +1,8 @@
 #pragma once
 
-// A stored mind map of a book; documentJson is the whole document as JSON text.
+// A stored mind map of a book; documentJson is the whole document as JSON text. Its JSON
+// form has twelve keys, "userId" second; the table stores every field but userId, which
+// only records going to or coming from the server carry.
 
 #include "core/json/json_fields.h"
 
@@ -10,6 +12,7 @@ struct BookMindMapEntity {
     static constexpr const char *jsonTypeName = "BookMindMapEntity";
 
     QString id;
+    qint64 userId = 0;
     QString bookId;
     QString title;
     QString documentJson;
@@ -20,8 +23,6 @@ struct BookMindMapEntity {
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
     qint64 deletedAt = 0;
-
-    qint64 userId = 0; // in memory only
 
     bool isSynced() const { return usn != 0; }
     bool isDeleted() const { return deletedAt != 0; }
