@@ -1,9 +1,8 @@
 #pragma once
 
-// The stored form of an open mind map and back: the wrapper ("schemaVersion",
-// "template", "style", "data") around the engine's document, the page's limits, and the
-// theme a style shows in. The page reads and writes documents only through here, so the
-// shared presets and node markers plug in at one place.
+// What the editor page needs of the stored documents, the presets and the node markers,
+// in one place: opening a stored text (refusing one the page must not write over), the
+// stored form of the open document, the limits, themes and marker filters.
 
 #include "mind_map_engine/models/mind_map_data.h"
 #include "utils/mind_map/mind_map_node_marker_config.h"
