@@ -6,6 +6,7 @@
 #include "mind_map_engine/widgets/mind_map_widget.h"
 #include "pages/book/mind_maps/editor/book_mind_map_image_export_util.h"
 #include "platform/file_dialog_service.h"
+#include "utils/mind_map/mind_map_node_marker_config.h"
 
 #include <QDir>
 #include <QFile>
@@ -277,24 +278,164 @@ TEST_F(MindMapEditorCommands, StyleAndLayoutChoicesAreShownAndSaved)
     EXPECT_TRUE(stored.contains(QStringLiteral("\"direction\":\"left\"")));
 }
 
-TEST_F(MindMapEditorCommands, CommandsWithoutTheirDialogsSaySoAndTheNodeLimitRefusesEarly)
+TEST_F(MindMapEditorCommands, DialogCommandsOpenTheirDialogsAndTheNodeLimitRefusesEarly)
 {
     QStringList kids;
     for (int i = 1; i < 1000; ++i) kids << node(QStringLiteral("k%1").arg(i), QStringLiteral("枝"));
     storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"), children(kids))));
-    open(QStringLiteral("m1"));
-    logic()->bindSelected();
+    BookEntity book;
+    book.id = QStringLiteral("b1");
+    book.name = QStringLiteral("书");
+    BookMindMapEditorWidget::Hooks hooks;
+    hooks.editorBook = [&book] { return &book; };
+    open(QStringLiteral("m1"), hooks);
+    button(QStringLiteral("mind-map-bind"))->setEnabled(true);
+    logic()->bindingTarget();
     EXPECT_EQ(toasts, QStringList{QStringLiteral("请先选择一个节点")});
     toasts.clear();
     select({QStringLiteral("k1")});
-    for (const char *name : {"mind-map-bind", "mind-map-marker", "mind-map-filter", "book-mind-map-shortcut-button"})
-        button(QString::fromUtf8(name))->click();
-    EXPECT_EQ(toasts, QStringList(4, QStringLiteral("该功能暂不可用")));
-    toasts.clear();
+    struct Case {
+        const char *button;
+        const char *tag;
+    } cases[] = {
+        {"mind-map-bind", "mind-map-binding-k1"},
+        {"mind-map-marker", "book-mind-map-marker"},
+        {"mind-map-filter", "book-mind-map-marker-filter"},
+        {"book-mind-map-shortcut-button", "book-mind-map-shortcut"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        button(QString::fromUtf8(c.button))->click();
+        advance(400);
+        EXPECT_TRUE(DialogLayer::isShowing(QString::fromUtf8(c.tag)));
+        settle(DialogLayer::dismissAll(false));
+    }
+    EXPECT_TRUE(toasts.isEmpty());
     button(QStringLiteral("mind-map-add-child"))->click();
     button(QStringLiteral("mind-map-add-sibling"))->click();
     EXPECT_EQ(toasts, QStringList(2, BookMindMapEditorLogic::kNodeLimitToast));
     EXPECT_EQ(MindMapEditorDocument::nodeCount(controller().data().nodeData), 1000);
+}
+
+TEST_F(MindMapEditorCommands, BindingAndMarkerAnswersChangeTheNode)
+{
+    storeMap(QStringLiteral("m1"), familyTree());
+    open(QStringLiteral("m1"));
+    logic()->applyBinding(QStringLiteral("a"), mind_map::NodeBindingData{QStringLiteral("chapter"), QStringLiteral("c9"),
+                                                                         QStringLiteral("章节 · 第九章"), false});
+    EXPECT_EQ(MindMapEditorDocument::findNode(controller().data().nodeData, QStringLiteral("a"))->binding->targetId,
+              QStringLiteral("c9"));
+    logic()->applyBinding(QStringLiteral("a"), std::nullopt);
+    EXPECT_FALSE(MindMapEditorDocument::findNode(controller().data().nodeData, QStringLiteral("a"))->binding);
+    EXPECT_EQ(toasts, (QStringList{QStringLiteral("已绑定到“章节 · 第九章”"), QStringLiteral("已解除绑定")}));
+    toasts.clear();
+
+    const MindMapNodeMarkerDefinition mainline = MindMapNodeMarkerDefinition::builtins().front();
+    struct Case {
+        const char *name;
+        std::optional<MindMapNodeMarkerDefinition> marker;
+        std::optional<QString> markerAfter;
+        QStringList toasts;
+        bool undoStep;
+    } cases[] = {
+        {"apply", mainline, mainline.id, {QStringLiteral("已标记为“主线”")}, true},
+        {"same again: nothing", mainline, mainline.id, {}, false},
+        {"clear", std::nullopt, std::nullopt, {QStringLiteral("已清除节点标记")}, true},
+        {"clear again: nothing", std::nullopt, std::nullopt, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        const auto before = controller().data().nodeData;
+        logic()->applyMarker(QStringLiteral("b"), c.marker);
+        EXPECT_EQ(MindMapEditorDocument::markerId(MindMapEditorDocument::findNode(controller().data().nodeData,
+                                                                                  QStringLiteral("b"))),
+                  c.markerAfter);
+        EXPECT_EQ(toasts, c.toasts);
+        EXPECT_EQ(controller().data().nodeData != before, c.undoStep);
+    }
+    ASSERT_TRUE(controller().canUndo());
+    controller().undo();
+    EXPECT_EQ(MindMapEditorDocument::markerId(MindMapEditorDocument::findNode(controller().data().nodeData,
+                                                                              QStringLiteral("b"))),
+              mainline.id);
+}
+
+TEST_F(MindMapEditorCommands, ACustomMarkerJoinsAFullFilterButNotAPartialOne)
+{
+    struct Case {
+        const char *name;
+        bool full;
+        QString text;
+    } cases[] = {
+        {"full", true, QStringLiteral("筛选 · 全部")},
+        {"partial", false, QStringLiteral("筛选 · 2/6")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("UPDATE book SET mindMapMarkerJson='' WHERE id='b1'"));
+        const QString id = QStringLiteral("m%1").arg(++n);
+        storeMap(id, familyTree());
+        open(id);
+        if (!c.full) logic()->setMarkerFilter({QStringLiteral("builtin:mainline"), QStringLiteral("filter:unmarked")});
+        testenv::Running<MindMapNodeMarkerConfig> creating(logic()->createCustomMarker(QStringLiteral("反派")));
+        ASSERT_TRUE(waitReal([&] { return creating.done(); }));
+        ASSERT_FALSE(creating.failed());
+        ASSERT_EQ(creating.value().items.size(), 1);
+        EXPECT_EQ(button(QStringLiteral("mind-map-filter"))->text(), c.text);
+        const auto book = dbtest::run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b1"), false));
+        EXPECT_EQ(MindMapNodeMarkerConfig::decode(book->mindMapMarkerJson).items.size(), 1);
+        // A name the configuration refuses reaches the dialog as an error, and changes nothing.
+        testenv::Running<MindMapNodeMarkerConfig> again(logic()->createCustomMarker(QStringLiteral("反派")));
+        ASSERT_TRUE(waitReal([&] { return again.done(); }));
+        EXPECT_TRUE(again.failed());
+        EXPECT_EQ(logic()->markerConfig().items.size(), 1);
+        editor.reset();
+        waitReal([] { return true; });
+    }
+}
+
+TEST_F(MindMapEditorCommands, DeletingAMarkerUsedOnThreeNodesInTwoMapsClearsThemInOneTransaction)
+{
+    exec(QStringLiteral("UPDATE book SET mindMapMarkerJson='%1' WHERE id='b1'").arg(kCustomMarkerJson));
+    const QString custom = QStringLiteral("custom:1b4e28ba-2fa1-11d2-883f-0016d3cca427");
+    const QString tag = QStringLiteral(R"(,"tags":[{"text":"反派","className":"vrek-node-marker:%1"}])").arg(custom);
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"),
+                                                 children({node(QStringLiteral("x"), QStringLiteral("甲"), tag),
+                                                           node(QStringLiteral("y"), QStringLiteral("乙"), tag)}))));
+    storeMap(QStringLiteral("m2"), document(node(QStringLiteral("root"), QStringLiteral("主线"),
+                                                 children({node(QStringLiteral("z"), QStringLiteral("丙"), tag)}))));
+    open(QStringLiteral("m1"));
+    ASSERT_EQ(logic()->markerConfig().items.size(), 1);
+    const MindMapNodeMarkerDefinition definition = logic()->markerConfig().items.front();
+
+    // An injected failure in the second statement changes nothing.
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON book_mind_map BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    testenv::Running<void> failing(logic()->deleteCustomMarker(definition));
+    ASSERT_TRUE(waitReal([&] { return failing.done(); }));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("删除标记失败，请重试")});
+    auto book = dbtest::run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b1"), false));
+    EXPECT_EQ(MindMapNodeMarkerConfig::decode(book->mindMapMarkerJson).items.size(), 1);
+    EXPECT_TRUE(stored(QStringLiteral("m2"))->documentJson.contains(custom));
+    EXPECT_EQ(logic()->markerConfig().items.size(), 1);
+    exec(QStringLiteral("DROP TRIGGER refuse"));
+    toasts.clear();
+
+    testenv::Running<void> asking(logic()->requestDeleteCustomMarker(definition));
+    ASSERT_TRUE(waitReal([&] { return asking.done(); }));
+    ASSERT_EQ(confirmations, QStringList{QStringLiteral("删除自定义标记|“反派”已用于 3 个节点。删除后，这些节点上的标记和强调样式会自动清除，是否继续？")});
+    EXPECT_EQ(confirmTags, QStringList{QStringLiteral("mind-map-delete-marker-") + custom});
+    pendingConfirm();
+    ASSERT_TRUE(waitReal([this] { return logic()->isEditing() && logic()->markerConfig().items.isEmpty(); }));
+    EXPECT_FALSE(stored(QStringLiteral("m1"))->documentJson.contains(custom));
+    EXPECT_FALSE(stored(QStringLiteral("m2"))->documentJson.contains(custom));
+    EXPECT_EQ(stored(QStringLiteral("m2"))->dirty, 1);
+    EXPECT_FALSE(MindMapEditorDocument::markerId(MindMapEditorDocument::findNode(controller().data().nodeData,
+                                                                                 QStringLiteral("x"))));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("已删除“反派”，并清除相关节点标记")});
+    book = dbtest::run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b1"), false));
+    EXPECT_TRUE(MindMapNodeMarkerConfig::decode(book->mindMapMarkerJson).deletedIds.contains(custom));
 }
 
 // --- export ----------------------------------------------------------------------------------

@@ -132,7 +132,9 @@ protected:
         editor = std::make_unique<BookMindMapEditorWidget>(id, std::move(hooks));
         page->layout()->addWidget(editor.get());
         logic()->toast = [this](const QString &message) { toasts << message; };
-        logic()->confirmDelete = [this](const QString &title, const QString &text, std::function<void()> onConfirm) {
+        logic()->confirmDelete = [this](const QString &tag, const QString &title, const QString &text,
+                                        std::function<void()> onConfirm) {
+            confirmTags << tag;
             confirmations << title + QStringLiteral("|") + text;
             pendingConfirm = std::move(onConfirm);
         };
@@ -165,6 +167,7 @@ protected:
     bool syncRunning = false;
     QStringList toasts;
     QStringList confirmations;
+    QStringList confirmTags;
     QStringList opened;
     std::function<void()> pendingConfirm;
 };

@@ -9,6 +9,7 @@
 #include "pages/book/mind_maps/editor/book_mind_map_image_export_util.h"
 #include "pages/book/mind_maps/editor/scheduler_mind_map_clock.h"
 #include "utils/log_util.h"
+#include "utils/mind_map/mind_map_node_marker.h"
 #include "utils/pending_save_util.h"
 #include "widget/hud_util.h"
 
@@ -677,7 +678,7 @@ void BookMindMapEditorLogic::deleteSelected()
     auto onConfirm = [weak, nodeId] {
         if (auto self = weak.lock(); self && !self->m_closed) self->removeNode(nodeId);
     };
-    if (confirmDelete) confirmDelete(QStringLiteral("删除节点分支"), text, onConfirm);
+    if (confirmDelete) confirmDelete(QString(), QStringLiteral("删除节点分支"), text, onConfirm);
 }
 
 void BookMindMapEditorLogic::removeNode(const QString &nodeId)
@@ -727,13 +728,153 @@ void BookMindMapEditorLogic::fitToView()
     if (m_controller) m_controller->fitToView();
 }
 
-void BookMindMapEditorLogic::bindSelected()
+NodePtr BookMindMapEditorLogic::bindingTarget()
 {
-    if (!selectedNodeId()) {
+    const auto id = selectedNodeId();
+    if (!id) {
         showToast(QStringLiteral("请先选择一个节点"));
-        return;
+        return {};
     }
-    showUnavailable();
+    if (!m_controller) return {};
+    return MindMapEditorDocument::findNode(m_controller->data().nodeData, *id);
+}
+
+void BookMindMapEditorLogic::applyBinding(const QString &nodeId, std::optional<NodeBindingData> binding)
+{
+    if (!m_controller || m_closed) return;
+    const NodePtr node = MindMapEditorDocument::findNode(m_controller->data().nodeData, nodeId);
+    if (!node) return;
+    NodeChanges changes;
+    if (binding) changes.binding = binding;
+    else changes.clearBinding = true;
+    m_controller->updateNode(nodeId, node->copyWith(changes));
+    if (binding) showToast(QStringLiteral("已绑定到“") + binding->label + QStringLiteral("”"));
+    else showToast(QStringLiteral("已解除绑定"));
+}
+
+void BookMindMapEditorLogic::applyMarker(const QString &nodeId, std::optional<MindMapNodeMarkerDefinition> definition)
+{
+    if (!m_controller || m_closed) return;
+    const NodePtr node = MindMapEditorDocument::findNode(m_controller->data().nodeData, nodeId);
+    if (!node) return;
+    const std::optional<QString> current = MindMapEditorDocument::markerId(node);
+    const std::optional<QString> chosen = definition ? std::optional<QString>(definition->id) : std::nullopt;
+    if (current == chosen) return;
+    const NodePtr decorated = MindMapNodeMarker::apply(node, definition, theme());
+    m_controller->updateNodeDecorationWithHistory(nodeId, decorated->style, decorated->tags);
+    if (definition) showToast(QStringLiteral("已标记为“") + definition->name + QStringLiteral("”"));
+    else showToast(QStringLiteral("已清除节点标记"));
+}
+
+void BookMindMapEditorLogic::setEditorMarkerJson(const QString &bookId, const QString &json)
+{
+    if (!editorBook) return;
+    if (BookEntity *book = editorBook(); book && QString(book->id) == bookId) book->mindMapMarkerJson = json;
+}
+
+QCoro::Task<MindMapNodeMarkerConfig> BookMindMapEditorLogic::createCustomMarker(QString name)
+{
+    return runCreateMarker(shared_from_this(), std::move(name));
+}
+
+QCoro::Task<MindMapNodeMarkerConfig> BookMindMapEditorLogic::runCreateMarker(std::shared_ptr<BookMindMapEditorLogic> self,
+                                                                             QString name)
+{
+    const QStringList oldAll = MindMapEditorDocument::allFilterIds(self->m_markerConfig);
+    const bool allSelected = self->m_markerFilter.size() >= oldAll.size();
+    // An unacceptable name throws its message for the create dialog.
+    const MindMapNodeMarkerConfig next =
+        self->m_markerConfig.addCustom(name, MindMapNodeMarker::nextCustomColor(self->m_markerConfig));
+    if (!self->m_row || self->m_row->bookId.isEmpty()) throw std::runtime_error("书籍不存在");
+    const QString bookId = self->m_row->bookId;
+    const QString json = next.encode();
+    QCoro::Task<qint64> storing = TBBook(WriterSession::capture()).updateMindMapMarkerJson(bookId, json);
+    co_await std::move(storing);
+    self->setEditorMarkerJson(bookId, json);
+    self->m_markerConfig = next;
+    if (allSelected) {
+        const QStringList all = MindMapEditorDocument::allFilterIds(next);
+        self->m_markerFilter = QSet<QString>(all.begin(), all.end());
+    }
+    self->changed();
+    co_return next;
+}
+
+QCoro::Task<> BookMindMapEditorLogic::requestDeleteCustomMarker(MindMapNodeMarkerDefinition definition)
+{
+    return runRequestDeleteMarker(shared_from_this(), std::move(definition));
+}
+
+QCoro::Task<> BookMindMapEditorLogic::runRequestDeleteMarker(std::shared_ptr<BookMindMapEditorLogic> self,
+                                                             MindMapNodeMarkerDefinition definition)
+{
+    if (!self->m_row || self->m_row->bookId.isEmpty()) co_return;
+    const QString bookId = self->m_row->bookId;
+    try {
+        // The count below then sees the open document as it is on screen.
+        QCoro::Task<> saving = self->flushForExternalAction();
+        co_await std::move(saving);
+    } catch (...) {
+        co_return; // the save's own toast has been shown
+    }
+    QCoro::Task<qint64> counting =
+        TBBookMindMap(WriterSession::capture()).countMarkerReferences(bookId, QSet<QString>{definition.id});
+    const qint64 count = co_await std::move(counting);
+    if (self->m_closed || !self->confirmDelete) co_return;
+    const QString text =
+        count != 0 ? QStringLiteral("“%1”已用于 %2 个节点。删除后，这些节点上的标记和强调样式会自动清除，是否继续？")
+                         .arg(definition.name)
+                         .arg(count)
+                   : QStringLiteral("删除“%1”后无法恢复，是否继续？").arg(definition.name);
+    std::weak_ptr<BookMindMapEditorLogic> weak = self;
+    self->confirmDelete(QStringLiteral("mind-map-delete-marker-") + definition.id, QStringLiteral("删除自定义标记"), text,
+                        [weak, definition] {
+                            if (auto page = weak.lock(); page && !page->m_closed)
+                                core::spawnDetached(page->deleteCustomMarker(definition),
+                                                    QStringLiteral("BookMindMapEditorLogic.deleteMarker"));
+                        });
+}
+
+QCoro::Task<> BookMindMapEditorLogic::deleteCustomMarker(MindMapNodeMarkerDefinition definition)
+{
+    return runDeleteMarker(shared_from_this(), std::move(definition));
+}
+
+QCoro::Task<> BookMindMapEditorLogic::runDeleteMarker(std::shared_ptr<BookMindMapEditorLogic> self,
+                                                      MindMapNodeMarkerDefinition definition)
+{
+    if (!self->m_row || self->m_row->bookId.isEmpty()) co_return;
+    const QString bookId = self->m_row->bookId;
+    const MindMapNodeMarkerConfig next = self->m_markerConfig.deleteCustom(definition.id);
+    const QString json = next.encode();
+    const QString markerId = definition.id;
+    // The book's configuration and every mind map of the book change together or not at all.
+    QCoro::Task<bool> transaction = TBBase::runTransaction(
+        [bookId, json, markerId](WriterTransaction txn) -> QCoro::Task<void> {
+            const TBBook books(txn);
+            const TBBookMindMap maps(txn);
+            QCoro::Task<qint64> storing = books.updateMindMapMarkerJson(bookId, json);
+            co_await std::move(storing);
+            QCoro::Task<qint64> clearing = maps.clearMarkersByBookId(bookId, QSet<QString>{markerId});
+            co_await std::move(clearing);
+        },
+        {.session = WriterSession::capture()});
+    const bool committed = co_await std::move(transaction);
+    if (!committed) {
+        self->showToast(QStringLiteral("删除标记失败，请重试"));
+        co_return;
+    }
+    self->setEditorMarkerJson(bookId, json);
+    self->m_markerConfig = next;
+    self->m_markerFilter.remove(markerId);
+    if (self->m_markerFilter.isEmpty()) {
+        const QStringList all = MindMapEditorDocument::allFilterIds(next);
+        self->m_markerFilter = QSet<QString>(all.begin(), all.end());
+    }
+    eventBus.fire(MindMapDataChangedEvent(bookId));
+    self->showToast(QStringLiteral("已删除“") + definition.name + QStringLiteral("”，并清除相关节点标记"));
+    QCoro::Task<> loading = runLoad(self);
+    co_await std::move(loading);
 }
 
 void BookMindMapEditorLogic::showUnavailable() { showToast(kFeatureUnavailable); }

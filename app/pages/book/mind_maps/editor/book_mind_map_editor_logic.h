@@ -52,8 +52,8 @@ public:
     // Shows the chapter or outline: switches the catalogue's tab and opens it in the
     // active pane; false when it could not be shown.
     std::function<QCoro::Task<bool>(ChapterEntity)> openRecord;
-    // Asks the author (title, text); runs the action on "删除".
-    std::function<void(const QString &, const QString &, std::function<void()>)> confirmDelete;
+    // Asks the author (dialog tag, title, text); runs the action on "删除".
+    std::function<void(const QString &, const QString &, const QString &, std::function<void()>)> confirmDelete;
     // The editor's copy of the open book, when there is one.
     std::function<BookEntity *()> editorBook;
     // Whether the sync engine runs now; none asks the sync engine.
@@ -131,9 +131,16 @@ public:
     void undo();
     void redo();
     void fitToView();
-    // Asks for a node first; the binding dialog is not part of this build.
-    void bindSelected();
-    // The commands whose dialogs this build lacks: they say so.
+    // The node the binding command is for: the selected one, in the tree; none (with a
+    // toast when nothing is selected) otherwise.
+    mind_map::NodePtr bindingTarget();
+    // The binding dialog's answer: the node gets it, or loses its binding with none.
+    void applyBinding(const QString &nodeId, std::optional<mind_map::NodeBindingData> binding);
+    // The marker dialog's answers.
+    void applyMarker(const QString &nodeId, std::optional<MindMapNodeMarkerDefinition> definition);
+    QCoro::Task<MindMapNodeMarkerConfig> createCustomMarker(QString name);
+    QCoro::Task<> requestDeleteCustomMarker(MindMapNodeMarkerDefinition definition);
+    QCoro::Task<> deleteCustomMarker(MindMapNodeMarkerDefinition definition);
     void showUnavailable();
     QCoro::Task<> exportImage();
 
@@ -161,6 +168,13 @@ private:
     static QCoro::Task<> runFinishSync(std::shared_ptr<BookMindMapEditorLogic> self);
     static QCoro::Task<> runRefreshMarkers(std::shared_ptr<BookMindMapEditorLogic> self);
     static QCoro::Task<> runExport(std::shared_ptr<BookMindMapEditorLogic> self);
+    static QCoro::Task<MindMapNodeMarkerConfig> runCreateMarker(std::shared_ptr<BookMindMapEditorLogic> self,
+                                                                QString name);
+    static QCoro::Task<> runRequestDeleteMarker(std::shared_ptr<BookMindMapEditorLogic> self,
+                                                MindMapNodeMarkerDefinition definition);
+    static QCoro::Task<> runDeleteMarker(std::shared_ptr<BookMindMapEditorLogic> self,
+                                         MindMapNodeMarkerDefinition definition);
+    void setEditorMarkerJson(const QString &bookId, const QString &json);
 
     QString m_mindMapId;
     std::optional<BookMindMapEntity> m_row;

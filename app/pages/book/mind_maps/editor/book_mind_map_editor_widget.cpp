@@ -1,6 +1,10 @@
 #include "pages/book/mind_maps/editor/book_mind_map_editor_widget.h"
 
 #include "mind_map_engine/widgets/mind_map_widget.h"
+#include "pages/book/mind_maps/dialogs/book_mind_map_binding_dialog.h"
+#include "pages/book/mind_maps/dialogs/book_mind_map_marker_dialog.h"
+#include "pages/book/mind_maps/dialogs/book_mind_map_marker_filter_dialog.h"
+#include "pages/book/mind_maps/dialogs/book_mind_map_shortcut_dialog.h"
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 #include "pages/book/mind_maps/editor/book_mind_map_editor_toolbar.h"
 #include "utils/log_util.h"
@@ -51,8 +55,10 @@ BookMindMapEditorWidget::BookMindMapEditorWidget(QString mindMapId, Hooks hooks,
     m_logic->openRecord = std::move(hooks.openRecord);
     m_logic->editorBook = std::move(hooks.editorBook);
     m_logic->isSyncRunning = std::move(hooks.isSyncRunning);
-    m_logic->confirmDelete = [](const QString &title, const QString &text, std::function<void()> onConfirm) {
+    m_logic->confirmDelete = [](const QString &tag, const QString &title, const QString &text,
+                                std::function<void()> onConfirm) {
         CustomAlertDialog dialog;
+        dialog.tag = tag;
         dialog.title = title;
         dialog.content = text;
         dialog.cancelText = QStringLiteral("取消");
@@ -78,17 +84,67 @@ BookMindMapEditorWidget::BookMindMapEditorWidget(QString mindMapId, Hooks hooks,
     m_editingColumn->setSpacing(0);
     BookMindMapEditorToolbar::Hooks bar;
     std::weak_ptr<BookMindMapEditorLogic> weak = m_logic;
-    auto unavailable = [weak] {
-        if (auto logic = weak.lock()) logic->showUnavailable();
-    };
     bar.showStyleMenu = [this](QWidget *anchor) { showStyleMenu(anchor); };
     bar.showLayoutMenu = [this](QWidget *anchor) { showLayoutMenu(anchor); };
-    bar.showFilterDialog = unavailable;
-    bar.bindSelected = [weak] {
-        if (auto logic = weak.lock()) logic->bindSelected();
+    bar.showFilterDialog = [weak] {
+        auto logic = weak.lock();
+        if (!logic || !logic->controller()) return;
+        BookMindMapMarkerFilterDialog dialog;
+        dialog.config = logic->markerConfig();
+        dialog.root = logic->controller()->data().nodeData;
+        dialog.selection = logic->markerFilter();
+        dialog.onChanged = [weak](QSet<QString> selection) {
+            if (auto page = weak.lock()) page->setMarkerFilter(std::move(selection));
+        };
+        dialog.show();
     };
-    bar.showMarkerDialog = unavailable;
-    bar.showShortcutDialog = unavailable;
+    bar.bindSelected = [weak] {
+        auto logic = weak.lock();
+        if (!logic) return;
+        const mind_map::NodePtr node = logic->bindingTarget();
+        if (!node) return;
+        BookEntity *book = logic->editorBook ? logic->editorBook() : nullptr;
+        if (!book) {
+            logic->showUnavailable();
+            return;
+        }
+        BookMindMapBindingDialog dialog;
+        dialog.tag = QStringLiteral("mind-map-binding-") + node->id;
+        dialog.book = *book;
+        dialog.nodeTopic = node->topic;
+        dialog.currentBinding = node->binding;
+        dialog.onConfirm = [weak, id = node->id](std::optional<mind_map::NodeBindingData> binding) {
+            if (auto page = weak.lock()) page->applyBinding(id, std::move(binding));
+        };
+        dialog.show();
+    };
+    bar.showMarkerDialog = [weak] {
+        auto logic = weak.lock();
+        if (!logic || !logic->controller()) return;
+        const auto id = logic->selectedNodeId();
+        if (!id) return;
+        const mind_map::NodePtr node = MindMapEditorDocument::findNode(logic->controller()->data().nodeData, *id);
+        if (!node) return;
+        BookMindMapMarkerDialog dialog;
+        dialog.config = logic->markerConfig();
+        dialog.currentMarkerId = MindMapEditorDocument::markerId(node);
+        dialog.onApply = [weak, nodeId = *id](std::optional<MindMapNodeMarkerDefinition> definition) {
+            if (auto page = weak.lock()) page->applyMarker(nodeId, std::move(definition));
+        };
+        dialog.onCreate = [weak](QString name) -> QCoro::Task<MindMapNodeMarkerConfig> {
+            auto page = weak.lock();
+            if (!page) throw std::runtime_error("书籍不存在");
+            QCoro::Task<MindMapNodeMarkerConfig> creating = page->createCustomMarker(std::move(name));
+            co_return co_await std::move(creating);
+        };
+        dialog.onDelete = [weak](MindMapNodeMarkerDefinition definition) {
+            if (auto page = weak.lock())
+                core::spawnDetached(page->requestDeleteCustomMarker(std::move(definition)),
+                                    QStringLiteral("BookMindMapEditorWidget.deleteMarker"));
+        };
+        dialog.show();
+    };
+    bar.showShortcutDialog = [] { BookMindMapShortcutDialog{}.show(); };
     bar.exportImage = [weak] {
         if (auto logic = weak.lock())
             core::spawnDetached(logic->exportImage(), QStringLiteral("BookMindMapEditorWidget.export"));
