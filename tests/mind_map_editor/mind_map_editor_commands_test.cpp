@@ -524,3 +524,26 @@ TEST(MindMapImageExport, AFailedWriteLeavesNoFileBehind)
     EXPECT_EQ(file.readAll(), QByteArray("new picture"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1) << "no temporary left";
 }
+
+TEST_F(MindMapEditorCommands, ASwitchOfAppearanceRethemesTheCanvasAndItsMarkers)
+{
+    const QString marked = QStringLiteral(R"(,"tags":[{"text":"主线","className":"vrek-node-marker:builtin:mainline"}])");
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"),
+                                                 children({node(QStringLiteral("a"), QStringLiteral("甲"), marked)}))));
+    if (ThemeUtil::isDarkMode()) settle(ThemeUtil::switchThemeMode());
+    open(QStringLiteral("m1"));
+    const mind_map::MindMapTheme light = controller().data().theme;
+    const auto lightStyle = MindMapEditorDocument::findNode(controller().data().nodeData, QStringLiteral("a"))->style;
+    settle(ThemeUtil::switchThemeMode());
+    waitReal([] { return true; });
+    EXPECT_TRUE(logic()->isDarkMode());
+    EXPECT_FALSE(controller().data().theme == light);
+    EXPECT_EQ(controller().data().theme, MindMapEditorDocument::resolveTheme(QStringLiteral("minimal"), true));
+    EXPECT_NE(MindMapEditorDocument::findNode(controller().data().nodeData, QStringLiteral("a"))->style, lightStyle)
+        << "marker colours follow the canvas";
+    EXPECT_FALSE(controller().canUndo()) << "a re-theme is no undo step";
+    settle(ThemeUtil::switchThemeMode());
+    waitReal([] { return true; });
+    EXPECT_FALSE(logic()->isDarkMode());
+    EXPECT_EQ(controller().data().theme, light);
+}
