@@ -155,8 +155,7 @@ TEST_F(MindMapEditorCommands, ABookOnlySyncRefreshesMarkersAndFilter)
         EXPECT_EQ(logic()->controller(), before) << "no reload";
         EXPECT_EQ(logic()->markerConfig().items.size(), 1);
         EXPECT_EQ(button(QStringLiteral("mind-map-filter"))->text(), c.expectedText);
-        editor.reset();
-        waitReal([] { return true; });
+        closeEditor();
     }
 }
 
@@ -391,8 +390,7 @@ TEST_F(MindMapEditorCommands, ACustomMarkerJoinsAFullFilterButNotAPartialOne)
         ASSERT_TRUE(waitReal([&] { return again.done(); }));
         EXPECT_TRUE(again.failed());
         EXPECT_EQ(logic()->markerConfig().items.size(), 1);
-        editor.reset();
-        waitReal([] { return true; });
+        closeEditor();
     }
 }
 

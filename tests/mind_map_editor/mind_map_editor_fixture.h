@@ -61,8 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        editor.reset();
-        waitReal([] { return true; });
+        closeEditor();
         dbtest::run(DialogLayer::dismissAll(false));
         UiFixture::TearDown();
         AccountSessionSource::install(nullptr);
@@ -121,6 +120,17 @@ protected:
         return done();
     }
 
+    // Closes the page and waits for its last write, so that nothing of it reaches the
+    // next case.
+    void closeEditor()
+    {
+        if (!editor) return;
+        std::weak_ptr<BookMindMapEditorLogic> closing = editor->logic();
+        editor.reset();
+        EXPECT_TRUE(waitReal([&] { return closing.expired(); }));
+    }
+
+    // A page replacing an open one does not wait for it (as the book editor does not).
     BookMindMapEditorWidget *open(const QString &id, BookMindMapEditorWidget::Hooks hooks = {})
     {
         if (!hooks.isSyncRunning) hooks.isSyncRunning = [this] { return syncRunning; };

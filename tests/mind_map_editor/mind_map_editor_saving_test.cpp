@@ -173,8 +173,7 @@ TEST_F(MindMapEditorSaving, AChangeBeyondTheNodeOrLevelLimitIsUndoneWithItsToast
         EXPECT_EQ(toasts, QStringList{c.toast});
         EXPECT_FALSE(controller().canUndo());
         EXPECT_EQ(statusText(), QStringLiteral("已保存"));
-        editor.reset();
-        waitReal([] { return true; });
+        closeEditor();
     }
 }
 
@@ -318,8 +317,7 @@ TEST_F(MindMapEditorSaving, ATextThatIsNotAMindMapOpensUnavailableAndStaysByteId
         advance(5000);
         testenv::Running<void> flushing(PendingSaveUtil::flushAll());
         ASSERT_TRUE(waitReal([&] { return flushing.done(); }));
-        editor.reset();
-        waitReal([] { return true; });
+        closeEditor();
         EXPECT_EQ(stored(id)->documentJson, texts[i]);
         EXPECT_EQ(stored(id)->updatedAt, updatedAt);
     }

@@ -66,8 +66,7 @@ TEST_F(MindMapEditorScreens, StylesInBothAppearances)
             ASSERT_TRUE(logic()->isEditing());
             controller().selectionManager().selectNode(QStringLiteral("b"));
             shoot(id);
-            editor.reset();
-            waitReal([] { return true; });
+            closeEditor();
         }
     }
     useDarkTheme(false);
@@ -95,7 +94,7 @@ TEST_F(MindMapEditorScreens, UnavailableAndEmpty)
     storeMap(QStringLiteral("bad"), QStringLiteral("not json"));
     open(QStringLiteral("bad"));
     shoot(QStringLiteral("unavailable"));
-    editor.reset();
+    closeEditor();
     auto *empty = new BookMindMapEmptyEditorWidget;
     page->layout()->addWidget(empty);
     shoot(QStringLiteral("empty"));
