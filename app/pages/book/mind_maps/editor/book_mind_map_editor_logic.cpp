@@ -119,7 +119,22 @@ bool BookMindMapEditorLogic::isLastSeen(const MindMapData &data) const
 QString BookMindMapEditorLogic::currentDocument() const
 {
     if (!m_controller) return m_lastSaved;
-    return MindMapEditorDocument::encode(m_controller->getPersistableData(), m_style, m_template);
+    const MindMapData data = m_controller->getPersistableData();
+    // The stored form holds the tree, the direction, the style and the template only.
+    if (m_encoded && m_encoded->root == data.nodeData && m_encoded->direction == data.direction &&
+        m_encoded->style == m_style && m_encoded->templateId == m_template)
+        return m_encoded->text;
+    m_encoded = EncodedDocument{data.nodeData, data.direction, m_style, m_template,
+                                MindMapEditorDocument::encode(data, m_style, m_template)};
+    return m_encoded->text;
+}
+
+qsizetype BookMindMapEditorLogic::currentDocumentUtf8Size() const
+{
+    const QString document = currentDocument();
+    if (!m_controller || !m_encoded) return document.toUtf8().size();
+    if (m_encoded->utf8Size < 0) m_encoded->utf8Size = document.toUtf8().size();
+    return m_encoded->utf8Size;
 }
 
 bool BookMindMapEditorLogic::isUnsaved(const QString &document) const
@@ -388,7 +403,7 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         self->setSaveStatus(SaveStatus::saved);
         co_return;
     }
-    if (document.toUtf8().size() > MindMapEditorDocument::kMaxBytes) {
+    if (self->currentDocumentUtf8Size() > MindMapEditorDocument::kMaxBytes) {
         self->setSaveStatus(SaveStatus::failed, kTooLargeMessage);
         self->showToast(kTooLargeMessage);
         throw std::runtime_error(kTooLargeMessage.toStdString());

@@ -204,6 +204,18 @@ private:
     quint64 m_loadGeneration = 0;
     quint64 m_controllerGeneration = 0;
     quint64 m_rowVersion = 0;
+    // The last encoding of the open document: a change notification, the timer and the
+    // save that follows all compare the same text, and encoding 2 MiB is the costly part.
+    struct EncodedDocument {
+        mind_map::NodePtr root;
+        mind_map::LayoutDirection direction;
+        QString style;
+        QString templateId;
+        QString text;
+        qsizetype utf8Size = -1;
+    };
+    mutable std::optional<EncodedDocument> m_encoded;
+    qsizetype currentDocumentUtf8Size() const;
     // The encoded lone root of a row stored without a document.
     std::optional<QString> m_emptyBaseline;
     EventSubscription m_syncSubscription;
