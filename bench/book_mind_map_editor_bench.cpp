@@ -22,15 +22,17 @@ namespace {
 constexpr int kNodes = 1000;
 constexpr int kBindings = 200;
 
-QString mapDocument()
+// About 2 MiB with long notes, or about 60 KB of short topics alone.
+QString mapDocument(bool large)
 {
-    const std::string note(1900, 'x');
+    const std::string note(large ? 1900 : 0, 'x');
     core::Json root{{"id", "root"}, {"topic", "人物关系"}, {"children", core::Json::array()}};
     int n = 1;
     for (int b = 0; b < 20 && n < kNodes; ++b) {
         core::Json branch{{"id", "n" + std::to_string(n++)}, {"topic", "分支"}, {"children", core::Json::array()}};
         for (int l = 0; l < 49 && n < kNodes; ++l) {
-            core::Json leaf{{"id", "n" + std::to_string(n)}, {"topic", "人物 " + std::to_string(n)}, {"note", note}};
+            core::Json leaf{{"id", "n" + std::to_string(n)}, {"topic", "人物 " + std::to_string(n)}};
+            if (!note.empty()) leaf["note"] = note;
             if (n <= kBindings)
                 leaf["binding"] = {{"type", "chapter"}, {"targetId", "c" + std::to_string(n)}, {"label", "章节 · 旧"}};
             ++n;
@@ -58,12 +60,15 @@ void seed()
                       core::sqlArgs(QStringLiteral("c%1").arg(c), QStringLiteral("第%1章").arg(c), c));
     bench::runSql(QStringLiteral("INSERT INTO book_mind_map(id,bookId,title,documentJson,sort,usn,dirty,expunged,"
                                  "createdAt,updatedAt,deletedAt) VALUES('m1','b1','人物关系',?,0,0,1,0,1,1,0)"),
-                  core::sqlArgs(mapDocument()));
+                  core::sqlArgs(mapDocument(true)));
+    bench::runSql(QStringLiteral("INSERT INTO book_mind_map(id,bookId,title,documentJson,sort,usn,dirty,expunged,"
+                                 "createdAt,updatedAt,deletedAt) VALUES('m2','b1','人物关系',?,1,0,1,0,1,1,0)"),
+                  core::sqlArgs(mapDocument(false)));
 }
 
-std::shared_ptr<BookMindMapEditorLogic> opened()
+std::shared_ptr<BookMindMapEditorLogic> opened(const QString &id = QStringLiteral("m1"))
 {
-    auto logic = std::make_shared<BookMindMapEditorLogic>(QStringLiteral("m1"));
+    auto logic = std::make_shared<BookMindMapEditorLogic>(id);
     logic->toast = [](const QString &) {};
     logic->isSyncRunning = [] { return false; };
     logic->start(false);
@@ -77,10 +82,11 @@ void closeAndWait(const std::shared_ptr<BookMindMapEditorLogic> &logic)
     bench::runTask(logic->closed());
 }
 
+// Argument 1: the 2 MiB map; 0: the same tree without notes.
 void BM_ChangeNotification(benchmark::State &state)
 {
     seed();
-    auto logic = opened();
+    auto logic = opened(state.range(0) ? QStringLiteral("m1") : QStringLiteral("m2"));
     if (!logic->isEditing()) {
         state.SkipWithError("the map did not open");
         return;
@@ -104,7 +110,7 @@ void BM_ChangeNotification(benchmark::State &state)
     state.counters["bytes"] = double(logic->currentDocument().toUtf8().size());
     closeAndWait(logic);
 }
-BENCHMARK(BM_ChangeNotification)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ChangeNotification)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_OpenWith200Bindings(benchmark::State &state)
 {

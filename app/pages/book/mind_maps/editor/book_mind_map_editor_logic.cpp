@@ -1,5 +1,6 @@
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 
+#include "core/text_utf8.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/mapper/tb_chapter.h"
@@ -133,7 +134,10 @@ qsizetype BookMindMapEditorLogic::currentDocumentUtf8Size() const
 {
     const QString document = currentDocument();
     if (!m_controller || !m_encoded) return document.toUtf8().size();
-    if (m_encoded->utf8Size < 0) m_encoded->utf8Size = document.toUtf8().size();
+    // Counted without a 2 MiB copy; a lone surrogate (stored as a replacement character)
+    // is measured by the converted text.
+    if (m_encoded->utf8Size < 0)
+        m_encoded->utf8Size = core::utf8::wellFormedLength(document).value_or(document.toUtf8().size());
     return m_encoded->utf8Size;
 }
 
