@@ -450,8 +450,12 @@ QCoro::Task<> BookMindMapEditorLogic::persist(QString document)
     const qint64 written = co_await std::move(writing);
     if (written == 0) throw std::runtime_error(kRowGoneMessage.toStdString());
     self->m_lastSaved = document;
-    QCoro::Task<std::optional<BookMindMapEntity>> reading = TBBookMindMap(WriterSession::capture()).findMindMap(id);
-    const std::optional<BookMindMapEntity> fresh = co_await std::move(reading);
+    // The row's other columns as they are now (a rename elsewhere shows); its document is
+    // the one just written.
+    QCoro::Task<std::optional<BookMindMapEntity>> reading =
+        TBBookMindMap(WriterSession::capture()).findMindMapWithoutDocument(id);
+    std::optional<BookMindMapEntity> fresh = co_await std::move(reading);
+    if (fresh) fresh->documentJson = document;
     if (fresh && self->m_row && self->m_row->id == id) {
         self->m_row = fresh;
         ++self->m_rowVersion;
