@@ -393,3 +393,28 @@ TEST_F(MindMapEditorSaving, ClosingMidEditWritesAfterTheWidgetIsGoneAndFlushAllW
     EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("关闭时的主题")));
     EXPECT_TRUE(waitReal([&] { return closedLogic.expired(); }));
 }
+
+TEST_F(MindMapEditorSaving, AFlushFromOutsideCommitsTheOpenEditButOnlyCheckpointsItDuringASync)
+{
+    struct Case {
+        const char *name;
+        bool syncing;
+        bool editStaysOpen;
+    } cases[] = {{"idle", false, false}, {"during a sync", true, true}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        syncRunning = c.syncing;
+        const QString id = QStringLiteral("m%1").arg(++n);
+        storeMap(id, document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+        open(id);
+        controller().beginNodeTopicEdit(QStringLiteral("root"));
+        controller().previewNodeTopicEdit(QStringLiteral("root"), QStringLiteral("同步前输入的"), false);
+        testenv::Running<void> flushing(PendingSaveUtil::flushAll());
+        ASSERT_TRUE(waitReal([&] { return flushing.done(); }));
+        EXPECT_FALSE(flushing.failed());
+        EXPECT_TRUE(stored(id)->documentJson.contains(QStringLiteral("同步前输入的")));
+        EXPECT_EQ(controller().editingNodeId().has_value(), c.editStaysOpen);
+        closeEditor();
+    }
+}
