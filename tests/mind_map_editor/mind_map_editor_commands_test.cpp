@@ -9,6 +9,7 @@
 #include "utils/mind_map/mind_map_node_marker_config.h"
 
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -434,6 +435,48 @@ TEST_F(MindMapEditorCommands, DeletingAMarkerUsedOnThreeNodesInTwoMapsClearsThem
     EXPECT_EQ(toasts, QStringList{QStringLiteral("已删除“反派”，并清除相关节点标记")});
     book = dbtest::run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b1"), false));
     EXPECT_TRUE(MindMapNodeMarkerConfig::decode(book->mindMapMarkerJson).deletedIds.contains(custom));
+}
+
+TEST_F(MindMapEditorCommands, TheStyleAndLayoutMenusMarkTheCurrentChoiceAndApplyTheChosenOne)
+{
+    storeMap(QStringLiteral("m1"), familyTree());
+    open(QStringLiteral("m1"));
+    struct Case {
+        const char *button;
+        QStringList items;
+        const char *choose;
+        QString label;
+    } cases[] = {
+        {"mind-map-style",
+         {QStringLiteral("极简 · 当前"), QStringLiteral("暖纸"), QStringLiteral("深夜"), QStringLiteral("墨色")},
+         "墨色",
+         QStringLiteral("样式 · 墨色")},
+        {"mind-map-layout", {QStringLiteral("双向 · 当前"), QStringLiteral("向右"), QStringLiteral("向左")}, "向右",
+         QStringLiteral("布局 · 向右")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        button(QString::fromUtf8(c.button))->click();
+        advance(400);
+        QWidget *menu = nullptr;
+        for (QWidget *card : window->findChildren<QWidget *>(QStringLiteral("customPopoverMenu")))
+            if (card->isVisible()) menu = card;
+        ASSERT_TRUE(menu);
+        QStringList items;
+        QWidget *chosen = nullptr;
+        for (QWidget *row : menu->findChildren<QWidget *>()) {
+            if (row->accessibleName().isEmpty()) continue;
+            items << row->accessibleName();
+            if (row->accessibleName() == QString::fromUtf8(c.choose)) chosen = row;
+        }
+        EXPECT_EQ(items, c.items);
+        ASSERT_TRUE(chosen);
+        QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+        advance(400);
+        waitReal([] { return true; });
+        EXPECT_EQ(button(QString::fromUtf8(c.button))->text(), c.label);
+        settle(DialogLayer::dismissAll(false));
+    }
 }
 
 // --- export ----------------------------------------------------------------------------------
