@@ -71,10 +71,7 @@ bool isExportableMindMap(const BookMindMapEntity &map)
 std::optional<QString> mindMapDocumentForArchive(const QString &documentJson,
                                                  const QHash<QString, QString> &references)
 {
-    std::optional<core::Json> document = MindMapDocumentUtil::parse(documentJson);
-    if (!document) return std::nullopt;
-    MindMapDocumentUtil::rebindTargets(*document, "targetId", "targetRef", references);
-    return MindMapDocumentUtil::encode(*document);
+    return MindMapDocumentUtil::toArchiveJson(documentJson, references);
 }
 
 } // namespace

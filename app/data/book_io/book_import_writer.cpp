@@ -90,10 +90,9 @@ QString importedMindMapDocument(const QString &documentJson, const QHash<QString
     const QString damaged = QStringLiteral("脑图归档内容无效");
     if (BookArchiveCodec::_firstTooDeepJson(documentJson.toUtf8(), BookArchiveCodec::kMaxJsonNesting) >= 0)
         throw FormatError(damaged);
-    std::optional<core::Json> document = MindMapDocumentUtil::parse(documentJson);
-    if (!document) throw FormatError(damaged);
-    MindMapDocumentUtil::rebindTargets(*document, "targetRef", "targetId", ids);
-    return MindMapDocumentUtil::encode(*document);
+    std::optional<QString> restored = MindMapDocumentUtil::fromArchiveJson(documentJson, ids);
+    if (!restored) throw FormatError(damaged);
+    return *restored;
 }
 
 void writeImportedBookOn(core::SqliteConnection &connection, const BookImportWriteJob &job)

@@ -3,6 +3,8 @@
 
 #include "data/sync/sync_push_groups_books.h"
 
+#include "utils/mind_map/mind_map_sync_util.h"
+
 #include "core/json/json_convert.h"
 #include "data/http/api.h"
 #include "data/http/qny_resource.h"
@@ -201,14 +203,17 @@ SyncPushKind SyncPushGroupsBooks::bookKind(std::shared_ptr<SyncUtil> engine)
 
 QSet<QString> SyncPushGroupsBooks::dirtyActiveParentBookIds(const core::SqlRows &mindMapRows)
 {
-    QSet<QString> ids;
+    QList<BookMindMapEntity> maps;
+    maps.reserve(qsizetype(mindMapRows.size()));
     for (const core::SqlRow &row : mindMapRows) {
-        if (row.value(QStringLiteral("dirty")).toInt64() != 1 || row.value(QStringLiteral("expunged")).toInt64() == 1)
-            continue;
-        const QString bookId = row.value(QStringLiteral("bookId")).toString().trimmed();
-        if (!bookId.isEmpty()) ids.insert(bookId);
+        BookMindMapEntity map;
+        map.bookId = row.value(QStringLiteral("bookId")).toString();
+        map.dirty = row.value(QStringLiteral("dirty")).toInt64();
+        map.expunged = row.value(QStringLiteral("expunged")).toInt64();
+        maps.append(std::move(map));
     }
-    return ids;
+    const QStringList ids = MindMapSyncUtil::dirtyActiveParentBookIds(maps);
+    return QSet<QString>(ids.begin(), ids.end());
 }
 
 QCoro::Task<std::optional<SyncCloudBooks>> SyncPushGroupsBooks::readActiveCloudBooks(std::shared_ptr<SyncUtil> engine,

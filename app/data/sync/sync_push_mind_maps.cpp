@@ -82,7 +82,8 @@ void mindMapReleaseOffThread(T &value)
 }
 
 // Which rows may hold marker tags worth cleaning: live rows whose document mentions
-// one. Off the UI thread: the documents can be large.
+// one (JSON may spell the class name with \u escapes, so such a text is always looked
+// at). Off the UI thread: the documents can be large.
 QCoro::Task<QList<qsizetype>> mindMapMarkerCandidates(MindMapRows rows)
 {
     auto work = [rows]() {
@@ -90,7 +91,9 @@ QCoro::Task<QList<qsizetype>> mindMapMarkerCandidates(MindMapRows rows)
         const QLatin1String prefix(MindMapDocumentUtil::kMarkerPrefix);
         for (qsizetype i = 0; i < rows->size(); ++i) {
             const BookMindMapEntity &row = rows->at(i);
-            if (row.expunged != 1 && row.documentJson.contains(prefix)) candidates.append(i);
+            if (row.expunged != 1
+                && (row.documentJson.contains(prefix) || row.documentJson.contains(QLatin1String("\\u"))))
+                candidates.append(i);
         }
         return candidates;
     };

@@ -17,6 +17,7 @@
 #include "pages/book/statistics/editor_window_activity_observer.h"
 #include "platform/window_state_source.h"
 #include "pages/book/catalogue/book_menu_widget.h"
+#include "pages/book/mind_maps/editor/book_mind_map_empty_editor_widget.h"
 #include "pages/book/bars/editor_activity_region.h"
 #include "pages/book/appearance/editor_background_widget.h"
 #include "pages/book/panes/editor_pane_layout_widget.h"
@@ -257,19 +258,50 @@ void BookEditorPage::followCatalogueTab()
 {
     auto menu = pageController<BookMenuLogic>();
     const bool mindMap = menu && menu->currentTab() == BookMenuLogic::kMindMapTab;
-    if (mindMap && !m_mindMapScope) {
-        // The book's mind maps are not built yet: an empty area that pauses the reminder.
-        m_mindMapScope = new EditorReminderPauseScope(EditorWorkSurface::mindMap, new QWidget);
-        m_centre->addWidget(m_mindMapScope);
-        m_centre->setCurrentWidget(m_mindMapScope);
-        if (m_sidebarRegion) m_sidebarRegion->hide();
-    } else if (!mindMap && m_mindMapScope) {
+    const std::optional<QString> selected = mindMap ? menu->selectedMindMapId() : std::nullopt;
+    // Another mind map (or none) gets a page of its own.
+    if (m_mindMapScope && (!mindMap || selected != m_mindMapPageId)) {
         m_centre->setCurrentWidget(m_mainRegion);
-        if (m_sidebarRegion) m_sidebarRegion->show();
         m_centre->removeWidget(m_mindMapScope);
         delete m_mindMapScope;
         m_mindMapScope = nullptr;
+        if (!mindMap && m_sidebarRegion) m_sidebarRegion->show();
     }
+    if (mindMap && !m_mindMapScope) {
+        QWidget *surface = nullptr;
+        if (selected) surface = new BookMindMapEditorWidget(*selected, mindMapPageHooks());
+        else surface = new BookMindMapEmptyEditorWidget;
+        m_mindMapPageId = selected;
+        m_mindMapScope = new EditorReminderPauseScope(EditorWorkSurface::mindMap, surface);
+        m_centre->addWidget(m_mindMapScope);
+        m_centre->setCurrentWidget(m_mindMapScope);
+        if (m_sidebarRegion) m_sidebarRegion->hide();
+    }
+}
+
+BookMindMapEditorWidget::Hooks BookEditorPage::mindMapPageHooks()
+{
+    BookMindMapEditorWidget::Hooks hooks;
+    std::weak_ptr<BookMenuLogic> weakMenu = pageController<BookMenuLogic>();
+    std::weak_ptr<EditorBodyTabManagerLogic> weakManager = m_manager;
+    std::weak_ptr<BookEditorLogic> weakEditor = m_editor;
+    // Switching the tab closes the mind map page; nothing here refers to it.
+    hooks.openRecord = [weakMenu, weakManager](ChapterEntity record) -> QCoro::Task<bool> {
+        auto menu = weakMenu.lock();
+        if (!menu) co_return false;
+        menu->setCurrentTab(record.type != 0 ? 1 : 0);
+        auto manager = weakManager.lock();
+        if (!manager) co_return false;
+        QCoro::Task<bool> opening = manager->openChapterInActivePane(record.id);
+        const bool shown = co_await std::move(opening);
+        if (auto stillMenu = weakMenu.lock()) stillMenu->autoScrollToChapter(record);
+        co_return shown;
+    };
+    hooks.editorBook = [weakEditor]() -> BookEntity * {
+        auto editor = weakEditor.lock();
+        return editor && !editor->isClosed() ? &editor->book() : nullptr;
+    };
+    return hooks;
 }
 
 void BookEditorPage::startUp(const Options &options)

@@ -16,6 +16,7 @@
 // services it was given (the pane services' conflict holds) nothing more.
 
 #include "pages/book/editor/editor_change_notifier.h"
+#include "pages/book/mind_maps/editor/book_mind_map_editor_widget.h"
 #include "pages/book/panes/editor_pane_seams.h"
 #include "platform/window_state_source.h"
 
@@ -85,6 +86,7 @@ private:
     void startUp(const Options &options);
     void subscribeToRouter();
     void followCatalogueTab();
+    BookMindMapEditorWidget::Hooks mindMapPageHooks();
     void onRouteChange(const QString &route, bool visible);
 
     std::shared_ptr<BookEditorLogic> m_editor;
@@ -103,6 +105,8 @@ private:
     EditorActivityRegion *m_sidebarRegion = nullptr;
     EditorPaneLayoutWidget *m_paneLayout = nullptr;
     EditorReminderPauseScope *m_mindMapScope = nullptr;
+    // The mind map the page in m_mindMapScope edits (none: the empty page).
+    std::optional<QString> m_mindMapPageId;
     QStackedLayout *m_centre = nullptr;
     QWidget *m_documentArea = nullptr;
     QLabel *m_snapshot = nullptr;

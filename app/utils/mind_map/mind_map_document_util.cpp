@@ -214,6 +214,29 @@ QString MindMapDocumentUtil::encode(const nlohmann::ordered_json &document)
     return QString::fromStdString(document.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+std::optional<QString> MindMapDocumentUtil::toArchiveJson(const QString &documentJson,
+                                                          const QHash<QString, QString> &idToRef)
+{
+    auto document = parse(documentJson);
+    if (!document) return std::nullopt;
+    rebindTargets(*document, "targetId", "targetRef", idToRef);
+    return encode(*document);
+}
+
+std::optional<QString> MindMapDocumentUtil::fromArchiveJson(const QString &documentJson,
+                                                            const QHash<QString, QString> &refToId)
+{
+    auto document = parse(documentJson);
+    if (!document) return std::nullopt;
+    rebindTargets(*document, "targetRef", "targetId", refToId);
+    return encode(*document);
+}
+
+bool MindMapDocumentUtil::clearMarkerStyle(nlohmann::ordered_json &node)
+{
+    return mindMapClearMarkerStyle(node);
+}
+
 int MindMapDocumentUtil::countNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds)
 {
     if (markerIds.isEmpty() || !mayMention(documentJson, QLatin1StringView(kMarkerPrefix))) return 0;

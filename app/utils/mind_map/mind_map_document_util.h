@@ -50,6 +50,17 @@ public:
     static void rebindTargets(nlohmann::ordered_json &document, const char *fromKey, const char *toKey,
                               const QHash<QString, QString> &targets);
 
+    // The archived form: every binding's "targetId" becomes the archive's "targetRef"
+    // (`idToRef`), a binding to an id not in the map is removed; none when the document
+    // cannot be read.
+    static std::optional<QString> toArchiveJson(const QString &documentJson, const QHash<QString, QString> &idToRef);
+    // Back from the archived form with the new book's ids (`refToId`); a binding whose
+    // reference is unknown is removed. None when the document cannot be read.
+    static std::optional<QString> fromArchiveJson(const QString &documentJson, const QHash<QString, QString> &refToId);
+    // Removes "background", "color" and "fontWeight" from the node's "style" (and "style"
+    // when left empty); whether any was there. A "style" that is not an object stays.
+    static bool clearMarkerStyle(nlohmann::ordered_json &node);
+
     // Nodes carrying at least one marker in the set.
     static int countNodeMarkers(const QString &documentJson, const QSet<QString> &markerIds);
     // The re-encoded document without those markers; none when nothing was removed.

@@ -70,3 +70,14 @@ bool MindMapSyncUtil::hasSameSnapshot(const BookMindMapEntity &a, const BookMind
            a.sort == b.sort && a.expunged == b.expunged && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt &&
            a.deletedAt == b.deletedAt;
 }
+
+QStringList MindMapSyncUtil::dirtyActiveParentBookIds(const QList<BookMindMapEntity> &maps)
+{
+    QStringList ids;
+    for (const BookMindMapEntity &map : maps) {
+        if (map.dirty != 1 || map.expunged == 1) continue;
+        const QString bookId = map.bookId.trimmed();
+        if (!bookId.isEmpty() && !ids.contains(bookId)) ids.append(bookId);
+    }
+    return ids;
+}

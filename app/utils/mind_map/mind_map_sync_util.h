@@ -7,6 +7,7 @@
 #include "entity/mind_map/book_mind_map_entity.h"
 
 #include <QList>
+#include <QStringList>
 
 class MindMapSyncUtil {
 public:
@@ -29,4 +30,8 @@ public:
     // text), sort, deletion state and the three times; usn, dirty and userId are what an
     // acknowledgement itself changes or adds.
     static bool hasSameSnapshot(const BookMindMapEntity &a, const BookMindMapEntity &b);
+
+    // The trimmed, non-blank book ids of dirty maps that are not erased, each once, in
+    // first-met order: the books whose existence in the cloud a push must check first.
+    static QStringList dirtyActiveParentBookIds(const QList<BookMindMapEntity> &maps);
 };

@@ -194,6 +194,26 @@ QCoro::Task<qint64> TBBookMindMap::updateMindMapTitle(QString id, QString title)
     co_return co_await self.rawUpdate(sql, std::move(args));
 }
 
+QCoro::Task<qint64> TBBookMindMap::updateMindMapDocument(QString id, QString documentJson) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral(
+        "UPDATE book_mind_map SET documentJson=?, dirty=1, updatedAt=? WHERE id=? AND deletedAt=0 AND expunged!=1");
+    auto args = core::sqlArgs(documentJson, mapper::now(), id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
+QCoro::Task<std::optional<BookMindMapEntity>> TBBookMindMap::findMindMapWithoutDocument(QString id) const
+{
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("SELECT id, bookId, title, sort, usn, dirty, expunged, createdAt, updatedAt, "
+                                       "deletedAt FROM book_mind_map WHERE id=?");
+    auto args = core::sqlArgs(id);
+    QCoro::Task<core::SqlRows> query = self.rawQuery(sql, std::move(args));
+    const core::SqlRows rows = co_await std::move(query);
+    co_return mapper::firstRecord<BookMindMapEntity>(rows);
+}
+
 QCoro::Task<std::optional<BookMindMapEntity>> TBBookMindMap::findMindMap(QString id) const
 {
     return SyncedRowLifeCycle(*this, kMindMapRows).find(std::move(id));

@@ -51,6 +51,13 @@ public:
                                       bool isSyncData = false) const;
     QCoro::Task<qint64> updateMindMap(BookMindMapEntity &entity, bool isSyncData = false) const;
     QCoro::Task<qint64> updateMindMapTitle(QString id, QString title) const;
+    // Only the document of a live row (not trashed, not removed): it becomes dirty and
+    // updatedAt now; every other column, a sync acknowledgement's usn included, stays.
+    // The number of rows written (0 when the row is gone or trashed).
+    QCoro::Task<qint64> updateMindMapDocument(QString id, QString documentJson) const;
+    // The row without its document (documentJson left empty): what an editor that has
+    // just written the document needs, without carrying megabytes back.
+    QCoro::Task<std::optional<BookMindMapEntity>> findMindMapWithoutDocument(QString id) const;
     QCoro::Task<std::optional<BookMindMapEntity>> findMindMap(QString id) const;
     QCoro::Task<QList<BookMindMapEntity>> findMindMapList(std::optional<QString> bookId = {},
                                                           std::optional<bool> isDeleted = {},
