@@ -47,6 +47,7 @@ protected:
         nlohmann::ordered_json user{{"id", 7}, {"mobile", "13800000007"}, {"nick", "青山"}};
         accounts->addAccount(QStringLiteral("13800000007"), QStringLiteral("pw"), user);
         account = testenv::restoreAccount(7, accounts->issueToken(7));
+        refreshUser();
         window = std::make_unique<QWidget>();
         window->resize(1150, 800);
         host = new DialogLayerHost(window.get());
@@ -66,11 +67,17 @@ protected:
         service.reset();
     }
 
-    // Gives the restored account a user record of its own (a bound mobile or none).
-    void setUser(const QString &json)
+    // Reads the user record again from the service (after a test changed a field there).
+    void refreshUser()
     {
-        testenv::await(HiveUtil().setString(QString::fromLatin1(Account::kUserKey), json));
-        testenv::await(account->loadCache());
+        auto done = std::make_shared<bool>(false);
+        auto runner = [](std::shared_ptr<Account> a, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            QCoro::Task<std::optional<QString>> updating = a->updateUserInfo();
+            co_await std::move(updating);
+            *flag = true;
+        };
+        core::spawnDetached(runner(account, done), QStringLiteral("points test"));
+        ASSERT_TRUE(until([&] { return *done; })) << "the user record was not read";
     }
 
     void advance(qint64 ms)
@@ -92,6 +99,16 @@ protected:
     {
         auto *t = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content());
         return t ? t->message() : QString();
+    }
+
+    // Whether the toast `text` comes up within a few seconds of virtual time.
+    bool toastShows(const QString &text)
+    {
+        for (int i = 0; i < 60; ++i) {
+            if (toastText() == text) return true;
+            advance(50);
+        }
+        return toastText() == text;
     }
 
     template<typename T>

@@ -163,7 +163,7 @@ TEST_F(PointsScreens, TheAccountCardOpensTheTabThatFitsThePendingTasks)
     }
     // The jump target opens it too.
     PointsMallDialog::registerJumpTarget();
-    settle(AppJumpUtil::jump(QString(), QStringLiteral("pointsMall"), QStringLiteral("app"), QString()));
+    settle(AppJumpUtil::jump(QString(), QStringLiteral("pointsMall"), QStringLiteral("internal"), QString()));
     advance(300);
     EXPECT_TRUE(DialogLayer::find(QString::fromLatin1(PointsMallDialog::kTag)).isOpen());
 }

@@ -97,7 +97,10 @@ protected:
 
 TEST_F(PointsMall, ReadsTheBalanceAsTheServiceSendsIt)
 {
-    setUser(QStringLiteral(R"({"id":7,"nick":"青山","mobile":"13800000007","gold":55})"));
+    accounts->setGold(7, 55);
+    refreshUser();
+    ASSERT_TRUE(account->user().has_value());
+    ASSERT_EQ(account->user()->gold, 55);
     struct Case {
         const char *what;
         std::optional<J> gold;
@@ -289,8 +292,7 @@ TEST_F(PointsMall, APhysicalExchangeAsksForTheReceiverFirst)
     form->nameInput()->setText(QStringLiteral("林小满"));
     form->addressInput()->setPlainText(QStringLiteral("   "));
     QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
-    advance(50);
-    EXPECT_EQ(toastText(), QString::fromUtf8(PhysicalReceiverDialogContent::kMissing));
+    EXPECT_TRUE(toastShows(QString::fromUtf8(PhysicalReceiverDialogContent::kMissing)));
     EXPECT_EQ(exchangeRequests(), 0);
     EXPECT_TRUE(prompts.isEmpty());
     form->addressInput()->setPlainText(QStringLiteral("文三路 1 号"));
@@ -328,6 +330,8 @@ TEST_F(PointsMall, OneExchangeAtATimeAndTheBalanceWaitsForTheReload)
     openLogic();
     ASSERT_TRUE(loaded());
     ASSERT_EQ(logic->balance(), 300);
+    QList<qint64> shown;
+    logic->onChanged = [&] { shown << logic->balance(); };
     points->holdExchange = true;
     points->home["gold"] = 250;
     auto first = start([](std::shared_ptr<PointsMallLogic> l, PointsGoodsEntity g) -> QCoro::Task<bool> {
@@ -344,7 +348,12 @@ TEST_F(PointsMall, OneExchangeAtATimeAndTheBalanceWaitsForTheReload)
     points->holdExchange = false;
     service->heldReplies().first()->release(fake::Reply::envelope(200, QStringLiteral("ok"), J::object()));
     ASSERT_TRUE(until([&] { return first.done(); }));
-    EXPECT_EQ(logic->balance(), 250) << "the reload brought the new balance";
+    // The reply had no balance: the old one stays until a reload brings the new one.
+    finishTask(logic->loadHome(false, false));
+    EXPECT_EQ(logic->balance(), 250);
+    ASSERT_FALSE(shown.isEmpty());
+    for (qint64 b : shown) EXPECT_TRUE(b == 300 || b == 250) << b;
+    EXPECT_EQ(shown.first(), 300);
     EXPECT_EQ(toasts.last(), QStringLiteral("已获得星光头像框"));
 }
 

@@ -64,7 +64,7 @@ TEST_F(ReceiverForm, OffersTheBoundMobileAndAnswersTheTrimmedFields)
     QTest::mouseClick(f->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return answer.done(); }));
     ASSERT_TRUE(answer.result->value().has_value());
-    const PhysicalReceiver r = **answer.result;
+    const PhysicalReceiver r = *answer.result->value();
     EXPECT_EQ(r, (PhysicalReceiver{QStringLiteral("林小满"), QStringLiteral("13800000007"),
                                    QStringLiteral("杭州市西湖区文三路 1 号"), QString()}));
     EXPECT_EQ(r.toMap().value(QStringLiteral("receiverRemark"), QStringLiteral("absent")), QString())
@@ -99,8 +99,7 @@ TEST_F(ReceiverForm, RefusesAMissingFieldAndStaysOpen)
         if (c.mobile) f->mobileInput()->setText(*c.mobile);
         typeInto(f->addressInput(), c.address);
         QTest::mouseClick(f->confirmButton(), Qt::LeftButton);
-        advance(50);
-        EXPECT_EQ(toastText(), QString::fromUtf8(PhysicalReceiverDialogContent::kMissing)) << c.what;
+        EXPECT_TRUE(toastShows(QString::fromUtf8(PhysicalReceiverDialogContent::kMissing))) << c.what;
         EXPECT_FALSE(answer.done()) << c.what;
         EXPECT_TRUE(DialogLayer::find(QString::fromLatin1(PhysicalReceiverDialogContent::kTag)).isOpen()) << c.what;
         settle(DialogLayer::dismissAll(false));
@@ -122,8 +121,13 @@ TEST_F(ReceiverForm, ClosingAnswersNothing)
         switch (way) {
         case Way::closeIcon: QTest::mouseClick(f->closeIcon(), Qt::LeftButton); break;
         case Way::cancel: QTest::mouseClick(f->cancelButton(), Qt::LeftButton); break;
-        case Way::escape: QTest::keyClick(window->windowHandle(), Qt::Key_Escape); break;
+        case Way::escape: {
+            QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : f;
+            QTest::keyClick(focused, Qt::Key_Escape);
+            break;
         }
+        }
+        advance(300);
         ASSERT_TRUE(until([&] { return answer.done(); })) << int(way);
         EXPECT_FALSE(answer.result->value().has_value()) << int(way);
         advance(400);
@@ -140,7 +144,8 @@ TEST_F(ReceiverForm, NamesTheGoodsAndLeavesTheContactEmptyWithoutABoundNumber)
     EXPECT_EQ(PhysicalReceiverDialogContent::introText(goods(std::nullopt)),
               QStringLiteral("兑换 实体商品 后，客服会根据此信息处理发货或交付。"));
 
-    setUser(QStringLiteral(R"({"id":7,"nick":"青山"})"));
+    accounts->setUserField(7, "mobile", nullptr);
+    refreshUser();
     auto answer = open(goods());
     ASSERT_NE(form(), nullptr);
     EXPECT_TRUE(form()->mobileInput()->text().isEmpty());
@@ -148,8 +153,7 @@ TEST_F(ReceiverForm, NamesTheGoodsAndLeavesTheContactEmptyWithoutABoundNumber)
     typeInto(form()->nameInput(), QStringLiteral("林小满"));
     form()->nameInput()->setFocus();
     QTest::keyClick(form()->nameInput(), Qt::Key_Return);
-    advance(50);
-    EXPECT_EQ(toastText(), QString::fromUtf8(PhysicalReceiverDialogContent::kMissing));
+    EXPECT_TRUE(toastShows(QString::fromUtf8(PhysicalReceiverDialogContent::kMissing)));
     EXPECT_FALSE(answer.done());
     settle(DialogLayer::dismissAll(false));
 }

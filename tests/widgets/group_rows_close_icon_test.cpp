@@ -64,6 +64,15 @@ protected:
     }
 };
 
+// The widget alone on a transparent ground (grab() would show its parent behind it).
+QImage alone(QWidget *w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 const QString kLong = QStringLiteral("一个非常非常长的分组名称，长到一行放不下还要继续写下去直到被省略");
 
 } // namespace
@@ -164,10 +173,10 @@ TEST_F(GroupRowsTest, CloseIconLightsUpWithThePageColour)
         icon->show();
         EXPECT_EQ(icon->size(), QSize(40, 40));
         EXPECT_EQ(icon->cursor().shape(), Qt::PointingHandCursor);
-        EXPECT_EQ(qAlpha(icon->grab().toImage().pixel(2, 2)), 0) << "no background outside";
+        EXPECT_EQ(qAlpha(alone(icon).pixel(2, 2)), 0) << "no background outside";
         hover(icon);
         ASSERT_TRUE(icon->hovering());
-        EXPECT_EQ(icon->grab().toImage().pixel(2, 2), c.hovered);
+        EXPECT_EQ(alone(icon).pixel(2, 2), c.hovered);
         shot(icon, QStringLiteral("widgets_close_icon_hovered"));
         click(icon);
         EXPECT_EQ(taps, 1);

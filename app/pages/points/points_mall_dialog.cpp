@@ -116,11 +116,21 @@ void PointsMallDialog::show(PointsMallTab tab)
 {
     const QString tag = QString::fromLatin1(kTag);
     if (DialogLayer::isShowing(tag)) return;
-    DialogLayer::show({.builder = [tab](const DialogHandle &) -> QWidget * { return new PointsMallContent(tab); },
+    // The reminders get their own loader back as soon as the dialog has gone, not when
+    // its widgets are finally deleted.
+    auto shown = std::make_shared<QPointer<PointsMallContent>>();
+    DialogLayer::show({.builder = [tab, shown](const DialogHandle &) -> QWidget * {
+                           auto *content = new PointsMallContent(tab);
+                           *shown = content;
+                           return content;
+                       },
                        .alignment = Qt::AlignCenter,
                        .maskColor = QColor(0, 0, 0, 64),
                        .tag = tag,
-                       .clickMaskDismiss = false});
+                       .clickMaskDismiss = false,
+                       .onDismiss = [shown] {
+                           if (*shown) (*shown)->logic()->close();
+                       }});
 }
 
 PointsMallTab PointsMallDialog::tabForPendingTasks(int pendingTasks)

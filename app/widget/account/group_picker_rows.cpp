@@ -19,7 +19,7 @@ GroupPickerRowLayout GroupPickerRow::layout(const QRect &row, const QString &nam
 {
     GroupPickerRowLayout out;
     const QRectF r(row);
-    const double checkLeft = r.right() + 1 - kRightPadding - kCheckSize;
+    const double checkLeft = r.right() - kRightPadding - kCheckSize;
     if (selected) out.checkRect = QRectF(checkLeft, r.center().y() - kCheckSize / 2.0, kCheckSize, kCheckSize);
     // The name gets what the check and the mark leave; the mark keeps its full size.
     const QSizeF badgeSize = badge.isEmpty() ? QSizeF() : ContentVisibilityBadge::sizeFor(badge);
