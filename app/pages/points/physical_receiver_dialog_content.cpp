@@ -49,7 +49,7 @@ QPlainTextEdit *receiverLines(const QString &hint, const QString &objectName)
     input->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Two lines of text inside the padding and the border.
-    input->setFixedHeight(2 * QFontMetrics(input->font()).lineSpacing() + 2 * 6 + 2 + 8);
+    input->setFixedHeight(2 * QFontMetrics(input->font()).lineSpacing() + 2 * 6 + 2 + 14);
     return input;
 }
 

@@ -111,12 +111,15 @@ PointsExchangeOrderContent::PointsExchangeOrderContent(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stylePointsScroll(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget;
     m_body = new QVBoxLayout(inner);
     m_body->setContentsMargins(24, 4, 24, 24);
     m_body->setSpacing(10);
     scroll->setWidget(inner);
+    // setWidget fills the inner widget with the window colour; the card shows through.
+    inner->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     apply();
     core::spawnDetached(loadOrders(), QStringLiteral("PointsExchangeOrderDialog.load"));

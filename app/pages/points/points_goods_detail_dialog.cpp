@@ -94,9 +94,10 @@ QCoro::Task<bool> PointsGoodsDetailDialog::show() const
                  scroll->setFrameShape(QFrame::NoFrame);
                  scroll->setWidgetResizable(true);
                  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stylePointsScroll(scroll);
                  scroll->viewport()->setAutoFillBackground(false);
-                 body->setAutoFillBackground(false);
                  scroll->setWidget(body);
+                 body->setAutoFillBackground(false);
                  column->addWidget(scroll, 1);
 
                  auto *rule = new QWidget;

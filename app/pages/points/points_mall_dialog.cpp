@@ -228,6 +228,7 @@ PointsMallContent::PointsMallContent(PointsMallTab tab, QWidget *parent) : Dialo
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stylePointsScroll(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget;
     inner->setAutoFillBackground(false);
@@ -235,6 +236,8 @@ PointsMallContent::PointsMallContent(PointsMallTab tab, QWidget *parent) : Dialo
     m_body->setContentsMargins(24, 4, 24, 24);
     m_body->setSpacing(14);
     m_scroll->setWidget(inner);
+    // setWidget fills the inner widget with the window colour; the card shows through.
+    inner->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     apply();
@@ -290,8 +293,10 @@ QWidget *PointsMallContent::buildBalanceCard()
     text->addWidget(pointsLabel(QStringLiteral("可用于兑换虚拟道具和实物"), 12, QFont::Normal, ThemeUtil::subtitleColor()));
     row->addLayout(text, 1);
     auto *field = new QWidget;
+    field->setObjectName(QStringLiteral("pointsCoinField"));
+    field->setAttribute(Qt::WA_StyledBackground);
     field->setFixedSize(80, 80);
-    field->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 40px;")
+    field->setStyleSheet(QStringLiteral("#pointsCoinField { background: %1; border: 1px solid %2; border-radius: 40px; }")
                              .arg(UserCenterColors::softFill().name(QColor::HexArgb),
                                   UserCenterColors::accentBorder().name(QColor::HexArgb)));
     auto *coin = new PointsCoin(62, field);

@@ -7,7 +7,9 @@
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/svg_asset_widget.h"
 
+#include <QAbstractScrollArea>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -231,4 +233,14 @@ QWidget *pointsTopBar(const QString &title, std::function<void()> onClose, QList
     for (QWidget *link : links) line->addWidget(link);
     column->addLayout(line);
     return bar;
+}
+
+void stylePointsScroll(QAbstractScrollArea *area)
+{
+    area->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 4px; background: transparent; margin: 2px 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(ThemeUtil::subtitleColor().name(QColor::HexArgb)));
 }

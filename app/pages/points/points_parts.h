@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QAbstractScrollArea;
 class QLabel;
 class QPainter;
 
@@ -81,3 +82,6 @@ QWidget *pointsLink(const QString &text, const QString &objectName, std::functio
 // A label in the given colour function, font size and weight, one line elided when `elide`.
 
 QLabel *pointsLabel(const QString &text, int pixelSize, QFont::Weight weight, QColor color);
+
+// A thin scroll thumb over the content, as the kit's lists have.
+void stylePointsScroll(QAbstractScrollArea *area);
