@@ -202,8 +202,10 @@ TEST_F(InviteDialogTest, Screens)
         ASSERT_NE(content, nullptr);
         shoot(QStringLiteral("invite_code"));
         content->selectTab(InviteDialogContent::Tab::invitees);
+        advance(50);
         shoot(QStringLiteral("invite_users"));
         content->selectTab(InviteDialogContent::Tab::rewards);
+        advance(50);
         shoot(QStringLiteral("invite_rewards"));
         settle(DialogLayer::dismissAll(false));
         advance(300);
