@@ -55,6 +55,17 @@ void gaussian(QImage &image, double sigma)
     std::vector<float> b(size_t(w) * h);
     for (int channel = 0; channel < 4; ++channel) {
         const int shift = channel * 8;
+        // A channel that is zero everywhere stays zero (a black shadow is alpha only).
+        bool any = false;
+        for (int y = 0; y < h && !any; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if ((line[x] >> shift) & 0xFF) {
+                    any = true;
+                    break;
+                }
+        }
+        if (!any) continue;
         for (int y = 0; y < h; ++y) {
             const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             for (int x = 0; x < w; ++x) a[size_t(y) * w + x] = float((line[x] >> shift) & 0xFF);
