@@ -39,3 +39,26 @@ static void BM_InvitePosterShadowBlur(benchmark::State &state)
     }
 }
 BENCHMARK(BM_InvitePosterShadowBlur)->Unit(benchmark::kMillisecond);
+
+#include "pages/invite/invite_poster_generator.h"
+
+#include <QBuffer>
+
+// The whole poster as the worker makes it: drawing (with the shadow's blur and the QR
+// code) and the PNG encoding.
+static void BM_InvitePosterRenderAndEncode(benchmark::State &state)
+{
+    InvitePosterGenerator::Input input;
+    input.home.inviteCode = QStringLiteral("AB12CD");
+    input.home.inviteUrl = QStringLiteral("https://example.com/i/AB12CD");
+    input.nickname = QStringLiteral("青山");
+    for (auto _ : state) {
+        const QImage image = InvitePosterGenerator::render(input);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        benchmark::DoNotOptimize(bytes.size());
+    }
+}
+BENCHMARK(BM_InvitePosterRenderAndEncode)->Unit(benchmark::kMillisecond);

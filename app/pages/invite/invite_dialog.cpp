@@ -1,6 +1,7 @@
 #include "pages/invite/invite_dialog.h"
 
 #include "core/async.h"
+#include "pages/invite/invite_poster_dialog.h"
 #include "pages/invite/invite_rules.h"
 #include "pages/points/points_parts.h"
 #include "utils/pc_screen_util.h"
@@ -296,8 +297,7 @@ QWidget *InviteDialogContent::buildCodeTab()
         inviteToast(QStringLiteral("已复制邀请码"));
     }));
     codeLine->addWidget(inviteButton(QStringLiteral("生成图片"), QStringLiteral("invitePoster"), true, [home] {
-        // The poster is not built yet.
-        if (home) inviteToast(QStringLiteral("该功能暂不可用"));
+        if (home) core::spawnDetached(InvitePosterDialog::show(*home), QStringLiteral("InviteDialog.poster"));
     }));
     codeColumn->addLayout(codeLine);
     auto *note = pointsLabel(QStringLiteral("好友安装并登录后，在邀请页填写你的邀请码，即会计入你的邀请人数。"), 12, QFont::Normal,
