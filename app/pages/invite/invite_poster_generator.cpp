@@ -6,6 +6,7 @@
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/theme_util.h"
+#include "widget/user/vip_nickname_state.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -113,7 +114,12 @@ InvitePosterGenerator::Input InvitePosterGenerator::inputFor(const InviteHomeEnt
 {
     Input input;
     input.home = home;
-    if (const std::optional<UserEntity> &user = Account::instance().user()) input.nickname = user->nick.value_or(QString());
+    if (const std::optional<UserEntity> &user = Account::instance().user()) {
+        input.nickname = user->nick.value_or(QString());
+        // The logged-in user's own name: the stored record decides, as everywhere else.
+        input.memberStyle =
+            VipNicknameState::instance().isActive(true, user->userId, user->vipActive, user->vipEndAt, std::nullopt);
+    }
     input.downloadPage = HiveUtil::isOpen() ? HiveUtil().getString(QString::fromLatin1(kDownloadPageKey)) : QString();
     if (input.downloadPage.isEmpty()) input.downloadPage = QStringLiteral("https://www.sorvantine.com/download");
     return input;
