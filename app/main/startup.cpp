@@ -27,6 +27,7 @@
 #include "platform/hot_key_util.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
+#include "pages/points/points_mall_dialog.h"
 #include "pages/settings/app_lock_dialogs.h"
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/statistic/rank/code_word_rank_dialog.h"
@@ -180,6 +181,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             });
             installNoticeJumpTargets();
             CodeWordRankDialog::installJumpTarget();
+            PointsMallDialog::registerJumpTarget();
             SyncUtil::instance();
             co_return;
         }),

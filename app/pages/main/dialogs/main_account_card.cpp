@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "pages/invite/invite_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/decoration/decoration_dialog.h"
 #include "widget/decoration/user_center_parts.h"
@@ -69,6 +70,27 @@ MainAccountCardContent::MainAccountCardContent(QList<QWidget *> rows, QWidget *p
     });
     line->addWidget(m_decorations);
     column->addWidget(decorationRow);
+
+    // "邀请有礼": its place is the user panel; the card carries it until then.
+    auto *inviteRow = new QWidget;
+    auto *inviteLine = new QHBoxLayout(inviteRow);
+    inviteLine->setContentsMargins(20, 8, 20, 8);
+    auto *inviteTexts = new QVBoxLayout;
+    inviteTexts->setSpacing(2);
+    inviteTexts->addWidget(mainAccountCardLabel(QStringLiteral("邀请有礼"), 13, ThemeUtil::titleColor(), QFont::Medium));
+    inviteTexts->addWidget(mainAccountCardLabel(QStringLiteral("邀请好友，领取积分奖励"), 12, ThemeUtil::subtitleColor()));
+    inviteLine->addLayout(inviteTexts, 1);
+    m_invite = new UserCenterButton(QStringLiteral("查看"), QSize(56, 28));
+    m_invite->setObjectName(QStringLiteral("mainAccountCardInvite"));
+    QObject::connect(m_invite, &QAbstractButton::clicked, this, [] {
+        core::spawnDetached([]() -> QCoro::Task<> {
+            QCoro::Task<> closing = DialogLayer::dismiss(QString::fromLatin1(MainAccountCard::kTag));
+            co_await std::move(closing);
+            InviteDialog::show();
+        }(), QStringLiteral("MainAccountCard.invite"));
+    });
+    inviteLine->addWidget(m_invite);
+    column->addWidget(inviteRow);
 }
 
 void MainAccountCardContent::paintEvent(QPaintEvent *)

@@ -22,10 +22,12 @@ class MainAccountCardContent : public QWidget {
 public:
     explicit MainAccountCardContent(QList<QWidget *> rows, QWidget *parent = nullptr);
     UserCenterButton *decorationButton() const { return m_decorations; }
+    UserCenterButton *inviteButton() const { return m_invite; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     UserCenterButton *m_decorations = nullptr;
+    UserCenterButton *m_invite = nullptr;
 };
