@@ -14,7 +14,14 @@
 #include "utils/pending_save_util.h"
 #include "widget/hud_util.h"
 
-using namespace mind_map;
+using mind_map::LayoutDirection;
+using mind_map::MindMapController;
+using mind_map::MindMapData;
+using mind_map::MindMapEvent;
+using mind_map::MindMapTheme;
+using mind_map::NodeBindingData;
+using mind_map::NodeChanges;
+using mind_map::NodePtr;
 
 namespace {
 

@@ -6,7 +6,11 @@
 
 #include <functional>
 
-using namespace mind_map;
+using mind_map::LayoutDirection;
+using mind_map::MindMapData;
+using mind_map::MindMapTheme;
+using mind_map::NodeData;
+using mind_map::NodePtr;
 
 namespace {
 
