@@ -6,6 +6,7 @@
 #include "uikit/ui_fixture.h"
 
 #include "core/async.h"
+#include "data/trash_util.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
@@ -32,6 +33,9 @@ protected:
         host->resize(window->size());
         PcScreenUtil::instance().setWindowSize(window->size());
         account = dbtest::installAccount();
+        // The utility's own timed clean-up of expired entries is not what these tests look
+        // at: left on, it wakes on the virtual clock and can outlive the test that started it.
+        TrashUtil::setReadinessCheck([] { return false; });
     }
     void TearDown() override
     {

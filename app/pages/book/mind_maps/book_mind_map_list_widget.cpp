@@ -4,6 +4,7 @@
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/mind_maps/book_mind_map_create_dialog.h"
 #include "pages/book/mind_maps/book_mind_map_list_logic.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
@@ -359,8 +360,13 @@ void BookMindMapListWidget::clickAt(QPoint viewportPos, Qt::MouseButton button)
 
 void BookMindMapListWidget::showCreate()
 {
-    // Creating needs the document presets; until they are in, the button says so.
-    core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("BookMindMapListWidget.create"));
+    std::weak_ptr<BookMindMapListLogic> weak = m_logic;
+    BookMindMapCreateDialog([weak](MindMapCreateSelection selection) -> QCoro::Task<> {
+        auto logic = weak.lock();
+        if (!logic || logic->isClosed()) throw std::runtime_error("the mind map list is gone");
+        QCoro::Task<> creating = logic->create(std::move(selection));
+        co_await std::move(creating);
+    }).show();
 }
 
 void BookMindMapListWidget::showMore(QWidget *anchor)
