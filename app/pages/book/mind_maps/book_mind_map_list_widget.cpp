@@ -28,6 +28,21 @@
 
 namespace {
 
+QHash<QString, int> &mindMapListScrollOffsets()
+{
+    static QHash<QString, int> offsets;
+    return offsets;
+}
+
+QString mindMapListScrollKey(const QString &bookId)
+{
+    return QLatin1String(BookMindMapListWidget::kScrollStorageKey) + QLatin1Char(':') + bookId;
+}
+
+} // namespace
+
+namespace {
+
 constexpr int kPadLeft = 16;
 constexpr int kPadRight = 12;
 
@@ -224,6 +239,10 @@ BookMindMapListWidget::BookMindMapListWidget(std::shared_ptr<BookMenuLogic> menu
     m_stack->addWidget(m_emptyState);
     m_list = row_list_view::create(this, QStringLiteral("mindMapList"), this, true);
     m_model = new BookMindMapListModel(m_logic, m_list);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_restoringScroll || m_restoreScroll || m_stack->currentWidget() != m_list) return;
+        mindMapListScrollOffsets().insert(mindMapListScrollKey(m_logic->bookId()), value);
+    });
     std::weak_ptr<BookMenuLogic> weakMenu = m_menu;
     m_model->selectedId = [weakMenu]() -> std::optional<QString> {
         auto menu = weakMenu.lock();
@@ -274,8 +293,21 @@ BookMindMapListWidget::~BookMindMapListWidget()
     m_logic->close();
 }
 
+std::optional<int> BookMindMapListWidget::storedScrollOffset(const QString &bookId)
+{
+    const auto found = mindMapListScrollOffsets().constFind(mindMapListScrollKey(bookId));
+    if (found == mindMapListScrollOffsets().constEnd()) return std::nullopt;
+    return *found;
+}
+
+void BookMindMapListWidget::clearStoredScrollOffsets()
+{
+    mindMapListScrollOffsets().clear();
+}
+
 void BookMindMapListWidget::setParams(const QString &bookId, bool reversed)
 {
+    if (bookId != m_logic->bookId()) m_restoreScroll = true;
     m_logic->setParams(bookId, reversed);
     m_list->viewport()->update();
 }
@@ -302,10 +334,16 @@ void BookMindMapListWidget::refresh()
         return;
     }
     const QList<BookMindMapEntity> shown = m_logic->displayItems();
-    const int offset = m_list->verticalScrollBar()->value();
+    QScrollBar *bar = m_list->verticalScrollBar();
+    int offset = bar->value();
+    if (m_restoreScroll && !shown.isEmpty()) offset = storedScrollOffset(m_logic->bookId()).value_or(0);
+    m_restoringScroll = true;
     m_model->setItems(shown);
-    m_list->verticalScrollBar()->setValue(offset);
     m_stack->setCurrentWidget(shown.isEmpty() ? m_emptyState : static_cast<QWidget *>(m_list));
+    m_list->doItemsLayout();
+    bar->setValue(std::clamp(offset, 0, bar->maximum()));
+    m_restoringScroll = false;
+    if (!shown.isEmpty()) m_restoreScroll = false;
     m_list->viewport()->update();
 }
 
