@@ -194,6 +194,11 @@ void MindMapDocumentUtil::rebindTargets(Json &document, const char *fromKey, con
     });
 }
 
+bool MindMapDocumentUtil::isTooDeep(const QString &documentJson)
+{
+    return textNestingDepth(documentJson, 2 * kMaxReadableDepth + 3) > 2 * kMaxReadableDepth + 3;
+}
+
 std::optional<nlohmann::ordered_json> MindMapDocumentUtil::parse(const QString &documentJson)
 {
     if (documentJson.isEmpty()) return std::nullopt;
