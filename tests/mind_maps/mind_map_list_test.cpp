@@ -420,6 +420,22 @@ TEST_F(MindMapList, AListMadeAgainOpensAtTheOffsetTheAuthorLeft)
     ASSERT_TRUE(waitFor([&] { return second->model()->rowCount() == 40; }));
     EXPECT_EQ(second->listView()->verticalScrollBar()->value(), 700);
 
+    delete second;
+
+    // Made before it has its size: the offset waits for the range to reach it.
+    auto *unsized = new BookMindMapListWidget(menu, QStringLiteral("b1"), false);
+    unsized->resize(300, 1600); // room for every row but the last 8: the range stops short of 700
+    unsized->show();
+    ASSERT_TRUE(waitFor([&] { return unsized->model()->rowCount() == 40; }));
+    QScrollBar *unsizedBar = unsized->listView()->verticalScrollBar();
+    EXPECT_LT(unsizedBar->maximum(), 700);
+    unsized->setParent(page);
+    layout->addWidget(unsized);
+    unsized->show();
+    advance(400);
+    EXPECT_EQ(unsizedBar->value(), 700);
+    second = unsized;
+
     // Another book has an offset of its own.
     second->setParams(QStringLiteral("b2"), false);
     ASSERT_TRUE(waitFor([&] { return second->currentState() == second->emptyState(); }));

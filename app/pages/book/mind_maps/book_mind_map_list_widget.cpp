@@ -239,8 +239,18 @@ BookMindMapListWidget::BookMindMapListWidget(std::shared_ptr<BookMenuLogic> menu
     m_stack->addWidget(m_emptyState);
     m_list = row_list_view::create(this, QStringLiteral("mindMapList"), this, true);
     m_model = new BookMindMapListModel(m_logic, m_list);
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (!m_pendingScroll || m_stack->currentWidget() != m_list) return;
+        const int wanted = *m_pendingScroll;
+        if (maximum < wanted) return;
+        m_pendingScroll.reset();
+        m_restoringScroll = true;
+        m_list->verticalScrollBar()->setValue(wanted);
+        m_restoringScroll = false;
+    });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_restoringScroll || m_restoreScroll || m_stack->currentWidget() != m_list) return;
+        m_pendingScroll.reset();
         mindMapListScrollOffsets().insert(mindMapListScrollKey(m_logic->bookId()), value);
     });
     std::weak_ptr<BookMenuLogic> weakMenu = m_menu;
@@ -343,7 +353,10 @@ void BookMindMapListWidget::refresh()
     m_list->doItemsLayout();
     bar->setValue(std::clamp(offset, 0, bar->maximum()));
     m_restoringScroll = false;
-    if (!shown.isEmpty()) m_restoreScroll = false;
+    if (m_restoreScroll && !shown.isEmpty()) {
+        m_restoreScroll = false;
+        if (offset > bar->maximum()) m_pendingScroll = offset;
+    }
     m_list->viewport()->update();
 }
 

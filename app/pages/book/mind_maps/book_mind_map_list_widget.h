@@ -98,4 +98,7 @@ private:
     // The stored offset is applied once, when the first rows of a book are shown.
     bool m_restoreScroll = true;
     bool m_restoringScroll = false;
+    // A stored offset beyond the list's range while the list is still being laid out:
+    // applied once the range reaches it (or the author scrolls first).
+    std::optional<int> m_pendingScroll;
 };
