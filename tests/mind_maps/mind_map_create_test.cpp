@@ -298,7 +298,9 @@ TEST_F(MindMapCreate, DialogOnScreen)
         EXPECT_EQ(a.width(), b.width());
         EXPECT_FALSE(a.intersects(b));
         EXPECT_EQ(a.height(), MindMapCreateOptionTile::kHeight);
-        dbtest::run(DialogLayer::dismissAll(false));
+        // Escape closes it.
+        QTest::keyClick(form->nameField()->editor(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !DialogLayer::isShowing(kCreateTag); }));
     }
     useDarkTheme(false);
 }
