@@ -1,12 +1,17 @@
 // Rewrites of a stored mind-map document of 1,000 nodes and about 2 MiB (long topics,
-// every node bound and marked), and the mind-map list's summaries.
+// every node bound and marked), and the mind-map list's summaries; the re-pointing of the
+// bindings of 200 maps (about 20 MB) an identity repair does, and the binding catalogue
+// of a book of 10,000 chapters.
 //
 // Targets: isValidDocument ≤ 8 ms; sanitizeNodeMarkers, replaceTargetBindings and
 // clearTargetBinding ≤ 10 ms each, re-encoding included; a text without bindings or
 // markers is answered without parsing. The list's summary of one such document is
-// computed once and then served from its cache.
+// computed once and then served from its cache. Re-pointing 200 maps: part of an identity
+// repair's < 250 ms (the database reads and writes come on top). Catalogue of 10,000
+// chapters: < 15 ms.
 
 #include "pages/book/mind_maps/mind_map_list_summary.h"
+#include "utils/mind_map/mind_map_binding_catalog.h"
 #include "utils/mind_map/mind_map_document_util.h"
 
 #include <benchmark/benchmark.h>
@@ -87,5 +92,69 @@ void BM_ListSummary(benchmark::State &state)
     for (auto _ : state) benchmark::DoNotOptimize(MindMapListSummary::parse(text));
 }
 BENCHMARK(BM_ListSummary)->Unit(benchmark::kMillisecond);
+
+// 200 maps of about 100 KB (100 nodes of 1 KB topics, every node bound to one of 50
+// chapters); the repair re-keys 50 chapters.
+void BM_ReplaceBindingsOf200Maps(benchmark::State &state)
+{
+    static const QList<QString> maps = [] {
+        QList<QString> out;
+        const std::string topic(1000, 'y');
+        for (int m = 0; m < 200; ++m) {
+            Json root = {{"id", "root"}, {"topic", "主线"}, {"children", Json::array()}};
+            for (int i = 0; i < 99; ++i)
+                root["children"].push_back({{"id", "n" + std::to_string(i)},
+                                            {"topic", topic},
+                                            {"binding", {{"type", "chapter"}, {"targetId", "c" + std::to_string((i + m) % 60)}}}});
+            Json document = {{"schemaVersion", 1}, {"template", "blank"}, {"style", "minimal"}};
+            document["data"]["nodeData"] = root;
+            out.append(MindMapDocumentUtil::encode(document));
+        }
+        return out;
+    }();
+    QHash<QString, QString> rekeyed;
+    for (int c = 0; c < 50; ++c) rekeyed.insert(QStringLiteral("c%1").arg(c), QStringLiteral("new-c%1").arg(c));
+    qint64 bytes = 0;
+    for (const QString &map : maps) bytes += map.toUtf8().size();
+    for (auto _ : state) {
+        int changed = 0;
+        for (const QString &map : maps) changed += MindMapDocumentUtil::replaceTargetBindings(map, rekeyed) ? 1 : 0;
+        benchmark::DoNotOptimize(changed);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ReplaceBindingsOf200Maps)->Unit(benchmark::kMillisecond);
+
+// 100 volumes of 100 chapters (every tenth in the trash) and 200 outlines.
+void BM_BindingCatalogueOf10000Chapters(benchmark::State &state)
+{
+    BookEntity book;
+    book.id = QStringLiteral("b");
+    book.name = QStringLiteral("书");
+    int n = 0;
+    auto record = [&n](qint64 type) {
+        auto chapter = std::make_shared<ChapterEntity>();
+        chapter->id = QStringLiteral("c%1").arg(++n);
+        chapter->bookId = QStringLiteral("b");
+        chapter->title = QStringLiteral("第%1章 风起").arg(n);
+        chapter->type = type;
+        chapter->deletedAt = n % 10 == 0 ? 1 : 0;
+        return chapter;
+    };
+    for (int v = 0; v < 100; ++v) {
+        auto volume = std::make_shared<VolumeEntity>();
+        volume->id = QStringLiteral("v%1").arg(v);
+        volume->bookId = QStringLiteral("b");
+        volume->title = QStringLiteral("第%1卷").arg(v + 1);
+        for (int c = 0; c < 100; ++c) volume->chapterList.append(record(0));
+        book.volumeList.append(volume);
+    }
+    for (int o = 0; o < 200; ++o) book.outlineList.append(record(1 + o % 7));
+    for (auto _ : state) {
+        const MindMapBindingCatalog catalog = MindMapBindingCatalog::fromBook(book);
+        benchmark::DoNotOptimize(catalog.chapterCount());
+    }
+}
+BENCHMARK(BM_BindingCatalogueOf10000Chapters)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // hostile texts (deep nesting, random JSON) that every rewrite must refuse quietly.
 
 #include "utils/mind_map/mind_map_document_util.h"
+#include "utils/mind_map/mind_map_presets.h"
 
 #include <QRandomGenerator>
 
@@ -55,6 +56,11 @@ bool anyRewriteReads(const QString &text)
     read = MindMapDocumentUtil::clearTargetBinding(text, QStringLiteral("c1")).has_value() || read;
     read = MindMapDocumentUtil::replaceTargetBindings(text, {{QStringLiteral("c1"), QStringLiteral("c9")}}).has_value()
         || read;
+    read = MindMapDocumentUtil::toArchiveJson(text, {{QStringLiteral("c1"), QStringLiteral("r1")}}).has_value() || read;
+    read = MindMapDocumentUtil::fromArchiveJson(text, {{QStringLiteral("r1"), QStringLiteral("c1")}}).has_value() || read;
+    // The editor's reading never fails: at worst a lone root.
+    const mind_map::MindMapData data = MindMapPresets::decodeData(MindMapPresets::decodeText(text));
+    EXPECT_TRUE(data.nodeData);
     return read;
 }
 

@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QListView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -391,4 +392,55 @@ TEST_F(MindMapList, CatalogueHooksAndScreens)
     EXPECT_EQ(menu->handler(BookMenuLogic::Slot::mindMapCreate), newerHook);
     delete newer;
     EXPECT_FALSE(menu->handler(BookMenuLogic::Slot::mindMapCreate));
+}
+
+TEST_F(MindMapList, AListMadeAgainOpensAtTheOffsetTheAuthorLeft)
+{
+    BookMindMapListWidget::clearStoredScrollOffsets();
+    for (int i = 0; i < 40; ++i) store(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("脑图 %1").arg(i), i);
+    auto menu = std::make_shared<BookMenuLogic>();
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page->setFixedSize(300, 500);
+
+    auto *first = new BookMindMapListWidget(menu, QStringLiteral("b1"), false, page);
+    layout->addWidget(first);
+    ASSERT_TRUE(waitFor([&] { return first->model()->rowCount() == 40; }));
+    advance(400);
+    QScrollBar *bar = first->listView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 700);
+    EXPECT_EQ(BookMindMapListWidget::storedScrollOffset(QStringLiteral("b1")).value_or(0), 0);
+    bar->setValue(700);
+    EXPECT_EQ(BookMindMapListWidget::storedScrollOffset(QStringLiteral("b1")), 700);
+    delete first;
+
+    // Made again for the same book: it opens where the author left it.
+    auto *second = new BookMindMapListWidget(menu, QStringLiteral("b1"), false, page);
+    layout->addWidget(second);
+    ASSERT_TRUE(waitFor([&] { return second->model()->rowCount() == 40; }));
+    EXPECT_EQ(second->listView()->verticalScrollBar()->value(), 700);
+
+    delete second;
+
+    // Made before it has its size: the offset waits for the range to reach it.
+    auto *unsized = new BookMindMapListWidget(menu, QStringLiteral("b1"), false);
+    unsized->resize(300, 1600); // room for every row but the last 8: the range stops short of 700
+    unsized->show();
+    ASSERT_TRUE(waitFor([&] { return unsized->model()->rowCount() == 40; }));
+    QScrollBar *unsizedBar = unsized->listView()->verticalScrollBar();
+    EXPECT_LT(unsizedBar->maximum(), 700);
+    unsized->setParent(page);
+    layout->addWidget(unsized);
+    unsized->show();
+    advance(400);
+    EXPECT_EQ(unsizedBar->value(), 700);
+    second = unsized;
+
+    // Another book has an offset of its own.
+    second->setParams(QStringLiteral("b2"), false);
+    ASSERT_TRUE(waitFor([&] { return second->currentState() == second->emptyState(); }));
+    EXPECT_FALSE(BookMindMapListWidget::storedScrollOffset(QStringLiteral("b2")));
+    EXPECT_EQ(BookMindMapListWidget::storedScrollOffset(QStringLiteral("b1")), 700);
+    delete second;
+    BookMindMapListWidget::clearStoredScrollOffsets();
 }

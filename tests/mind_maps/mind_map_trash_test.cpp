@@ -6,6 +6,8 @@
 #include "uikit/ui_fixture.h"
 
 #include "core/async.h"
+#include "core/clock.h"
+#include "data/trash_util.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
@@ -32,6 +34,9 @@ protected:
         host->resize(window->size());
         PcScreenUtil::instance().setWindowSize(window->size());
         account = dbtest::installAccount();
+        // The utility's own timed clean-up of expired entries is not what these tests look
+        // at: left on, it wakes on the virtual clock and can outlive the test that started it.
+        TrashUtil::setReadinessCheck([] { return false; });
     }
     void TearDown() override
     {
@@ -226,4 +231,23 @@ TEST_F(MindMapTrash, PageOnScreen)
         shoot(QStringLiteral("mind_maps_trash_") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
     useDarkTheme(false);
+}
+
+TEST_F(MindMapTrash, RemainingTimeAtTheSevenDayRetention)
+{
+    constexpr qint64 kMinuteMs = 60'000, kHourMs = 60 * kMinuteMs, kDayMs = 24 * kHourMs;
+    dbtest::run(HiveUtil::init());
+    const qint64 now = core::Clock::instance().nowMs();
+    struct Row {
+        qint64 elapsed;
+        const char *text;
+    };
+    const Row rows[] = {
+        {7 * kDayMs, "已过期"},
+        {6 * kDayMs + 22 * kHourMs + 30 * kMinuteMs, "1小时"},
+        {7 * kDayMs - 30 * kMinuteMs, "30分钟"},
+        {kHourMs, "6天"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(TrashUtil::instance().getRemainingTime(now - row.elapsed), QString::fromUtf8(row.text)) << row.elapsed;
 }

@@ -55,6 +55,48 @@ int textNestingDepth(const QString &text, int limit)
     return deepest;
 }
 
+// The same count over UTF-8 bytes (quotes, backslashes and brackets are single bytes,
+// never part of a multi-byte sequence).
+int utf8NestingDepth(const std::string &text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// A document from its UTF-8 text: an object with an object at data.nodeData, nesting no
+// deeper than a readable document may.
+std::optional<nlohmann::ordered_json> parseUtf8Document(const std::string &text)
+{
+    constexpr int limit = 2 * MindMapDocumentUtil::kMaxReadableDepth + 3;
+    if (text.empty() || utf8NestingDepth(text, limit) > limit) return std::nullopt;
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    const auto data = document.find("data");
+    if (data == document.end() || !data->is_object()) return std::nullopt;
+    const auto root = data->find("nodeData");
+    if (root == data->end() || !root->is_object()) return std::nullopt;
+    return document;
+}
+
 // Whether a text may hold `word` as a key or value: JSON may spell any character as a
 // \u escape, so a text with escapes is always looked at closely.
 bool mayMention(const QString &text, QLatin1StringView word)
@@ -156,8 +198,10 @@ bool isValidMindMapNode(const Json &node, int depth, MindMapNodeCheck &check)
 
 bool MindMapDocumentUtil::isValidDocument(const QString &documentJson)
 {
-    if (BusinessText::bytes(documentJson) > kMaxDocumentBytes) return false;
-    const std::optional<Json> document = parse(documentJson);
+    // One conversion serves the size limit and the parse.
+    const std::string utf8 = documentJson.toStdString();
+    if (qsizetype(utf8.size()) > kMaxDocumentBytes) return false;
+    const std::optional<Json> document = parseUtf8Document(utf8);
     if (!document) return false;
     const Json *version = documentField(*document, "schemaVersion");
     if (!version || !version->is_number() || *version != 1) return false;
@@ -194,19 +238,17 @@ void MindMapDocumentUtil::rebindTargets(Json &document, const char *fromKey, con
     });
 }
 
+bool MindMapDocumentUtil::isTooDeep(const QString &documentJson)
+{
+    return textNestingDepth(documentJson, 2 * kMaxReadableDepth + 3) > 2 * kMaxReadableDepth + 3;
+}
+
 std::optional<nlohmann::ordered_json> MindMapDocumentUtil::parse(const QString &documentJson)
 {
     if (documentJson.isEmpty()) return std::nullopt;
     // Every node level is an object inside a "children" array, below the document's own
-    // three levels down to data.nodeData.
-    if (textNestingDepth(documentJson, 2 * kMaxReadableDepth + 3) > 2 * kMaxReadableDepth + 3) return std::nullopt;
-    Json document = Json::parse(documentJson.toStdString(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
-    const auto data = document.find("data");
-    if (data == document.end() || !data->is_object()) return std::nullopt;
-    const auto root = data->find("nodeData");
-    if (root == data->end() || !root->is_object()) return std::nullopt;
-    return document;
+    // three levels down to data.nodeData; the nesting is counted on the text first.
+    return parseUtf8Document(documentJson.toStdString());
 }
 
 QString MindMapDocumentUtil::encode(const nlohmann::ordered_json &document)

@@ -38,6 +38,9 @@ public:
     // The parsed document when it is an object with an object at data.nodeData and
     // nests no deeper than kMaxReadableDepth node levels.
     static std::optional<nlohmann::ordered_json> parse(const QString &documentJson);
+    // Whether a JSON text nests deeper than any readable document may (counted on the
+    // text, without parsing it).
+    static bool isTooDeep(const QString &documentJson);
     static QString encode(const nlohmann::ordered_json &document);
     // Visits every node of a parsed document depth first, each node before its
     // children, descending only into the objects of "children" arrays.

@@ -1,5 +1,6 @@
 #include "utils/mind_map/mind_map_presets.h"
 
+#include "utils/mind_map/mind_map_document_util.h"
 #include "utils/theme_util.h"
 
 #include <algorithm>
@@ -239,6 +240,8 @@ QString MindMapPresets::createDocument(const QString &layout, const QString &sty
 
 Json MindMapPresets::decodeText(const QString &documentJson)
 {
+    // Copying or freeing a value walks it recursively: a hostile nesting is never parsed.
+    if (MindMapDocumentUtil::isTooDeep(documentJson)) return Json::object();
     Json decoded = Json::parse(documentJson.toStdString(), nullptr, false);
     if (decoded.is_discarded() || !decoded.is_object()) return Json::object();
     return decoded;
@@ -246,16 +249,17 @@ Json MindMapPresets::decodeText(const QString &documentJson)
 
 MindMapData MindMapPresets::decodeData(const Json &decoded)
 {
-    Json dataMap = Json::object();
+    static const Json emptyMap = Json::object();
+    const Json *dataMap = &emptyMap;
     QString style = QLatin1String(kDefaultStyle);
     if (decoded.is_object()) {
-        if (const auto it = decoded.find("data"); it != decoded.end() && it->is_object()) dataMap = *it;
+        if (const auto it = decoded.find("data"); it != decoded.end() && it->is_object()) dataMap = &*it;
         if (const auto it = decoded.find("style"); it != decoded.end() && !it->is_null())
             style = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
     }
     MindMapData data;
     try {
-        data = MindMapData::fromJson(dataMap);
+        data = MindMapData::fromJson(*dataMap);
     } catch (const std::exception &) {
         data = MindMapData::fromJson(Json::object());
     }

@@ -7,6 +7,7 @@
 #include "event/app_events.h"
 #include "utils/business_text.h"
 #include "utils/id_util.h"
+#include "utils/mind_map/mind_map_presets.h"
 #include "utils/pending_save_util.h"
 #include "utils/time_util.h"
 #include "widget/hud_util.h"
@@ -282,6 +283,31 @@ QCoro::Task<bool> BookMindMapListLogic::runDuplicate(std::shared_ptr<BookMindMap
     self->m_duplicating = false;
     if (!ok) self->showToast(QStringLiteral("创建副本失败，请稍后重试"));
     co_return ok;
+}
+
+QCoro::Task<> BookMindMapListLogic::create(MindMapCreateSelection selection)
+{
+    return runCreate(shared_from_this(), std::move(selection));
+}
+
+QCoro::Task<> BookMindMapListLogic::runCreate(std::shared_ptr<BookMindMapListLogic> self,
+                                              MindMapCreateSelection selection)
+{
+    QCoro::Task<> flushing = self->runFlush();
+    co_await std::move(flushing);
+    BookMindMapEntity row;
+    row.id = IDUtil::getId();
+    row.bookId = self->m_bookId;
+    row.title = selection.title;
+    row.documentJson =
+        MindMapPresets::createDocument(selection.layout, selection.style, selection.templateId, selection.title);
+    const TBBookMindMap table(WriterSession::capture());
+    QCoro::Task<qint64> sorting = table.nextSort(row.bookId);
+    row.sort = co_await std::move(sorting);
+    QCoro::Task<qint64> inserting = table.createMindMap(row);
+    co_await std::move(inserting);
+    if (!self->m_closed) self->selectCreated(row.id);
+    eventBus.fire(MindMapDataChangedEvent(row.bookId));
 }
 
 void BookMindMapListLogic::selectCreated(const QString &mindMapId)

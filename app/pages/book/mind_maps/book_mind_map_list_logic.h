@@ -7,6 +7,7 @@
 
 #include "entity/mind_map/book_mind_map_entity.h"
 #include "event/event_bus.h"
+#include "pages/book/mind_maps/mind_map_create_selection.h"
 #include "pages/book/mind_maps/mind_map_list_summary.h"
 
 #include <QCoro/QCoroTask>
@@ -70,6 +71,9 @@ public:
     QCoro::Task<bool> duplicate(QString mindMapId);
     QCoro::Task<bool> moveToTrash(QString mindMapId);
     bool isDuplicating() const { return m_duplicating; }
+    // Stores a new map of the choice (after pending saves are written), selects it and
+    // announces it; throws on any failure, a row stored before the failure stays.
+    QCoro::Task<> create(MindMapCreateSelection selection);
     // A row made elsewhere (creation): select it now, reveal it once loaded.
     void selectCreated(const QString &mindMapId);
 
@@ -88,6 +92,7 @@ private:
     static QCoro::Task<bool> runRename(std::shared_ptr<BookMindMapListLogic> self, QString id, QString oldTitle,
                                        QString newTitle);
     static QCoro::Task<bool> runDuplicate(std::shared_ptr<BookMindMapListLogic> self, QString id);
+    static QCoro::Task<> runCreate(std::shared_ptr<BookMindMapListLogic> self, MindMapCreateSelection selection);
     static QCoro::Task<bool> runDelete(std::shared_ptr<BookMindMapListLogic> self, QString id);
 
     QString m_bookId;

@@ -4,6 +4,7 @@
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/mind_maps/book_mind_map_create_dialog.h"
 #include "pages/book/mind_maps/book_mind_map_list_logic.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
@@ -24,6 +25,21 @@
 #include <QStackedLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+namespace {
+
+QHash<QString, int> &mindMapListScrollOffsets()
+{
+    static QHash<QString, int> offsets;
+    return offsets;
+}
+
+QString mindMapListScrollKey(const QString &bookId)
+{
+    return QLatin1String(BookMindMapListWidget::kScrollStorageKey) + QLatin1Char(':') + bookId;
+}
+
+} // namespace
 
 namespace {
 
@@ -223,6 +239,20 @@ BookMindMapListWidget::BookMindMapListWidget(std::shared_ptr<BookMenuLogic> menu
     m_stack->addWidget(m_emptyState);
     m_list = row_list_view::create(this, QStringLiteral("mindMapList"), this, true);
     m_model = new BookMindMapListModel(m_logic, m_list);
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (!m_pendingScroll || m_stack->currentWidget() != m_list) return;
+        const int wanted = *m_pendingScroll;
+        if (maximum < wanted) return;
+        m_pendingScroll.reset();
+        m_restoringScroll = true;
+        m_list->verticalScrollBar()->setValue(wanted);
+        m_restoringScroll = false;
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_restoringScroll || m_restoreScroll || m_stack->currentWidget() != m_list) return;
+        m_pendingScroll.reset();
+        mindMapListScrollOffsets().insert(mindMapListScrollKey(m_logic->bookId()), value);
+    });
     std::weak_ptr<BookMenuLogic> weakMenu = m_menu;
     m_model->selectedId = [weakMenu]() -> std::optional<QString> {
         auto menu = weakMenu.lock();
@@ -273,8 +303,21 @@ BookMindMapListWidget::~BookMindMapListWidget()
     m_logic->close();
 }
 
+std::optional<int> BookMindMapListWidget::storedScrollOffset(const QString &bookId)
+{
+    const auto found = mindMapListScrollOffsets().constFind(mindMapListScrollKey(bookId));
+    if (found == mindMapListScrollOffsets().constEnd()) return std::nullopt;
+    return *found;
+}
+
+void BookMindMapListWidget::clearStoredScrollOffsets()
+{
+    mindMapListScrollOffsets().clear();
+}
+
 void BookMindMapListWidget::setParams(const QString &bookId, bool reversed)
 {
+    if (bookId != m_logic->bookId()) m_restoreScroll = true;
     m_logic->setParams(bookId, reversed);
     m_list->viewport()->update();
 }
@@ -301,10 +344,19 @@ void BookMindMapListWidget::refresh()
         return;
     }
     const QList<BookMindMapEntity> shown = m_logic->displayItems();
-    const int offset = m_list->verticalScrollBar()->value();
+    QScrollBar *bar = m_list->verticalScrollBar();
+    int offset = bar->value();
+    if (m_restoreScroll && !shown.isEmpty()) offset = storedScrollOffset(m_logic->bookId()).value_or(0);
+    m_restoringScroll = true;
     m_model->setItems(shown);
-    m_list->verticalScrollBar()->setValue(offset);
     m_stack->setCurrentWidget(shown.isEmpty() ? m_emptyState : static_cast<QWidget *>(m_list));
+    m_list->doItemsLayout();
+    bar->setValue(std::clamp(offset, 0, bar->maximum()));
+    m_restoringScroll = false;
+    if (m_restoreScroll && !shown.isEmpty()) {
+        m_restoreScroll = false;
+        if (offset > bar->maximum()) m_pendingScroll = offset;
+    }
     m_list->viewport()->update();
 }
 
@@ -359,8 +411,13 @@ void BookMindMapListWidget::clickAt(QPoint viewportPos, Qt::MouseButton button)
 
 void BookMindMapListWidget::showCreate()
 {
-    // Creating needs the document presets; until they are in, the button says so.
-    core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("BookMindMapListWidget.create"));
+    std::weak_ptr<BookMindMapListLogic> weak = m_logic;
+    BookMindMapCreateDialog([weak](MindMapCreateSelection selection) -> QCoro::Task<> {
+        auto logic = weak.lock();
+        if (!logic || logic->isClosed()) throw std::runtime_error("the mind map list is gone");
+        QCoro::Task<> creating = logic->create(std::move(selection));
+        co_await std::move(creating);
+    }).show();
 }
 
 void BookMindMapListWidget::showMore(QWidget *anchor)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BookMenuLogic;
 class BookMindMapListLogic;
@@ -62,6 +63,12 @@ public:
     QWidget *emptyState() const { return m_emptyState; }
     QWidget *failureState() const { return m_failureState; }
 
+    // Where the list's scroll offset is kept while the book is open, so that a list made
+    // again (another tab and back, a rebuild) opens where the author left it.
+    static constexpr const char *kScrollStorageKey = "book-mind-map-list";
+    static std::optional<int> storedScrollOffset(const QString &bookId);
+    static void clearStoredScrollOffsets();
+
     void showCreate();
     void showMore(QWidget *anchor);
     void showItemMenu(const BookMindMapEntity &row, QPoint windowPos);
@@ -88,4 +95,10 @@ private:
     QWidget *m_emptyState = nullptr;
     QListView *m_list = nullptr;
     BookMindMapListModel *m_model = nullptr;
+    // The stored offset is applied once, when the first rows of a book are shown.
+    bool m_restoreScroll = true;
+    bool m_restoringScroll = false;
+    // A stored offset beyond the list's range while the list is still being laid out:
+    // applied once the range reaches it (or the author scrolls first).
+    std::optional<int> m_pendingScroll;
 };
