@@ -50,15 +50,17 @@ QCoro::Task<QByteArray> SpeechPreview::fetch(QString url, std::function<bool()> 
     QElapsedTimer clock;
     std::exception_ptr failure;
     bool ownFailure = false;
+    QList<int> accepted;
+    accepted.append(200);
+    std::function<void(const HttpStreamHead &)> onHead = [&clock](const HttpStreamHead &) { clock.start(); };
+    std::function<void(const QByteArray &)> onChunk = [&body, &clock, &stillWanted](const QByteArray &chunk) {
+        if (stillWanted && !stillWanted()) throw PreviewReadError(QStringLiteral("试听已结束"));
+        if (body.size() + chunk.size() > kMaxBytes || (clock.isValid() && clock.elapsed() > kMaxReadMs))
+            throw PreviewReadError(QStringLiteral("试听文件过大，请管理员使用2MB以内的短WAV"));
+        body.append(chunk);
+    };
     try {
-        co_await client->stream(
-            request, {200}, [&](const HttpStreamHead &) { clock.start(); },
-            [&](const QByteArray &chunk) {
-                if (stillWanted && !stillWanted()) throw PreviewReadError(QStringLiteral("试听已结束"));
-                if (body.size() + chunk.size() > kMaxBytes || (clock.isValid() && clock.elapsed() > kMaxReadMs))
-                    throw PreviewReadError(QStringLiteral("试听文件过大，请管理员使用2MB以内的短WAV"));
-                body.append(chunk);
-            });
+        co_await client->stream(request, accepted, onHead, onChunk);
         if (!isWav(body)) throw PreviewReadError(QStringLiteral("试听文件必须是WAV音频"));
     } catch (const PreviewReadError &) {
         failure = std::current_exception();

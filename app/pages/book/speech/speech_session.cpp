@@ -60,6 +60,10 @@ QCoro::Task<> chained(std::shared_ptr<core::Completer<void>> &tail, std::functio
     if (failure) std::rethrow_exception(failure);
 }
 
+// The audio of one sentence of run `forRun`, made on the session's worker queue.
+QCoro::Task<QByteArray> loadSentence(std::weak_ptr<SpeechSession> weak, quint64 forRun, QString directory,
+                                     QString sentence, int speakerId, double speed);
+
 std::shared_ptr<core::Completer<void>> completedTail()
 {
     auto tail = std::make_shared<core::Completer<void>>();
@@ -490,16 +494,8 @@ QCoro::Task<> SpeechSession::readLocal(quint64 forRun)
             auto s = weak.lock();
             return s && s->valid(forRun);
         };
-        callbacks.load = [weak, forRun, runSentences, runSpeed, directory, speakerId](int i) -> QCoro::Task<QByteArray> {
-            auto s = weak.lock();
-            if (!s) throw StateError(QStringLiteral("本次朗读已取消"));
-            std::weak_ptr<SpeechSession> inner = s;
-            co_return co_await s->synthesize(directory, runSentences.value(i).text, speakerId,
-                                             [inner, forRun] {
-                                                 auto t = inner.lock();
-                                                 return t && t->authorized() && t->run == forRun;
-                                             },
-                                             runSpeed);
+        callbacks.load = [weak, forRun, runSentences, runSpeed, directory, speakerId](int i) {
+            return loadSentence(weak, forRun, directory, runSentences.value(i).text, speakerId, runSpeed);
         };
         callbacks.onWaiting = [weak, forRun, begunPlaying](int i) {
             auto s = weak.lock();
@@ -569,6 +565,29 @@ QCoro::Task<> SpeechSession::failRun(quint64 forRun, std::exception_ptr error, s
 }
 
 // ---- worker queue -----------------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<QByteArray> loadSentence(std::weak_ptr<SpeechSession> weak, quint64 forRun, QString directory,
+                                     QString sentence, int speakerId, double speed)
+{
+    auto session = weak.lock();
+    if (!session) throw StateError(QStringLiteral("本次朗读已取消"));
+    co_return co_await session->synthesizeFor(directory, sentence, speakerId,
+                                              [weak, forRun] {
+                                                  auto s = weak.lock();
+                                                  return s && s->authorized() && s->run == forRun;
+                                              },
+                                              speed);
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> SpeechSession::synthesizeFor(QString directory, QString sentence, int speakerId,
+                                                     std::function<bool()> stillWanted, double atSpeed)
+{
+    return synthesize(std::move(directory), std::move(sentence), speakerId, std::move(stillWanted), atSpeed);
+}
 
 QCoro::Task<QByteArray> SpeechSession::synthesize(QString directory, QString sentence, int speakerId,
                                                   std::function<bool()> stillWanted, double atSpeed)

@@ -92,6 +92,10 @@ public:
     bool canPreviewLocal(const SpeechPackageEntity &package, const SpeechVoiceEntity &voice) const;
     static bool hasBundledPreview(const SpeechPackageEntity &package, const SpeechVoiceEntity &voice);
 
+    // One synthesis on the session's worker queue (the offline playback's loader).
+    QCoro::Task<QByteArray> synthesizeFor(QString directory, QString sentence, int speakerId,
+                                          std::function<bool()> stillWanted, double atSpeed);
+
     // The application lifecycle: "detached" pauses, "resumed" closes a session that lost
     // its authorisation.
     void onDetached();
