@@ -517,12 +517,18 @@ QCoro::Task<> SpeechSession::readLocal(quint64 forRun)
         mine = services().playback(cacheDirectory, int(runSentences.size()), index, std::move(callbacks));
         playback = mine;
         co_await mine->play();
-        if (playback == mine) playback.reset();
     } catch (...) {
         failure = std::current_exception();
     }
+    // A stop that took the playback releases it; otherwise the run does.
+    if (mine && playback == mine) {
+        playback.reset();
+        try {
+            co_await mine->stop();
+        } catch (...) {
+        }
+    }
     if (failure) {
-        if (mine && playback == mine) playback.reset();
         co_await failRun(forRun, failure, std::nullopt);
         co_return;
     }
