@@ -35,6 +35,8 @@ struct SpeechPanelColors {
 };
 
 class SpeechAction : public QAbstractButton {
+    Q_OBJECT
+
 public:
     struct Params {
         QString label;
@@ -72,6 +74,8 @@ private:
 };
 
 class SpeechTransportButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     SpeechTransportButton(QString label, QString icon, std::function<void()> onTap, QWidget *parent = nullptr);
 

@@ -24,6 +24,8 @@ class SpeechDownload;
 class SpeechSession;
 
 class SpeechVoiceRow : public QWidget {
+    Q_OBJECT
+
 public:
     struct Params {
         QString name;
@@ -48,6 +50,8 @@ private:
 };
 
 class SpeechDownloadSummary : public QWidget {
+    Q_OBJECT
+
 public:
     SpeechDownloadSummary(std::shared_ptr<SpeechDownload> download, QString title, QWidget *parent = nullptr);
     // The detail line (empty when the strip shows nothing).
@@ -60,6 +64,8 @@ private:
 };
 
 class SpeechPackageGroup : public QWidget {
+    Q_OBJECT
+
 public:
     SpeechPackageGroup(std::shared_ptr<SpeechSession> session, SpeechPackageEntity package,
                        std::function<void(std::function<QCoro::Task<>()>)> run, std::function<void()> onDownload,
@@ -71,6 +77,8 @@ private:
 };
 
 class SpeechPanel : public QWidget {
+    Q_OBJECT
+
 public:
     using Action = std::function<QCoro::Task<>()>;
 

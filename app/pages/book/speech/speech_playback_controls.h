@@ -16,6 +16,8 @@ class SpeechAction;
 class SpeechSession;
 
 class SpeechPlaybackControls : public QWidget {
+    Q_OBJECT
+
 public:
     using Run = std::function<void(std::function<QCoro::Task<>()>)>;
 
