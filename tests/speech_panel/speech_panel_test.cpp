@@ -66,7 +66,7 @@ protected:
     SpeechPanel *showPanel(QSize size = {300, 800})
     {
         panel = std::make_unique<SpeechPanel>(session, [this] { ++closeRequests; }, page);
-        panel->setGeometry(QRect(QPoint(600, 0), size));
+        panel->setGeometry(QRect(QPoint(window->width() - size.width(), 0), size));
         panel->show();
         pump();
         return panel.get();

@@ -164,8 +164,10 @@ void SpeechAction::paintEvent(QPaintEvent *)
                                     inner.right() + 1 - x - (m_params.trailingIcon.isEmpty() ? 0 : 12));
     p.setFont(font);
     p.setPen(fg);
-    p.drawText(QRect(x, rect().top(), std::max(0, labelWidth), height()), Qt::AlignVCenter | Qt::AlignLeft,
-               metrics.elidedText(m_params.label, Qt::ElideRight, std::max(0, labelWidth)));
+    const bool fits = labelWidth >= metrics.horizontalAdvance(m_params.label);
+    p.drawText(QRect(x, rect().top(), std::max(0, labelWidth) + (fits ? 2 : 0), height()),
+               Qt::AlignVCenter | Qt::AlignLeft,
+               fits ? m_params.label : metrics.elidedText(m_params.label, Qt::ElideRight, std::max(0, labelWidth)));
     x += labelWidth + 5;
     if (!m_params.trailingIcon.isEmpty())
         SvgAssetWidget::paint(p, QRectF(x, cy - 3.5, 7, 7), m_params.trailingIcon, 7, fg);

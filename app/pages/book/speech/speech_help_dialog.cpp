@@ -1,7 +1,6 @@
 #include "pages/book/speech/speech_help_dialog.h"
 
 #include "core/async.h"
-#include "utils/hive_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -43,10 +42,11 @@ protected:
     }
 };
 
+// The appearance setting ("isDarkMode"); a setting that cannot be read counts as light.
 bool darkMode()
 {
     try {
-        return HiveUtil::isOpen() && HiveUtil().getBool(QStringLiteral("isDarkMode"));
+        return ThemeUtil::isDarkMode();
     } catch (...) {
         return false;
     }
@@ -87,7 +87,9 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *content = new QWidget;
-        content->setAutoFillBackground(false);
+        content->setObjectName(QStringLiteral("SpeechHelpBody"));
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                             "QWidget#SpeechHelpBody { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         auto *sections = new QVBoxLayout(content);
         sections->setContentsMargins(20, 16, 20, 8);

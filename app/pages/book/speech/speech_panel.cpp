@@ -171,7 +171,7 @@ void SpeechVoiceRow::paintEvent(QPaintEvent *)
         p.drawEllipse(mark);
         SvgAssetWidget::paint(p, mark, QStringLiteral("assets/svgs/check_mark.svg"), 10, Qt::white);
     } else {
-        p.setPen(QPen(c.controlOutline.isValid() ? c.controlOutline : c.secondaryText, 1.2));
+        p.setPen(QPen(c.mutedText, 1.2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(mark.adjusted(0.6, 0.6, -0.6, -0.6));
     }
