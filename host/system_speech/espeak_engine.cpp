@@ -111,9 +111,9 @@ struct EspeakEngine::Worker {
             if (state.onChunk) state.onChunk(nullptr, 0);
             return;
         }
-        const double speed = std::isfinite(rate) ? std::clamp(rate, 0.5, 3.0) : 1.0;
+        const double speed = std::isfinite(rate) ? std::clamp(rate, 80.0 / 175.0, 3.0) : 1.0;
         const double level = std::isfinite(volume) ? std::clamp(volume, 0.0, 2.0) : 1.0;
-        espeak_SetParameter(espeakRATE, int(175 * speed), 0);
+        espeak_SetParameter(espeakRATE, int(std::lround(175 * speed)), 0);
         espeak_SetParameter(espeakVOLUME, int(100 * level), 0);
         const QByteArray utf8 = text.toUtf8();
         g_espeakRender = &state;

@@ -24,7 +24,7 @@ void SystemSpeechVoiceCatalog::handleMethodCall(const channel::MethodCall &call,
     } else if (call.method == QLatin1String("invalidateVoice")) {
         if (call.arguments.typeId() == QMetaType::QString) m_availability.invalidateVoice(call.arguments.toString());
         reply.success();
-    } else {
+    } else if (!m_synthesis.handleMethodCall(call, reply)) {
         reply.notImplemented();
     }
 }

@@ -2,13 +2,15 @@
 
 #include "channel/method_channel.h"
 #include "system_speech/speech_voice_availability.h"
+#include "system_speech/system_speech_synthesis.h"
 
 #include <memory>
 
 namespace host {
 
 // "com.sorvantine.app/system_speech": the Chinese system voices that really speak
-// ("getAvailableVoices") and the app's report of a voice that failed ("invalidateVoice").
+// ("getAvailableVoices"), the app's report of a voice that failed ("invalidateVoice"), and
+// the rendering of a text with one of them ("synthesize", "stopSynthesis").
 class SystemSpeechVoiceCatalog {
 public:
     static constexpr const char *kChannel = "com.sorvantine.app/system_speech";
@@ -23,6 +25,7 @@ public:
 
 private:
     SpeechVoiceAvailability m_availability;
+    SystemSpeechSynthesis m_synthesis;
 };
 
 } // namespace host

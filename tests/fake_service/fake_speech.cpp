@@ -54,6 +54,7 @@ void SpeechService::serveFile(const QString &path, const QByteArray &bytes)
                                  QByteArray::number(announcedTotal));
         }
         if (cutAfter) reply.cutAfter(*cutAfter);
+        else if (stallAfter) reply.stallAfter(*stallAfter);
         return reply;
     });
 }

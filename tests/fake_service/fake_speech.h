@@ -40,6 +40,8 @@ public:
     void serveFile(const QString &path, const QByteArray &bytes);
     RangeAnswer rangeAnswer = RangeAnswer::honour;
     std::optional<qsizetype> cutAfter;
+    // Sends only that many bytes of the body, then keeps the connection open and silent.
+    std::optional<qsizetype> stallAfter;
     // The Range header of each file request ("" without one).
     QList<QByteArray> ranges;
 
