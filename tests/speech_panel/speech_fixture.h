@@ -19,6 +19,7 @@
 #include "pages/book/editor/rich_text_editing_controller.h"
 #include "pages/book/speech/speech_session.h"
 #include "utils/hive_util.h"
+#include "utils/state_error.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -47,8 +48,16 @@ inline QByteArray silentWav(int ms)
     return wav;
 }
 
+inline SystemSpeechVoice systemVoice(const QString &id, const QString &name, const QString &locale = QStringLiteral("zh-CN"))
+{
+    return SystemSpeechVoice({{QStringLiteral("identifier"), id},
+                              {QStringLiteral("name"), name},
+                              {QStringLiteral("locale"), locale},
+                              {QStringLiteral("quality"), QStringLiteral("default")}});
+}
+
 struct SystemSpeechLog {
-    QList<ReadAloudSystemVoice> voices;
+    QList<SystemSpeechVoice> voices;
     bool voicesFail = false;
     QStringList spoken;
     QList<double> selectedSpeeds;
@@ -70,15 +79,15 @@ struct SystemSpeechLog {
 class FakeSystemSpeech final : public ReadAloudSystemSpeech {
 public:
     explicit FakeSystemSpeech(std::shared_ptr<SystemSpeechLog> log) : m_log(std::move(log)) {}
-    QCoro::Task<QList<ReadAloudSystemVoice>> voices() override
+    QCoro::Task<QList<SystemSpeechVoice>> voices() override
     {
         if (m_log->voicesFail) throw StateError(QStringLiteral("no voices"));
-        QList<ReadAloudSystemVoice> copy = m_log->voices; // co_return moves from what it is given
+        QList<SystemSpeechVoice> copy = m_log->voices; // co_return moves from what it is given
         co_return copy;
     }
-    QCoro::Task<> select(ReadAloudSystemVoice voice, double speed) override
+    QCoro::Task<> select(SystemSpeechVoice voice, double speed) override
     {
-        if (voice.id == m_log->unavailableId) throw SystemVoiceUnavailable(QStringLiteral("该系统音色不可用"));
+        if (voice.id() == m_log->unavailableId) throw SystemSpeechUnavailable(QStringLiteral("该系统音色不可用"));
         m_log->selectedSpeeds << speed;
         co_return;
     }
@@ -95,7 +104,7 @@ public:
         m_log->finishSentence();
         co_return;
     }
-    void reject(ReadAloudSystemVoice voice) override { m_log->rejected << voice.id; }
+    void reject(SystemSpeechVoice voice) override { m_log->rejected << voice.id(); }
 
 private:
     std::shared_ptr<SystemSpeechLog> m_log;
@@ -198,8 +207,8 @@ protected:
         audio = FakeAudioPlayer::install();
         windows = std::make_unique<FakeWindowStateSource>();
         system = std::make_shared<SystemSpeechLog>();
-        system->voices = {{QStringLiteral("zh-1"), QStringLiteral("婷婷"), QStringLiteral("中文（中国大陆）")},
-                          {QStringLiteral("zh-2"), QStringLiteral("美嘉"), QStringLiteral("中文（台湾）")}};
+        system->voices = {systemVoice(QStringLiteral("zh-1"), QStringLiteral("婷婷")),
+                          systemVoice(QStringLiteral("zh-2"), QStringLiteral("美嘉"), QStringLiteral("zh-TW"))};
         synth = std::make_shared<SynthLog>();
         api = std::make_shared<FakeSpeechApi>();
         tempDir = testenv::testRoot() + QStringLiteral("/tmp");

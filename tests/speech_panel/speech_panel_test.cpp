@@ -304,8 +304,8 @@ TEST_F(SpeechWidgetTest, SpeedChipAndList)
 
 TEST_F(SpeechWidgetTest, SystemVoicesShowFourAndExpand)
 {
-    const QList<ReadAloudSystemVoice> all = {
-        {"v1", "一号", "中文"}, {"v2", "二号", "中文"}, {"v3", "三号", "中文"}, {"v4", "四号", "中文"}, {"v5", "五号", "中文"}};
+    const QList<SystemSpeechVoice> all = {systemVoice("v1", "一号"), systemVoice("v2", "二号"), systemVoice("v3", "三号"),
+                                          systemVoice("v4", "四号"), systemVoice("v5", "五号")};
     struct Case {
         int count;
         int rows;
@@ -560,8 +560,8 @@ TEST_F(SpeechWidgetTest, Screens)
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         if (ThemeUtil::isDarkMode() != dark) run(ThemeUtil::switchThemeMode());
-        system->voices = {{"v1", "婷婷", "中文（中国大陆）"}, {"v2", "美嘉", "中文（台湾）"}, {"v3", "善怡", "中文（香港）"},
-                          {"v4", "云健", "中文（中国大陆）"}, {"v5", "晓晓", "中文（中国大陆）"}};
+        system->voices = {systemVoice("v1", "婷婷"), systemVoice("v2", "美嘉", "zh-TW"), systemVoice("v3", "善怡", "zh-HK"),
+                          systemVoice("v4", "云健"), systemVoice("v5", "晓晓")};
         openWith(twelveSentences());
         SpeechPackageEntity a = package(1, 'a', QStringLiteral("清风女声"), {3, 7});
         SpeechPackageEntity b = package(2, 'b', QStringLiteral("晚霞男声"), {5});

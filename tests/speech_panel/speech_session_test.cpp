@@ -224,11 +224,11 @@ TEST_F(SpeechSessionTest, SpeedIsClampedStoredAndRestartsOnlyWhileReading)
 TEST_F(SpeechSessionTest, ChangingVoiceKeepsThePlaceAndResplitsBetweenKinds)
 {
     // The on-device rules also end a sentence at a comma.
-    services.split = [](const QString &text, bool offline, int resumeOffset) {
+    services.split = [](const QString &text, SpeechSplitOptions options) {
         QString t = text;
-        if (offline) t.replace(QStringLiteral("，"), QStringLiteral("；"));
-        QList<ReadAloudSentence> list = splitReadAloudSentences(t, offline, resumeOffset);
-        for (ReadAloudSentence &sentence : list) sentence.text = text.mid(sentence.start, sentence.end - sentence.start);
+        if (options.offline) t.replace(QStringLiteral("，"), QStringLiteral("；"));
+        QList<SpeechSentence> list = SpeechSentence::split(t, options);
+        for (SpeechSentence &sentence : list) sentence.text = text.mid(sentence.start, sentence.end - sentence.start);
         return list;
     };
     SpeechSession::setServicesForTesting(services);
@@ -403,8 +403,17 @@ TEST_F(SpeechLocalReadingTest, ASynthesisFailureEndsWithItsMessageAndKeepsThePla
     run(s->start(true));
     for (int turn = 0; turn < 10 && s->active; ++turn) advance(400);
     EXPECT_FALSE(s->active);
-    EXPECT_EQ(s->index, 2);
+    // Synthesis runs ahead of playback: the run ends where it had got to, not at the start.
+    EXPECT_GE(s->index, 1);
+    EXPECT_LE(s->index, 2);
     EXPECT_EQ(s->message, QStringLiteral("本机模型运行失败"));
+    // Continuing replays what was made and tries the failed sentence again.
+    synth->failText.clear();
+    const int made = int(synth->texts.size());
+    run(s->start());
+    for (int turn = 0; turn < 10 && s->active; ++turn) advance(400);
+    EXPECT_EQ(s->message, QStringLiteral("本章朗读结束"));
+    EXPECT_LE(synth->texts.size(), made + 2) << "the clips already made are not made again";
 }
 
 TEST_F(SpeechLocalReadingTest, APackageRemovedElsewhereEndsTheRunWithAHint)

@@ -478,11 +478,11 @@ QWidget *SpeechPanel::voiceGroups()
     const int shown = m_showAllSystemVoices ? int(s.systemVoices.size()) : std::min(4, int(s.systemVoices.size()));
     if (s.systemVoices.isEmpty()) column->addWidget(note(QStringLiteral("暂无可用中文音色"), groups));
     for (int i = 0; i < shown; ++i) {
-        const ReadAloudSystemVoice voice = s.systemVoices.at(i);
+        const SystemSpeechVoice voice = s.systemVoices.at(i);
         const QString id = SpeechSession::systemVoiceId(voice);
         SpeechVoiceRow::Params row;
-        row.name = voice.name;
-        row.subtitle = voice.languageLabel;
+        row.name = voice.name();
+        row.subtitle = voice.languageLabel();
         row.selected = s.voiceId == id;
         row.previewing = s.previewVoiceId == id;
         row.onSelect = [runner, weak, voice] {

@@ -194,8 +194,8 @@ QString SpeechPlaybackControls::voiceName() const
 {
     const SpeechSession &s = *m_session;
     const QString id = s.previewing ? s.previewVoiceId : s.voiceId;
-    for (const ReadAloudSystemVoice &voice : s.systemVoices)
-        if (SpeechSession::systemVoiceId(voice) == id) return voice.name;
+    for (const SystemSpeechVoice &voice : s.systemVoices)
+        if (SpeechSession::systemVoiceId(voice) == id) return voice.name();
     for (const SpeechPackageEntity &package : s.packages())
         for (const SpeechVoiceEntity &voice : package.voices)
             if (SpeechSession::localVoiceId(package, voice) == id) return voice.name;

@@ -13,6 +13,7 @@
 #include "platform/window_state_source.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
+#include "utils/state_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,9 +61,11 @@ QCoro::Task<> chained(std::shared_ptr<core::Completer<void>> &tail, std::functio
     if (failure) std::rethrow_exception(failure);
 }
 
-// The audio of one sentence of run `forRun`, made on the session's worker queue.
-QCoro::Task<QByteArray> loadSentence(std::weak_ptr<SpeechSession> weak, quint64 forRun, QString directory,
-                                     QString sentence, int speakerId, double speed);
+// The audio of sentence `i`: the cache's clip, or made on the session's worker queue.
+QCoro::Task<QByteArray> loadSentence(std::weak_ptr<SpeechSession> weak, int i, QString directory, QString sentence,
+                                     int speakerId, double speed);
+QCoro::Task<QByteArray> synthesizeStep(std::weak_ptr<SpeechSession> weak, QString directory, QString sentence,
+                                       int speakerId, double speed, SpeechSynthesisCache::StillCurrent current);
 
 std::shared_ptr<core::Completer<void>> completedTail()
 {
@@ -124,9 +127,9 @@ QString SpeechSession::speedKey(qint64 userId)
     return QStringLiteral("speech_speed_") + QString::number(userId);
 }
 
-QString SpeechSession::systemVoiceId(const ReadAloudSystemVoice &voice)
+QString SpeechSession::systemVoiceId(const SystemSpeechVoice &voice)
 {
-    return kSystemPrefix + voice.id;
+    return kSystemPrefix + voice.id();
 }
 
 QString SpeechSession::localVoiceId(const SpeechPackageEntity &package, const SpeechVoiceEntity &voice)
@@ -233,7 +236,7 @@ QCoro::Task<> SpeechSession::init()
 
     requireAuthorized();
     text = controller->text();
-    sentences = s.split(text, false, 0);
+    sentences = s.split(text, SpeechSplitOptions{});
     m_textSubscription = controller->listeners().listen([weak] {
         if (auto session = weak.lock()) session->textChanged();
     });
@@ -243,7 +246,7 @@ QCoro::Task<> SpeechSession::init()
     const QString storedVoice = hive.getString(voiceKey(catalog.userId));
     if (storedVoice.startsWith(kSystemPrefix)) {
         const QString id = storedVoice.mid(kSystemPrefix.size());
-        for (const ReadAloudSystemVoice &voice : std::as_const(systemVoices)) {
+        for (const SystemSpeechVoice &voice : std::as_const(systemVoices)) {
             if (voice.matchesId(id)) {
                 voiceId = systemVoiceId(voice);
                 break;
@@ -387,7 +390,7 @@ QString SpeechSession::currentText() const
 void SpeechSession::highlight()
 {
     if (index >= 0 && index < sentences.size()) {
-        const ReadAloudSentence &s = sentences.at(index);
+        const SpeechSentence &s = sentences.at(index);
         controller->changeSpeechRange(TextRange{s.start, s.end});
     }
     changed();
@@ -443,15 +446,15 @@ QCoro::Task<> SpeechSession::read(quint64 forRun)
 QCoro::Task<> SpeechSession::readSystem(quint64 forRun)
 {
     auto self = shared_from_this();
-    std::optional<ReadAloudSystemVoice> voice;
+    std::optional<SystemSpeechVoice> voice;
     std::exception_ptr failure;
     try {
-        for (const ReadAloudSystemVoice &v : std::as_const(systemVoices))
+        for (const SystemSpeechVoice &v : std::as_const(systemVoices))
             if (systemVoiceId(v) == voiceId) {
                 voice = v;
                 break;
             }
-        if (!voice) throw SystemVoiceUnavailable(QStringLiteral("系统音色不可用，请重新选择音色"));
+        if (!voice) throw SystemSpeechUnavailable(QStringLiteral("系统音色不可用，请重新选择音色"));
         co_await systemSpeech->select(*voice, speed);
         if (!valid(forRun)) co_return;
         while (run == forRun && authorized() && active && index < sentences.size()) {
@@ -478,26 +481,33 @@ QCoro::Task<> SpeechSession::readLocal(quint64 forRun)
 {
     auto self = shared_from_this();
     std::exception_ptr failure;
-    std::shared_ptr<ReadAloudPlayback> mine;
+    std::shared_ptr<SpeechOfflinePlayback> mine;
     try {
         const QStringList parts = voiceId.split(QLatin1Char(':'));
         const QString sha256 = parts.value(1);
         const int speakerId = parts.value(2).toInt();
         if (!isInstalled(sha256)) throw StateError(QStringLiteral("资源包已被删除，请重新选择音色"));
         const QString directory = download->directory(sha256);
-        const QList<ReadAloudSentence> runSentences = sentences;
+        const QList<SpeechSentence> runSentences = sentences;
         const double runSpeed = speed;
+        cache.bind(SpeechSynthesisKey{voiceId, runSpeed, text, std::nullopt});
+        cache.retainFrom(index);
         auto begunPlaying = std::make_shared<bool>(false);
         std::weak_ptr<SpeechSession> weak = self;
-        ReadAloudPlaybackCallbacks callbacks;
-        callbacks.isActive = [weak, forRun] {
+        SpeechOfflinePlayback::Options options;
+        options.directory = cacheDirectory;
+        options.count = int(runSentences.size());
+        options.startIndex = index;
+        options.policy = cache.policy();
+        options.playerFactory = services().playbackPlayers;
+        options.isActive = [weak, forRun] {
             auto s = weak.lock();
             return s && s->valid(forRun);
         };
-        callbacks.load = [weak, forRun, runSentences, runSpeed, directory, speakerId](int i) {
-            return loadSentence(weak, forRun, directory, runSentences.value(i).text, speakerId, runSpeed);
+        options.load = [weak, runSentences, runSpeed, directory, speakerId](int i) {
+            return loadSentence(weak, i, directory, runSentences.value(i).text, speakerId, runSpeed);
         };
-        callbacks.onWaiting = [weak, forRun, begunPlaying](int i) {
+        options.onWaiting = [weak, forRun, begunPlaying](int i) {
             auto s = weak.lock();
             if (!s || !s->valid(forRun)) return;
             s->index = i;
@@ -505,16 +515,17 @@ QCoro::Task<> SpeechSession::readLocal(quint64 forRun)
             s->buffering = *begunPlaying;
             s->changed();
         };
-        callbacks.onPlaying = [weak, forRun, begunPlaying](int i) {
+        options.onPlaying = [weak, forRun, begunPlaying](int i) {
             auto s = weak.lock();
             if (!s || !s->valid(forRun)) return;
             s->index = i;
+            s->cache.retainFrom(i);
             s->preparing = false;
             s->buffering = false;
             *begunPlaying = true;
             s->highlight();
         };
-        mine = services().playback(cacheDirectory, int(runSentences.size()), index, std::move(callbacks));
+        mine = SpeechOfflinePlayback::create(std::move(options));
         playback = mine;
         co_await mine->play();
     } catch (...) {
@@ -545,7 +556,7 @@ QCoro::Task<> SpeechSession::endOfChapter(quint64 forRun)
     changed();
 }
 
-QCoro::Task<> SpeechSession::failRun(quint64 forRun, std::exception_ptr error, std::optional<ReadAloudSystemVoice> voice)
+QCoro::Task<> SpeechSession::failRun(quint64 forRun, std::exception_ptr error, std::optional<SystemSpeechVoice> voice)
 {
     auto self = shared_from_this();
     if (!valid(forRun)) co_return;
@@ -556,9 +567,9 @@ QCoro::Task<> SpeechSession::failRun(quint64 forRun, std::exception_ptr error, s
     bool interrupted = false;
     try {
         std::rethrow_exception(error);
-    } catch (const SystemVoiceUnavailable &) {
+    } catch (const SystemSpeechUnavailable &) {
         unavailable = true;
-    } catch (const SystemVoiceInterrupted &) {
+    } catch (const SystemSpeechInterrupted &) {
         interrupted = true;
     } catch (...) {
     }
@@ -574,17 +585,40 @@ QCoro::Task<> SpeechSession::failRun(quint64 forRun, std::exception_ptr error, s
 
 namespace {
 
-QCoro::Task<QByteArray> loadSentence(std::weak_ptr<SpeechSession> weak, quint64 forRun, QString directory,
-                                     QString sentence, int speakerId, double speed)
+// Plain functions, not coroutines: lambdas that capture a coroutine's parameters have
+// been seen to outlive the copies they captured.
+std::function<bool()> stillWantedFor(std::weak_ptr<SpeechSession> weak, SpeechSynthesisCache::StillCurrent current)
+{
+    return [weak, current] {
+        auto s = weak.lock();
+        return s && s->authorized() && current && current();
+    };
+}
+
+SpeechSynthesisCache::Synthesize synthesisFor(std::weak_ptr<SpeechSession> weak, QString directory, QString sentence,
+                                              int speakerId, double speed)
+{
+    return [weak, directory, sentence, speakerId, speed](SpeechSynthesisCache::StillCurrent current) {
+        return synthesizeStep(weak, directory, sentence, speakerId, speed, std::move(current));
+    };
+}
+
+QCoro::Task<QByteArray> loadSentence(std::weak_ptr<SpeechSession> weak, int i, QString directory, QString sentence,
+                                     int speakerId, double speed)
 {
     auto session = weak.lock();
     if (!session) throw StateError(QStringLiteral("本次朗读已取消"));
-    co_return co_await session->synthesizeFor(directory, sentence, speakerId,
-                                              [weak, forRun] {
-                                                  auto s = weak.lock();
-                                                  return s && s->authorized() && s->run == forRun;
-                                              },
-                                              speed);
+    QByteArray bytes = co_await session->cache.read(i, synthesisFor(weak, directory, sentence, speakerId, speed));
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> synthesizeStep(std::weak_ptr<SpeechSession> weak, QString directory, QString sentence,
+                                       int speakerId, double speed, SpeechSynthesisCache::StillCurrent current)
+{
+    auto session = weak.lock();
+    if (!session) throw StateError(QStringLiteral("本次朗读已取消"));
+    QByteArray bytes = co_await session->synthesizeFor(directory, sentence, speakerId, stillWantedFor(weak, current), speed);
+    co_return bytes;
 }
 
 } // namespace
@@ -639,6 +673,7 @@ QCoro::Task<> SpeechSession::stop(bool full)
     active = previewing = preparing = buffering = false;
     previewVoiceId.clear();
     if (full) {
+        cache.clear();
         paused = false;
         index = 0;
         rememberedReading = false;
@@ -646,7 +681,7 @@ QCoro::Task<> SpeechSession::stop(bool full)
     }
     std::optional<core::Completer<void>> end = std::move(playbackEnd);
     playbackEnd.reset();
-    std::shared_ptr<ReadAloudPlayback> taken = std::move(playback);
+    std::shared_ptr<SpeechOfflinePlayback> taken = std::move(playback);
     playback.reset();
     if (taken) taken->cancel();
     co_await chained(m_stopChain, [this, taken]() -> QCoro::Task<> {
@@ -734,6 +769,7 @@ QCoro::Task<> SpeechSession::setSpeed(double requested)
     if (!co_await reset(false)) co_return;
     const quint64 mine = run;
     speed = value;
+    cache.clear();
     rememberedPaused = false;
     co_await storeSetting(speedKey(catalog.userId), std::nullopt, value);
     if (run == mine && authorized()) {
@@ -748,7 +784,7 @@ QCoro::Task<> SpeechSession::setSpeed(double requested)
 
 // ---- voices -----------------------------------------------------------------------------
 
-QCoro::Task<> SpeechSession::selectSystem(ReadAloudSystemVoice voice)
+QCoro::Task<> SpeechSession::selectSystem(SystemSpeechVoice voice)
 {
     co_await select(systemVoiceId(voice));
 }
@@ -769,6 +805,7 @@ QCoro::Task<> SpeechSession::select(QString id)
     if (!co_await reset(false)) co_return;
     const quint64 mine = run;
     const bool wasLocal = isLocalVoice();
+    if (id != voiceId) cache.clear();
     voiceId = id;
     if (wasLocal != isLocalVoice()) refreshSentences();
     prewarmLocal();
@@ -792,7 +829,7 @@ void SpeechSession::textChanged()
     if (closed || controller->text() == text) return;
     text = controller->text();
     core::spawnDetached(stop(), QStringLiteral("SpeechSession.textChanged"));
-    sentences = services().split(text, isLocalVoice(), 0);
+    sentences = services().split(text, SpeechSplitOptions{isLocalVoice(), std::nullopt});
     index = 0;
     message = QStringLiteral("正文已修改，朗读已停止");
     changed();
@@ -801,7 +838,7 @@ void SpeechSession::textChanged()
 void SpeechSession::refreshSentences()
 {
     const int offset = sentences.isEmpty() ? 0 : sentences.at(std::clamp(index, 0, int(sentences.size()) - 1)).start;
-    sentences = services().split(text, isLocalVoice(), offset);
+    sentences = services().split(text, SpeechSplitOptions{isLocalVoice(), offset > 0 ? std::optional<int>(offset) : std::nullopt});
     index = 0;
     for (int i = 0; i < sentences.size(); ++i) {
         if (sentences.at(i).end > offset) {
@@ -834,11 +871,11 @@ QCoro::Task<> SpeechSession::removePackage(SpeechPackageEntity package)
     changed();
 }
 
-QCoro::Task<> SpeechSession::discardSystemVoice(ReadAloudSystemVoice voice)
+QCoro::Task<> SpeechSession::discardSystemVoice(SystemSpeechVoice voice)
 {
     auto self = shared_from_this();
     systemSpeech->reject(voice);
-    systemVoices.removeIf([&](const ReadAloudSystemVoice &v) { return v.matchesId(voice.id); });
+    systemVoices.removeIf([&](const SystemSpeechVoice &v) { return v.matchesId(voice.id()); });
     if (voiceId.startsWith(kSystemPrefix) && voice.matchesId(voiceId.mid(kSystemPrefix.size()))) {
         voiceId.clear();
         co_await storeSetting(voiceKey(catalog.userId), std::nullopt, std::nullopt);

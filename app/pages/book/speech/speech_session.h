@@ -15,6 +15,8 @@
 #include "entity/speech/speech_entities.h"
 #include "pages/book/bars/right_sidebar_logic.h"
 #include "pages/book/editor/editor_change_notifier.h"
+#include "data/speech/speech_offline_playback.h"
+#include "data/speech/speech_synthesis_cache.h"
 #include "pages/book/speech/speech_session_services.h"
 
 #include <QList>
@@ -57,7 +59,7 @@ public:
 
     static QString voiceKey(qint64 userId);
     static QString speedKey(qint64 userId);
-    static QString systemVoiceId(const ReadAloudSystemVoice &voice);
+    static QString systemVoiceId(const SystemSpeechVoice &voice);
     static QString localVoiceId(const SpeechPackageEntity &package, const SpeechVoiceEntity &voice);
 
     // ---- the side bar's view ----
@@ -79,14 +81,14 @@ public:
     QCoro::Task<> stop(bool reset = true);
     QCoro::Task<> step(int delta);
     QCoro::Task<> setSpeed(double value);
-    QCoro::Task<> selectSystem(ReadAloudSystemVoice voice);
+    QCoro::Task<> selectSystem(SystemSpeechVoice voice);
     QCoro::Task<> selectLocal(SpeechPackageEntity package, SpeechVoiceEntity voice);
     QCoro::Task<> removePackage(SpeechPackageEntity package);
     // Later calls await the first call's work.
     QCoro::Task<> close();
 
     // ---- previews ----
-    QCoro::Task<> previewSystem(ReadAloudSystemVoice voice);
+    QCoro::Task<> previewSystem(SystemSpeechVoice voice);
     QCoro::Task<> previewLocal(SpeechPackageEntity package, SpeechVoiceEntity voice);
     QCoro::Task<> stopPreview();
     bool canPreviewLocal(const SpeechPackageEntity &package, const SpeechVoiceEntity &voice) const;
@@ -113,10 +115,11 @@ public:
     std::shared_ptr<ReadAloudSystemSpeech> systemSpeech;
     std::unique_ptr<AudioPlayer> player;
     std::unique_ptr<ReadAloudSynthesizer> worker;
-    std::shared_ptr<ReadAloudPlayback> playback;
+    std::shared_ptr<SpeechOfflinePlayback> playback;
+    SpeechSynthesisCache cache;
     QString cacheDirectory;
     std::shared_ptr<SpeechDownload> download;
-    QList<ReadAloudSystemVoice> systemVoices;
+    QList<SystemSpeechVoice> systemVoices;
     QString voiceId;
     QString previewVoiceId;
     double speed = 1.0;
@@ -126,7 +129,7 @@ public:
     bool paused = false;
     bool previewing = false;
     int index = 0;
-    QList<ReadAloudSentence> sentences;
+    QList<SpeechSentence> sentences;
     quint64 run = 0;
     bool closed = false;
     bool listening = false;
@@ -146,12 +149,11 @@ private:
     void changed();
     void invalidate();
     QCoro::Task<bool> reset(bool full = true);
-    QCoro::Task<> stopWork(std::shared_ptr<ReadAloudPlayback> taken, std::optional<core::Completer<void>> end);
-    QCoro::Task<> read(quint64 forRun);
+        QCoro::Task<> read(quint64 forRun);
     QCoro::Task<> readSystem(quint64 forRun);
     QCoro::Task<> readLocal(quint64 forRun);
     QCoro::Task<> endOfChapter(quint64 forRun);
-    QCoro::Task<> failRun(quint64 forRun, std::exception_ptr error, std::optional<ReadAloudSystemVoice> voice);
+    QCoro::Task<> failRun(quint64 forRun, std::exception_ptr error, std::optional<SystemSpeechVoice> voice);
     void highlight();
     void clearHighlight();
     QCoro::Task<QByteArray> synthesize(QString directory, QString sentence, int speakerId,
@@ -160,7 +162,7 @@ private:
     QCoro::Task<> select(QString id);
     void textChanged();
     void refreshSentences();
-    QCoro::Task<> discardSystemVoice(ReadAloudSystemVoice voice);
+    QCoro::Task<> discardSystemVoice(SystemSpeechVoice voice);
     QCoro::Task<> refreshCatalog();
     QCoro::Task<> closeNow();
     bool isInstalled(const QString &sha256) const;

@@ -46,7 +46,7 @@ QCoro::Task<> SpeechSession::beginPreview(QString id, bool local, quint64 *previ
     *started = true;
 }
 
-QCoro::Task<> SpeechSession::previewSystem(ReadAloudSystemVoice voice)
+QCoro::Task<> SpeechSession::previewSystem(SystemSpeechVoice voice)
 {
     auto self = shared_from_this();
     requireAuthorized();
@@ -80,7 +80,7 @@ QCoro::Task<> SpeechSession::previewSystem(ReadAloudSystemVoice voice)
     bool unavailable = false;
     try {
         std::rethrow_exception(failure);
-    } catch (const SystemVoiceUnavailable &) {
+    } catch (const SystemSpeechUnavailable &) {
         unavailable = true;
     } catch (...) {
     }
