@@ -428,3 +428,32 @@ TEST_F(SpeechLocalReadingTest, APackageRemovedElsewhereEndsTheRunWithAHint)
 }
 
 } // namespace
+
+namespace {
+
+using namespace speechpanel;
+
+class SpeechLongChapterTest : public SpeechSessionFixture {};
+
+TEST_F(SpeechLongChapterTest, TypingInALongChapterSplitsOnTheNextFrame)
+{
+    QString chapter;
+    while (chapter.size() <= SpeechSession::kInlineSplitUnits) chapter += QStringLiteral("这是一句话。");
+    RichTextEditingController &controller = makeController(chapter);
+    auto s = open(controller);
+    const qsizetype before = s->sentences.size();
+    controller.setText(chapter + QStringLiteral("又一句。"));
+    EXPECT_EQ(s->sentences.size(), before) << "not during the key";
+    EXPECT_EQ(s->message, QStringLiteral("正文已修改，朗读已停止"));
+    pump();
+    EXPECT_EQ(s->sentences.size(), before + 1) << "on the next frame";
+
+    // An operation right after a key splits first.
+    run(s->selectSystem(system->voices.at(0)));
+    controller.setText(chapter + QStringLiteral("又一句。再一句。"));
+    run(s->start(true));
+    EXPECT_EQ(s->sentences.size(), before + 2);
+    EXPECT_TRUE(s->active);
+}
+
+} // namespace

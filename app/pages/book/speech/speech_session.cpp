@@ -1,6 +1,7 @@
 #include "pages/book/speech/speech_session.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "data/account/account.h"
 #include "data/speech/speech_api.h"
 #include "data/speech/speech_catalog_cache.h"
@@ -407,6 +408,7 @@ QCoro::Task<> SpeechSession::start(bool beginning, bool fromCursor)
 {
     auto self = shared_from_this();
     requireAuthorized();
+    splitPendingText();
     if (voiceId.isEmpty()) throw StateError(QStringLiteral("请先手动选择一个音色"));
     if (sentences.isEmpty()) throw StateError(QStringLiteral("正文为空"));
     const TextEditingValue &value = controller->value();
@@ -734,6 +736,7 @@ QCoro::Task<> SpeechSession::step(int delta)
 {
     auto self = shared_from_this();
     requireAuthorized();
+    splitPendingText();
     if (sentences.isEmpty() || previewing) co_return;
     const bool wasActive = active;
     if (!co_await reset(false)) co_return;
@@ -829,14 +832,37 @@ void SpeechSession::textChanged()
     if (closed || controller->text() == text) return;
     text = controller->text();
     core::spawnDetached(stop(), QStringLiteral("SpeechSession.textChanged"));
-    sentences = services().split(text, SpeechSplitOptions{isLocalVoice(), std::nullopt});
     index = 0;
     message = QStringLiteral("正文已修改，朗读已停止");
+    // A long chapter is split on the next frame, once for a burst of keys, so typing
+    // keeps its budget; everything that reads the sentences splits a pending text first.
+    if (text.size() <= kInlineSplitUnits) {
+        m_splitPending = false;
+        sentences = services().split(text, SpeechSplitOptions{isLocalVoice(), std::nullopt});
+    } else if (!m_splitPending) {
+        m_splitPending = true;
+        std::weak_ptr<SpeechSession> weak = shared_from_this();
+        core::Scheduler::instance().nextFrame([weak] {
+            auto session = weak.lock();
+            if (!session || session->closed || !session->m_splitPending) return;
+            session->splitPendingText();
+            session->changed();
+        });
+    }
     changed();
+}
+
+void SpeechSession::splitPendingText()
+{
+    if (!m_splitPending) return;
+    m_splitPending = false;
+    sentences = services().split(text, SpeechSplitOptions{isLocalVoice(), std::nullopt});
+    index = 0;
 }
 
 void SpeechSession::refreshSentences()
 {
+    splitPendingText();
     const int offset = sentences.isEmpty() ? 0 : sentences.at(std::clamp(index, 0, int(sentences.size()) - 1)).start;
     sentences = services().split(text, SpeechSplitOptions{isLocalVoice(), offset > 0 ? std::optional<int>(offset) : std::nullopt});
     index = 0;

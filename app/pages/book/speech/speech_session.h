@@ -34,11 +34,14 @@ class SpeechDownload;
 
 class SpeechSession final : public ReadAloudSession, public std::enable_shared_from_this<SpeechSession> {
     struct Private {};
+    friend class SpeechSessionTestAccess;
 
 public:
     static constexpr double kMinSpeed = 0.5;
     static constexpr double kMaxSpeed = 2.0;
     static constexpr qint64 kPreviewMaxBytes = 2 * 1024 * 1024;
+    // Longer texts are split again on the frame after a key, not during it.
+    static constexpr qsizetype kInlineSplitUnits = 100'000;
     static const QString kPreviewSentence;
     // The package whose previews ship with the application (none in this build).
     static const QString kBundledPreviewSha256;
@@ -161,6 +164,7 @@ private:
     void prewarmLocal();
     QCoro::Task<> select(QString id);
     void textChanged();
+    void splitPendingText();
     void refreshSentences();
     QCoro::Task<> discardSystemVoice(SystemSpeechVoice voice);
     QCoro::Task<> refreshCatalog();
@@ -181,6 +185,5 @@ private:
     std::shared_ptr<core::Completer<void>> m_workerQueue;
     std::optional<core::Completer<void>> m_closing;
     int m_lastSynthesisCount = 0;
-
-    friend class SpeechSessionTestAccess;
+    bool m_splitPending = false;
 };
