@@ -611,3 +611,48 @@ TEST_F(SpeechWidgetTest, Screens)
 }
 
 } // namespace
+
+namespace {
+
+using namespace speechpanel;
+
+class SpeechHelpTest : public SpeechWidgetTest {};
+
+TEST_F(SpeechHelpTest, OpensOnceAndClosesByEnterEscapeOrItsButtons)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QWidget *)> close;
+    };
+    const QList<Case> cases = {
+        {"enter", [](QWidget *card) { QTest::keyClick(card, Qt::Key_Return); }},
+        {"escape", [](QWidget *) { DialogLayer::backRequest(); }},
+        {"知道了",
+         [](QWidget *card) {
+             for (auto *b : card->findChildren<QAbstractButton *>())
+                 if (b->text() == QStringLiteral("知道了") || b->accessibleName() == QStringLiteral("知道了"))
+                     QTest::mouseClick(b, Qt::LeftButton);
+         }},
+        {"close button",
+         [](QWidget *card) {
+             for (auto *b : card->findChildren<QAbstractButton *>())
+                 if (b->accessibleName() == QStringLiteral("关闭朗读说明")) QTest::mouseClick(b, Qt::LeftButton);
+         }},
+    };
+    const QString tag = QString::fromLatin1(SpeechHelpDialog::kTag);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeechHelpDialog::show();
+        SpeechHelpDialog::show();
+        pump();
+        ASSERT_TRUE(DialogLayer::isShowing(tag));
+        EXPECT_EQ(DialogLayer::dialogs().size(), 1) << "one help at a time";
+        QWidget *card = DialogLayer::find(tag).content();
+        ASSERT_TRUE(card);
+        c.close(card);
+        pump();
+        EXPECT_FALSE(DialogLayer::isShowing(tag));
+    }
+}
+
+} // namespace

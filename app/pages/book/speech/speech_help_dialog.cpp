@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -143,6 +144,15 @@ public:
     }
 
 protected:
+    // Enter is "知道了"; Escape goes through the dialog layer.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            SpeechHelpDialog::close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -166,6 +176,7 @@ void SpeechHelpDialog::show()
     options.backDismiss = true;
     options.builder = [](const DialogHandle &) -> QWidget * {
         auto *card = new HelpCard;
+        card->setFocusPolicy(Qt::StrongFocus);
         QSize window(800, 700);
         if (auto *host = DialogLayer::host()) window = host->size();
         card->fitTo(window);
