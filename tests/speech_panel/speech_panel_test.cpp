@@ -656,3 +656,62 @@ TEST_F(SpeechHelpTest, OpensOnceAndClosesByEnterEscapeOrItsButtons)
 }
 
 } // namespace
+
+#include "pages/book/bars/right_sidebar_widget.h"
+#include "core/locator.h"
+
+namespace {
+
+using namespace speechpanel;
+
+class SpeechSidebarViewTest : public SpeechWidgetTest {
+protected:
+    // The frame the side bar shows (an old one goes once its events have returned).
+    static SpeechPanel *shownPanel(QWidget *view)
+    {
+        for (auto *panel : view->findChildren<SpeechPanel *>())
+            if (!panel->isHidden()) return panel;
+        return nullptr;
+    }
+};
+
+TEST_F(SpeechSidebarViewTest, TheSideBarShowsThePanelOfItsSessionAndANewSessionGetsANewPanel)
+{
+    auto sidebar = Get::put(std::make_shared<RightSidebarLogic>(SpeechSession::source()));
+    auto *view = new RightSidebarWidget(page);
+    view->setGeometry(600, 0, 300, 800);
+    view->show();
+    RichTextEditingController &a = makeController(kPanelText);
+    RichTextEditingController &b = makeController(kPanelText);
+
+    run(sidebar->toggleSpeech(&a, [] { return true; }));
+    pump();
+    SpeechPanel *first = shownPanel(view);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->session(), sidebar->speechSession());
+    EXPECT_EQ(view->panelTitle(), QStringLiteral("语音朗读"));
+    EXPECT_TRUE(view->findChildren<QLabel *>(QStringLiteral("RightSidebarPanelBody")).isEmpty()) << "no stand-in";
+
+    // The panel's close button hides it; the session stays.
+    for (auto *b2 : first->findChildren<QAbstractButton *>())
+        if (b2->accessibleName() == QStringLiteral("收起朗读面板")) QTest::mouseClick(b2, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(sidebar->currentPanel(), FeaturePanelType::none);
+    EXPECT_EQ(shownPanel(view), nullptr);
+    EXPECT_FALSE(std::dynamic_pointer_cast<SpeechSession>(sidebar->speechSession())->closed);
+
+    sidebar->closeSpeechFor(&a);
+    run(sidebar->toggleSpeech(&b, [] { return true; }));
+    pump();
+    SpeechPanel *second = shownPanel(view);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->session(), sidebar->speechSession());
+    EXPECT_EQ(second->session()->controller, &b);
+
+    sidebar->onClose();
+    pump();
+    delete view;
+    Get::remove<RightSidebarLogic>();
+}
+
+} // namespace
