@@ -86,13 +86,13 @@ BENCHMARK(BM_SpeechSessionKey)
 
 // ---- time to the first sound ------------------------------------------------------------
 
-// When the first sound began (ms of the bench clock), -1 before.
+// When the first sound began (ns of the bench clock), -1 before.
 struct FirstSound {
     QElapsedTimer clock;
-    qint64 atMs = -1;
+    qint64 atNs = -1;
     void mark()
     {
-        if (atMs < 0) atMs = clock.elapsed();
+        if (atNs < 0) atNs = clock.nsecsElapsed();
     }
 };
 
@@ -239,12 +239,12 @@ void BM_SpeechSessionFirstSound(benchmark::State &state)
     spinUntil([] { return false; }, 50); // the warm-up settles
 
     for (auto _ : state) {
-        sound->atMs = -1;
+        sound->atNs = -1;
         sound->clock.start();
         session->index = 0;
         core::spawnDetached(session->start(), QStringLiteral("bench"));
-        spinUntil([&] { return sound->atMs >= 0; });
-        state.SetIterationTime(double(std::max<qint64>(sound->atMs, 0)) / 1000.0);
+        spinUntil([&] { return sound->atNs >= 0; });
+        state.SetIterationTime(double(std::max<qint64>(sound->atNs, 0)) / 1e9);
         state.PauseTiming();
         bench::runTask(session->stop());
         session->cache.clear();
