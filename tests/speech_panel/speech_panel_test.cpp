@@ -715,3 +715,36 @@ TEST_F(SpeechSidebarViewTest, TheSideBarShowsThePanelOfItsSessionAndANewSessionG
 }
 
 } // namespace
+
+namespace {
+
+using namespace speechpanel;
+
+class SpeechNarrowTest : public SpeechWidgetTest {};
+
+TEST_F(SpeechNarrowTest, NarrowRowsAndGroupsPutTheirActionsUnderTheName)
+{
+    struct Case {
+        int width;
+        bool stacked;
+    };
+    for (const Case &c : QList<Case>{{219, true}, {220, false}, {300, false}}) {
+        SCOPED_TRACE(c.width);
+        SpeechVoiceRow row({QStringLiteral("婷婷"), QStringLiteral("中文"), false, false, [] {}, [] {}}, page);
+        row.resize(c.width, 60);
+        row.show();
+        pump();
+        EXPECT_EQ(row.isStacked(), c.stacked);
+    }
+    openWith(kPanelText);
+    SpeechPackageGroup group(session, package(1, 'a', QStringLiteral("清风"), {3}), [](auto) {}, [] {}, [] {}, [] {}, page);
+    group.resize(200, 200);
+    group.show();
+    pump();
+    EXPECT_TRUE(group.isStacked());
+    group.resize(260, 200);
+    pump();
+    EXPECT_FALSE(group.isStacked());
+}
+
+} // namespace

@@ -112,7 +112,8 @@ SpeechVoiceRow::SpeechVoiceRow(Params params, QWidget *parent) : QWidget(parent)
     setEnabled(true);
     if (m_params.onSelect) setCursor(Qt::PointingHandCursor);
     const SpeechPanelColors c = SpeechPanelColors::current();
-    auto *row = new QHBoxLayout(this);
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_row = row;
     row->setContentsMargins(34, 6, 8, 6);
     row->setSpacing(8);
     auto *texts = new QVBoxLayout;
@@ -132,7 +133,7 @@ SpeechVoiceRow::SpeechVoiceRow(Params params, QWidget *parent) : QWidget(parent)
     if (!m_params.onPreview) {
         auto *hint = textLabel(QStringLiteral("下载后试听"), 12, QFont::Normal, c.secondaryText, this);
         hint->setObjectName(QStringLiteral("SpeechPreviewHint"));
-        row->addWidget(hint, 0, Qt::AlignVCenter);
+        row->addWidget(hint, 0, Qt::AlignVCenter | Qt::AlignRight);
     } else {
         SpeechAction::Params preview;
         preview.style = SpeechActionStyle::chip;
@@ -147,8 +148,20 @@ SpeechVoiceRow::SpeechVoiceRow(Params params, QWidget *parent) : QWidget(parent)
             preview.icon = QStringLiteral("assets/svgs/speech_play.svg");
             preview.semanticLabel = QStringLiteral("试听") + m_params.name;
         }
-        row->addWidget(new SpeechAction(preview, this), 0, Qt::AlignVCenter);
+        row->addWidget(new SpeechAction(preview, this), 0, Qt::AlignVCenter | Qt::AlignRight);
     }
+}
+
+bool SpeechVoiceRow::isStacked() const
+{
+    return m_row && m_row->direction() == QBoxLayout::TopToBottom;
+}
+
+void SpeechVoiceRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const auto direction = width() < kNarrowWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_row && m_row->direction() != direction) m_row->setDirection(direction);
 }
 
 void SpeechVoiceRow::paintEvent(QPaintEvent *)
@@ -288,7 +301,8 @@ SpeechPackageGroup::SpeechPackageGroup(std::shared_ptr<SpeechSession> session, S
         return l;
     };
 
-    auto *head = new QHBoxLayout;
+    auto *head = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_head = head;
     head->setContentsMargins(16, 0, 12, 0);
     auto *headTexts = new QVBoxLayout;
     headTexts->setSpacing(2);
@@ -310,7 +324,7 @@ SpeechPackageGroup::SpeechPackageGroup(std::shared_ptr<SpeechSession> session, S
         }
         auto *button = new SpeechAction(action, this);
         button->setObjectName(QStringLiteral("SpeechPackageAction"));
-        head->addWidget(button, 0, Qt::AlignVCenter);
+        head->addWidget(button, 0, Qt::AlignVCenter | Qt::AlignRight);
     }
     column->addLayout(head);
 
@@ -368,6 +382,19 @@ SpeechPackageGroup::SpeechPackageGroup(std::shared_ptr<SpeechSession> session, S
         wrap->addWidget(voiceRow);
         column->addLayout(wrap);
     }
+}
+
+bool SpeechPackageGroup::isStacked() const
+{
+    return m_head && m_head->direction() == QBoxLayout::TopToBottom;
+}
+
+void SpeechPackageGroup::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow group puts its action under the name.
+    const auto direction = width() < SpeechVoiceRow::kNarrowWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_head && m_head->direction() != direction) m_head->setDirection(direction);
 }
 
 // ---- SpeechPanel ----------------------------------------------------------------------------

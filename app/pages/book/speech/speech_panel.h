@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class SpeechDownload;
@@ -35,11 +36,16 @@ public:
         std::function<void()> onSelect{};
         std::function<void()> onPreview{};
     };
+    // Narrower than this, the preview part goes under the name.
+    static constexpr int kNarrowWidth = 220;
+
     explicit SpeechVoiceRow(Params params, QWidget *parent = nullptr);
     const Params &params() const { return m_params; }
+    bool isStacked() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -47,6 +53,7 @@ protected:
 private:
     Params m_params;
     bool m_hover = false;
+    QBoxLayout *m_row = nullptr;
 };
 
 class SpeechDownloadSummary : public QWidget {
@@ -71,9 +78,14 @@ public:
                        std::function<void(std::function<QCoro::Task<>()>)> run, std::function<void()> onDownload,
                        std::function<void()> onRemove, std::function<void()> onEndTask, QWidget *parent = nullptr);
     QString key() const { return m_key; }
+    bool isStacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_key;
+    QBoxLayout *m_head = nullptr;
 };
 
 class SpeechPanel : public QWidget {
