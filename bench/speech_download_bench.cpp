@@ -1,7 +1,8 @@
 // A voice package download over loopback, beside its targets:
 //   200 MB transferred at ≥ 150 MB/s (transfer_MBps)
 //   resident memory grows by < 16 MB (rss_growth_MB: peak during the run over the start)
-//   the UI thread's loop never kept from running for ≥ 8 ms (max_stall_ms)
+//   the UI thread's loop never kept from running for ≥ 8 ms (max_stall_ms over the whole
+//   run, transfer_stall_ms while the bytes come in)
 //   ≤ 201 progress notifications while transferring (progress_notes)
 // The whole run (order, transfer, verification, extraction, install) is timed as wall_ms
 // and cpu_ms (the process's). The service's API routes run in a thread of their own; the
@@ -32,6 +33,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -138,7 +140,7 @@ void BM_SpeechPackageDownload200MB(benchmark::State &state)
     package.compatible = true;
 
     double wallMs = 0, cpuMs = 0, transferMs = 0, rssGrowthMb = 0;
-    qint64 maxStallMs = 0;
+    qint64 maxStallMs = 0, transferStallMs = 0;
     int progressNotes = 0;
     for (auto _ : state) {
         QDir(SpeechDownloadStore::userRoot(kSpeechBenchUser)).removeRecursively();
@@ -163,8 +165,21 @@ void BM_SpeechPackageDownload200MB(benchmark::State &state)
         const qint64 cpuStart = bench::processCpuNs();
         wall.start();
         bench::UiStallProbe probe;
+        // The same heartbeat, counted only while the bytes come in.
+        QElapsedTimer tick;
+        tick.start();
+        qint64 transferStall = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 gap = tick.restart();
+            if (download->phase == SpeechDownloadPhase::transferring) transferStall = std::max(transferStall, gap);
+        });
+        heartbeat.start();
         bench::runTask(download->download(package));
+        heartbeat.stop();
         maxStallMs = probe.stop();
+        transferStallMs = transferStall;
         wallMs = double(wall.nsecsElapsed()) / 1e6;
         cpuMs = double(bench::processCpuNs() - cpuStart) / 1e6;
         rssGrowthMb = double(procStatusKb("VmHWM:") - rssBeforeKb) / 1024.0;
@@ -186,6 +201,7 @@ void BM_SpeechPackageDownload200MB(benchmark::State &state)
     state.counters["transfer_MBps"] = transferMs > 0 ? double(archive.sizeBytes) / 1e6 / (transferMs / 1000.0) : 0;
     state.counters["rss_growth_MB"] = rssGrowthMb;
     state.counters["max_stall_ms"] = double(maxStallMs);
+    state.counters["transfer_stall_ms"] = double(transferStallMs);
     state.counters["progress_notes"] = progressNotes;
 }
 BENCHMARK(BM_SpeechPackageDownload200MB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

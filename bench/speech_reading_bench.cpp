@@ -28,10 +28,15 @@ void BM_SpeechSentenceSplit(benchmark::State &state)
     const QString chapter = speechReadingBenchChapter(int(state.range(0)));
     const bool offline = state.range(1) != 0;
     qsizetype sentences = 0;
+    // The previous result is dropped only after the next split, as in a program whose heap
+    // is warm: otherwise the allocator hands the freed pages back to the system at every
+    // round and the next split pays the kernel to map them again.
+    QList<SpeechSentence> previous;
     for (auto _ : state) {
-        const auto split = SpeechSentence::split(chapter, {offline, {}});
+        auto split = SpeechSentence::split(chapter, {offline, {}});
         sentences = split.size();
         benchmark::DoNotOptimize(split.constData());
+        previous = std::move(split);
     }
     state.counters["sentences"] = double(sentences);
     state.counters["target_ms"] = state.range(0) >= 1'000'000 ? 15 : 0;

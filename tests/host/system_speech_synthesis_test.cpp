@@ -104,3 +104,53 @@ TEST(SystemSpeechSynthesis, WordsPerMinuteFollowTheRate)
 }
 
 } // namespace
+
+#include "data/speech/system_speech.h"
+#include "fake_audio_player.h"
+#include "running_task.h"
+#include "virtual_time.h"
+
+#include "core/host_channel.h"
+#include "platform/tts/espeak_tts_plugin.h"
+
+namespace {
+
+// The whole path of a system voice: the app's SystemSpeech and plugin, the channel, the
+// host's espeak-ng rendering, and a fake platform player that plays in virtual time.
+TEST(SystemSpeechSynthesis, TheAppSpeaksThroughTheHost)
+{
+    auto vt = testenv::VirtualTime::install();
+    auto audio = FakeAudioPlayer::install();
+    channel::ChannelRegistry registry;
+    host::SystemSpeechVoiceCatalog::registerWith(registry);
+    core::setHostRegistry(&registry);
+    {
+        SystemSpeech speech(std::make_shared<EspeakTtsPlugin>());
+        const SystemSpeechVoice voice(QMap<QString, QString>{{QStringLiteral("identifier"), QStringLiteral("sit/cmn")},
+                                                             {QStringLiteral("name"), QStringLiteral("cmn")},
+                                                             {QStringLiteral("locale"), QStringLiteral("cmn")}});
+        testenv::Running<void> selecting(speech.select(voice, 1.0));
+        ASSERT_TRUE(selecting.done() && !selecting.failed());
+
+        testenv::Running<void> speaking(speech.speak(QStringLiteral("你好。"), [] { return true; }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return audio->plays.size() == 1; }, 60000));
+        const qint64 lengthMs = FakeAudioPlayer::wavDurationMs(audio->loads.last());
+        EXPECT_GT(lengthMs, 250);
+        EXPECT_FALSE(speaking.done());
+        vt->advance(lengthMs);
+        ASSERT_TRUE(speaking.done());
+        EXPECT_FALSE(speaking.failed());
+
+        // A stop in the middle of a long text ends the speak at once.
+        testenv::Running<void> longer(speech.speak(QStringLiteral("今天天气很好，我们去公园散步吧。"), [] { return true; }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return audio->plays.size() == 2; }, 60000));
+        testenv::Running<void> stopping(speech.stop());
+        ASSERT_TRUE(longer.done());
+        EXPECT_FALSE(longer.failed());
+        ASSERT_TRUE(testenv::waitUntil([&] { return stopping.done(); }, 10000));
+        EXPECT_EQ(audio->playing, 0);
+    }
+    core::setHostRegistry(nullptr);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "data/http/network_client_factory.h"
 #include "data/speech/speech_api.h"
 #include "data/speech/speech_archive.h"
+#include "core/worker_task.h"
 #include "data/speech/speech_download_store.h"
 #include "utils/durable_file.h"
 #include "utils/file_util.h"
@@ -118,6 +119,18 @@ void SpeechDownload::saveTasks()
     SpeechDownloadStore::saveTasks(root, tasks);
 }
 
+QCoro::Task<> SpeechDownload::saveTasksAway()
+{
+    auto self = shared_from_this();
+    const std::map<qint64, core::Json> snapshot = tasks;
+    const QString at = root;
+    QCoro::Task<> saving = core::runInWorker([snapshot, at] { SpeechDownloadStore::saveTasks(at, snapshot); });
+    co_await std::move(saving);
+    // A task forgotten or removed meanwhile was saved from here while this list was on its
+    // way to the disk, and may have lost the race to the name: the newest list goes last.
+    if (tasks != snapshot) saveTasks();
+}
+
 QCoro::Task<> SpeechDownload::init()
 {
     const QString speechRoot = SpeechDownloadStore::speechRoot();
@@ -194,7 +207,8 @@ QCoro::Task<> SpeechDownload::download(SpeechPackageEntity package)
             record["clientVersion"] = SpeechApi::clientVersion().toStdString();
             record["expectedSha256"] = package.sha256.toStdString();
             tasks[package.id] = record;
-            saveTasks();
+            QCoro::Task<> saving = saveTasksAway();
+            co_await std::move(saving);
         } else if (!existing->second.contains("expectedSha256") ||
                    existing->second["expectedSha256"] != core::Json(package.sha256.toStdString())) {
             throw StateError(QStringLiteral("该资源还有旧版本下载任务，请先处理或结束旧任务"));
@@ -208,7 +222,10 @@ QCoro::Task<> SpeechDownload::download(SpeechPackageEntity package)
         notifyListeners();
         tasks[package.id]["orderNo"] = order.orderNo.toStdString();
         tasks[package.id]["expiresAt"] = order.expiresAt;
-        saveTasks();
+        {
+            QCoro::Task<> saving = saveTasksAway();
+            co_await std::move(saving);
+        }
         ensureAuthorized();
 
         if (order.sha256 != package.sha256 || order.sizeBytes != package.sizeBytes)
@@ -247,14 +264,27 @@ QCoro::Task<> SpeechDownload::download(SpeechPackageEntity package)
         co_await std::move(reporting);
 
         ensureAuthorized();
-        DurableFile::writeUtf8(staging + QStringLiteral("/installed.json"), QString::fromStdString(package.toJson().dump()));
-        if (QFileInfo::exists(dir) && !QDir(dir).removeRecursively())
-            throw FileSystemError(QStringLiteral("无法替换语音资源"), dir);
-        if (!QDir().rename(staging, dir)) throw FileSystemError(QStringLiteral("无法安装语音资源"), dir);
+        {
+            // The durable writes and the folder swap wait for the disk: away from the UI thread.
+            const QString record = QString::fromStdString(package.toJson().dump());
+            QCoro::Task<> placing = core::runInWorker([staging, dir, record] {
+                DurableFile::writeUtf8(staging + QStringLiteral("/installed.json"), record);
+                if (QFileInfo::exists(dir) && !QDir(dir).removeRecursively())
+                    throw FileSystemError(QStringLiteral("无法替换语音资源"), dir);
+                if (!QDir().rename(staging, dir)) throw FileSystemError(QStringLiteral("无法安装语音资源"), dir);
+            });
+            co_await std::move(placing);
+        }
         installed.insert(package.sha256, package);
         tasks.erase(package.id);
-        saveTasks();
-        if (QFileInfo::exists(part)) QFile::remove(part);
+        {
+            QCoro::Task<> saving = saveTasksAway();
+            co_await std::move(saving);
+            QCoro::Task<> removing = core::runInWorker([part] {
+                if (QFileInfo::exists(part)) QFile::remove(part);
+            });
+            co_await std::move(removing);
+        }
 
         phase = SpeechDownloadPhase::installed;
         message = QStringLiteral("安装完成，请手动选择音色");

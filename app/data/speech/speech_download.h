@@ -77,6 +77,8 @@ private:
     void rememberStatus();
     void ensureAuthorized() const;
     void saveTasks();
+    // The same on a worker thread (the list is fsynced before it takes the name).
+    QCoro::Task<> saveTasksAway();
     QCoro::Task<> transfer(QString url, QString part, qint64 size);
     void endRun();
 
