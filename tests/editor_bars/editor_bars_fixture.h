@@ -31,13 +31,13 @@ public:
     QCoro::Task<QVariant> disableKioskMode() override { co_return QVariant(true); }
 };
 
-class FakeSpeechSession final : public SpeechSession {
+class FakeSpeechSession final : public ReadAloudSession {
 public:
     explicit FakeSpeechSession(const RichTextEditingController *controller) : controller(controller) {}
     const RichTextEditingController *textController() const override { return controller; }
     bool isAuthorized() const override { return authorized; }
     void setCloseCallback(std::function<void()> callback) override { onClose = std::move(callback); }
-    void close() override { ++closes; }
+    void closeSession() override { ++closes; }
 
     const RichTextEditingController *controller;
     bool authorized = true;
@@ -48,11 +48,11 @@ public:
 // Opens wait for `finishOpen` (or fail with `failOpen`); a shown session stays retained.
 class FakeSpeechSource final : public SpeechSessionSource {
 public:
-    std::shared_ptr<SpeechSession> retainedFor(const RichTextEditingController *controller) override
+    std::shared_ptr<ReadAloudSession> retainedFor(const RichTextEditingController *controller) override
     {
         return retained && retained->controller == controller && retained->closes == 0 ? retained : nullptr;
     }
-    QCoro::Task<std::shared_ptr<SpeechSession>> open(RichTextEditingController *controller,
+    QCoro::Task<std::shared_ptr<ReadAloudSession>> open(RichTextEditingController *controller,
                                                      std::function<bool()> isCurrent) override
     {
         ++opens;

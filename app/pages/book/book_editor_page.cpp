@@ -24,6 +24,7 @@
 #include "pages/book/search/editor_search_box_widget.h"
 #include "pages/book/bars/editor_bottom_bar_widget.h"
 #include "pages/book/bars/editor_top_bar_widget.h"
+#include "pages/book/speech/speech_session.h"
 #include "pages/book/bars/right_sidebar_widget.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
@@ -179,7 +180,7 @@ void BookEditorPage::registerControllers(const QVariant &arguments, Options &opt
     m_manager->initialize();
     putPageController(QStringLiteral("EditorTopBarLogic"), std::make_shared<EditorTopBarLogic>());
     putPageController(QStringLiteral("EditorSearchBoxLogic"), std::make_shared<EditorSearchBoxLogic>());
-    putPageController(QStringLiteral("RightSidebarLogic"), std::make_shared<RightSidebarLogic>());
+    putPageController(QStringLiteral("RightSidebarLogic"), std::make_shared<RightSidebarLogic>(SpeechSession::source()));
     putPageController(QStringLiteral("EditorReferenceLogic"), std::make_shared<EditorReferenceLogic>());
     putPageController(QStringLiteral("BookFullSearchLogic"), std::make_shared<BookFullSearchLogic>());
     putPageController(QStringLiteral("TextSmartCorrectionLogic"), std::make_shared<TextSmartCorrectionLogic>());

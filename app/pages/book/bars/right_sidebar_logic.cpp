@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/locator.h"
 #include "data/account/account.h"
+#include "data/speech/speech_download_store.h"
 #include "pages/book/editor_stand_ins.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
@@ -26,20 +27,6 @@ bool isSidebarSettingsPanel(FeaturePanelType panel)
     return panel == FeaturePanelType::settingFont || panel == FeaturePanelType::settingFormat ||
            panel == FeaturePanelType::settingBackground || panel == FeaturePanelType::settingMore;
 }
-
-// Nothing reads aloud yet: the speech engine is another subsystem.
-class UnavailableSpeechSessionSource final : public SpeechSessionSource {
-public:
-    std::shared_ptr<SpeechSession> retainedFor(const RichTextEditingController *) override { return nullptr; }
-    QCoro::Task<std::shared_ptr<SpeechSession>> open(RichTextEditingController *, std::function<bool()>) override
-    {
-        const Account &account = Account::instance();
-        if (!account.isLogin() || !account.isSessionReadyNow())
-            throw StateError(QStringLiteral("请先登录后使用语音朗读"));
-        throw StateError(QStringLiteral("语音朗读暂不可用"));
-        co_return std::shared_ptr<SpeechSession>();
-    }
-};
 
 QCoro::Task<> storeSidebarReferenceWidth(double width)
 {
@@ -65,23 +52,6 @@ QString featurePanelTypeName(FeaturePanelType panel)
                                         "settingMore",    "smartCorrection", "fullSearch", "reference",
                                         "speech"};
     return QStringLiteral("FeaturePanelType.") + QString::fromLatin1(names[int(panel)]);
-}
-
-std::shared_ptr<SpeechSessionSource> SpeechSessionSource::unavailable()
-{
-    static const auto source = std::make_shared<UnavailableSpeechSessionSource>();
-    return source;
-}
-
-QString SpeechSessionSource::safeError(std::exception_ptr error)
-{
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const StateError &e) {
-        if (!e.message().trimmed().isEmpty()) return e.message();
-    } catch (...) {
-    }
-    return QStringLiteral("语音朗读失败，请稍后重试");
 }
 
 RightSidebarLogic::RightSidebarLogic(std::shared_ptr<SpeechSessionSource> speech) : m_speech(std::move(speech)) {}
@@ -219,7 +189,8 @@ QCoro::Task<> RightSidebarLogic::toggleSpeech(RichTextEditingController *control
     }
     if (m_speechToggling || m_closed) co_return;
     const std::function<bool()> valid = [stillValid] { return !stillValid || stillValid(); };
-    std::shared_ptr<SpeechSessionSource> source = m_speech ? m_speech : SpeechSessionSource::unavailable();
+    std::shared_ptr<SpeechSessionSource> source = m_speech;
+    if (!source) co_return;
     if (auto retained = source->retainedFor(controller); retained && valid()) {
         showSpeechSession(std::move(retained));
         co_return;
@@ -239,8 +210,8 @@ QCoro::Task<> RightSidebarLogic::toggleSpeech(RichTextEditingController *control
                 auto logic = weak.lock();
                 return logic && !logic->m_closed && valid() && (*shown || logic->m_panelSerial == serial);
             };
-            QCoro::Task<std::shared_ptr<SpeechSession>> opening = source->open(controller, isCurrent);
-            std::shared_ptr<SpeechSession> session = co_await std::move(opening);
+            QCoro::Task<std::shared_ptr<ReadAloudSession>> opening = source->open(controller, isCurrent);
+            std::shared_ptr<ReadAloudSession> session = co_await std::move(opening);
             if (session) {
                 const bool stillCurrent = !self->m_closed && self->m_panelSerial == serial && valid() &&
                                           Account::instance().sessionGeneration() == generation;
@@ -248,7 +219,7 @@ QCoro::Task<> RightSidebarLogic::toggleSpeech(RichTextEditingController *control
                     *shown = true;
                     self->showSpeechSession(session);
                 } else {
-                    session->close();
+                    session->closeSession();
                 }
             }
         }
@@ -257,7 +228,7 @@ QCoro::Task<> RightSidebarLogic::toggleSpeech(RichTextEditingController *control
         if (!self->m_closed && self->m_panelSerial == serial && valid() &&
             Account::instance().sessionGeneration() == generation) {
             LogUtil::w(QStringLiteral("语音朗读打开失败：") + core::describeException(error));
-            core::spawnDetached(HUDUtil::showToast(SpeechSessionSource::safeError(error)),
+            core::spawnDetached(HUDUtil::showToast(SpeechDownloadStore::safeError(error)),
                                 QStringLiteral("RightSidebarLogic.toggleSpeech"));
         }
     }
@@ -266,11 +237,11 @@ QCoro::Task<> RightSidebarLogic::toggleSpeech(RichTextEditingController *control
     if (!self->m_closed) self->notify();
 }
 
-void RightSidebarLogic::showSpeechSession(std::shared_ptr<SpeechSession> session)
+void RightSidebarLogic::showSpeechSession(std::shared_ptr<ReadAloudSession> session)
 {
     m_speechSession = session;
     std::weak_ptr<RightSidebarLogic> weak = shared_from_this();
-    std::weak_ptr<SpeechSession> weakSession = session;
+    std::weak_ptr<ReadAloudSession> weakSession = session;
     session->setCloseCallback([weak, weakSession] {
         auto logic = weak.lock();
         auto ended = weakSession.lock();
@@ -297,7 +268,7 @@ void RightSidebarLogic::closeSpeechSession()
     auto session = std::move(m_speechSession);
     m_speechSession.reset();
     closeSpeechPanel();
-    if (session) session->close();
+    if (session) session->closeSession();
 }
 
 void RightSidebarLogic::resetForBook()
@@ -318,5 +289,5 @@ void RightSidebarLogic::onClose()
     ++m_panelSerial;
     auto session = std::move(m_speechSession);
     m_speechSession.reset();
-    if (session) session->close();
+    if (session) session->closeSession();
 }

@@ -42,17 +42,17 @@ enum class FeaturePanelType {
 // "FeaturePanelType." and the value's name.
 QString featurePanelTypeName(FeaturePanelType panel);
 
-// One read-aloud session of a pane's body text (the speech subsystem's session).
-class SpeechSession {
+// What the side bar sees of a read-aloud session of a pane's body text.
+class ReadAloudSession {
 public:
-    virtual ~SpeechSession() = default;
+    virtual ~ReadAloudSession() = default;
     virtual const RichTextEditingController *textController() const = 0;
     // The account may read aloud with this session.
     virtual bool isAuthorized() const = 0;
     // Called when the session ends itself (the text went away, the voice failed).
     virtual void setCloseCallback(std::function<void()> callback) = 0;
     // Stops reading aloud and releases the session.
-    virtual void close() = 0;
+    virtual void closeSession() = 0;
 };
 
 // Where sessions come from: the speech subsystem plugs its engine in here.
@@ -60,17 +60,12 @@ class SpeechSessionSource {
 public:
     virtual ~SpeechSessionSource() = default;
     // The session still open for that text controller, or null.
-    virtual std::shared_ptr<SpeechSession> retainedFor(const RichTextEditingController *controller) = 0;
+    virtual std::shared_ptr<ReadAloudSession> retainedFor(const RichTextEditingController *controller) = 0;
     // Opens (or hands back) a session for the controller; fails with a StateError whose
     // message is for the author.
-    virtual QCoro::Task<std::shared_ptr<SpeechSession>> open(RichTextEditingController *controller,
+    virtual QCoro::Task<std::shared_ptr<ReadAloudSession>> open(RichTextEditingController *controller,
                                                              std::function<bool()> isCurrent) = 0;
 
-    // What the running app has until the speech engine lands: a logged-out author is
-    // asked to log in, anybody else is told reading aloud is unavailable.
-    static std::shared_ptr<SpeechSessionSource> unavailable();
-    // The author's text of a failed open: a StateError's own message, else a generic one.
-    static QString safeError(std::exception_ptr error);
 };
 
 class RightSidebarLogic : public std::enable_shared_from_this<RightSidebarLogic> {
@@ -101,7 +96,7 @@ public:
     // ---- read-aloud ----
     QCoro::Task<> toggleSpeech(RichTextEditingController *controller, std::function<bool()> stillValid);
     bool isSpeechLoading() const { return m_speechToggling; }
-    const std::shared_ptr<SpeechSession> &speechSession() const { return m_speechSession; }
+    const std::shared_ptr<ReadAloudSession> &speechSession() const { return m_speechSession; }
     void closeSpeechPanel();
     void closeSpeechFor(const RichTextEditingController *controller);
     quint64 panelSerial() const { return m_panelSerial; }
@@ -119,13 +114,13 @@ public:
 private:
     double initialWidth(FeaturePanelType panel) const;
     void syncReminderSurface();
-    void showSpeechSession(std::shared_ptr<SpeechSession> session);
+    void showSpeechSession(std::shared_ptr<ReadAloudSession> session);
     void closeSpeechSession();
     void notify() { m_changes.notify(); }
 
     std::shared_ptr<SpeechSessionSource> m_speech;
     FeaturePanelType m_currentPanel = FeaturePanelType::none;
-    std::shared_ptr<SpeechSession> m_speechSession;
+    std::shared_ptr<ReadAloudSession> m_speechSession;
     bool m_speechToggling = false;
     quint64 m_panelSerial = 0;
     const RichTextEditingController *m_pendingSpeechController = nullptr;

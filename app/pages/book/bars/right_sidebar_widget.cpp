@@ -12,6 +12,8 @@
 #include "pages/book/settings/editor_setting_widget.h"
 #include "pages/book/search/book_full_search_logic.h"
 #include "pages/book/search/book_full_search_widget.h"
+#include "pages/book/speech/speech_panel.h"
+#include "pages/book/speech/speech_session.h"
 #include "utils/theme_util.h"
 
 #include <QLabel>
@@ -130,8 +132,10 @@ void RightSidebarWidget::refresh()
 
 void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
 {
-    if (m_framePanel == int(panel)) return;
+    const void *session = panel == FeaturePanelType::speech && m_logic ? m_logic->speechSession().get() : nullptr;
+    if (m_framePanel == int(panel) && m_frameSession == session) return;
     m_framePanel = int(panel);
+    m_frameSession = session;
     // The old frame may be handling the click that closed it (the settings panel's close
     // button): it goes once that event has returned.
     if (m_frame) {
@@ -178,6 +182,21 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
         m_frame->show();
         m_handle->raise();
         return;
+    }
+    if (panel == FeaturePanelType::speech) {
+        if (auto speech = std::dynamic_pointer_cast<SpeechSession>(m_logic->speechSession())) {
+            std::weak_ptr<RightSidebarLogic> weak = m_logic;
+            auto *speechPanel = new SpeechPanel(speech,
+                                                [weak] {
+                                                    if (auto logic = weak.lock()) logic->closeSpeechPanel();
+                                                },
+                                                this);
+            m_frame = speechPanel;
+            m_frameTitle = speechPanel->titleLabel();
+            m_frame->show();
+            m_handle->raise();
+            return;
+        }
     }
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("RightSidebarPanelFrame"));

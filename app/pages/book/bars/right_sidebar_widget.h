@@ -51,5 +51,7 @@ private:
     QWidget *m_frame = nullptr;
     QLabel *m_frameTitle = nullptr;
     int m_framePanel = -1;
+    // The session the speech panel shows: a new session builds a new panel.
+    const void *m_frameSession = nullptr;
     std::vector<EditorChangeNotifier::Subscription> m_subscriptions;
 };
