@@ -25,6 +25,7 @@
 #include "platform/desktop_motion_source.h"
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
+#include "platform/third_auth_module.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/settings/app_lock_dialogs.h"
@@ -178,6 +179,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             AccountDialogs::install([] {
                 if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
             });
+            // QQ and WeChat authorisation: the web-view module when it is installed.
+            ThirdAuthModule::install();
             installNoticeJumpTargets();
             CodeWordRankDialog::installJumpTarget();
             SyncUtil::instance();

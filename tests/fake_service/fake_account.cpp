@@ -115,16 +115,31 @@ Reply AccountService::verifySms(const Request &request)
     return Reply::envelope(200, QStringLiteral("ok"));
 }
 
+std::optional<qint64> AccountService::userByMobile(const QString &mobile) const
+{
+    for (auto it = m_accounts.begin(); it != m_accounts.end(); ++it)
+        if (it->mobile == mobile) return it.key();
+    return std::nullopt;
+}
+
 Reply AccountService::verifyOldMobile(const Request &request)
 {
     const nlohmann::ordered_json body = request.json();
-    if (!userOf(request)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
-    if (text(body, "verifyType") != QLatin1String("OLD_SMS")) return Reply::envelope(400, QStringLiteral("参数错误"));
-    if (text(body, "code") != QString::fromLatin1(kSmsCode))
+    const auto id = userOf(request);
+    if (!id) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    const QString verifyType = text(body, "verifyType");
+    if (verifyType == QLatin1String("PASSWORD")) {
+        if (text(body, "password") != m_accounts.value(*id).password)
+            return Reply::envelope(400, QStringLiteral("密码错误"));
+    } else if (verifyType != QLatin1String("OLD_SMS")) {
+        return Reply::envelope(400, QStringLiteral("参数错误"));
+    } else if (text(body, "code") != QString::fromLatin1(kSmsCode)) {
         return Reply::envelope(400, QString::fromUtf8(kWrongCodeMessage));
+    }
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
     if (!options.noChangeTicket) {
-        const QString ticket = QStringLiteral("ct_%1_%2").arg(text(body, "mobile")).arg(changeTickets.size() + 1);
+        const QString who = verifyType == QLatin1String("PASSWORD") ? QStringLiteral("pw") : text(body, "mobile");
+        const QString ticket = QStringLiteral("ct_%1_%2").arg(who).arg(changeTickets.size() + 1);
         changeTickets.append(ticket);
         data["changeTicket"] = ticket.toStdString();
     }

@@ -18,7 +18,8 @@
 // `smsSends`), or the rate-limit refusal; POST /app/sms/verify {countryCode, mobile,
 // code, type} → ok for the code "123456" (journalled in `smsVerifies`); POST
 // /app/user/mobile-change/verify {verifyType "OLD_SMS", countryCode, mobile, code} →
-// data {"changeTicket": …}, or data without one.
+// data {"changeTicket": …}, or data without one; {verifyType "PASSWORD", password} →
+// the same for the user's password.
 
 #include "fake_service/fake_service.h"
 
@@ -71,6 +72,12 @@ public:
     // refund it); none when the record has no integer "gold".
     void setGold(qint64 userId, qint64 gold) { setUserField(userId, "gold", gold); }
     std::optional<qint64> gold(qint64 userId) const;
+
+    // The account of a mobile number; none when no account has it.
+    std::optional<qint64> userByMobile(const QString &mobile) const;
+    QString password(qint64 userId) const { return m_accounts.value(userId).password; }
+    void setPassword(qint64 userId, const QString &password) { m_accounts[userId].password = password; }
+    void setMobile(qint64 userId, const QString &mobile) { m_accounts[userId].mobile = mobile; }
 
     // What GET /app/user/info answers to `request` (for releasing a held one).
     Reply userInfoReply(const Request &request) const;

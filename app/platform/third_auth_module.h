@@ -1,0 +1,18 @@
+#pragma once
+
+// The web-view window for QQ and WeChat authorisation lives in an optional module
+// (libSorvWebAuth.so beside the program), so that the application runs, and offers
+// the missing-component alert, where the web engine is not installed. The module
+// exports one function that gives its platform object.
+
+#include <QString>
+
+class ThirdAuthModule {
+public:
+    static constexpr const char *kLibraryName = "SorvWebAuth";
+    static constexpr const char *kEntryName = "sorv_webauth_platform";
+
+    // Loads the module from the program's folder (or `folder`) and installs its platform;
+    // false when it is not there or does not load (the check then answers no).
+    static bool install(const QString &folder = QString());
+};
