@@ -7,6 +7,7 @@
 
 #include "data/http/http_settings.h"
 #include "pages/account/login_dialog.h"
+#include "utils/hive_util.h"
 #include "pages/account/logics/account_form_requests.h"
 #include "pages/account/security/delete_account_dialog.h"
 #include "pages/account/security/reset_mobile_dialog.h"

@@ -10,6 +10,7 @@
 #include "data/account/login_session.h"
 #include "data/account/third_auth_util.h"
 #include "data/http/http_settings.h"
+#include "pages/account/account_form_hooks.h"
 #include "pages/account/login_dialog.h"
 #include "pages/account/logics/account_form_requests.h"
 #include "pages/account/logics/login_dialog_logic.h"
@@ -194,21 +195,21 @@ TEST_F(ThirdAuthTest, EveryWayOfEndingWithoutACodeSaysNotCompleted)
         const char *name;
         std::function<void(fake::ThirdAuthService::Options &)> option;
         // What happens at the window: follow the provider, or another action.
-        std::function<void(ThirdAuthTest *, FakeAuthWindow *)> act;
+        std::function<void(FakeAuthWindow *)> act;
         bool windowOpens = true;
     };
-    const auto follow = [](ThirdAuthTest *t, FakeAuthWindow *w) { EXPECT_FALSE(t->followProvider(w)); };
+    const auto follow = [this](FakeAuthWindow *w) { EXPECT_FALSE(followProvider(w)); };
     const QList<Case> cases = {
         {"wrong state", [](auto &o) { o.wrongState = true; }, follow},
         {"empty code", [](auto &o) { o.emptyCode = true; }, follow},
         {"QQ without mod", [](auto &o) { o.noMod = true; }, follow},
-        {"the user closes the window", [](auto &) {}, [](ThirdAuthTest *, FakeAuthWindow *w) { w->userClose(); }},
+        {"the user closes the window", [](auto &) {}, [](FakeAuthWindow *w) { w->userClose(); }},
         {"180 s pass", [](auto &o) { o.neverRedirect = true; },
-         [](ThirdAuthTest *t, FakeAuthWindow *w) {
-             EXPECT_TRUE(t->followProvider(w));
-             t->advance(ThirdAuthBrowser::kTimeLimitMs - 1000);
+         [this](FakeAuthWindow *w) {
+             EXPECT_TRUE(followProvider(w));
+             advance(ThirdAuthBrowser::kTimeLimitMs - 1000);
              EXPECT_TRUE(w->open);
-             t->advance(1000);
+             advance(1000);
          }},
         {"a challenge without nonce", [](auto &o) { o.noNonce = true; }, nullptr, false},
     };
@@ -223,7 +224,7 @@ TEST_F(ThirdAuthTest, EveryWayOfEndingWithoutACodeSaysNotCompleted)
             FakeAuthWindow *window = waitForWindow();
             ASSERT_NE(window, nullptr);
             const std::shared_ptr<bool> alive = window->alive;
-            c.act(this, window);
+            c.act(window);
             // At once: no wait for the time limit.
             ASSERT_TRUE(pumpUntil([&] { return running->done; }));
             EXPECT_TRUE(!*alive || !window->open);

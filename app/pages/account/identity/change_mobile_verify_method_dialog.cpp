@@ -72,7 +72,7 @@ void VerifyMethodRow::paintEvent(QPaintEvent *)
     if (!hovering()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = UIStyle::accentColor();
+    QColor fill = UiStyle::accentColor();
     fill.setAlphaF(0.08);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);

@@ -77,7 +77,7 @@ DeleteAccountPanel::DeleteAccountPanel(std::shared_ptr<DeleteAccountLogic> logic
     const std::weak_ptr<DeleteAccountLogic> weak = m_logic;
     m_retry = new AccountTextLink({.text = QString::fromUtf8(DeleteAccountLogic::kPolicyFailed),
                                    .pixelSize = 12,
-                                   .color = &UIStyle::accentColor,
+                                   .color = &UiStyle::accentColor,
                                    .onPressed = [weak] {
                                        if (auto l = weak.lock()) l->loadDeletionPolicy();
                                    }});
