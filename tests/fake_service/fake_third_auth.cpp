@@ -54,7 +54,7 @@ Reply ThirdAuthService::challenge(const Request &request)
 Reply ThirdAuthService::providerPage(const Request &request)
 {
     if (options.neverRedirect)
-        return Reply::bytes(200, QByteArrayLiteral("<html><body>login</body></html>"), "text/html;charset=UTF-8");
+        return Reply::bytes(200, QByteArrayLiteral("<html><head><title>QQ授权</title></head><body>登录</body></html>"), "text/html;charset=UTF-8");
     QUrl redirect(request.queryValue(QStringLiteral("redirect_uri")).value_or(QString()));
     const QString state = request.queryValue(QStringLiteral("state")).value_or(QString());
     const QString code = options.emptyCode ? QString() : QStringLiteral("code%1Z").arg(codes.size() + 1);
