@@ -25,10 +25,10 @@ using security::SecurityTest;
 
 namespace {
 
-const QString kLoginTag = QString::fromLatin1(LoginDialog::kAccountTag);
+const QString kCredentialLoginTag = QString::fromLatin1(LoginDialog::kAccountTag);
 const QString kPhoneTag = QString::fromLatin1(ResetMobileDialog::kTag);
 const QString kDeleteTag = QString::fromLatin1(DeleteAccountDialog::kTag);
-const QString kUserPassword = QStringLiteral("pw-7-Secret");
+const QString kCredentialPassword = QStringLiteral("pw-7-Secret");
 
 class CredentialChangesTest : public SecurityTest {
 protected:
@@ -36,7 +36,7 @@ protected:
     {
         SecurityTest::SetUp();
         service->verifySignaturesWith(HttpSettings::defaultSigningSecret());
-        accounts->addAccount(QStringLiteral("13800000017"), kUserPassword,
+        accounts->addAccount(QStringLiteral("13800000017"), kCredentialPassword,
                              {{"id", 17}, {"nick", "远山"}, {"mobile", "13800000017"}, {"mobileCountryCode", "86"}});
     }
 
@@ -96,9 +96,9 @@ TEST_F(CredentialChangesTest, TheNewPasswordNeedsSixCharactersAndStopsAtEighteen
 TEST_F(CredentialChangesTest, ForgottenPasswordGoesThroughTheCodeToANewPasswordAndBackToTheLogin)
 {
     testenv::await(HiveUtil().setBool(QStringLiteral("isConfirmAgreement"), true));
-    LoginDialog::show(kLoginTag);
+    LoginDialog::show(kCredentialLoginTag);
     advance(300);
-    auto *login = dialogContent<LoginPanel>(kLoginTag);
+    auto *login = dialogContent<LoginPanel>(kCredentialLoginTag);
     ASSERT_NE(login, nullptr);
     click(login->forgotPassword());
     auto *sms = waitForPanel<SmsVerifyPanel>();
@@ -112,7 +112,7 @@ TEST_F(CredentialChangesTest, ForgottenPasswordGoesThroughTheCodeToANewPasswordA
     click(panel->confirmButton());
     click(panel->confirmButton()); // a double click resets once
     EXPECT_TRUE(toastShown(QString::fromUtf8(ResetPwdLogic::kResetDone)));
-    ASSERT_TRUE(pumpUntil([&] { return DialogLayer::isShowing(kLoginTag) && topPanel<ResetPwdPanel>() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return DialogLayer::isShowing(kCredentialLoginTag) && topPanel<ResetPwdPanel>() == nullptr; }));
     EXPECT_EQ(requestsTo(QStringLiteral("/app/auth/resetPwd")).size(), 1);
     const auto body = requestsTo(QStringLiteral("/app/auth/resetPwd")).first().json();
     EXPECT_EQ(bodyText(body, "countryCode"), QStringLiteral("86"));
@@ -137,7 +137,7 @@ TEST_F(CredentialChangesTest, AResetWhileLoggedInKeepsTheSessionAndOpensNoLogin)
     settle(10);
     EXPECT_TRUE(account->isLogin());
     EXPECT_EQ(account->sessionGeneration(), generation);
-    EXPECT_FALSE(DialogLayer::isShowing(kLoginTag));
+    EXPECT_FALSE(DialogLayer::isShowing(kCredentialLoginTag));
 
     // A refusal keeps the dialog and the text.
     ResetPwdDialog{.option = PhoneNumberUtil::findByCode(QStringLiteral("86")),
@@ -207,7 +207,7 @@ TEST_F(CredentialChangesTest, TheMobileInputFollowsTheCallingCodeAndCodesGoByMod
         EXPECT_TRUE(panel->confirmButton()->isActive());
         drive(DialogLayer::dismiss(kPhoneTag));
     }
-    EXPECT_TRUE(toasts.contains(QStringLiteral("验证码已发送"))); // the service's words
+    EXPECT_TRUE(toastShown(QStringLiteral("验证码已发送"))); // the service's words
 }
 
 TEST_F(CredentialChangesTest, ABindUpdatesTheUserAndCloses)

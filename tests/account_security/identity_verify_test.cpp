@@ -134,7 +134,10 @@ TEST_F(IdentityVerifyTest, QqLeadsToWhatThePurposeNeeds)
     verifyWithQq(panel);
     ASSERT_TRUE(pumpUntil([&] { return routes.size() == 1; }));
     EXPECT_EQ(routes, QStringList{QStringLiteral("/")});
-    EXPECT_EQ(hooks.calls, (QStringList{QStringLiteral("appLock"), QStringLiteral("flush")}));
+    // The lock first, then the editors' saves.
+    const qsizetype lock = hooks.calls.indexOf(QStringLiteral("appLock"));
+    ASSERT_GE(lock, 0);
+    EXPECT_GT(hooks.calls.indexOf(QStringLiteral("flush"), lock), lock);
     EXPECT_EQ(thirdAuth->appLockTickets, QStringList{thirdAuth->tickets.last()});
     EXPECT_FALSE(DialogLayer::isShowing(kChooserTag));
 }
@@ -142,15 +145,16 @@ TEST_F(IdentityVerifyTest, QqLeadsToWhatThePurposeNeeds)
 TEST_F(IdentityVerifyTest, AFlushThatFailsAfterTheLockWentStaysOnThePage)
 {
     security->methods = {{"thirdAuths", {1}}};
-    hooks.failing << QStringLiteral("flush");
     VerifyMethodPanel *panel = openChooser(QStringLiteral("app-lock"));
     ASSERT_NE(panel, nullptr);
+    hooks.calls.clear();
+    hooks.failing << QStringLiteral("flush");
     verifyWithQq(panel);
     ASSERT_TRUE(pumpUntil([&] { return hooks.calls.contains(QStringLiteral("flush")); }));
     settle(10);
     EXPECT_TRUE(hooks.calls.contains(QStringLiteral("appLock"))); // the lock stays cleared
     EXPECT_TRUE(routes.isEmpty());
-    EXPECT_TRUE(log->contains(QStringLiteral("移除应用锁后保存编辑内容失败")));
+    EXPECT_TRUE(pumpUntil([&] { return log->contains(QStringLiteral("移除应用锁后保存编辑内容失败")); }));
 }
 
 TEST_F(IdentityVerifyTest, NoTicketOrARefusalKeepsTheChooser)

@@ -25,9 +25,9 @@ using security::SecurityTest;
 
 namespace {
 
-const QString kLoginTag = QString::fromLatin1(LoginDialog::kAccountTag);
-const QString kNotCompleted = QString::fromUtf8(ThirdAuthUtil::kNotCompleted);
-const QString kAccountChanged = QString::fromUtf8(ThirdAuthUtil::kAccountChanged);
+const QString kThirdAuthLoginTag = QString::fromLatin1(LoginDialog::kAccountTag);
+const QString kThirdAuthNotCompleted = QString::fromUtf8(ThirdAuthUtil::kNotCompleted);
+const QString kThirdAuthAccountChanged = QString::fromUtf8(ThirdAuthUtil::kAccountChanged);
 
 // One authorisation started in the background, and what it gave.
 struct Running {
@@ -66,9 +66,9 @@ protected:
 
     LoginPanel *openLogin()
     {
-        LoginDialog::show(kLoginTag);
+        LoginDialog::show(kThirdAuthLoginTag);
         advance(300);
-        auto *panel = dialogContent<LoginPanel>(kLoginTag);
+        auto *panel = dialogContent<LoginPanel>(kThirdAuthLoginTag);
         if (panel) pumpUntil([panel] { return panel->logic()->webviewAvailable(); }, 2000);
         return panel;
     }
@@ -186,7 +186,7 @@ TEST_F(ThirdAuthTest, AGoodRedirectGivesTheCredentialAndIsNeverLoaded)
         EXPECT_FALSE(line.contains(thirdAuth->codes.last())) << line.toStdString();
         EXPECT_FALSE(line.contains(thirdAuth->challenges.last())) << line.toStdString();
     }
-    EXPECT_TRUE(log->contains(QStringLiteral("provider=qq, outcome=authorized")));
+    EXPECT_TRUE(pumpUntil([&] { return log->contains(QStringLiteral("third-party authorization by qq ended: authorized")); }));
 }
 
 TEST_F(ThirdAuthTest, EveryWayOfEndingWithoutACodeSaysNotCompleted)
@@ -233,7 +233,7 @@ TEST_F(ThirdAuthTest, EveryWayOfEndingWithoutACodeSaysNotCompleted)
             EXPECT_EQ(platform->windows.size(), windowsBefore);
         }
         EXPECT_FALSE(running->credential.has_value());
-        EXPECT_TRUE(toastShown(kNotCompleted));
+        EXPECT_TRUE(toastShown(kThirdAuthNotCompleted));
         EXPECT_FALSE(ThirdAuthUtil::isRunning());
     }
 }
@@ -258,7 +258,7 @@ TEST_F(ThirdAuthTest, OneAuthorisationAtATimeAndARefusedChallengeSaysWhy)
     toasts.clear();
     const auto other = start(QStringLiteral("3"), QStringLiteral("login"));
     ASSERT_TRUE(pumpUntil([&] { return other->done; }));
-    EXPECT_TRUE(toastShown(kNotCompleted));
+    EXPECT_TRUE(toastShown(kThirdAuthNotCompleted));
     thirdAuth->options.refuseChallenge = true;
     const auto refused = start(QStringLiteral("1"), QStringLiteral("login"));
     ASSERT_TRUE(pumpUntil([&] { return refused->done; }));
@@ -278,7 +278,7 @@ TEST_F(ThirdAuthTest, AnAccountChangeDropsTheAuthorisation)
     EXPECT_FALSE(followProvider(window));
     ASSERT_TRUE(pumpUntil([&] { return during->done; }));
     EXPECT_FALSE(during->credential.has_value());
-    EXPECT_TRUE(toastShown(kAccountChanged));
+    EXPECT_TRUE(toastShown(kThirdAuthAccountChanged));
 
     // During the challenge: silence, and no window.
     login(7);
@@ -293,8 +293,8 @@ TEST_F(ThirdAuthTest, AnAccountChangeDropsTheAuthorisation)
     EXPECT_FALSE(challenge->credential.has_value());
     EXPECT_EQ(platform->windows.size(), 1);
     settle(5);
-    EXPECT_FALSE(toasts.contains(kNotCompleted));
-    EXPECT_FALSE(toasts.contains(kAccountChanged));
+    EXPECT_FALSE(toasts.contains(kThirdAuthNotCompleted));
+    EXPECT_FALSE(toasts.contains(kThirdAuthAccountChanged));
 }
 
 TEST_F(ThirdAuthTest, AQqLoginEndsLoggedInWithTheDialogClosed)
@@ -307,7 +307,7 @@ TEST_F(ThirdAuthTest, AQqLoginEndsLoggedInWithTheDialogClosed)
     FakeAuthWindow *window = waitForWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(followProvider(window));
-    ASSERT_TRUE(pumpUntil([&] { return account->isLogin() && !DialogLayer::isShowing(kLoginTag); }));
+    ASSERT_TRUE(pumpUntil([&] { return account->isLogin() && !DialogLayer::isShowing(kThirdAuthLoginTag); }));
     EXPECT_EQ(account->userId(), 7);
     const fake::Request login = requestsTo(QStringLiteral("/app/v2/auth/thirdLogin")).first();
     EXPECT_FALSE(login.hasHeader("Authorization"));
@@ -327,7 +327,7 @@ TEST_F(ThirdAuthTest, ARefusedLoginKeepsTheDialogWithTheMessage)
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(followProvider(window));
     EXPECT_TRUE(toastShown(QString::fromUtf8(fake::ThirdAuthService::kRefusedLogin)));
-    EXPECT_TRUE(DialogLayer::isShowing(kLoginTag));
+    EXPECT_TRUE(DialogLayer::isShowing(kThirdAuthLoginTag));
     EXPECT_FALSE(account->isLogin());
     EXPECT_EQ(LoginSession::active(), nullptr);
 
@@ -382,7 +382,7 @@ TEST_F(ThirdAuthTest, WithoutTheRuntimeTheMissingComponentAlertIsOffered)
         EXPECT_TRUE(platform->windows.isEmpty());
         EXPECT_TRUE(thirdAuth->challenges.isEmpty());
         drive(DialogLayer::dismiss(alertTag));
-        drive(DialogLayer::dismiss(kLoginTag));
+        drive(DialogLayer::dismiss(kThirdAuthLoginTag));
         advance(400);
     }
     EXPECT_EQ(platform->checks, 2); // once per opening

@@ -170,6 +170,6 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> ThirdAuthUtil::authorize(QStr
     state().running = false;
     QCoro::Task<> closing = dismissLoading();
     co_await closing;
-    LogUtil::i(QStringLiteral("third-party authorization: provider=%1, outcome=%2").arg(provider, outcome));
+    LogUtil::i(QStringLiteral("third-party authorization by %1 ended: %2").arg(provider, outcome));
     co_return credential;
 }
