@@ -12,6 +12,7 @@
 #include "platform/third_auth_module.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -102,8 +103,21 @@ TEST(WebAuthWindow, TheRealViewMeetsTheFakeProvidersRedirect)
     ASSERT_TRUE(pumpUntil([] { return openView() && openView()->title() == QStringLiteral("QQ授权"); }));
     QWebEngineView *view = openView();
     EXPECT_EQ(view->window()->windowTitle(), QStringLiteral("QQ登录"));
+    // The picture as the X server shows it (the page is drawn by the engine, not by
+    // the widget), once the page's text is on it.
+    QWidget *window = view->window();
+    QImage shot;
+    const auto painted = [&] {
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+        const QRgb first = shot.pixel(0, 0);
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                if (shot.pixel(x, y) != first) return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil(painted, 15000));
     QDir().mkpath(QStringLiteral(SORV_SHOTS_DIR));
-    view->window()->grab().save(QStringLiteral(SORV_SHOTS_DIR "/account_webauth_window.png"));
+    shot.save(QStringLiteral(SORV_SHOTS_DIR "/account_webauth_window.png"));
     view->window()->close();
     ASSERT_TRUE(pumpUntil([&] { return shown->done; }));
     EXPECT_EQ(shown->error, QString::fromLatin1(ThirdAuthError::kCancelled));
