@@ -12,7 +12,8 @@ public:
     static constexpr const char *kLibraryName = "SorvWebAuth";
     static constexpr const char *kEntryName = "sorv_webauth_platform";
 
-    // Loads the module from the program's folder (or `folder`) and installs its platform;
-    // false when it is not there or does not load (the check then answers no).
+    // Installs the module of the program's folder (or `folder`) as the platform, loaded
+    // when a screen first asks for it; false when it is not there (the check then
+    // answers no; so it does when it is there but does not load).
     static bool install(const QString &folder = QString());
 };
