@@ -28,6 +28,7 @@
 #include "platform/third_auth_module.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
+#include "pages/points/points_mall_dialog.h"
 #include "pages/settings/app_lock_dialogs.h"
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/statistic/rank/code_word_rank_dialog.h"
@@ -183,6 +184,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             ThirdAuthModule::install();
             installNoticeJumpTargets();
             CodeWordRankDialog::installJumpTarget();
+            PointsMallDialog::registerJumpTarget();
             SyncUtil::instance();
             co_return;
         }),

@@ -138,8 +138,17 @@ void PickerListBox::paintEvent(QPaintEvent *)
     for (int row = 0; row < m_source.rowCount(); ++row) {
         const QRect rect = rowRect(row);
         if (!rect.intersects(viewport()->rect())) continue;
-        const Row item = m_source.row(row);
         const bool selected = row == selectedRow;
+        if (m_source.paintRow) {
+            m_source.paintRow(p, rect, row, selected);
+            if (hasFocus() && selected) {
+                p.setPen(QPen(QColor(accent.red(), accent.green(), accent.blue(), 90), 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+            }
+            continue;
+        }
+        const Row item = m_source.row(row);
         // The name, then its badge; the check keeps 20 from the right edge.
         const double checkLeft = rect.right() - 20 - 14;
         const bool badged = !item.badge.isEmpty();
@@ -172,6 +181,8 @@ void PickerListBox::paintEvent(QPaintEvent *)
 
 void PickerListBox::mousePressEvent(QMouseEvent *event)
 {
+    // A click that comes after the dialog has left the screen chooses nothing.
+    if (!isVisible()) return;
     setFocus(Qt::MouseFocusReason);
     const int row = rowAt(event->position().toPoint());
     if (row >= 0) {
@@ -182,6 +193,7 @@ void PickerListBox::mousePressEvent(QMouseEvent *event)
 
 void PickerListBox::keyPressEvent(QKeyEvent *event)
 {
+    if (!isVisible()) return;
     const int selected = m_source.selectedRow();
     switch (event->key()) {
     case Qt::Key_Up:

@@ -18,6 +18,7 @@
 #include <functional>
 
 class QLabel;
+class QPainter;
 class QLineEdit;
 
 class PickerListBox : public QAbstractScrollArea {
@@ -34,6 +35,8 @@ public:
         std::function<Row(int)> row;
         std::function<int()> selectedRow;
         std::function<void(int)> select;
+        // Draws a row in place of the plain name, badge and check.
+        std::function<void(QPainter &p, const QRect &rect, int row, bool selected)> paintRow{};
     };
 
     PickerListBox(Source source, std::function<void()> onConfirm, QWidget *parent = nullptr);

@@ -288,4 +288,28 @@ TEST_F(LaunchPromotionTest, CountdownClosesAndTheImageJumpsScreens)
     EXPECT_FALSE(DialogLayer::find(LaunchPromotionDialog::kTag).isOpen());
 }
 
+TEST_F(LaunchPromotionTest, ClosingBeforeTheCountdownEndsStopsItsTicks)
+{
+    LaunchPromotionEntity entity = LaunchPromotionEntity::fromJson(promotion(2));
+    QImage picture;
+    picture.loadFromData(promotionPng());
+    struct Case {
+        const char *what;
+        std::optional<qint64> seconds;
+        int timersStarted;
+    };
+    const Case cases[] = {{"three seconds", 3, 1}, {"no self-closing", std::nullopt, 0}, {"zero seconds", 0, 0}};
+    for (const Case &c : cases) {
+        entity.autoCloseSeconds = c.seconds;
+        const int before = vt->pendingTimers();
+        auto *content = new LaunchPromotionDialogContent(entity, picture, QSizeF(1150, 800), page);
+        EXPECT_EQ(vt->pendingTimers() - before, c.timersStarted) << c.what;
+        advance(1000);
+        delete content;
+        EXPECT_EQ(vt->pendingTimers(), before) << c.what << ": nothing left to tick";
+        advance(5000);
+        EXPECT_EQ(vt->pendingTimers(), before) << c.what;
+    }
+}
+
 } // namespace decortest

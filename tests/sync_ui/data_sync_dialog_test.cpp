@@ -282,3 +282,26 @@ TEST_F(DataSync, TheStorageNoticeIsSharedAndLeadsToTheDialog)
     advance(300);
     EXPECT_TRUE(DialogLayer::dialogs().isEmpty());
 }
+
+TEST_F(DataSync, TheCloseIconClosesThisDialogOnly)
+{
+    service->route("GET", QString::fromLatin1(kStoragePath), storageReply({{"usedSP", 1}, {"totalSP", 5}, {"expungedSP", 0}}));
+    DataSyncDialogView *v = open();
+    ASSERT_NE(v, nullptr);
+    auto *close = v->findChild<HoverCloseIcon *>(QStringLiteral("dataSyncClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->size(), QSize(34, 34));
+    EXPECT_EQ(close->cursor().shape(), Qt::PointingHandCursor);
+
+    // Another dialog above it stays when the sync dialog's icon is clicked.
+    DialogLayer::show({.builder = [](const DialogHandle &) { return new QLabel(QStringLiteral("其他")); },
+                       .tag = QStringLiteral("other-dialog")});
+    advance(300);
+    click(close);
+    EXPECT_EQ(view(), nullptr);
+    // A second click while it fades out closes nothing else.
+    click(close);
+    advance(300);
+    EXPECT_TRUE(DialogLayer::find(QStringLiteral("other-dialog")).isOpen());
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(DataSyncDialog::kTag)));
+}

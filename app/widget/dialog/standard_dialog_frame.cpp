@@ -75,15 +75,14 @@ DialogCloseButton::DialogCloseButton(int size, std::function<void()> onClose, do
     AccessibleInfo::setLabel(this, QStringLiteral("关闭"));
 }
 
-void DialogCloseButton::paintEvent(QPaintEvent *)
+void DialogCloseButton::paintClose(QPainter &p, const QRect &rect, bool hovered, double topRightRadius)
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hovering()) {
+    if (hovered) {
         // Follows the card's rounded corner when it sits in it.
         QPainterPath path;
-        const double r = m_topRightRadius;
-        const QRectF b(rect());
+        const double r = topRightRadius;
+        const QRectF b(rect);
         path.moveTo(b.topLeft());
         path.lineTo(b.right() - r, b.top());
         if (r > 0) path.arcTo(QRectF(b.right() - 2 * r, b.top(), 2 * r, 2 * r), 90, -90);
@@ -92,7 +91,41 @@ void DialogCloseButton::paintEvent(QPaintEvent *)
         path.closeSubpath();
         p.fillPath(path, ThemeUtil::pageBgColor());
     }
-    SvgAssetWidget::paint(p, rect(), QStringLiteral("assets/svgs/close.svg"), 12, ThemeUtil::titleColor());
+    SvgAssetWidget::paint(p, rect, QStringLiteral("assets/svgs/close.svg"), 12, ThemeUtil::titleColor());
+}
+
+void DialogCloseButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintClose(p, rect(), hovering(), m_topRightRadius);
+}
+
+// --- HoverCloseIcon --------------------------------------------------------------------
+
+HoverCloseIcon::HoverCloseIcon(std::function<void()> action, int size, QWidget *parent)
+    : MouseHover({.cursor = Qt::ArrowCursor}, parent)
+{
+    setFixedSize(size, size);
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, QStringLiteral("关闭"));
+    setOnTap([this](MouseHover *, QPoint) {
+        // A copy: the action may close the dialog that owns this icon.
+        const auto action = m_action;
+        if (action) action();
+    });
+    setAction(std::move(action));
+}
+
+void HoverCloseIcon::setAction(std::function<void()> action)
+{
+    m_action = std::move(action);
+    setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void HoverCloseIcon::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    DialogCloseButton::paintClose(p, rect(), hovering());
 }
 
 // --- StandardDialogButton ------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QPainter;
 
 // Closes a dialog (by tag, else the topmost one) on the first call only, then runs the
 // callback once it is closed. A second press while the dialog fades out would otherwise
@@ -57,12 +58,37 @@ class DialogCloseButton : public MouseHover {
 public:
     DialogCloseButton(int size, std::function<void()> onClose, double topRightRadius = 0, QWidget *parent = nullptr);
 
+    // The look both close controls share: the page colour under the pointer (following a
+    // card corner of `topRightRadius`), the cross 12 wide in the title colour.
+    static void paintClose(QPainter &p, const QRect &rect, bool hovered, double topRightRadius = 0);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void hoverChanged() override { update(); }
 
 private:
     double m_topRightRadius;
+};
+
+// The square close icon of a dialog's top bar (40 × 40 in the room dialogs, 34 × 34 in
+// "数据同步"), painted like DialogCloseButton. The host gives the action; while it gives
+// none (a dialog that must not close while it works) the pointer is the arrow and a
+// click does nothing, though the icon still shows and still lights up.
+class HoverCloseIcon : public MouseHover {
+public:
+    static constexpr int kSize = 40;
+
+    explicit HoverCloseIcon(std::function<void()> action = {}, int size = kSize, QWidget *parent = nullptr);
+
+    void setAction(std::function<void()> action);
+    bool hasAction() const { return bool(m_action); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void hoverChanged() override { update(); }
+
+private:
+    std::function<void()> m_action;
 };
 
 // The standard cancel ("取消" on the subtitle colour) and confirm buttons (on the title

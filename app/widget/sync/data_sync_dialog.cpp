@@ -253,8 +253,15 @@ QWidget *DataSyncDialogView::buildTopBar()
     m_syncButton->setObjectName(QStringLiteral("dataSyncButton"));
     row->addWidget(m_syncButton, 0, Qt::AlignVCenter);
     row->addSpacing(4);
-    const DialogCloser close = closeOnceThen(QString::fromLatin1(DataSyncDialog::kTag), QStringLiteral("DataSyncDialog"));
-    auto *closeButton = new DialogCloseButton(40, [close] { close(nullptr); }, DialogCard::kRadius);
+    const QString tag = QString::fromLatin1(DataSyncDialog::kTag);
+    const DialogCloser close = closeOnceThen(tag, QStringLiteral("DataSyncDialog"));
+    // Closes "数据同步" only: nothing else that happens to be open, and nothing at all once
+    // it has gone.
+    auto *closeButton = new HoverCloseIcon(
+        [close, tag] {
+            if (DialogLayer::find(tag).isOpen()) close(nullptr);
+        },
+        34);
     closeButton->setObjectName(QStringLiteral("dataSyncClose"));
     row->addWidget(closeButton, 0, Qt::AlignTop);
     return bar;

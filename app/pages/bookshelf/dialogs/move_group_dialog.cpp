@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
 #include "utils/theme_util.h"
+#include "widget/account/group_picker_rows.h"
 #include "widget/hud_util.h"
 
 #include <QKeyEvent>
@@ -43,6 +44,12 @@ MoveGroupList::MoveGroupList(std::shared_ptr<GroupPickerModel> model, std::funct
                   },
               .selectedRow = [model] { return model->selectedRow(); },
               .select = [model](int index) { model->select(index); },
+              .paintRow =
+                  [model](QPainter &p, const QRect &rect, int index, bool selected) {
+                      const GroupPickerModel::Row row = model->row(index);
+                      BookGroupPickerRow::paint(p, rect, index, row.name, row.hidden ? QStringLiteral("已隐藏") : QString(),
+                                                selected);
+                  },
           },
           std::move(onConfirm), parent)
 {

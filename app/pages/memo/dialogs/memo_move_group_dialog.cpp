@@ -12,6 +12,7 @@
 #include "utils/id_util.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
+#include "widget/account/group_picker_rows.h"
 #include "widget/hud_util.h"
 #include "widget/svg_asset_widget.h"
 
@@ -30,7 +31,6 @@
 
 namespace {
 
-const QColor kMoveGroupAccent(0x00, 0x99, 0xFF);
 
 // The painted rows of the group list; a click selects one.
 class MemoGroupRows : public QWidget {
@@ -46,22 +46,15 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setFont(ThemeUtil::uiFont(14, QFont::Medium));
-        const QFontMetrics metrics(p.font());
         for (int row = 0; row < m_content->rowCount(); ++row) {
             const QRect r(0, 5 + row * MemoMoveGroupContent::kRowHeight, width(), MemoMoveGroupContent::kRowHeight);
-            p.setPen(ThemeUtil::titleColor());
-            p.drawText(r.adjusted(20, 0, -44, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       metrics.elidedText(m_content->rowText(row), Qt::ElideRight, r.width() - 64));
-            if (row == m_content->selectedRow()) {
-                SvgAssetWidget::paint(p, QRectF(r.right() - 34, r.center().y() - 7, 14, 14),
-                                      QStringLiteral("assets/svgs/checked_stroke.svg"), 14, kMoveGroupAccent);
-            }
+            MemoGroupPickerRow::paint(p, r, row, m_content->rowText(row), row == m_content->selectedRow());
         }
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        // A click that comes after the dialog has left the screen chooses nothing.
+        if (!isVisible()) return;
         const int row = (int(event->position().y()) - 5) / MemoMoveGroupContent::kRowHeight;
         if (row >= 0 && row < m_content->rowCount()) m_content->selectRow(row);
     }
