@@ -4,13 +4,13 @@
 #include "core/singletons.h"
 #include "data/account/account.h"
 #include "pages/bookshelf/bookshelf_container_page.h"
-#include "pages/main/dialogs/main_account_card.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/settings/settings_dialog.h"
 #include "pages/statistic/page/statistic_page.h"
 #include "utils/theme_util.h"
+#include "widget/hud_util.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/notice/notice_dialogs.h"
 
@@ -187,10 +187,8 @@ void MainPage::openUserInfo()
         return;
     }
     if (const auto &opener = mainPageSeams().userInfoOpener) {
-        opener(this);
+        opener(m_leftBar->avatarArea());
         return;
     }
-    QList<QWidget *> rows;
-    if (const auto &build = reminderParts().accountCardRows) rows = build();
-    MainAccountCard::show(rows);
+    core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("MainPage.openUserInfo"));
 }
