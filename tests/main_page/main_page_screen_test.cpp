@@ -182,6 +182,30 @@ TEST_F(MainPageScreenTest, TheUserCardFollowsTheAccount)
     MainPage::setUserInfoOpener({});
 }
 
+TEST_F(MainPageScreenTest, UserPanelScreens)
+{
+    MainPage::setUserInfoOpener([](QWidget *at) { UserInfoDialog{.anchor = at}.show(); });
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        openPage();
+        logIn(memberJson());
+        eventBus.fire(LoginSuccessEvent{});
+        settle();
+        click(page->leftBar()->avatarArea());
+        ASSERT_TRUE(untilAdvancing([] { return DialogLayer::find(QString::fromLatin1(UserInfoDialog::kTag)).opacity() >= 1.0; }));
+        QWidget *panel = DialogLayer::find(QString::fromLatin1(UserInfoDialog::kTag)).content();
+        ASSERT_NE(panel, nullptr);
+        // Below the avatar, inside the left bar's width.
+        const QRect avatar(page->leftBar()->avatarArea()->mapTo(window.get(), QPoint()), page->leftBar()->avatarArea()->size());
+        const QRect shown(panel->mapTo(window.get(), QPoint()), panel->size());
+        EXPECT_GE(shown.top(), avatar.bottom());
+        EXPECT_LE(shown.right(), MainPage::kLeftBarWidth + 10);
+        shoot(QStringLiteral("main_page_user_panel"));
+        testenv::await(DialogLayer::dismissAll(false));
+    }
+    MainPage::setUserInfoOpener({});
+}
+
 TEST_F(MainPageScreenTest, ASwitchOfTheAppearanceRecoloursTheUserCard)
 {
     setDark(false);

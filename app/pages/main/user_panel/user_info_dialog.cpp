@@ -226,6 +226,7 @@ void UserPanel::refreshUserInfo()
             if (error || !check()) co_return;
             const auto mounted = alive.lock();
             if (!mounted || !*mounted || !self) co_return;
+            ++self->m_refreshRebuilds;
             self->rebuild();
         }(check, alive, self),
         QStringLiteral("UserPanel.refresh"));

@@ -71,8 +71,10 @@ public:
     PersonalReminderMenuItem *messagesRow() const { return m_messages; }
     PersonalReminderMenuItem *pointsRow() const { return m_points; }
     AccountRefreshBinding *binding() const { return m_binding; }
-    // How many times the panel re-read the user record (for tests).
+    // How many times the panel was rebuilt, and how many of those followed its own user
+    // refresh (for tests).
     int rebuilds() const { return m_rebuilds; }
+    int refreshRebuilds() const { return m_refreshRebuilds; }
 
     void rebuild();
 
@@ -89,5 +91,6 @@ private:
     PersonalReminderMenuItem *m_points = nullptr;
     QList<QWidget *> m_rows;
     int m_rebuilds = 0;
+    int m_refreshRebuilds = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
