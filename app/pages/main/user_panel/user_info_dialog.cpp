@@ -157,7 +157,6 @@ UserPanel::UserPanel(QWidget *parent) : QWidget(parent)
     for (QWidget *row : account) column->addWidget(row);
     m_rows << account;
 
-    const std::weak_ptr<bool> alive = m_alive;
     const QPointer<UserPanel> self(this);
     m_binding = new AccountRefreshBinding(this, {
                                                     .onAccountInvalidated =
