@@ -10,6 +10,7 @@
 
 #include "data/reminder/personal_reminder_controller.h"
 #include "event/app_events.h"
+#include "pages/account/account_form_hooks.h"
 #include "pages/account/manage/edit_account_dialog.h"
 #include "pages/main/user_panel/user_info_dialog.h"
 #include "pages/main/user_panel/user_panel_actions.h"
