@@ -163,9 +163,11 @@ TEST_F(MainPageScreenTest, TheUserCardFollowsTheAccount)
     EXPECT_EQ(bar->badges()->badgeCount(), 2);
 
     // Logged in without a registered panel, the avatar says so instead of pretending.
+    neighbours->toasts.clear();
     click(bar->avatarArea());
     advance(300);
-    EXPECT_TRUE(DialogLayer::dialogs().isEmpty());
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(UserInfoDialog::kTag)));
+    EXPECT_EQ(neighbours->toasts, QStringList{QStringLiteral("该功能暂不可用")});
 
     // With the user panel registered (as at start-up), it hangs below the avatar.
     QWidget *anchor = nullptr;

@@ -10,7 +10,6 @@
 #include "pages/settings/settings_dialog.h"
 #include "pages/statistic/page/statistic_page.h"
 #include "utils/theme_util.h"
-#include "widget/hud_util.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/notice/notice_dialogs.h"
 
@@ -190,5 +189,5 @@ void MainPage::openUserInfo()
         opener(m_leftBar->avatarArea());
         return;
     }
-    core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("MainPage.openUserInfo"));
+    m_logic->neighbours().showToast(QStringLiteral("该功能暂不可用"));
 }
