@@ -138,7 +138,7 @@ TEST_F(EditAccountTest, TheRowsFollowTheUserRecord)
         {"a blank number is none", 18, {{"mobile", "  "}, {"openQQ", true}, {"openWX", true}}, withoutNumber, QString(),
          {QStringLiteral("绑定"), QStringLiteral("解绑"), QStringLiteral("解绑")},
          {QStringLiteral("已绑定"), QStringLiteral("已绑定")}},
-        {"flags the service left out", 18, {{"openQQ", nullptr}}, withoutNumber, QString(),
+        {"flags the service left out", 18, {{"openQQ", nullptr}, {"openWX", nullptr}}, withoutNumber, QString(),
          {QStringLiteral("绑定"), QStringLiteral("绑定"), QStringLiteral("绑定")},
          {QStringLiteral("未绑定"), QStringLiteral("未绑定")}},
     };
@@ -374,6 +374,8 @@ TEST_F(EditAccountTest, UnbindingAsksFirstAndReportsTheUnbindsAnswer)
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kUnbindPath).size() == before + 1; }));
         settle();
         EXPECT_EQ(accounts->thirdUnbinds.last(), c.type);
+        for (const QString &toast : c.toasts) EXPECT_TRUE(toastShown(toast));
+        advance(3000); // every toast has had its turn
         EXPECT_EQ(toasts, c.toasts);
         panel = dialogContent<EditAccountPanel>(kManageTag);
         ASSERT_NE(panel, nullptr);

@@ -188,8 +188,8 @@ QWidget *UserPanel::row(const QString &label) const
 {
     for (QWidget *row : m_rows) {
         if (auto *plain = dynamic_cast<UserPanelRow *>(row); plain && plain->label() == label) return row;
-        if (row == m_messages && label == QLatin1String("我的消息")) return row;
-        if (row == m_points && label == QLatin1String("我的积分")) return row;
+        if (row == m_messages && label == QStringLiteral("我的消息")) return row;
+        if (row == m_points && label == QStringLiteral("我的积分")) return row;
     }
     return nullptr;
 }
