@@ -126,6 +126,9 @@ EditAccountPanel::EditAccountPanel(std::shared_ptr<EditAccountLogic> logic, QWid
     m_rowsLayout->setContentsMargins(kSideMargin, 0, kSideMargin, 20);
     m_rowsLayout->setSpacing(0);
     scroll->setWidget(body);
+    // Setting the widget turns its background filling on; the rows lie on the card.
+    body->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     layout->addWidget(scroll, 1);
 
     const QPointer<EditAccountPanel> self(this);
