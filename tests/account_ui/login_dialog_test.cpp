@@ -10,6 +10,7 @@
 #include "pages/account/account_dialogs.h"
 #include "pages/account/account_form_hooks.h"
 #include "pages/account/login_dialog.h"
+#include "pages/account/manage/edit_account_dialog.h"
 #include "pages/account/logics/account_form_requests.h"
 #include "pages/account/logics/login_dialog_logic.h"
 #include "pages/account/sms_verify_dialog.h"
@@ -514,8 +515,13 @@ TEST_F(LoginDialogTest, TheSyncPromptAndUserPageJumpsOpenItForAGuest)
     drive(AppJumpUtil::jump(QString(), QStringLiteral("userInfo"), QStringLiteral("internal"), QString()));
     EXPECT_EQ(editUser, 1);
     drive(AppJumpUtil::jump(QString(), QStringLiteral("thirdBind"), QStringLiteral("internal"), QString()));
-    EXPECT_TRUE(toasts.contains(QStringLiteral("暂不支持该跳转")));
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(EditAccountDialog::kTag)));
     EXPECT_FALSE(DialogLayer::isShowing(kLoginTag));
+    drive(DialogLayer::dismissAll(false));
+    // A jump whose page this build lacks says so.
+    AccountFormHooks::instance().openEditUser = {};
+    drive(AppJumpUtil::jump(QString(), QStringLiteral("userInfo"), QStringLiteral("internal"), QString()));
+    EXPECT_TRUE(toastShown(QStringLiteral("暂不支持该跳转")));
 
     // The way back to the main page is the one start-up gave.
     AccountFormHooks::instance().returnToMainRoute();
