@@ -140,6 +140,7 @@ TEST_F(DeviceManagementTest, Screens)
         EditDevicePanel *panel = openDevices();
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->cards().size(), 4);
+        settle(3); // the cards laid out: the menu hangs below its icon
         panel->showMenu(panel->cards().at(0)->device(), panel->cards().at(0)->menuButton());
         shoot(QStringLiteral("devices"));
         drive(DialogLayer::dismissAll(false));
