@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "pages/account/account_form_hooks.h"
 #include "utils/theme_util.h"
 #include "widget/decoration/decoration_dialog.h"
 #include "widget/decoration/user_center_parts.h"
@@ -68,6 +69,17 @@ MainAccountCardContent::MainAccountCardContent(QList<QWidget *> rows, QWidget *p
         }(), QStringLiteral("MainAccountCard.decorations"));
     });
     line->addWidget(m_decorations);
+    // The profile editor, until the user panel carries its own entry.
+    auto *editProfile = new UserCenterButton(QStringLiteral("编辑资料"), QSize(72, 28));
+    editProfile->setObjectName(QStringLiteral("mainAccountEditProfile"));
+    QObject::connect(editProfile, &QAbstractButton::clicked, this, [] {
+        core::spawnDetached([]() -> QCoro::Task<> {
+            QCoro::Task<> closing = DialogLayer::dismiss(QString::fromLatin1(MainAccountCard::kTag));
+            co_await closing;
+            if (const auto &open = AccountFormHooks::instance().openEditUser) open();
+        }(), QStringLiteral("MainAccountCard.editProfile"));
+    });
+    line->addWidget(editProfile);
     column->addWidget(decorationRow);
 }
 
