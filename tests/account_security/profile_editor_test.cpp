@@ -17,6 +17,8 @@
 #include "widget/desktop_dialog_action_button.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
@@ -80,13 +82,23 @@ protected:
         return found;
     }
 
-    // Types into the open one-field dialog and confirms it.
+    // Types into the open one-field dialog (one key press per character, an emoji as
+    // one) and confirms it.
     void confirmField(const QString &text)
     {
         auto *field = host->findChild<QLineEdit *>(QStringLiteral("singleFieldEdit"));
         ASSERT_NE(field, nullptr);
         field->selectAll();
-        type(field, text);
+        field->del();
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+            const QString piece = text.mid(i, n);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, piece);
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, piece);
+            QApplication::sendEvent(field, &release);
+            i += n;
+        }
         host->findChild<QAbstractButton *>(QStringLiteral("singleFieldConfirm"))->click();
     }
 

@@ -57,7 +57,9 @@ ProfileRow::ProfileRow(const QString &title, QWidget *value, const QString &acti
     titleLabel->setFont(font);
     titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeUtil::titleColor().name()));
     layout->addWidget(titleLabel);
-    layout->addWidget(value, 1);
+    layout->addWidget(value);
+    // The row fills the width whatever its value's own limit.
+    layout->addStretch(1);
     if (!action.isEmpty()) {
         m_action = new DesktopDialogActionButton(
             {.label = action, .onPressed = std::move(onAction), .style = DesktopDialogActionStyle::secondary});

@@ -116,14 +116,18 @@ QCoro::Task<> EditUserLogic::uploadAvatar(QByteArray jpeg)
     try {
         QCoro::Task<> loading = AccountFormRequests::showLoading();
         co_await loading;
-        QnyUploadRequest request{.session = WriterSession::capture()};
-        request.resourceType = QnyResourceType::avatar;
-        request.businessId = QString();
-        request.resourceId = IDUtil::getId();
-        request.ext = QString::fromLatin1(QnyResource::kJpegExtension);
-        request.filePath = absolute;
-        request.mimeType = QString::fromLatin1(QnyResource::kJpegMimeType);
-        request.sha256 = QString();
+        QnyUploadRequest request{.session = WriterSession::capture(),
+                                 .resourceType = QnyResourceType::avatar,
+                                 .businessId = QString(),
+                                 .resourceId = IDUtil::getId(),
+                                 .ext = QString::fromLatin1(QnyResource::kJpegExtension),
+                                 .filePath = absolute,
+                                 .sizeBytes = std::nullopt,
+                                 .mimeType = QString::fromLatin1(QnyResource::kJpegMimeType),
+                                 .sha256 = QString(),
+                                 .putController = nullptr,
+                                 .uploadStep = {},
+                                 .request = {}};
         QCoro::Task<QnyUploadOutcome> uploading = QnyResource::upload(std::move(request));
         const QnyUploadOutcome outcome = co_await uploading;
         key = outcome.key;
