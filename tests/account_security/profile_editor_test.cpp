@@ -14,6 +14,7 @@
 #include "pages/account/profile/edit_user_dialog.h"
 #include "platform/file_dialog_service.h"
 #include "utils/hive_util.h"
+#include "widget/app_jump_util.h"
 #include "widget/desktop_dialog_action_button.h"
 
 #include <QAbstractButton>
@@ -122,6 +123,14 @@ TEST_F(ProfileEditorTest, TheRowsShowTheRecordWithItsDefaults)
     EXPECT_EQ(EditUserLogic::birthday(account->user()).toMSecsSinceEpoch(), 0);
     EXPECT_EQ(panel->actionOf(QStringLiteral("ID")), nullptr);
     EXPECT_NE(panel->actionOf(QStringLiteral("我的装饰")), nullptr);
+}
+
+TEST_F(ProfileEditorTest, TheUserInfoJumpOpensIt)
+{
+    drive(AppJumpUtil::jump(QString(), QStringLiteral("userInfo"), QStringLiteral("internal"), QString()));
+    advance(300);
+    EXPECT_NE(dialogContent<EditUserPanel>(kProfileTag), nullptr);
+    EXPECT_FALSE(toasts.contains(QStringLiteral("暂不支持该跳转")));
 }
 
 TEST_F(ProfileEditorTest, EachEditSendsOneKey)
