@@ -36,6 +36,30 @@ AccountSecurityService::AccountSecurityService(Service &service, AccountService 
     });
     service.route("POST", QStringLiteral("/app/user/delete"), [this](const Request &r) { return deleteUser(r, false); });
     service.route("POST", QStringLiteral("/app/user/v2/delete"), [this](const Request &r) { return deleteUser(r, true); });
+    service.route("GET", QStringLiteral("/app/device/list"), [this](const Request &r) {
+        if (!m_accounts.userOf(r)) return expired();
+        if (refuseDevices) return Reply::envelope(500, QString::fromUtf8(kDevicesRefused));
+        return Reply::envelope(200, QStringLiteral("ok"), devices);
+    });
+    for (const bool remove : {false, true}) {
+        service.route("POST", remove ? QStringLiteral("/app/device/delete") : QStringLiteral("/app/device/update"),
+                      [this, remove](const Request &r) {
+                          if (!m_accounts.userOf(r)) return expired();
+                          if (refuseDevices) return Reply::envelope(500, QString::fromUtf8(kDevicesRefused));
+                          const nlohmann::ordered_json body = r.json();
+                          const std::string uuid = str(body, "deviceUuid").toStdString();
+                          nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+                          for (auto device : devices) {
+                              if (device.value("uuid", std::string()) == uuid) {
+                                  if (remove) continue;
+                                  device["name"] = str(body, "deviceName").toStdString();
+                              }
+                              kept.push_back(device);
+                          }
+                          devices = kept;
+                          return Reply::envelope(200, QStringLiteral("ok"));
+                      });
+    }
     service.route("GET", QStringLiteral("/app/user/mobile-change/methods"), [this](const Request &r) {
         if (!m_accounts.userOf(r)) return expired();
         if (refuseMethods) return Reply::envelope(500, QStringLiteral("服务繁忙"));

@@ -13,7 +13,7 @@
 // {newCountryCode, newMobile, code, changeTicket | countryCode + mobile}; GET
 // /app/user/deletion-policy → {"waitHours": waitHours}; POST /app/user/delete and
 // /app/user/v2/delete {reason, expectedWaitHours[, verificationTicket]}; GET
-// /app/user/mobile-change/methods → `methods`.
+// /app/user/mobile-change/methods → `methods`; the device list, rename and delete.
 
 #include "fake_service/fake_account.h"
 #include "fake_service/fake_service.h"
@@ -35,6 +35,12 @@ public:
 
     static constexpr const char *kDeleteAccepted = "注销申请已提交";
     static constexpr const char *kDeleteRefused = "注销申请失败";
+
+    // The device list ("data" of GET /app/device/list), changed by /app/device/update
+    // {deviceName, deviceUuid} and /app/device/delete {deviceName, deviceUuid}.
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    bool refuseDevices = false;
+    static constexpr const char *kDevicesRefused = "设备服务繁忙";
 
     // Bodies of the deletions as received.
     QList<nlohmann::ordered_json> deletions;

@@ -6,6 +6,7 @@
 #include "pages/account/identity/change_mobile_verify_method_dialog.h"
 #include "pages/account/login_dialog.h"
 #include "pages/account/manage/edit_account_dialog.h"
+#include "pages/account/profile/edit_user_dialog.h"
 #include "pages/account/logics/account_form_requests.h"
 #include "pages/account/security/delete_account_dialog.h"
 #include "pages/account/security/reset_mobile_dialog.h"
@@ -55,6 +56,7 @@ void AccountDialogs::install(std::function<void()> returnToMainRoute)
     };
     hooks.openDeleteAccount = [] { DeleteAccountDialog{}.show(); };
     hooks.openEditAccount = [] { EditAccountDialog::show(); };
+    hooks.openEditUser = [] { EditUserDialog{}.show(); };
     // A forgotten app-lock password of an account without a number: QQ or WeChat proves
     // who the user is.
     AppLockRemoval::setVerifyWithoutMobile([] { ChangeMobileVerifyMethodDialog{.purpose = QStringLiteral("app-lock")}.show(); });

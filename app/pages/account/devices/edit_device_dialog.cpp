@@ -135,15 +135,19 @@ EditDevicePanel::EditDevicePanel(std::shared_ptr<EditDeviceLogic> logic, QWidget
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setObjectName(QStringLiteral("deviceList"));
+    content->setAutoFillBackground(false);
+    content->setStyleSheet(QStringLiteral("#deviceList { background: transparent; }"));
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(10);
     m_list->addStretch();
     scroll->setWidget(content);
-    scroll->setMinimumHeight(240);
+    scroll->setMinimumHeight(320);
     body()->addWidget(scroll, 1);
 
     m_logic->setOnChanged([this] { apply(); });
@@ -180,8 +184,7 @@ void EditDevicePanel::showMenu(const DeviceEntity &device, QWidget *anchor)
                                 {.title = QStringLiteral("删除设备"),
                                  .color = UiStyle::redAccentColor(),
                                  .onTap = [logic, device] { showDeleteDeviceDialog(logic, device); }}},
-                      .anchorContext = this,
-                      .anchorElement = anchor,
+                      .anchorContext = anchor,
                       .itemHeight = CustomPopoverMenu::kItemHeight,
                       .width = CustomPopoverMenu::kMinWidth}
         .show();
