@@ -15,6 +15,8 @@ pkg_check_modules(XCB_HOTKEYS REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
 # The system speech voices (host/system_speech/espeak_engine.cpp): Mandarin and Cantonese,
 # rendered to memory without a sound device.
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
+# QR codes of the invitation poster (pages/invite/invite_poster_generator.cpp).
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 qcoro_enable_coroutines()
 find_package(QuaZip-Qt6 REQUIRED)
 # The desktop secret service (through libsecret or KWallet) that keeps the login token.

@@ -163,7 +163,6 @@ TEST_F(UserPanelTest, ThePointsOpenTasksWhileSomeArePending)
 TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
 {
     int petsOpened = 0;
-    int invitesOpened = 0;
     struct Case {
         const char *name;
         QString row;
@@ -181,7 +180,8 @@ TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
         {"the pet", QStringLiteral("宠物小院"), true, false, {}, 0, 1},
         {"the pet, not built", QStringLiteral("宠物小院"), false, false, {unavailable}, 0, 0},
         {"the pet after a logout", QStringLiteral("宠物小院"), true, true, {}, 0, 0},
-        {"the invitations, not built", QStringLiteral("邀请有礼"), false, false, {unavailable}, 0, 0},
+        {"the invitations", QStringLiteral("邀请有礼"), false, false, {}, 0, 0},
+        {"the invitations after a logout", QStringLiteral("邀请有礼"), false, true, {}, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +191,6 @@ TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
             UserPanelHooks::instance().openPet = [&] { ++petsOpened; };
         }
         petsOpened = 0;
-        invitesOpened = 0;
         messageRequests.clear();
         login(17);
         const qint64 generation = account->sessionGeneration();
@@ -206,7 +205,8 @@ TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
         EXPECT_EQ(messageRequests.size(), c.messageRequests);
         if (!messageRequests.isEmpty()) EXPECT_EQ(messageRequests.first(), generation);
         EXPECT_EQ(petsOpened, c.pets);
-        EXPECT_EQ(invitesOpened, 0);
+        EXPECT_EQ(DialogLayer::isShowing(QStringLiteral("invite_dialog")),
+                  c.row == QStringLiteral("邀请有礼") && !c.logoutBetween);
         for (const QString &toast : c.toasts) EXPECT_TRUE(toastShown(toast));
         advance(3000); // every toast has had its turn
         EXPECT_EQ(toasts, c.toasts);

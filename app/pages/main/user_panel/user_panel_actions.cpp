@@ -7,6 +7,7 @@
 #include "event/app_events.h"
 #include "pages/account/account_form_hooks.h"
 #include "pages/account/manage/edit_account_dialog.h"
+#include "pages/invite/invite_dialog.h"
 #include "pages/main/user_panel/user_info_dialog.h"
 #include "pages/points/points_mall_dialog.h"
 #include "utils/log_util.h"
@@ -78,10 +79,7 @@ void UserPanelActions::pet()
 
 void UserPanelActions::invite()
 {
-    act([] {
-        if (const auto &open = UserPanelHooks::instance().openInvite) open();
-        else unavailable();
-    });
+    act([] { InviteDialog::show(); });
 }
 
 void UserPanelActions::editUser()

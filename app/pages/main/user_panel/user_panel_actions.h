@@ -14,8 +14,6 @@
 struct UserPanelHooks {
     // The pet courtyard.
     std::function<void()> openPet;
-    // The invitation dialog.
-    std::function<void()> openInvite;
     // The community page listens to CircleMessagesRequestedEvent and opens its messages.
     bool messagesListened = false;
 
