@@ -6,6 +6,7 @@
 
 #include "await.h"
 
+#include "fake_service/fake_invite.h"
 #include "fake_service/fake_reminders.h"
 
 #include "data/reminder/personal_reminder_controller.h"
@@ -33,6 +34,7 @@ protected:
     {
         SecurityTest::SetUp();
         reminders = std::make_unique<fake::ReminderService>(*service, *accounts);
+        invite = std::make_unique<fake::InviteService>(*service, *accounts);
         accounts->addAccount(QStringLiteral("13800000017"), QStringLiteral("pw-7-Secret"),
                              {{"id", 17}, {"nick", "远山"}, {"mobile", "13800000017"}, {"gold", 1200}});
         accounts->addAccount(QStringLiteral("13800000018"), QStringLiteral("pw-8-Secret"), {{"id", 18}, {"nick", "近水"}});
@@ -80,6 +82,7 @@ protected:
     }
 
     std::unique_ptr<fake::ReminderService> reminders;
+    std::unique_ptr<fake::InviteService> invite;
     QWidget *anchor = nullptr;
     QList<qint64> messageRequests;
 
