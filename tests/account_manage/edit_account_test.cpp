@@ -394,6 +394,14 @@ TEST_F(EditAccountTest, TheThirdBindJumpOpensIt)
     const DialogHandle first = DialogLayer::find(kManageTag);
     EditAccountDialog::show();
     EXPECT_TRUE(DialogLayer::find(kManageTag) == first);
+    // Escape closes it; a click on the mask does not.
+    QWidget *overlay = first.overlay();
+    ASSERT_NE(overlay, nullptr);
+    click(overlay, QPoint(2, 2));
+    advance(300);
+    EXPECT_TRUE(first.isOpen());
+    QTest::keyClick(first.content(), Qt::Key_Escape);
+    EXPECT_TRUE(pumpUntil([] { return !DialogLayer::isShowing(kManageTag); }));
 }
 
 TEST_F(EditAccountTest, Screens)
