@@ -230,6 +230,36 @@ TEST_F(ProfileEditorTest, AnUploadWithoutKeyIsNotConfirmed)
     EXPECT_TRUE(updates().isEmpty());
 }
 
+TEST_F(ProfileEditorTest, ALogoutDuringTheUploadChangesNothing)
+{
+    EditUserPanel *panel = openProfile();
+    ASSERT_NE(panel, nullptr);
+    service->route("GET", QStringLiteral("/app/qny/resourceToken"), fake::Reply::hold());
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 82);
+    bool done = false;
+    core::spawnDetached(
+        [](std::shared_ptr<EditUserLogic> logic, QByteArray bytes, bool *done) -> QCoro::Task<> {
+            QCoro::Task<> uploading = logic->uploadAvatar(bytes);
+            co_await uploading;
+            *done = true;
+        }(panel->logic(), jpeg, &done),
+        QStringLiteral("test.upload"));
+    ASSERT_TRUE(pumpUntil([&] { return !service->heldReplies().isEmpty(); }));
+    drive(account->clear());
+    service->heldReplies().first()->release(fake::Reply::envelope(
+        200, QStringLiteral("ok"), nlohmann::ordered_json{{"token", "t"}, {"key", "avatar/late.jpg"}}));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    settle(5);
+    EXPECT_TRUE(qny->confirmations().isEmpty());
+    EXPECT_TRUE(updates().isEmpty());
+    EXPECT_FALSE(toasts.contains(QStringLiteral("上传失败，请联系客服")));
+}
+
 TEST_F(ProfileEditorTest, Screens)
 {
     accounts->setUserField(7, "bio", "写都市与悬疑，日更四千。周末会在读者群里聊聊接下来的剧情走向，欢迎来玩，也欢迎提建议和催更。");
