@@ -104,6 +104,9 @@ int runHost(int argc, char **argv, const HostHooks &hooks)
     // The descriptor stays open (and locked) for the life of the process.
 
     QApplication::setApplicationName(QStringLiteral("Sorvantine"));
+    // The optional web-view module (QQ and WeChat authorisation) needs contexts shared
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HostApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
 

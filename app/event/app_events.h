@@ -189,6 +189,13 @@ struct RoomMessageReceivedEvent : BusEvent {
 
 // ---- Community and youth home --------------------------------------------------
 
+// The user asked for the community messages (from the user panel); the community page
+// opens its messages dialog while `generation` is still the account's session.
+struct CircleMessagesRequestedEvent : BusEvent {
+    explicit CircleMessagesRequestedEvent(qint64 generation) : generation(generation) {}
+    const qint64 generation;
+};
+
 struct CircleCheckInChangedEvent : BusEvent {
     CircleCheckInChangedEvent(std::shared_ptr<const CircleCheckInStatusEntity> status, qint64 generation)
         : status(std::move(status)), generation(generation)

@@ -25,8 +25,10 @@
 #include "platform/desktop_motion_source.h"
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
+#include "platform/third_auth_module.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
+#include "pages/main/user_panel/user_info_dialog.h"
 #include "pages/points/points_mall_dialog.h"
 #include "pages/settings/app_lock_dialogs.h"
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
@@ -179,6 +181,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             AccountDialogs::install([] {
                 if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
             });
+            // QQ and WeChat authorisation: the web-view module when it is installed.
+            ThirdAuthModule::install();
             installNoticeJumpTargets();
             CodeWordRankDialog::installJumpTarget();
             PointsMallDialog::registerJumpTarget();
@@ -226,6 +230,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             BookArchiveExporter::install(std::make_shared<BookArchiveExporter>());
             // The main page's reminder badge and the scope that keeps its counts fresh.
             MainPage::setReminderParts(personalReminderParts());
+            // The avatar of a logged-in user opens the user panel below it.
+            MainPage::setUserInfoOpener([](QWidget *anchor) { UserInfoDialog{.anchor = anchor}.show(); });
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             Account::instance().hooks().clearCorrectionForAccountChange = [] {

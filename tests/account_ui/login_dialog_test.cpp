@@ -10,6 +10,9 @@
 #include "pages/account/account_dialogs.h"
 #include "pages/account/account_form_hooks.h"
 #include "pages/account/login_dialog.h"
+#include "pages/account/manage/edit_account_dialog.h"
+#include "pages/account/logics/account_form_requests.h"
+#include "pages/account/logics/login_dialog_logic.h"
 #include "pages/account/sms_verify_dialog.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -464,25 +467,25 @@ TEST_F(LoginDialogTest, AgreementLinksOpenTheirPagesInTheBrowser)
     EXPECT_FALSE(panel->agreementBox()->isChecked()); // the links do not tick the box
 }
 
-TEST_F(LoginDialogTest, QqAndWechatWaitForTheirAuthorisation)
+TEST_F(LoginDialogTest, QqAndWechatWithoutAWebViewRuntimeOfferTheMissingComponent)
 {
     consent();
     LoginPanel *panel = open();
     ASSERT_NE(panel, nullptr);
-    click(panel->wechatButton());
-    EXPECT_TRUE(toastShown(QStringLiteral("微信登录暂不可用，请使用手机号登录")));
-
-    QStringList started;
-    AccountFormHooks::instance().authorizeLogin = [&](const QString &type, const QString &tag,
-                                                      std::shared_ptr<LoginSession> session) {
-        started << type + QLatin1Char(':') + tag;
-        EXPECT_EQ(session, panel->logic()->session());
-    };
-    click(panel->qqButton());
-    click(panel->qqButton()); // within 300 ms: once
-    advance(400);
-    click(panel->wechatButton());
-    EXPECT_EQ(started, (QStringList{QStringLiteral("1:account-login"), QStringLiteral("2:account-login")}));
+    settle(5);
+    // No web-view module in this program: the check answered no.
+    EXPECT_FALSE(panel->logic()->webviewAvailable());
+    const QString alertTag = QString::fromLatin1(AccountFormRequests::kWebviewRequiredTag);
+    for (MouseHover *button : {panel->wechatButton(), panel->qqButton()}) {
+        click(button);
+        click(button); // within 300 ms: once
+        ASSERT_TRUE(pumpUntil([&] { return DialogLayer::isShowing(alertTag); }));
+        EXPECT_EQ(DialogLayer::dialogs().size(), 2); // the login dialog and one alert
+        EXPECT_TRUE(LoginSession::active() == nullptr);
+        drive(DialogLayer::dismiss(alertTag));
+        advance(400);
+    }
+    EXPECT_TRUE(DialogLayer::isShowing(kLoginTag));
 }
 
 TEST_F(LoginDialogTest, TheSyncPromptAndUserPageJumpsOpenItForAGuest)
@@ -512,8 +515,13 @@ TEST_F(LoginDialogTest, TheSyncPromptAndUserPageJumpsOpenItForAGuest)
     drive(AppJumpUtil::jump(QString(), QStringLiteral("userInfo"), QStringLiteral("internal"), QString()));
     EXPECT_EQ(editUser, 1);
     drive(AppJumpUtil::jump(QString(), QStringLiteral("thirdBind"), QStringLiteral("internal"), QString()));
-    EXPECT_TRUE(toasts.contains(QStringLiteral("暂不支持该跳转")));
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(EditAccountDialog::kTag)));
     EXPECT_FALSE(DialogLayer::isShowing(kLoginTag));
+    drive(DialogLayer::dismissAll(false));
+    // A jump whose page this build lacks says so.
+    AccountFormHooks::instance().openEditUser = {};
+    drive(AppJumpUtil::jump(QString(), QStringLiteral("userInfo"), QStringLiteral("internal"), QString()));
+    EXPECT_TRUE(toastShown(QStringLiteral("暂不支持该跳转")));
 
     // The way back to the main page is the one start-up gave.
     AccountFormHooks::instance().returnToMainRoute();

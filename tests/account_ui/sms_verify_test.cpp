@@ -352,6 +352,6 @@ TEST_F(SmsVerifyTest, AFollowUpThisBuildLacksIsUnavailable)
 {
     AccountFormHooks::instance().openDeleteAccount = nullptr;
     SmsVerifyDialog{.purpose = SmsVerifyLogic::deleteAccount}.show();
-    EXPECT_TRUE(toastShown(QStringLiteral("注销账号暂不可用，请稍后重试")));
+    EXPECT_TRUE(toastShown(QStringLiteral("该功能暂不可用")));
     EXPECT_FALSE(DialogLayer::isShowing(kSmsTag));
 }

@@ -23,6 +23,7 @@ AccountService::AccountService(Service &service)
     service.route("POST", QStringLiteral("/app/auth/pwdLogin"), [this](const Request &r) { return login(r, true); });
     service.route("GET", QStringLiteral("/app/user/info"), [this](const Request &r) {
         if (options.holdUserInfo) return Reply::hold();
+        if (options.userInfoFails && userOf(r)) return Reply::envelope(500, QString::fromUtf8(kUserInfoFailure));
         return userInfoReply(r);
     });
     service.route("POST", QStringLiteral("/app/user/info"), [this](const Request &r) {
@@ -38,6 +39,8 @@ AccountService::AccountService(Service &service)
     service.route("POST", QStringLiteral("/app/sms/verify"), [this](const Request &r) { return verifySms(r); });
     service.route("POST", QStringLiteral("/app/user/mobile-change/verify"),
                   [this](const Request &r) { return verifyOldMobile(r); });
+    service.route("POST", QStringLiteral("/app/user/v2/third/bind"), [this](const Request &r) { return bindThird(r); });
+    service.route("POST", QStringLiteral("/app/user/unbindThird"), [this](const Request &r) { return unbindThird(r); });
     service.route("POST", QStringLiteral("/app/device/check"), [this](const Request &r) {
         if (!userOf(r)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
         if (options.deviceInvalid) return Reply::envelope(403, QStringLiteral("设备已失效"));
@@ -115,16 +118,31 @@ Reply AccountService::verifySms(const Request &request)
     return Reply::envelope(200, QStringLiteral("ok"));
 }
 
+std::optional<qint64> AccountService::userByMobile(const QString &mobile) const
+{
+    for (auto it = m_accounts.begin(); it != m_accounts.end(); ++it)
+        if (it->mobile == mobile) return it.key();
+    return std::nullopt;
+}
+
 Reply AccountService::verifyOldMobile(const Request &request)
 {
     const nlohmann::ordered_json body = request.json();
-    if (!userOf(request)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
-    if (text(body, "verifyType") != QLatin1String("OLD_SMS")) return Reply::envelope(400, QStringLiteral("参数错误"));
-    if (text(body, "code") != QString::fromLatin1(kSmsCode))
+    const auto id = userOf(request);
+    if (!id) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    const QString verifyType = text(body, "verifyType");
+    if (verifyType == QLatin1String("PASSWORD")) {
+        if (text(body, "password") != m_accounts.value(*id).password)
+            return Reply::envelope(400, QStringLiteral("密码错误"));
+    } else if (verifyType != QLatin1String("OLD_SMS")) {
+        return Reply::envelope(400, QStringLiteral("参数错误"));
+    } else if (text(body, "code") != QString::fromLatin1(kSmsCode)) {
         return Reply::envelope(400, QString::fromUtf8(kWrongCodeMessage));
+    }
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
     if (!options.noChangeTicket) {
-        const QString ticket = QStringLiteral("ct_%1_%2").arg(text(body, "mobile")).arg(changeTickets.size() + 1);
+        const QString who = verifyType == QLatin1String("PASSWORD") ? QStringLiteral("pw") : text(body, "mobile");
+        const QString ticket = QStringLiteral("ct_%1_%2").arg(who).arg(changeTickets.size() + 1);
         changeTickets.append(ticket);
         data["changeTicket"] = ticket.toStdString();
     }
@@ -152,6 +170,35 @@ Reply AccountService::login(const Request &request, bool byPassword)
         return Reply::envelope(200, QStringLiteral("ok"), token.toStdString());
     }
     return Reply::envelope(400, byPassword ? QStringLiteral("账号或密码错误") : QStringLiteral("验证码错误"));
+}
+
+Reply AccountService::bindThird(const Request &request)
+{
+    const auto id = userOf(request);
+    if (!id) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    const nlohmann::ordered_json body = request.json();
+    thirdBinds << body;
+    if (options.refuseBind) return Reply::envelope(400, QString::fromUtf8(kBindRefused));
+    const QString client = text(body, "client");
+    if (text(body, "code").isEmpty() || text(body, "challengeId").isEmpty())
+        return Reply::envelope(400, QStringLiteral("授权信息无效"));
+    const char *key = client.startsWith(QStringLiteral("qq")) ? "openQQ"
+                      : client.startsWith(QStringLiteral("wechat")) ? "openWX" : nullptr;
+    if (!key) return Reply::envelope(400, QStringLiteral("授权信息无效"));
+    m_accounts[*id].user[key] = true;
+    return Reply::envelope(200, QStringLiteral("ok"));
+}
+
+Reply AccountService::unbindThird(const Request &request)
+{
+    const auto id = userOf(request);
+    if (!id) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    const QString type = text(request.json(), "authType");
+    thirdUnbinds << type;
+    if (options.refuseUnbind) return Reply::envelope(400, QString::fromUtf8(kUnbindRefused));
+    if (type != QLatin1String("1") && type != QLatin1String("2")) return Reply::envelope(400, QStringLiteral("参数错误"));
+    m_accounts[*id].user[type == QLatin1String("1") ? "openQQ" : "openWX"] = false;
+    return Reply::envelope(200, QString::fromUtf8(kUnbindMessage));
 }
 
 } // namespace fake

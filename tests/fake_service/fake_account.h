@@ -18,7 +18,12 @@
 // `smsSends`), or the rate-limit refusal; POST /app/sms/verify {countryCode, mobile,
 // code, type} → ok for the code "123456" (journalled in `smsVerifies`); POST
 // /app/user/mobile-change/verify {verifyType "OLD_SMS", countryCode, mobile, code} →
-// data {"changeTicket": …}, or data without one.
+// data {"changeTicket": …}, or data without one; {verifyType "PASSWORD", password} →
+// the same for the user's password.
+//
+// External accounts: POST /app/user/v2/third/bind {client, challengeId, code, …} (a
+// provider credential) → marks "openQQ" / "openWX" of the bearer's record; POST
+// /app/user/unbindThird {authType "1" | "2"} → clears it again.
 
 #include "fake_service/fake_service.h"
 
@@ -46,6 +51,9 @@ public:
         bool smsRateLimited = false; // POST /app/sms/send is refused as too frequent
         QString smsSendMessage{};    // the message of an accepted send
         bool noChangeTicket = false; // the old-number check answers without a change ticket
+        bool userInfoFails = false;  // GET /app/user/info answers a business failure
+        bool refuseBind = false;     // the QQ/WeChat bind is refused
+        bool refuseUnbind = false;   // the unbind is refused
     };
 
     // One accepted or refused code request, or one code check, as the service saw it.
@@ -57,6 +65,10 @@ public:
     };
     static constexpr const char *kRateLimitMessage = "发送过于频繁，请稍后再试";
     static constexpr const char *kWrongCodeMessage = "验证码错误";
+    static constexpr const char *kUserInfoFailure = "服务繁忙，请稍后再试";
+    static constexpr const char *kBindRefused = "该账号已绑定其他用户";
+    static constexpr const char *kUnbindMessage = "解绑成功";
+    static constexpr const char *kUnbindRefused = "解绑失败，请先绑定手机号";
 
     explicit AccountService(Service &service);
 
@@ -72,6 +84,12 @@ public:
     void setGold(qint64 userId, qint64 gold) { setUserField(userId, "gold", gold); }
     std::optional<qint64> gold(qint64 userId) const;
 
+    // The account of a mobile number; none when no account has it.
+    std::optional<qint64> userByMobile(const QString &mobile) const;
+    QString password(qint64 userId) const { return m_accounts.value(userId).password; }
+    void setPassword(qint64 userId, const QString &password) { m_accounts[userId].password = password; }
+    void setMobile(qint64 userId, const QString &mobile) { m_accounts[userId].mobile = mobile; }
+
     // What GET /app/user/info answers to `request` (for releasing a held one).
     Reply userInfoReply(const Request &request) const;
     // The user whose token the request's bearer header carries; none for no or an
@@ -83,6 +101,9 @@ public:
     QList<SmsRecord> smsVerifies;
     // Change tickets handed out by the old-number check, oldest first.
     QStringList changeTickets;
+    // The bodies of the bind requests and the authTypes of the unbind requests seen.
+    QList<nlohmann::ordered_json> thirdBinds;
+    QStringList thirdUnbinds;
 
 private:
     struct Account {
@@ -96,6 +117,8 @@ private:
     Reply sendSms(const Request &request);
     Reply verifySms(const Request &request);
     Reply verifyOldMobile(const Request &request);
+    Reply bindThird(const Request &request);
+    Reply unbindThird(const Request &request);
 
     QHash<qint64, Account> m_accounts;
     QHash<QString, qint64> m_tokens;

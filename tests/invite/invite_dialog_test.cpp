@@ -8,7 +8,7 @@
 #include "fake_service/fake_invite.h"
 
 #include "pages/invite/invite_dialog.h"
-#include "pages/main/dialogs/main_account_card.h"
+#include "pages/main/user_panel/user_info_dialog.h"
 #include "utils/pc_screen_util.h"
 #include "widget/decoration/user_center_parts.h"
 
@@ -179,16 +179,16 @@ TEST_F(InviteDialogTest, ClaimingAStage)
     EXPECT_TRUE(content->logic()->home()->rewardStages.first().isClaimed());
 }
 
-TEST_F(InviteDialogTest, TheAccountCardOpensIt)
+TEST_F(InviteDialogTest, TheUserPanelOpensIt)
 {
-    MainAccountCard::show({});
+    UserInfoDialog{}.show();
     advance(300);
-    auto *card = dynamic_cast<MainAccountCardContent *>(DialogLayer::find(QString::fromLatin1(MainAccountCard::kTag)).content());
-    ASSERT_NE(card, nullptr);
-    ASSERT_NE(card->inviteButton(), nullptr);
-    QTest::mouseClick(card->inviteButton(), Qt::LeftButton);
+    auto *panel = dynamic_cast<UserPanel *>(DialogLayer::find(QString::fromLatin1(UserInfoDialog::kTag)).content());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->row(QStringLiteral("邀请有礼")), nullptr);
+    QTest::mouseClick(panel->row(QStringLiteral("邀请有礼")), Qt::LeftButton);
     advance(600);
-    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(MainAccountCard::kTag)));
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(UserInfoDialog::kTag)));
     EXPECT_TRUE(DialogLayer::find(QString::fromLatin1(InviteDialog::kTag)).isOpen());
 }
 

@@ -9,7 +9,7 @@
 #include "pages/bookshelf/bookshelf_container_page.h"
 #include "pages/bookshelf/bookshelf_page.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
-#include "pages/main/dialogs/main_account_card.h"
+#include "pages/main/user_panel/user_info_dialog.h"
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/main/widgets/user_badge_widget.h"
@@ -162,14 +162,50 @@ TEST_F(MainPageScreenTest, TheUserCardFollowsTheAccount)
     EXPECT_TRUE(bar->badges()->isVisibleTo(bar));
     EXPECT_EQ(bar->badges()->badgeCount(), 2);
 
-    // Logged in, the account card, and from it the decorations on the avatar frames.
+    // Logged in without a registered panel, the avatar says so instead of pretending.
+    neighbours->toasts.clear();
     click(bar->avatarArea());
     advance(300);
-    auto *card = dynamic_cast<MainAccountCardContent *>(DialogLayer::find(QString::fromLatin1(MainAccountCard::kTag)).content());
-    ASSERT_NE(card, nullptr);
-    card->decorationButton()->click();
-    ASSERT_TRUE(untilAdvancing([] { return DialogLayer::isShowing(QString::fromLatin1(DecorationDialog::kTag)); }));
-    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(MainAccountCard::kTag)));
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(UserInfoDialog::kTag)));
+    EXPECT_EQ(neighbours->toasts, QStringList{QStringLiteral("该功能暂不可用")});
+
+    // With the user panel registered (as at start-up), it hangs below the avatar.
+    QWidget *anchor = nullptr;
+    MainPage::setUserInfoOpener([&anchor](QWidget *at) {
+        anchor = at;
+        UserInfoDialog{.anchor = at}.show();
+    });
+    click(bar->avatarArea());
+    advance(300);
+    EXPECT_EQ(anchor, bar->avatarArea());
+    const DialogHandle panel = DialogLayer::find(QString::fromLatin1(UserInfoDialog::kTag));
+    ASSERT_NE(dynamic_cast<UserPanel *>(panel.content()), nullptr);
+    EXPECT_EQ(panel.kindName(), QStringLiteral("attach"));
+    MainPage::setUserInfoOpener({});
+}
+
+TEST_F(MainPageScreenTest, UserPanelScreens)
+{
+    MainPage::setUserInfoOpener([](QWidget *at) { UserInfoDialog{.anchor = at}.show(); });
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        openPage();
+        logIn(memberJson());
+        eventBus.fire(LoginSuccessEvent{});
+        settle();
+        click(page->leftBar()->avatarArea());
+        ASSERT_TRUE(untilAdvancing([] { return DialogLayer::find(QString::fromLatin1(UserInfoDialog::kTag)).opacity() >= 1.0; }));
+        QWidget *panel = DialogLayer::find(QString::fromLatin1(UserInfoDialog::kTag)).content();
+        ASSERT_NE(panel, nullptr);
+        // Below the avatar, inside the left bar's width.
+        const QRect avatar(page->leftBar()->avatarArea()->mapTo(window.get(), QPoint()), page->leftBar()->avatarArea()->size());
+        const QRect shown(panel->mapTo(window.get(), QPoint()), panel->size());
+        EXPECT_GE(shown.top(), avatar.bottom());
+        EXPECT_LE(shown.right(), MainPage::kLeftBarWidth + 10);
+        shoot(QStringLiteral("main_page_user_panel"));
+        testenv::await(DialogLayer::dismissAll(false));
+    }
+    MainPage::setUserInfoOpener({});
 }
 
 TEST_F(MainPageScreenTest, ASwitchOfTheAppearanceRecoloursTheUserCard)

@@ -9,6 +9,7 @@
 
 #include "data/reminder/personal_reminder_refresher.h"
 #include "main/personal_reminder_parts.h"
+#include "widget/reminder/personal_reminder_menu_item.h"
 #include "pages/main/main_page.h"
 #include "utils/theme_util.h"
 #include "widget/count_badge.h"
@@ -107,8 +108,8 @@ TEST_F(ReminderMainPageTest, TheMainPageShowsTheCountsOfTheLoggedInUserWhileTheW
     settle();
     EXPECT_TRUE(scope->refresher().isPolling());
 
-    // The account card's rows come from the reminders.
-    const QList<QWidget *> rows = MainPage::reminderParts().accountCardRows();
+    // The account menu's rows come from the reminders.
+    const QList<QWidget *> rows = PersonalReminderMenuItem::accountRows({}, {});
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]->accessibleName(), QStringLiteral("我的消息，5条未读消息"));
     qDeleteAll(rows);

@@ -2,7 +2,7 @@
 
 // Where the login and SMS verification dialogs reach screens and services of others:
 // the dialogs that carry out a verified operation, the return to the main page, the
-// client error reporter's upload switch, QQ and WeChat authorisation, and the
+// client error reporter's upload switch, and the
 // addresses of the user agreement and the privacy policy. Each owner registers its
 // own at start-up; a slot nobody filled makes its feature show as unavailable.
 
@@ -29,9 +29,6 @@ struct AccountFormHooks {
     std::function<void()> returnToMainRoute;
     // ClientErrorLogUtil.setUploadEnabled.
     std::function<QCoro::Task<>(bool enabled)> setClientErrorUploadEnabled;
-    // QQ ("1") or WeChat ("2") login from the login dialog with `tag`, owning `session`.
-    std::function<void(const QString &type, const QString &dialogTag, std::shared_ptr<LoginSession> session)>
-        authorizeLogin;
 
     static AccountFormHooks &instance();
 };

@@ -278,6 +278,7 @@ LoginPanel::LoginPanel(std::shared_ptr<LoginDialogLogic> logic, QWidget *parent)
         co_await closing;
     });
     m_logic->setPasswordResetOpener([] { SmsVerifyDialog{.purpose = SmsVerifyLogic::resetPassword}.show(); });
+    m_logic->checkWebviewAvailable();
     apply();
 }
 

@@ -4,7 +4,6 @@
 #include "core/singletons.h"
 #include "data/account/account.h"
 #include "pages/bookshelf/bookshelf_container_page.h"
-#include "pages/main/dialogs/main_account_card.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_left_bar.h"
 #include "pages/main/widgets/main_tab_stand_in.h"
@@ -187,10 +186,8 @@ void MainPage::openUserInfo()
         return;
     }
     if (const auto &opener = mainPageSeams().userInfoOpener) {
-        opener(this);
+        opener(m_leftBar->avatarArea());
         return;
     }
-    QList<QWidget *> rows;
-    if (const auto &build = reminderParts().accountCardRows) rows = build();
-    MainAccountCard::show(rows);
+    m_logic->neighbours().showToast(QStringLiteral("该功能暂不可用"));
 }

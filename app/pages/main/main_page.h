@@ -27,8 +27,6 @@ struct MainPageReminderParts {
     std::function<void(QWidget *scope, bool enabled)> setPageEnabled;
     // Wraps the user card's avatar (its count badge and accessible label).
     std::function<QWidget *(QWidget *avatar)> wrapAvatar;
-    // The reminder rows of the account card (messages, tasks); each call builds new rows.
-    std::function<QList<QWidget *>()> accountCardRows;
 };
 
 class MainPage : public QWidget {
@@ -41,9 +39,9 @@ public:
     static void setTabFactory(int index, TabFactory factory);
     static void setReminderParts(MainPageReminderParts parts);
     static const MainPageReminderParts &reminderParts();
-    // What a click on the avatar opens while logged in (the user information dialog,
-    // once its owner registers it; until then the account card of this page).
-    static void setUserInfoOpener(std::function<void(QWidget *context)> opener);
+    // What a click on the avatar opens while logged in (the user panel, registered at
+    // start-up); `anchor` is the avatar. Unset, the click says the feature is unavailable.
+    static void setUserInfoOpener(std::function<void(QWidget *anchor)> opener);
 
     // The process-wide flags of the page (see MainPageLogic).
     static bool isAppLockPending();

@@ -3,7 +3,15 @@
 #include "core/async.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
+#include "data/account/account.h"
+#include "data/account/third_auth_browser.h"
+#include "event/app_events.h"
+#include "event/event_bus.h"
+#include "pages/account/account_form_hooks.h"
+#include "utils/log_util.h"
 #include "widget/account/get_code_button.h"
+#include "widget/app_jump_util.h"
+#include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
 
 QCoro::Task<std::optional<ResponseEntity>> AccountFormRequests::send(API api, nlohmann::ordered_json body)
@@ -46,7 +54,7 @@ QCoro::Task<> AccountFormRequests::requestCode(CodeRequest request)
     const std::shared_ptr<GetCodeButtonController> controller = request.controller;
     // Off until the answer: a second request cannot start meanwhile.
     controller->setClickable(false);
-    QCoro::Task<std::optional<ResponseEntity>> sending = sendWithLoading(API::smsSend(), std::move(body), request.guard);
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendWithLoading(request.api.value_or(API::smsSend()), std::move(body), request.guard);
     const std::optional<ResponseEntity> reply = co_await sending;
     if (!reply) {
         controller->setClickable(true);
@@ -77,4 +85,34 @@ QCoro::Task<> AccountFormRequests::dismissLoading()
 {
     QCoro::Task<> closing = HUDUtil::dismiss();
     co_await closing;
+}
+
+void AccountFormRequests::showWebviewRequired()
+{
+    CustomAlertDialog{
+        .title = QStringLiteral("缺少系统组件"),
+        .content = QStringLiteral("您的操作系统未安装 Qt WebEngine 组件，无法使用QQ/微信第三方登录，是否立即下载安装？"),
+        .cancelText = QStringLiteral("取消"),
+        .confirmText = QStringLiteral("立即下载"),
+        .onConfirm = [] { AppJumpUtil::openWebAddress(ThirdAuthSettings::runtimeDownloadUrl()); },
+        .clickMaskDismiss = false,
+        .tag = QString::fromLatin1(kWebviewRequiredTag),
+    }
+        .show();
+}
+
+QCoro::Task<> AccountFormRequests::logoutAfterChange(qint64 generation)
+{
+    Account &account = Account::instance();
+    try {
+        QCoro::Task<> clearing = account.clear(generation);
+        co_await clearing;
+    } catch (const std::exception &error) {
+        LogUtil::w(QStringLiteral("logout after an account change failed: ") + QString::fromUtf8(error.what()));
+        toast(QString::fromUtf8(kLogoutSaveUnfinished));
+        co_return;
+    }
+    if (account.isExistsToken() || account.user()) co_return;
+    if (const auto &back = AccountFormHooks::instance().returnToMainRoute) back();
+    eventBus.fire(LogoutSuccessEvent{});
 }

@@ -47,6 +47,8 @@ public:
         AccountFormGuard guard;
         // A form's own check of the number after the validity test; false stops.
         std::function<bool()> numberAllowed{};
+        // Where the code request goes; "/app/sms/send" when none.
+        std::optional<API> api{};
     };
     // Checks the number, sends the code request with the button off, and then starts
     // the countdown, or makes the button usable again and shows the refusal.
@@ -57,6 +59,17 @@ public:
     // The loading indicator ("加载中").
     static QCoro::Task<> showLoading();
     static QCoro::Task<> dismissLoading();
+
+    // After a change that ends the login on this device (a new mobile number, a
+    // deletion): logs out the session of `generation`. A logout that cannot write the
+    // pending saves is told and leaves the user logged in; once no token and no user
+    // are left, the main page returns and LogoutSuccessEvent is fired.
+    static QCoro::Task<> logoutAfterChange(qint64 generation);
+    static constexpr const char *kLogoutSaveUnfinished = "本地保存未完成，请稍后重试退出";
+
+    // The web-view runtime is missing: the alert that offers its download page.
+    static void showWebviewRequired();
+    static constexpr const char *kWebviewRequiredTag = "account-webview-required";
 
     // Messages of the forms.
     static constexpr const char *kInvalidMobile = "请输入正确的手机号码";

@@ -2,6 +2,10 @@
 
 #include "core/async.h"
 #include "data/account/login_session.h"
+#include "data/account/third_auth_browser.h"
+#include "data/account/third_auth_util.h"
+#include "data/http/http.h"
+#include "data/local/writer_session.h"
 #include "pages/account/account_form_hooks.h"
 #include "pages/account/logics/account_form_requests.h"
 #include "pages/account/logics/sms_verify_logic.h"
@@ -29,12 +33,6 @@ QCoro::Task<> loginDialogDismissLoading()
 {
     QCoro::Task<> closing = HUDUtil::dismiss();
     co_await closing;
-}
-
-QString loginAuthorizeUnavailable(const QString &type)
-{
-    return type == QLatin1String("2") ? QStringLiteral("微信登录暂不可用，请使用手机号登录")
-                                      : QStringLiteral("QQ登录暂不可用，请使用手机号登录");
 }
 
 } // namespace
@@ -274,12 +272,76 @@ void LoginDialogLogic::runAuthorize(const QString &type)
         AccountFormRequests::toast(QString::fromUtf8(kConsentMissing));
         return;
     }
-    const auto &authorize = AccountFormHooks::instance().authorizeLogin;
-    if (!authorize) {
-        AccountFormRequests::toast(loginAuthorizeUnavailable(type));
+    if (!m_webviewAvailable) {
+        AccountFormRequests::showWebviewRequired();
         return;
     }
-    authorize(type, m_tag, m_session);
+    core::spawnDetached(_authorizeLogin(type), QStringLiteral("LoginDialog.authorizeLogin"));
+}
+
+void LoginDialogLogic::checkWebviewAvailable()
+{
+    if (m_webviewAsked) return;
+    m_webviewAsked = true;
+    const std::weak_ptr<LoginDialogLogic> weak = weak_from_this();
+    core::spawnDetached(
+        [](std::weak_ptr<LoginDialogLogic> weak) -> QCoro::Task<> {
+            QCoro::Task<bool> asking = ThirdAuthPlatform::available();
+            const bool available = co_await asking;
+            const auto self = weak.lock();
+            if (!self || self->m_closed) co_return;
+            self->m_webviewAvailable = available;
+            self->changed();
+        }(weak),
+        QStringLiteral("LoginDialog.checkWebview"));
+}
+
+QCoro::Task<> LoginDialogLogic::_authorizeLogin(QString type)
+{
+    auto self = shared_from_this();
+    const std::optional<qint64> attempt = m_session->begin();
+    if (!attempt) co_return;
+    std::optional<nlohmann::ordered_json> credential;
+    try {
+        QCoro::Task<std::optional<nlohmann::ordered_json>> authorizing = ThirdAuthUtil::authorize(type, QStringLiteral("login"));
+        credential = co_await authorizing;
+    } catch (...) {
+        self->m_session->releaseActive(*attempt);
+        throw;
+    }
+    if (!credential || self->m_closed || !self->m_session->isCurrent(*attempt)) {
+        self->m_session->releaseActive(*attempt);
+        co_return;
+    }
+    QCoro::Task<> loading = AccountFormRequests::showLoading();
+    co_await loading;
+    QCoro::Task<> loggingIn = self->_thirdLogin(std::move(*credential), *attempt);
+    co_await loggingIn;
+}
+
+QCoro::Task<> LoginDialogLogic::_thirdLogin(nlohmann::ordered_json credential, qint64 attempt)
+{
+    auto self = shared_from_this();
+    // Nobody is logged in as far as this request goes: it carries no token.
+    HttpRequest request{WriterSession::unscoped()};
+    request.data = std::move(credential);
+    request.includeAuthorization = false;
+    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::thirdLoginV2(), std::move(request));
+    const ResponseEntity reply = co_await sending;
+    if (!reply.isSuccess()) {
+        self->m_session->releaseActive(attempt);
+        if (self->m_closed) co_return;
+        if (self->m_session->isCurrent(attempt)) {
+            AccountFormRequests::toast(reply.message);
+            co_return;
+        }
+        QCoro::Task<> closing = AccountFormRequests::dismissLoading();
+        co_await closing;
+        co_return;
+    }
+    std::function<QCoro::Task<>()> onLoginConfirmed = [self] { return self->closeDialog(); };
+    QCoro::Task<> committing = self->m_session->complete(reply.data, attempt, onLoginConfirmed);
+    co_await committing;
 }
 
 void LoginDialogLogic::dispose()

@@ -8,6 +8,7 @@
 // The password travels only in the signed HTTPS body of its request; the client logs
 // the body's key names, never its values.
 
+#include "core/json/json.h"
 #include "utils/phone_number_util.h"
 
 #include <QCoro/QCoroTask>
@@ -69,11 +70,20 @@ public:
     void onClickForgotPassword();
     // WeChat ("2") or QQ ("1"), through the 300 ms guard.
     void onClickAuthorize(const QString &type);
+    // Whether a web-view runtime answered yes (asked once when the dialog opens; no
+    // until the answer arrives).
+    bool webviewAvailable() const { return m_webviewAvailable; }
+    // Asks the platform once; the dialog calls it when it opens.
+    void checkWebviewAvailable();
 
     // The same, awaitable.
     QCoro::Task<> confirm();
     QCoro::Task<> getCode();
     QCoro::Task<> saveAgreementState();
+    // A QQ or WeChat login: the authorisation, then the service's login with its
+    // credential.
+    QCoro::Task<> _authorizeLogin(QString type);
+    QCoro::Task<> _thirdLogin(nlohmann::ordered_json credential, qint64 attempt);
 
     // Opens the SMS verification for a new password (set by the dialog).
     void setPasswordResetOpener(std::function<void()> open) { m_openPasswordReset = std::move(open); }
@@ -102,6 +112,8 @@ private:
     bool m_agreementConfirmed = false;
     bool m_confirmEnabled = false;
     bool m_closed = false;
+    bool m_webviewAvailable = false;
+    bool m_webviewAsked = false;
     CountryCodeOption m_option;
     QString m_mobile;
     QString m_password;

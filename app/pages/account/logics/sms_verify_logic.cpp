@@ -17,14 +17,9 @@ const QString kSmsSaveUnfinished = QStringLiteral("本地保存未完成，请�
 
 } // namespace
 
-QString SmsVerifyLogic::unavailableText(int purpose)
+QString SmsVerifyLogic::unavailableText(int)
 {
-    switch (purpose) {
-    case SmsVerifyLogic::resetPassword: return QStringLiteral("重置密码暂不可用，请稍后重试");
-    case SmsVerifyLogic::changeMobile: return QStringLiteral("修改手机号码暂不可用，请稍后重试");
-    case SmsVerifyLogic::deleteAccount: return QStringLiteral("注销账号暂不可用，请稍后重试");
-    default: return QStringLiteral("该功能暂不可用，请稍后重试");
-    }
+    return QStringLiteral("该功能暂不可用");
 }
 
 namespace {

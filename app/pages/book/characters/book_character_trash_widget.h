@@ -2,7 +2,12 @@
 
 // The catalogue's character trash page ("回收站" of the character tab's more menu).
 
+#include "entity/character/book_character_entity.h"
 #include "pages/book/characters/book_trash_view.h"
+
+#include <QHash>
+
+#include <optional>
 
 class BookCharacterTrashSource final : public BookTrashSource {
 public:

@@ -1,0 +1,65 @@
+#include "pages/account/security/reset_pwd_dialog.h"
+
+#include "core/async.h"
+#include "pages/account/login_dialog.h"
+#include "pages/account/security/password_input.h"
+#include "utils/theme_util.h"
+#include "widget/account/underline_text_field.h"
+
+ResetPwdPanel::ResetPwdPanel(std::shared_ptr<ResetPwdLogic> logic, QWidget *parent)
+    : AccountDialogCard([] { core::spawnDetached(DialogLayer::dismiss(), QStringLiteral("ResetPwdDialog.close")); },
+                        parent),
+      m_logic(std::move(logic))
+{
+    setObjectName(QStringLiteral("resetPwdDialog"));
+    body()->addWidget(new AccountFormTitle(QStringLiteral("重置密码"), QStringLiteral("请输入您6-18位的新密码")));
+    body()->addSpacing(24);
+    const std::weak_ptr<ResetPwdLogic> weak = m_logic;
+    const PasswordInput input = PasswordInput::make(QStringLiteral("请输入密码"), ResetPwdLogic::kPasswordMaxLength,
+                                                    [weak](const QString &text) {
+                                                        if (auto l = weak.lock()) l->setPassword(text);
+                                                    });
+    m_password = input.field;
+    m_eye = input.eye;
+    body()->addWidget(m_password);
+    body()->addSpacing(36);
+    m_confirm = new AccountConfirmButton([weak] {
+        if (auto l = weak.lock()) l->onClickConfirm();
+    });
+    body()->addWidget(m_confirm, 0, Qt::AlignHCenter);
+    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [weak] {
+        if (auto l = weak.lock()) l->onClickConfirm();
+    });
+    m_logic->setOnChanged([this] { apply(); });
+    apply();
+}
+
+ResetPwdPanel::~ResetPwdPanel()
+{
+    m_logic->setOnChanged(nullptr);
+    m_logic->close();
+}
+
+void ResetPwdPanel::apply()
+{
+    m_confirm->setActive(m_logic->confirmEnabled());
+}
+
+DialogHandle ResetPwdDialog::show() const
+{
+    const std::shared_ptr<ResetPwdLogic> logic = ResetPwdLogic::create(option, mobile, code);
+    auto handle = std::make_shared<DialogHandle>();
+    logic->setCloser([handle]() -> QCoro::Task<> {
+        const DialogHandle mine = *handle;
+        QCoro::Task<> closing = mine.dismiss();
+        co_await closing;
+    });
+    logic->setLoginOpener([] { LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag)); });
+    *handle = DialogLayer::show({
+        .builder = [logic](const DialogHandle &) -> QWidget * { return new ResetPwdPanel(logic); },
+        .maskColor = ThemeUtil::dialogMaskColor(),
+        .clickMaskDismiss = false,
+        .onDismiss = [logic] { logic->close(); },
+    });
+    return *handle;
+}

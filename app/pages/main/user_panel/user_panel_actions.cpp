@@ -1,0 +1,120 @@
+#include "pages/main/user_panel/user_panel_actions.h"
+
+#include "core/async.h"
+#include "core/singletons.h"
+#include "data/account/account.h"
+#include "data/reminder/personal_reminder_controller.h"
+#include "event/app_events.h"
+#include "pages/account/account_form_hooks.h"
+#include "pages/account/manage/edit_account_dialog.h"
+#include "pages/invite/invite_dialog.h"
+#include "pages/main/user_panel/user_info_dialog.h"
+#include "pages/points/points_mall_dialog.h"
+#include "utils/log_util.h"
+#include "widget/dialog_layer/dialog_layer.h"
+#include "widget/hud_util.h"
+
+namespace {
+
+void userPanelToast(const QString &message)
+{
+    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("UserPanel.toast"));
+}
+
+void unavailable()
+{
+    userPanelToast(QString::fromUtf8(UserPanelActions::kUnavailable));
+}
+
+void act(std::function<void()> then)
+{
+    const qint64 generation = Account::instance().sessionGeneration();
+    core::spawnDetached(UserPanelActions::closeThen(generation, std::move(then)), QStringLiteral("UserPanel.row"));
+}
+
+} // namespace
+
+UserPanelHooks &UserPanelHooks::instance()
+{
+    static UserPanelHooks hooks;
+    static const bool registered = core::registerSingletonReset([] { hooks = UserPanelHooks{}; });
+    Q_UNUSED(registered);
+    return hooks;
+}
+
+QCoro::Task<> UserPanelActions::closeThen(qint64 generation, std::function<void()> then)
+{
+    QCoro::Task<> closing = DialogLayer::dismiss(QString::fromLatin1(UserInfoDialog::kTag));
+    co_await closing;
+    if (!PersonalReminderController::instance().isCurrentSession(generation)) co_return;
+    if (then) then();
+}
+
+void UserPanelActions::messages()
+{
+    const qint64 generation = Account::instance().sessionGeneration();
+    act([generation] {
+        if (!UserPanelHooks::instance().messagesListened) {
+            unavailable();
+            return;
+        }
+        eventBus.fire(CircleMessagesRequestedEvent(generation));
+    });
+}
+
+void UserPanelActions::points()
+{
+    // Read before the panel goes: the tab follows what the user saw.
+    const int pending = PersonalReminderController::instance().pendingTaskCount();
+    act([pending] { PointsMallDialog::show(PointsMallDialog::tabForPendingTasks(pending)); });
+}
+
+void UserPanelActions::pet()
+{
+    act([] {
+        if (const auto &open = UserPanelHooks::instance().openPet) open();
+        else unavailable();
+    });
+}
+
+void UserPanelActions::invite()
+{
+    act([] { InviteDialog::show(); });
+}
+
+void UserPanelActions::editUser()
+{
+    act([] {
+        if (const auto &open = AccountFormHooks::instance().openEditUser) open();
+        else unavailable();
+    });
+}
+
+void UserPanelActions::editAccount()
+{
+    act([] { EditAccountDialog::show(); });
+}
+
+void UserPanelActions::logout()
+{
+    core::spawnDetached(_logout(), QStringLiteral("UserPanel.logout"));
+}
+
+QCoro::Task<> UserPanelActions::_logout()
+{
+    QCoro::Task<> closing = DialogLayer::dismiss(QString::fromLatin1(UserInfoDialog::kTag));
+    co_await closing;
+    Account &account = Account::instance();
+    try {
+        QCoro::Task<> clearing = account.clear();
+        co_await clearing;
+    } catch (const std::exception &error) {
+        LogUtil::w(QStringLiteral("logout failed: ") + QString::fromUtf8(error.what()));
+        userPanelToast(QString::fromUtf8(kLogoutFailed));
+        co_return;
+    }
+    // Another login may have begun meanwhile; it is not a logout any more.
+    if (account.isExistsToken() || account.user()) co_return;
+    eventBus.fire(LogoutSuccessEvent{});
+    userPanelToast(QString::fromUtf8(kLoggedOut));
+}

@@ -1,0 +1,5 @@
+// The account forms' and the security dialogs' set-up is shared with this program
+// rather than copied.
+#include "account/account_test_support.cpp"
+#include "account_ui/account_ui_support.cpp"
+#include "account_security/security_support.cpp"
