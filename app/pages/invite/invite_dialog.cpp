@@ -160,20 +160,12 @@ InviteDialogContent::InviteDialogContent(QWidget *parent) : DialogCard(InviteDia
     m_spinner->setObjectName(QStringLiteral("inviteLoading"));
     static_cast<QLabel *>(m_spinner)->setAlignment(Qt::AlignCenter);
     column->addWidget(m_spinner, 1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stylePointsScroll(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget;
     m_body = new QVBoxLayout(inner);
     m_body->setContentsMargins(24, 4, 24, 24);
     m_body->setSpacing(12);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);
-    m_scroll = scroll;
-    column->addWidget(scroll, 1);
+    m_scroll = pointsScrollArea(inner);
+    column->addWidget(m_scroll, 1);
 
     apply();
     core::spawnDetached(m_logic->loadHome(), QStringLiteral("InviteDialog.home"));

@@ -106,20 +106,12 @@ PointsExchangeOrderContent::PointsExchangeOrderContent(QWidget *parent)
     column->addWidget(pointsTopBar(QStringLiteral("兑换记录"), [] {
         core::spawnDetached(DialogLayer::dismiss(), QStringLiteral("PointsExchangeOrderDialog.close"));
     }));
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("pointsOrderScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stylePointsScroll(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget;
     m_body = new QVBoxLayout(inner);
     m_body->setContentsMargins(24, 4, 24, 24);
     m_body->setSpacing(10);
-    scroll->setWidget(inner);
-    // setWidget fills the inner widget with the window colour; the card shows through.
-    inner->setAutoFillBackground(false);
+    auto *scroll = pointsScrollArea(inner);
+    scroll->setObjectName(QStringLiteral("pointsOrderScroll"));
     column->addWidget(scroll, 1);
     apply();
     core::spawnDetached(loadOrders(), QStringLiteral("PointsExchangeOrderDialog.load"));

@@ -90,15 +90,7 @@ QCoro::Task<bool> PointsGoodsDetailDialog::show() const
                      bodyColumn->addWidget(note);
                  }
                  bodyColumn->addStretch(1);
-                 auto *scroll = new QScrollArea;
-                 scroll->setFrameShape(QFrame::NoFrame);
-                 scroll->setWidgetResizable(true);
-                 scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stylePointsScroll(scroll);
-                 scroll->viewport()->setAutoFillBackground(false);
-                 scroll->setWidget(body);
-                 body->setAutoFillBackground(false);
-                 column->addWidget(scroll, 1);
+                 column->addWidget(pointsScrollArea(body), 1);
 
                  auto *rule = new QWidget;
                  rule->setFixedHeight(1);

@@ -223,21 +223,12 @@ PointsMallContent::PointsMallContent(PointsMallTab tab, QWidget *parent) : Dialo
                                                [] { PointsDetailDialog::show(); })}));
     m_spinner = new PointsSpinner;
     column->addWidget(m_spinner, 1);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("pointsMallScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stylePointsScroll(m_scroll);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
     m_body = new QVBoxLayout(inner);
     m_body->setContentsMargins(24, 4, 24, 24);
     m_body->setSpacing(14);
-    m_scroll->setWidget(inner);
-    // setWidget fills the inner widget with the window colour; the card shows through.
-    inner->setAutoFillBackground(false);
+    m_scroll = pointsScrollArea(inner);
+    m_scroll->setObjectName(QStringLiteral("pointsMallScroll"));
     column->addWidget(m_scroll, 1);
 
     apply();

@@ -8,6 +8,7 @@
 #include "widget/svg_asset_widget.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QLabel>
@@ -233,6 +234,20 @@ QWidget *pointsTopBar(const QString &title, std::function<void()> onClose, QList
     for (QWidget *link : links) line->addWidget(link);
     column->addLayout(line);
     return bar;
+}
+
+QScrollArea *pointsScrollArea(QWidget *inner)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stylePointsScroll(scroll);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(inner);
+    // setWidget fills the inner widget with the window colour; the card shows through.
+    inner->setAutoFillBackground(false);
+    return scroll;
 }
 
 void stylePointsScroll(QAbstractScrollArea *area)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QScrollArea;
 class QLabel;
 class QPainter;
 
@@ -85,3 +86,7 @@ QLabel *pointsLabel(const QString &text, int pixelSize, QFont::Weight weight, QC
 
 // A thin scroll thumb over the content, as the kit's lists have.
 void stylePointsScroll(QAbstractScrollArea *area);
+
+// A frameless vertical scroll area over `inner`, both transparent so the card shows through, with
+// the thin thumb.
+QScrollArea *pointsScrollArea(QWidget *inner);
