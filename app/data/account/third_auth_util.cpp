@@ -49,12 +49,12 @@ QString providerName(const QString &type)
                                                                                           : QStringLiteral("unknown");
 }
 
-// The challenge: without the token for a login (nobody is logged in as far as the
-// service is concerned), within the account session for the other purposes.
+// The challenge, within the account session as it is now; without the token for a
+// login (nobody is logged in as far as the service is concerned).
 QCoro::Task<std::optional<ResponseEntity>> requestChallenge(nlohmann::ordered_json body, bool withToken)
 {
     try {
-        HttpRequest request{withToken ? WriterSession::capture() : WriterSession::unscoped()};
+        HttpRequest request{WriterSession::capture()};
         request.data = std::move(body);
         request.includeAuthorization = withToken;
         QCoro::Task<ResponseEntity> sending = Http::instance().request(API::thirdAuthChallenge(), std::move(request));

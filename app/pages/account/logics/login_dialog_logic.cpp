@@ -5,6 +5,7 @@
 #include "data/account/third_auth_browser.h"
 #include "data/account/third_auth_util.h"
 #include "data/http/http.h"
+#include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
 #include "pages/account/account_form_hooks.h"
 #include "pages/account/logics/account_form_requests.h"
@@ -323,11 +324,24 @@ QCoro::Task<> LoginDialogLogic::_thirdLogin(nlohmann::ordered_json credential, q
 {
     auto self = shared_from_this();
     // Nobody is logged in as far as this request goes: it carries no token.
-    HttpRequest request{WriterSession::unscoped()};
-    request.data = std::move(credential);
-    request.includeAuthorization = false;
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::thirdLoginV2(), std::move(request));
-    const ResponseEntity reply = co_await sending;
+    std::optional<ResponseEntity> sent;
+    try {
+        HttpRequest request{WriterSession::capture()};
+        request.data = std::move(credential);
+        request.includeAuthorization = false;
+        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::thirdLoginV2(), std::move(request));
+        sent = co_await sending;
+    } catch (const WriterDatabaseSessionChangedException &) {
+        // The session moved on under the request: the attempt is dead.
+    }
+    if (!sent) {
+        self->m_session->releaseActive(attempt);
+        if (self->m_closed) co_return;
+        QCoro::Task<> closing = AccountFormRequests::dismissLoading();
+        co_await closing;
+        co_return;
+    }
+    const ResponseEntity reply = *sent;
     if (!reply.isSuccess()) {
         self->m_session->releaseActive(attempt);
         if (self->m_closed) co_return;
