@@ -165,21 +165,17 @@ PasswordVerifyPanel::PasswordVerifyPanel(std::shared_ptr<PasswordVerifyLogic> lo
     body()->addWidget(new AccountFormTitle(QStringLiteral("安全验证"), QStringLiteral("请输入登录密码，验证本人身份")));
     body()->addSpacing(24);
     const std::weak_ptr<PasswordVerifyLogic> weak = m_logic;
-    const PasswordInput input = PasswordInput::make(QStringLiteral("请输入登录密码"), PasswordVerifyLogic::kPasswordMaxLength,
-                                                    [weak](const QString &text) {
-                                                        if (auto l = weak.lock()) l->setPassword(text);
-                                                    });
-    m_password = input.field;
-    m_eye = input.eye;
-    body()->addWidget(m_password);
-    body()->addSpacing(36);
-    m_confirm = new AccountConfirmButton([weak] {
-        if (auto l = weak.lock()) l->onClickConfirm();
-    });
-    body()->addWidget(m_confirm, 0, Qt::AlignHCenter);
-    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [weak] {
-        if (auto l = weak.lock()) l->onClickConfirm();
-    });
+    const PasswordForm form = PasswordForm::add(
+        body(), QStringLiteral("请输入登录密码"), PasswordVerifyLogic::kPasswordMaxLength,
+        [weak](const QString &text) {
+            if (auto l = weak.lock()) l->setPassword(text);
+        },
+        [weak] {
+            if (auto l = weak.lock()) l->onClickConfirm();
+        });
+    m_password = form.field;
+    m_eye = form.eye;
+    m_confirm = form.confirm;
     m_logic->setOnChanged([this] { m_confirm->setActive(m_logic->confirmEnabled()); });
     m_confirm->setActive(false);
 }

@@ -2,11 +2,14 @@
 
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
+#include "widget/account/account_form_parts.h"
 #include "widget/account/underline_text_field.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace {
 const QString kEyeClosed = QStringLiteral("assets/svgs/eye_close.svg");
@@ -37,4 +40,16 @@ PasswordInput PasswordInput::make(const QString &hint, int maxLength, std::funct
         AccessibleInfo::setLabel(eye, hide ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     });
     return PasswordInput{field, eye};
+}
+
+PasswordForm PasswordForm::add(QVBoxLayout *body, const QString &hint, int maxLength,
+                               std::function<void(const QString &)> onChanged, std::function<void()> onConfirm)
+{
+    const PasswordInput input = PasswordInput::make(hint, maxLength, std::move(onChanged));
+    body->addWidget(input.field);
+    body->addSpacing(36);
+    auto *confirm = new AccountConfirmButton(onConfirm);
+    body->addWidget(confirm, 0, Qt::AlignHCenter);
+    QObject::connect(input.field->lineEdit(), &QLineEdit::returnPressed, confirm, onConfirm);
+    return {.field = input.field, .eye = input.eye, .confirm = confirm};
 }

@@ -15,21 +15,17 @@ ResetPwdPanel::ResetPwdPanel(std::shared_ptr<ResetPwdLogic> logic, QWidget *pare
     body()->addWidget(new AccountFormTitle(QStringLiteral("重置密码"), QStringLiteral("请输入您6-18位的新密码")));
     body()->addSpacing(24);
     const std::weak_ptr<ResetPwdLogic> weak = m_logic;
-    const PasswordInput input = PasswordInput::make(QStringLiteral("请输入密码"), ResetPwdLogic::kPasswordMaxLength,
-                                                    [weak](const QString &text) {
-                                                        if (auto l = weak.lock()) l->setPassword(text);
-                                                    });
-    m_password = input.field;
-    m_eye = input.eye;
-    body()->addWidget(m_password);
-    body()->addSpacing(36);
-    m_confirm = new AccountConfirmButton([weak] {
-        if (auto l = weak.lock()) l->onClickConfirm();
-    });
-    body()->addWidget(m_confirm, 0, Qt::AlignHCenter);
-    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [weak] {
-        if (auto l = weak.lock()) l->onClickConfirm();
-    });
+    const PasswordForm form = PasswordForm::add(
+        body(), QStringLiteral("请输入密码"), ResetPwdLogic::kPasswordMaxLength,
+        [weak](const QString &text) {
+            if (auto l = weak.lock()) l->setPassword(text);
+        },
+        [weak] {
+            if (auto l = weak.lock()) l->onClickConfirm();
+        });
+    m_password = form.field;
+    m_eye = form.eye;
+    m_confirm = form.confirm;
     m_logic->setOnChanged([this] { apply(); });
     apply();
 }
