@@ -200,6 +200,8 @@ TEST_F(CredentialChangesTest, TheMobileInputFollowsTheCallingCodeAndCodesGoByMod
         EXPECT_EQ(bodyText(body, "mobile"), QStringLiteral("13900001234"));
         EXPECT_EQ(body.value("type", 0), 4);
         EXPECT_TRUE(pumpUntil([&] { return panel->logic()->codeController()->remainingSeconds() > 0; }));
+        // Keys reach the form only once the loading indicator has finished closing.
+        drive(DialogLayer::dismissLoading());
         // The confirm waits for exactly 6 digits.
         type(panel->codeField()->lineEdit(), QStringLiteral("12345"));
         EXPECT_FALSE(panel->confirmButton()->isActive());
