@@ -5,7 +5,9 @@
 #include "editor_page_fixture.h"
 
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "platform/hot_key_util.h"
 #include "pages/book/bars/editor_activity_region.h"
+#include "pages/book/book_editor_logic.h"
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 #include "pages/book/mind_maps/editor/book_mind_map_editor_widget.h"
 #include "pages/book/mind_maps/editor/book_mind_map_empty_editor_widget.h"
@@ -76,4 +78,27 @@ TEST_F(MindMapPageWiringTest, TheSelectedMapOpensInTheCentreAndItsBindingLeadsTo
     ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
     EXPECT_EQ(menu->currentTab(), 0);
     EXPECT_FALSE(page->mindMapScope());
+}
+
+TEST_F(MindMapPageWiringTest, TheChaptersHotKeysStepAsideForTheMindMapPage)
+{
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    const HotKeyRecord indent = HotKeyUtil::getHotKey(HotKeyType::intent);
+    const HotKeyRecord undo = HotKeyUtil::getHotKey(HotKeyType::undo);
+    ASSERT_TRUE(pump([&] { return HotKeyUtil::instance().isRegistered(indent); }));
+
+    // On the mind map page a bare Tab and Ctrl+Z belong to the canvas, not to the hidden chapter.
+    auto menu = Get::find<BookMenuLogic>();
+    menu->setCurrentTab(BookMenuLogic::kMindMapTab);
+    ASSERT_TRUE(pump([&] { return page->mindMapScope() && !HotKeyUtil::instance().isRegistered(indent); }));
+    EXPECT_FALSE(HotKeyUtil::instance().isRegistered(undo));
+    // A window focus coming back does not bring them back while the page is shown.
+    Get::find<BookEditorLogic>()->onWindowFocus();
+    pump();
+    EXPECT_FALSE(HotKeyUtil::instance().isRegistered(indent));
+
+    menu->setCurrentTab(0);
+    EXPECT_TRUE(pump([&] { return !page->mindMapScope() && HotKeyUtil::instance().isRegistered(indent); }));
+    EXPECT_TRUE(HotKeyUtil::instance().isRegistered(undo));
 }

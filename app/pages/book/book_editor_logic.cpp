@@ -422,7 +422,7 @@ QCoro::Task<> editorHotKeyPass(QCoro::Task<> pass)
 
 void BookEditorLogic::registerEditorHotKey()
 {
-    if (m_closed || m_isSwitchingBook) return;
+    if (m_closed || m_isSwitchingBook || m_hotKeysSuspended) return;
     if (auto top = editorNeighbour<editor_stand_in::EditorTopBarLogic>(); top && top->pauseCount() > 0) return;
     std::weak_ptr<BookEditorLogic> weak = weak_from_this();
     auto registering = HotKeyUtil::instance().registerEditorHotKey(
@@ -430,6 +430,14 @@ void BookEditorLogic::registerEditorHotKey()
             if (auto self = weak.lock()) self->onEditorHotKey(type, index);
         });
     core::spawnDetached(editorHotKeyPass(std::move(registering)), QStringLiteral("BookEditorLogic.registerEditorHotKey"));
+}
+
+void BookEditorLogic::setHotKeysSuspended(bool suspended)
+{
+    if (m_hotKeysSuspended == suspended) return;
+    m_hotKeysSuspended = suspended;
+    if (suspended) unregisterEditorHotKey();
+    else registerEditorHotKey();
 }
 
 void BookEditorLogic::unregisterEditorHotKey()

@@ -113,6 +113,11 @@ public:
     QCoro::Task<> flushPendingEdits();
     void registerEditorHotKey();
     void unregisterEditorHotKey();
+    // While another work surface (the mind map page) fills the centre, the chapter's hot
+    // keys (a bare Tab indents, Ctrl+Z undoes the hidden chapter) step aside so that
+    // surface gets its own keys; they come back when the chapter does.
+    void setHotKeysSuspended(bool suspended);
+    bool hotKeysSuspended() const { return m_hotKeysSuspended; }
     void onEditorHotKey(std::optional<editor_stand_in::EditorHotKeyType> hotKeyType,
                         std::optional<int> quickInputIndex);
     void onWindowFocus();
@@ -173,6 +178,7 @@ private:
     bool m_isExiting = false;
     bool m_isClosingWindow = false;
     bool m_isSwitchingBook = false;
+    bool m_hotKeysSuspended = false;
     bool m_closed = false;
     qint64 m_bookGeneration = 0;
     qint64 m_bookSwitchSerial = 0;

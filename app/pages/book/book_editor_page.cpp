@@ -278,6 +278,7 @@ void BookEditorPage::followCatalogueTab()
         m_centre->setCurrentWidget(m_mindMapScope);
         if (m_sidebarRegion) m_sidebarRegion->hide();
     }
+    if (m_editor) m_editor->setHotKeysSuspended(m_mindMapScope != nullptr);
 }
 
 BookMindMapEditorWidget::Hooks BookEditorPage::mindMapPageHooks()
