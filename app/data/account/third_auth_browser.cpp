@@ -3,13 +3,13 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/singletons.h"
+#include "data/http/http.h"
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QUrlQuery>
 
 namespace {
@@ -124,14 +124,8 @@ ThirdAuthRedirect ThirdAuthRedirect::match(const QUrl &url, const QUrl &redirect
 
 bool ThirdAuthSettings::isUsableOrigin(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http")) return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    // https, or plain http to this machine only (the tests' provider pages).
+    return url.isValid() && !url.host().isEmpty() && Http::isSecureUrl(url.toString());
 }
 
 QString ThirdAuthSettings::qqClientId()
