@@ -4,6 +4,7 @@
 #include "pages/book/highlights/character_highlight_controller.h"
 
 #include "core/async.h"
+#include "core/memory_trim.h"
 #include "data/chapter_history/chapter_history_backup.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/account_session_source.h"
@@ -129,6 +130,9 @@ void EditorBodyTabLogic::onContentDidChanged()
         m_handledBodyRevision = m_body.textRevision();
         if (auto editor = paneBookEditor()) editor->recordEditorInput();
         captureLastInputPositionAfterContentChange();
+        // Each key and save of a long chapter churns chapter-sized buffers: what the
+        // allocator kept of them goes back to the system when the author pauses.
+        core::IdleMemoryTrim::instance().touch();
         scheduleAdjustCursorLocation();
         scheduleSaveChapter();
         ensureHistoryBackup().ensureInitialBackup(m_searchChapter->id.value());

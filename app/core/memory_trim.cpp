@@ -1,0 +1,63 @@
+#include "core/memory_trim.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace core {
+
+namespace {
+
+void releaseFreeHeapMemory()
+{
+#if defined(__GLIBC__)
+    // Every arena, not only the calling thread's: the database thread frees most of the
+    // large buffers of a save.
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
+IdleMemoryTrim::IdleMemoryTrim(std::function<void()> release)
+    : m_release(release ? std::move(release) : std::function<void()>(releaseFreeHeapMemory))
+{
+}
+
+IdleMemoryTrim &IdleMemoryTrim::instance()
+{
+    static IdleMemoryTrim trim;
+    return trim;
+}
+
+void IdleMemoryTrim::touch()
+{
+    m_lastTouch = Clock::instance().monotonicMs();
+    m_latePassDone = false;
+    // A scheduler replaced meanwhile (tests) took the armed timer with it.
+    if (!m_armed || !m_timer.isActive()) arm(kPauseMs);
+}
+
+void IdleMemoryTrim::arm(qint64 delayMs)
+{
+    m_armed = true;
+    m_timer = Scheduler::instance().after(delayMs, [this] { onTimer(); });
+}
+
+void IdleMemoryTrim::onTimer()
+{
+    m_armed = false;
+    const qint64 quiet = Clock::instance().monotonicMs() - m_lastTouch;
+    if (quiet < kPauseMs) {
+        arm(kPauseMs - quiet);
+        return;
+    }
+    m_release();
+    ++m_releases;
+    if (!m_latePassDone) {
+        m_latePassDone = true;
+        arm(kLatePassMs);
+    }
+}
+
+} // namespace core
