@@ -11,7 +11,7 @@ namespace {
 // when it begins and once more for what the work started by the pause freed later.
 TEST(IdleMemoryTrim, ReleasesOnlyInPausesAndTwicePerPause)
 {
-    auto vt = VirtualTime::install();
+    auto vt = testenv::VirtualTime::install();
     std::vector<qint64> releasedAt;
     core::IdleMemoryTrim trim([&] { releasedAt.push_back(vt->monotonicMs()); });
 
@@ -41,7 +41,7 @@ TEST(IdleMemoryTrim, ReleasesOnlyInPausesAndTwicePerPause)
 // A key between the two passes puts the late pass off until the next pause.
 TEST(IdleMemoryTrim, AKeyBetweenThePassesWaitsForTheNextPause)
 {
-    auto vt = VirtualTime::install();
+    auto vt = testenv::VirtualTime::install();
     int releases = 0;
     core::IdleMemoryTrim trim([&] { ++releases; });
     trim.touch();
@@ -66,10 +66,10 @@ TEST(IdleMemoryTrim, ArmsAgainOnAReplacedScheduler)
     int releases = 0;
     core::IdleMemoryTrim trim([&] { ++releases; });
     {
-        auto first = VirtualTime::install();
+        auto first = testenv::VirtualTime::install();
         trim.touch();
     }
-    auto second = VirtualTime::install();
+    auto second = testenv::VirtualTime::install();
     trim.touch();
     second->advance(core::IdleMemoryTrim::kPauseMs);
     EXPECT_EQ(releases, 1);
