@@ -2,7 +2,8 @@
 // layer filled. Each benchmark times its samples itself and reports percentiles in
 // milliseconds beside the target (counters p50_ms, p95_ms, p99_ms, target_ms):
 //
-//   key to formatted text, undo step and word counts   p99 < 2 ms   (100k and 1M units)
+//   key to formatted text, undo step and word counts   p99 < 2 ms   (100k and 1M units;
+//                                                     also at the end of a long paragraph)
 //   key in one 200,000-unit paragraph, with its paint   p99 < 16 ms
 //   input-method commit                                  p99 < 2 ms
 //   paint of the visible area                            p99 < 8 ms   (100k and 1M units)
@@ -103,6 +104,7 @@ public:
         state.counters["p50_ms"] = at(m_wall, 0.50);
         state.counters["p95_ms"] = at(m_wall, 0.95);
         state.counters["p99_ms"] = at(m_wall, 0.99);
+        state.counters["cpu_p50_ms"] = at(m_cpuMs, 0.50);
         state.counters["cpu_p99_ms"] = at(m_cpuMs, 0.99);
         state.counters["target_ms"] = target;
         state.counters["samples"] = double(m_wall.size());
@@ -126,7 +128,7 @@ qint64 residentBytes()
 // A pane with its body field in a shown window, every layer filled.
 class Pane {
 public:
-    explicit Pane(const QString &text)
+    explicit Pane(const QString &text, int caret = -1)
     {
         tab = std::make_shared<EditorBodyTabLogic>(QStringLiteral("pane_1"));
         ChapterEntity chapter;
@@ -146,7 +148,7 @@ public:
         window->show();
         QApplication::setActiveWindow(window.get());
         field->setFocus();
-        tab->bodyController().setText(text, int(text.size() / 2));
+        tab->bodyController().setText(text, caret < 0 ? int(text.size() / 2) : caret);
         fillLayers();
         field->ensureCaretVisible();
         paint();
@@ -234,6 +236,27 @@ void BM_KeyToFormattedText(benchmark::State &state)
     state.counters["undo_steps"] = pane.tab->undoHistory().undoCount();
 }
 BENCHMARK(BM_KeyToFormattedText)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Writing on at the end of a chapter whose last paragraph is long (1,900 units): each key
+// re-lays the end of that paragraph (the field works out the key's damage on the new
+// layout) and is painted on its own, as at a human pace.
+void BM_KeyAtLongParagraphEnd(benchmark::State &state)
+{
+    const QString text = chapterText(1'000'000 - 1'902) + QStringLiteral("\n\u3000\u3000") + chapterText(1'900, false);
+    Pane pane(text, int(text.size()));
+    Samples samples;
+    for (auto _ : state) {
+        for (int i = 0; i < 300; ++i) {
+            samples.start();
+            pane.key(kKeys[i % kKeys.size()]);
+            samples.stop();
+            Pane::pump();
+            pane.paint();
+        }
+    }
+    samples.report(state, 2.0);
+}
+BENCHMARK(BM_KeyAtLongParagraphEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ImeCommit(benchmark::State &state)
 {

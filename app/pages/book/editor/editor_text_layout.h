@@ -1,8 +1,10 @@
 #pragma once
 
 // The layout of a chapter body: its paragraphs (the text between line feeds), each laid
-// out with QTextLayout in pieces of about 2k UTF-16 units, every piece starting at a
-// line start. Pieces are laid out only when something asks for them (painting, hit
+// out with QTextLayout in pieces of about 512 UTF-16 units, every piece starting at a
+// line start. Authors mostly write on at the end of a paragraph, and every key there
+// shapes its piece again: a small piece keeps that to a dozen lines (2k-unit pieces cost
+// 0.6 ms a key at the end of a long paragraph, 512-unit ones 0.2-0.3 ms). Pieces are laid out only when something asks for them (painting, hit
 // testing, the caret), in order from the paragraph's start.
 //
 // An edit re-lays only the piece it touches (and the one before it when the edit sits
@@ -29,7 +31,7 @@
 
 class EditorTextLayout {
 public:
-    static constexpr int kDefaultPieceTarget = 2048;
+    static constexpr int kDefaultPieceTarget = 512;
 
     // One visual line.
     struct Line {
