@@ -20,7 +20,7 @@ public:
     // Quiet time after the last activity before the first trim, and the wait from the
     // first trim to the second.
     static constexpr qint64 kPauseMs = 700;
-    static constexpr qint64 kLatePassMs = 2500;
+    static constexpr qint64 kLatePassMs = 1500;
 
     // `release` hands the free memory back; the default asks the C library to (a no-op
     // where it cannot).

@@ -12,7 +12,9 @@
 
 class EditorChangeNotifier {
     struct State {
-        std::map<quint64, std::function<void()>> listeners;
+        // Shared so a notification holds a listener for its call without copying its
+        // captures (every key notifies a dozen listeners).
+        std::map<quint64, std::shared_ptr<const std::function<void()>>> listeners;
         quint64 nextId = 0;
         bool disposed = false;
     };
@@ -57,7 +59,7 @@ public:
     {
         if (m_state->disposed) return {};
         const quint64 id = ++m_state->nextId;
-        m_state->listeners.emplace(id, std::move(listener));
+        m_state->listeners.emplace(id, std::make_shared<const std::function<void()>>(std::move(listener)));
         return Subscription(m_state, id);
     }
 
@@ -72,8 +74,8 @@ public:
             auto it = state->listeners.upper_bound(from);
             if (it == state->listeners.end() || it->first > last) break;
             from = it->first;
-            auto listener = it->second;
-            listener();
+            const auto listener = it->second;
+            (*listener)();
         }
     }
 
