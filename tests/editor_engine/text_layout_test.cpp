@@ -134,6 +134,58 @@ TEST(EditorTextLayoutTest, TypingInALongParagraphRelaysOnlyNearby)
     EXPECT_EQ(allLines(layout), allLines(fresh));
 }
 
+// Writing on, key by key, at the end of a long paragraph and inside it (Chinese, words
+// with spaces, punctuation that may not start a line, deletions): the layout stays the
+// one a fresh layout gives, and a key at the paragraph's end shapes a couple of lines,
+// not its piece.
+TEST(EditorTextLayoutTest, KeysReLayOnlyTheLinesFromTheOneBeforeTheEdit)
+{
+    QRandomGenerator rng(21);
+    const QString keys = QStringLiteral("天地玄黄，宇宙洪荒。“日月”！ word a editor ");
+    struct Case {
+        const char *what;
+        int paragraph;  // units of the paragraph typed into
+        bool atEnd;     // at its end, else in its middle
+        int pieceTarget;
+    };
+    for (const Case c : {Case{"end of a long paragraph", 1900, true, EditorTextLayout::kDefaultPieceTarget},
+                         Case{"end, small pieces", 1900, true, 64},
+                         Case{"middle of a long paragraph", 1900, false, EditorTextLayout::kDefaultPieceTarget},
+                         Case{"end of a short paragraph", 30, true, EditorTextLayout::kDefaultPieceTarget}}) {
+        QString text = sampleText(rng, 4000) + QLatin1Char('\n') + sampleText(rng, c.paragraph, false);
+        if (!c.atEnd) text += QLatin1Char('\n') + sampleText(rng, 500);
+        int at = c.atEnd ? int(text.size()) : int(text.size()) - 501 - c.paragraph / 2;
+        EditorTextLayout layout(c.pieceTarget);
+        configure(layout, text);
+        allLines(layout);
+        qint64 shapedAtEnd = 0;
+        for (int k = 0; k < 240; ++k) {
+            const qint64 before = layout.unitsShaped();
+            if (k % 12 == 11) { // a backspace
+                text.remove(at - 1, 1);
+                layout.applyEdit(text, at - 1, at, at - 1);
+                --at;
+            } else {
+                text.insert(at, keys.at(k % keys.size()));
+                layout.applyEdit(text, at, at, at + 1);
+                ++at;
+            }
+            layout.lineForPosition(at);
+            if (c.atEnd) shapedAtEnd = std::max(shapedAtEnd, layout.unitsShaped() - before);
+            QString why;
+            ASSERT_TRUE(layout.verify(&why)) << c.what << " key " << k << ": " << why.toStdString();
+            if (k % 20 == 19) {
+                EditorTextLayout fresh(1 << 20);
+                configure(fresh, text);
+                ASSERT_EQ(allLines(layout), allLines(fresh)) << c.what << " key " << k;
+                ASSERT_NEAR(layout.textHeight(), fresh.textHeight(), 1e-6) << c.what << " key " << k;
+            }
+        }
+        // Two lines of a 300-pixel field hold well under 100 units.
+        if (c.atEnd) EXPECT_LE(shapedAtEnd, 100) << c.what;
+    }
+}
+
 TEST(EditorTextLayoutTest, DistantLayoutsAreReleasedWithTheirHeightsKept)
 {
     QRandomGenerator rng(11);

@@ -135,16 +135,37 @@ size_t EditorTextLayout::firstStalePiece(const Paragraph &para, int rel) const
     return k0;
 }
 
+bool EditorTextLayout::keepLinesBefore(Piece &piece, int rel) const
+{
+    if (!piece.layout || piece.withPreedit || piece.lines < 2) return false;
+    // The line holding `rel` (at or past the piece's end: the one after its last)...
+    int line = piece.lines;
+    if (rel < piece.end) {
+        line = 0;
+        while (line + 1 < piece.lines && piece.start + piece.layout->lineAt(line + 1).textStart() <= rel) ++line;
+    }
+    // ...and the one before it may break elsewhere; the lines above them keep their
+    // breaks, which depend only on the text up to the next break opportunity.
+    const int kept = line - 1;
+    if (kept < 1) return false;
+    piece.lines = kept;
+    piece.end = piece.start + piece.layout->lineAt(kept).textStart();
+    return true;
+}
+
 void EditorTextLayout::invalidateFrom(Paragraph &para, int paraLength, int relStart, int relOldEnd, int delta)
 {
     Q_UNUSED(paraLength);
     auto &pieces = para.pieces;
     const size_t k0 = firstStalePiece(para, relStart);
+    // The stale piece keeps the lines above the edit: a key at the end of a long
+    // paragraph lays out its last two lines again, not the whole piece.
+    const bool headKept = k0 < size_t(para.valid) && keepLinesBefore(*pieces[k0], relStart);
 
     PieceList kept;
     kept.reserve(pieces.size());
     for (size_t k = 0; k < pieces.size(); ++k) {
-        if (k < k0) {
+        if (k < k0 || (k == k0 && headKept)) {
             kept.push_back(std::move(pieces[k]));
             continue;
         }
@@ -158,7 +179,7 @@ void EditorTextLayout::invalidateFrom(Paragraph &para, int paraLength, int relSt
         }
     }
     pieces = std::move(kept);
-    para.valid = std::min<int>(para.valid, int(k0));
+    para.valid = std::min<int>(para.valid, int(k0) + (headKept ? 1 : 0));
     para.complete = false;
     para.height = -1;
     para.knownHeight = -1;
@@ -353,6 +374,7 @@ std::unique_ptr<EditorTextLayout::Piece> EditorTextLayout::layoutPiece(int parag
         }
         layout.endLayout();
         ++m_piecesLaidOut;
+        m_unitsShaped += text.size();
         m_laidSinceRelease += text.size();
         if (final || count < 2) {
             piece->end = final ? len : windowEnd;

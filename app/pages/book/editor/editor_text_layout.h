@@ -7,8 +7,9 @@
 // 0.6 ms a key at the end of a long paragraph, 512-unit ones 0.2-0.3 ms). Pieces are laid out only when something asks for them (painting, hit
 // testing, the caret), in order from the paragraph's start.
 //
-// An edit re-lays only the piece it touches (and the one before it when the edit sits
-// in a piece's first line: that line's break may move back). Pieces after the edit keep
+// An edit re-lays only the piece it touches from the line before the edit's line (and
+// the one before it when the edit sits in a piece's first line: that line's break may
+// move back); the lines above keep their layout. Pieces after the edit keep
 // their layouts as candidates: when re-laying reaches a candidate's (shifted) start, the
 // line breaks have caught up and the rest of the paragraph is taken as it is. Typing in
 // a 200,000-unit paragraph thus costs one piece, not the paragraph.
@@ -126,6 +127,8 @@ public:
     qint64 laidOutUnits() const;
     // How many pieces were laid out since creation.
     qint64 piecesLaidOut() const { return m_piecesLaidOut; }
+    // Text units handed to the shaper so far (what typing costs follows it).
+    qint64 unitsShaped() const { return m_unitsShaped; }
     // Drops every layout (heights of complete paragraphs are kept).
     void clearLayouts();
     // Keeps memory bounded while the author scrolls through a long chapter: once more
@@ -142,6 +145,9 @@ private:
 
     size_t firstStalePiece(const Paragraph &para, int rel) const;
     void invalidateFrom(Paragraph &para, int paraLength, int relStart, int relOldEnd, int delta);
+    // Cuts a laid-out piece back to its lines above the line before the one holding
+    // `rel`; false when it keeps none (the piece is laid out again whole).
+    bool keepLinesBefore(Piece &piece, int rel) const;
     void ensurePiece(int paragraph, int pieceIndex);
     bool ensureNextPiece(int paragraph);
     std::unique_ptr<Piece> layoutPiece(int paragraph, int start);
@@ -179,4 +185,5 @@ private:
     double m_unitsPerLine = 0; // running estimate
     qint64 m_laidSinceRelease = 0;
     qint64 m_piecesLaidOut = 0;
+    qint64 m_unitsShaped = 0;
 };
