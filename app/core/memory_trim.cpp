@@ -8,9 +8,16 @@ namespace core {
 
 namespace {
 
+// Handing pages back costs the kernel's work on each of them (and faults them in again
+// at the next large buffer): below a few chapters' worth of free memory it is not worth it.
+constexpr size_t kWorthReleasingBytes = 8u << 20;
+
 void releaseFreeHeapMemory()
 {
 #if defined(__GLIBC__)
+#if __GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33)
+    if (mallinfo2().fordblks < kWorthReleasingBytes) return;
+#endif
     // Every arena, not only the calling thread's: the database thread frees most of the
     // large buffers of a save.
     malloc_trim(0);
