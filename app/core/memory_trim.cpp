@@ -9,8 +9,8 @@ namespace core {
 namespace {
 
 // Handing pages back costs the kernel's work on each of them (and faults them in again
-// at the next large buffer): below a few chapters' worth of free memory it is not worth it.
-constexpr size_t kWorthReleasingBytes = 8u << 20;
+// at the next large buffer): below a long chapter's worth of free memory it is not worth it.
+constexpr size_t kWorthReleasingBytes = 2u << 20;
 
 void releaseFreeHeapMemory()
 {
