@@ -197,7 +197,8 @@ TEST_F(MindMapEditorSaving, ExactlyTwoMebibytesAreWrittenOneByteMoreFailsAndTheC
 
     setNote(1000 + (MindMapEditorDocument::kMaxBytes - base) + 1);
     advance(650);
-    waitReal([] { return true; });
+    // The save encodes on a worker thread before it checks the size.
+    ASSERT_TRUE(writeEnds());
     EXPECT_EQ(logic()->saveStatus(), BookMindMapEditorLogic::SaveStatus::failed);
     EXPECT_EQ(statusText(), QStringLiteral("保存失败 · 重试"));
     EXPECT_EQ(logic()->statusMessage(), BookMindMapEditorLogic::kTooLargeMessage);
@@ -417,4 +418,88 @@ TEST_F(MindMapEditorSaving, AFlushFromOutsideCommitsTheOpenEditButOnlyCheckpoint
         EXPECT_EQ(controller().editingNodeId().has_value(), c.editStaysOpen);
         closeEditor();
     }
+}
+
+// The document is encoded when it is saved (on a worker thread), not on every change:
+// what a save writes is the tree as it was when the save began.
+TEST_F(MindMapEditorSaving, ASaveWritesTheTreeOfItsStartAndALaterEditWaitsForTheNext)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第一处"));
+    controller().commitActiveNodeTopicEdit();
+    EXPECT_EQ(statusText(), QStringLiteral("待保存"));
+    advance(650);
+    EXPECT_TRUE(logic()->hasSaveInFlight());
+    EXPECT_EQ(statusText(), QStringLiteral("保存中"));
+    // Made while the first save encodes and writes.
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第二处"));
+    controller().commitActiveNodeTopicEdit();
+    EXPECT_EQ(statusText(), QStringLiteral("待保存"));
+    ASSERT_TRUE(writeEnds());
+    EXPECT_EQ(statusText(), QStringLiteral("待保存"));
+    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("第一处")));
+    EXPECT_FALSE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("第二处")));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+    EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("第二处")));
+}
+
+TEST_F(MindMapEditorSaving, AnEditUndoneBeforeItsSaveWritesNothing)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+    const int writes = dataChanged;
+    const QString before = stored(QStringLiteral("m1"))->documentJson;
+
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"undone", [this] {
+             controller().addChildNode(QStringLiteral("root"), QStringLiteral("临时"));
+             controller().commitActiveNodeTopicEdit();
+             controller().undo();
+         }},
+        {"a topic typed back", [this] {
+             mind_map::NodeChanges changes;
+             changes.topic = QStringLiteral("改");
+             controller().updateNode(QStringLiteral("root"), controller().data().nodeData->copyWith(changes));
+             changes.topic = QStringLiteral("主线");
+             controller().updateNode(QStringLiteral("root"), controller().data().nodeData->copyWith(changes));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        advance(650);
+        ASSERT_TRUE(writeEnds());
+        EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+        EXPECT_EQ(dataChanged, writes);
+        EXPECT_EQ(stored(QStringLiteral("m1"))->documentJson, before);
+        EXPECT_FALSE(logic()->hasSaveTimer());
+    }
+}
+
+TEST_F(MindMapEditorSaving, ClosingWhileASaveEncodesWritesEveryEdit)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第一处"));
+    controller().commitActiveNodeTopicEdit();
+    advance(650);
+    EXPECT_TRUE(logic()->hasSaveInFlight());
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第二处"));
+    controller().commitActiveNodeTopicEdit();
+    closeEditor();
+    const QString stored_ = stored(QStringLiteral("m1"))->documentJson;
+    EXPECT_TRUE(stored_.contains(QStringLiteral("第一处")));
+    EXPECT_TRUE(stored_.contains(QStringLiteral("第二处")));
 }
