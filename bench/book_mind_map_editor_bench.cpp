@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -132,20 +134,34 @@ void BM_AutosaveStall(benchmark::State &state)
     auto logic = opened();
     qint64 worstStall = 0;
     qint64 cpuNs = 0;
+    qint64 probedCpuNs = 0;
+    int measured = 0;
     int i = 0;
     for (auto _ : state) {
         mind_map::NodeChanges changes;
         changes.topic = QStringLiteral("保存 %1").arg(++i);
         mind_map::MindMapController &controller = *logic->controller();
         controller.updateNode(QStringLiteral("root"), controller.data().nodeData->copyWith(changes));
-        bench::UiStallProbe probe;
+        // The heartbeat of the stall probe costs this thread CPU for as long as the save
+        // takes: every other save is measured without it, for the UI thread's own share.
+        const bool probed = i % 2 == 0;
+        std::optional<bench::UiStallProbe> probe;
+        if (probed) probe.emplace();
         const qint64 cpuBefore = bench::threadCpuNs();
         bench::runTask(logic->flushSave());
-        cpuNs += bench::threadCpuNs() - cpuBefore;
-        worstStall = std::max(worstStall, probe.stop());
+        const qint64 spent = bench::threadCpuNs() - cpuBefore;
+        if (probed) {
+            probedCpuNs += spent;
+            worstStall = std::max(worstStall, probe->stop());
+        } else {
+            cpuNs += spent;
+            ++measured;
+        }
     }
     state.counters["worst_stall_ms"] = double(worstStall);
-    state.counters["ui_cpu_ms_per_save"] = cpuNs / 1e6 / std::max<qint64>(1, state.iterations());
+    state.counters["ui_cpu_ms_per_save"] = cpuNs / 1e6 / std::max(1, measured);
+    state.counters["ui_cpu_ms_per_save_probed"] =
+        probedCpuNs / 1e6 / std::max<qint64>(1, state.iterations() - measured);
     closeAndWait(logic);
 }
 BENCHMARK(BM_AutosaveStall)->Unit(benchmark::kMillisecond)->Iterations(20);
