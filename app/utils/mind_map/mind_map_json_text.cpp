@@ -1,6 +1,7 @@
 #include "utils/mind_map/mind_map_json_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace mind_map_json_text {
@@ -48,6 +49,46 @@ void appendUtf8(std::string &out, char32_t code)
 }
 
 bool inRange(uchar c, uchar low, uchar high) { return c >= low && c <= high; }
+
+// Whether a well-formed JSON number other than zero is at least 1 in magnitude: the
+// position of its first significant digit against the decimal point, plus its exponent.
+bool magnitudeAtLeastOne(const char *data, qsizetype begin, qsizetype end, qsizetype exponentAt)
+{
+    const qsizetype mantissaEnd = exponentAt < 0 ? end : exponentAt;
+    qsizetype point = -1;
+    qsizetype firstSignificant = -1;
+    qsizetype digits = 0; // digits before the first significant one, after the point
+    for (qsizetype i = begin; i < mantissaEnd; ++i) {
+        const char c = data[i];
+        if (c == '.') {
+            point = i;
+        } else if (c >= '1' && c <= '9') {
+            firstSignificant = i;
+            break;
+        } else if (c == '0' && point >= 0) {
+            ++digits;
+        }
+    }
+    if (firstSignificant < 0) return false; // zero
+    // The decimal exponent of the first significant digit.
+    qsizetype magnitude = 0;
+    if (point < 0) {
+        qsizetype pointAt = mantissaEnd;
+        for (qsizetype i = firstSignificant; i < mantissaEnd; ++i)
+            if (data[i] == '.') pointAt = i;
+        magnitude = pointAt - firstSignificant - 1;
+    } else {
+        magnitude = -(digits + 1);
+    }
+    if (exponentAt < 0) return magnitude >= 0;
+    // Exponents beyond any double's range count only by their sign.
+    qsizetype i = exponentAt + 1;
+    bool negative = false;
+    if (data[i] == '+' || data[i] == '-') negative = data[i++] == '-';
+    long long exponent = 0;
+    for (; i < end && exponent < 100'000'000; ++i) exponent = exponent * 10 + (data[i] - '0');
+    return magnitude + (negative ? -exponent : exponent) >= 0;
+}
 
 } // namespace
 
@@ -283,7 +324,9 @@ bool Reader::number(qsizetype &begin, qsizetype &end)
         if (!digitAt(i)) return fail();
         while (digitAt(i)) ++i;
     }
+    qsizetype exponentAt = -1;
     if (i < m_size && (m_data[i] == 'e' || m_data[i] == 'E')) {
+        exponentAt = i;
         ++i;
         if (i < m_size && (m_data[i] == '+' || m_data[i] == '-')) ++i;
         if (!digitAt(i)) return fail();
@@ -291,6 +334,14 @@ bool Reader::number(qsizetype &begin, qsizetype &end)
     }
     m_pos = i;
     end = i;
+    // The tree parser refuses a number too large for a double (an integer beyond 64 bits
+    // is read as one); one that is too small reads as zero. Only an exponent or some 300
+    // digits can get there.
+    if (exponentAt < 0 && end - begin <= 300) return true;
+    double value = 0;
+    const auto result = std::from_chars(m_data + begin + (m_data[begin] == '-' ? 1 : 0), m_data + end, value);
+    if (result.ec == std::errc::result_out_of_range && magnitudeAtLeastOne(m_data, begin, end, exponentAt))
+        return fail();
     return true;
 }
 
