@@ -503,3 +503,30 @@ TEST_F(MindMapEditorSaving, ClosingWhileASaveEncodesWritesEveryEdit)
     EXPECT_TRUE(stored_.contains(QStringLiteral("第一处")));
     EXPECT_TRUE(stored_.contains(QStringLiteral("第二处")));
 }
+
+// A save while a topic is being typed writes the topic's checkpoint, built afresh on
+// every read: once that is stored, nothing is left to save and no timer runs on.
+TEST_F(MindMapEditorSaving, ASaveDuringATopicEditLeavesNoSaveBehind)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+    const int writes = dataChanged;
+
+    controller().beginNodeTopicEdit(QStringLiteral("root"));
+    controller().previewNodeTopicEdit(QStringLiteral("root"), QStringLiteral("半句"), false);
+    auto saving = [this]() -> QCoro::Task<bool> {
+        co_await logic()->saveNow();
+        co_return true;
+    };
+    testenv::Running<bool> save(saving());
+    ASSERT_TRUE(save.waitDone());
+    EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    EXPECT_FALSE(logic()->hasSaveTimer());
+    advance(5000);
+    EXPECT_TRUE(waitReal([] { return true; }));
+    EXPECT_EQ(dataChanged, writes);
+    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("主线")));
+    EXPECT_EQ(controller().editingNodeId(), QStringLiteral("root"));
+}

@@ -155,7 +155,11 @@ bool BookMindMapEditorLogic::mayBeUnsaved() const
     if (!m_controller) return false;
     const DocumentKey key = currentKey();
     if (isEncoded(key)) return isUnsaved(m_encoded->text);
-    return !(m_savedKey && *m_savedKey == key);
+    if (m_savedKey && *m_savedKey == key) return false;
+    // A topic being typed is saved as its checkpoint, on a fresh copy of the tree at every
+    // call: only the encoding tells.
+    if (key.root != m_controller->data().nodeData) return isUnsaved(currentDocument());
+    return true;
 }
 
 qsizetype BookMindMapEditorLogic::currentDocumentUtf8Size() const
