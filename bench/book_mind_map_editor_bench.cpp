@@ -1,10 +1,10 @@
 // The mind map editor page on a 1,000-node map with 200 bound nodes and about 2 MiB of
 // stored document, on a real database file.
 //
-// Targets: the page's handling of one change notification (limits, re-encoding and the
-// comparison with the stored text) p99 < 6 ms; opening the map with its 200 bindings
-// resolved < 80 ms before the canvas paints; an autosave of 2 MiB stalls the UI thread
-// < 2 ms (the write itself runs on the database thread).
+// Targets: the page's handling of one change notification (the limits and whether a save
+// is due; the document is encoded by the save) p99 < 6 ms; opening the map with its 200
+// bindings resolved < 80 ms before the canvas paints; an autosave of 2 MiB stalls the UI
+// thread < 2 ms (the encoding runs on a worker thread, the write on the database thread).
 
 #include "bench_support.h"
 
