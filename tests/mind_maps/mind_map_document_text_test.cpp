@@ -141,7 +141,7 @@ private:
     {
         std::vector<std::string> members;
         if (chance(97)) members.push_back(key("id") + ":" + idText());
-        if (chance(97)) members.push_back(key("topic") + ":" + pickOf({"\"主题\"", "\"\"", "\"a\\nb\"", "12", "\"\\ud83d\\ude00\""}));
+        if (chance(97)) members.push_back(key("topic") + ":" + pickOf({"\"主题😀𠀀\"", "\"\"", "\"a\\nb\"", "12", "\"\\ud83d\\ude00\""}));
         if (chance(50)) {
             std::vector<std::string> binding;
             if (chance(95)) binding.push_back(key("type") + ":" + pickOf({"\"chapter\"", "\"outline\"", "\"Chapter\"", "1"}));
@@ -225,6 +225,10 @@ TEST(MindMapDocumentText, EdgesOfTheGrammarGetTheTreesAnswer)
         {"an integer of 300 digits", QStringLiteral(R"({"schemaVersion":1,"data":{"nodeData":{"id":"r","topic":"t","x":-1%1}}})").arg(QString(300, QLatin1Char('0'))), true},
         {"the largest double", QStringLiteral(R"({"schemaVersion":1,"data":{"nodeData":{"id":"r","topic":"t","x":1.7976931348623157e308,"y":0.0000017976931348623159e314}}})"), false},
         {"just below the largest double", QStringLiteral(R"({"schemaVersion":1,"data":{"nodeData":{"id":"r","topic":"t","x":1.7976931348623157e308}}})"), true},
+        {"a lone surrogate and characters beyond the basic plane before the edits",
+         QStringLiteral(R"({"schemaVersion":1,"data":{"nodeData":{"id":"r","topic":"x%1y👩‍💻😀","binding":{"type":"chapter","targetId":"c1"},"tags":[{"className":"vrek-node-marker:gone"}],"children":[{"id":"a","topic":"𠀀","binding":{"type":"chapter","targetId":"c3"}}]}}})")
+             .arg(QChar(0xD800)),
+         true},
         {"literal typo", QStringLiteral(R"({"schemaVersion":1,"data":{"nodeData":{"id":"r","topic":"t","x":nul}}})"), false},
         {"not an object", QStringLiteral(R"([{"schemaVersion":1}])"), false},
         {"empty", QString(), false},

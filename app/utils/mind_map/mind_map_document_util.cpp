@@ -3,7 +3,9 @@
 #include "utils/business_text.h"
 #include "utils/mind_map/mind_map_json_text.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <unordered_set>
 
 #include <algorithm>
@@ -801,6 +803,31 @@ void removeMembers(const std::vector<TextMember> &members, const std::vector<boo
 
 enum class RewriteKind { clearBindings, replaceBindings, sanitizeMarkers };
 
+// How many UTF-16 units the UTF-8 bytes stand for: one per character, two for one beyond
+// the basic plane. (The UTF-8 text was converted from the caller's text, a lone surrogate
+// into a replacement character: one unit either way.) Eight bytes at a time.
+qsizetype utf16Units(const char *bytes, qsizetype length)
+{
+    qsizetype continuation = 0;
+    qsizetype fourByteLeads = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 x;
+        std::memcpy(&x, bytes + i, 8);
+        constexpr quint64 highBits = 0x8080808080808080ULL;
+        if ((x & highBits) == 0) continue; // ASCII only
+        // 10xxxxxx: bit 7 set, bit 6 clear; 11110xxx: bits 7 to 4 set.
+        continuation += std::popcount(x & ~(x << 1) & highBits);
+        fourByteLeads += std::popcount(x & (x << 1) & (x << 2) & (x << 3) & highBits);
+    }
+    for (; i < length; ++i) {
+        const uchar c = uchar(bytes[i]);
+        if ((c & 0xC0) == 0x80) ++continuation;
+        else if (c >= 0xF0) ++fourByteLeads;
+    }
+    return length - continuation + fourByteLeads;
+}
+
 struct TagText {
     TextMember span;
     bool marker = false;
@@ -842,19 +869,26 @@ public:
     }
 
     // The rewritten text; none when nothing changed.
-    std::optional<QString> result()
+    // The rewritten text, spliced from the caller's own text (no conversion of the
+    // unchanged parts back from UTF-8); none when nothing changed.
+    std::optional<QString> result(const QString &source) const
     {
         if (m_edits.empty()) return std::nullopt;
-        std::string out;
-        out.reserve(m_utf8.size() + 64);
-        qsizetype at = 0;
+        qsizetype grows = 0;
+        for (const TextEdit &edit : m_edits) grows += qsizetype(edit.text.size());
+        QString out;
+        out.reserve(source.size() + grows);
+        qsizetype at = 0;   // in the UTF-8 text
+        qsizetype at16 = 0; // the same place in the caller's text
         for (const TextEdit &edit : m_edits) {
-            out.append(m_text + at, size_t(edit.begin - at));
-            out += edit.text;
+            const qsizetype kept = utf16Units(m_text + at, edit.begin - at);
+            out.append(QStringView(source).sliced(at16, kept));
+            out.append(QString::fromUtf8(edit.text.data(), qsizetype(edit.text.size())));
+            at16 += kept + utf16Units(m_text + edit.begin, edit.end - edit.begin);
             at = edit.end;
         }
-        out.append(m_text + at, m_utf8.size() - size_t(at));
-        return QString::fromStdString(out);
+        out.append(QStringView(source).sliced(at16));
+        return out;
     }
 
 private:
@@ -1219,7 +1253,7 @@ std::optional<QString> rewriteText(const QString &documentJson, RewriteKind kind
     rewriter.replacements = replacements;
     rewriter.markerNames = markerNames;
     switch (rewriter.run()) {
-    case Outcome::done: return rewriter.result();
+    case Outcome::done: return rewriter.result(documentJson);
     case Outcome::refused: return std::nullopt;
     case Outcome::unsure: break;
     }
