@@ -843,7 +843,7 @@ struct TagText {
 class TextRewriter {
 public:
     TextRewriter(const std::string &utf8, RewriteKind kind)
-        : m_utf8(utf8), m_text(utf8.data()), m_reader(utf8.data(), qsizetype(utf8.size())), m_kind(kind)
+        : m_text(utf8.data()), m_reader(utf8.data(), qsizetype(utf8.size())), m_kind(kind)
     {
     }
 
@@ -1231,7 +1231,6 @@ private:
         return true;
     }
 
-    const std::string &m_utf8;
     const char *m_text;
     Reader m_reader;
     RewriteKind m_kind;

@@ -7,7 +7,8 @@
 // exceptions, comments not allowed) accepts: an optional UTF-8 byte order mark, one
 // value, whitespace, and then the end of the text or a NUL byte (after which the tree
 // parser reads nothing). Strings are checked for control characters, escapes, surrogate
-// pairs and well-formed UTF-8; numbers follow the JSON grammar. Every opened object or
+// pairs and well-formed UTF-8; numbers follow the JSON grammar, and one too large for a
+// double is refused (the tree parser refuses it as an overflow). Every opened object or
 // array counts one level; past `kMaxLevels` the text is refused, as the tree path refuses
 // it before parsing (the levels after a NUL byte are counted on the bare text, as there).
 //

@@ -208,8 +208,8 @@ private:
     quint64 m_loadGeneration = 0;
     quint64 m_controllerGeneration = 0;
     quint64 m_rowVersion = 0;
-    // The last encoding of the open document: a change notification, the timer and the
-    // save that follows all compare the same text, and encoding 2 MiB is the costly part.
+    // The last encoding of the open document, made by a save (on a worker thread) or on
+    // request: encoding 2 MiB is the costly part, so a change notification never does it.
     struct EncodedDocument {
         mind_map::NodePtr root;
         mind_map::LayoutDirection direction = mind_map::LayoutDirection::side;
