@@ -7,6 +7,8 @@
 #include "mind_map_engine/widgets/mind_map_widget.h"
 
 #include <QLabel>
+#include <QSemaphore>
+#include <QThreadPool>
 
 using namespace mmtest;
 using mind_map::NodePtr;
@@ -529,4 +531,69 @@ TEST_F(MindMapEditorSaving, ASaveDuringATopicEditLeavesNoSaveBehind)
     EXPECT_EQ(dataChanged, writes);
     EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("主线")));
     EXPECT_EQ(controller().editingNodeId(), QStringLiteral("root"));
+}
+
+namespace {
+
+// Every thread of the shared worker pool kept busy, so that work handed to it waits in
+// its queue until released.
+class HeldWorkerPool {
+public:
+    HeldWorkerPool()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        m_threads = pool->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) pool->start([this] { m_gate.acquire(); });
+        testenv::waitUntil([pool, this] { return pool->activeThreadCount() >= m_threads; }, 20000);
+    }
+    ~HeldWorkerPool() { release(); }
+    void release()
+    {
+        if (m_released) return;
+        m_released = true;
+        m_gate.release(m_threads);
+    }
+
+private:
+    QSemaphore m_gate;
+    int m_threads = 0;
+    bool m_released = false;
+};
+
+} // namespace
+
+// A version a sync brought replaces the open tree while a save of the old one is being
+// encoded: the old snapshot is not written over the version just read.
+TEST_F(MindMapEditorSaving, ASaveOfATreeReplacedByAPulledVersionWritesNothing)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("本地的枝"));
+    controller().commitActiveNodeTopicEdit();
+    HeldWorkerPool held;
+    advance(650);
+    ASSERT_TRUE(logic()->hasSaveInFlight());
+    const QString pulled = document(node(QStringLiteral("root"), QStringLiteral("云端的版本")));
+    fireSync(SyncStatus::started);
+    fireSync(SyncStatus::syncing, SyncDataCategory::mindMap);
+    exec(QStringLiteral("UPDATE book_mind_map SET documentJson='%1', usn=9, dirty=0 WHERE id='m1'").arg(pulled));
+    fireSync(SyncStatus::finished);
+    ASSERT_TRUE(waitReal([this] { return !logic()->isSyncing() && !logic()->isLoading(); }));
+    EXPECT_EQ(find(QStringLiteral("root"))->topic, QStringLiteral("云端的版本"));
+
+    held.release();
+    ASSERT_TRUE(writeEnds());
+    const auto row = stored(QStringLiteral("m1"));
+    EXPECT_EQ(row->documentJson, pulled);
+    EXPECT_EQ(row->dirty, 0);
+    EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    // The page goes on from the pulled version (its own encoding of it may follow).
+    advance(5000);
+    EXPECT_TRUE(waitReal([] { return true; }));
+    const QString later = stored(QStringLiteral("m1"))->documentJson;
+    EXPECT_TRUE(later.contains(QStringLiteral("云端的版本")));
+    EXPECT_FALSE(later.contains(QStringLiteral("本地的枝")));
 }

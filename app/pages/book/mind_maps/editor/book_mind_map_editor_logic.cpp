@@ -468,6 +468,7 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
     std::exception_ptr failure;
     bool unchanged = false;
     bool tooLarge = false;
+    bool replaced = false;
     QString document;
     try {
         EncodedDocument text;
@@ -477,11 +478,17 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         } else {
             // Encoding up to 2 MiB is left to a worker thread: the tree is an immutable
             // value, and what is written is this snapshot, whatever is edited meanwhile.
+            const quint64 generation = self->m_controllerGeneration;
             QCoro::Task<EncodedDocument> encoding = self->encodeInWorker(key);
             text = co_await std::move(encoding);
+            // A reload (a version a sync brought) replaced the tree meanwhile: the
+            // snapshot of the old one must not overwrite what was read.
+            replaced = self->m_controllerGeneration != generation || !self->m_controller;
         }
         document = text.text;
-        if (!self->isUnsaved(document)) {
+        if (replaced) {
+            // Nothing to write.
+        } else if (!self->isUnsaved(document)) {
             unchanged = true;
         } else if (text.utf8Size > MindMapEditorDocument::kMaxBytes) {
             tooLarge = true;
@@ -499,6 +506,10 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         self->showToast(kSaveFailedMessage);
         writing.fail(failure);
         std::rethrow_exception(failure);
+    }
+    if (replaced) {
+        writing.complete();
+        co_return;
     }
     if (tooLarge) {
         self->setSaveStatus(SaveStatus::failed, kTooLargeMessage);
