@@ -543,7 +543,7 @@ public:
     {
         QThreadPool *pool = QThreadPool::globalInstance();
         m_threads = pool->maxThreadCount();
-        for (int i = 0; i < m_threads; ++i) pool->start([this] { m_gate.acquire(); });
+        for (int i = 0; i < m_threads; ++i) pool->start([gate = m_gate] { gate->acquire(); });
         testenv::waitUntil([pool, this] { return pool->activeThreadCount() >= m_threads; }, 20000);
     }
     ~HeldWorkerPool() { release(); }
@@ -551,11 +551,12 @@ public:
     {
         if (m_released) return;
         m_released = true;
-        m_gate.release(m_threads);
+        m_gate->release(m_threads);
     }
 
 private:
-    QSemaphore m_gate;
+    // Shared with the held tasks, which may still be leaving it when this goes.
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
     int m_threads = 0;
     bool m_released = false;
 };
