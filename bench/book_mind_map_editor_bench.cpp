@@ -1,10 +1,10 @@
 // The mind map editor page on a 1,000-node map with 200 bound nodes and about 2 MiB of
 // stored document, on a real database file.
 //
-// Targets: the page's handling of one change notification (limits, re-encoding and the
-// comparison with the stored text) p99 < 6 ms; opening the map with its 200 bindings
-// resolved < 80 ms before the canvas paints; an autosave of 2 MiB stalls the UI thread
-// < 2 ms (the write itself runs on the database thread).
+// Targets: the page's handling of one change notification (the limits and whether a save
+// is due; the document is encoded by the save) p99 < 6 ms; opening the map with its 200
+// bindings resolved < 80 ms before the canvas paints; an autosave of 2 MiB stalls the UI
+// thread < 2 ms (the encoding runs on a worker thread, the write on the database thread).
 
 #include "bench_support.h"
 
@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -132,20 +134,34 @@ void BM_AutosaveStall(benchmark::State &state)
     auto logic = opened();
     qint64 worstStall = 0;
     qint64 cpuNs = 0;
+    qint64 probedCpuNs = 0;
+    int measured = 0;
     int i = 0;
     for (auto _ : state) {
         mind_map::NodeChanges changes;
         changes.topic = QStringLiteral("保存 %1").arg(++i);
         mind_map::MindMapController &controller = *logic->controller();
         controller.updateNode(QStringLiteral("root"), controller.data().nodeData->copyWith(changes));
-        bench::UiStallProbe probe;
+        // The heartbeat of the stall probe costs this thread CPU for as long as the save
+        // takes: every other save is measured without it, for the UI thread's own share.
+        const bool probed = i % 2 == 0;
+        std::optional<bench::UiStallProbe> probe;
+        if (probed) probe.emplace();
         const qint64 cpuBefore = bench::threadCpuNs();
         bench::runTask(logic->flushSave());
-        cpuNs += bench::threadCpuNs() - cpuBefore;
-        worstStall = std::max(worstStall, probe.stop());
+        const qint64 spent = bench::threadCpuNs() - cpuBefore;
+        if (probed) {
+            probedCpuNs += spent;
+            worstStall = std::max(worstStall, probe->stop());
+        } else {
+            cpuNs += spent;
+            ++measured;
+        }
     }
     state.counters["worst_stall_ms"] = double(worstStall);
-    state.counters["ui_cpu_ms_per_save"] = cpuNs / 1e6 / std::max<qint64>(1, state.iterations());
+    state.counters["ui_cpu_ms_per_save"] = cpuNs / 1e6 / std::max(1, measured);
+    state.counters["ui_cpu_ms_per_save_probed"] =
+        probedCpuNs / 1e6 / std::max<qint64>(1, state.iterations() - measured);
     closeAndWait(logic);
 }
 BENCHMARK(BM_AutosaveStall)->Unit(benchmark::kMillisecond)->Iterations(20);

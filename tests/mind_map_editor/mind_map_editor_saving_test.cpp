@@ -7,6 +7,8 @@
 #include "mind_map_engine/widgets/mind_map_widget.h"
 
 #include <QLabel>
+#include <QSemaphore>
+#include <QThreadPool>
 
 using namespace mmtest;
 using mind_map::NodePtr;
@@ -197,7 +199,8 @@ TEST_F(MindMapEditorSaving, ExactlyTwoMebibytesAreWrittenOneByteMoreFailsAndTheC
 
     setNote(1000 + (MindMapEditorDocument::kMaxBytes - base) + 1);
     advance(650);
-    waitReal([] { return true; });
+    // The save encodes on a worker thread before it checks the size.
+    ASSERT_TRUE(writeEnds());
     EXPECT_EQ(logic()->saveStatus(), BookMindMapEditorLogic::SaveStatus::failed);
     EXPECT_EQ(statusText(), QStringLiteral("保存失败 · 重试"));
     EXPECT_EQ(logic()->statusMessage(), BookMindMapEditorLogic::kTooLargeMessage);
@@ -417,4 +420,181 @@ TEST_F(MindMapEditorSaving, AFlushFromOutsideCommitsTheOpenEditButOnlyCheckpoint
         EXPECT_EQ(controller().editingNodeId().has_value(), c.editStaysOpen);
         closeEditor();
     }
+}
+
+// The document is encoded when it is saved (on a worker thread), not on every change:
+// what a save writes is the tree as it was when the save began.
+TEST_F(MindMapEditorSaving, ASaveWritesTheTreeOfItsStartAndALaterEditWaitsForTheNext)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第一处"));
+    controller().commitActiveNodeTopicEdit();
+    EXPECT_EQ(statusText(), QStringLiteral("待保存"));
+    advance(650);
+    EXPECT_TRUE(logic()->hasSaveInFlight());
+    EXPECT_EQ(statusText(), QStringLiteral("保存中"));
+    // Made while the first save encodes and writes.
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第二处"));
+    controller().commitActiveNodeTopicEdit();
+    EXPECT_EQ(statusText(), QStringLiteral("待保存"));
+    ASSERT_TRUE(writeEnds());
+    EXPECT_EQ(statusText(), QStringLiteral("待保存"));
+    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("第一处")));
+    EXPECT_FALSE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("第二处")));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+    EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("第二处")));
+}
+
+TEST_F(MindMapEditorSaving, AnEditUndoneBeforeItsSaveWritesNothing)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+    const int writes = dataChanged;
+    const QString before = stored(QStringLiteral("m1"))->documentJson;
+
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"undone", [this] {
+             controller().addChildNode(QStringLiteral("root"), QStringLiteral("临时"));
+             controller().commitActiveNodeTopicEdit();
+             controller().undo();
+         }},
+        {"a topic typed back", [this] {
+             mind_map::NodeChanges changes;
+             changes.topic = QStringLiteral("改");
+             controller().updateNode(QStringLiteral("root"), controller().data().nodeData->copyWith(changes));
+             changes.topic = QStringLiteral("主线");
+             controller().updateNode(QStringLiteral("root"), controller().data().nodeData->copyWith(changes));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        advance(650);
+        ASSERT_TRUE(writeEnds());
+        EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+        EXPECT_EQ(dataChanged, writes);
+        EXPECT_EQ(stored(QStringLiteral("m1"))->documentJson, before);
+        EXPECT_FALSE(logic()->hasSaveTimer());
+    }
+}
+
+TEST_F(MindMapEditorSaving, ClosingWhileASaveEncodesWritesEveryEdit)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第一处"));
+    controller().commitActiveNodeTopicEdit();
+    advance(650);
+    EXPECT_TRUE(logic()->hasSaveInFlight());
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("第二处"));
+    controller().commitActiveNodeTopicEdit();
+    closeEditor();
+    const QString stored_ = stored(QStringLiteral("m1"))->documentJson;
+    EXPECT_TRUE(stored_.contains(QStringLiteral("第一处")));
+    EXPECT_TRUE(stored_.contains(QStringLiteral("第二处")));
+}
+
+// A save while a topic is being typed writes the topic's checkpoint, built afresh on
+// every read: once that is stored, nothing is left to save and no timer runs on.
+TEST_F(MindMapEditorSaving, ASaveDuringATopicEditLeavesNoSaveBehind)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+    const int writes = dataChanged;
+
+    controller().beginNodeTopicEdit(QStringLiteral("root"));
+    controller().previewNodeTopicEdit(QStringLiteral("root"), QStringLiteral("半句"), false);
+    auto saving = [this]() -> QCoro::Task<bool> {
+        co_await logic()->saveNow();
+        co_return true;
+    };
+    testenv::Running<bool> save(saving());
+    ASSERT_TRUE(save.waitDone());
+    EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    EXPECT_FALSE(logic()->hasSaveTimer());
+    advance(5000);
+    EXPECT_TRUE(waitReal([] { return true; }));
+    EXPECT_EQ(dataChanged, writes);
+    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("主线")));
+    EXPECT_EQ(controller().editingNodeId(), QStringLiteral("root"));
+}
+
+namespace {
+
+// Every thread of the shared worker pool kept busy, so that work handed to it waits in
+// its queue until released.
+class HeldWorkerPool {
+public:
+    HeldWorkerPool()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        m_threads = pool->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) pool->start([gate = m_gate] { gate->acquire(); });
+        testenv::waitUntil([pool, this] { return pool->activeThreadCount() >= m_threads; }, 20000);
+    }
+    ~HeldWorkerPool() { release(); }
+    void release()
+    {
+        if (m_released) return;
+        m_released = true;
+        m_gate->release(m_threads);
+    }
+
+private:
+    // Shared with the held tasks, which may still be leaving it when this goes.
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    int m_threads = 0;
+    bool m_released = false;
+};
+
+} // namespace
+
+// A version a sync brought replaces the open tree while a save of the old one is being
+// encoded: the old snapshot is not written over the version just read.
+TEST_F(MindMapEditorSaving, ASaveOfATreeReplacedByAPulledVersionWritesNothing)
+{
+    storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
+    open(QStringLiteral("m1"));
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+
+    controller().addChildNode(QStringLiteral("root"), QStringLiteral("本地的枝"));
+    controller().commitActiveNodeTopicEdit();
+    HeldWorkerPool held;
+    advance(650);
+    ASSERT_TRUE(logic()->hasSaveInFlight());
+    const QString pulled = document(node(QStringLiteral("root"), QStringLiteral("云端的版本")));
+    fireSync(SyncStatus::started);
+    fireSync(SyncStatus::syncing, SyncDataCategory::mindMap);
+    exec(QStringLiteral("UPDATE book_mind_map SET documentJson='%1', usn=9, dirty=0 WHERE id='m1'").arg(pulled));
+    fireSync(SyncStatus::finished);
+    ASSERT_TRUE(waitReal([this] { return !logic()->isSyncing() && !logic()->isLoading(); }));
+    EXPECT_EQ(find(QStringLiteral("root"))->topic, QStringLiteral("云端的版本"));
+
+    held.release();
+    ASSERT_TRUE(writeEnds());
+    const auto row = stored(QStringLiteral("m1"));
+    EXPECT_EQ(row->documentJson, pulled);
+    EXPECT_EQ(row->dirty, 0);
+    EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    // The page goes on from the pulled version (its own encoding of it may follow).
+    advance(5000);
+    EXPECT_TRUE(waitReal([] { return true; }));
+    const QString later = stored(QStringLiteral("m1"))->documentJson;
+    EXPECT_TRUE(later.contains(QStringLiteral("云端的版本")));
+    EXPECT_FALSE(later.contains(QStringLiteral("本地的枝")));
 }

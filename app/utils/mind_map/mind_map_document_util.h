@@ -82,4 +82,19 @@ public:
     // the new id instead; label and type stay. None when nothing was re-pointed.
     static std::optional<QString> replaceTargetBindings(const QString &documentJson,
                                                         const QHash<QString, QString> &replacements);
+
+    // The check and the three rewrites above read the text in one pass and splice the
+    // changed values into it (a document written by `encode` comes back byte for byte as
+    // re-encoding it would give). These give the same answers through a parsed tree: what
+    // the one-pass readers fall back to on the rare texts they leave to it (a repeated key
+    // they look at, a node tree deeper than 64 levels, a target that is not a text), and
+    // what they are checked against.
+    struct TreePath {
+        static bool isValidDocument(const QString &documentJson);
+        static std::optional<QString> sanitizeNodeMarkers(const QString &documentJson,
+                                                          const QHash<QString, QString> &idToName);
+        static std::optional<QString> clearTargetBinding(const QString &documentJson, const QSet<QString> &targetIds);
+        static std::optional<QString> replaceTargetBindings(const QString &documentJson,
+                                                            const QHash<QString, QString> &replacements);
+    };
 };

@@ -1,6 +1,7 @@
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 
 #include "core/text_utf8.h"
+#include "core/worker_task.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/mapper/tb_chapter.h"
@@ -124,17 +125,41 @@ bool BookMindMapEditorLogic::isLastSeen(const MindMapData &data) const
            m_lastSeen->summaries == data.summaries;
 }
 
+BookMindMapEditorLogic::DocumentKey BookMindMapEditorLogic::currentKey() const
+{
+    const MindMapData data = m_controller->getPersistableData();
+    return DocumentKey{data.nodeData, data.direction, m_style, m_template};
+}
+
+bool BookMindMapEditorLogic::isEncoded(const DocumentKey &key) const
+{
+    return m_encoded && m_encoded->root == key.root && m_encoded->direction == key.direction &&
+           m_encoded->style == key.style && m_encoded->templateId == key.templateId;
+}
+
 QString BookMindMapEditorLogic::currentDocument() const
 {
     if (!m_controller) return m_lastSaved;
     const MindMapData data = m_controller->getPersistableData();
     // The stored form holds the tree, the direction, the style and the template only.
-    if (m_encoded && m_encoded->root == data.nodeData && m_encoded->direction == data.direction &&
-        m_encoded->style == m_style && m_encoded->templateId == m_template)
-        return m_encoded->text;
+    const DocumentKey key{data.nodeData, data.direction, m_style, m_template};
+    if (isEncoded(key)) return m_encoded->text;
     m_encoded = EncodedDocument{data.nodeData, data.direction, m_style, m_template,
                                 MindMapEditorDocument::encode(data, m_style, m_template)};
+    if (!isUnsaved(m_encoded->text)) m_savedKey = key;
     return m_encoded->text;
+}
+
+bool BookMindMapEditorLogic::mayBeUnsaved() const
+{
+    if (!m_controller) return false;
+    const DocumentKey key = currentKey();
+    if (isEncoded(key)) return isUnsaved(m_encoded->text);
+    if (m_savedKey && *m_savedKey == key) return false;
+    // A topic being typed is saved as its checkpoint, on a fresh copy of the tree at every
+    // call: only the encoding tells.
+    if (key.root != m_controller->data().nodeData) return isUnsaved(currentDocument());
+    return true;
 }
 
 qsizetype BookMindMapEditorLogic::currentDocumentUtf8Size() const
@@ -276,8 +301,16 @@ QCoro::Task<> BookMindMapEditorLogic::runLoad(std::shared_ptr<BookMindMapEditorL
         const MindMapData data = opened.data.copyWith(root, std::nullopt, std::nullopt, std::nullopt, theme);
         self->m_controller = self->makeController(data);
         self->m_lastSaved = row->documentJson;
+        self->m_encoded.reset();
+        self->m_savedKey.reset();
         self->m_emptyBaseline.reset();
-        if (row->documentJson.trimmed().isEmpty()) self->m_emptyBaseline = self->currentDocument();
+        if (row->documentJson.trimmed().isEmpty()) {
+            self->m_emptyBaseline = self->currentDocument();
+            self->m_savedKey = self->currentKey();
+        }
+        // Whether the opened map differs from its stored text (a renamed bound chapter)
+        // is known from the start.
+        (void)self->currentDocument();
         self->m_lastSeen = self->m_controller->data();
         self->m_row = row;
         ++self->m_rowVersion;
@@ -359,7 +392,8 @@ void BookMindMapEditorLogic::handleControllerChange()
         changed();
         return;
     }
-    if (isUnsaved(currentDocument())) {
+    // The document is encoded (2 MiB at most) when it is saved, not on every change.
+    if (mayBeUnsaved()) {
         setSaveStatus(SaveStatus::pending);
         scheduleSaveIfChanged();
     }
@@ -368,7 +402,7 @@ void BookMindMapEditorLogic::handleControllerChange()
 
 void BookMindMapEditorLogic::scheduleSaveIfChanged()
 {
-    if (m_closed || !isUnsaved(currentDocument())) return;
+    if (m_closed || !mayBeUnsaved()) return;
     m_saveTimer.cancel();
     std::weak_ptr<BookMindMapEditorLogic> weak = weak_from_this();
     m_saveTimer = core::Scheduler::instance().after(kAutosaveDelayMs, [weak] {
@@ -402,30 +436,66 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
     if (self->m_inFlight) {
         const core::Completer<void> running = *self->m_inFlight;
         co_await running;
-        if (self->isUnsaved(self->currentDocument())) {
+        if (self->mayBeUnsaved()) {
             QCoro::Task<> again = runSaveNow(self);
             co_await std::move(again);
         }
         co_return;
     }
     if (!self->m_controller || !self->m_row) co_return;
-    const QString document = self->currentDocument();
-    if (!self->isUnsaved(document)) {
+    const DocumentKey key = self->currentKey();
+    const bool encoded = self->isEncoded(key);
+    if (!encoded && self->m_savedKey && *self->m_savedKey == key) {
         self->setSaveStatus(SaveStatus::saved);
         co_return;
     }
-    if (self->currentDocumentUtf8Size() > MindMapEditorDocument::kMaxBytes) {
-        self->setSaveStatus(SaveStatus::failed, kTooLargeMessage);
-        self->showToast(kTooLargeMessage);
-        throw std::runtime_error(kTooLargeMessage.toStdString());
+    if (encoded) {
+        if (!self->isUnsaved(self->m_encoded->text)) {
+            self->m_savedKey = key;
+            self->setSaveStatus(SaveStatus::saved);
+            co_return;
+        }
+        if (self->currentDocumentUtf8Size() > MindMapEditorDocument::kMaxBytes) {
+            self->setSaveStatus(SaveStatus::failed, kTooLargeMessage);
+            self->showToast(kTooLargeMessage);
+            throw std::runtime_error(kTooLargeMessage.toStdString());
+        }
     }
     self->setSaveStatus(SaveStatus::saving);
+    // One write at a time, its encoding included: a later save waits for both.
     core::Completer<void> writing;
     self->m_inFlight = writing;
     std::exception_ptr failure;
+    bool unchanged = false;
+    bool tooLarge = false;
+    bool replaced = false;
+    QString document;
     try {
-        QCoro::Task<> persisting = self->persist(document);
-        co_await std::move(persisting);
+        EncodedDocument text;
+        if (encoded) {
+            text = *self->m_encoded;
+            text.utf8Size = self->currentDocumentUtf8Size();
+        } else {
+            // Encoding up to 2 MiB is left to a worker thread: the tree is an immutable
+            // value, and what is written is this snapshot, whatever is edited meanwhile.
+            const quint64 generation = self->m_controllerGeneration;
+            QCoro::Task<EncodedDocument> encoding = self->encodeInWorker(key);
+            text = co_await std::move(encoding);
+            // A reload (a version a sync brought) replaced the tree meanwhile: the
+            // snapshot of the old one must not overwrite what was read.
+            replaced = self->m_controllerGeneration != generation || !self->m_controller;
+        }
+        document = text.text;
+        if (replaced) {
+            // Nothing to write.
+        } else if (!self->isUnsaved(document)) {
+            unchanged = true;
+        } else if (text.utf8Size > MindMapEditorDocument::kMaxBytes) {
+            tooLarge = true;
+        } else {
+            QCoro::Task<> persisting = self->persist(document);
+            co_await std::move(persisting);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -437,13 +507,49 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         writing.fail(failure);
         std::rethrow_exception(failure);
     }
-    if (!self->isUnsaved(self->currentDocument())) {
+    if (replaced) {
+        writing.complete();
+        co_return;
+    }
+    if (tooLarge) {
+        self->setSaveStatus(SaveStatus::failed, kTooLargeMessage);
+        self->showToast(kTooLargeMessage);
+        writing.complete();
+        throw std::runtime_error(kTooLargeMessage.toStdString());
+    }
+    // What was written (or found stored already) is the stored text now; a page without a
+    // row id writes nothing.
+    if (unchanged || self->m_lastSaved.isSharedWith(document) || self->m_lastSaved == document)
+        self->m_savedKey = key;
+    if (!self->mayBeUnsaved()) {
         self->setSaveStatus(SaveStatus::saved);
     } else {
         self->setSaveStatus(SaveStatus::pending);
         self->scheduleSaveIfChanged();
     }
     writing.complete();
+}
+
+QCoro::Task<BookMindMapEditorLogic::EncodedDocument> BookMindMapEditorLogic::encodeInWorker(DocumentKey key)
+{
+    // The worker gets values only: the tree, the direction, the texts.
+    MindMapData snapshot;
+    snapshot.nodeData = key.root;
+    snapshot.direction = key.direction;
+    const QString style = key.style;
+    const QString templateId = key.templateId;
+    QString text;
+    qsizetype utf8Size = 0;
+    QCoro::Task<> working = core::runInWorker([snapshot, style, templateId, &text, &utf8Size] {
+        text = MindMapEditorDocument::encode(snapshot, style, templateId);
+        // The bytes the database stores: a lone surrogate (stored as a replacement
+        // character) is measured by the converted text.
+        utf8Size = core::utf8::wellFormedLength(text).value_or(text.toUtf8().size());
+    });
+    co_await std::move(working);
+    EncodedDocument encoded{key.root, key.direction, key.style, key.templateId, std::move(text), utf8Size};
+    m_encoded = encoded;
+    co_return encoded;
 }
 
 QCoro::Task<> BookMindMapEditorLogic::persist(QString document)
@@ -584,7 +690,7 @@ void BookMindMapEditorLogic::redecorate(const MindMapNodeMarkerConfig &config)
 
 void BookMindMapEditorLogic::afterWrapperChange()
 {
-    if (isUnsaved(currentDocument())) {
+    if (mayBeUnsaved()) {
         setSaveStatus(SaveStatus::pending);
         scheduleSaveIfChanged();
     }

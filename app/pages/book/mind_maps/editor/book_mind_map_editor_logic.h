@@ -157,6 +157,10 @@ private:
     std::unique_ptr<mind_map::MindMapController> makeController(const mind_map::MindMapData &data);
     void redecorate(const MindMapNodeMarkerConfig &config);
     QCoro::Task<> persist(QString document);
+    struct DocumentKey;
+    struct EncodedDocument;
+    // The document of `key` encoded on a worker thread (and kept as the last encoding).
+    QCoro::Task<EncodedDocument> encodeInWorker(DocumentKey key);
 public:
     quint64 rowVersion() const { return m_rowVersion; }
 private:
@@ -204,11 +208,11 @@ private:
     quint64 m_loadGeneration = 0;
     quint64 m_controllerGeneration = 0;
     quint64 m_rowVersion = 0;
-    // The last encoding of the open document: a change notification, the timer and the
-    // save that follows all compare the same text, and encoding 2 MiB is the costly part.
+    // The last encoding of the open document, made by a save (on a worker thread) or on
+    // request: encoding 2 MiB is the costly part, so a change notification never does it.
     struct EncodedDocument {
         mind_map::NodePtr root;
-        mind_map::LayoutDirection direction;
+        mind_map::LayoutDirection direction = mind_map::LayoutDirection::side;
         QString style;
         QString templateId;
         QString text;
@@ -216,6 +220,27 @@ private:
     };
     mutable std::optional<EncodedDocument> m_encoded;
     qsizetype currentDocumentUtf8Size() const;
+    // What the stored form depends on: the tree (by identity), the direction, the style
+    // and the template.
+    struct DocumentKey {
+        mind_map::NodePtr root;
+        mind_map::LayoutDirection direction = mind_map::LayoutDirection::side;
+        QString style;
+        QString templateId;
+        bool operator==(const DocumentKey &other) const
+        {
+            return root == other.root && direction == other.direction && style == other.style &&
+                   templateId == other.templateId;
+        }
+    };
+    DocumentKey currentKey() const;
+    bool isEncoded(const DocumentKey &key) const;
+    // The open document known to encode to the stored text (nothing to write for it).
+    mutable std::optional<DocumentKey> m_savedKey;
+    // Whether a save may have something to write, without encoding the document: exact
+    // when the document's encoding is known, otherwise any other tree counts; the save
+    // itself decides on the encoded text.
+    bool mayBeUnsaved() const;
     // The encoded lone root of a row stored without a document.
     std::optional<QString> m_emptyBaseline;
     EventSubscription m_syncSubscription;
