@@ -339,3 +339,52 @@ TEST(ReplayCodec, BaselinesOfEditedFramesAreOrdinaryGzipOfTheSameJson)
         EXPECT_EQ(inflated(ReplayCodec::encodeFrame(frame)), libraryJson(frame));
     }
 }
+
+// A step's stored text is what the JSON library writes for it, byte for byte, whatever
+// its texts hold (escapes, control characters, surrogate pairs, a lone surrogate), and
+// it reads back as the step.
+TEST(ReplayCodec, StepsAreStoredAsTheLibrarysJsonText)
+{
+    const QString lone = QString(QChar(char16_t(0xD800))) + QStringLiteral("后");
+    struct Case {
+        const char *name;
+        QString removed;
+        QString inserted;
+        std::optional<QString> titleBefore;
+        std::optional<QString> titleAfter;
+    };
+    const Case cases[] = {
+        {"a key", QString(), QStringLiteral("字"), std::nullopt, std::nullopt},
+        {"escapes", QStringLiteral("\"引\"\\"), QStringLiteral("\n\r\t\b\f\u0001\u001f\u007f/"), std::nullopt,
+         std::nullopt},
+        {"a pair and a title", QStringLiteral("\U0001F600"), QString(), QStringLiteral("旧"), QStringLiteral("新\"")},
+        {"a lone surrogate", lone, QStringLiteral("x"), std::nullopt, std::nullopt},
+        {"a long paste", QString(), QString(5000, QChar(u'长')) + QStringLiteral("\n"), std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayEdit edit;
+        edit.sequence = 3;
+        edit.time = 1767574800123;
+        edit.start = 12345;
+        edit.removed = c.removed;
+        edit.inserted = c.inserted;
+        edit.titleBefore = c.titleBefore;
+        edit.titleAfter = c.titleAfter;
+        edit.caretBefore = 12345;
+        edit.caretAfter = 12346;
+        edit.wordsBefore = 900000;
+        edit.wordsAfter = -1;
+        auto optional = [](const std::optional<QString> &v) {
+            return v ? nlohmann::json(v->toStdString()) : nlohmann::json(nullptr);
+        };
+        const nlohmann::json library = nlohmann::json::array(
+            {1, edit.start, edit.removed.toStdString(), edit.inserted.toStdString(), optional(edit.titleBefore),
+             optional(edit.titleAfter), edit.caretBefore, edit.caretAfter, edit.wordsBefore, edit.wordsAfter});
+        const QByteArray utf8 = ReplayCodec::encodeEditUtf8(edit);
+        EXPECT_EQ(utf8, QByteArray::fromStdString(library.dump()));
+        EXPECT_EQ(ReplayCodec::encodeEdit(edit), QString::fromUtf8(utf8));
+        const ReplayEdit back = ReplayCodec::decodeEdit(QString::fromUtf8(utf8), edit.sequence, edit.time);
+        if (c.removed != lone) EXPECT_EQ(back, edit);
+    }
+}

@@ -26,11 +26,6 @@ using Json = nlohmann::json;
     throw FormatError(QStringLiteral("不支持的回放数据版本"));
 }
 
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
-
 QString text(const Json &j)
 {
     if (!j.is_string()) unsupported();
@@ -111,61 +106,111 @@ const char *replayJsonNextSpecial(const char *p, const char *end)
     return end;
 }
 
-// The JSON string of `text` (quotes included), escaped as the JSON library writes it.
-void appendReplayJsonString(QByteArray &out, const QString &text)
+// Chapter-sized buffers of this thread, kept between frames: a baseline is written every
+// few seconds while an author types, and fresh multi-megabyte buffers each time would
+// only be returned to an allocator that keeps them anyway.
+struct ReplayScratch {
+    QByteArray utf8;
+    QByteArray json;
+};
+
+ReplayScratch &replayScratch()
+{
+    thread_local ReplayScratch scratch;
+    return scratch;
+}
+
+// Makes `buffer` hold at least `size` bytes without giving up its room.
+char *replayRoom(QByteArray &buffer, qsizetype size)
+{
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer.data();
+}
+
+// The JSON string of `text` (quotes included), escaped as the JSON library writes it,
+// written at `used` bytes into `out`; the new number of bytes used. `long_`: the text may
+// be a whole chapter.
+qsizetype appendJsonString(QByteArray &out, qsizetype used, const QString &text, bool long_)
 {
     static const char hex[] = "0123456789abcdef";
-    // A chapter's baseline converts eight units at a time; a lone surrogate goes Qt's
-    // way, as it always did.
-    QByteArray bytes(text.size() * 3, Qt::Uninitialized);
-    const qsizetype converted = core::utf8::encodeWellFormed(text, bytes.data());
-    if (converted >= 0) bytes.truncate(converted);
-    else bytes = text.toUtf8();
-    const char *p = bytes.constData();
-    const char *end = p + bytes.size();
-    out.reserve(out.size() + bytes.size() + 64);
-    out.append('"');
+    // A chapter's baseline converts eight units at a time into the thread's reused
+    // buffer; a lone surrogate goes Qt's way, as it always did.
+    QByteArray local;
+    QByteArray &scratch = long_ ? replayScratch().utf8 : local;
+    QByteArray fallback;
+    const char *p = nullptr;
+    qsizetype length = core::utf8::encodeWellFormed(text, replayRoom(scratch, text.size() * 3));
+    if (length >= 0) {
+        p = scratch.constData();
+    } else {
+        fallback = text.toUtf8();
+        p = fallback.constData();
+        length = fallback.size();
+    }
+    const char *end = p + length;
+    // Every byte escaped at most as \u00XX, plus the quotes.
+    char *o = replayRoom(out, used + length + 2 + 64) + used;
+    char *limit = out.data() + out.size();
+    auto ensure = [&](qsizetype more) {
+        if (limit - o >= more) return;
+        const qsizetype at = o - out.data();
+        out.resize(std::max<qsizetype>(out.size() * 2, at + more + (end - p) + 64));
+        o = out.data() + at;
+        limit = out.data() + out.size();
+    };
+    *o++ = '"';
     const char *run = p;
     for (; p < end; ++p) {
         p = replayJsonNextSpecial(p, end);
         if (p == end) break;
         const unsigned char c = static_cast<unsigned char>(*p);
-        out.append(run, p - run);
+        ensure((p - run) + 6 + (end - p));
+        std::memcpy(o, run, size_t(p - run));
+        o += p - run;
         run = p + 1;
         switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\b': out.append("\\b", 2); break;
-        case '\f': out.append("\\f", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
+        case '"': *o++ = '\\'; *o++ = '"'; break;
+        case '\\': *o++ = '\\'; *o++ = '\\'; break;
+        case '\b': *o++ = '\\'; *o++ = 'b'; break;
+        case '\f': *o++ = '\\'; *o++ = 'f'; break;
+        case '\n': *o++ = '\\'; *o++ = 'n'; break;
+        case '\r': *o++ = '\\'; *o++ = 'r'; break;
+        case '\t': *o++ = '\\'; *o++ = 't'; break;
         default: {
             const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(escaped, 6);
+            std::memcpy(o, escaped, 6);
+            o += 6;
         }
         }
     }
-    out.append(run, end - run);
-    out.append('"');
+    ensure((end - run) + 2);
+    std::memcpy(o, run, size_t(end - run));
+    o += end - run;
+    *o++ = '"';
+    return o - out.data();
 }
 
-QByteArray replayFrameJson(const ReplayFrame &frame)
+// The frame's JSON in this thread's reused buffer; valid until the next frame.
+QByteArrayView replayFrameJson(const ReplayFrame &frame)
 {
-    QByteArray out;
-    out.reserve(frame.content.size() * 3 + frame.title.size() * 3 + 96);
-    out.append("[1,");
-    appendReplayJsonString(out, frame.title);
-    out.append(',');
-    appendReplayJsonString(out, frame.content);
-    out.append(',');
-    out.append(QByteArray::number(frame.caretOffset));
-    out.append(',');
-    out.append(QByteArray::number(frame.wordCount));
-    out.append(',');
-    out.append(QByteArray::number(frame.time));
-    out.append(']');
-    return out;
+    QByteArray &out = replayScratch().json;
+    qsizetype used = 0;
+    auto append = [&](QByteArrayView bytes) {
+        std::memcpy(replayRoom(out, used + bytes.size()) + used, bytes.data(), size_t(bytes.size()));
+        used += bytes.size();
+    };
+    append("[1,");
+    used = appendJsonString(out, used, frame.title, true);
+    append(",");
+    used = appendJsonString(out, used, frame.content, true);
+    append(",");
+    append(QByteArray::number(frame.caretOffset));
+    append(",");
+    append(QByteArray::number(frame.wordCount));
+    append(",");
+    append(QByteArray::number(frame.time));
+    append("]");
+    return QByteArrayView(out.constData(), used);
 }
 
 // Cuts: after an escaped line break whose preceding bytes hash to a multiple of 16, once
@@ -173,7 +218,7 @@ QByteArray replayFrameJson(const ReplayFrame &frame)
 constexpr qsizetype kReplayPieceMin = 16 * 1024;
 constexpr qsizetype kReplayPieceMax = 256 * 1024;
 
-QList<qsizetype> replayPieceEnds(const QByteArray &json)
+QList<qsizetype> replayPieceEnds(QByteArrayView json)
 {
     QList<qsizetype> ends;
     const auto *p = reinterpret_cast<const unsigned char *>(json.constData());
@@ -209,6 +254,7 @@ struct ReplayPieceCache {
     struct Piece {
         QByteArray input;
         QByteArray packed;
+        uLong crc = 0; // of the input
     };
     using Set = QMultiHash<size_t, Piece>;
     Set current;
@@ -258,7 +304,7 @@ QByteArray deflatePiece(z_stream &zs, QByteArrayView input)
     return out;
 }
 
-QByteArray replayGzip(const QByteArray &json)
+QByteArray replayGzip(QByteArrayView json)
 {
     z_stream zs{};
     // The fastest level: a chapter's first baseline is packed whole while the author
@@ -277,21 +323,26 @@ QByteArray replayGzip(const QByteArray &json)
     QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
     out.reserve(json.size() / 2 + 64);
     qsizetype start = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
     for (const qsizetype end : replayPieceEnds(json)) {
         const QByteArrayView input(json.constData() + start, end - start);
         const size_t key = replayPieceKey(input);
         ReplayPieceCache::Piece piece;
-        if (const ReplayPieceCache::Piece *known = cache.find(key, input))
+        if (const ReplayPieceCache::Piece *known = cache.find(key, input)) {
             piece = *known;
-        else
-            piece = ReplayPieceCache::Piece{input.toByteArray(), deflatePiece(zs, input)};
+        } else {
+            piece.input = input.toByteArray();
+            piece.packed = deflatePiece(zs, input);
+            piece.crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(input.data()), uInt(input.size()));
+        }
         out.append(piece.packed);
+        // The stream's check value from its pieces': a reused piece is not read again.
+        crc = crc32_combine(crc, piece.crc, z_off_t(input.size()));
         written.insert(key, std::move(piece));
         start = end;
     }
     // The last block: empty, fixed codes, marked final.
     out.append("\x03\x00", 2);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(json.constData()), uInt(json.size()));
     const quint32 size = quint32(json.size());
     for (int i = 0; i < 4; ++i) out.append(char((crc >> (8 * i)) & 0xFF));
     for (int i = 0; i < 4; ++i) out.append(char((size >> (8 * i)) & 0xFF));
@@ -321,13 +372,48 @@ ReplayFrame ReplayCodec::decodeFrame(const QByteArray &bytes)
     return frame;
 }
 
+QByteArray ReplayCodec::encodeEditUtf8(const ReplayEdit &edit)
+{
+    // Written by hand, byte for byte as the JSON library writes it: a drain writes a
+    // hundred of these at a time.
+    QByteArray out;
+    qsizetype used = 0;
+    auto append = [&](QByteArrayView bytes) {
+        std::memcpy(replayRoom(out, used + bytes.size()) + used, bytes.data(), size_t(bytes.size()));
+        used += bytes.size();
+    };
+    auto number = [&](qint64 value) {
+        append(",");
+        append(QByteArray::number(value));
+    };
+    auto optional = [&](const std::optional<QString> &value) {
+        append(",");
+        if (value)
+            used = appendJsonString(out, used, *value, false);
+        else
+            append("null");
+    };
+    out.resize(64 + 3 * (edit.removed.size() + edit.inserted.size()));
+    append("[1");
+    number(edit.start);
+    append(",");
+    used = appendJsonString(out, used, edit.removed, false);
+    append(",");
+    used = appendJsonString(out, used, edit.inserted, false);
+    optional(edit.titleBefore);
+    optional(edit.titleAfter);
+    number(edit.caretBefore);
+    number(edit.caretAfter);
+    number(edit.wordsBefore);
+    number(edit.wordsAfter);
+    append("]");
+    out.truncate(used);
+    return out;
+}
+
 QString ReplayCodec::encodeEdit(const ReplayEdit &edit)
 {
-    auto optional = [](const std::optional<QString> &v) { return v ? Json(utf8(*v)) : Json(nullptr); };
-    const Json array = Json::array({1, edit.start, utf8(edit.removed), utf8(edit.inserted),
-                                    optional(edit.titleBefore), optional(edit.titleAfter), edit.caretBefore,
-                                    edit.caretAfter, edit.wordsBefore, edit.wordsAfter});
-    return QString::fromStdString(array.dump());
+    return QString::fromUtf8(encodeEditUtf8(edit));
 }
 
 ReplayEdit ReplayCodec::decodeEdit(const QString &payload, qint64 sequence, qint64 time)
