@@ -288,6 +288,7 @@ struct ReplayPieceCache {
     Set previous; // the one before
     QByteArray json;
     QByteArray packing; // deflate's output, copied to the piece at its size
+    QByteArray output;  // the last result
 
     const QByteArray *find(const ReplayPieceId &id) const
     {
@@ -334,9 +335,15 @@ QByteArray replayGzip(const ReplayFrame &frame)
     } ender{zs};
 
     ReplayPieceCache::Set written;
+    // The result is written into the buffer the last one used once its caller let go of
+    // it (a shared buffer is left to its holder): a long chapter's baseline is megabytes.
+    QByteArray &out = cache.output;
+    if (!out.isDetached()) out = QByteArray();
+    out.resize(0);
+    // Chinese prose packs to about two bytes a character at this level.
+    out.reserve(2 * frame.content.size() + 64);
     // Header: deflate, no name, no time, Unix.
-    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
-    out.reserve(frame.content.size() + 64);
+    out.append("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
     uLong crc = crc32(0L, Z_NULL, 0);
     qint64 total = 0;
     auto pack = [&](QByteArrayView input) {
