@@ -7,6 +7,7 @@
 // wall time holds the waits for the disk and for other programs.
 
 #include "bench_support.h"
+#include "core/sqlite/sqlite_database.h"
 #include "data/chapter_history/chapter_history_backup.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/tb_base.h"
@@ -16,6 +17,10 @@
 #include "utils/string_util.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +193,57 @@ void BM_SaveIfChangedOnLargeChapter(benchmark::State &state)
     state.counters["target_ms"] = 40;
 }
 BENCHMARK(BM_SaveIfChangedOnLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The rule that copies the write-ahead log into the file, on its own database: 100 commits
+// of a 1,000,000-character text, each as a new row (a chapter version per minute: new
+// pages) or over the same row (the chapter saved every half second: the same pages).
+// First argument: the growth in pages from which a checkpoint is queued (0: only by the
+// log's size of 8192 pages). Second: 0 new rows, 1 the same row. Per commit, until the
+// checkpoint it queued has run: process CPU p50, p99 and the total of the 100.
+void BM_HundredCommitsByCheckpointRule(benchmark::State &state)
+{
+    const int growth = int(state.range(0));
+    const bool sameRow = state.range(1) == 1;
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("sorv-checkpoint-bench-%1-%2-%3.db").arg(QCoreApplication::applicationPid()).arg(growth).arg(sameRow));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+    core::SqliteOpenOptions options;
+    options.writeAheadLog = true;
+    options.checkpointGrowthPages = growth;
+    auto db = runTask(core::SqliteDatabase::open(path, options));
+    runTask(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)")));
+    QString text = chapterText(kLargeChapterUnits);
+    if (sameRow) runTask(db->insert(QStringLiteral("INSERT INTO t(id, v) VALUES(1, ?)"), core::sqlArgs(text)));
+    std::vector<double> cpu;
+    double total = 0;
+    int edit = 0;
+    for (auto _ : state) {
+        text[text.size() / 2 + edit % 1000] = QChar(edit % 2 ? u'甲' : u'乙');
+        text.append(QChar(u'字'));
+        ++edit;
+        const auto start = Clock::now();
+        const qint64 cpuStart = bench::processCpuNs();
+        if (sameRow)
+            runTask(db->update(QStringLiteral("UPDATE t SET v=? WHERE id=1"), core::sqlArgs(text)));
+        else
+            runTask(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), core::sqlArgs(text)));
+        runTask(db->query(QStringLiteral("SELECT 1"))); // after the queued checkpoint
+        state.SetIterationTime(millisecondsSince(start) / 1000);
+        cpu.push_back((bench::processCpuNs() - cpuStart) / 1e6);
+        total += cpu.back();
+    }
+    runTask(db->close());
+    db.reset();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+    state.counters["cpu_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["cpu_total_ms"] = total;
+}
+BENCHMARK(BM_HundredCommitsByCheckpointRule)
+    ->ArgsProduct({{0, 1024}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 // For reading the figures above: one transaction that changes one small row, i.e. the
 // cost of a commit (journal and file synced) on this disk.

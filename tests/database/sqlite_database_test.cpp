@@ -486,6 +486,50 @@ TEST(SqliteDatabase, ALogPastItsSizeIsCheckpointedIntoTheFileAfterTheCommit)
     }
 }
 
+// Commits that add new pages to the file are copied into it once they added the growth
+// size, long before the log is full; commits that rewrite the same pages stay in the log
+// until it is full, as copying them often would copy the same pages again and again.
+TEST(SqliteDatabase, ALogOfNewPagesIsCheckpointedSoonerThanALogOfRewrites)
+{
+    const QString path = tempPath(QStringLiteral("checkpoint-growth.db"));
+    core::SqliteOpenOptions options;
+    options.writeAheadLog = true;
+    options.checkpointPages = 100000;
+    options.checkpointGrowthPages = 16;
+    auto db = run(SqliteDatabase::open(path, options));
+    run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)")));
+    auto rowsInFileAlone = [&](const QString &name) {
+        run(db->query(QStringLiteral("SELECT 1"))); // after any queued checkpoint
+        const QString alone = tempPath(name);
+        QFile::remove(alone);
+        EXPECT_TRUE(QFile::copy(path, alone));
+        auto copied = dbtest::openRaw(alone);
+        const bool hasTable = !copied->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='t'")).empty();
+        return hasTable ? copied->query(QStringLiteral("SELECT group_concat(c, '') FROM (SELECT substr(v, 1, 1) AS c FROM t ORDER BY id)"))
+                              .front()
+                              .value(0)
+                              .toString()
+                        : QStringLiteral("-");
+    };
+
+    // About ten new pages a commit: the second passes the growth, the third stays in the log.
+    for (int i = 0; i < 3; ++i)
+        run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QString(13000, QChar(u'甲' + i)))}));
+    EXPECT_EQ(rowsInFileAlone(QStringLiteral("growth-1.db")), QStringLiteral("甲申"));
+
+    // Twenty rewrites of the first row in place: more than the growth size in the log,
+    // no new page, no copy.
+    for (int i = 0; i < 20; ++i)
+        run(db->update(QStringLiteral("UPDATE t SET v=? WHERE id=1"), {SqlValue(QString(13000, QChar(u'乙')))}));
+    EXPECT_EQ(rowsInFileAlone(QStringLiteral("growth-2.db")), QStringLiteral("甲申"));
+
+    // New pages again: the next commit past the growth copies everything before it.
+    for (int i = 0; i < 2; ++i)
+        run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QString(13000, QChar(u'丙')))}));
+    EXPECT_EQ(rowsInFileAlone(QStringLiteral("growth-3.db")), QStringLiteral("乙申甴丙"));
+    run(db->close());
+}
+
 // The statements of query() and forEachRow() are kept prepared by their text: the same
 // text runs again with other arguments, inside its own rows, after the schema changed,
 // and more texts than are kept all run.

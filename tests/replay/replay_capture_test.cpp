@@ -169,3 +169,62 @@ TEST_F(ReplayCaptureTest, AHeldCaptureFollowsTheTextAndTheNextStepOpensASegment)
     capture.reset(std::nullopt, QString(), QString(), 0, ReplayReason::kTextUpdated);
     EXPECT_TRUE(type(1).isEmpty());
 }
+
+// The editor changes its text in place after every key: a reference the capture kept
+// (in its last state, a step or a segment's baseline) would make each key copy the whole
+// chapter. After every kind of call the caller's text is its own again.
+TEST_F(ReplayCaptureTest, NoCallLeavesAShareOfTheCallersText)
+{
+    const QString chapter = QString(5000, QChar(u'章'));
+    struct Case {
+        const char *name;
+        QString before; // the capture's last state
+        QString after;  // the caller's text
+        int caret;
+        bool allowed;
+        bool step;
+    };
+    const Case cases[] = {
+        {"a whole text pasted into an empty chapter", QString(), chapter, -2, true, true},
+        {"a key at the end", chapter, chapter + QStringLiteral("字"), -2, true, true},
+        {"a key in the middle", chapter, chapter.left(2500) + QStringLiteral("字") + chapter.mid(2500), 2501, true,
+         true},
+        {"the whole text removed", chapter, QString(), -2, true, true},
+        {"a caret move", chapter, chapter, 10, true, false},
+        {"a change while held", chapter, chapter + QStringLiteral("不记"), -2, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.reset(QStringLiteral("c1"), QStringLiteral("第一章"), c.before, 0, ReplayReason::kTextUpdated);
+        QString caller = QStringView(c.after).toString(); // the editor's own text
+        std::optional<ReplayWrite> write;
+        {
+            const TextEditingValue value = bodyValue(caller, c.caret);
+            write = capture.capture(QStringLiteral("第一章"), value, c.allowed, false);
+        }
+        // The step stays queued meanwhile; it and the capture hold copies only.
+        EXPECT_TRUE(caller.isEmpty() || caller.isDetached());
+        ASSERT_EQ(write.has_value(), c.step);
+        EXPECT_EQ(capture.frame()->content, c.after);
+        if (write) {
+            ASSERT_TRUE(write->baseline);
+            EXPECT_EQ(write->baseline->content, c.before);
+            ReplayFrame from = *write->baseline;
+            EXPECT_EQ(write->edit.apply(from).content, c.after);
+        }
+        // The next key goes on from the capture's own copy.
+        caller.append(QChar(u'续'));
+        const std::optional<ReplayWrite> next =
+            capture.capture(QStringLiteral("第一章"), bodyValue(caller), true, false);
+        EXPECT_TRUE(caller.isDetached());
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->edit.inserted, QStringLiteral("续"));
+        EXPECT_EQ(capture.frame()->content, caller);
+    }
+
+    // A reset takes a copy too.
+    QString shown = QStringView(chapter).toString();
+    capture.reset(QStringLiteral("c1"), QStringLiteral("第一章"), shown, 0, ReplayReason::kTextUpdated);
+    EXPECT_TRUE(shown.isDetached());
+    EXPECT_EQ(capture.frame()->content, chapter);
+}

@@ -339,3 +339,98 @@ TEST(ReplayCodec, BaselinesOfEditedFramesAreOrdinaryGzipOfTheSameJson)
         EXPECT_EQ(inflated(ReplayCodec::encodeFrame(frame)), libraryJson(frame));
     }
 }
+
+// A step's stored text is what the JSON library writes for it, byte for byte, whatever
+// its texts hold (escapes, control characters, surrogate pairs, a lone surrogate), and
+// it reads back as the step.
+TEST(ReplayCodec, StepsAreStoredAsTheLibrarysJsonText)
+{
+    const QString lone = QString(QChar(char16_t(0xD800))) + QStringLiteral("后");
+    struct Case {
+        const char *name;
+        QString removed;
+        QString inserted;
+        std::optional<QString> titleBefore;
+        std::optional<QString> titleAfter;
+    };
+    const Case cases[] = {
+        {"a key", QString(), QStringLiteral("字"), std::nullopt, std::nullopt},
+        {"escapes", QStringLiteral("\"引\"\\"), QStringLiteral("\n\r\t\b\f\u0001\u001f\u007f/"), std::nullopt,
+         std::nullopt},
+        {"a pair and a title", QStringLiteral("\U0001F600"), QString(), QStringLiteral("旧"), QStringLiteral("新\"")},
+        {"a lone surrogate", lone, QStringLiteral("x"), std::nullopt, std::nullopt},
+        {"a long paste", QString(), QString(5000, QChar(u'长')) + QStringLiteral("\n"), std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayEdit edit;
+        edit.sequence = 3;
+        edit.time = 1767574800123;
+        edit.start = 12345;
+        edit.removed = c.removed;
+        edit.inserted = c.inserted;
+        edit.titleBefore = c.titleBefore;
+        edit.titleAfter = c.titleAfter;
+        edit.caretBefore = 12345;
+        edit.caretAfter = 12346;
+        edit.wordsBefore = 900000;
+        edit.wordsAfter = -1;
+        auto optional = [](const std::optional<QString> &v) {
+            return v ? nlohmann::json(v->toStdString()) : nlohmann::json(nullptr);
+        };
+        const nlohmann::json library = nlohmann::json::array(
+            {1, edit.start, edit.removed.toStdString(), edit.inserted.toStdString(), optional(edit.titleBefore),
+             optional(edit.titleAfter), edit.caretBefore, edit.caretAfter, edit.wordsBefore, edit.wordsAfter});
+        const QByteArray utf8 = ReplayCodec::encodeEditUtf8(edit);
+        EXPECT_EQ(utf8, QByteArray::fromStdString(library.dump()));
+        EXPECT_EQ(ReplayCodec::encodeEdit(edit), QString::fromUtf8(utf8));
+        const ReplayEdit back = ReplayCodec::decodeEdit(QString::fromUtf8(utf8), edit.sequence, edit.time);
+        if (c.removed != lone) EXPECT_EQ(back, edit);
+    }
+}
+
+// Long baselines are packed as their JSON is written, a piece at a time: whatever the
+// text (no line break at all, a break every few characters, a lone surrogate far in,
+// escapes at the pieces' edges), the stored form inflates to the JSON the library writes.
+TEST(ReplayCodec, LongBaselinesOfAnyShapeInflateToTheLibrarysJson)
+{
+    auto inflated = [](const QByteArray &packed) {
+        z_stream zs{};
+        EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
+        QByteArray out(32 * 1024 * 1024, Qt::Uninitialized);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.data()));
+        zs.avail_in = uInt(packed.size());
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END);
+        out.truncate(out.size() - qsizetype(zs.avail_out));
+        inflateEnd(&zs);
+        return out;
+    };
+    QString lone = QString(700000, QChar(u'长'));
+    lone[650000] = QChar(char16_t(0xDC01));
+    QString controls;
+    for (int i = 0; i < 300000; ++i) controls += QChar(char16_t(i % 7 == 0 ? 0x01 : (i % 5 == 0 ? u'"' : u'文')));
+    const struct Case {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"no line break", QString(900000, QChar(u'无'))},
+        {"a break every few characters", QStringLiteral("短句。\n").repeated(200000)},
+        {"a lone surrogate far in", lone},
+        {"escapes everywhere", controls},
+        {"ASCII", QStringLiteral("plain text, no breaks; ").repeated(40000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReplayFrame frame{QStringLiteral("第一章"), c.text, 3, 4, 5};
+        const nlohmann::json library = nlohmann::json::array(
+            {1, frame.title.toStdString(), frame.content.toStdString(), frame.caretOffset, frame.wordCount, frame.time});
+        // Twice: the second time from the pieces the first one packed.
+        for (int pass = 0; pass < 2; ++pass) {
+            const QByteArray packed = ReplayCodec::encodeFrame(frame);
+            EXPECT_EQ(inflated(packed), QByteArray::fromStdString(library.dump())) << "pass " << pass;
+        }
+        if (c.text != lone) EXPECT_EQ(ReplayCodec::decodeFrame(ReplayCodec::encodeFrame(frame)), frame);
+    }
+}

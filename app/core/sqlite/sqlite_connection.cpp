@@ -67,6 +67,41 @@ struct SqliteStatementCache {
     };
     std::unordered_map<QString, Entry, Hash> entries;
     quint64 clock = 0;
+    // UTF-8 forms of long bound texts, kept for the next statement: a chapter of a
+    // million characters is bound every half second while the author types, and a fresh
+    // buffer of its size each time costs page faults and leaves the allocator holding
+    // freed ones anyway.
+    std::vector<QByteArray> freeBindBuffers;
+    static constexpr size_t kKeptBindBuffers = 2;
+
+    QByteArray takeBindBuffer(qsizetype size)
+    {
+        QByteArray buffer;
+        if (!freeBindBuffers.empty()) {
+            // The largest kept one (they are few).
+            auto largest = std::max_element(freeBindBuffers.begin(), freeBindBuffers.end(),
+                                            [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+            buffer = std::move(*largest);
+            freeBindBuffers.erase(largest);
+        }
+        if (buffer.size() < size) buffer.resize(size);
+        return buffer;
+    }
+
+    void giveBackBindBuffers(std::vector<QByteArray> &buffers)
+    {
+        for (QByteArray &buffer : buffers) {
+            if (freeBindBuffers.size() < kKeptBindBuffers) {
+                freeBindBuffers.push_back(std::move(buffer));
+                continue;
+            }
+            // Room for two: the smallest goes.
+            auto smallest = std::min_element(freeBindBuffers.begin(), freeBindBuffers.end(),
+                                             [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+            if (smallest->size() < buffer.size()) *smallest = std::move(buffer);
+        }
+        buffers.clear();
+    }
 
     ~SqliteStatementCache()
     {
@@ -78,9 +113,13 @@ struct SqliteStatementCache {
     class Lease {
     public:
         Lease() = default;
-        Lease(sqlite3_stmt *stmt, Entry *entry) : m_stmt(stmt), m_entry(entry) {}
+        Lease(sqlite3_stmt *stmt, Entry *entry, SqliteStatementCache *cache)
+            : m_stmt(stmt), m_entry(entry), m_cache(cache)
+        {
+        }
         Lease(Lease &&other) noexcept
-            : m_stmt(std::exchange(other.m_stmt, nullptr)), m_entry(std::exchange(other.m_entry, nullptr))
+            : m_stmt(std::exchange(other.m_stmt, nullptr)), m_entry(std::exchange(other.m_entry, nullptr)),
+              m_cache(other.m_cache), m_buffers(std::move(other.m_buffers))
         {
         }
         Lease(const Lease &) = delete;
@@ -96,13 +135,24 @@ struct SqliteStatementCache {
             } else {
                 sqlite3_finalize(m_stmt);
             }
+            // The statement no longer points into them.
+            if (m_cache && !m_buffers.empty()) m_cache->giveBackBindBuffers(m_buffers);
         }
         sqlite3_stmt *get() const { return m_stmt; }
         explicit operator bool() const { return m_stmt != nullptr; }
+        // A buffer of at least `size` bytes that stays valid until the statement is
+        // given back (its bindings cleared), for a binding SQLite does not copy.
+        char *bindBuffer(qsizetype size)
+        {
+            m_buffers.push_back(m_cache ? m_cache->takeBindBuffer(size) : QByteArray(size, Qt::Uninitialized));
+            return m_buffers.back().data();
+        }
 
     private:
         sqlite3_stmt *m_stmt = nullptr;
         Entry *m_entry = nullptr;
+        SqliteStatementCache *m_cache = nullptr;
+        std::vector<QByteArray> m_buffers;
     };
 
     static Lease acquire(SqliteConnection &conn, const QString &sql);
@@ -137,9 +187,16 @@ namespace {
 // SQLite's own conversion, so it is stored exactly as before.
 constexpr qsizetype kUtf8BindFrom = 4096;
 
-int bindText(sqlite3_stmt *stmt, int index, const QString &s)
+// `lease`, when given, lends a buffer that outlives the binding: the text is converted
+// into it and bound without a copy. Otherwise SQLite gets a buffer of its own to free.
+int bindText(sqlite3_stmt *stmt, int index, const QString &s, SqliteStatementCache::Lease *lease)
 {
-    if (s.size() >= kUtf8BindFrom) {
+    if (s.size() >= kUtf8BindFrom && lease) {
+        char *buffer = lease->bindBuffer(s.size() * 3);
+        const qsizetype bytes = utf8::encodeWellFormed(s, buffer);
+        if (bytes >= 0)
+            return sqlite3_bind_text64(stmt, index, buffer, sqlite3_uint64(bytes), SQLITE_STATIC, SQLITE_UTF8);
+    } else if (s.size() >= kUtf8BindFrom) {
         auto *buffer = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(s.size()) * 3));
         if (!buffer) return SQLITE_NOMEM;
         const qsizetype bytes = utf8::encodeWellFormed(s, reinterpret_cast<char *>(buffer));
@@ -152,7 +209,10 @@ int bindText(sqlite3_stmt *stmt, int index, const QString &s)
     return sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
 }
 
-void bindAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sql, const SqlArgs &args)
+// With `lease`, long texts and blobs are bound without a copy: the caller keeps `args`
+// alive until the lease is given back.
+void bindAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sql, const SqlArgs &args,
+             SqliteStatementCache::Lease *lease = nullptr)
 {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != int(args.size())) {
@@ -175,12 +235,13 @@ void bindAll(const SqliteConnection &conn, sqlite3_stmt *stmt, const QString &sq
             rc = sqlite3_bind_double(stmt, i + 1, std::get<double>(v.raw()));
             break;
         case SqlValue::Type::Text: {
-            rc = bindText(stmt, i + 1, std::get<QString>(v.raw()));
+            rc = bindText(stmt, i + 1, std::get<QString>(v.raw()), lease);
             break;
         }
         case SqlValue::Type::Blob: {
             const QByteArray &b = std::get<QByteArray>(v.raw());
-            rc = sqlite3_bind_blob64(stmt, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(stmt, i + 1, b.constData(), sqlite3_uint64(b.size()),
+                                     lease ? SQLITE_STATIC : SQLITE_TRANSIENT);
             break;
         }
         }
@@ -252,7 +313,7 @@ namespace {
 SqliteStatementCache::Lease sqlitePrepareOne(SqliteConnection &conn, const QString &sql, const SqlArgs &args)
 {
     SqliteStatementCache::Lease stmt = SqliteStatementCache::acquire(conn, sql);
-    if (stmt) bindAll(conn, stmt.get(), sql, args);
+    if (stmt) bindAll(conn, stmt.get(), sql, args, &stmt);
     return stmt;
 }
 
@@ -265,7 +326,7 @@ SqliteStatementCache::Lease SqliteStatementCache::acquire(SqliteConnection &conn
     if (found != cache.entries.end() && !found->second.inUse) {
         found->second.inUse = true;
         found->second.lastUse = ++cache.clock;
-        return Lease(found->second.stmt, &found->second);
+        return Lease(found->second.stmt, &found->second, &cache);
     }
     sqlite3_stmt *raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
@@ -287,14 +348,14 @@ SqliteStatementCache::Lease SqliteStatementCache::acquire(SqliteConnection &conn
         }
     }
     // The same text still in use: this one is used once and finalized.
-    if (found != cache.entries.end()) return Lease(raw, nullptr);
+    if (found != cache.entries.end()) return Lease(raw, nullptr, &cache);
     if (int(cache.entries.size()) >= kCapacity) {
         auto oldest = cache.entries.end();
         for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
             if (!it->second.inUse && (oldest == cache.entries.end() || it->second.lastUse < oldest->second.lastUse))
                 oldest = it;
         }
-        if (oldest == cache.entries.end()) return Lease(raw, nullptr);
+        if (oldest == cache.entries.end()) return Lease(raw, nullptr, &cache);
         sqlite3_finalize(oldest->second.stmt);
         cache.entries.erase(oldest);
     }
@@ -302,7 +363,7 @@ SqliteStatementCache::Lease SqliteStatementCache::acquire(SqliteConnection &conn
     entry.stmt = raw;
     entry.inUse = true;
     entry.lastUse = ++cache.clock;
-    return Lease(raw, &entry);
+    return Lease(raw, &entry, &cache);
 }
 
 SqlRows SqliteConnection::query(const QString &sql, const SqlArgs &args)
@@ -422,6 +483,12 @@ std::optional<qint64> SqliteConnection::storedBytes(const QString &table, const 
     const qint64 bytes = sqlite3_blob_bytes(blob);
     sqlite3_blob_close(blob);
     return bytes;
+}
+
+qint64 SqliteConnection::pageCount()
+{
+    const SqlRows rows = query(QStringLiteral("PRAGMA page_count"));
+    return rows.empty() ? 0 : rows.front().value(0).toInt64();
 }
 
 int SqliteConnection::userVersion()

@@ -97,6 +97,8 @@ public:
     std::optional<qint64> storedBytes(const QString &table, const QString &column, qint64 rowid);
 
     int userVersion();
+    // The size of the database in pages, as this connection sees it (the log included).
+    qint64 pageCount();
     void setUserVersion(int version);
     bool inTransaction() const;
     // Rolls back an open transaction, if any; never throws.

@@ -15,18 +15,37 @@ namespace detail {
 namespace {
 
 // After every commit of a write-ahead log (on the database thread): a log past its size
-// gets a checkpoint as the next job. A checkpoint that cannot run now (a transaction of
-// the connection is open across jobs) is asked for again by the next commit.
+// gets a checkpoint as the next job, and so does a log whose commits added many new pages
+// to the file since the last checkpoint. A checkpoint copies each page of the log once, so
+// its cost is the number of distinct pages it holds: a log of rewrites of the same pages
+// (a chapter saved every half second) is cheap to copy however long, while a log of new
+// pages (a version of a long chapter kept per minute) costs in proportion and is copied
+// in smaller pieces, before one copy grows long enough to hold up the next commit. A
+// checkpoint that cannot run now (a transaction of the connection is open across jobs)
+// is asked for again by the next commit.
 int queueCheckpoint(void *context, sqlite3 *, const char *, int pages)
 {
     auto *worker = static_cast<SqliteWorker *>(context);
-    if (pages < worker->checkpointPages || worker->checkpointQueued) return SQLITE_OK;
+    if (worker->checkpointQueued) return SQLITE_OK;
+    const bool full = pages >= worker->checkpointPages;
+    if (!full && (worker->checkpointGrowthPages <= 0 || pages < worker->checkpointGrowthPages)) return SQLITE_OK;
     worker->checkpointQueued = true;
-    worker->post([worker] {
+    worker->post([worker, full] {
         worker->checkpointQueued = false;
-        if (worker->connection)
-            sqlite3_wal_checkpoint_v2(worker->connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                      nullptr);
+        if (!worker->connection) return;
+        sqlite3 *db = worker->connection->handle();
+        qint64 fileSize = 0;
+        try {
+            fileSize = worker->connection->pageCount();
+        } catch (const SqliteException &) {
+            return; // the next commit asks again
+        }
+        if (!full && fileSize - worker->pagesAtCheckpoint < worker->checkpointGrowthPages) return;
+        int logFrames = -1;
+        int copied = -1;
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+        // Only a complete copy moves the mark: the pages it left in the log still count.
+        if (logFrames >= 0 && copied == logFrames) worker->pagesAtCheckpoint = fileSize;
     });
     return SQLITE_OK;
 }
@@ -114,6 +133,8 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
                         // rollback journal (NORMAL would leave the last ones to a checkpoint).
                         conn->executeScript(QStringLiteral("PRAGMA synchronous = FULL"));
                         worker->checkpointPages = std::max(1, options.checkpointPages);
+                        worker->checkpointGrowthPages = options.checkpointGrowthPages;
+                        worker->pagesAtCheckpoint = conn->pageCount();
                         sqlite3_wal_hook(conn->handle(), &detail::queueCheckpoint, worker);
                     }
                 } catch (const SqliteException &) {

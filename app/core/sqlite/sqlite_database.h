@@ -70,6 +70,10 @@ public:
     // A write-ahead log is checkpointed once it holds this many pages (0: SQLite's own
     // rule), by a job of its own queued after the commit that filled it.
     int checkpointPages = 0;
+    // ... or once the commits since the last checkpoint grew the file by this many pages
+    // (0: never) and the log holds as many.
+    int checkpointGrowthPages = 0;
+    qint64 pagesAtCheckpoint = 0;
     bool checkpointQueued = false;
 
 private:
@@ -145,10 +149,16 @@ struct SqliteOpenOptions {
     // The log is copied into the file once it holds checkpointPages (32 MiB; SQLite's
     // rule is 4 MiB), each page once however often it was written, and not inside the
     // commit that filled it: the checkpoint is queued behind it, so a commit's caller never waits
-    // for the copy. A log emptied by a checkpoint is cut back to 64 MiB at most.
+    // for the copy. Commits that add new pages to the file (which the copy then costs in
+    // full) are copied sooner, once they added checkpointGrowthPages: rewrites of the same
+    // pages stay in the log until it is full. A log emptied by a checkpoint is cut back to
+    // 64 MiB at most.
     bool writeAheadLog = false;
     // The log's size in 4 KiB pages from which a commit queues a checkpoint.
     int checkpointPages = 8192;
+    // The growth of the file in pages since the last checkpoint from which a commit
+    // queues one (0: only by the log's size).
+    int checkpointGrowthPages = 1024;
     // The page cache of the connection in KiB (SQLite's own default when 0).
     int cacheKiB = 0;
 };

@@ -11,6 +11,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -24,11 +26,6 @@ using Json = nlohmann::json;
 [[noreturn]] void unsupported()
 {
     throw FormatError(QStringLiteral("不支持的回放数据版本"));
-}
-
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
 }
 
 QString text(const Json &j)
@@ -111,61 +108,109 @@ const char *replayJsonNextSpecial(const char *p, const char *end)
     return end;
 }
 
-// The JSON string of `text` (quotes included), escaped as the JSON library writes it.
-void appendReplayJsonString(QByteArray &out, const QString &text)
+// Makes `buffer` hold at least `size` bytes without giving up its room; new room is
+// not touched here, so it costs no memory until written.
+char *replayRoom(QByteArray &buffer, qsizetype size)
 {
-    static const char hex[] = "0123456789abcdef";
-    // A chapter's baseline converts eight units at a time; a lone surrogate goes Qt's
-    // way, as it always did.
-    QByteArray bytes(text.size() * 3, Qt::Uninitialized);
-    const qsizetype converted = core::utf8::encodeWellFormed(text, bytes.data());
-    if (converted >= 0) bytes.truncate(converted);
-    else bytes = text.toUtf8();
-    const char *p = bytes.constData();
-    const char *end = p + bytes.size();
-    out.reserve(out.size() + bytes.size() + 64);
-    out.append('"');
-    const char *run = p;
-    for (; p < end; ++p) {
-        p = replayJsonNextSpecial(p, end);
-        if (p == end) break;
-        const unsigned char c = static_cast<unsigned char>(*p);
-        out.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\b': out.append("\\b", 2); break;
-        case '\f': out.append("\\f", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: {
-            const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(escaped, 6);
-        }
-        }
-    }
-    out.append(run, end - run);
-    out.append('"');
+    if (buffer.size() < size) buffer.resize(std::max(size, buffer.size() + buffer.size() / 2));
+    return buffer.data();
 }
 
-QByteArray replayFrameJson(const ReplayFrame &frame)
+// Where JSON bytes go: a buffer that may hand a finished prefix on (a baseline's
+// pieces, packed as the JSON is written) before it grows, so a chapter's JSON is never
+// held whole.
+struct ReplayJsonSink {
+    QByteArray &buffer;
+    qsizetype used = 0;
+    qsizetype flushAt = std::numeric_limits<qsizetype>::max();
+    std::function<void(ReplayJsonSink &, bool last)> flush;
+
+    // Room for `more` bytes at the end of what is used.
+    char *room(qsizetype more)
+    {
+        if (used >= flushAt && flush) flush(*this, false);
+        return replayRoom(buffer, used + more) + used;
+    }
+    void append(const char *bytes, qsizetype size)
+    {
+        std::memcpy(room(size), bytes, size_t(size));
+        used += size;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+};
+
+// The JSON string of `text` (quotes included), escaped as the JSON library writes it,
+// appended to `sink`. The text goes to UTF-8 a few thousand units at a time through a
+// small buffer.
+void appendJsonString(ReplayJsonSink &sink, const QString &text)
 {
-    QByteArray out;
-    out.reserve(frame.content.size() * 3 + frame.title.size() * 3 + 96);
-    out.append("[1,");
-    appendReplayJsonString(out, frame.title);
-    out.append(',');
-    appendReplayJsonString(out, frame.content);
-    out.append(',');
-    out.append(QByteArray::number(frame.caretOffset));
-    out.append(',');
-    out.append(QByteArray::number(frame.wordCount));
-    out.append(',');
-    out.append(QByteArray::number(frame.time));
-    out.append(']');
-    return out;
+    static const char hex[] = "0123456789abcdef";
+    auto escape = [&](const char *p, const char *end) {
+        // Room for the worst case (every byte a \u00XX) once, then plain pointer writes.
+        char *const first = sink.room(6 * (end - p) + 2);
+        char *o = first;
+        const char *run = p;
+        for (; p < end; ++p) {
+            p = replayJsonNextSpecial(p, end);
+            if (p == end) break;
+            const unsigned char c = static_cast<unsigned char>(*p);
+            std::memcpy(o, run, size_t(p - run));
+            o += p - run;
+            run = p + 1;
+            switch (c) {
+            case '"': *o++ = '\\'; *o++ = '"'; break;
+            case '\\': *o++ = '\\'; *o++ = '\\'; break;
+            case '\b': *o++ = '\\'; *o++ = 'b'; break;
+            case '\f': *o++ = '\\'; *o++ = 'f'; break;
+            case '\n': *o++ = '\\'; *o++ = 'n'; break;
+            case '\r': *o++ = '\\'; *o++ = 'r'; break;
+            case '\t': *o++ = '\\'; *o++ = 't'; break;
+            default: {
+                const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                std::memcpy(o, escaped, 6);
+                o += 6;
+            }
+            }
+        }
+        std::memcpy(o, run, size_t(end - run));
+        o += end - run;
+        sink.used += o - first;
+    };
+    sink.append("\"", 1);
+    if (!core::utf8::wellFormedLength(text)) {
+        // A lone surrogate goes Qt's way, as it always did.
+        const QByteArray bytes = text.toUtf8();
+        escape(bytes.constData(), bytes.constData() + bytes.size());
+    } else {
+        constexpr qsizetype kChunkUnits = 4096;
+        char chunk[kChunkUnits * 3];
+        const QStringView all(text);
+        for (qsizetype at = 0; at < all.size();) {
+            qsizetype units = std::min(kChunkUnits, all.size() - at);
+            // A pair of surrogates stays in one chunk.
+            if (at + units < all.size() && all[at + units - 1].isHighSurrogate()) --units;
+            const qsizetype bytes = core::utf8::encodeWellFormed(all.mid(at, units), chunk);
+            escape(chunk, chunk + std::max<qsizetype>(bytes, 0));
+            at += units;
+        }
+    }
+    sink.append("\"", 1);
+}
+
+// The frame's JSON, appended to `sink`.
+void writeReplayFrameJson(ReplayJsonSink &sink, const ReplayFrame &frame)
+{
+    sink.append("[1,");
+    appendJsonString(sink, frame.title);
+    sink.append(",");
+    appendJsonString(sink, frame.content);
+    sink.append(",");
+    sink.append(QByteArray::number(frame.caretOffset));
+    sink.append(",");
+    sink.append(QByteArray::number(frame.wordCount));
+    sink.append(",");
+    sink.append(QByteArray::number(frame.time));
+    sink.append("]");
 }
 
 // Cuts: after an escaped line break whose preceding bytes hash to a multiple of 16, once
@@ -173,52 +218,83 @@ QByteArray replayFrameJson(const ReplayFrame &frame)
 constexpr qsizetype kReplayPieceMin = 16 * 1024;
 constexpr qsizetype kReplayPieceMax = 256 * 1024;
 
-QList<qsizetype> replayPieceEnds(const QByteArray &json)
+// The end of the piece that starts at `start` in p[0, n); n is the end of the JSON, or
+// at least a whole piece past `start` while more is to come.
+qsizetype replayPieceEnd(const char *bytes, qsizetype start, qsizetype n)
 {
-    QList<qsizetype> ends;
-    const auto *p = reinterpret_cast<const unsigned char *>(json.constData());
-    const qsizetype n = json.size();
-    qsizetype start = 0;
-    while (start < n) {
-        // The first qualifying line break at least the minimum in, else the maximum (or
-        // the end of the text).
-        const qsizetype limit = std::min(n, start + kReplayPieceMax);
-        qsizetype end = limit;
-        for (qsizetype i = start + kReplayPieceMin - 1; i < limit;) {
-            const void *found = std::memchr(p + i, '\\', size_t(limit - i));
-            if (!found) break;
-            i = static_cast<const unsigned char *>(found) - p;
-            if (i + 1 < n && p[i + 1] == 'n') {
-                quint32 h = 2166136261u;
-                for (qsizetype k = i - 32; k < i; ++k) h = (h ^ p[k]) * 16777619u;
-                if ((h & 15u) == 0) {
-                    end = i + 2;
-                    break;
-                }
-            }
-            i += 2;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    // The first qualifying line break at least the minimum in, else the maximum (or
+    // the end of the text).
+    const qsizetype limit = std::min(n, start + kReplayPieceMax);
+    for (qsizetype i = start + kReplayPieceMin - 1; i < limit;) {
+        const void *found = std::memchr(p + i, '\\', size_t(limit - i));
+        if (!found) break;
+        i = static_cast<const unsigned char *>(found) - p;
+        if (i + 1 < n && p[i + 1] == 'n') {
+            quint32 h = 2166136261u;
+            for (qsizetype k = i - 32; k < i; ++k) h = (h ^ p[k]) * 16777619u;
+            if ((h & 15u) == 0) return i + 2;
         }
-        ends.append(end);
-        start = end;
+        i += 2;
     }
-    return ends;
+    return limit;
 }
 
-// The compressed pieces of the last frames written on this thread.
-struct ReplayPieceCache {
-    struct Piece {
-        QByteArray input;
-        QByteArray packed;
-    };
-    using Set = QMultiHash<size_t, Piece>;
-    Set current;
-    Set previous;
+// The compressed pieces of the last frames written on this thread, known by their text's
+// length, CRC-32 and 64-bit hash (their texts are not kept: two different pieces that
+// agree on all three are not a concern for an author's own text). The frame's JSON is
+// written into one buffer kept for the next frame.
+struct ReplayPieceId {
+    qsizetype size = 0;
+    uLong crc = 0;
+    size_t hash = 0;
+    bool operator==(const ReplayPieceId &) const = default;
+};
 
-    const Piece *find(size_t key, QByteArrayView input) const
+size_t qHash(const ReplayPieceId &id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.size, quint64(id.crc), id.hash);
+}
+
+// A 64-bit hash of a piece's text, eight bytes at a time (with its CRC-32 and length it
+// tells pieces apart).
+size_t replayPieceHash(QByteArrayView input)
+{
+    const char *p = input.data();
+    const qsizetype n = input.size();
+    quint64 a = 0x9E3779B97F4A7C15ull ^ quint64(n);
+    quint64 b = 0xC2B2AE3D27D4EB4Full;
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        quint64 x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, p + i + 8, 8);
+        a = (a ^ x) * 0x100000001B3ull;
+        b = (b ^ y) * 0xFF51AFD7ED558CCDull;
+        a ^= a >> 29;
+        b ^= b >> 31;
+    }
+    for (; i < n; ++i) a = (a ^ quint8(p[i])) * 0x100000001B3ull;
+    quint64 h = a ^ (b * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return size_t(h);
+}
+
+struct ReplayPieceCache {
+    using Set = QHash<ReplayPieceId, QByteArray>; // the packed bytes
+    Set current;  // the last frame's pieces
+    Set previous; // the one before
+    QByteArray json;
+    QByteArray packing; // deflate's output, copied to the piece at its size
+    QByteArray output;  // the last result
+
+    const QByteArray *find(const ReplayPieceId &id) const
     {
         for (const Set *set : {&current, &previous}) {
-            for (auto it = set->constFind(key); it != set->cend() && it.key() == key; ++it)
-                if (QByteArrayView(it->input) == input) return &it.value();
+            const auto it = set->constFind(id);
+            if (it != set->cend()) return &it.value();
         }
         return nullptr;
     }
@@ -230,36 +306,23 @@ ReplayPieceCache &replayPieceCache()
     return cache;
 }
 
-// Pieces are told apart by their length and a few of their bytes; a candidate is then
-// compared in full.
-size_t replayPieceKey(QByteArrayView input)
+QByteArray deflatePiece(z_stream &zs, QByteArrayView input, QByteArray &packing)
 {
-    size_t key = size_t(input.size()) * 1099511628211ull;
-    const qsizetype n = input.size();
-    for (qsizetype at : {qsizetype(0), n / 4, n / 2, 3 * n / 4, n - 8}) {
-        quint64 word = 0;
-        if (at >= 0 && at + 8 <= n) std::memcpy(&word, input.data() + at, 8);
-        key = (key ^ size_t(word)) * 1099511628211ull;
-    }
-    return key;
-}
-
-QByteArray deflatePiece(z_stream &zs, QByteArrayView input)
-{
-    QByteArray out(qsizetype(deflateBound(&zs, uLong(input.size()))) + 64, Qt::Uninitialized);
+    char *room = replayRoom(packing, qsizetype(deflateBound(&zs, uLong(input.size()))) + 64);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
     zs.avail_in = uInt(input.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
+    zs.next_out = reinterpret_cast<Bytef *>(room);
+    zs.avail_out = uInt(packing.size());
     const int rc = deflate(&zs, Z_SYNC_FLUSH);
     if (rc != Z_OK || zs.avail_in != 0) throw std::runtime_error("gzip 压缩失败");
-    out.truncate(out.size() - qsizetype(zs.avail_out));
+    const QByteArray out(room, packing.size() - qsizetype(zs.avail_out));
     if (deflateReset(&zs) != Z_OK) throw std::runtime_error("gzip 压缩失败");
     return out;
 }
 
-QByteArray replayGzip(const QByteArray &json)
+QByteArray replayGzip(const ReplayFrame &frame)
 {
+    ReplayPieceCache &cache = replayPieceCache();
     z_stream zs{};
     // The fastest level: a chapter's first baseline is packed whole while the author
     // types (six times faster than the default level on Chinese prose, at a sixth more
@@ -271,28 +334,53 @@ QByteArray replayGzip(const QByteArray &json)
         ~Ender() { deflateEnd(&zs); }
     } ender{zs};
 
-    ReplayPieceCache &cache = replayPieceCache();
     ReplayPieceCache::Set written;
+    // The result is written into the buffer the last one used once its caller let go of
+    // it (a shared buffer is left to its holder): a long chapter's baseline is megabytes.
+    QByteArray &out = cache.output;
+    if (!out.isDetached()) out = QByteArray();
+    out.resize(0);
+    // Chinese prose packs to about two bytes a character at this level.
+    out.reserve(2 * frame.content.size() + 64);
     // Header: deflate, no name, no time, Unix.
-    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
-    out.reserve(json.size() / 2 + 64);
-    qsizetype start = 0;
-    for (const qsizetype end : replayPieceEnds(json)) {
-        const QByteArrayView input(json.constData() + start, end - start);
-        const size_t key = replayPieceKey(input);
-        ReplayPieceCache::Piece piece;
-        if (const ReplayPieceCache::Piece *known = cache.find(key, input))
-            piece = *known;
+    out.append("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    qint64 total = 0;
+    auto pack = [&](QByteArrayView input) {
+        ReplayPieceId id;
+        id.size = input.size();
+        id.crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(input.data()), uInt(input.size()));
+        id.hash = replayPieceHash(input);
+        QByteArray packed;
+        if (const QByteArray *known = cache.find(id))
+            packed = *known;
         else
-            piece = ReplayPieceCache::Piece{input.toByteArray(), deflatePiece(zs, input)};
-        out.append(piece.packed);
-        written.insert(key, std::move(piece));
-        start = end;
-    }
+            packed = deflatePiece(zs, input, cache.packing);
+        out.append(packed);
+        // The stream's check value from its pieces'.
+        crc = crc32_combine(crc, id.crc, z_off_t(input.size()));
+        total += input.size();
+        written.insert(id, std::move(packed));
+    };
+    ReplayJsonSink sink{cache.json, 0, 0, {}};
+    // Pieces are cut once the buffer holds two of the longest: the cut looks a whole
+    // piece ahead.
+    sink.flushAt = 2 * kReplayPieceMax + 2;
+    sink.flush = [&](ReplayJsonSink &self, bool last) {
+        qsizetype start = 0;
+        while (start < self.used && (last || self.used - start >= kReplayPieceMax + 2)) {
+            const qsizetype end = replayPieceEnd(self.buffer.constData(), start, self.used);
+            pack(QByteArrayView(self.buffer.constData() + start, end - start));
+            start = end;
+        }
+        std::memmove(self.buffer.data(), self.buffer.constData() + start, size_t(self.used - start));
+        self.used -= start;
+    };
+    writeReplayFrameJson(sink, frame);
+    sink.flush(sink, true);
     // The last block: empty, fixed codes, marked final.
     out.append("\x03\x00", 2);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(json.constData()), uInt(json.size()));
-    const quint32 size = quint32(json.size());
+    const quint32 size = quint32(total);
     for (int i = 0; i < 4; ++i) out.append(char((crc >> (8 * i)) & 0xFF));
     for (int i = 0; i < 4; ++i) out.append(char((size >> (8 * i)) & 0xFF));
     cache.previous = std::move(cache.current);
@@ -304,13 +392,13 @@ QByteArray replayGzip(const QByteArray &json)
 
 QByteArray ReplayCodec::encodeFrame(const ReplayFrame &frame)
 {
-    return replayGzip(replayFrameJson(frame));
+    return replayGzip(frame);
 }
 
 ReplayFrame ReplayCodec::decodeFrame(const QByteArray &bytes)
 {
     const QByteArray raw = gunzip(bytes);
-    const Json array = Json::parse(raw.toStdString(), nullptr, false);
+    const Json array = Json::parse(raw.toStdString(), nullptr);
     if (!array.is_array() || array.size() != 6 || array[0] != 1) unsupported();
     ReplayFrame frame;
     frame.title = text(array[1]);
@@ -321,18 +409,48 @@ ReplayFrame ReplayCodec::decodeFrame(const QByteArray &bytes)
     return frame;
 }
 
+QByteArray ReplayCodec::encodeEditUtf8(const ReplayEdit &edit)
+{
+    // Written by hand, byte for byte as the JSON library writes it: a drain writes a
+    // hundred of these at a time.
+    QByteArray out(64 + 3 * (edit.removed.size() + edit.inserted.size()), Qt::Uninitialized);
+    ReplayJsonSink sink{out, 0, std::numeric_limits<qsizetype>::max(), {}};
+    auto number = [&](qint64 value) {
+        sink.append(",");
+        sink.append(QByteArray::number(value));
+    };
+    auto optional = [&](const std::optional<QString> &value) {
+        sink.append(",");
+        if (value)
+            appendJsonString(sink, *value);
+        else
+            sink.append("null");
+    };
+    sink.append("[1");
+    number(edit.start);
+    sink.append(",");
+    appendJsonString(sink, edit.removed);
+    sink.append(",");
+    appendJsonString(sink, edit.inserted);
+    optional(edit.titleBefore);
+    optional(edit.titleAfter);
+    number(edit.caretBefore);
+    number(edit.caretAfter);
+    number(edit.wordsBefore);
+    number(edit.wordsAfter);
+    sink.append("]");
+    out.truncate(sink.used);
+    return out;
+}
+
 QString ReplayCodec::encodeEdit(const ReplayEdit &edit)
 {
-    auto optional = [](const std::optional<QString> &v) { return v ? Json(utf8(*v)) : Json(nullptr); };
-    const Json array = Json::array({1, edit.start, utf8(edit.removed), utf8(edit.inserted),
-                                    optional(edit.titleBefore), optional(edit.titleAfter), edit.caretBefore,
-                                    edit.caretAfter, edit.wordsBefore, edit.wordsAfter});
-    return QString::fromStdString(array.dump());
+    return QString::fromUtf8(encodeEditUtf8(edit));
 }
 
 ReplayEdit ReplayCodec::decodeEdit(const QString &payload, qint64 sequence, qint64 time)
 {
-    const Json array = Json::parse(payload.toStdString(), nullptr, false);
+    const Json array = Json::parse(payload.toStdString(), nullptr);
     if (!array.is_array() || array.size() != 10 || array[0] != 1) unsupported();
     auto optional = [](const Json &j) -> std::optional<QString> {
         if (j.is_null()) return std::nullopt;

@@ -17,5 +17,7 @@ public:
     static QByteArray encodeFrame(const ReplayFrame &frame);
     static ReplayFrame decodeFrame(const QByteArray &bytes);
     static QString encodeEdit(const ReplayEdit &edit);
+    // The same JSON text in UTF-8, as the file stores it.
+    static QByteArray encodeEditUtf8(const ReplayEdit &edit);
     static ReplayEdit decodeEdit(const QString &payload, qint64 sequence, qint64 time);
 };

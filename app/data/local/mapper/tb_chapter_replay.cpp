@@ -61,11 +61,11 @@ void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
         }
         if (!stored.value()) continue;
 
-        const QString payload = ReplayCodec::encodeEdit(write.edit);
+        const QByteArray payload = ReplayCodec::encodeEditUtf8(write.edit);
         c.insert(QStringLiteral("INSERT OR IGNORE INTO book_chapter_replay_step(segmentId, sequence, createdAt, payload, "
                                 "byteCount) VALUES(?, ?, ?, ?, ?)"),
-                 core::sqlArgs(write.segmentId, write.edit.sequence, write.edit.time, payload,
-                               qint64(payload.toUtf8().size()) + TBChapterReplay::kStepOverhead));
+                 core::sqlArgs(write.segmentId, write.edit.sequence, write.edit.time, QString::fromUtf8(payload),
+                               qint64(payload.size()) + TBChapterReplay::kStepOverhead));
         if (!lastWrite.contains(write.segmentId)) touched.append(write.segmentId);
         lastWrite.insert(write.segmentId, &write);
     }
