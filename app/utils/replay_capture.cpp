@@ -16,24 +16,13 @@ qint64 ReplayCapture::now() const
     return m_clock ? m_clock() : core::Clock::instance().nowMs();
 }
 
-namespace {
-
-// A text that shares no buffer with `text`: the editor changes its text in place, and a
-// second reference to it would make every key copy the whole chapter.
-QString ownCopy(const QString &text)
-{
-    return text.isNull() ? QString() : QStringView(text).toString();
-}
-
-} // namespace
-
 void ReplayCapture::reset(std::optional<QString> chapterId, const QString &title, const QString &text, qint64 caret,
                           QStringView reason)
 {
     m_chapterId = std::move(chapterId);
     ReplayFrame frame;
     frame.title = title;
-    frame.content = ownCopy(text);
+    frame.content = text;
     frame.caretOffset = std::clamp<qint64>(caret, 0, text.size());
     frame.wordCount = StringUtil::getTextContentCount(text);
     frame.time = now();
@@ -47,29 +36,12 @@ void ReplayCapture::breakSegment(QStringView reason)
     m_reason = reason.toString();
 }
 
-void ReplayCapture::applyToOwnText(const ReplayEdit &edit)
-{
-    // In place: the buffer is the capture's own unless a queued baseline shares it (once
-    // per segment).
-    m_frame->content.replace(edit.start, edit.removed.size(), edit.inserted);
-}
-
 std::optional<ReplayWrite> ReplayCapture::capture(const QString &title, const TextEditingValue &value, bool allowed,
                                                   bool titleComposing)
 {
     if (!m_chapterId || !m_frame) return std::nullopt;
     if (!allowed) {
-        // The last state follows the text, by its changed range, as a reset to it would.
-        if (value.text != m_frame->content) {
-            ReplayFrame after;
-            after.content = value.text;
-            applyToOwnText(ReplayEdit::between(*m_frame, after, 0));
-        }
-        m_frame->title = title;
-        m_frame->caretOffset = std::clamp<qint64>(value.selectionExtent, 0, value.text.size());
-        m_frame->wordCount = StringUtil::getTextContentCount(value.text);
-        m_frame->time = now();
-        breakSegment(ReplayReason::kHeld);
+        reset(m_chapterId, title, value.text, value.selectionExtent, ReplayReason::kHeld);
         return std::nullopt;
     }
     if (titleComposing) return std::nullopt;
@@ -87,8 +59,11 @@ std::optional<ReplayWrite> ReplayCapture::capture(const QString &title, const Te
         caret = std::clamp<qint64>(value.selectionExtent, 0, value.text.size());
 
     if (!changed) {
-        m_frame->title = title;
-        m_frame->caretOffset = caret;
+        ReplayFrame moved = last;
+        moved.title = title;
+        moved.content = value.text;
+        moved.caretOffset = caret;
+        m_frame = std::move(moved);
         return std::nullopt;
     }
 
@@ -104,17 +79,13 @@ std::optional<ReplayWrite> ReplayCapture::capture(const QString &title, const Te
     }
 
     ++m_stepCount;
-    ReplayEdit edit;
-    {
-        // Holds the caller's text only while the step is found.
-        ReplayFrame after;
-        after.title = title;
-        after.content = value.text;
-        after.caretOffset = caret;
-        after.wordCount = last.wordCount;
-        after.time = time;
-        edit = ReplayEdit::between(last, after, m_stepCount);
-    }
+    ReplayFrame after;
+    after.title = title;
+    after.content = value.text;
+    after.caretOffset = caret;
+    after.wordCount = last.wordCount;
+    after.time = time;
+    const ReplayEdit edit = ReplayEdit::between(last, after, m_stepCount);
     m_changedBytes += 2 * (edit.inserted.size() + edit.removed.size());
 
     ReplayWrite write;
@@ -122,12 +93,10 @@ std::optional<ReplayWrite> ReplayCapture::capture(const QString &title, const Te
     write.chapterId = *m_chapterId;
     write.reason = m_reason;
     if (opensSegment) write.baseline = last;
+    write.edit = edit;
 
-    applyToOwnText(edit);
-    m_frame->title = title;
-    m_frame->caretOffset = edit.caretAfter;
-    m_frame->wordCount = edit.wordsAfter;
-    m_frame->time = time;
-    write.edit = std::move(edit);
+    after.caretOffset = edit.caretAfter;
+    after.wordCount = edit.wordsAfter;
+    m_frame = std::move(after);
     return write;
 }

@@ -5,10 +5,6 @@
 // body text. Text under input-method composition is never recorded; once committed it
 // becomes one step against the last recorded state.
 //
-// The last state's text is the capture's own copy, brought up to date by each step's
-// changed range: no reference to the caller's text outlives a call, so the editor can
-// go on changing its text in place.
-//
 // A segment holds at most 200 steps, never spans two clock minutes and stops taking
 // steps once they changed 131072 bytes (65536 UTF-16 units) of text.
 
@@ -52,7 +48,6 @@ public:
 
 private:
     qint64 now() const;
-    void applyToOwnText(const ReplayEdit &edit);
 
     Clock m_clock;
     std::optional<QString> m_chapterId;

@@ -367,36 +367,3 @@ TEST_F(RecorderTest, ReplacedChapterIdsApplyToTheQueueAndTheCapture)
     EXPECT_EQ(steps(QStringLiteral("c1new")), 3);
     EXPECT_EQ(steps(QStringLiteral("c1")), 0);
 }
-
-// The pane's text after `record` returns is the pane's alone, whether the step opened a
-// segment (and queued its baseline) or not; the steps still play back to it.
-TEST_F(RecorderTest, ARecordedStepLeavesThePanesTextUnshared)
-{
-    QString live = QString(300000, QChar(u'长'));
-    const QString shown = QStringView(live).toString();
-    exec(QStringLiteral("UPDATE book_chapter SET content=? WHERE id='c1'"), core::sqlArgs(shown));
-    ASSERT_TRUE(live.isDetached());
-    recorder->reset(QStringLiteral("c1"), QStringLiteral("第一章"), live, live.size());
-    EXPECT_TRUE(live.isDetached());
-    for (int i = 0; i < 5; ++i) {
-        live.insert(i * 1000, QChar(u'字'));
-        {
-            TextEditingValue value = caretAtEnd(live);
-            value.selectionBase = value.selectionExtent = i * 1000 + 1;
-            recorder->record(QStringLiteral("第一章"), value, false);
-        }
-        EXPECT_TRUE(live.isDetached()) << "after key " << i;
-    }
-    EXPECT_EQ(recorder->queuedWrites(), 5);
-    advance(ChapterReplayRecorder::kLongChapterFlushDelayMs);
-    settleWrites();
-    ASSERT_EQ(recorder->queuedWrites(), 0);
-    const QString segment =
-        rows(QStringLiteral("SELECT id FROM book_chapter_replay WHERE chapterId='c1'")).front().value(0).toString();
-    auto document = run(WriterDB::instance().useCurrentDatabase(
-        [segment](WriterDB::Handle db) { return TBChapterReplay(db).read(QStringLiteral("c1"), segment); },
-        WriterSession::capture()));
-    ASSERT_TRUE(document);
-    EXPECT_EQ(document->baseline.content, shown);
-    EXPECT_EQ(document->seek(int(document->edits.size())).content, live);
-}

@@ -37,11 +37,10 @@ ReplayEdit ReplayEdit::between(const ReplayFrame &before, const ReplayFrame &aft
     const qsizetype oldLength = oldText.size();
     const qsizetype newLength = newText.size();
 
-    // Compared here rather than through the remembered pair of the editor: remembering
-    // would keep both texts referenced, and the replay capture edits its own copy of the
-    // old one in place right after.
-    qsizetype start = core::TextDiff::commonPrefix(oldText, newText);
-    qsizetype shared = core::TextDiff::commonSuffix(oldText, newText, start);
+    // The editor compared this pair a moment ago: the answer is remembered.
+    const core::TextDiff::Ends ends = core::TextDiff::commonEnds(oldText, newText);
+    qsizetype start = ends.prefix;
+    qsizetype shared = ends.suffix;
     if (start > 0 && start < oldLength && isLowSurrogateUnit(a[start])) {
         --start;
         shared = replayCommonSuffix(a, oldLength, b, newLength, std::min(oldLength, newLength) - start);
@@ -57,9 +56,8 @@ ReplayEdit ReplayEdit::between(const ReplayFrame &before, const ReplayFrame &aft
     edit.sequence = sequence;
     edit.time = after.time;
     edit.start = start;
-    // Copies of the ranges, never a share of either text (a whole-text range would be one).
-    edit.removed = QStringView(oldText).mid(start, endBefore - start).toString();
-    edit.inserted = QStringView(newText).mid(start, endAfter - start).toString();
+    edit.removed = oldText.mid(start, endBefore - start);
+    edit.inserted = newText.mid(start, endAfter - start);
     if (before.title != after.title) {
         edit.titleBefore = before.title;
         edit.titleAfter = after.title;
