@@ -1,8 +1,9 @@
 #pragma once
 
 // The stored forms of replay data. A baseline frame is the JSON array
-// [1, title, content, caret, words, time] in UTF-8, gzip-compressed (level 6, written
-// in pieces that a later frame of the same chapter reuses where its text is the same); an
+// [1, title, content, caret, words, time] in UTF-8, gzip-compressed (the fastest level,
+// packed in pieces as the JSON is written; a later frame reuses the packed pieces whose
+// text is the same, so one stream can hold pieces packed at different times); an
 // edit is the JSON text [1, start, removed, inserted, titleBefore|null,
 // titleAfter|null, caretBefore, caretAfter, wordsBefore, wordsAfter] (its sequence and
 // time live in their own columns). Data of another version fails with a FormatError
