@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -248,21 +249,39 @@ public:
     }
     void setFields(const QList<InfoField> &fields)
     {
-        QStringList texts;
-        for (const InfoField &field : fields) texts << field.text;
-        const QString joined = texts.join(QLatin1Char('\n'));
-        if (joined == m_joined) return;
-        m_joined = joined;
+        if (fields.size() == m_fields.size()) {
+            bool sameRanks = true;
+            bool changed = false;
+            for (qsizetype i = 0; i < fields.size() && sameRanks; ++i) {
+                sameRanks = fields[i].rank == m_fields[i].rank;
+                changed = changed || fields[i].text != m_fields[i].text;
+            }
+            if (sameRanks && !changed) return;
+            if (sameRanks && m_elided.isEmpty() && replaceInPlace(fields)) return;
+        }
         m_fields = fields;
         relayout();
     }
     QString line() const { return m_fields.isEmpty() ? QString() : fittedInfoLine(m_fields, font(), width()); }
 
+    // The bar's surface beneath the text. An opaque one is drawn here, so that a changed
+    // figure repaints only this widget, not the bar and the row under it as well.
+    void setSurface(const QColor &surface)
+    {
+        if (surface == m_surface) return;
+        m_surface = surface;
+        setAttribute(Qt::WA_OpaquePaintEvent, surface.alpha() == 255);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        if (m_items.isEmpty() && m_elided.isEmpty()) return;
+        const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+        if (!opaque && m_items.isEmpty() && m_elided.isEmpty()) return;
         QPainter p(this);
+        if (opaque) p.fillRect(event->rect(), m_surface);
+        if (m_items.isEmpty() && m_elided.isEmpty()) return;
         p.setPen(ThemeUtil::titleColor());
         p.setFont(font());
         if (!m_elided.isEmpty()) {
@@ -292,6 +311,8 @@ private:
         Layout text;
         qreal x = 0;
         qreal width = 0;
+        // The field shown (-1: a separator).
+        qsizetype field = -1;
     };
 
     QRect itemRect(const Item &item) const
@@ -318,6 +339,34 @@ private:
         return layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
     }
 
+    // A key changes a figure or two, mostly without changing its width (the digits of
+    // the UI font are of one width): then nothing moves, and only the changed fields are
+    // laid out and drawn again. False, with nothing changed, when a width differs.
+    bool replaceInPlace(const QList<InfoField> &fields)
+    {
+        QVarLengthArray<std::pair<qsizetype, Layout>, 4> replaced;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields[i].text == m_fields[i].text) continue;
+            const Layout old = m_layouts.value(m_fields[i].text);
+            if (!old) return false;
+            Layout now = laidOut(fields[i].text);
+            if (widthOf(now) != widthOf(old)) return false;
+            replaced.append({i, std::move(now)});
+        }
+        for (const auto &[field, layout] : replaced) {
+            m_layouts.remove(m_fields[field].text);
+            m_fields[field].text = fields[field].text;
+            for (Item &item : m_items) {
+                if (item.field != field) continue;
+                item.text = layout;
+                update(itemRect(item));
+            }
+        }
+        // Another field may show the same text as the one replaced: keep what is shown.
+        for (const Item &item : std::as_const(m_items)) m_layouts.insert(item.text->text(), item.text);
+        return true;
+    }
+
     // Places the fields that fit from the right edge; repaints what changed (all of it
     // when `whole`).
     void relayout(bool whole = false)
@@ -333,19 +382,24 @@ private:
             return layout;
         };
         const Layout separator = take(QStringLiteral(" | "));
-        QList<std::pair<InfoField, Layout>> kept;
-        for (const InfoField &field : std::as_const(m_fields)) kept.append({field, take(field.text)});
+        struct Kept {
+            int rank = 0;
+            qsizetype field = -1;
+            Layout layout;
+        };
+        QVarLengthArray<Kept, 8> kept;
+        for (qsizetype i = 0; i < m_fields.size(); ++i) kept.append({m_fields[i].rank, i, take(m_fields[i].text)});
         auto total = [&] {
             qreal sum = 0;
-            for (qsizetype i = 0; i < kept.size(); ++i) sum += widthOf(kept[i].second) + (i > 0 ? widthOf(separator) : 0);
+            for (qsizetype i = 0; i < kept.size(); ++i) sum += widthOf(kept[i].layout) + (i > 0 ? widthOf(separator) : 0);
             return sum;
         };
         qreal sum = total();
         while (kept.size() > 1 && sum > width()) {
             qsizetype lowest = 0;
             for (qsizetype i = 1; i < kept.size(); ++i)
-                if (kept[i].first.rank < kept[lowest].first.rank) lowest = i;
-            kept.removeAt(lowest);
+                if (kept[i].rank < kept[lowest].rank) lowest = i;
+            kept.erase(kept.begin() + lowest);
             sum = total();
         }
         if (!kept.isEmpty() && sum > width()) {
@@ -354,11 +408,11 @@ private:
             qreal x = width() - sum;
             for (qsizetype i = 0; i < kept.size(); ++i) {
                 if (i > 0) {
-                    m_items.append({separator, x, widthOf(separator)});
+                    m_items.append({separator, x, widthOf(separator), -1});
                     x += widthOf(separator);
                 }
-                m_items.append({kept[i].second, x, widthOf(kept[i].second)});
-                x += widthOf(kept[i].second);
+                m_items.append({kept[i].layout, x, widthOf(kept[i].layout), kept[i].field});
+                x += widthOf(kept[i].layout);
             }
         }
         // Only the texts shown stay laid out.
@@ -378,11 +432,11 @@ private:
     }
 
     QList<InfoField> m_fields;
-    QString m_joined;
     QList<Item> m_items;
     QString m_elided;
     QHash<QString, Layout> m_layouts;
     qreal m_top = 0;
+    QColor m_surface;
 };
 
 // A 35 px wide icon button, blue while its state is on.
@@ -621,6 +675,11 @@ void EditorBottomBarWidget::refresh()
         m_paintedLook = look;
         update();
     }
+    // An opaque surface hides the page's background: Qt then leaves it undrawn when a
+    // part of the bar repaints.
+    if (const bool opaque = look.surface.alpha() == 255; testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    m_infoView->setSurface(look.surface);
 }
 
 EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook() const
