@@ -288,9 +288,10 @@ protected:
             p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, m_elided);
             return;
         }
-        const QRect dirty = event->rect();
+        // Only the fields of the region asked for (a key's two figures may lie far apart).
+        const QRegion dirty = event->region();
         for (const Item &item : std::as_const(m_items)) {
-            if (!itemRect(item).intersects(dirty)) continue;
+            if (!dirty.intersects(itemRect(item))) continue;
             item.text->draw(&p, QPointF(item.x, m_top));
         }
     }
@@ -300,13 +301,29 @@ protected:
         QWidget::changeEvent(event);
         if (event->type() == QEvent::FontChange) {
             m_layouts.clear();
+            m_runs.clear();
             relayout(true);
         }
     }
 
 private:
-    // One field's text laid out on one line, shared by the items that show it.
-    using Layout = std::shared_ptr<QTextLayout>;
+    // One field's text laid out on one line, shared by the items that show it. The text
+    // is laid out in runs of Latin and of other characters: a key changes the digits of
+    // a figure, and only their run is shaped again, not the Chinese words around them.
+    struct Piece {
+        struct Run {
+            std::shared_ptr<QTextLayout> layout;
+            qreal x = 0;
+        };
+        QString text;
+        qreal width = 0;
+        QVarLengthArray<Run, 4> runs;
+        void draw(QPainter *painter, const QPointF &at) const
+        {
+            for (const Run &run : runs) run.layout->draw(painter, at + QPointF(run.x, 0));
+        }
+    };
+    using Layout = std::shared_ptr<const Piece>;
     struct Item {
         Layout text;
         qreal x = 0;
@@ -320,24 +337,65 @@ private:
         return QRectF(item.x, 0, item.width, height()).toAlignedRect().adjusted(-1, 0, 1, 0);
     }
 
-    // The laid-out text of `text`, kept while the line shows it.
-    Layout laidOut(const QString &text)
+    // One run laid out on one line; an inner run keeps its trailing spaces, as they
+    // count within the whole text.
+    std::shared_ptr<QTextLayout> laidOutRun(const QString &text, bool last)
     {
-        auto found = m_layouts.constFind(text);
-        if (found != m_layouts.constEnd()) return *found;
+        const QString key = last ? text : text + QChar(QChar::LineSeparator);
+        auto found = m_runs.constFind(key);
+        if (found != m_runs.constEnd()) return *found;
         auto layout = std::make_shared<QTextLayout>(text, font());
+        if (!last) {
+            QTextOption option = layout->textOption();
+            option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+            layout->setTextOption(option);
+        }
         layout->setCacheEnabled(true);
         layout->beginLayout();
         QTextLine line = layout->createLine();
         if (line.isValid()) line.setNumColumns(int(text.size()));
         layout->endLayout();
-        m_layouts.insert(text, layout);
+        m_runs.insert(key, layout);
         return layout;
     }
-    static qreal widthOf(const Layout &layout)
+    static qreal runWidth(const QTextLayout &layout)
     {
-        return layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
+        return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
     }
+
+    // The laid-out text of `text`, kept while the line shows it.
+    Layout laidOut(const QString &text)
+    {
+        auto found = m_layouts.constFind(text);
+        if (found != m_layouts.constEnd()) return *found;
+        auto piece = std::make_shared<Piece>();
+        piece->text = text;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const bool latin = text[start].unicode() < 0x80;
+            qsizetype end = start + 1;
+            while (end < text.size() && (text[end].unicode() < 0x80) == latin) ++end;
+            auto run = laidOutRun(text.mid(start, end - start), end == text.size());
+            piece->runs.append({run, piece->width});
+            piece->width += runWidth(*run);
+            start = end;
+        }
+        m_layouts.insert(text, piece);
+        return piece;
+    }
+    static qreal widthOf(const Layout &layout) { return layout->width; }
+    // The runs are kept while a field shown uses them; a figure's old digits go.
+    void forgetUnusedRuns()
+    {
+        if (m_runs.size() <= kKeptRuns) return;
+        QHash<QString, std::shared_ptr<QTextLayout>> used;
+        for (const Layout &piece : std::as_const(m_layouts))
+            for (const Piece::Run &run : piece->runs)
+                for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it)
+                    if (it.value() == run.layout) used.insert(it.key(), it.value());
+        m_runs = used;
+    }
+    static constexpr qsizetype kKeptRuns = 64;
 
     // A key changes a figure or two, mostly without changing its width (the digits of
     // the UI font are of one width): then nothing moves, and only the changed fields are
@@ -363,7 +421,8 @@ private:
             }
         }
         // Another field may show the same text as the one replaced: keep what is shown.
-        for (const Item &item : std::as_const(m_items)) m_layouts.insert(item.text->text(), item.text);
+        for (const Item &item : std::as_const(m_items)) m_layouts.insert(item.text->text, item.text);
+        forgetUnusedRuns();
         return true;
     }
 
@@ -417,6 +476,7 @@ private:
         }
         // Only the texts shown stay laid out.
         m_layouts = used;
+        forgetUnusedRuns();
         m_top = (height() - QFontMetricsF(font()).height()) / 2;
 
         if (whole || !elidedBefore.isEmpty() || !m_elided.isEmpty() || before.size() != m_items.size()) {
@@ -426,7 +486,7 @@ private:
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             const Item &now = m_items[i];
             const Item &was = before[i];
-            if (now.x == was.x && now.width == was.width && now.text->text() == was.text->text()) continue;
+            if (now.x == was.x && now.width == was.width && now.text->text == was.text->text) continue;
             update(itemRect(now).united(itemRect(was)));
         }
     }
@@ -435,6 +495,7 @@ private:
     QList<Item> m_items;
     QString m_elided;
     QHash<QString, Layout> m_layouts;
+    QHash<QString, std::shared_ptr<QTextLayout>> m_runs;
     qreal m_top = 0;
     QColor m_surface;
 };
@@ -660,9 +721,10 @@ void EditorBottomBarWidget::refresh()
     if (m_clock->text() != time) m_clock->setText(time);
     m_clock->setVisible(!time.isEmpty());
     const QColor clockColor = ThemeUtil::titleColor();
-    if (m_clock->palette().color(QPalette::WindowText) != clockColor
-        || !m_clock->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {
-        QPalette palette = m_clock->palette();
+    const QPalette &clockPalette = m_clock->palette();
+    if (clockPalette.color(QPalette::WindowText) != clockColor
+        || !clockPalette.isBrushSet(QPalette::Active, QPalette::WindowText)) {
+        QPalette palette = clockPalette;
         palette.setColor(QPalette::WindowText, clockColor);
         m_clock->setPalette(palette);
     }
@@ -680,6 +742,14 @@ void EditorBottomBarWidget::refresh()
     if (const bool opaque = look.surface.alpha() == 255; testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
         setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     m_infoView->setSurface(look.surface);
+    // The clock's second, likewise: on an opaque surface it fills its own background.
+    const bool clockOpaque = look.surface.alpha() == 255;
+    if (m_clock->autoFillBackground() != clockOpaque || m_clock->palette().color(QPalette::Window) != look.surface) {
+        QPalette palette = m_clock->palette();
+        palette.setColor(QPalette::Window, look.surface);
+        m_clock->setPalette(palette);
+        m_clock->setAutoFillBackground(clockOpaque);
+    }
 }
 
 EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook() const
