@@ -308,8 +308,8 @@ protected:
 
 private:
     // One field's text laid out on one line, shared by the items that show it. The text
-    // is laid out in runs of Latin and of other characters: a key changes the digits of
-    // a figure, and only their run is shaped again, not the Chinese words around them.
+    // is laid out in runs, each shaped once: a key changes the digits of a figure, and
+    // nothing of it is shaped again (the UI font's digits have one width and no kerning).
     struct Piece {
         struct Run {
             std::shared_ptr<QTextLayout> layout;
@@ -370,11 +370,14 @@ private:
         if (found != m_layouts.constEnd()) return *found;
         auto piece = std::make_shared<Piece>();
         piece->text = text;
+        // Runs: each digit on its own (a figure's digits come from ten cached layouts),
+        // the other Latin characters, the other characters.
+        auto kind = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9' ? 0 : c.unicode() < 0x80 ? 1 : 2; };
         qsizetype start = 0;
         while (start < text.size()) {
-            const bool latin = text[start].unicode() < 0x80;
+            const int runKind = kind(text[start]);
             qsizetype end = start + 1;
-            while (end < text.size() && (text[end].unicode() < 0x80) == latin) ++end;
+            while (runKind != 0 && end < text.size() && kind(text[end]) == runKind) ++end;
             auto run = laidOutRun(text.mid(start, end - start), end == text.size());
             piece->runs.append({run, piece->width});
             piece->width += runWidth(*run);
