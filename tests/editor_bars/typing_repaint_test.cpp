@@ -9,6 +9,7 @@
 #include "pages/book/panes/editor_pane_view_access.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QHash>
 #include <QPaintEvent>
 #include <QRegion>
@@ -129,6 +130,38 @@ TEST_F(TypingRepaintTest, AKeyRepaintsTheFieldAndTheChangedFigureOnly)
         const QRegion background = recorder.paintedBy<EditorBackgroundWidget>();
         EXPECT_TRUE((background - fields).isEmpty())
             << c.name << ": background drawn outside the field: " << area(background - fields) << " px";
+    }
+}
+
+TEST_F(TypingRepaintTest, WhatTheKeysLeftOnScreenIsWhatAWholeRepaintDraws)
+{
+    // Figures of each width of the field's digits, and a figure that grows a digit.
+    config->setFeePer1kWords(8.5);
+    openEditor();
+    EditorBottomBarWidget *bar = bottomBar();
+    QWidget *info = infoView();
+    ASSERT_NE(info, nullptr);
+    const QStringList keys = {QStringLiteral("风"), QStringLiteral("a"), QStringLiteral("雨"),
+                              QStringLiteral("，"), QStringLiteral("夜"), QStringLiteral("1"),
+                              QStringLiteral("色"), QStringLiteral("“"), QStringLiteral("城")};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &key : keys) typeIntoChapter(key);
+        advance(1100);
+        pump();
+        // On screen: what the partial repaints of the keys left there.
+        const QRect shown(info->mapTo(info->window(), QPoint(0, 0)), info->size());
+        const QImage onScreen = info->window()
+                                    ->screen()
+                                    ->grabWindow(info->window()->winId(), shown.x(), shown.y(), shown.width(),
+                                                 shown.height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        // Drawn anew, whole.
+        const QImage whole = bar->grab(QRect(info->mapTo(bar, QPoint(0, 0)), info->size()))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), whole.size());
+        EXPECT_TRUE(onScreen == whole) << "round " << round << ": " << bar->shownInfoText().toStdString();
     }
 }
 

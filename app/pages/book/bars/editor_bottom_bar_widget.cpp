@@ -292,7 +292,8 @@ protected:
         const QRegion dirty = event->region();
         for (const Item &item : std::as_const(m_items)) {
             if (!dirty.intersects(itemRect(item))) continue;
-            item.text->draw(&p, QPointF(item.x, m_top));
+            for (const Piece::Run &run : item.text->runs)
+                if (dirty.intersects(runRect(item, run))) run.layout->draw(&p, QPointF(item.x + run.x, m_top));
         }
     }
     void resizeEvent(QResizeEvent *) override { relayout(true); }
@@ -318,10 +319,6 @@ private:
         QString text;
         qreal width = 0;
         QVarLengthArray<Run, 4> runs;
-        void draw(QPainter *painter, const QPointF &at) const
-        {
-            for (const Run &run : runs) run.layout->draw(painter, at + QPointF(run.x, 0));
-        }
     };
     using Layout = std::shared_ptr<const Piece>;
     struct Item {
@@ -335,6 +332,11 @@ private:
     QRect itemRect(const Item &item) const
     {
         return QRectF(item.x, 0, item.width, height()).toAlignedRect().adjusted(-1, 0, 1, 0);
+    }
+    // A run of an item, with the pixel either side its edges may touch.
+    QRect runRect(const Item &item, const Piece::Run &run) const
+    {
+        return QRectF(item.x + run.x, 0, runWidth(*run.layout), height()).toAlignedRect().adjusted(-1, 0, 1, 0);
     }
 
     // One run laid out on one line; an inner run keeps its trailing spaces, as they
@@ -419,8 +421,18 @@ private:
             m_fields[field].text = fields[field].text;
             for (Item &item : m_items) {
                 if (item.field != field) continue;
-                item.text = layout;
-                update(itemRect(item));
+                const Layout was = std::exchange(item.text, layout);
+                // The same runs at the same places: only the digits that changed.
+                if (was->runs.size() != layout->runs.size()) {
+                    update(itemRect(item));
+                    continue;
+                }
+                for (qsizetype r = 0; r < layout->runs.size(); ++r) {
+                    const Piece::Run &now = layout->runs[r];
+                    const Piece::Run &old = was->runs[r];
+                    if (now.layout == old.layout && now.x == old.x) continue;
+                    update(runRect(item, now).united(runRect(item, old)));
+                }
             }
         }
         // Another field may show the same text as the one replaced: keep what is shown.
