@@ -744,10 +744,10 @@ void EditorBottomBarWidget::refresh()
         m_clock->setPalette(palette);
     }
     m_darkButton->setActive(isDarkModeButtonActive());
-    m_quickButton->setActive(isQuickInputButtonActive());
+    m_quickButton->setActive(showStrip);
     // Every key refreshes the bar: its own surface is drawn again only when it changed
     // (the figures and buttons redraw themselves).
-    const SurfaceLook look = surfaceLook();
+    const SurfaceLook look = surfaceLook(config.get());
     if (look != m_paintedLook) {
         m_paintedLook = look;
         update();
@@ -769,10 +769,16 @@ void EditorBottomBarWidget::refresh()
 
 EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook() const
 {
-    const auto config = bottomBarConfig();
-    return {config ? config->chromeSurfaceColor() : ThemeUtil::containerColor(),
-            config ? config->chromeDividerColor() : ThemeUtil::containerSeparatorColor(),
-            m_strip->isVisible() ? m_strip->geometry().bottom() : -1};
+    return surfaceLook(bottomBarConfig().get());
+}
+
+EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook(const EditorConfigLogic *config) const
+{
+    const int stripBottom = m_strip->isVisible() ? m_strip->geometry().bottom() : -1;
+    if (!config) return {ThemeUtil::containerColor(), ThemeUtil::containerSeparatorColor(), stripBottom};
+    // The palette is looked up once for both colours.
+    const EditorThemePalette &palette = config->editorThemePalette();
+    return {palette.surfaceColor(), palette.dividerColor(), stripBottom};
 }
 
 QString EditorBottomBarWidget::visibleInfoLine() const
