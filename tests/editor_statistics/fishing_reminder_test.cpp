@@ -130,6 +130,35 @@ TEST_F(FishingReminderTest, AfterThreeMinutesItShowsOnceAndClosingStartsTheNextT
     EXPECT_TRUE(reminder->isCountingDown());
 }
 
+TEST_F(FishingReminderTest, KeysKeepPushingTheReminderBackUntilThreeMinutesAfterTheLast)
+{
+    reminder->syncEnabled(true);
+    struct Case {
+        const char *name;
+        qint64 gapMs; // between two activities
+        int activities;
+    };
+    const Case cases[] = {
+        {"a key every 80 ms", 80, 50},
+        {"a pause of a minute between keys", 60 * 1000, 5},
+        {"a pause just under the three minutes", 179 * 1000, 3},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.activities; ++i) {
+            reminder->recordActivity(EditorActivityType::textChanged);
+            advance(c.gapMs);
+            ASSERT_FALSE(shown()) << c.name << ", after activity " << i;
+        }
+        // Three minutes after the last activity, not after the first.
+        advance(180 * 1000 - c.gapMs - 1);
+        EXPECT_FALSE(shown()) << c.name;
+        advance(1);
+        EXPECT_TRUE(shown()) << c.name;
+        closeReminderByButton(QStringLiteral("alertConfirm"));
+        ASSERT_FALSE(shown()) << c.name;
+    }
+}
+
 TEST_F(FishingReminderTest, WhatIsOpenAtTheTimeoutDecidesBetweenTheReminderAndANewCount)
 {
     struct Case {

@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -248,31 +249,51 @@ public:
     }
     void setFields(const QList<InfoField> &fields)
     {
-        QStringList texts;
-        for (const InfoField &field : fields) texts << field.text;
-        const QString joined = texts.join(QLatin1Char('\n'));
-        if (joined == m_joined) return;
-        m_joined = joined;
+        if (fields.size() == m_fields.size()) {
+            bool sameRanks = true;
+            bool changed = false;
+            for (qsizetype i = 0; i < fields.size() && sameRanks; ++i) {
+                sameRanks = fields[i].rank == m_fields[i].rank;
+                changed = changed || fields[i].text != m_fields[i].text;
+            }
+            if (sameRanks && !changed) return;
+            if (sameRanks && m_elided.isEmpty() && replaceInPlace(fields)) return;
+        }
         m_fields = fields;
         relayout();
     }
     QString line() const { return m_fields.isEmpty() ? QString() : fittedInfoLine(m_fields, font(), width()); }
 
+    // The bar's surface beneath the text. An opaque one is drawn here, so that a changed
+    // figure repaints only this widget, not the bar and the row under it as well.
+    void setSurface(const QColor &surface)
+    {
+        if (surface == m_surface) return;
+        m_surface = surface;
+        setAttribute(Qt::WA_OpaquePaintEvent, surface.alpha() == 255);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        if (m_items.isEmpty() && m_elided.isEmpty()) return;
+        const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+        if (!opaque && m_items.isEmpty() && m_elided.isEmpty()) return;
         QPainter p(this);
+        if (opaque) p.fillRect(event->rect(), m_surface);
+        if (m_items.isEmpty() && m_elided.isEmpty()) return;
         p.setPen(ThemeUtil::titleColor());
         p.setFont(font());
         if (!m_elided.isEmpty()) {
             p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, m_elided);
             return;
         }
-        const QRect dirty = event->rect();
+        // Only the fields of the region asked for (a key's two figures may lie far apart).
+        const QRegion dirty = event->region();
         for (const Item &item : std::as_const(m_items)) {
-            if (!itemRect(item).intersects(dirty)) continue;
-            item.text->draw(&p, QPointF(item.x, m_top));
+            if (!dirty.intersects(itemRect(item))) continue;
+            for (const Piece::Run &run : item.text->runs)
+                if (dirty.intersects(runRect(item, run))) run.layout->draw(&p, QPointF(item.x + run.x, m_top));
         }
     }
     void resizeEvent(QResizeEvent *) override { relayout(true); }
@@ -281,22 +302,67 @@ protected:
         QWidget::changeEvent(event);
         if (event->type() == QEvent::FontChange) {
             m_layouts.clear();
+            m_runs.clear();
             relayout(true);
         }
     }
 
 private:
-    // One field's text laid out on one line, shared by the items that show it.
-    using Layout = std::shared_ptr<QTextLayout>;
+    // One field's text laid out on one line, shared by the items that show it. The text
+    // is laid out in runs, each shaped once: a key changes the digits of a figure, and
+    // nothing of it is shaped again (the UI font's digits have one width and no kerning).
+    struct Piece {
+        struct Run {
+            std::shared_ptr<QTextLayout> layout;
+            qreal x = 0;
+        };
+        QString text;
+        qreal width = 0;
+        QVarLengthArray<Run, 4> runs;
+    };
+    using Layout = std::shared_ptr<const Piece>;
     struct Item {
         Layout text;
         qreal x = 0;
         qreal width = 0;
+        // The field shown (-1: a separator).
+        qsizetype field = -1;
     };
 
     QRect itemRect(const Item &item) const
     {
         return QRectF(item.x, 0, item.width, height()).toAlignedRect().adjusted(-1, 0, 1, 0);
+    }
+    // A run of an item, with the pixel either side its edges may touch.
+    QRect runRect(const Item &item, const Piece::Run &run) const
+    {
+        return QRectF(item.x + run.x, 0, runWidth(*run.layout), height()).toAlignedRect().adjusted(-1, 0, 1, 0);
+    }
+
+    // One run laid out on one line; an inner run keeps its trailing spaces, as they
+    // count within the whole text.
+    std::shared_ptr<QTextLayout> laidOutRun(const QString &text, bool last)
+    {
+        const QString key = last ? text : text + QChar(QChar::LineSeparator);
+        auto found = m_runs.constFind(key);
+        if (found != m_runs.constEnd()) return *found;
+        auto layout = std::make_shared<QTextLayout>(text, font());
+        if (!last) {
+            QTextOption option = layout->textOption();
+            option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+            layout->setTextOption(option);
+        }
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) line.setNumColumns(int(text.size()));
+        layout->endLayout();
+        m_runs.insert(key, layout);
+        return layout;
+    }
+    static qreal runWidth(const QTextLayout &layout)
+    {
+        return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
     }
 
     // The laid-out text of `text`, kept while the line shows it.
@@ -304,18 +370,75 @@ private:
     {
         auto found = m_layouts.constFind(text);
         if (found != m_layouts.constEnd()) return *found;
-        auto layout = std::make_shared<QTextLayout>(text, font());
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        if (line.isValid()) line.setNumColumns(int(text.size()));
-        layout->endLayout();
-        m_layouts.insert(text, layout);
-        return layout;
+        auto piece = std::make_shared<Piece>();
+        piece->text = text;
+        // Runs: each digit on its own (a figure's digits come from ten cached layouts),
+        // the other Latin characters, the other characters.
+        auto kind = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9' ? 0 : c.unicode() < 0x80 ? 1 : 2; };
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const int runKind = kind(text[start]);
+            qsizetype end = start + 1;
+            while (runKind != 0 && end < text.size() && kind(text[end]) == runKind) ++end;
+            auto run = laidOutRun(text.mid(start, end - start), end == text.size());
+            piece->runs.append({run, piece->width});
+            piece->width += runWidth(*run);
+            start = end;
+        }
+        m_layouts.insert(text, piece);
+        return piece;
     }
-    static qreal widthOf(const Layout &layout)
+    static qreal widthOf(const Layout &layout) { return layout->width; }
+    // The runs are kept while a field shown uses them; a figure's old digits go.
+    void forgetUnusedRuns()
     {
-        return layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
+        if (m_runs.size() <= kKeptRuns) return;
+        QHash<QString, std::shared_ptr<QTextLayout>> used;
+        for (const Layout &piece : std::as_const(m_layouts))
+            for (const Piece::Run &run : piece->runs)
+                for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it)
+                    if (it.value() == run.layout) used.insert(it.key(), it.value());
+        m_runs = used;
+    }
+    static constexpr qsizetype kKeptRuns = 64;
+
+    // A key changes a figure or two, mostly without changing its width (the digits of
+    // the UI font are of one width): then nothing moves, and only the changed fields are
+    // laid out and drawn again. False, with nothing changed, when a width differs.
+    bool replaceInPlace(const QList<InfoField> &fields)
+    {
+        QVarLengthArray<std::pair<qsizetype, Layout>, 4> replaced;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields[i].text == m_fields[i].text) continue;
+            const Layout old = m_layouts.value(m_fields[i].text);
+            if (!old) return false;
+            Layout now = laidOut(fields[i].text);
+            if (widthOf(now) != widthOf(old)) return false;
+            replaced.append({i, std::move(now)});
+        }
+        for (const auto &[field, layout] : replaced) {
+            m_layouts.remove(m_fields[field].text);
+            m_fields[field].text = fields[field].text;
+            for (Item &item : m_items) {
+                if (item.field != field) continue;
+                const Layout was = std::exchange(item.text, layout);
+                // The same runs at the same places: only the digits that changed.
+                if (was->runs.size() != layout->runs.size()) {
+                    update(itemRect(item));
+                    continue;
+                }
+                for (qsizetype r = 0; r < layout->runs.size(); ++r) {
+                    const Piece::Run &now = layout->runs[r];
+                    const Piece::Run &old = was->runs[r];
+                    if (now.layout == old.layout && now.x == old.x) continue;
+                    update(runRect(item, now).united(runRect(item, old)));
+                }
+            }
+        }
+        // Another field may show the same text as the one replaced: keep what is shown.
+        for (const Item &item : std::as_const(m_items)) m_layouts.insert(item.text->text, item.text);
+        forgetUnusedRuns();
+        return true;
     }
 
     // Places the fields that fit from the right edge; repaints what changed (all of it
@@ -333,19 +456,24 @@ private:
             return layout;
         };
         const Layout separator = take(QStringLiteral(" | "));
-        QList<std::pair<InfoField, Layout>> kept;
-        for (const InfoField &field : std::as_const(m_fields)) kept.append({field, take(field.text)});
+        struct Kept {
+            int rank = 0;
+            qsizetype field = -1;
+            Layout layout;
+        };
+        QVarLengthArray<Kept, 8> kept;
+        for (qsizetype i = 0; i < m_fields.size(); ++i) kept.append({m_fields[i].rank, i, take(m_fields[i].text)});
         auto total = [&] {
             qreal sum = 0;
-            for (qsizetype i = 0; i < kept.size(); ++i) sum += widthOf(kept[i].second) + (i > 0 ? widthOf(separator) : 0);
+            for (qsizetype i = 0; i < kept.size(); ++i) sum += widthOf(kept[i].layout) + (i > 0 ? widthOf(separator) : 0);
             return sum;
         };
         qreal sum = total();
         while (kept.size() > 1 && sum > width()) {
             qsizetype lowest = 0;
             for (qsizetype i = 1; i < kept.size(); ++i)
-                if (kept[i].first.rank < kept[lowest].first.rank) lowest = i;
-            kept.removeAt(lowest);
+                if (kept[i].rank < kept[lowest].rank) lowest = i;
+            kept.erase(kept.begin() + lowest);
             sum = total();
         }
         if (!kept.isEmpty() && sum > width()) {
@@ -354,15 +482,16 @@ private:
             qreal x = width() - sum;
             for (qsizetype i = 0; i < kept.size(); ++i) {
                 if (i > 0) {
-                    m_items.append({separator, x, widthOf(separator)});
+                    m_items.append({separator, x, widthOf(separator), -1});
                     x += widthOf(separator);
                 }
-                m_items.append({kept[i].second, x, widthOf(kept[i].second)});
-                x += widthOf(kept[i].second);
+                m_items.append({kept[i].layout, x, widthOf(kept[i].layout), kept[i].field});
+                x += widthOf(kept[i].layout);
             }
         }
         // Only the texts shown stay laid out.
         m_layouts = used;
+        forgetUnusedRuns();
         m_top = (height() - QFontMetricsF(font()).height()) / 2;
 
         if (whole || !elidedBefore.isEmpty() || !m_elided.isEmpty() || before.size() != m_items.size()) {
@@ -372,17 +501,18 @@ private:
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             const Item &now = m_items[i];
             const Item &was = before[i];
-            if (now.x == was.x && now.width == was.width && now.text->text() == was.text->text()) continue;
+            if (now.x == was.x && now.width == was.width && now.text->text == was.text->text) continue;
             update(itemRect(now).united(itemRect(was)));
         }
     }
 
     QList<InfoField> m_fields;
-    QString m_joined;
     QList<Item> m_items;
     QString m_elided;
     QHash<QString, Layout> m_layouts;
+    QHash<QString, std::shared_ptr<QTextLayout>> m_runs;
     qreal m_top = 0;
+    QColor m_surface;
 };
 
 // A 35 px wide icon button, blue while its state is on.
@@ -606,29 +736,49 @@ void EditorBottomBarWidget::refresh()
     if (m_clock->text() != time) m_clock->setText(time);
     m_clock->setVisible(!time.isEmpty());
     const QColor clockColor = ThemeUtil::titleColor();
-    if (m_clock->palette().color(QPalette::WindowText) != clockColor
-        || !m_clock->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {
-        QPalette palette = m_clock->palette();
+    const QPalette &clockPalette = m_clock->palette();
+    if (clockPalette.color(QPalette::WindowText) != clockColor
+        || !clockPalette.isBrushSet(QPalette::Active, QPalette::WindowText)) {
+        QPalette palette = clockPalette;
         palette.setColor(QPalette::WindowText, clockColor);
         m_clock->setPalette(palette);
     }
     m_darkButton->setActive(isDarkModeButtonActive());
-    m_quickButton->setActive(isQuickInputButtonActive());
+    m_quickButton->setActive(showStrip);
     // Every key refreshes the bar: its own surface is drawn again only when it changed
     // (the figures and buttons redraw themselves).
-    const SurfaceLook look = surfaceLook();
+    const SurfaceLook look = surfaceLook(config.get());
     if (look != m_paintedLook) {
         m_paintedLook = look;
         update();
+    }
+    // An opaque surface hides the page's background: Qt then leaves it undrawn when a
+    // part of the bar repaints.
+    if (const bool opaque = look.surface.alpha() == 255; testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    m_infoView->setSurface(look.surface);
+    // The clock's second, likewise: on an opaque surface it fills its own background.
+    const bool clockOpaque = look.surface.alpha() == 255;
+    if (m_clock->autoFillBackground() != clockOpaque || m_clock->palette().color(QPalette::Window) != look.surface) {
+        QPalette palette = m_clock->palette();
+        palette.setColor(QPalette::Window, look.surface);
+        m_clock->setPalette(palette);
+        m_clock->setAutoFillBackground(clockOpaque);
     }
 }
 
 EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook() const
 {
-    const auto config = bottomBarConfig();
-    return {config ? config->chromeSurfaceColor() : ThemeUtil::containerColor(),
-            config ? config->chromeDividerColor() : ThemeUtil::containerSeparatorColor(),
-            m_strip->isVisible() ? m_strip->geometry().bottom() : -1};
+    return surfaceLook(bottomBarConfig().get());
+}
+
+EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook(const EditorConfigLogic *config) const
+{
+    const int stripBottom = m_strip->isVisible() ? m_strip->geometry().bottom() : -1;
+    if (!config) return {ThemeUtil::containerColor(), ThemeUtil::containerSeparatorColor(), stripBottom};
+    // The palette is looked up once for both colours.
+    const EditorThemePalette &palette = config->editorThemePalette();
+    return {palette.surfaceColor(), palette.dividerColor(), stripBottom};
 }
 
 QString EditorBottomBarWidget::visibleInfoLine() const

@@ -27,6 +27,7 @@
 #include <vector>
 
 class EditorBodyTabLogic;
+class EditorConfigLogic;
 class QFont;
 class QHBoxLayout;
 class QLabel;
@@ -135,6 +136,7 @@ private:
         bool operator==(const SurfaceLook &) const = default;
     };
     SurfaceLook surfaceLook() const;
+    SurfaceLook surfaceLook(const EditorConfigLogic *config) const;
     SurfaceLook m_paintedLook;
 
     std::shared_ptr<EditorBottomBarDisplay> m_display;

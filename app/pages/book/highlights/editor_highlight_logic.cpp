@@ -209,8 +209,23 @@ void EditorHighlightLogic::refreshDialogue()
 void EditorHighlightLogic::scheduleDialogueRefresh()
 {
     if (!isBound()) return;
+    // A key only moves the deadline; the running timer waits for the rest when it fires
+    // early and then colours the text as it stands.
+    m_dialogueDueAtMs = core::Clock::instance().monotonicMs() + kDialogueDebounceMs;
+    if (!m_dialogueTimer.isActive()) armDialogueTimer(kDialogueDebounceMs);
+}
+
+void EditorHighlightLogic::armDialogueTimer(qint64 delayMs)
+{
     std::weak_ptr<EditorHighlightLogic> weak = weak_from_this();
-    m_dialogueTimer = core::Scheduler::instance().after(kDialogueDebounceMs, [weak] {
-        if (auto self = weak.lock(); self && !self->m_closed) self->refreshDialogue();
+    m_dialogueTimer = core::Scheduler::instance().after(delayMs, [weak] {
+        auto self = weak.lock();
+        if (!self || self->m_closed) return;
+        const qint64 left = self->m_dialogueDueAtMs - core::Clock::instance().monotonicMs();
+        if (left > 0) {
+            self->armDialogueTimer(left);
+            return;
+        }
+        self->refreshDialogue();
     });
 }

@@ -77,6 +77,7 @@ private:
     void bind(const std::shared_ptr<EditorBodyTabLogic> &pane);
     void unbind();
     void scheduleDialogueRefresh();
+    void armDialogueTimer(qint64 delayMs);
     void scheduleVisualLineRefresh();
     void applyFocusRange(TextRange range, bool enabled);
     // Whether the bound pane may show a focus range now (every condition but the mode).
@@ -88,6 +89,8 @@ private:
     EditorChangeNotifier::Subscription m_textSubscription;
     std::unique_ptr<QObject> m_configContext;
     core::TimerHandle m_dialogueTimer;
+    // When the dialogue is coloured again (monotonic ms); the timer runs to it.
+    qint64 m_dialogueDueAtMs = 0;
     bool m_visualLinePending = false;
     bool m_focusShown = false;
     bool m_applyingFocus = false;

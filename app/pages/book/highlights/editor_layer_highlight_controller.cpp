@@ -43,6 +43,18 @@ void EditorLayerHighlightController::editingChanged()
     const std::optional<EditorHighlightScope> scope = m_setup.scope();
     const EditingState state = currentState(scope);
     if (m_lastEditing == state) return;
+    // A key while a refresh waits: only the text moved on. The refresh in flight (if
+    // any) is overtaken and the waiting one is pushed back to the new deadline; nothing
+    // else of the state needs a look.
+    if (m_timer.isActive() && m_lastEditing && scope && !state.composing && state.mode != 0
+        && m_lastEditing->composing == state.composing && m_lastEditing->mode == state.mode
+        && m_lastEditing->style == state.style && m_lastEditing->scope == state.scope
+        && !m_setup.controller->text().isEmpty()) {
+        m_lastEditing->textRevision = state.textRevision;
+        ++m_applyGeneration;
+        m_dueAtMs = core::Clock::instance().monotonicMs() + kDebounceMs;
+        return;
+    }
     const std::optional<EditingState> previous = m_lastEditing;
     m_lastEditing = state;
     ++m_applyGeneration;
@@ -60,12 +72,25 @@ void EditorLayerHighlightController::editingChanged()
         clearAnnotations();
     }
     if (state.mode != 0 && !state.composing) {
-        std::weak_ptr<EditorLayerHighlightController> weak = weak_from_this();
-        const QString name = m_setup.taskName;
-        m_timer = core::Scheduler::instance().after(kDebounceMs, [weak, name] {
-            if (auto self = weak.lock()) core::spawnDetached(self->refreshLayer(false), name);
-        });
+        m_dueAtMs = core::Clock::instance().monotonicMs() + kDebounceMs;
+        armRefresh(kDebounceMs);
     }
+}
+
+void EditorLayerHighlightController::armRefresh(qint64 delayMs)
+{
+    std::weak_ptr<EditorLayerHighlightController> weak = weak_from_this();
+    m_timer = core::Scheduler::instance().after(delayMs, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        // Keys since the timer started moved the deadline: wait for the rest.
+        const qint64 left = self->m_dueAtMs - core::Clock::instance().monotonicMs();
+        if (left > 0) {
+            self->armRefresh(left);
+            return;
+        }
+        core::spawnDetached(self->refreshLayer(false), self->m_setup.taskName);
+    });
 }
 
 QCoro::Task<> EditorLayerHighlightController::refreshLayer(bool reload)

@@ -89,6 +89,7 @@ private:
     static CacheKey keyOf(const EditorHighlightScope &scope) { return {scope.sessionGeneration, scope.bookId}; }
     EditingState currentState(const std::optional<EditorHighlightScope> &scope) const;
     void editingChanged();
+    void armRefresh(qint64 delayMs);
     QCoro::Task<> ensureRecords(EditorHighlightScope scope);
     QCoro::Task<> runLoad(EditorHighlightScope scope, quint64 generation, core::Completer<void> done);
     void apply(const EditorHighlightScope &scope);
@@ -98,6 +99,8 @@ private:
     Setup m_setup;
     EditorChangeNotifier::Subscription m_subscription;
     core::TimerHandle m_timer;
+    // When the waiting refresh is due (monotonic ms); the timer runs to it.
+    qint64 m_dueAtMs = 0;
     bool m_disposed = false;
     quint64 m_applyGeneration = 0;
     quint64 m_loadGeneration = 0;

@@ -29,19 +29,32 @@ void SensitiveDetectionScheduler::schedule(SensitiveDetectionRequest request, bo
 {
     if (m_disposed) return;
     ++m_generation;
-    m_timer.cancel();
     m_pending = std::move(request);
     m_blocked = blocked;
     m_due = immediate && !blocked;
-    if (blocked) return;
-    if (immediate) {
-        drain();
+    if (blocked || immediate) {
+        m_timer.cancel();
+        if (immediate && !blocked) drain();
         return;
     }
+    // A key only moves the deadline: the timer already running waits for the rest when
+    // it fires early, and then takes the request pending at that moment.
+    m_dueAtMs = core::Clock::instance().monotonicMs() + m_delayMs;
+    if (!m_timer.isActive()) armTimer(m_delayMs);
+}
+
+void SensitiveDetectionScheduler::armTimer(qint64 delayMs)
+{
     std::weak_ptr<SensitiveDetectionScheduler> weak = weak_from_this();
-    m_timer = core::Scheduler::instance().after(m_delayMs, [weak] {
+    m_timer = core::Scheduler::instance().after(delayMs, [weak] {
         auto self = weak.lock();
         if (!self) return;
+        const qint64 left = self->m_dueAtMs - core::Clock::instance().monotonicMs();
+        if (left > 0) {
+            self->armTimer(left);
+            return;
+        }
+        self->m_timer.release();
         self->m_due = true;
         self->drain();
     });

@@ -71,6 +71,7 @@ public:
 
 private:
     void drain();
+    void armTimer(qint64 delayMs);
     static QCoro::Task<> runOne(std::shared_ptr<SensitiveDetectionScheduler> self, SensitiveDetectionRequest request,
                                 quint64 generation, core::Completer<void> done);
 
@@ -81,6 +82,8 @@ private:
     std::optional<SensitiveDetectionRequest> m_pending;
     std::optional<core::Completer<void>> m_running;
     quint64 m_generation = 0;
+    // When the pending request is due (monotonic ms); the timer runs to it.
+    qint64 m_dueAtMs = 0;
     bool m_due = false;
     bool m_blocked = false;
     bool m_disposed = false;

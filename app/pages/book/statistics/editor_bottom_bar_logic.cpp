@@ -181,7 +181,9 @@ void EditorBottomBarLogic::onClose()
 void EditorBottomBarLogic::recordInput(const QString &fragment, bool petEligible)
 {
     if (m_closed || m_suspendedSessionGeneration || !ownerMatches()) return;
-    recordDocumentActivity();
+    // The owner was just checked: the activity below does not look it up again.
+    if (m_documentActivator) m_documentActivator();
+    recordSessionActivity(true);
     const qsizetype length = fragment.size();
     const qint64 count = StringUtil::getTextContentCount(fragment);
     const bool typing = length <= kPasteUnits;
@@ -204,15 +206,25 @@ void EditorBottomBarLogic::recordDocumentActivity()
 
 void EditorBottomBarLogic::recordSessionActivity()
 {
+    recordSessionActivity(false);
+}
+
+void EditorBottomBarLogic::recordSessionActivity(bool ownerChecked)
+{
     if (m_closed) return;
-    setSessionEligible(checkSessionEligible());
+    setSessionEligible(checkSessionEligible(), ownerChecked);
     sessionClock().recordActivity();
 }
 
 void EditorBottomBarLogic::setSessionEligible(bool requested)
 {
+    setSessionEligible(requested, false);
+}
+
+void EditorBottomBarLogic::setSessionEligible(bool requested, bool ownerChecked)
+{
     if (m_closed) return;
-    const bool eligible = requested && !m_suspendedSessionGeneration && ownerMatches();
+    const bool eligible = requested && !m_suspendedSessionGeneration && (ownerChecked || ownerMatches());
     const bool previous = m_sessionEligible;
     m_sessionEligible = eligible;
     sessionClock().setEligible(eligible);

@@ -128,6 +128,9 @@ public:
     bool isSaving() const { return m_savesRunning > 0; }
 
 private:
+    // `ownerChecked`: the caller has just seen the database owner match.
+    void recordSessionActivity(bool ownerChecked);
+    void setSessionEligible(bool requested, bool ownerChecked);
     WritingSessionClock &sessionClock();
     void startWritingStatistic();
     void onInputWindowEnd();

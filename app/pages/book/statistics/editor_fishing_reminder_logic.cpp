@@ -163,10 +163,18 @@ void EditorFishingReminderLogic::cancelCountdown()
 
 void EditorFishingReminderLogic::startCountdown()
 {
+    // Every key of the author starts the countdown again: it only moves the end, and the
+    // running timer, when it fires early, waits for the rest.
+    m_countdownDueAtMs = core::Clock::instance().monotonicMs() + kCountdownMs;
+    if (m_countdownTimer.isActive()) return;
     cancelCountdown();
-    const qint64 generation = m_countdownGeneration;
+    armCountdown(kCountdownMs, m_countdownGeneration);
+}
+
+void EditorFishingReminderLogic::armCountdown(qint64 delayMs, qint64 generation)
+{
     std::weak_ptr<EditorFishingReminderLogic> weak = weak_from_this();
-    m_countdownTimer = core::Scheduler::instance().after(kCountdownMs, [weak, generation] {
+    m_countdownTimer = core::Scheduler::instance().after(delayMs, [weak, generation] {
         if (auto self = weak.lock()) self->onCountdownEnd(generation);
     });
 }
@@ -179,6 +187,11 @@ void EditorFishingReminderLogic::startCountdownIfPossible()
 void EditorFishingReminderLogic::onCountdownEnd(qint64 generation)
 {
     if (generation != m_countdownGeneration) return;
+    const qint64 left = m_countdownDueAtMs - core::Clock::instance().monotonicMs();
+    if (left > 0) {
+        armCountdown(left, generation);
+        return;
+    }
     m_countdownTimer.release();
     if (!canCountDown()) return;
     if (EditorDialogBlocker::blockingReason()) {

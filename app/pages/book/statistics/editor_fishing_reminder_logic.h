@@ -80,6 +80,7 @@ private:
     bool canCountDown() const;
     void cancelCountdown();
     void startCountdown();
+    void armCountdown(qint64 delayMs, qint64 generation);
     void startCountdownIfPossible();
     void onCountdownEnd(qint64 generation);
     void showReminder();
@@ -91,6 +92,8 @@ private:
     std::function<void()> m_activitySink;
     core::TimerHandle m_countdownTimer;
     qint64 m_countdownGeneration = 0;
+    // When the countdown ends (monotonic ms); the timer runs to it.
+    qint64 m_countdownDueAtMs = 0;
     int m_pauseSequence = 0;
     QMap<int, EditorWorkSurface> m_pauses;
     bool m_enabled = false;
