@@ -218,6 +218,13 @@ void BookMenuListWidget::rebuild()
     else adoptState(m_logic->outlineScrollStatePtr(), m_logic->outlineLayoutPtr());
 }
 
+void BookMenuListWidget::refreshRowTexts()
+{
+    if (!m_logic || m_logic->isClosed() || !m_layout) return;
+    updateChangedRows();
+    book_menu_list_accessible::rowsChanged(this);
+}
+
 void BookMenuListWidget::adoptState(std::shared_ptr<BookMenuScrollState> state, BookMenuLayoutPtr layout)
 {
     if (state != m_state) {

@@ -69,6 +69,9 @@ public:
     // Takes the controller's layout and scroll state again (a new scroll state starts
     // the list anew from that state's memory) and applies a pending reveal.
     void rebuild();
+    // The rows' records changed in place (a save renewed a chapter's word count, sync mark
+    // or time): only the visible rows whose look changed are painted again.
+    void refreshRowTexts();
 
     double offset() const { return m_offset; }
     double viewportHeight() const;
