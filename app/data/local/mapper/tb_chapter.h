@@ -9,11 +9,21 @@
 #include "entity/book/chapter_entity.h"
 
 #include <QHash>
+#include <QByteArrayView>
 #include <QList>
+#include <QStringView>
+#include <QUtf8StringView>
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+// Whether a text equals a column's text as the file stores it (UTF-8), compared without
+// decoding the stored text into a copy of its own (a long chapter is 3 MB of UTF-8).
+inline bool chapterTextEqualsStored(QStringView text, QByteArrayView stored)
+{
+    return QtPrivate::equalStrings(text, QUtf8StringView(stored.data(), stored.size()));
+}
 
 struct ChapterListFilter {
     std::optional<QString> bookId = {};
@@ -162,10 +172,20 @@ public:
     // with its content writes) in one step on the database thread, so that the text of a
     // long chapter is never converted, counted or compared on the thread that awaits.
     // The word count is taken from the record's content.
-    QCoro::Task<ChapterEditorSaveResult> saveEditorText(ChapterEntity chapter) const;
+    // `clearEditJournal`: the chapter's edit journal is emptied in the same step, whatever
+    // the save found (the editor's full save inside its transaction).
+    QCoro::Task<ChapterEditorSaveResult> saveEditorText(ChapterEntity chapter, bool clearEditJournal = false) const;
 
     // With its content.
     QCoro::Task<std::optional<ChapterEntity>> findChapter(QString id) const;
+    // The row of `id` without its text, and whether its text is `content`: compared on
+    // the database thread, by the stored size first (a long text is read back only when
+    // the sizes agree). No row: none.
+    struct ContentMatch {
+        std::optional<ChapterEntity> row;
+        bool sameContent = false;
+    };
+    QCoro::Task<ContentMatch> matchContent(QString id, QString content) const;
     // Ordered by sort, then by row (so equal sorts keep one order); read in pages of
     // kPageSize, each page continuing behind the last row of the one before.
     QCoro::Task<QList<ChapterEntityPtr>> findChapterList(ChapterListFilter filter = {}) const;

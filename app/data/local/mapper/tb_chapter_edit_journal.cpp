@@ -3,6 +3,7 @@
 #include "core/text_diff.h"
 #include "core/text_utf8.h"
 #include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/tb_chapter.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
 
@@ -108,7 +109,9 @@ ChapterEditJournalAppendResult appendJournalEntry(core::SqliteConnection &c, con
         // Once per chain the stored text itself: later entries know it by its size.
         bool same = false;
         c.forEachRow(QStringLiteral("SELECT content FROM book_chapter WHERE rowid=?"), core::sqlArgs(*rowid),
-                     [&same, &entry](const core::SqliteRowCursor &row) { same = row.text(0) == entry.base; });
+                     [&same, &entry](const core::SqliteRowCursor &row) {
+                         same = chapterTextEqualsStored(entry.base, row.utf8(0));
+                     });
         if (!same) return result;
     }
     ChapterEditJournalDelta delta = TBChapterEditJournal::deltaBetween(entry.previous, entry.current);
@@ -172,17 +175,22 @@ QCoro::Task<void> TBChapterEditJournal::clear(QString chapterId) const
 {
     const TBChapterEditJournal self = *this;
     std::function<void(core::SqliteConnection &)> job = [chapterId](core::SqliteConnection &c) {
-        // A file a newer release wrote may lack the table; then nothing was journaled.
-        bool present = false;
-        c.forEachRow(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
-                     core::sqlArgs(QString::fromLatin1(kTable)),
-                     [&present](const core::SqliteRowCursor &) { present = true; });
-        if (!present) return;
-        c.update(QStringLiteral("DELETE FROM %1 WHERE chapterId=?").arg(QLatin1String(kTable)), core::sqlArgs(chapterId));
+        clearOn(c, chapterId);
     };
     QCoro::Task<void> running =
         self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
     co_await std::move(running);
+}
+
+void TBChapterEditJournal::clearOn(core::SqliteConnection &c, const QString &chapterId)
+{
+    // A file a newer release wrote may lack the table; then nothing was journaled.
+    bool present = false;
+    c.forEachRow(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
+                 core::sqlArgs(QString::fromLatin1(kTable)),
+                 [&present](const core::SqliteRowCursor &) { present = true; });
+    if (!present) return;
+    c.update(QStringLiteral("DELETE FROM %1 WHERE chapterId=?").arg(QLatin1String(kTable)), core::sqlArgs(chapterId));
 }
 
 int TBChapterEditJournal::replayAll(core::SqliteConnection &c, qint64 now)

@@ -81,6 +81,8 @@ public:
     QCoro::Task<ChapterEditJournalAppendResult> appendInOwnTransaction(ChapterEditJournalAppend entry) const;
     // Empties a chapter's journal (after its row was written in full).
     QCoro::Task<void> clear(QString chapterId) const;
+    // The same on the database thread, inside a job that writes the row.
+    static void clearOn(core::SqliteConnection &c, const QString &chapterId);
 
     static ChapterEditJournalDelta deltaBetween(QStringView before, QStringView after);
     // `base` with the deltas applied in order; none when one does not fit.

@@ -267,12 +267,10 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     auto step = [&edited, &outcome, &kept, &keptAs, &recentWritten, owns, paneId](WriterTransaction txn) -> QCoro::Task<bool> {
         if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
         const TBChapter chapters(txn);
-        QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited);
-        outcome = co_await std::move(save);
         // Whatever the row now holds, the journal's edits of the text before it are
-        // written or kept elsewhere.
-        QCoro::Task<> emptied = TBChapterEditJournal(txn).clear(edited.id.value());
-        co_await std::move(emptied);
+        // written or kept elsewhere: the same step on the database thread empties it.
+        QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited, true);
+        outcome = co_await std::move(save);
         if (outcome->kind == ChapterEditorSaveResult::Kind::deleted) {
             kept = true;
             if (outcome->stored) {
