@@ -12,6 +12,12 @@
 // Counters: p50_ms, p99_ms (UI-thread CPU per save), wall_p99_ms, process_cpu_p50_ms
 // (every thread: the database's work too), target_ms.
 //
+// BM_AfterASaveCommitted: what the UI thread spends once a save committed (the book's
+// record of the chapter and the views that show it), a save of the text alone against one
+// that also renamed the chapter.
+//
+//   text alone: UI-thread CPU per save   < 0.5 ms
+//
 // BM_KeyToDurable: keys typed at the end of a chapter of generated prose (one every
 // 40 ms for 8 s, then a pause), with the pane's replay recording and versions running as
 // in the program; for each key, the time until a save holding it has committed. That is
@@ -216,6 +222,42 @@ void BM_SaveAfterAKey(benchmark::State &state)
     state.counters["target_ms"] = 4;
 }
 BENCHMARK(BM_SaveAfterAKey)->Arg(100'000)->Arg(1'000'000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// What follows a committed save on the UI thread: the book's record of the chapter takes
+// the new word count and time, and whoever shows them follows. A save that changed only
+// the text and its figures (1) is drawn by the catalogue's rows that show them; one that
+// also renamed the chapter (0: what every save cost before, when each one told every
+// listener of the book: catalogue, both bars, the side bar, the page) rebuilds them all.
+// UI-thread CPU per save, the paints it causes included.
+//
+// Counters: ui_cpu_ms (mean), target_ms.
+void BM_AfterASaveCommitted(benchmark::State &state)
+{
+    const bool textOnly = state.range(0) == 1;
+    SavingBenchPage bench;
+    if (!bench.open(QStringLiteral("after-save-bench-%1").arg(state.range(0)), savingBenchChapter(12'000))) {
+        state.SkipWithError("the chapter was not shown");
+        return;
+    }
+    auto editor = Get::find<BookEditorLogic>();
+    ChapterEntity chapter = *bench.pane->currentChapter();
+    double cpuMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        chapter.wordCount += 1;
+        chapter.updatedAt += 1000;
+        if (!textOnly) chapter.title = QStringLiteral("第一章 %1").arg(n % 2);
+        const qint64 start = savingBenchThreadCpuNs();
+        editor->updateExistsChapter(chapter);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        cpuMs += (savingBenchThreadCpuNs() - start) / 1e6;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["target_ms"] = 0.5;
+}
+BENCHMARK(BM_AfterASaveCommitted)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_KeyToDurable(benchmark::State &state)
 {
