@@ -617,7 +617,10 @@ void BookEditorLogic::updateExistsChapter(const ChapterEntity &chapter)
     // A save while the author types changes the text and its figures, never the
     // book's structure: the bars and the page need not hear of it.
     if (titleChanged) notify();
-    else if (figuresChanged) m_chapterFigureChanges.notify();
+    else if (figuresChanged) {
+        m_figureChangedChapterId = chapter.id.value();
+        m_chapterFigureChanges.notify();
+    }
 }
 
 QCoro::Task<> BookEditorLogic::updateBookRecentChapterId(QString chapterId)

@@ -155,6 +155,8 @@ public:
 
     EditorChangeNotifier &changes() { return m_changes; }
     EditorChangeNotifier &chapterFigureChanges() { return m_chapterFigureChanges; }
+    // The chapter whose text and figures `chapterFigureChanges()` last told of.
+    const QString &figureChangedChapterId() const { return m_figureChangedChapterId; }
     BookEditorNeighbours &neighbours() const { return *m_neighbours; }
 
 private:
@@ -192,4 +194,5 @@ private:
     std::unique_ptr<QObject> m_repairOwner;
     EditorChangeNotifier m_changes;
     EditorChangeNotifier m_chapterFigureChanges;
+    QString m_figureChangedChapterId;
 };

@@ -303,8 +303,9 @@ void BookMenuWidget::refreshChapterFigures()
     if (m_rebuilding || !m_logic || m_logic->isClosed()) return;
     // Hidden, or showing another page: the next rebuild shows the figures as they are.
     if (width() == 0 || m_pages->currentWidget() != m_tabsPage) return;
-    if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->refreshRowTexts();
-    else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->list()->refreshRowTexts();
+    const std::optional<QString> chapterId = m_editor->figureChangedChapterId();
+    if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->refreshRowTexts(chapterId);
+    else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->list()->refreshRowTexts(chapterId);
 }
 
 void BookMenuWidget::rebuild()
