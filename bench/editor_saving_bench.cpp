@@ -259,6 +259,37 @@ void BM_AfterASaveCommitted(benchmark::State &state)
 }
 BENCHMARK(BM_AfterASaveCommitted)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// Whether a stored 1,000,000-unit text is the text in hand, once the sizes agree (a save of
+// a text of the same size, the first entry of a journal chain, a mention scan's check):
+// read back into a text of its own and compared (0), or compared as stored (1). Process
+// CPU per check (the database thread's work).
+void BM_StoredTextCheck(benchmark::State &state)
+{
+    const bool asStored = state.range(0) == 1;
+    const WriterSession session = WriterSession::unscoped();
+    const QString id = QStringLiteral("stored-check-%1").arg(state.range(0));
+    ChapterEntity chapter;
+    chapter.id = id;
+    chapter.bookId = QStringLiteral("stored-check");
+    chapter.title = QStringLiteral("第一章");
+    chapter.content = savingBenchProse(1'000'000);
+    bench::runTask(TBChapter(session).createChapter(chapter));
+    // The text in hand is a copy of its own, as the pane's is.
+    const QString text = QString(chapter.content.constData(), chapter.content.size());
+    const TBChapter mapper(session);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const qint64 start = bench::processCpuNs();
+        bool same = false;
+        if (asStored) same = bench::runTask(mapper.matchContent(id, text)).sameContent;
+        else same = bench::runTask(mapper.findChapter(id))->content == text;
+        cpuMs += (bench::processCpuNs() - start) / 1e6;
+        if (!same) state.SkipWithError("the texts differ");
+    }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StoredTextCheck)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 void BM_KeyToDurable(benchmark::State &state)
 {
     const qsizetype size = state.range(0);

@@ -6,6 +6,8 @@
 #include "data/local/query_condition_builder.h"
 #include "utils/string_util.h"
 
+#include <cstring>
+
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
 
@@ -218,6 +220,18 @@ QCoro::Task<ChapterUpdateResult> TBChapter::updateChapter(ChapterEntity &chapter
     chapter.dirty = stamped.dirty;
     chapter.updatedAt = stamped.updatedAt;
     co_return Kind::updated;
+}
+
+bool chapterTextEqualsStored(QStringView text, QByteArrayView stored)
+{
+    // A unit is at most three bytes: a text of fewer units than a third of the bytes
+    // cannot be their text.
+    if (text.size() * 3 < stored.size() || text.size() > stored.size()) return false;
+    QByteArray encoded(text.size() * 3, Qt::Uninitialized);
+    const qsizetype bytes = core::utf8::encodeWellFormed(text, encoded.data());
+    if (bytes < 0) return QString::fromUtf8(stored) == text;
+    if (bytes == 0) return stored.isEmpty();
+    return bytes == stored.size() && std::memcmp(encoded.constData(), stored.data(), size_t(bytes)) == 0;
 }
 
 QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity chapter, bool clearEditJournal) const

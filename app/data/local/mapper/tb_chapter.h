@@ -12,18 +12,16 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QStringView>
-#include <QUtf8StringView>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-// Whether a text equals a column's text as the file stores it (UTF-8), compared without
-// decoding the stored text into a copy of its own (a long chapter is 3 MB of UTF-8).
-inline bool chapterTextEqualsStored(QStringView text, QByteArrayView stored)
-{
-    return QtPrivate::equalStrings(text, QUtf8StringView(stored.data(), stored.size()));
-}
+// Whether a text equals a column's text as the file stores it (UTF-8): the text is encoded
+// (eight units at a time) and the bytes compared, which costs less than decoding the
+// stored text; a text SQLite would not store unit for unit (a lone surrogate) is compared
+// with the stored text decoded, as every reader reads it.
+bool chapterTextEqualsStored(QStringView text, QByteArrayView stored);
 
 struct ChapterListFilter {
     std::optional<QString> bookId = {};
