@@ -303,8 +303,9 @@ BENCHMARK(BM_CatalogueScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime()
 // What a save of the open chapter costs the catalogue: the chapter's word count and time
 // change in the book's record, then the list takes them and paints what changed. Before,
 // every save rebuilt the list (0: its layout and scroll state taken again, every row in
-// view compared); now a save that changes only the text and its figures repaints the rows
-// that show them (1). UI-thread CPU per save, the paint of the changed rows included.
+// view compared); now a save that changes only the text and its figures looks at the
+// chapter's row and the volume rows in view and repaints those that changed (1). UI-thread
+// CPU per save, the paint of the changed rows (most of it) included.
 //
 //   per save   < 0.5 ms
 void BM_CatalogueAfterASave(benchmark::State &state)
@@ -332,7 +333,7 @@ void BM_CatalogueAfterASave(benchmark::State &state)
         const double start = threadCpuMs();
         written->wordCount += 1;
         written->updatedAt += 1000;
-        if (figuresOnly) list.refreshRowTexts();
+        if (figuresOnly) list.refreshRowTexts(written->id.value());
         else list.rebuild();
         QCoreApplication::processEvents();
         cpuMs += threadCpuMs() - start;
