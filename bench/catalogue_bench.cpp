@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
+#include <ctime>
 
 #include <sys/resource.h>
 
@@ -298,6 +299,50 @@ void BM_CatalogueScrollFrame(benchmark::State &state)
     logic->onClose();
 }
 BENCHMARK(BM_CatalogueScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a save of the open chapter costs the catalogue: the chapter's word count and time
+// change in the book's record, then the list takes them and paints what changed. Before,
+// every save rebuilt the list (0: its layout and scroll state taken again, every row in
+// view compared); now a save that changes only the text and its figures looks at the
+// chapter's row and the volume rows in view and repaints those that changed (1). UI-thread
+// CPU per save, the paint of the changed rows (most of it) included.
+//
+//   per save   < 0.5 ms
+void BM_CatalogueAfterASave(benchmark::State &state)
+{
+    const bool figuresOnly = state.range(0) == 1;
+    seedCatalogueBook();
+    auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
+    auto logic = catalogueLogicFor(std::move(book));
+    BookMenuListWidget list(logic, BookMenuListWidget::Kind::chapters);
+    showCatalogueList(list);
+    QCoreApplication::processEvents();
+    // The tenth row in view is the chapter being written.
+    const ChapterEntityPtr written = logic->book().volumeList.first()->chapterList.value(8);
+    if (!written) {
+        state.SkipWithError("no chapter");
+        return;
+    }
+    auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    };
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double start = threadCpuMs();
+        written->wordCount += 1;
+        written->updatedAt += 1000;
+        if (figuresOnly) list.refreshRowTexts(written->id.value());
+        else list.rebuild();
+        QCoreApplication::processEvents();
+        cpuMs += threadCpuMs() - start;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["target_ms"] = 0.5;
+    logic->onClose();
+}
+BENCHMARK(BM_CatalogueAfterASave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reveal of the last row from the top: one jump on the next frame.
 void BM_CatalogueRevealLastRow(benchmark::State &state)

@@ -12,6 +12,12 @@
 // Counters: p50_ms, p99_ms (UI-thread CPU per save), wall_p99_ms, process_cpu_p50_ms
 // (every thread: the database's work too), target_ms.
 //
+// BM_AfterASaveCommitted: what the UI thread spends once a save committed (the book's
+// record of the chapter and the views that show it), a save of the text alone against one
+// that also renamed the chapter.
+//
+//   text alone: UI-thread CPU per save   < 0.5 ms
+//
 // BM_KeyToDurable: keys typed at the end of a chapter of generated prose (one every
 // 40 ms for 8 s, then a pause), with the pane's replay recording and versions running as
 // in the program; for each key, the time until a save holding it has committed. That is
@@ -216,6 +222,73 @@ void BM_SaveAfterAKey(benchmark::State &state)
     state.counters["target_ms"] = 4;
 }
 BENCHMARK(BM_SaveAfterAKey)->Arg(100'000)->Arg(1'000'000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// What follows a committed save on the UI thread: the book's record of the chapter takes
+// the new word count and time, and whoever shows them follows. A save that changed only
+// the text and its figures (1) is drawn by the catalogue's rows that show them; one that
+// also renamed the chapter (0: what every save cost before, when each one told every
+// listener of the book: catalogue, both bars, the side bar, the page) rebuilds them all.
+// UI-thread CPU per save, the paints it causes included.
+//
+// Counters: ui_cpu_ms (mean), target_ms.
+void BM_AfterASaveCommitted(benchmark::State &state)
+{
+    const bool textOnly = state.range(0) == 1;
+    SavingBenchPage bench;
+    if (!bench.open(QStringLiteral("after-save-bench-%1").arg(state.range(0)), savingBenchChapter(12'000))) {
+        state.SkipWithError("the chapter was not shown");
+        return;
+    }
+    auto editor = Get::find<BookEditorLogic>();
+    ChapterEntity chapter = *bench.pane->currentChapter();
+    double cpuMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        chapter.wordCount += 1;
+        chapter.updatedAt += 1000;
+        if (!textOnly) chapter.title = QStringLiteral("第一章 %1").arg(n % 2);
+        const qint64 start = savingBenchThreadCpuNs();
+        editor->updateExistsChapter(chapter);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        cpuMs += (savingBenchThreadCpuNs() - start) / 1e6;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["target_ms"] = 0.5;
+}
+BENCHMARK(BM_AfterASaveCommitted)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Whether a stored 1,000,000-unit text is the text in hand, once the sizes agree (a save of
+// a text of the same size, the first entry of a journal chain, a mention scan's check):
+// read back into a text of its own and compared (0), or compared as stored (1). Process
+// CPU per check (the database thread's work).
+void BM_StoredTextCheck(benchmark::State &state)
+{
+    const bool asStored = state.range(0) == 1;
+    const WriterSession session = WriterSession::unscoped();
+    const QString id = QStringLiteral("stored-check-%1").arg(state.range(0));
+    ChapterEntity chapter;
+    chapter.id = id;
+    chapter.bookId = QStringLiteral("stored-check");
+    chapter.title = QStringLiteral("第一章");
+    chapter.content = savingBenchProse(1'000'000);
+    bench::runTask(TBChapter(session).createChapter(chapter));
+    // The text in hand is a copy of its own, as the pane's is.
+    const QString text = QString(chapter.content.constData(), chapter.content.size());
+    const TBChapter mapper(session);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const qint64 start = bench::processCpuNs();
+        bool same = false;
+        if (asStored) same = bench::runTask(mapper.matchContent(id, text)).sameContent;
+        else same = bench::runTask(mapper.findChapter(id))->content == text;
+        cpuMs += (bench::processCpuNs() - start) / 1e6;
+        if (!same) state.SkipWithError("the texts differ");
+    }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StoredTextCheck)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_KeyToDurable(benchmark::State &state)
 {

@@ -153,6 +153,42 @@ TEST_F(BookMenuWidgetTest, ASaveRepaintsOnlyTheRowsItChanged)
     EXPECT_EQ(list->lastPaintedRows(), 2) << "the chapter's row and its volume's";
 }
 
+// Typing changes a chapter's text and count, not the book's structure: the save renews the
+// chapter's row in place (same layout, same place in the list, same active chapter) without
+// rebuilding the catalogue; a new title is a change of the book and rebuilds it.
+TEST_F(BookMenuWidgetTest, ASaveOfTheTextAloneRenewsItsRowWithoutARebuild)
+{
+    openCatalogue();
+    BookMenuListWidget *list = chapterList();
+    list->viewport()->repaint();
+    const BookMenuLayoutPtr layout = list->layout();
+    const int rebuilds = sideBar()->rebuilds();
+    const double offset = list->offset();
+    const auto rowTexts = [&](const QString &rowId) {
+        const auto index = list->layout()->indexOf(rowId);
+        EXPECT_TRUE(index.has_value()) << rowId.toStdString();
+        return BookMenuRowWidget::texts(list->layout()->rows()[size_t(index.value_or(0))], list->rowContext());
+    };
+
+    tab()->bodyController().setText(QStringLiteral("\u3000\u3000新写的一句，多了几个字。"), 8);
+    run(tab()->flushPendingSave());
+    pump();
+    const qint64 words = storedChapter(QStringLiteral("c1"))->wordCount;
+    ASSERT_NE(words, 1200);
+    EXPECT_EQ(sideBar()->rebuilds(), rebuilds);
+    EXPECT_EQ(list->layout(), layout);
+    EXPECT_EQ(list->offset(), offset);
+    EXPECT_EQ(menu()->activeChapterId(), QStringLiteral("c1"));
+    EXPECT_TRUE(rowTexts(QStringLiteral("chapter:c1")).value(1).startsWith(QString::number(words) + QStringLiteral("字")));
+    EXPECT_EQ(list->lastPaintedRows(), 2) << "the chapter's row and its volume's";
+
+    tab()->titleController().setText(QStringLiteral("第1章 雨夜来客"));
+    run(tab()->flushPendingSave());
+    pump();
+    EXPECT_GT(sideBar()->rebuilds(), rebuilds);
+    EXPECT_EQ(rowTexts(QStringLiteral("chapter:c1")).value(0), QStringLiteral("第1章 雨夜来客"));
+}
+
 TEST_F(BookMenuWidgetTest, OnlyVisibleRowsArePaintedAndARevealRunsAfterLayout)
 {
     seedLongVolume(200);

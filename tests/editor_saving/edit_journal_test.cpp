@@ -167,4 +167,27 @@ TEST_F(EditJournalTest, ARowChangedBehindThePaneIsWrittenInFull)
     EXPECT_EQ(afterCrash().second, field());
 }
 
+// The entry is checked, appended and committed in one step of its own on the database
+// thread. One that fails there (here the file refuses the entry) leaves no part of it
+// behind; the pane writes its text into the row instead and keeps doing so for the chapter.
+TEST_F(EditJournalTest, AnEntryTheFileRefusesLeavesNothingAndTheRowIsWrittenInFull)
+{
+    sql(QStringLiteral("CREATE TRIGGER refuse_journal BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); "
+                       "END")
+            .arg(QLatin1String(TBChapterEditJournal::kTable)));
+    for (QChar c : {QChar(u'甲'), QChar(u'乙')}) {
+        const qint64 before = writes();
+        key(c);
+        pump();
+        advance(600);
+        settle();
+        EXPECT_EQ(writes(), before + 1);
+        EXPECT_EQ(stored(), field());
+        EXPECT_EQ(journalRows(), 0);
+        EXPECT_EQ(tab()->journalEntries(), 0);
+        EXPECT_FALSE(tab()->hasSaveError());
+    }
+    EXPECT_EQ(afterCrash().second, field());
+}
+
 } // namespace

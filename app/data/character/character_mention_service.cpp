@@ -175,15 +175,16 @@ QCoro::Task<bool> CharacterMentionService::scanChapterNow(QString bookId, QStrin
 {
     try {
         // 1-2: a chapter that is gone, an outline, or a book without characters keeps
-        // no mention rows.
-        QCoro::Task<std::optional<ChapterEntity>> readingChapter = TBChapter(session).findChapter(chapterId);
-        const std::optional<ChapterEntity> chapter = co_await readingChapter;
+        // no mention rows. The characters come first: a book without any never reads the
+        // chapter's text (a long chapter is saved every half second while the author types).
+        QCoro::Task<QList<BookCharacterEntity>> readingCharacters =
+            TBBookCharacter(session).findCharacterList(bookId, false, std::nullopt, false);
+        const QList<BookCharacterEntity> characters = co_await readingCharacters;
         session.check();
-        QList<BookCharacterEntity> characters;
-        if (mentionServiceChapterUsable(chapter)) {
-            QCoro::Task<QList<BookCharacterEntity>> readingCharacters =
-                TBBookCharacter(session).findCharacterList(bookId, false, std::nullopt, false);
-            characters = co_await readingCharacters;
+        std::optional<ChapterEntity> chapter;
+        if (!characters.isEmpty()) {
+            QCoro::Task<std::optional<ChapterEntity>> readingChapter = TBChapter(session).findChapter(chapterId);
+            chapter = co_await readingChapter;
             session.check();
         }
         if (!mentionServiceChapterUsable(chapter) || characters.isEmpty()) {
@@ -212,15 +213,17 @@ QCoro::Task<bool> CharacterMentionService::scanChapterNow(QString bookId, QStrin
         bool changed = false;
         bool rescan = false;
         auto body = [&](WriterTransaction transaction) -> QCoro::Task<void> {
-            QCoro::Task<std::optional<ChapterEntity>> readingAgain = TBChapter(transaction).findChapter(chapterId);
-            const std::optional<ChapterEntity> again = co_await readingAgain;
+            // The text is compared on the database thread, not read back into this one.
+            QCoro::Task<TBChapter::ContentMatch> readingAgain =
+                TBChapter(transaction).matchContent(chapterId, payload.content);
+            const TBChapter::ContentMatch again = co_await readingAgain;
             const TBBookCharacterMention mentions(transaction);
-            if (!mentionServiceChapterUsable(again)) {
+            if (!mentionServiceChapterUsable(again.row)) {
                 QCoro::Task<qint64> deleting = mentions.deleteByChapter(chapterId);
                 changed = co_await deleting > 0;
                 co_return;
             }
-            if (again->content != payload.content) {
+            if (!again.sameContent) {
                 rescan = true;
                 co_return;
             }

@@ -601,14 +601,26 @@ QCoro::Task<> BookEditorLogic::exitEditor(bool savePendingEdits)
 
 void BookEditorLogic::updateExistsChapter(const ChapterEntity &chapter)
 {
-    if (ChapterEntityPtr held = m_book.getChapterEntity(chapter.id.value())) {
-        held->title = chapter.title;
-        held->content = chapter.content;
-        held->wordCount = chapter.wordCount;
-        held->dirty = chapter.dirty;
-        held->updatedAt = chapter.updatedAt;
+    ChapterEntityPtr held = m_book.getChapterEntity(chapter.id.value());
+    if (!held) {
+        notify();
+        return;
     }
-    notify();
+    const bool titleChanged = held->title.optional() != chapter.title.optional();
+    const bool figuresChanged = held->wordCount != chapter.wordCount || held->dirty != chapter.dirty
+        || held->updatedAt != chapter.updatedAt;
+    held->title = chapter.title;
+    held->content = chapter.content;
+    held->wordCount = chapter.wordCount;
+    held->dirty = chapter.dirty;
+    held->updatedAt = chapter.updatedAt;
+    // A save while the author types changes the text and its figures, never the
+    // book's structure: the bars and the page need not hear of it.
+    if (titleChanged) notify();
+    else if (figuresChanged) {
+        m_figureChangedChapterId = chapter.id.value();
+        m_chapterFigureChanges.notify();
+    }
 }
 
 QCoro::Task<> BookEditorLogic::updateBookRecentChapterId(QString chapterId)

@@ -127,6 +127,10 @@ public:
     // Saves (unless told not to) and leaves the editor; a failed save keeps it open with
     // the toast "保存失败，请稍后重试".
     QCoro::Task<> exitEditor(bool savePendingEdits = true);
+    // The book's record of a chapter takes what a save or a reload wrote. A change of its
+    // title tells every listener (`changes()`); a change of only its text and figures (word
+    // count, sync mark, times) tells only the views that show them (`chapterFigureChanges()`),
+    // and a record that already held them tells no one.
     void updateExistsChapter(const ChapterEntity &chapter);
     // Stores the book's recent chapter (inside `txn` with the second form, whose caller
     // calls recentChapterStored once the transaction committed).
@@ -150,6 +154,9 @@ public:
     qint64 bookSwitchSerial() const { return m_bookSwitchSerial; }
 
     EditorChangeNotifier &changes() { return m_changes; }
+    EditorChangeNotifier &chapterFigureChanges() { return m_chapterFigureChanges; }
+    // The chapter whose text and figures `chapterFigureChanges()` last told of.
+    const QString &figureChangedChapterId() const { return m_figureChangedChapterId; }
     BookEditorNeighbours &neighbours() const { return *m_neighbours; }
 
 private:
@@ -186,4 +193,6 @@ private:
     // The owner under which the sync engine calls the identity repairs.
     std::unique_ptr<QObject> m_repairOwner;
     EditorChangeNotifier m_changes;
+    EditorChangeNotifier m_chapterFigureChanges;
+    QString m_figureChangedChapterId;
 };

@@ -1,9 +1,12 @@
 #include "data/local/mapper/tb_chapter.h"
 
 #include "core/text_utf8.h"
+#include "data/local/mapper/tb_chapter_edit_journal.h"
 #include "data/local/mapper/mapper_support.h"
 #include "data/local/query_condition_builder.h"
 #include "utils/string_util.h"
+
+#include <cstring>
 
 // Statement texts and argument lists are built before each co_await: GCC 12 cannot
 // keep an initializer list alive across a suspension inside one expression.
@@ -219,7 +222,19 @@ QCoro::Task<ChapterUpdateResult> TBChapter::updateChapter(ChapterEntity &chapter
     co_return Kind::updated;
 }
 
-QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity chapter) const
+bool chapterTextEqualsStored(QStringView text, QByteArrayView stored)
+{
+    // A unit is at most three bytes: a text of fewer units than a third of the bytes
+    // cannot be their text.
+    if (text.size() * 3 < stored.size() || text.size() > stored.size()) return false;
+    QByteArray encoded(text.size() * 3, Qt::Uninitialized);
+    const qsizetype bytes = core::utf8::encodeWellFormed(text, encoded.data());
+    if (bytes < 0) return QString::fromUtf8(stored) == text;
+    if (bytes == 0) return stored.isEmpty();
+    return bytes == stored.size() && std::memcmp(encoded.constData(), stored.data(), size_t(bytes)) == 0;
+}
+
+QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity chapter, bool clearEditJournal) const
 {
     using Kind = ChapterEditorSaveResult::Kind;
     const TBChapter self = *this;
@@ -227,7 +242,7 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
     const qint64 now = mapper::now();
     const QString table = self.tableName();
     auto outcome = std::make_shared<ChapterEditorSaveResult>();
-    std::function<void(core::SqliteConnection &)> job = [outcome, chapter, table, now](core::SqliteConnection &c) {
+    std::function<void(core::SqliteConnection &)> save = [outcome, chapter, table, now](core::SqliteConnection &c) {
         // The row without its text first, with the text's size in bytes: a save after
         // typing changes the size, and reading a long chapter back to compare it costs
         // more than the write. The size comes from the row's header (SQL's length()
@@ -275,11 +290,14 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
                          [&outcome, &full](const core::SqliteRowCursor &row) { outcome->stored = full.read(row); });
             sameContent = outcome->stored && outcome->stored->content == chapter.content;
         } else if (sameContent) {
-            c.forEachRow(QStringLiteral("SELECT content FROM ") + table + QStringLiteral(" WHERE id=?"),
-                         core::sqlArgs(chapter.id.value()), [&outcome](const core::SqliteRowCursor &row) {
-                             outcome->stored->content = row.text(0);
+            // Compared as stored, without decoding the stored text into a copy of its own:
+            // the stored record then shares the saved text. Only a text of the same size
+            // that differs is decoded.
+            c.forEachRow(QStringLiteral("SELECT content FROM ") + table + QStringLiteral(" WHERE rowid=?"),
+                         core::sqlArgs(*rowid), [&outcome, &chapter, &sameContent](const core::SqliteRowCursor &row) {
+                             sameContent = chapterTextEqualsStored(chapter.content, row.utf8(0));
+                             outcome->stored->content = sameContent ? chapter.content : row.text(0);
                          });
-            sameContent = stored.content == chapter.content;
         }
         if (stored.title.optional() == chapter.title.optional() && sameContent
             && stored.lastInputPosition == chapter.lastInputPosition) {
@@ -312,6 +330,11 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
         outcome->written = std::move(stamped);
         outcome->kind = Kind::updated;
     };
+    const QString chapterId = chapter.id.value();
+    std::function<void(core::SqliteConnection &)> job = [save, clearEditJournal, chapterId](core::SqliteConnection &c) {
+        save(c);
+        if (clearEditJournal) TBChapterEditJournal::clearOn(c, chapterId);
+    };
     QCoro::Task<void> running =
         self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
     try {
@@ -322,7 +345,52 @@ QCoro::Task<ChapterEditorSaveResult> TBChapter::saveEditorText(ChapterEntity cha
         LogUtil::e(QStringLiteral("saveEditorText 失败: ") + QString::fromUtf8(e.what()));
         throw;
     }
-    co_return *outcome;
+    co_return std::move(*outcome);
+}
+
+QCoro::Task<TBChapter::ContentMatch> TBChapter::matchContent(QString id, QString content) const
+{
+    const TBChapter self = *this;
+    const QString table = self.tableName();
+    auto outcome = std::make_shared<ContentMatch>();
+    std::function<void(core::SqliteConnection &)> job = [outcome, id, content, table](core::SqliteConnection &c) {
+        ChapterRowReader reader(ChapterRowReader::Columns::withoutContent);
+        const int typeColumn = ChapterRowReader::columnCount(ChapterRowReader::Columns::withoutContent);
+        std::optional<qint64> rowid;
+        bool plainText = false;
+        c.forEachRow(QStringLiteral("SELECT ") + ChapterRowReader::selectList(ChapterRowReader::Columns::withoutContent)
+                         + QStringLiteral(",typeof(content),rowid FROM ") + table + QStringLiteral(" WHERE id=?"),
+                     core::sqlArgs(id), [&](const core::SqliteRowCursor &row) {
+                         outcome->row = reader.read(row);
+                         plainText = row.text(typeColumn) == QLatin1String("text");
+                         rowid = row.integer(typeColumn + 1);
+                     });
+        if (!outcome->row || !rowid) return;
+        if (plainText) {
+            const std::optional<qint64> storedBytes = c.storedBytes(table, QStringLiteral("content"), *rowid);
+            const std::optional<qint64> newBytes = core::utf8::wellFormedLength(content);
+            if (storedBytes && newBytes && *storedBytes != *newBytes) return;
+        }
+        // A text of another type (NULL, what an older release wrote) is read as every
+        // reader reads it; a text is compared as stored.
+        ChapterRowReader full(ChapterRowReader::Columns::all);
+        if (plainText) {
+            c.forEachRow(QStringLiteral("SELECT content FROM ") + table + QStringLiteral(" WHERE rowid=?"),
+                         core::sqlArgs(*rowid), [&](const core::SqliteRowCursor &row) {
+                             outcome->sameContent = chapterTextEqualsStored(content, row.utf8(0));
+                         });
+            return;
+        }
+        c.forEachRow(QStringLiteral("SELECT ") + ChapterRowReader::selectList(ChapterRowReader::Columns::all)
+                         + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE rowid=?"),
+                     core::sqlArgs(*rowid), [&](const core::SqliteRowCursor &row) {
+                         outcome->sameContent = full.read(row).content == content;
+                     });
+    };
+    QCoro::Task<void> running =
+        self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
+    co_await std::move(running);
+    co_return std::move(*outcome);
 }
 
 QCoro::Task<std::optional<ChapterEntity>> TBChapter::findChapter(QString id) const

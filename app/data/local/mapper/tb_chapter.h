@@ -9,11 +9,19 @@
 #include "entity/book/chapter_entity.h"
 
 #include <QHash>
+#include <QByteArrayView>
 #include <QList>
+#include <QStringView>
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+// Whether a text equals a column's text as the file stores it (UTF-8): the text is encoded
+// (eight units at a time) and the bytes compared, which costs less than decoding the
+// stored text; a text SQLite would not store unit for unit (a lone surrogate) is compared
+// with the stored text decoded, as every reader reads it.
+bool chapterTextEqualsStored(QStringView text, QByteArrayView stored);
 
 struct ChapterListFilter {
     std::optional<QString> bookId = {};
@@ -162,10 +170,20 @@ public:
     // with its content writes) in one step on the database thread, so that the text of a
     // long chapter is never converted, counted or compared on the thread that awaits.
     // The word count is taken from the record's content.
-    QCoro::Task<ChapterEditorSaveResult> saveEditorText(ChapterEntity chapter) const;
+    // `clearEditJournal`: the chapter's edit journal is emptied in the same step, whatever
+    // the save found (the editor's full save inside its transaction).
+    QCoro::Task<ChapterEditorSaveResult> saveEditorText(ChapterEntity chapter, bool clearEditJournal = false) const;
 
     // With its content.
     QCoro::Task<std::optional<ChapterEntity>> findChapter(QString id) const;
+    // The row of `id` without its text, and whether its text is `content`: compared on
+    // the database thread, by the stored size first (a long text is read back only when
+    // the sizes agree). No row: none.
+    struct ContentMatch {
+        std::optional<ChapterEntity> row;
+        bool sameContent = false;
+    };
+    QCoro::Task<ContentMatch> matchContent(QString id, QString content) const;
     // Ordered by sort, then by row (so equal sorts keep one order); read in pages of
     // kPageSize, each page continuing behind the last row of the one before.
     QCoro::Task<QList<ChapterEntityPtr>> findChapterList(ChapterListFilter filter = {}) const;

@@ -3,6 +3,7 @@
 #include "core/text_diff.h"
 #include "core/text_utf8.h"
 #include "data/local/mapper/mapper_values.h"
+#include "data/local/mapper/tb_chapter.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
 
@@ -74,52 +75,95 @@ std::optional<QString> TBChapterEditJournal::applied(QString base, const QList<C
     return base;
 }
 
+namespace {
+
+// One entry on the database thread: the chapter is live, the chain is this writer's and
+// the row still holds the chain's base; then the change from the text before it.
+ChapterEditJournalAppendResult appendJournalEntry(core::SqliteConnection &c, const ChapterEditJournalAppend &entry,
+                                                  qint64 stamp)
+{
+    ChapterEditJournalAppendResult result;
+    const QString table = QLatin1String(TBChapterEditJournal::kTable);
+    // The chapter is live and its text is still of the kind a size can tell apart.
+    std::optional<qint64> rowid;
+    bool live = false;
+    c.forEachRow(QStringLiteral("SELECT deletedAt, expunged, typeof(content), rowid FROM book_chapter WHERE id=?"),
+                 core::sqlArgs(entry.chapterId), [&rowid, &live](const core::SqliteRowCursor &row) {
+                     live = row.integer(0) == 0 && row.integer(1) != 1 && row.text(2) == QLatin1String("text");
+                     rowid = row.integer(3);
+                 });
+    if (!rowid || !live) return result;
+    // The chain: one writer's entries, or none at all before its first.
+    std::optional<QString> lastWriter;
+    c.forEachRow(QStringLiteral("SELECT writer FROM %1 WHERE chapterId=? ORDER BY seq DESC LIMIT 1").arg(table),
+                 core::sqlArgs(entry.chapterId),
+                 [&lastWriter](const core::SqliteRowCursor &row) { lastWriter = row.text(0); });
+    if (entry.firstOfChain ? lastWriter.has_value() : lastWriter != entry.writer) return result;
+    const std::optional<ChapterEditJournalBase> base =
+        entry.knownBase ? entry.knownBase : TBChapterEditJournal::describe(entry.base);
+    if (!base) return result;
+    const std::optional<qint64> stored =
+        c.storedBytes(QStringLiteral("book_chapter"), QStringLiteral("content"), *rowid);
+    if (stored != base->utf8Bytes) return result;
+    if (entry.firstOfChain) {
+        // Once per chain the stored text itself: later entries know it by its size.
+        bool same = false;
+        c.forEachRow(QStringLiteral("SELECT content FROM book_chapter WHERE rowid=?"), core::sqlArgs(*rowid),
+                     [&same, &entry](const core::SqliteRowCursor &row) {
+                         same = chapterTextEqualsStored(entry.base, row.utf8(0));
+                     });
+        if (!same) return result;
+    }
+    ChapterEditJournalDelta delta = TBChapterEditJournal::deltaBetween(entry.previous, entry.current);
+    // Stored as UTF-8: a lone surrogate would not come back as it went in.
+    if (!core::utf8::wellFormedLength(delta.inserted)) return result;
+    c.insert(QStringLiteral("INSERT INTO %1(chapterId, writer, baseBytes, baseUnits, baseCheck, \"offset\", removed, "
+                            "inserted, resultUnits, title, lastInputPosition, createdAt) "
+                            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
+                 .arg(table),
+             core::sqlArgs(entry.chapterId, entry.writer, base->utf8Bytes, base->units, qint64(base->check),
+                           qint64(delta.offset), qint64(delta.removed), std::move(delta.inserted),
+                           qint64(entry.current.size()), entry.title, entry.lastInputPosition, stamp));
+    result.appended = true;
+    result.base = *base;
+    return result;
+}
+
+} // namespace
+
 QCoro::Task<ChapterEditJournalAppendResult> TBChapterEditJournal::append(ChapterEditJournalAppend entry) const
 {
     const TBChapterEditJournal self = *this;
     const qint64 stamp = mapper::now();
     auto result = std::make_shared<ChapterEditJournalAppendResult>();
-    std::function<void(core::SqliteConnection &)> job = [result, entry, stamp](core::SqliteConnection &c) {
-        const QString table = QLatin1String(kTable);
-        // The chapter is live and its text is still of the kind a size can tell apart.
-        std::optional<qint64> rowid;
-        bool live = false;
-        c.forEachRow(QStringLiteral("SELECT deletedAt, expunged, typeof(content), rowid FROM book_chapter WHERE id=?"),
-                     core::sqlArgs(entry.chapterId), [&rowid, &live](const core::SqliteRowCursor &row) {
-                         live = row.integer(0) == 0 && row.integer(1) != 1 && row.text(2) == QLatin1String("text");
-                         rowid = row.integer(3);
-                     });
-        if (!rowid || !live) return;
-        // The chain: one writer's entries, or none at all before its first.
-        std::optional<QString> lastWriter;
-        c.forEachRow(QStringLiteral("SELECT writer FROM %1 WHERE chapterId=? ORDER BY seq DESC LIMIT 1").arg(table),
-                     core::sqlArgs(entry.chapterId),
-                     [&lastWriter](const core::SqliteRowCursor &row) { lastWriter = row.text(0); });
-        if (entry.firstOfChain ? lastWriter.has_value() : lastWriter != entry.writer) return;
-        const std::optional<ChapterEditJournalBase> base = entry.knownBase ? entry.knownBase : describe(entry.base);
-        if (!base) return;
-        const std::optional<qint64> stored = c.storedBytes(QStringLiteral("book_chapter"), QStringLiteral("content"),
-                                                           *rowid);
-        if (stored != base->utf8Bytes) return;
-        if (entry.firstOfChain) {
-            // Once per chain the stored text itself: later entries know it by its size.
-            bool same = false;
-            c.forEachRow(QStringLiteral("SELECT content FROM book_chapter WHERE rowid=?"), core::sqlArgs(*rowid),
-                         [&same, &entry](const core::SqliteRowCursor &row) { same = row.text(0) == entry.base; });
-            if (!same) return;
+    auto shared = std::make_shared<const ChapterEditJournalAppend>(std::move(entry));
+    std::function<void(core::SqliteConnection &)> job = [result, shared, stamp](core::SqliteConnection &c) {
+        *result = appendJournalEntry(c, *shared, stamp);
+    };
+    QCoro::Task<void> running =
+        self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
+    co_await std::move(running);
+    co_return *result;
+}
+
+QCoro::Task<ChapterEditJournalAppendResult> TBChapterEditJournal::appendInOwnTransaction(
+    ChapterEditJournalAppend entry) const
+{
+    const TBChapterEditJournal self = *this;
+    const qint64 stamp = mapper::now();
+    auto result = std::make_shared<ChapterEditJournalAppendResult>();
+    auto shared = std::make_shared<const ChapterEditJournalAppend>(std::move(entry));
+    std::function<void(core::SqliteConnection &)> job = [result, shared, stamp](core::SqliteConnection &c) {
+        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            *result = appendJournalEntry(c, *shared, stamp);
+            c.executeScript(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // Also after a failed COMMIT (a full disk): nothing half-done stays.
+            c.rollbackQuietly();
+            *result = ChapterEditJournalAppendResult{};
+            throw;
         }
-        ChapterEditJournalDelta delta = deltaBetween(entry.previous, entry.current);
-        // Stored as UTF-8: a lone surrogate would not come back as it went in.
-        if (!core::utf8::wellFormedLength(delta.inserted)) return;
-        c.insert(QStringLiteral("INSERT INTO %1(chapterId, writer, baseBytes, baseUnits, baseCheck, \"offset\", removed, "
-                                "inserted, resultUnits, title, lastInputPosition, createdAt) "
-                                "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
-                     .arg(table),
-                 core::sqlArgs(entry.chapterId, entry.writer, base->utf8Bytes, base->units, qint64(base->check),
-                               qint64(delta.offset), qint64(delta.removed), std::move(delta.inserted),
-                               qint64(entry.current.size()), entry.title, entry.lastInputPosition, stamp));
-        result->appended = true;
-        result->base = *base;
     };
     QCoro::Task<void> running =
         self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
@@ -131,17 +175,22 @@ QCoro::Task<void> TBChapterEditJournal::clear(QString chapterId) const
 {
     const TBChapterEditJournal self = *this;
     std::function<void(core::SqliteConnection &)> job = [chapterId](core::SqliteConnection &c) {
-        // A file a newer release wrote may lack the table; then nothing was journaled.
-        bool present = false;
-        c.forEachRow(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
-                     core::sqlArgs(QString::fromLatin1(kTable)),
-                     [&present](const core::SqliteRowCursor &) { present = true; });
-        if (!present) return;
-        c.update(QStringLiteral("DELETE FROM %1 WHERE chapterId=?").arg(QLatin1String(kTable)), core::sqlArgs(chapterId));
+        clearOn(c, chapterId);
     };
     QCoro::Task<void> running =
         self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
     co_await std::move(running);
+}
+
+void TBChapterEditJournal::clearOn(core::SqliteConnection &c, const QString &chapterId)
+{
+    // A file a newer release wrote may lack the table; then nothing was journaled.
+    bool present = false;
+    c.forEachRow(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
+                 core::sqlArgs(QString::fromLatin1(kTable)),
+                 [&present](const core::SqliteRowCursor &) { present = true; });
+    if (!present) return;
+    c.update(QStringLiteral("DELETE FROM %1 WHERE chapterId=?").arg(QLatin1String(kTable)), core::sqlArgs(chapterId));
 }
 
 int TBChapterEditJournal::replayAll(core::SqliteConnection &c, qint64 now)

@@ -74,8 +74,15 @@ public:
 
     // One entry on the database thread, inside the caller's transaction.
     QCoro::Task<ChapterEditJournalAppendResult> append(ChapterEditJournalAppend entry) const;
+    // The same entry as one job of its own on the database thread, inside a transaction
+    // that begins and commits there (a mapper of a session, not of a transaction): a save
+    // while the author types costs the waiting thread one wake-up instead of three. A
+    // failure rolls the entry back and is passed on.
+    QCoro::Task<ChapterEditJournalAppendResult> appendInOwnTransaction(ChapterEditJournalAppend entry) const;
     // Empties a chapter's journal (after its row was written in full).
     QCoro::Task<void> clear(QString chapterId) const;
+    // The same on the database thread, inside a job that writes the row.
+    static void clearOn(core::SqliteConnection &c, const QString &chapterId);
 
     static ChapterEditJournalDelta deltaBetween(QStringView before, QStringView after);
     // `base` with the deltas applied in order; none when one does not fit.

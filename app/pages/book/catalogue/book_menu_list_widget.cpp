@@ -218,6 +218,33 @@ void BookMenuListWidget::rebuild()
     else adoptState(m_logic->outlineScrollStatePtr(), m_logic->outlineLayoutPtr());
 }
 
+void BookMenuListWidget::refreshRowTexts(const std::optional<QString> &chapterId)
+{
+    if (!m_logic || m_logic->isClosed() || !m_layout) return;
+    BookMenuRowWidget::Context context = rowContext();
+    if (!chapterId || !m_paintedLook || m_paintedLook->style != context.style
+        || m_paintedLook->viewport != viewport()->size()) {
+        updateChangedRows();
+    } else {
+        // The rows stay where they were painted: only the texts of the chapter's row and
+        // of the volumes' rows (their counts) can differ.
+        const QString chapterRow = BookMenuRow::chapterRowId(*chapterId);
+        const int width = viewport()->width();
+        QRegion dirty;
+        for (const RowLook &painted : m_paintedLook->rows) {
+            const bool candidate = painted.type == int(BookMenuRowType::volume) || painted.id == chapterRow;
+            if (!candidate) continue;
+            const std::optional<int> index = m_layout->indexOf(painted.id);
+            if (!index) continue;
+            context.hovered = painted.hovered;
+            if (BookMenuRowWidget::texts(m_layout->rows()[size_t(*index)], context) != painted.texts)
+                dirty += QRectF(0, painted.top, width, painted.height).toAlignedRect();
+        }
+        if (!dirty.isEmpty()) viewport()->update(dirty);
+    }
+    book_menu_list_accessible::rowsChanged(this);
+}
+
 void BookMenuListWidget::adoptState(std::shared_ptr<BookMenuScrollState> state, BookMenuLayoutPtr layout)
 {
     if (state != m_state) {

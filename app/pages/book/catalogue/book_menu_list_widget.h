@@ -69,6 +69,10 @@ public:
     // Takes the controller's layout and scroll state again (a new scroll state starts
     // the list anew from that state's memory) and applies a pending reveal.
     void rebuild();
+    // The rows' records changed in place (a save renewed a chapter's word count, sync mark
+    // or time): only the visible rows whose look changed are painted again. With a chapter
+    // only its row and the volume rows in view are looked at (a save changes no other).
+    void refreshRowTexts(const std::optional<QString> &chapterId = std::nullopt);
 
     double offset() const { return m_offset; }
     double viewportHeight() const;

@@ -282,7 +282,10 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
         ExportBookDialog{.mode = mode, .book = book, .chapters = chapters}.show();
     });
     m_logicSubscription = m_logic->changes().listen([this] { rebuild(); });
-    if (m_editor) m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
+    if (m_editor) {
+        m_editorSubscription = m_editor->changes().listen([this] { rebuild(); });
+        m_figureSubscription = m_editor->chapterFigureChanges().listen([this] { refreshChapterFigures(); });
+    }
     if (Get::isRegistered<EditorConfigLogic>())
         connect(Get::find<EditorConfigLogic>().get(), &EditorConfigLogic::changed, this, [this] { rebuild(); });
     rebuild();
@@ -292,12 +295,24 @@ BookMenuWidget::~BookMenuWidget()
 {
     m_logicSubscription.cancel();
     m_editorSubscription.cancel();
+    m_figureSubscription.cancel();
+}
+
+void BookMenuWidget::refreshChapterFigures()
+{
+    if (m_rebuilding || !m_logic || m_logic->isClosed()) return;
+    // Hidden, or showing another page: the next rebuild shows the figures as they are.
+    if (width() == 0 || m_pages->currentWidget() != m_tabsPage) return;
+    const std::optional<QString> chapterId = m_editor->figureChangedChapterId();
+    if (m_logic->currentTab() == BookMenuLogic::kChapterTab) m_chapterList->refreshRowTexts(chapterId);
+    else if (m_logic->currentTab() == BookMenuLogic::kOutlineTab) m_outlineTab->list()->refreshRowTexts(chapterId);
 }
 
 void BookMenuWidget::rebuild()
 {
     if (m_rebuilding || !m_logic || m_logic->isClosed()) return;
     m_rebuilding = true;
+    ++m_rebuilds;
     const bool immersive = m_editor && m_editor->isImmersiveMode();
     const bool shown = !immersive && !m_logic->isCollapse();
     const int width = shown ? int(std::lround(m_logic->sidebarWidth())) : 0;

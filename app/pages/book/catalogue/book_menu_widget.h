@@ -37,6 +37,9 @@ public:
     ~BookMenuWidget() override;
 
     void rebuild();
+    // Full rebuilds so far (a save that changes only a chapter's text and figures makes
+    // none: it repaints the rows that show them).
+    int rebuilds() const { return m_rebuilds; }
 
     BookMenuListWidget *chapterList() const { return m_chapterList; }
     BookMenuOutlineListWidget *outlineTab() const { return m_outlineTab; }
@@ -67,11 +70,15 @@ private:
     // The character or foreshadow trash in place of the tabs.
     void showFeatureTrash(int mode);
     void dropFeatureTrash();
+    // A chapter's text and figures changed (a save): the shown list repaints its rows.
+    void refreshChapterFigures();
 
     std::shared_ptr<BookMenuLogic> m_logic;
     std::shared_ptr<BookEditorLogic> m_editor;
     EditorChangeNotifier::Subscription m_logicSubscription;
     EditorChangeNotifier::Subscription m_editorSubscription;
+    EditorChangeNotifier::Subscription m_figureSubscription;
+    int m_rebuilds = 0;
     QStackedLayout *m_pages = nullptr;
     QWidget *m_tabsPage = nullptr;
     QWidget *m_otherPage = nullptr;

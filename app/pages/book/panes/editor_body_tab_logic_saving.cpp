@@ -8,6 +8,7 @@
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_chapter_edit_journal.h"
 #include "data/local/mapper/tb_chapter_history.h"
+#include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
 #include "utils/id_util.h"
@@ -266,12 +267,10 @@ QCoro::Task<> EditorBodyTabLogic::saveChapterOnce(std::shared_ptr<EditorBodyTabL
     auto step = [&edited, &outcome, &kept, &keptAs, &recentWritten, owns, paneId](WriterTransaction txn) -> QCoro::Task<bool> {
         if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
         const TBChapter chapters(txn);
-        QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited);
-        outcome = co_await std::move(save);
         // Whatever the row now holds, the journal's edits of the text before it are
-        // written or kept elsewhere.
-        QCoro::Task<> emptied = TBChapterEditJournal(txn).clear(edited.id.value());
-        co_await std::move(emptied);
+        // written or kept elsewhere: the same step on the database thread empties it.
+        QCoro::Task<ChapterEditorSaveResult> save = chapters.saveEditorText(edited, true);
+        outcome = co_await std::move(save);
         if (outcome->kind == ChapterEditorSaveResult::Kind::deleted) {
             kept = true;
             if (outcome->stored) {
@@ -429,19 +428,26 @@ QCoro::Task<bool> EditorBodyTabLogic::journalPass(std::shared_ptr<EditorBodyTabL
     if (chain.baseKnown) entry.knownBase = ChapterEditJournalBase{chain.baseBytes, chain.baseUnits, chain.baseCheck};
     const QString writer = chain.writer;
 
-    const bool owns = self->ownsCurrentDatabase();
+    // The entry is one job on the database thread with its own transaction: checked,
+    // appended and committed there, the pane resumes once.
     ChapterEditJournalAppendResult result;
-    auto step = [&entry, &result, owns](WriterTransaction txn) -> QCoro::Task<bool> {
-        if (!owns) throw StateError(QStringLiteral("账号已切换，不能写入其他账号"));
-        QCoro::Task<ChapterEditJournalAppendResult> appending = TBChapterEditJournal(txn).append(std::move(entry));
-        result = co_await std::move(appending);
-        co_return result.appended;
-    };
-    TBTransactionOptions transaction{.rollbackOnFalse = false, .session = WriterSession::capture()};
-    QCoro::Task<bool> running = TBBase::runTransaction(step, transaction);
-    const bool committed = co_await std::move(running);
+    bool committed = false;
+    if (!self->ownsCurrentDatabase()) {
+        LogUtil::e(QStringLiteral("章节输入记录未写入: 账号已切换，不能写入其他账号"));
+    } else {
+        try {
+            QCoro::Task<ChapterEditJournalAppendResult> appending =
+                TBChapterEditJournal(WriterSession::capture()).appendInOwnTransaction(std::move(entry));
+            result = co_await std::move(appending);
+            committed = true;
+        } catch (const WriterDatabaseSessionChangedException &) {
+            // The account's session ended: the full pass that follows stops the same way.
+        } catch (...) {
+            LogUtil::e(QStringLiteral("章节输入记录写入失败: ") + core::describeException(std::current_exception()));
+        }
+    }
     if (!committed) {
-        // Logged by the transaction ("runTransaction 失败"): this chapter is written in full.
+        // This chapter is written in full from now on.
         self->m_journalUnavailable = true;
         self->resetJournal();
         co_return false;
