@@ -61,39 +61,12 @@ int textNestingDepth(const QString &text, int limit)
     return deepest;
 }
 
-// The same count over UTF-8 bytes (quotes, backslashes and brackets are single bytes,
-// never part of a multi-byte sequence).
-int utf8NestingDepth(const std::string &text, int limit)
-{
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) return deepest;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 // A document from its UTF-8 text: an object with an object at data.nodeData, nesting no
 // deeper than a readable document may.
 std::optional<nlohmann::ordered_json> parseUtf8Document(const std::string &text)
 {
     constexpr int limit = 2 * MindMapDocumentUtil::kMaxReadableDepth + 3;
-    if (text.empty() || utf8NestingDepth(text, limit) > limit) return std::nullopt;
+    if (text.empty() || mind_map_json_text::nestingDepth(text, limit) > limit) return std::nullopt;
     nlohmann::ordered_json document = nlohmann::ordered_json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
     const auto data = document.find("data");

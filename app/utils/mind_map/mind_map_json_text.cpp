@@ -178,11 +178,17 @@ bool Reader::finish()
     if (m_data[m_pos] != '\0') return fail();
     // The tree parser stops at a NUL byte, but the nesting was counted on the whole text
     // before it: count the rest the same way (the text before has come back to level 0).
+    if (nestingDepth(std::string_view(m_data + m_pos, size_t(m_size - m_pos)), kMaxLevels) > kMaxLevels) return fail();
+    return true;
+}
+
+int nestingDepth(std::string_view text, int limit)
+{
     int depth = 0;
+    int deepest = 0;
     bool inString = false;
     bool escaped = false;
-    for (qsizetype i = m_pos; i < m_size; ++i) {
-        const char c = m_data[i];
+    for (const char c : text) {
         if (inString) {
             if (escaped) escaped = false;
             else if (c == '\\') escaped = true;
@@ -192,12 +198,13 @@ bool Reader::finish()
         if (c == '"') {
             inString = true;
         } else if (c == '{' || c == '[') {
-            if (++depth > kMaxLevels) return fail();
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
         } else if (c == '}' || c == ']') {
             --depth;
         }
     }
-    return true;
+    return deepest;
 }
 
 bool Reader::kind(ValueKind &out)

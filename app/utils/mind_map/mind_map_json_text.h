@@ -120,4 +120,9 @@ private:
 // Whether a string of the text decodes to exactly `word` (ASCII).
 bool equals(const char *text, const TextString &string, std::string_view word);
 
+// The deepest nesting of objects and arrays in JSON text, counted outside strings (the
+// quote and backslash bytes of UTF-8 are never part of a multi-byte sequence); the count
+// stops as soon as it passes `limit`.
+int nestingDepth(std::string_view text, int limit);
+
 } // namespace mind_map_json_text
