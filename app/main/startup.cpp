@@ -13,6 +13,7 @@
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
+#include "data/socket/socket.h"
 #include "main/personal_reminder_parts.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
@@ -237,6 +238,13 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             Account::instance().hooks().clearCorrectionForAccountChange = [] {
                 return CorrectionSession::instance().clearForAccountChange();
             };
+            // The writing rooms' real-time channel: opened once the signed-in user is
+            // refreshed, closed on every change of the session.
+            Socket::setToastPresenter([](const QString &message) {
+                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("Socket.toast"));
+            });
+            Account::instance().hooks().closeSocket = [] { Socket::instance().closeSocket(); };
+            Account::instance().hooks().connectSocket = [] { Socket::instance().connectSocket(); };
             // The app lock: asked by the main page at start, removed at logout and after a
             // forgotten password was verified.
             AppLockGate::install(std::make_shared<AppLockDialogGate>());
@@ -252,6 +260,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
             LifeCycleWidget::Hooks lifeCycle;
+            lifeCycle.reconnectWhenAppResumed = [] { Socket::instance().reconnectWhenAppResumed(); };
             lifeCycle.runContentVisibilitySync = [] {
                 core::spawnDetached(ContentVisibilitySync::run(false), QStringLiteral("LifeCycleWidget.contentVisibilitySync"));
             };
