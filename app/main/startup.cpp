@@ -35,6 +35,9 @@
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/statistic/rank/code_word_rank_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
+#include "pages/account/login_dialog.h"
+#include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
+#include "pages/spelling/logics/spelling_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/memo/memo_editor_settings.h"
 #include "utils/device_util.h"
@@ -121,11 +124,19 @@ void setupWindowSize(QWidget *window)
 void putGlobalLogic()
 {
     // The app-wide controllers, each registered by its type in this order (registering
-    // runs its initialisation at once): the editor configuration, then the writing room
-    // (SpellingLogic) and the room invitations (RoomInvitationLogic), whose subsystems
-    // are not built yet: their owners add them here, and until then the README lists
-    // them as missing.
+    // runs its initialisation at once): the editor configuration, the writing room
+    // (SpellingLogic), then the room invitations (RoomInvitationLogic), whose subsystem
+    // is not built yet: its owner adds it here, and until then the README lists it as
+    // missing.
     EditorConfigLogic::registerGlobal();
+    // The screens the room controller opens but may not include.
+    SpellingLogic::Hooks &rooms = SpellingLogic::hooks();
+    rooms.showLogin = [] { LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag)); };
+    rooms.showMidJoinDialog = [](RoomJoinPreviewEntity preview, RoomJoinPreviewReload reload,
+                                 std::function<bool()> stillRelevant) {
+        return SpellingMidJoinDialog::show(std::move(preview), std::move(reload), std::move(stillRelevant));
+    };
+    SpellingLogic::registerGlobal();
 }
 
 Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
