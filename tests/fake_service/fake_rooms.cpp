@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace fake {
 
 namespace {
@@ -46,6 +48,9 @@ RoomService::RoomService(Service &service, AccountService &accounts, RoomChannel
     service.route("POST", QStringLiteral("/app/room/join"), [this](const Request &r) { return join(r); });
     service.route("POST", QStringLiteral("/app/room/messages"), [this](const Request &r) { return messages(r); });
     channels.onPacket(1006, [this](const RoomChannels::ChannelPtr &c, const WirePacket &p) { onChat(c, p); });
+    channels.onPacket(1008, [this](const RoomChannels::ChannelPtr &c, const WirePacket &p) { onWordCountChange(c, p); });
+    channels.onPacket(1010, [this](const RoomChannels::ChannelPtr &c, const WirePacket &p) { onCumulativeReport(c, p); });
+    service.route("POST", QStringLiteral("/app/room/word-count/session"), [this](const Request &r) { return openSession(r); });
 }
 
 RoomService::Room &RoomService::addRoom(qint64 roomId, const Json &fields)
@@ -226,6 +231,174 @@ void RoomService::onChat(const RoomChannels::ChannelPtr &channel, const WirePack
     message["time"] = QDateTime::fromMSecsSinceEpoch(now()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     m_rooms[*id].messages.push_back(message);
     for (const auto &[userId, member] : m_rooms[*id].members) m_channels.push(userId, 1007, message);
+}
+
+qint64 RoomService::wordCount(qint64 roomId, qint64 userId) const
+{
+    const auto room = m_rooms.constFind(roomId);
+    if (room == m_rooms.cend()) return 0;
+    const auto member = room->members.find(userId);
+    if (member == room->members.end()) return 0;
+    return member->second.value("wordCount", Json(0)).get<qint64>();
+}
+
+void RoomService::expireSessions()
+{
+    for (Session &session : m_sessions) session.expired = true;
+}
+
+void RoomService::reply(const RoomChannels::ChannelPtr &channel, int command, const Json &fields, bool applied)
+{
+    switch (wordCounts.replyMode) {
+    case ReplyMode::answer:
+        m_channels.send(channel, command, fields);
+        return;
+    case ReplyMode::hold:
+        m_heldReplies.append({channel, command, fields});
+        return;
+    case ReplyMode::drop:
+        return;
+    case ReplyMode::duplicate:
+        m_channels.send(channel, command, fields);
+        m_channels.send(channel, command, fields);
+        return;
+    case ReplyMode::applyThenDropConnection:
+        Q_UNUSED(applied);
+        m_channels.abort(channel);
+        return;
+    }
+}
+
+void RoomService::releaseWordCountReplies(bool reversed)
+{
+    auto held = std::exchange(m_heldReplies, {});
+    if (reversed) std::reverse(held.begin(), held.end());
+    for (const auto &[channel, command, fields] : held) m_channels.send(channel, command, fields);
+}
+
+void RoomService::onWordCountChange(const RoomChannels::ChannelPtr &channel, const WirePacket &packet)
+{
+    if (!channel->userId) return;
+    const auto id = roomIdOf(packet.fields);
+    Json answer = Json::object();
+    if (!wordCounts.refusal.isEmpty()) {
+        answer["success"] = false;
+        answer["failMessage"] = wordCounts.refusal.toStdString();
+        reply(channel, 1009, answer, false);
+        return;
+    }
+    const bool known = id && m_rooms.contains(*id) && m_rooms[*id].members.count(*channel->userId);
+    const qint64 change = packet.fields.value("changeValue", Json(0)).is_number_integer()
+                              ? packet.fields["changeValue"].get<qint64>()
+                              : 0;
+    if (!known || change <= 0 || textOf(m_rooms[*id].room, "status") != QLatin1String("2")) {
+        answer["success"] = false;
+        answer["failMessage"] = "当前不在拼字中";
+        reply(channel, 1009, answer, false);
+        return;
+    }
+    Json &member = m_rooms[*id].members[*channel->userId];
+    member["wordCount"] = member.value("wordCount", Json(0)).get<qint64>() + change;
+    appliedChanges << change;
+    answer["success"] = true;
+    reply(channel, 1009, answer, true);
+}
+
+Reply RoomService::openSession(const Request &request)
+{
+    count(request);
+    if (wordCounts.holdSession) return Reply::hold();
+    if (wordCounts.sessionStatus) return Reply::envelope(*wordCounts.sessionStatus, QStringLiteral("上报会话创建失败"));
+    const auto user = m_accounts.userOf(request);
+    if (!user) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    const Json body = request.json();
+    const auto id = roomIdOf(body);
+    if (!id || !m_rooms.contains(*id) || !m_rooms[*id].members.count(*user)) return Reply::envelope(400, QStringLiteral("不在房间中"));
+    Json data = Json::object();
+    data["participantFinished"] = wordCounts.sessionParticipantFinished;
+    data["challengeStatus"] = wordCounts.sessionParticipantFinished ? Json("2") : Json(nullptr);
+    data["serverWordCount"] = wordCount(*id, *user);
+    if (!wordCounts.sessionWithoutId) {
+        // A new session: the ones before it for this member expire.
+        for (Session &old : m_sessions)
+            if (old.userId == *user && old.roomId == *id) old.expired = true;
+        Session session;
+        session.id = QStringLiteral("rs-%1").arg(m_sessions.size() + 1);
+        session.userId = *user;
+        session.roomId = *id;
+        session.deviceUuid = textOf(body, "deviceUuid");
+        m_sessions << session;
+        data["reportSessionId"] = session.id.toStdString();
+    }
+    data["lastAcceptedSequence"] = 0;
+    return Reply::envelope(200, QStringLiteral("ok"), data);
+}
+
+void RoomService::onCumulativeReport(const RoomChannels::ChannelPtr &channel, const WirePacket &packet)
+{
+    if (!channel->userId) return;
+    const Json &f = packet.fields;
+    const QString sessionId = textOf(f, "reportSessionId");
+    const qint64 sequence = f.value("sequence", Json(0)).is_number_integer() ? f["sequence"].get<qint64>() : 0;
+    const qint64 target = f.value("targetWordCount", Json(0)).is_number_integer() ? f["targetWordCount"].get<qint64>() : 0;
+    const auto id = roomIdOf(f);
+    Json answer = Json::object();
+    answer["reportSessionId"] = sessionId.toStdString();
+    answer["sequence"] = sequence;
+    const auto fail = [&](const QString &code, bool retryable, const QString &message) {
+        answer["success"] = false;
+        answer["errorCode"] = code.toStdString();
+        answer["retryable"] = retryable;
+        answer["failMessage"] = message.toStdString();
+        answer["serverWordCount"] = id ? wordCount(*id, *channel->userId) : 0;
+        reply(channel, 1011, answer, false);
+    };
+    if (!wordCounts.nextReportErrors.empty()) {
+        const ReportError error = wordCounts.nextReportErrors.front();
+        wordCounts.nextReportErrors.pop_front();
+        if (error.errorCode == QLatin1String("PARTICIPANT_FINISHED")) answer["challengeStatus"] = "2";
+        fail(error.errorCode, error.retryable, error.failMessage);
+        return;
+    }
+    Session *session = nullptr;
+    for (Session &s : m_sessions)
+        if (s.id == sessionId) session = &s;
+    if (!session || session->expired || !id || session->roomId != *id || session->userId != *channel->userId) {
+        fail(QStringLiteral("SESSION_EXPIRED"), true, QString());
+        return;
+    }
+    Room &room = m_rooms[*id];
+    const auto member = room.members.find(*channel->userId);
+    if (member == room.members.end()) {
+        fail(QStringLiteral("ROOM_USER_NOT_RUNNING"), false, QStringLiteral("您已不在房间中"));
+        return;
+    }
+    if (textOf(member->second, "deviceUuid") != textOf(f, "deviceUuid")) {
+        fail(QStringLiteral("DEVICE_MISMATCH"), false, QStringLiteral("房间已在其他设备上继续"));
+        return;
+    }
+    if (textOf(room.room, "status") != QLatin1String("2")) {
+        fail(QStringLiteral("ROOM_NOT_RUNNING"), false, QStringLiteral("房间未在拼字中"));
+        return;
+    }
+    if (textOf(member->second, "status") != QLatin1String("3")) {
+        fail(QStringLiteral("ROOM_USER_NOT_RUNNING"), false, QStringLiteral("您当前不在拼字中"));
+        return;
+    }
+    bool applied = false;
+    if (sequence > session->lastAcceptedSequence) {
+        // Once per (session, sequence): the member's count becomes the reported total.
+        session->lastAcceptedSequence = sequence;
+        const qint64 current = member->second.value("wordCount", Json(0)).get<qint64>();
+        member->second["wordCount"] = std::max(current, target);
+        appliedReports << std::make_tuple(sessionId, sequence, target);
+        applied = true;
+    }
+    answer["success"] = true;
+    answer["serverWordCount"] = member->second["wordCount"];
+    answer["acceptedSequence"] = session->lastAcceptedSequence;
+    answer["participantFinished"] = false;
+    reply(channel, 1011, answer, applied);
 }
 
 int RoomService::pushRoomChanged(qint64 roomId, const QString &reason, const std::optional<Json> &entryNotice)

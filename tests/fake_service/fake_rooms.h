@@ -17,8 +17,19 @@
 // POST /app/room/messages {roomId} → the room's chat. A chat packet (1006) on the
 // channel becomes a message the service sends back to every member as 1007.
 //
-// Each route can be held or answered with a replacement (`override`), and the join can
-// answer 40901 a number of times first.
+// Each route can be held or answered with a replacement, and the join can answer 40901
+// a number of times first.
+//
+// Word counts. Protocol 1: a 1008 adds its "changeValue" to the member's count and is
+// answered 1009 {"success": true}, or refused with a "failMessage". Protocol 2: POST
+// /app/room/word-count/session {roomId, deviceUuid, forceNew} opens a report session
+// (the one before it expires); a 1010 {reportSessionId, sequence, targetWordCount} sets
+// the member's count to the target once per (session, sequence): a repeated or older
+// sequence changes nothing and is answered with the count and the "acceptedSequence".
+// The error codes come from the room's state (DEVICE_MISMATCH, ROOM_NOT_RUNNING,
+// ROOM_USER_NOT_RUNNING, SESSION_EXPIRED) or from `nextReportErrors`. Replies can be
+// held, dropped, duplicated, released in reverse order, or the report applied and the
+// connection dropped before the reply.
 
 #include "fake_service/fake_room_channel.h"
 #include "fake_service/fake_service.h"
@@ -30,7 +41,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <functional>
+#include <tuple>
 #include <map>
 #include <optional>
 
@@ -74,9 +87,34 @@ public:
         QString previewMessage;
     };
 
+    enum class ReplyMode { answer, hold, drop, duplicate, applyThenDropConnection };
+    struct ReportError {
+        QString errorCode;
+        bool retryable = false;
+        QString failMessage;
+    };
+    struct WordCountOptions {
+        ReplyMode replyMode = ReplyMode::answer;
+        QString refusal;                    // a 1008 answered {"success": false, "failMessage": …}
+        std::deque<ReportError> nextReportErrors; // the next 1010s answered with these
+        std::optional<int> sessionStatus;   // the session route refused with this status
+        bool sessionWithoutId = false;      // the session route answers without "reportSessionId"
+        bool sessionParticipantFinished = false;
+        bool holdSession = false;
+    };
+    struct Session {
+        QString id;
+        qint64 userId = 0;
+        qint64 roomId = 0;
+        QString deviceUuid;
+        qint64 lastAcceptedSequence = 0;
+        bool expired = false;
+    };
+
     RoomService(Service &service, AccountService &accounts, RoomChannels &channels);
 
     Options options;
+    WordCountOptions wordCounts;
     // The service's clock (epoch ms) for previews and message times.
     std::function<qint64()> now;
 
@@ -95,6 +133,17 @@ public:
     int pushRoomStarted(qint64 roomId);
     int pushToUser(qint64 userId, int command, const Json &fields = Json::object());
 
+    // Word counting: the member's count on the service, the sessions, the reports.
+    qint64 wordCount(qint64 roomId, qint64 userId) const;
+    const QList<Session> &sessions() const { return m_sessions; }
+    void expireSessions();
+    // Replies held by ReplyMode::hold, oldest first; released in order or reversed.
+    int heldWordCountReplies() const { return int(m_heldReplies.size()); }
+    void releaseWordCountReplies(bool reversed = false);
+    // Every 1010 the service applied (session, sequence, target), and every 1008 value.
+    QList<std::tuple<QString, qint64, qint64>> appliedReports;
+    QList<qint64> appliedChanges;
+
     // Requests of each route so far, by path.
     int requestCount(const QString &path) const { return m_counts.value(path); }
     // Bodies of the joins, oldest first.
@@ -110,6 +159,10 @@ private:
     Reply join(const Request &request);
     Reply messages(const Request &request);
     void onChat(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);
+    void onWordCountChange(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);
+    void onCumulativeReport(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);
+    Reply openSession(const Request &request);
+    void reply(const RoomChannels::ChannelPtr &channel, int command, const Json &fields, bool applied);
     Json previewOf(qint64 roomId, std::optional<qint64> userId) const;
     void count(const Request &request) { m_counts[request.path] += 1; }
 
@@ -119,6 +172,8 @@ private:
     QMap<qint64, Room> m_rooms;
     QHash<QString, int> m_counts;
     QList<Json> m_joins;
+    QList<Session> m_sessions;
+    QList<std::tuple<RoomChannels::ChannelPtr, int, Json>> m_heldReplies;
 };
 
 } // namespace fake

@@ -65,7 +65,11 @@ SpellingLogic::Hooks &SpellingLogic::hooks()
     return spellingHookSlot();
 }
 
-SpellingLogic::SpellingLogic() = default;
+SpellingLogic::SpellingLogic()
+    : m_wordCountOutboxRepository(std::make_shared<RoomWordCountOutboxRepository>(
+          hooks().outboxStore ? *hooks().outboxStore : RoomWordCountOutboxStore::settings()))
+{
+}
 SpellingLogic::~SpellingLogic() = default;
 
 std::shared_ptr<SpellingLogic> SpellingLogic::registerGlobal()
@@ -140,28 +144,35 @@ bool SpellingLogic::isRunning() const
     return m_roomInfo && m_roomInfo->status == QLatin1String("2");
 }
 
+const RoomUserEntity *SpellingLogic::findMyRoomUser(const RoomEntity &room)
+{
+    const std::optional<qint64> userId = spellingAccountUserId();
+    if (!userId) return nullptr;
+    for (const RoomUserEntity &user : room.roomUserList)
+        if (user.userId == userId) return &user;
+    return nullptr;
+}
+
 std::optional<RoomUserEntity> SpellingLogic::getMyRoomUser(const std::optional<RoomEntity> &room)
 {
     if (!room) return std::nullopt;
-    const std::optional<qint64> userId = spellingAccountUserId();
-    if (!userId) return std::nullopt;
-    for (const RoomUserEntity &user : room->roomUserList)
-        if (user.userId == userId) return user;
-    return std::nullopt;
+    const RoomUserEntity *me = findMyRoomUser(*room);
+    if (!me) return std::nullopt;
+    return *me;
 }
 
 bool SpellingLogic::isCurrentDeviceRoom(const std::optional<RoomEntity> &room)
 {
-    const std::optional<RoomUserEntity> me = getMyRoomUser(room);
+    const RoomUserEntity *me = room ? findMyRoomUser(*room) : nullptr;
     if (!me || !me->deviceUuid) return false;
-    const QString device = DeviceUtil::instance().deviceUuid();
+    const QString &device = DeviceUtil::instance().deviceUuid();
     return !device.isEmpty() && *me->deviceUuid == device;
 }
 
 bool SpellingLogic::isRoomActiveForCurrentUser(const std::optional<RoomEntity> &room)
 {
     if (!room || room->status == QLatin1String("3")) return false;
-    const std::optional<RoomUserEntity> me = getMyRoomUser(room);
+    const RoomUserEntity *me = findMyRoomUser(*room);
     if (!me || !me->status) return false;
     const QString &status = *me->status;
     return status == QLatin1String("1") || status == QLatin1String("2") || status == QLatin1String("3")

@@ -23,6 +23,8 @@
 #include "entity/room/room_message_entity.h"
 #include "event/event_bus.h"
 #include "pages/spelling/logics/room_join_confirmation.h"
+#include "pages/spelling/logics/room_word_count_accumulator.h"
+#include "pages/spelling/logics/room_word_count_outbox_repository.h"
 #include "widget/hud_util.h"
 
 #include <QCoro/QCoroTask>
@@ -80,6 +82,9 @@ public:
         std::function<void()> clearBulletComments;
         // The join preview's loader; unset: the service's.
         RoomJoinConfirmation::PreviewLoader previewLoader;
+        // Where the word-count outbox is kept; unset: the settings store. Read when the
+        // controller is made.
+        std::optional<RoomWordCountOutboxStore> outboxStore;
     };
     static Hooks &hooks();
 
@@ -169,6 +174,22 @@ public:
     // One packet of the room channel (what the controller's listener receives).
     void handlePacket(int command, const core::Json &fields);
 
+    // ---- word counts ----------------------------------------------------------------
+    static constexpr qint64 kAckRetryMs = 15'000;
+    static constexpr qint64 kReconcileRetryMs = 10'000;
+    static constexpr qint64 kMaxConfirmedWordCount = 2'147'483'648LL; // 2^31
+
+    // The editor's entry point: `count` counted words of a small typed fragment.
+    void syncChangedLength(qint64 count);
+    // The joined room is running on this device, the user is writing in it and the
+    // user's personal challenge there is not over.
+    bool canReportWordCount() const;
+    const RoomWordCountAccumulator &wordCountAccumulator() const { return m_wordCountAccumulator; }
+    const std::optional<RoomWordCountOutbox> &wordCountOutbox() const { return m_wordCountOutbox; }
+    qint64 confirmedWordCount() const { return m_confirmedWordCount; }
+    // Completes when every outbox write queued so far has finished.
+    QCoro::Task<> flushWordCountOutbox();
+
 private:
     int countMembers(const QString &status) const;
     void showToast(const QString &message) const;
@@ -185,8 +206,25 @@ private:
     static QString messageKey(const RoomMessageEntity &message);
     static RoomMessageEntity createRoomMessage(const QString &content, const QString &type);
 
-    // Word counts: what a change of the joined room does to the reporting state, and
-    // what a login of the channel starts.
+    // Word counts (spelling_logic_word_count*.cpp).
+    static const RoomUserEntity *findMyRoomUser(const RoomEntity &room);
+    bool ensureWordCountOutbox();
+    void persistWordCountOutbox();
+    QCoro::Task<> saveWordCountOutbox();
+    void syncOutboxTargetFromAccumulator();
+    void flushWordCountForCurrentProtocol();
+    QCoro::Task<> flushPendingWordCount();
+    QCoro::Task<> reconcileWordCountAndFlush();
+    void scheduleWordCountReconciliation();
+    QCoro::Task<> flushWordCountV2();
+    void scheduleWordCountV2AckRetry();
+    QCoro::Task<> openWordCountSession();
+    QCoro::Task<> reopenWordCountSessionAndFlush();
+    void rebaseAccumulatorPreservingTarget(qint64 target, qint64 server);
+    void finishPersonalChallenge(const core::Json &fields);
+    void prepareLegacyWordCountFallback();
+    void reconcileLegacyAfterV2Fallback();
+    void restoreWordCountOutbox(qint64 server);
     void syncWordCountAccumulator(std::optional<qint64> previousRoomId);
     void onSocketLoggedIn();
     void onSocketDisconnected();
@@ -212,4 +250,17 @@ private:
     bool m_wantsGlobalEntry = false;
     AccountRequestGuard m_guard;
     std::vector<EventSubscription> m_subscriptions;
+
+    RoomWordCountAccumulator m_wordCountAccumulator;
+    std::shared_ptr<RoomWordCountOutboxRepository> m_wordCountOutboxRepository;
+    std::optional<RoomWordCountOutbox> m_wordCountOutbox;
+    // Changes whenever another outbox (or none) becomes the current one.
+    quint64 m_wordCountOutboxSerial = 0;
+    qint64 m_confirmedWordCount = 0;
+    core::TimerHandle m_ackRetryTimer;
+    core::TimerHandle m_reconcileTimer;
+    bool m_isLegacyFlushing = false;
+    bool m_isV2Flushing = false;
+    bool m_isOpeningSession = false;
+    bool m_isReconciling = false;
 };
