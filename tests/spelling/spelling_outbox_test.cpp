@@ -3,6 +3,7 @@
 
 #include "await.h"
 #include "log_capture.h"
+#include "test_env.h"
 #include "virtual_time.h"
 
 #include "pages/spelling/logics/room_word_count_accumulator.h"
