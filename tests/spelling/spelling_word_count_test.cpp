@@ -22,6 +22,12 @@ struct WordCountRow {
     std::function<void(class WordCountTable &)> check;
 };
 
+// The row's name stands for it in test listings.
+void PrintTo(const WordCountRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class WordCountTable : public WordCountFixture, public ::testing::WithParamInterface<WordCountRow> {
 public:
     using WordCountFixture::dropConnection;
@@ -351,6 +357,23 @@ const std::vector<WordCountRow> &wordCountRows()
 
 INSTANTIATE_TEST_SUITE_P(Rows, WordCountTable, ::testing::ValuesIn(wordCountRows()),
                          [](const ::testing::TestParamInfo<WordCountRow> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace spellingtest
+
+namespace spellingtest {
+namespace {
+
+TEST_F(WordCountFixture, TheConfirmedDifferenceNeverExceedsTwoToTheThirtyOne)
+{
+    runningRoom(1);
+    startWriting();
+    logic->syncChangedLength(3'000'000'000LL); // held in 64 bits on the way
+    ASSERT_TRUE(until([&] { return !logic->wordCountAccumulator().inFlightDelta() && serviceCount() > 0; }));
+    EXPECT_EQ(serviceCount(), 3'000'000'000LL);
+    EXPECT_EQ(logic->confirmedWordCount(), SpellingLogic::kMaxConfirmedWordCount);
+    EXPECT_EQ(SpellingLogic::kMaxConfirmedWordCount, 2'147'483'648LL);
+}
 
 } // namespace
 } // namespace spellingtest
