@@ -5,6 +5,9 @@
 #include "editor_page/editor_page_fixture.h"
 
 #include "data/local/mapper/tb_book_character.h"
+#include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/characters/book_character_edit_dialog.h"
+#include "pages/book/characters/book_character_edit_dialog_logic.h"
 #include "pages/book/characters/book_character_quick_dialog.h"
 #include "pages/book/characters/utils/character_quick_create_service.h"
 #include "pages/book/editor/editor_text_context_menu.h"
@@ -108,6 +111,33 @@ TEST_F(EditorCharacterFlow, ASelectedNameBecomesAHighlightedCharacterWithAQuickV
     ASSERT_TRUE(menu);
     menu->params().buttonItems[0].onPressed();
     EXPECT_TRUE(settleUntil([&] { return toastText() == QStringLiteral("“林远”已是角色或角色别名"); })) << toastText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorCharacterFlow, ACharacterMadeWithTheCataloguesPlusIsHighlightedInTheOpenPaneAtOnce)
+{
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    advance(300);
+    EXPECT_TRUE(tab()->bodyController().layerAnnotations(RichTextEditingController::Character).isEmpty());
+
+    // The characters tab's "+" opens an empty card; it is saved with the name in the text.
+    auto menu = Get::find<BookMenuLogic>();
+    menu->setCurrentTab(2);
+    advance(300);
+    menu->onClickAdd(nullptr);
+    advance(300);
+    const QString tag = QStringLiteral("book-character-edit-new");
+    std::shared_ptr<BookCharacterEditDialogLogic> card;
+    ASSERT_TRUE(settleUntil([&] { return (card = BookCharacterEditDialog::openLogic(tag)) != nullptr; }));
+    card->setName(QStringLiteral("林远"));
+    ASSERT_TRUE(run(card->persistCharacter()));
+
+    // No key is typed: the pane marks the new name by itself.
+    EXPECT_TRUE(settleUntil([&] { return !tab()->bodyController().layerAnnotations(RichTextEditingController::Character).isEmpty(); }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // line it builds from a fixture month.
 
 #include "pages/statistic/calendar/statistic_calendar.h"
+#include "scoped_time_zone.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -79,6 +80,32 @@ TEST(StatisticCalendarRules, RangeFromJanuary2023ToToday)
     EXPECT_TRUE(Model::isDayEnabled(today, today));
     EXPECT_FALSE(Model::isDayEnabled(QDate(2022, 12, 31), today));
     EXPECT_FALSE(Model::isDayEnabled(today.addDays(1), today));
+}
+
+TEST(StatisticCalendarRules, ADaysPlanIsFoundWhereTheClockSkipsItsMidnight)
+{
+    // Days on which the clock jumped from 00:00 to 01:00: there is no midnight to look
+    // the plan up at, yet the day has a plan like any other.
+    const struct {
+        const char *zone;
+        QDate day;
+    } cases[] = {
+        {"America/Sao_Paulo", QDate(2018, 11, 4)},
+        {"America/Santiago", QDate(2022, 9, 11)},
+        {"Asia/Beirut", QDate(2023, 3, 26)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        testenv::ScopedTimeZone tz(c.zone);
+        ASSERT_FALSE(QDateTime(c.day, QTime(0, 0)).isValid() && QDateTime(c.day, QTime(0, 0)).time() == QTime(0, 0))
+            << "the zone's rules skip this midnight";
+        CodeWordPlanEntity plan = planWithTarget(1500);
+        plan.effectiveDate = c.day.toString(Qt::ISODate);
+        plan.endDate = c.day.toString(Qt::ISODate);
+        const auto found = Model::planForDay(c.day, c.day.addDays(3), {plan}, std::nullopt);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->dailyTarget, 1500);
+    }
 }
 
 TEST(StatisticCalendarRules, PlanLinesAreWholePercents)
