@@ -117,12 +117,22 @@ TEST_F(EditorCharacterFlow, ASelectedNameBecomesAHighlightedCharacterWithAQuickV
 
 namespace {
 
-TEST_F(EditorCharacterFlow, ACharacterMadeWithTheCataloguesPlusIsHighlightedInTheOpenPaneAtOnce)
+TEST_F(EditorCharacterFlow, ACharacterMadeWithTheCataloguesPlusIsHighlightedInTheOpenPanesAtOnce)
 {
+    seedChapter(chapterRecord(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章 客栈"),
+                              QStringLiteral("\u3000\u3000林远在灯下坐了一夜。\n"), -1, 1));
     openPage(QStringLiteral("b1"));
     ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    ASSERT_TRUE(run(manager()->openChapterInNewPane(QStringLiteral("c2"))));
     advance(300);
-    EXPECT_TRUE(tab()->bodyController().layerAnnotations(RichTextEditingController::Character).isEmpty());
+    const auto panes = manager()->allTabLogics();
+    ASSERT_EQ(panes.size(), 2);
+    const auto marked = [&] {
+        for (const auto &pane : panes)
+            if (pane->bodyController().layerAnnotations(RichTextEditingController::Character).isEmpty()) return false;
+        return true;
+    };
+    EXPECT_FALSE(marked());
 
     // The characters tab's "+" opens an empty card; it is saved with the name in the text.
     auto menu = Get::find<BookMenuLogic>();
@@ -136,8 +146,9 @@ TEST_F(EditorCharacterFlow, ACharacterMadeWithTheCataloguesPlusIsHighlightedInTh
     card->setName(QStringLiteral("林远"));
     ASSERT_TRUE(run(card->persistCharacter()));
 
-    // No key is typed: the pane marks the new name by itself.
-    EXPECT_TRUE(settleUntil([&] { return !tab()->bodyController().layerAnnotations(RichTextEditingController::Character).isEmpty(); }));
+    // No key is typed and no time passes: both panes mark the new name as soon as the
+    // database has answered.
+    EXPECT_TRUE(pump(marked));
 }
 
 } // namespace

@@ -314,7 +314,7 @@ TEST_F(BookGlobalSearchDialogTest, StandInTextsAreNeverMarkedAsHits)
     std::unique_ptr<testenv::Running<std::optional<BookSearchTarget>>> running;
     BookGlobalSearchContent *content = showDialog(running);
     ASSERT_TRUE(content);
-    // Pixels in the hit colour (#0099FF, blended at the glyphs' edges) in a part of row 0.
+    // Pixels in the hit colour (#0099FF) in a part of row 0.
     const auto marked = [&](bool titleLine) {
         time->advance(100);
         QCoreApplication::processEvents();
@@ -327,7 +327,7 @@ TEST_F(BookGlobalSearchDialogTest, StandInTextsAreNeverMarkedAsHits)
         for (int y = part.top(); y <= part.bottom(); ++y)
             for (int x = part.left(); x <= part.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                count += c.blue() > 150 && c.blue() - c.red() > 60 ? 1 : 0;
+                count += c.red() < 60 && c.green() > 110 && c.green() < 200 && c.blue() > 200 ? 1 : 0;
             }
         return count;
     };

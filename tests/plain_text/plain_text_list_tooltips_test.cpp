@@ -5,6 +5,7 @@
 
 #include "plain_text_probe.h"
 
+#include "await.h"
 #include "database/db_test_support.h"
 #include "uikit/ui_fixture.h"
 
@@ -18,6 +19,7 @@
 #include "pages/book/mind_maps/book_mind_map_list_widget.h"
 #include "pages/book/split/chapter_split_catalog.h"
 #include "pages/book/split/chapter_split_logic.h"
+#include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
 
 #include <QDeadlineTimer>
@@ -115,6 +117,7 @@ TEST_F(PlainTextListTips, ACutForeshadowTitleShowsAsTyped)
 
 TEST_F(PlainTextListTips, ACutTrashedChapterTitleShowsAsTyped)
 {
+    testenv::await(HiveUtil::init());
     ChapterEntity chapter;
     chapter.id = QStringLiteral("c1");
     chapter.bookId = QStringLiteral("b1");
@@ -141,12 +144,13 @@ TEST_F(PlainTextListTips, ASplitChapterTitleShowsAsTypedInItsTooltip)
     chapter.id = QStringLiteral("c1");
     chapter.bookId = QStringLiteral("b1");
     chapter.title = QStringLiteral("原章");
-    chapter.content = QStringLiteral("第一章 ") + plaintext::bait() + QStringLiteral("\n") + QString(120, QChar(u'字'))
-                      + QStringLiteral("\n第二章 归来\n") + QString(120, QChar(u'字'));
+    chapter.content = QStringLiteral("第一章 起\n") + QString(120, QChar(u'字')) + QStringLiteral("\n第二章 归来\n")
+                      + QString(120, QChar(u'字'));
     auto logic = ChapterSplitLogic::create(chapter);
     dbtest::run(logic->loaded());
-    logic->changeMode(ChapterSplitMode::headings);
     ASSERT_GE(logic->segments().size(), 1);
+    // The author names the first piece.
+    logic->rename(0, plaintext::bait() + QStringLiteral("上"));
     const QString title = logic->segments().at(0).title;
     ASSERT_TRUE(title.contains(QStringLiteral("<b>"))) << title.toStdString();
     auto *catalog = place(new ChapterSplitCatalog(logic));
