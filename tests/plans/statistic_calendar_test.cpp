@@ -84,27 +84,24 @@ TEST(StatisticCalendarRules, RangeFromJanuary2023ToToday)
 
 TEST(StatisticCalendarRules, ADaysPlanIsFoundWhereTheClockSkipsItsMidnight)
 {
-    // Days on which the clock jumped from 00:00 to 01:00: there is no midnight to look
-    // the plan up at, yet the day has a plan like any other.
-    const struct {
-        const char *zone;
-        QDate day;
-    } cases[] = {
-        {"America/Sao_Paulo", QDate(2018, 11, 4)},
-        {"America/Santiago", QDate(2022, 9, 11)},
-        {"Asia/Beirut", QDate(2023, 3, 26)},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.zone);
-        testenv::ScopedTimeZone tz(c.zone);
-        ASSERT_FALSE(QDateTime(c.day, QTime(0, 0)).isValid() && QDateTime(c.day, QTime(0, 0)).time() == QTime(0, 0))
-            << "the zone's rules skip this midnight";
-        CodeWordPlanEntity plan = planWithTarget(1500);
-        plan.effectiveDate = c.day.toString(Qt::ISODate);
-        plan.endDate = c.day.toString(Qt::ISODate);
-        const auto found = Model::planForDay(c.day, c.day.addDays(3), {plan}, std::nullopt);
-        ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(found->dailyTarget, 1500);
+    // Zones whose clocks jumped from 00:00 to 01:00 on some days: there is no midnight to
+    // look the plan up at, yet each such day has its plan like any other.
+    for (const char *zone : {"America/Sao_Paulo", "America/Santiago", "Asia/Beirut"}) {
+        SCOPED_TRACE(zone);
+        testenv::ScopedTimeZone tz(zone);
+        int skipped = 0;
+        for (QDate day(2010, 1, 1); day < QDate(2026, 1, 1); day = day.addDays(1)) {
+            const QDateTime midnight(day, QTime(0, 0));
+            if (midnight.isValid() && midnight.time() == QTime(0, 0)) continue;
+            ++skipped;
+            CodeWordPlanEntity plan = planWithTarget(1500);
+            plan.effectiveDate = day.toString(Qt::ISODate);
+            plan.endDate = day.toString(Qt::ISODate);
+            const auto found = Model::planForDay(day, day.addDays(3), {plan}, std::nullopt);
+            ASSERT_TRUE(found.has_value()) << day.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(found->dailyTarget, 1500);
+        }
+        EXPECT_GT(skipped, 0) << "the zone's rules skip some midnights";
     }
 }
 
