@@ -1,9 +1,11 @@
 // The full-book panel cuts its excerpts by the one rule every search list uses: the
 // same text as the global search's snippet, in three parts, and never half of an emoji
-// at either end.
+// at either end; a narrow row keeps the hit in view.
 
 #include "data/search/book_text_snapshot.h"
+#include "pages/book/search/book_full_search_widget.h"
 #include "utils/text_snippet.h"
+#include "utils/theme_util.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +73,33 @@ TEST(BookFullSearchExcerpt, ThePartsJoinToTheSnippetForEveryCut)
     EXPECT_TRUE(none.before.isEmpty());
     EXPECT_TRUE(none.match.isEmpty());
     EXPECT_EQ(none.after, text_search::snippet(text, -1, 0));
+}
+
+TEST(BookFullSearchExcerpt, ANarrowRowKeepsTheHitInViewAndCutsTheTextBeforeIt)
+{
+    const QFontMetrics metrics(ThemeUtil::uiFont(10));
+    const QString before = QChar(0x2026) + QString(20, QChar(0x4E00));
+    const QString after = QString(100, QLatin1Char('z')) + QChar(0x2026);
+    const struct {
+        const char *name;
+        int room;
+        bool beforeCut;
+    } cases[] = {
+        {"a wide row shows everything before the hit", 2000, false},
+        {"a side-bar row cuts the start", 200, true},
+        {"a row narrower than the hit shows the hit alone", 5, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = BookFullSearchWidget::shownExcerpt(before, QStringLiteral("ab"), after, metrics, c.room);
+        EXPECT_EQ(shown.match, QStringLiteral("ab"));
+        EXPECT_EQ(shown.after, after) << "the row cuts what follows as it paints";
+        if (!c.beforeCut) {
+            EXPECT_EQ(shown.before, before);
+            continue;
+        }
+        EXPECT_NE(shown.before, before);
+        EXPECT_TRUE(shown.before.isEmpty() || before.endsWith(shown.before.mid(1))) << shown.before.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown.before) + metrics.horizontalAdvance(shown.match), std::max(c.room, metrics.horizontalAdvance(shown.match)));
+    }
 }
