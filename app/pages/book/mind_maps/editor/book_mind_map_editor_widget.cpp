@@ -244,7 +244,9 @@ void BookMindMapEditorWidget::rebuild()
         params.openUrl = openLink;
         m_canvas->setParameters(std::move(params));
     }
+    // While a sync runs the canvas takes no input: no key, no input method text, no pointer.
     m_canvas->setAttribute(Qt::WA_TransparentForMouseEvents, logic.isSyncing());
+    m_canvas->setInputLocked(logic.isSyncing());
     m_toolbar->apply();
     m_stack->setCurrentIndex(1);
     update();
