@@ -232,10 +232,12 @@ TEST_F(MindMapEditorConflicts, KeysDuringASyncLeaveTheMapAlone)
     EXPECT_EQ(find(QStringLiteral("a"))->children.size(), 1u) << "keys work again after the sync";
 }
 
-// The page opens with the keyboard on its canvas: Ctrl+Z right after an edit made with the
-// toolbar undoes it, whatever had the focus before (the catalogue's list).
+// The page opens with the keyboard on its canvas, and a click on the toolbar leaves it
+// there: Ctrl+Z right after an edit made with the toolbar undoes it, whatever had the
+// focus before (the catalogue's list) and whatever around the page takes a click's focus.
 TEST_F(MindMapEditorConflicts, TheCanvasTakesTheKeyboardWhenThePageOpens)
 {
+    page->setFocusPolicy(Qt::ClickFocus);
     auto *before = new QLineEdit(page);
     page->layout()->addWidget(before);
     before->setFocus();
@@ -257,6 +259,7 @@ TEST_F(MindMapEditorConflicts, TheCanvasTakesTheKeyboardWhenThePageOpens)
     ASSERT_TRUE(controller().data().nodeData->children.empty());
     QWidget *keys = QApplication::focusWidget();
     ASSERT_TRUE(keys);
+    EXPECT_EQ(keys, editor->canvas());
     QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
     waitReal([] { return true; });
     EXPECT_EQ(controller().data().nodeData->children.size(), 1u);
