@@ -264,3 +264,34 @@ TEST_F(MindMapEditorConflicts, TheCanvasTakesTheKeyboardWhenThePageOpens)
     waitReal([] { return true; });
     EXPECT_EQ(controller().data().nodeData->children.size(), 1u);
 }
+
+// The map was trashed or erased elsewhere (a sync) while the page still held an edit: the
+// edit is kept as a copy, and the page shows the map as unavailable.
+TEST_F(MindMapEditorConflicts, AnEditToAMapDeletedMeanwhileIsKeptAsACopy)
+{
+    struct Case {
+        const char *name;
+        const char *change;
+    } cases[] = {{"trashed", "deletedAt=5"}, {"erased", "expunged=1, deletedAt=5"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("m%1").arg(++n);
+        storeMap(id, single(kOriginal));
+        open(id);
+        addBranch(QStringLiteral("删除前的枝"));
+        exec(QStringLiteral("UPDATE book_mind_map SET %1 WHERE id='%2'").arg(QString::fromUtf8(c.change), id));
+        advance(650);
+        ASSERT_TRUE(waitReal([this] { return !logic()->hasSaveInFlight() && !logic()->isLoading(); }));
+        const QList<BookMindMapEntity> copies = copiesBeside(id);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(copies[0].documentJson.contains(QStringLiteral("删除前的枝")));
+        EXPECT_EQ(copies[0].deletedAt, 0);
+        EXPECT_EQ(toasts, QStringList{BookMindMapEditorLogic::kKeptAsCopyMessage});
+        EXPECT_TRUE(logic()->isUnavailable());
+        EXPECT_FALSE(stored(id)->documentJson.contains(QStringLiteral("删除前的枝")));
+        closeEditor();
+        exec(QStringLiteral("DELETE FROM book_mind_map"));
+        toasts.clear();
+    }
+}

@@ -626,7 +626,10 @@ QCoro::Task<bool> BookMindMapEditorLogic::persist(QString expected, QString docu
         }
         QCoro::Task<std::optional<BookMindMapEntity>> reading = maps.findMindMapWithoutDocument(id);
         const std::optional<BookMindMapEntity> row = co_await std::move(reading);
-        if (!row || !isLive(*row)) co_return;
+        // Changed, trashed or erased meanwhile (a sync): the edit is kept all the same, as
+        // the sync keeps a map deleted elsewhere that this device still changed. Only a
+        // row gone for good leaves nothing to stand beside.
+        if (!row) co_return;
         QCoro::Task<qint64> sorting = maps.nextSort(row->bookId);
         const qint64 sort = co_await std::move(sorting);
         copy->id = IDUtil::getId();
