@@ -230,9 +230,9 @@ void BookMindMapEditorWidget::rebuild()
         m_canvas = new mind_map::MindMapWidget(std::move(params));
         m_canvas->setObjectName(QStringLiteral("mind-map-canvas"));
         m_editingColumn->addWidget(m_canvas, 1);
-        // A click on the bar leaves the keyboard with the canvas: Qt gives a click's focus
-        // to the first ancestor of the clicked button that takes it, which is the bar,
-        // standing in for the canvas (no other widget around the page takes Ctrl+Z).
+        // A click on the bar leaves the keyboard with the canvas (Ctrl+Z right after a
+        // toolbar command): Qt gives a click's focus to the first ancestor of the clicked
+        // button that takes one, and that is the bar, standing in for the canvas.
         m_toolbar->setFocusPolicy(Qt::ClickFocus);
         m_toolbar->setFocusProxy(m_canvas);
     } else {
