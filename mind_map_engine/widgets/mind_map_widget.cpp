@@ -36,11 +36,6 @@ bool sameOptionalDimension(std::optional<double> a, std::optional<double> b)
     return std::abs(*a - *b) < 0.5;
 }
 
-double safeZoom(double zoom)
-{
-    return std::max(std::abs(zoom), 0.01);
-}
-
 double luminance(const QColor &colour)
 {
     const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
