@@ -3,6 +3,7 @@
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
+#include "widget/plain_text_label.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -133,6 +134,7 @@ BookMindMapEditorToolbar::BookMindMapEditorToolbar(std::shared_ptr<BookMindMapEd
     bar->setSpacing(8);
 
     m_title = new QLabel(this);
+    PlainTextLabel::makePlain(m_title);
     m_title->setObjectName(QStringLiteral("mind-map-title"));
     m_title->setFont(ThemeUtil::uiFont(14, QFont::DemiBold));
     m_title->setMaximumWidth(220);
