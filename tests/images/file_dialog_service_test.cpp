@@ -6,6 +6,7 @@
 #include "main/app_main.h"
 #include "platform/file_dialog_service.h"
 #include "utils/hive_util.h"
+#include "utils/theme_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -148,17 +149,26 @@ TEST(FileDialogService, QtsOwnTextsAreChinese)
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
 
-    // The save dialog as export shows it.
-    auto &service = FileDialogService::instance();
-    auto asking = service.getSaveLocation(QStringLiteral("雾港夜行录.txt"),
-                                          {FileTypeGroup{QStringLiteral("TXT"), {QStringLiteral("txt")}}});
-    QFileDialog *dialog = visibleFileDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("另存为"));
-    QStringList labels;
-    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
-        if (b->isVisible()) labels << b->text();
-    EXPECT_TRUE(labels.contains(QStringLiteral("取消"))) << labels.join(QLatin1Char(',')).toStdString();
-    dialog->reject();
-    testenv::await(std::move(asking));
+    // The save dialog as export shows it, in both appearances
+    // (build/shots/file_dialog_save_<light|dark>.png).
+    for (bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        ThemeUtil::applyTheme();
+        auto &service = FileDialogService::instance();
+        auto asking = service.getSaveLocation(QStringLiteral("雾港夜行录.txt"),
+                                              {FileTypeGroup{QStringLiteral("TXT"), {QStringLiteral("txt")}}});
+        QFileDialog *dialog = visibleFileDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("另存为"));
+        QStringList labels;
+        for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+            if (b->isVisible()) labels << b->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("取消"))) << labels.join(QLatin1Char(',')).toStdString();
+        const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/file_dialog_save_%1.png").arg(dark ? "dark" : "light")));
+        dialog->reject();
+        testenv::await(std::move(asking));
+    }
+    if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
 }
