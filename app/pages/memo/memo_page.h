@@ -33,6 +33,7 @@
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/custom_popover_menu.h"
 
+#include <QHash>
 #include <QSet>
 
 class QLabel;
@@ -48,6 +49,7 @@ class QHBoxLayout;
 class QPushButton;
 class QStackedLayout;
 class RichTextController;
+class Delta;
 
 
 // What the page asks of the account; the application's by default.
@@ -156,6 +158,9 @@ public:
     QCoro::Task<> handleAccountChanged();
     // Chooses a picture and embeds it on a line of its own at the caret.
     QCoro::Task<> pickImage();
+    // A fragment pasted into the open note: its pictures of other notes point to copies of
+    // their own (made in the background), so erasing the original never takes them away.
+    Delta adoptPastedImages(const Delta &fragment);
 
     const MemoPageState &state() const { return m_state; }
     MemoNoteListView *noteList() const { return m_list; }
@@ -178,6 +183,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // While a sync runs the title and the body take no keys (the shield takes the pointer).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void handleMemoChanged();
@@ -187,7 +194,11 @@ private:
     QCoro::Task<> loadNoteIntoEditor(MemoNoteEntity note, qint64 ticket);
     void showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntity> assets);
     void clearCurrentNoteEditor();
-    QCoro::Task<> reconcileMemoAssets(std::optional<MemoNoteEntity> note);
+    // Copies the pictures `copies` names (source id -> new id) into the note's folder and
+    // records them; the open note then draws them.
+    QCoro::Task<> copyPastedImages(QString noteId, QHash<QString, QString> copies, WriterSession session);
+    // Removes the note's pictures its stored body no longer refers to.
+    QCoro::Task<> reconcileMemoAssets(std::optional<QString> noteId);
     std::optional<ContentVisibilityScope> visibilityScope() const;
     void showEditorMode();
     void rebuildList();
@@ -210,7 +221,8 @@ private:
     std::optional<WriterSession> m_noteSession;
     MemoSaveCoordinator m_saver;
     bool m_loadingEditor = false;
-    bool m_failureShown = false;
+    // The failure toasted since the last successful save (empty: none).
+    QString m_failureShown;
     bool m_disposed = false;
 
     std::function<void()> m_onShowBookshelf;
