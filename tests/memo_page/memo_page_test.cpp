@@ -725,8 +725,9 @@ TEST_F(MemoPageTest, APictureTheStoredNoteShowsIsNeverCleanedUp)
     ASSERT_TRUE(page->controller()->toJson().contains(QStringLiteral("memo-image://as1")));
     open(QStringLiteral("b"));
     EXPECT_TRUE(stored(QStringLiteral("a")).contentDelta.contains(QStringLiteral("memo-image://as1")));
-    EXPECT_EQ(rows(QStringLiteral("SELECT expunged FROM memo_asset WHERE id='as1'")).front().value(0).toInt64(), 0)
-        << "the stored note refers to it";
+    const core::SqlRows kept = rows(QStringLiteral("SELECT expunged FROM memo_asset WHERE id='as1'"));
+    ASSERT_EQ(kept.size(), 1u) << "the stored note refers to it";
+    EXPECT_EQ(kept.front().value(0).toInt64(), 0);
     EXPECT_TRUE(memoPictureFile(QStringLiteral("a"), QStringLiteral("as1")));
 
     // Removed for good: then it goes when the note is left.
@@ -737,7 +738,7 @@ TEST_F(MemoPageTest, APictureTheStoredNoteShowsIsNeverCleanedUp)
     EXPECT_FALSE(memoPictureFile(QStringLiteral("a"), QStringLiteral("as1")));
 }
 
-TEST_F(MemoPageTest, ASaveKeepsWhatASyncWroteAndKeysWaitWhileItRuns)
+TEST_F(MemoPageTest, KeysWaitWhileASyncRuns)
 {
     seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
     showPage();
@@ -753,12 +754,19 @@ TEST_F(MemoPageTest, ASaveKeepsWhatASyncWroteAndKeysWaitWhileItRuns)
     EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲"));
     EXPECT_EQ(page->controller()->plainText(), QStringLiteral("正文\n"));
     EXPECT_EQ(writes(QStringLiteral("a")), 0);
-
-    // Meanwhile the sync stored another device's pin, group and usn: the next key saves
-    // the title only.
-    exec(QStringLiteral("UPDATE memo_note SET pinnedAt=123, groupId='g9', usn=9 WHERE id='a'"));
     eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步完成"), SyncStatus::finished));
     pump();
+    typeTitle(QStringLiteral("k"));
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲k")) << "and after it, they do";
+}
+
+TEST_F(MemoPageTest, ASaveKeepsWhatASyncWrote)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    // A sync stored another device's pin, group and usn: the next key saves the title only.
+    exec(QStringLiteral("UPDATE memo_note SET pinnedAt=123, groupId='g9', usn=9 WHERE id='a'"));
     typeTitle(QStringLiteral("x"));
     ASSERT_TRUE(pump([&] { return stored(QStringLiteral("a")).title == QStringLiteral("甲x"); }));
     MemoNoteEntity row = stored(QStringLiteral("a"));
@@ -874,7 +882,9 @@ TEST_F(MemoPageTest, APictureCopiedIntoAnotherNoteIsItsOwn)
     open(QStringLiteral("b"));
     EXPECT_FALSE(memoPictureFile(QStringLiteral("a"), QStringLiteral("as1")));
     EXPECT_TRUE(memoPictureFile(QStringLiteral("b"), copy));
-    EXPECT_EQ(rows(QStringLiteral("SELECT expunged FROM memo_asset WHERE id=?"), core::sqlArgs(copy)).front().value(0).toInt64(), 0);
+    const core::SqlRows copied = rows(QStringLiteral("SELECT expunged FROM memo_asset WHERE id=?"), core::sqlArgs(copy));
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied.front().value(0).toInt64(), 0);
     EXPECT_TRUE(stored(QStringLiteral("b")).contentDelta.contains(MemoImageReferenceUtil::imageValue(copy)));
 }
 
