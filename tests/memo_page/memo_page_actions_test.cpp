@@ -12,6 +12,7 @@
 #include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
+#include "data/trash_util.h"
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
 #include "event/app_events.h"
@@ -164,6 +165,9 @@ protected:
         pump();
         window.reset();
         vt->runPending();
+        // The trash's clean-up (run when the trash opens, and on its timer) ends before the
+        // test's singletons go.
+        testenv::pumpFrames(*vt, [] { return !TrashUtil::instance().isCleaning(); });
         AccountSessionSource::install(nullptr);
     }
 

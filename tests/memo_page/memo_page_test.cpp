@@ -13,6 +13,7 @@
 #include "data/sync/sync_identity_repair_result.h"
 #include "images/image_fixtures.h"
 #include "data/local/writer_session.h"
+#include "data/trash_util.h"
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
 #include "event/app_events.h"
@@ -33,7 +34,6 @@
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
-#include "widget/dialog/dropdown_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 
@@ -112,6 +112,9 @@ protected:
         pump();
         window.reset();
         vt->runPending();
+        // The trash's clean-up (run when the trash opens, and on its timer) ends before the
+        // test's singletons go.
+        testenv::pumpFrames(*vt, [] { return !TrashUtil::instance().isCleaning(); });
     }
 
     static void exec(const QString &sql, core::SqlArgs args = {})
@@ -923,7 +926,7 @@ TEST_F(MemoPageTest, TypingAfterEveryToolbarButtonLandsInTheNote)
         if (c.dropdownRow >= 0) {
             vt->advance(300);
             pump();
-            ASSERT_NE(window->findChild<DropdownList *>(), nullptr);
+            ASSERT_FALSE(DialogLayer::dialogs().isEmpty()) << "the drop-down opened";
             // Chosen from the keyboard, as the list has the keys while it is open.
             for (int i = 0; i < c.dropdownRow; ++i) QTest::keyClick(window->windowHandle(), Qt::Key_Down);
             QTest::keyClick(window->windowHandle(), Qt::Key_Return);
@@ -990,6 +993,7 @@ TEST_F(MemoPageTest, Screens)
     withImage.push_back(core::Json{{"insert", "\n"}});
     seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(withImage.dump()), 300);
     seed(QStringLiteral("bad"), QStringLiteral("旧设备上的笔记"), QStringLiteral(R"({"ops": [ 第一段文字)"), 200);
+    exec(QStringLiteral("UPDATE memo_note SET plainText='第一段文字，旧设备上写下的。' WHERE id='bad'"));
     seed(QStringLiteral("plain"), QString(), textBody(QStringLiteral("没有标题的一条备忘录，用正文开头代替标题")), 100);
     seed(QStringLiteral("old"), QStringLiteral("上个月的灵感"), textBody(QStringLiteral("已经删掉的想法")), 50);
     exec(QStringLiteral("UPDATE memo_note SET deletedAt=? WHERE id='old'"), core::sqlArgs(core::Clock::instance().nowMs()));

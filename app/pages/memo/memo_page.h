@@ -13,11 +13,15 @@
 //
 // Edits are saved in the background one persist at a time; a persist writes only when the
 // title or the body differs from what the note was opened with, so a note opened and left
-// as it was is never rewritten. A body that cannot be read opens read-only as its plain
-// text and is never written. Switching notes first saves the open one; when that fails
-// the open note stays. In the trash notes open read-only and nothing is saved. While a
-// sync runs the page takes no pointer input; when it touched memos the page reads them
-// again, and ids the sync replaced are taken over without closing the open note.
+// as it was is never rewritten, and it writes only those columns (with the edit time), so
+// a pin, move or trash that a sync stored meanwhile stays. A body too large to be read
+// back is refused with a message and stays in the editor. A body that cannot be read
+// opens read-only as the note's plain text and is never written. Switching notes first
+// saves the open one; when that fails the open note stays; the pictures its stored body
+// no longer shows are then removed. In the trash notes open read-only and nothing is
+// saved. While a sync runs the page takes no pointer input and its title and body no
+// keys; when it touched memos the page reads them again, and ids the sync replaced are
+// taken over without closing the open note.
 
 #include "pages/memo/memo_page_state.h"
 #include "pages/memo/memo_save_coordinator.h"
