@@ -223,6 +223,12 @@ public:
     // counted in the run's failure text.
     int skippedRowCount() const { return m_skippedRows; }
     void _noteSkippedRows(int count) { m_skippedRows += count; }
+    // Books whose chapters wait for a later run: the service refused the book itself (it
+    // stays dirty), so nothing may go up under it in this push. The chapter push leaves
+    // their dirty chapters behind, counted like any row left behind; every other book and
+    // every later step goes on.
+    const QSet<QString> &heldBackBooks() const { return m_heldBackBooks; }
+    void _holdBackBook(const QString &bookId) { m_heldBackBooks.insert(bookId); }
     // What this run left out because the build cannot sync it yet (see SyncRunGap), in
     // the order met; the run's closing notice names it.
     const QList<SyncRunGap> &runGaps() const { return m_runGaps; }
@@ -481,6 +487,7 @@ private:
     qint64 m_pushBaseUsn = 0;
     QMap<QString, int> m_identityRepairCounts;
     int m_skippedRows = 0;
+    QSet<QString> m_heldBackBooks;
     QList<SyncRunGap> m_runGaps;
 
     QHash<QString, int> m_resolvingConflictChapters;

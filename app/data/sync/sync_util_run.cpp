@@ -317,6 +317,7 @@ QCoro::Task<bool> SyncUtil::_doPush(WriterSession session)
     const std::shared_ptr<SyncRunSteps> steps = self->m_runSteps;
     self->m_booksPushed = false;
     self->m_identityRepairCounts.clear();
+    self->m_heldBackBooks.clear();
     // Held by this push alone: its read of the cloud's books ends with it, however it ends.
     const auto cloudBooks = std::make_shared<std::optional<SyncCloudBooks>>();
     self->m_pushCloudBooks = cloudBooks;
