@@ -422,10 +422,12 @@ TEST_F(MindMapPush, AConflictIsSettledOnceAndOneThatCannotBeSettledLeavesItsMapB
         records->pushGate = [&c](qint64, const QString &, const J &) -> std::optional<fake::Reply> {
             return fake::Reply::envelope(200, QStringLiteral("ok"), c.reply);
         };
-        skipped = engine().skippedRowCount();
+        const int conflictsBefore = records->conflicts(QStringLiteral("mindMap"));
+        const qsizetype requestsBefore = service->requests().size();
         EXPECT_TRUE(pushMaps());
         EXPECT_TRUE(errors().isEmpty());
-        EXPECT_EQ(engine().skippedRowCount() - skipped, 1) << "the one dirty map";
+        EXPECT_EQ(records->conflicts(QStringLiteral("mindMap")), conflictsBefore) << "answered by the gate";
+        EXPECT_EQ(service->requests().size() - requestsBefore, 1) << "the one dirty map is sent once, then waits";
         EXPECT_EQ(map(QStringLiteral("m1"))->dirty, 1);
     }
     records->pushGate = {};

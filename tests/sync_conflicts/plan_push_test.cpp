@@ -212,13 +212,13 @@ TEST_F(PlanPush, NothingDirtyAsksNothingAndAConflictWithoutACloudPlanLeavesThePl
     CodeWordPlanEntity p = planRow(QStringLiteral("p"), QStringLiteral("s"), 1);
     p.usn = 5;
     addPlan(p);
+    const int skipped = engine().skippedRowCount();
     for (const QString &reason : {QString(), QStringLiteral("计划已在云端删除")}) {
         SCOPED_TRACE(reason.toStdString());
         records->conflictFaults.conflictReason = reason;
-        const int skipped = engine().skippedRowCount();
         EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan));
-        EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
     }
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1) << "the one plan, counted once";
     EXPECT_TRUE(errors().isEmpty());
     EXPECT_EQ(plan(QStringLiteral("p")).toJson(), p.toJson());
     EXPECT_EQ(planUpdates, 0);
@@ -252,18 +252,18 @@ TEST_F(PlanPush, ANextRevisionThatIsNotAPositiveIntegerLeavesThePlanAlone)
     const CodeWordPlanEntity mine = planRow(QStringLiteral("p"), QStringLiteral("s"), 2);
     addPlan(mine);
     const nlohmann::ordered_json bad[] = {0, -1, "3", 2.5, 2147483648LL};
+    const int skipped = engine().skippedRowCount();
     for (const auto &value : bad) {
         SCOPED_TRACE(value.dump());
         records->conflictFaults.nextRevision = value;
         events.clear();
         const testenv::LogCapture log;
-        const int skipped = engine().skippedRowCount();
         EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan)) << "the plan is left behind, the push goes on";
         EXPECT_TRUE(errors().isEmpty());
-        EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
         EXPECT_TRUE(log.contains(QString::fromUtf8(SyncPushPlans::kBadNextRevision)));
         EXPECT_EQ(plan(QStringLiteral("p")).toJson(), mine.toJson());
     }
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1) << "the one plan, counted once";
 }
 
 TEST_F(PlanPush, AnUploadThatComesBackUnchangedOrTooOftenLeavesTheLocalPlanBehind)
@@ -275,7 +275,7 @@ TEST_F(PlanPush, AnUploadThatComesBackUnchangedOrTooOftenLeavesTheLocalPlanBehin
         return nlohmann::ordered_json{{"conflict", true}, {"conflictId", "gone"}, {"conflictType", "revision"},
                                       {"nextRevision", 3}, {"cloudPlan", {{"id", "x"}, {"seriesId", "s"}}}};
     });
-    int skipped = engine().skippedRowCount();
+    const int skipped = engine().skippedRowCount();
     EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan)) << "the plan is left behind, the push goes on";
     EXPECT_EQ(pushes(QStringLiteral("codeWordPlan")), 1) << "the same upload is not sent again";
     EXPECT_TRUE(errors().isEmpty());
@@ -287,11 +287,10 @@ TEST_F(PlanPush, AnUploadThatComesBackUnchangedOrTooOftenLeavesTheLocalPlanBehin
         return nlohmann::ordered_json{{"conflict", true}, {"conflictId", "p"}, {"conflictType", "revision"},
                                       {"nextRevision", 1}, {"cloudPlan", {{"id", "x"}, {"seriesId", "s"}}}};
     });
-    skipped = engine().skippedRowCount();
     EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan));
     EXPECT_EQ(pushes(QStringLiteral("codeWordPlan")), 1 + SyncPushPlans::kMaxUploadStates);
     EXPECT_TRUE(errors().isEmpty());
-    EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1) << "the same plan, counted once";
     EXPECT_TRUE(plan(QStringLiteral("p")).isDirty());
 }
 

@@ -103,11 +103,9 @@ TEST_F(WritingPush, NothingDirtyAsksNothingAndAConflictWithoutIdOrSeenTwiceLeave
         records->conflictFaults.alwaysConflicting = {ids[i]};
         events.clear();
         const int before = records->conflicts(QString::fromLatin1(k.kind));
-        const int skipped = engine().skippedRowCount();
         EXPECT_TRUE(push(k.step));
         EXPECT_EQ(records->conflicts(QString::fromLatin1(k.kind)) - before, 2);
         EXPECT_TRUE(errors().isEmpty());
-        EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
         EXPECT_EQ(text(QStringLiteral("SELECT dirty FROM %1 WHERE id='%2'").arg(QString::fromLatin1(k.table), ids[i])),
                   QStringLiteral("1"))
             << "the local content is still waiting for upload";

@@ -268,7 +268,7 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
             const QString id = row.value(QStringLiteral("id")).toString();
             if (!state->skippedIds.contains(id))
                 LogUtil::w(QStringLiteral("所属书籍未能上传，章节已保留在本机 bookId=") + bookId + QStringLiteral(", id=") + id);
-            SyncPushKind::skipRow(*engine, *state, id);
+            SyncPushKind::skipRow(*engine, *state, QStringLiteral("chapter"), id);
         }
     }
     SyncPushKind::dropSkippedRows(rows, *state);

@@ -163,11 +163,11 @@ QString SyncPushKind::payloadId(const core::Json &payload)
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
-void SyncPushKind::skipRow(SyncUtil &engine, RefusalState &state, const QString &id)
+void SyncPushKind::skipRow(SyncUtil &engine, RefusalState &state, const QString &dataType, const QString &id)
 {
     if (state.skippedIds.contains(id)) return;
     state.skippedIds.insert(id);
-    engine._noteSkippedRows(1);
+    engine._noteSkippedRow(dataType, id);
 }
 
 void SyncPushKind::skipUnreadableRows(SyncUtil &engine, RefusalState &state, const QString &dataType,
@@ -177,7 +177,7 @@ void SyncPushKind::skipUnreadableRows(SyncUtil &engine, RefusalState &state, con
     for (const QString &id : ids) {
         if (state.skippedIds.contains(id)) continue;
         LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + dataType + QStringLiteral(", id=") + id);
-        skipRow(engine, state, id);
+        skipRow(engine, state, dataType, id);
     }
 }
 
@@ -189,7 +189,7 @@ void SyncPushKind::skipUnsettledConflict(SyncUtil &engine, RefusalState &state, 
         if (state.skippedIds.contains(id)) continue;
         LogUtil::w(QStringLiteral("无法处理的同步冲突已跳过，保留在本机 kind=") + dataType + QStringLiteral(", id=") + id +
                    QStringLiteral(", conflictId=") + conflictId + QStringLiteral(", reason=") + reason);
-        skipRow(engine, state, id);
+        skipRow(engine, state, dataType, id);
     }
 }
 
@@ -219,7 +219,7 @@ QCoro::Task<SyncUtil::PushPassOutcome> SyncPushKind::sendNarrowingRefusals(std::
         LogUtil::w(QStringLiteral("云端拒绝上传的数据已跳过 kind=") + dataType + QStringLiteral(", id=") + id +
                    QStringLiteral(", status=") + QString::number(attempt.status) + QStringLiteral(", message=") +
                    attempt.message);
-        skipRow(*engine, *state, id);
+        skipRow(*engine, *state, dataType, id);
         co_return PushKindOutcome::succeeded;
     }
     if (state->budget >= 2) {
@@ -360,7 +360,7 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
                 } catch (const std::exception &e) {
                     LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") +
                                id + QStringLiteral(", error=") + QString::fromUtf8(e.what()));
-                    skipRow(*engine, *state, id);
+                    skipRow(*engine, *state, kind.dataType, id);
                 }
             }
         }
@@ -370,7 +370,7 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
             case UploadCheck::upload: break;
             case UploadCheck::failed: co_return PushKindOutcome::failed;
             case UploadCheck::leaveBehind:
-                for (const core::Json &payload : payloads) skipRow(*engine, *state, payloadId(payload));
+                for (const core::Json &payload : payloads) skipRow(*engine, *state, kind.dataType, payloadId(payload));
                 co_return PushKindOutcome::succeeded;
             }
         }

@@ -170,8 +170,9 @@ struct SyncPushKind {
         int budget = kRefusalIsolationBudget;
         QSet<QString> skippedIds;
     };
-    // Leaves the row behind: kept dirty, counted once in the run's failure text.
-    static void skipRow(SyncUtil &engine, RefusalState &state, const QString &id);
+    // Leaves the row behind: kept dirty, counted once in the run's failure text (once per
+    // run, also when a later step of the run leaves it behind again).
+    static void skipRow(SyncUtil &engine, RefusalState &state, const QString &dataType, const QString &id);
     // Rows that could not be read into payloads: each left behind (logged once).
     static void skipUnreadableRows(SyncUtil &engine, RefusalState &state, const QString &dataType,
                                    const QStringList &ids);

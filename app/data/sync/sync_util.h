@@ -223,6 +223,15 @@ public:
     // counted in the run's failure text.
     int skippedRowCount() const { return m_skippedRows; }
     void _noteSkippedRows(int count) { m_skippedRows += count; }
+    // One row of the kind left behind; a row a later step leaves behind again (the
+    // second book push) is counted once.
+    void _noteSkippedRow(const QString &dataType, const QString &id)
+    {
+        const QString key = dataType + QLatin1Char('/') + id;
+        if (m_skippedRowKeys.contains(key)) return;
+        m_skippedRowKeys.insert(key);
+        ++m_skippedRows;
+    }
     // Books whose chapters wait for a later run: the service refused the book itself (it
     // stays dirty), so nothing may go up under it in this push. The chapter push leaves
     // their dirty chapters behind, counted like any row left behind; every other book and
@@ -487,6 +496,7 @@ private:
     qint64 m_pushBaseUsn = 0;
     QMap<QString, int> m_identityRepairCounts;
     int m_skippedRows = 0;
+    QSet<QString> m_skippedRowKeys;
     QSet<QString> m_heldBackBooks;
     QList<SyncRunGap> m_runGaps;
 

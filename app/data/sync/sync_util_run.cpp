@@ -179,6 +179,7 @@ QCoro::Task<void> SyncUtil::_performSync(WriterSession session)
     self->m_lastHttpStatus = -1;
     self->m_localDataSaved = false;
     self->m_skippedRows = 0;
+    self->m_skippedRowKeys.clear();
     self->m_runGaps.clear();
     self->_fireEvent(syncRunProgressEvent(QStringLiteral("同步开始"), SyncStatus::started, 0, 0,
                                           QStringLiteral("准备同步")),
