@@ -108,7 +108,7 @@ protected:
         command["cmd"] = "create";
         command["kind"] = kind.toStdString();
         command["text"] = text.toStdString();
-        return everyText(must(device, command), "id");
+        return everyText(must(device, command), "recordId");
     }
     // An edit of a record; the token that must stay findable.
     QString change(SyncDeviceProcess &device, const QString &kind, const QString &id, const QString &text,
@@ -117,7 +117,7 @@ protected:
         Json command = std::move(more);
         command["cmd"] = "change";
         command["kind"] = kind.toStdString();
-        command["id"] = id.toStdString();
+        command["recordId"] = id.toStdString();
         command["text"] = text.toStdString();
         return everyText(must(device, command), "token");
     }
@@ -256,6 +256,7 @@ TEST_F(EveryKind, ConcurrentEditsOfEveryKindAreAllKeptSomewhere)
     const Json finalA = must(*a, Json{{"cmd", "dumpAll"}});
     for (auto it = finalA.begin(); it != finalA.end(); ++it) {
         const QString table = QString::fromStdString(it.key());
+        if (!it.value().is_array()) continue; // the answer's own keys
         if (table == QLatin1String("book_chapter_history") || table == QLatin1String("book_chapter_conflict")) continue;
         SCOPED_TRACE(table.toStdString());
         QStringList onA;

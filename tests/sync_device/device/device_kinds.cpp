@@ -53,7 +53,7 @@ std::string kindUtf8(const QString &text)
 KindJson kindAnswer(const QString &id, const QString &token)
 {
     KindJson out = KindJson::object();
-    if (!id.isEmpty()) out["id"] = kindUtf8(id);
+    if (!id.isEmpty()) out["recordId"] = kindUtf8(id);
     out["token"] = kindUtf8(token);
     return out;
 }
@@ -210,7 +210,7 @@ QCoro::Task<KindJson> changeKind(QString kind, KindJson command)
 {
     const WriterSession session = WriterSession::capture();
     const QString text = kindText(command, "text");
-    const QString id = kindText(command, "id");
+    const QString id = kindText(command, "recordId");
     if (kind == QLatin1String("book")) {
         QCoro::Task<std::optional<BookEntity>> reading = TBBook(session).findBook(id, false);
         const auto stored = co_await reading;

@@ -4,8 +4,8 @@
 // as the application's own writers write it (the kind's mapper, the plan repository,
 // the memo image store), and a dump of every synced table.
 //
-//   {"cmd":"create","kind":"character","bookId":"…","text":"…"}     → {"id":"…","token":"…"}
-//   {"cmd":"change","kind":"character","id":"…","text":"…"}         → {"token":"…"}
+//   {"cmd":"create","kind":"character","bookId":"…","text":"…"}     → {"recordId":"…","token":"…"}
+//   {"cmd":"change","kind":"character","recordId":"…","text":"…"}   → {"token":"…"}
 //
 // Kinds and what "text" goes into: book (name; a change writes its introduction),
 // volume (title), characterGroup (name), character (name; a change writes its summary),

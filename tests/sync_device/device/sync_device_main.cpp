@@ -136,6 +136,8 @@ struct SyncDevice {
     bool swapDecisions = false;
     // The message of the last finished run.
     QString lastFinished;
+    // A run's last event (finished or error) was delivered.
+    bool runEnded = false;
     channel::ChannelRegistry host;
     QByteArray pending;
     int running = 0;
@@ -188,12 +190,25 @@ DeviceJson syncOutcome(int logFrom)
     return out;
 }
 
+// The bus delivers a run's last event after the run returned: waits (real time, at
+// most two seconds) until it came, so that the outcome names the run's message.
+QCoro::Task<void> awaitRunEnd()
+{
+    for (int tries = 0; !syncDevice().runEnded && tries < 2000; ++tries) {
+        QCoro::Task<> pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await pausing;
+    }
+}
+
 QCoro::Task<DeviceJson> deviceSync()
 {
     const int logFrom = int(syncDevice().leftOutSteps.size());
     syncDevice().lastFinished.clear();
+    syncDevice().runEnded = false;
     QCoro::Task<void> syncing = SyncUtil::instance().doSync(SyncTriggerSource::manual);
     co_await syncing;
+    QCoro::Task<void> ending = awaitRunEnd();
+    co_await ending;
     co_return syncOutcome(logFrom);
 }
 
@@ -334,11 +349,16 @@ QCoro::Task<DeviceJson> deviceResolve(DeviceJson command)
 {
     const int logFrom = int(syncDevice().leftOutSteps.size());
     syncDevice().lastFinished.clear();
+    syncDevice().runEnded = false;
     const bool asked = command.value("keepLocal", false);
     const bool keepLocal = syncDevice().swapDecisions ? !asked : asked;
     QCoro::Task<ChapterConflictResolutionResult> resolving =
         ChapterConflictResolutionUtil::_resolve(keepLocal, deviceText(command, "chapterId"));
     const ChapterConflictResolutionResult result = co_await resolving;
+    if (result.status == ChapterConflictResolutionStatus::resolved) {
+        QCoro::Task<void> ending = awaitRunEnd();
+        co_await ending;
+    }
     DeviceJson out = DeviceJson::object();
     out["status"] = deviceUtf8(resolutionStatusName(result.status));
     out["sync"] = syncOutcome(logFrom);
@@ -525,6 +545,7 @@ QCoro::Task<void> startSyncDevice(QString baseUrl, QString storageUrl, qint64 us
     // The message of each finished run (the notice of what it left out, or "同步结束").
     static EventSubscription finishedRuns = eventBus.on<SyncStateUpdateEvent>([](const SyncStateUpdateEvent &event) {
         if (event.status == SyncStatus::finished) syncDevice().lastFinished = event.message;
+        if (event.status == SyncStatus::finished || event.status == SyncStatus::error) syncDevice().runEnded = true;
     });
     SyncUtil::setToastPresenter([](const QString &text) { std::fprintf(stderr, "toast: %s\n", qPrintable(text)); });
     device.neighbours->account->login(userId, QStringLiteral("token-%1").arg(userId));
