@@ -378,7 +378,7 @@ protected:
         EXPECT_EQ(deviceIds(finalA, "books"), deviceIds(finalB, "books"));
         expectNoLostEdit("after the conflicts were decided");
         EXPECT_TRUE(decisionsNotStanding().isEmpty())
-                << "decisions that do not stand:\n" << decisionsNotStanding().join(QLatin1Char('\n')).toStdString();
+            << "decisions that do not stand:\n" << decisionsNotStanding().join(QLatin1Char('\n')).toStdString();
     }
 
     QString bookId;
