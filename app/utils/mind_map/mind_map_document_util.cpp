@@ -43,7 +43,12 @@ constexpr int kMaxTextLevels = mind_map_json_text::kMaxLevels;
 // \u escape, so a text with escapes is always looked at closely.
 bool mayMention(const QString &text, QLatin1StringView word)
 {
-    return text.contains(word) || text.contains(QLatin1StringView("\\u"));
+    if (text.contains(word)) return true;
+    // A backslash is rare in a map and its search is vectorised: cheaper than looking
+    // for the two-unit sequence itself. A "\\u" that is not an escape only costs a read.
+    for (qsizetype at = text.indexOf(QLatin1Char('\\')); at >= 0; at = text.indexOf(QLatin1Char('\\'), at + 1))
+        if (at + 1 < text.size() && text.at(at + 1) == QLatin1Char('u')) return true;
+    return false;
 }
 
 Json &rootOf(Json &document)
