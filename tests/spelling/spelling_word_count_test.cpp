@@ -185,8 +185,12 @@ const std::vector<WordCountRow> &wordCountRows()
              t.service().wordCounts.replyMode = Mode::hold;
              write(t, 1);
              EXPECT_TRUE(t.until([&] { return t.reports().size() == 1; }));
-             t.type(4);
-             EXPECT_TRUE(t.until([&] { return t.reports().size() == 5; }));
+             // Each word once the resend of the one before has left (a word typed while
+             // the report is still being stored rides on that resend).
+             for (int sent = 2; sent <= 5; ++sent) {
+                 t.type(1);
+                 EXPECT_TRUE(t.until([&] { return t.reports().size() == sent; }));
+             }
              for (const auto &report : t.reports()) { // each word sends the same report again
                  EXPECT_EQ(report.fields["sequence"], 1);
                  EXPECT_EQ(report.fields["targetWordCount"], 1);
