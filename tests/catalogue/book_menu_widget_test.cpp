@@ -409,10 +409,10 @@ TEST_F(BookMenuWidgetTest, CollapseImmersiveModeAndTheResizeStrip)
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->width(), 330);
 
-    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_FALSE(bar->isVisible());
-    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->width(), 330);

@@ -138,12 +138,12 @@ TEST_F(RightSidebarTest, DraggingTheHandleResizesAndOnlyTheReferenceWidthIsStore
     EXPECT_FALSE(sidebarView()->handle()->isVisible());
 
     // Immersive mode: no width even with a panel open; leaving it brings the panel back.
-    editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_EQ(sidebar()->currentPanel(), FeaturePanelType::settingFont);
     EXPECT_FALSE(sidebarView()->isVisible());
     EXPECT_EQ(sidebarView()->width(), 0);
-    editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_TRUE(sidebarView()->isVisible());
     EXPECT_EQ(sidebarView()->width(), 250);

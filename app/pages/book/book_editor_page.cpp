@@ -13,7 +13,17 @@
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/panes/editor_body_widget.h"
 #include "pages/book/appearance/editor_config_logic.h"
-#include "pages/book/editor_stand_ins.h"
+#include "entity/book/book_entity.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/reference/editor_reference_logic.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_work_surface.h"
+#include "platform/hot_key_util.h"
 #include "pages/book/statistics/editor_window_activity_observer.h"
 #include "platform/window_state_source.h"
 #include "pages/book/catalogue/book_menu_widget.h"
@@ -43,7 +53,6 @@
 
 namespace {
 
-using namespace editor_stand_in;
 
 template<typename T>
 std::shared_ptr<T> pageController()
@@ -253,7 +262,7 @@ void BookEditorPage::buildLayout()
         std::weak_ptr<BookEditorLogic> weakEditor = m_editor;
         connect(findKey, &QShortcut::activated, this, [weakEditor] {
             if (auto editor = weakEditor.lock(); editor && !editor->isClosed())
-                editor->onEditorHotKey(EditorHotKeyType::currentChapterFindReplace, std::nullopt);
+                editor->onEditorHotKey(HotKeyType::currentChapterFindReplace, std::nullopt);
         });
     }
 
