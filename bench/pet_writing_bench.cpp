@@ -1,6 +1,7 @@
 // The writing pet's feed, beside its targets:
 //   a drain of 20,000 waiting events to the service over loopback   < 10 s (wall_s, cpu_s
-//     of the process), the UI thread's loop never kept from running for > 4 ms (max_stall_ms)
+//     of the process), the UI thread's loop never kept from running for > 4 ms (max_stall_ms;
+//     ui_cpu_ms_per_batch is the UI thread's own work per batch of 200)
 //   one page of pending() over 200,000 rows                          < 20 ms (time per page;
 //     the first page, and one behind 1,000 excluded ids)
 //   recordInput of one typed character with the real pet capture     < 10 µs (target_ns)
@@ -111,6 +112,7 @@ void BM_PetDrain20000Events(benchmark::State &state)
         seedOutbox(20000);
         state.ResumeTiming();
         const qint64 cpuStart = bench::processCpuNs();
+        const qint64 uiStart = bench::threadCpuNs();
         QElapsedTimer wall;
         wall.start();
         bench::UiStallProbe probe;
@@ -118,6 +120,8 @@ void BM_PetDrain20000Events(benchmark::State &state)
             CancelToken::create(), std::make_shared<PetClock>(), [] { return true; }, QStringLiteral("device-1"),
             kPetBenchUser, [](QString) {}));
         const qint64 stall = probe.stop();
+        // The UI thread's own work per batch of 200 (the stall probe's ticks included).
+        state.counters["ui_cpu_ms_per_batch"] = double(bench::threadCpuNs() - uiStart) / 1e6 / 100;
         state.counters["wall_s"] = double(wall.nsecsElapsed()) / 1e9;
         state.counters["cpu_s"] = double(bench::processCpuNs() - cpuStart) / 1e9;
         state.counters["max_stall_ms"] = double(stall);
