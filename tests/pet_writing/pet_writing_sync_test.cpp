@@ -120,8 +120,20 @@ TEST_F(PetDrain, UndatedRowsAreDatedFirstOrWait)
     EXPECT_EQ(pet->uploads.size(), 0);
     EXPECT_FALSE(clock->hasAnchor());
 
-    // With the service's clock the row is dated, sent, and the calibration kept.
+    // A calibration that does not read changes nothing stored either.
     pet->clockStatus = 200;
+    for (const Json &bad : {Json{{"anchorId", 5}, {"anchorTime", 1}, {"serverTime", 2}},
+                            Json{{"anchorId", "A"}, {"anchorTime", "soon"}, {"serverTime", 2}},
+                            Json{{"anchorId", "A"}, {"anchorTime", 1}}}) {
+        pet->clockData = bad;
+        EXPECT_EQ(failure(drain()), QStringLiteral("写作记录已保存，等待联网校时")) << bad.dump();
+        EXPECT_FALSE(clock->hasAnchor());
+        EXPECT_TRUE(HiveUtil().keysWithPrefix(QStringLiteral("pet.clock.")).isEmpty());
+        EXPECT_EQ(testenv::await(TBPetOutbox(WriterSession::capture()).pendingWords(7)), 3);
+    }
+    pet->clockData.reset();
+
+    // With the service's clock the row is dated, sent, and the calibration kept.
     pet->anchorId = QStringLiteral("A9");
     pet->anchorTime = 1'767'574'000'000;
     pet->serverTime = 1'767'574'800'000;
