@@ -10,6 +10,7 @@
 #include "data/book_io/book_archive_exporter.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/guest_migration/guest_data_hooks.h"
+#include "data/pet/pet_writing_coordinator.h"
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
@@ -171,7 +172,14 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             installGuestDataHooks(Account::instance().hooks());
             return Account::instance().loadCache();
         }),
-        step(QStringLiteral("petWritingCoordinator"), pendingSubsystem),
+        step(QStringLiteral("petWritingCoordinator"), []() -> QCoro::Task<> {
+            // An account switch first drains the ending user's pet writing (at most 5 s).
+            Account::instance().hooks().preparePetSessionEnd = [] {
+                return PetWritingCoordinator::instance().prepareSessionEnd();
+            };
+            PetWritingCoordinator::instance().start();
+            co_return;
+        }),
         // Always collected; the consent given in the login dialog only decides whether
         // the reports are sent.
         tolerantStep(QStringLiteral("clientErrorReports"), QStringLiteral("初始化客户端错误日志失败，不阻塞启动: "),
@@ -260,7 +268,17 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             // forgotten password was verified.
             AppLockGate::install(std::make_shared<AppLockDialogGate>());
             Account::instance().hooks().clearAppLock = [] { return AppLockUtil::clear(); };
-            AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, [] { return PendingSaveUtil::flushAll(); });
+            AppExitUtil::setStep(AppExitUtil::Step::FlushBeforeExit, []() -> QCoro::Task<> {
+                QCoro::Task<> flushing = PendingSaveUtil::flushAll();
+                co_await flushing;
+                // The pet's last writing sync (at most 5 s) never fails the exit.
+                try {
+                    QCoro::Task<> pet = PetWritingCoordinator::instance().flushBeforeExit();
+                    co_await pet;
+                } catch (...) {
+                    LogUtil::w(QStringLiteral("宠物写作进度稍后同步: ") + core::describeException(std::current_exception()));
+                }
+            });
             // The writing lock never outlives the window: kiosk mode is left before it goes.
             AppExitUtil::setStep(AppExitUtil::Step::ReleaseWritingLock, []() -> QCoro::Task<> {
                 if (!Get::isRegistered<EditorTopBarLogic>()) co_return;

@@ -1,6 +1,7 @@
 // The converter's coercion table and the records' JSON forms.
 
 #include "core/json/json_convert.h"
+#include "core/json/json_fields.h"
 #include "entity/book/book_entity.h"
 #include "entity/book/group_entity.h"
 #include "entity/correction/corrected_fragment_entity.h"
@@ -242,4 +243,94 @@ TEST(Records, SmallRecords)
 
     const auto name = RandomNameEntity::fromJson(parse(R"({"id":"7","type":"男","location":"古代","category":"姓","condition":"","content":"李"})"));
     EXPECT_EQ(name.toJson().dump(), R"({"id":7,"type":"男","location":"古代","category":"姓","condition":"","content":"李"})");
+}
+
+namespace {
+
+// A small record on every strict and lenient field kind of the descriptor.
+struct FieldKindsPart {
+    static constexpr const char *jsonTypeName = "FieldKindsPart";
+    qint64 n = 5;
+    QList<qint64> list;
+    static const core::JsonFields<FieldKindsPart> &jsonFields()
+    {
+        static const auto fields = core::JsonFields<FieldKindsPart>().field("n", &FieldKindsPart::n).field("list", &FieldKindsPart::list);
+        return fields;
+    }
+    static FieldKindsPart fromJson(const Json &map)
+    {
+        FieldKindsPart p;
+        jsonFields().read(p, map);
+        return p;
+    }
+    Json toJson() const { return jsonFields().write(*this); }
+};
+
+struct FieldKindsHolder {
+    static constexpr const char *jsonTypeName = "FieldKindsHolder";
+    FieldKindsPart part;
+    std::optional<FieldKindsPart> maybe;
+    Json object = Json::object();
+    qint64 tail = 0;
+    static const core::JsonFields<FieldKindsHolder> &jsonFields()
+    {
+        static const auto fields = core::JsonFields<FieldKindsHolder>()
+                                       .nested("part", &FieldKindsHolder::part)
+                                       .nested("maybe", &FieldKindsHolder::maybe)
+                                       .requiredObject("object", &FieldKindsHolder::object)
+                                       .field("tail", &FieldKindsHolder::tail);
+        return fields;
+    }
+    static FieldKindsHolder fromJson(const Json &map)
+    {
+        FieldKindsHolder h;
+        jsonFields().read(h, map);
+        return h;
+    }
+    Json toJson() const { return jsonFields().write(*this); }
+};
+
+} // namespace
+
+SORV_REGISTER_JSON_RECORD(FieldKindsPart)
+
+TEST(JsonFields, NestedRecordsKeepTheirDefaultAndRequiredObjectsFailTheRecord)
+{
+    struct Case {
+        const char *name;
+        const char *json;
+        bool fails;
+        qint64 partN;      // the nested record's field after reading
+        bool hasMaybe;
+    };
+    const std::vector<Case> cases = {
+        {"all present", R"({"part":{"n":"7"},"maybe":{"n":1},"object":{"b":1,"a":2},"tail":3})", false, 7, true},
+        {"nested null", R"({"part":null,"maybe":null,"object":{}})", false, 5, false},
+        {"nested not an object", R"({"part":"x","maybe":[1],"object":{}})", false, 5, false},
+        {"nested whose own list fails", R"({"part":{"n":9,"list":"x"},"maybe":{"list":[null]},"object":{}})", false, 5, false},
+        {"required object absent", R"({"part":{"n":7}})", true, 0, false},
+        {"required object null", R"({"object":null})", true, 0, false},
+        {"required object a list", R"({"object":[]})", true, 0, false},
+        {"required object text", R"({"object":"{}"})", true, 0, false},
+    };
+    for (const Case &c : cases) {
+        std::optional<FieldKindsHolder> holder;
+        stderrOf([&] {
+            try {
+                holder = FieldKindsHolder::fromJson(parse(c.json));
+            } catch (const core::JsonRecordError &) {
+            }
+        });
+        ASSERT_EQ(!holder.has_value(), c.fails) << c.name;
+        if (!holder) continue;
+        EXPECT_EQ(holder->part.n, c.partN) << c.name;
+        EXPECT_EQ(holder->maybe.has_value(), c.hasMaybe) << c.name;
+    }
+
+    // The object is copied untouched and in its order; the optional record is written as null.
+    const auto h = FieldKindsHolder::fromJson(parse(R"({"object":{"b":[1,"x"],"a":null}})"));
+    EXPECT_EQ(h.toJson().dump(), R"({"part":{"n":5,"list":[]},"maybe":null,"object":{"b":[1,"x"],"a":null},"tail":0})");
+    // A list error is a record error too.
+    EXPECT_THROW(FieldKindsPart::fromJson(parse(R"({"list":{}})")), core::JsonRecordError);
+    EXPECT_THROW(FieldKindsPart::fromJson(parse(R"({"list":[1,null]})")), core::JsonListError);
 }

@@ -17,7 +17,7 @@ namespace {
 
 QString fixturePath()
 {
-    return QStringLiteral(SORV_SOURCE_DIR "/tests/fixtures/database/writer_schema_v15.txt");
+    return QStringLiteral(SORV_SOURCE_DIR "/tests/fixtures/database/writer_schema_v16.txt");
 }
 
 QString readFixture()
@@ -53,16 +53,16 @@ TEST(WriterSchema, NewFileMatchesTheKeptDump)
     // 25 from the numbered steps and our own edit journal, created at every open.
     EXPECT_EQ(dbtest::tableNames(*db).size(), 26);
     EXPECT_TRUE(dbtest::tableNames(*db).contains(QString::fromLatin1(TBChapterEditJournal::kTable)));
-    // 80 from the numbered steps, our own 4 extra indexes and the journal's, created at
+    // 81 from the numbered steps, our own 4 extra indexes and the journal's, created at
     // every open.
-    EXPECT_EQ(dbtest::indexNames(*db).size(), 85);
+    EXPECT_EQ(dbtest::indexNames(*db).size(), 86);
     for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
                               WriterExtraIndexes::kChapterConflictIndex, WriterExtraIndexes::kMemoNoteSearchIndex})
         EXPECT_TRUE(dbtest::indexNames(*db).contains(QString::fromLatin1(extra))) << extra;
     EXPECT_EQ(dbtest::triggerNames(*db),
               QStringList({"replay_chapter_delete", "replay_chapter_expunge", "replay_usage_delete",
                            "replay_usage_insert", "replay_usage_update"}));
-    EXPECT_EQ(db->userVersion(), 15);
+    EXPECT_EQ(db->userVersion(), 16);
     EXPECT_EQ(dbtest::count(*db, QStringLiteral("SELECT bytes FROM book_chapter_replay_usage WHERE id=1")), 0);
     EXPECT_EQ(dbtest::count(*db, QStringLiteral("book_chapter_replay_usage")), 1);
     // The column facts that hold exactly as they are.
@@ -121,15 +121,15 @@ TEST(WriterSchema, FileAboveTheCurrentVersionIsNeverWrittenDown)
         auto raw = dbtest::openRaw(path);
         raw->execute(QStringLiteral("CREATE TABLE future_table (x)"));
         raw->execute(QStringLiteral("INSERT INTO future_table VALUES (1)"));
-        raw->setUserVersion(16);
+        raw->setUserVersion(17);
     }
     dbtest::LogCapture log;
     auto db = run(WriterDB::_initDB(7));
-    EXPECT_EQ(db->versionAtOpen(), 16);
+    EXPECT_EQ(db->versionAtOpen(), 17);
     EXPECT_EQ(run(db->query(QStringLiteral("SELECT x FROM future_table"))).size(), 1u);
     run(db->close());
-    EXPECT_TRUE(log.contains(QStringLiteral("写作数据库版本 16 高于本版本支持的 15")));
+    EXPECT_TRUE(log.contains(QStringLiteral("写作数据库版本 17 高于本版本支持的 16")));
     auto raw = dbtest::openRaw(path);
-    EXPECT_EQ(raw->userVersion(), 16);
+    EXPECT_EQ(raw->userVersion(), 17);
     EXPECT_EQ(dbtest::tableNames(*raw), QStringList({"future_table"}));
 }

@@ -108,6 +108,7 @@ void buildFixture(core::SqliteConnection &db, int v)
         // The history script before version 15 had two indexes.
         db.execute(QStringLiteral("CREATE INDEX idx_book_chapter_history_chapterId ON book_chapter_history(chapterId)"));
         db.execute(QStringLiteral("CREATE INDEX idx_book_chapter_history_createdAt ON book_chapter_history(createdAt)"));
+        if (v >= 15) db.execute(QString::fromUtf8(kChapterHistoryRecentIndexSQL));
         if (v >= 8) BookSearchSchema::createIndexes(db);
     }
     db.setUserVersion(v);
@@ -187,7 +188,7 @@ QString freshDump()
 QList<int> stepsFrom(int version)
 {
     QList<int> steps;
-    for (int s = version + 1; s <= 15; ++s)
+    for (int s = version + 1; s <= 16; ++s)
         if (s >= 3 && s != 13) steps << s;
     if (version < 2) steps << 2;
     return steps;
@@ -202,7 +203,7 @@ struct HookReset {
 TEST(WriterUpgrade, EveryOlderVersionReachesTheNewSchemaWithItsRows)
 {
     const QString expected = freshDump();
-    for (int version = 1; version <= 14; ++version) {
+    for (int version = 1; version <= 15; ++version) {
         SCOPED_TRACE(version);
         const QString path = placeFixture(version, version);
         const QStringList before = rowsOf(*dbtest::openRaw(path));
@@ -210,7 +211,7 @@ TEST(WriterUpgrade, EveryOlderVersionReachesTheNewSchemaWithItsRows)
         auto db = run(WriterDB::_initDB(version));
         EXPECT_EQ(db->versionAtOpen(), version);
         run(db->close());
-        EXPECT_TRUE(log.contains(QStringLiteral("更新写作数据表 %1 到 15").arg(version)));
+        EXPECT_TRUE(log.contains(QStringLiteral("更新写作数据表 %1 到 16").arg(version)));
         const QString dump = dbtest::schemaDumpOf(path, true);
         EXPECT_TRUE(dump == expected) << dbtest::lineDiff(expected, dump).toStdString();
 
@@ -253,9 +254,10 @@ TEST(WriterUpgrade, LateVersionsGainOnlyWhatTheirStepsAdd)
         QStringList added;
     };
     const std::vector<Case> cases = {
-        {14, {"idx_book_chapter_history_chapterId_createdAt"}},
-        {13, {"pet_writing_outbox", "idx_book_chapter_history_chapterId_createdAt"}},
-        {12, {"pet_writing_outbox", "idx_book_chapter_history_chapterId_createdAt"}},
+        {15, {"idx_pet_writing_outbox_pending"}},
+        {14, {"idx_book_chapter_history_chapterId_createdAt", "idx_pet_writing_outbox_pending"}},
+        {13, {"pet_writing_outbox", "idx_book_chapter_history_chapterId_createdAt", "idx_pet_writing_outbox_pending"}},
+        {12, {"pet_writing_outbox", "idx_book_chapter_history_chapterId_createdAt", "idx_pet_writing_outbox_pending"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
@@ -305,13 +307,13 @@ TEST(WriterUpgrade, ColumnStepsOnFilesThatHaveTheColumnChangeNothing)
     auto raw = dbtest::openRaw(path);
     EXPECT_EQ(raw->query(QStringLiteral("SELECT coverPreset FROM book")).front().value(0).toString(),
               QStringLiteral("book_cover_03"));
-    EXPECT_EQ(raw->userVersion(), 15);
+    EXPECT_EQ(raw->userVersion(), 16);
 }
 
 TEST(WriterUpgrade, AFailureAtAnyStepLeavesTheFileAsItWasAndTheNextOpenRetries)
 {
     HookReset reset;
-    for (int version : {1, 2, 3, 8, 11, 14}) {
+    for (int version : {1, 2, 3, 8, 11, 14, 15}) {
         SCOPED_TRACE(version);
         const qint64 user = 500 + version;
         const QString path = placeFixture(user, version);
@@ -330,6 +332,6 @@ TEST(WriterUpgrade, AFailureAtAnyStepLeavesTheFileAsItWasAndTheNextOpenRetries)
         writer_schema::setStepHookForTesting(nullptr);
         auto db = run(WriterDB::_initDB(user));
         run(db->close());
-        EXPECT_EQ(dbtest::openRaw(path)->userVersion(), 15);
+        EXPECT_EQ(dbtest::openRaw(path)->userVersion(), 16);
     }
 }

@@ -234,6 +234,7 @@ void Service::onNewConnection()
         ++m_connectionCount;
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.append(connection);
         std::weak_ptr<Connection> weak = connection;
         connect(socket, &QTcpSocket::readyRead, this, [this, weak] {

@@ -13,9 +13,12 @@
 //   }
 //
 // Reading assigns a field only when its key is present and the value converts
-// (JsonConvert); otherwise the field keeps its default. A list field is the one
-// strict case: a value that is not a list, or an element that does not convert, is
-// an error of the reader.
+// (JsonConvert); otherwise the field keeps its default. Two kinds are strict and make
+// the reader fail (JsonRecordError): a list field whose value is not a list or holds
+// an element that does not convert, and a required object field (requiredObject)
+// whose value is absent, null or not an object. A nested record (nested) is the
+// opposite: a value that is not an object, or whose own reader fails, leaves the
+// holder's default in its place, so one bad part never costs the whole record.
 
 #include "core/json/json_convert.h"
 
@@ -43,9 +46,15 @@ Json toJsonValue(const T &value)
     else static_assert(sizeof(T) == 0, "no JSON form for this type");
 }
 
-class JsonListError : public std::runtime_error {
+// The reader of a record met a value it must not take: the whole record fails.
+class JsonRecordError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+class JsonListError : public JsonRecordError {
+public:
+    using JsonRecordError::JsonRecordError;
 };
 
 template<typename R>
@@ -64,12 +73,43 @@ public:
         return *this;
     }
 
+    // A nested record, or none for `std::optional<Record>`: converted by the record's
+    // own reader; anything that does not give a record keeps the field as it is.
+    template<typename M>
+    JsonFields &&nested(const char *key, M R::*member) &&
+    {
+        addNested(key, member);
+        return std::move(*this);
+    }
+    template<typename M>
+    JsonFields &nested(const char *key, M R::*member) &
+    {
+        addNested(key, member);
+        return *this;
+    }
+
+    // A JSON object the record must have: its entries are copied untouched, in their
+    // order. Absent, null or any other value fails the record.
+    JsonFields &&requiredObject(const char *key, Json R::*member) &&
+    {
+        addRequiredObject(key, member);
+        return std::move(*this);
+    }
+    JsonFields &requiredObject(const char *key, Json R::*member) &
+    {
+        addRequiredObject(key, member);
+        return *this;
+    }
+
     void read(R &record, const Json &map) const
     {
         if (!map.is_object()) return;
         for (const Entry &e : m_entries) {
             const auto it = map.find(e.key);
-            if (it == map.end()) continue;
+            if (it == map.end()) {
+                if (e.required) throw JsonRecordError(e.key + " 缺失");
+                continue;
+            }
             e.read(record, *it);
         }
     }
@@ -93,7 +133,35 @@ private:
         std::string key;
         std::function<void(R &, const Json &)> read;
         std::function<Json(const R &)> write;
+        bool required = false; // an absent key fails the record
     };
+
+    template<typename M>
+    void addNested(const char *key, M R::*member)
+    {
+        using T = typename std::conditional_t<IsOptional<M>::value, IsOptional<M>, std::type_identity<M>>::type;
+        static_assert(JsonRecord<T>, "nested() takes a record or an optional record");
+        Entry e;
+        e.key = key;
+        e.read = [member](R &r, const Json &v) {
+            if (auto c = JsonConvert::convert<T>(v)) r.*member = std::move(*c);
+        };
+        e.write = [member](const R &r) -> Json { return toJsonValue(r.*member); };
+        m_entries.push_back(std::move(e));
+    }
+
+    void addRequiredObject(const char *key, Json R::*member)
+    {
+        Entry e;
+        e.key = key;
+        e.required = true;
+        e.read = [member, k = std::string(key)](R &r, const Json &v) {
+            if (!v.is_object()) throw JsonRecordError(k + " 不是对象");
+            r.*member = v;
+        };
+        e.write = [member](const R &r) -> Json { return r.*member; };
+        m_entries.push_back(std::move(e));
+    }
 
     template<typename M>
     void add(const char *key, M R::*member)

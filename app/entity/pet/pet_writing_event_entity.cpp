@@ -28,4 +28,11 @@ core::Json PetWritingEventEntity::toJson() const
     return jsonFields().write(*this);
 }
 
+core::Json PetWritingEventEntity::toRequestJson() const
+{
+    core::Json out = toJson();
+    out.erase("clockId");
+    return out;
+}
+
 SORV_REGISTER_JSON_RECORD(PetWritingEventEntity)

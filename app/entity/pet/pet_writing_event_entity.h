@@ -27,4 +27,9 @@ struct PetWritingEventEntity {
     static const core::JsonFields<PetWritingEventEntity> &jsonFields();
     static PetWritingEventEntity fromJson(const core::Json &map);
     core::Json toJson() const;
+    // One element of "events" in the upload: the full form without "clockId" (the
+    // process run is this device's business, not the service's).
+    core::Json toRequestJson() const;
+
+    bool operator==(const PetWritingEventEntity &) const = default;
 };

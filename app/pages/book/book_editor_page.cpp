@@ -5,6 +5,7 @@
 #include "core/locator.h"
 #include "core/router.h"
 #include "data/correction/correction_session.h"
+#include "data/pet/pet_writing_coordinator.h"
 #include "data/sync/sync_util.h"
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
@@ -162,7 +163,12 @@ BookEditorPage::~BookEditorPage()
 
 void BookEditorPage::registerControllers(const QVariant &arguments, Options &options)
 {
-    auto bottom = putPageController(QStringLiteral("EditorBottomBarLogic"), std::make_shared<EditorBottomBarLogic>());
+    // Typed words feed the writing pet: an event per fragment, a sync after each save.
+    EditorBottomBarLogic::Collaborators statistics;
+    statistics.petCapture = [] { return PetWritingCoordinator::instance().capture(); };
+    statistics.afterSave = [] { PetWritingCoordinator::instance().onSaved(); };
+    auto bottom = putPageController(QStringLiteral("EditorBottomBarLogic"),
+                                    std::make_shared<EditorBottomBarLogic>(std::move(statistics)));
     std::weak_ptr<EditorBottomBarLogic> weakBottom = bottom;
     auto reminder = putPageController(
         QStringLiteral("EditorFishingReminderLogic"),

@@ -113,6 +113,7 @@ void createChapterReplay(core::SqliteConnection &db)
 void createAllIndexes(core::SqliteConnection &db)
 {
     WriterDB::_createIndex(db);
+    db.execute(QString::fromUtf8(kPetWritingOutboxIndexSQL));
     db.execute(QString::fromUtf8(kContentVisibilityIndexSQL));
     db.execute(QString::fromUtf8(kReplayIndexSQL));
 }
@@ -164,6 +165,7 @@ void WriterDB::_onCreateTable(core::SqliteConnection &db, int version, SchemaLog
         QString::fromUtf8(kContentVisibilityIndexSQL),
     };
     for (const QString &statement : batch) db.execute(statement);
+    db.execute(QString::fromUtf8(kPetWritingOutboxIndexSQL));
     createChapterReplay(db);
     log.d(QStringLiteral("创建写作数据表 %1").arg(version));
     _createIndex(db);
@@ -347,6 +349,10 @@ void WriterDB::_onUpgradeTable(core::SqliteConnection &db, int oldVersion, int n
     if (oldVersion < 15) {
         db.execute(QString::fromUtf8(kChapterHistoryRecentIndexSQL));
         afterStep(15);
+    }
+    if (oldVersion < 16) {
+        db.execute(QString::fromUtf8(kPetWritingOutboxIndexSQL));
+        afterStep(16);
     }
     if (rebuildIndexesAtEnd) {
         _optimizeIndex(db, log);

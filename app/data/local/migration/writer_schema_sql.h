@@ -1,6 +1,6 @@
 #pragma once
 
-// The DDL of the writer databases, schema version 15: every table, index script and
+// The DDL of the writer databases, schema version 16: every table, index script and
 // trigger. The table mappers expose these texts as their createTableSQL and
 // createIndexSQL; the create and upgrade steps run them.
 //
@@ -11,7 +11,7 @@
 
 namespace writer_schema {
 
-inline constexpr int kVersion = 15;
+inline constexpr int kVersion = 16;
 
 // ---- tables -------------------------------------------------------------------
 
@@ -330,6 +330,11 @@ CREATE INDEX IF NOT EXISTS idx_book_chapter_history_createdAt ON book_chapter_hi
 -- one chapter's versions, newest first
 CREATE INDEX IF NOT EXISTS idx_book_chapter_history_chapterId_createdAt ON book_chapter_history(chapterId, createdAt DESC, id DESC);
 )sql";
+
+// The pet's outbox in the order its drain reads it: waiting rows of one owner, oldest
+// capture first (version 16).
+inline constexpr const char kPetWritingOutboxIndexSQL[] =
+    "CREATE INDEX IF NOT EXISTS idx_pet_writing_outbox_pending ON pet_writing_outbox(ownerId, undated, capturedAt, eventId)";
 
 inline constexpr const char kChapterHistoryRecentIndexSQL[] =
     "CREATE INDEX IF NOT EXISTS idx_book_chapter_history_chapterId_createdAt ON book_chapter_history(chapterId, createdAt DESC, id DESC)";

@@ -1,0 +1,176 @@
+// Pet actions: a lost reply keeps the request pending and resends the same request id;
+// a mismatched echo settles nothing; refusals; a pending action from before a restart;
+// one resolution at a time; social actions and their route; the care message.
+
+#include "pet_coordinator_fixture.h"
+
+#include "pages/pet/utils/pet_action_queue.h"
+#include "pages/pet/utils/pet_feedback.h"
+#include "pages/pet/utils/pet_line.h"
+
+namespace pettest {
+
+TEST_F(PetCoordinatorFixture, ALostReplyIsResentWithTheSameRequestIdAndSettled)
+{
+    EXPECT_EQ(actFailure(QStringLiteral("stroke")), QStringLiteral("请登录后使用宠物")); // no session adopted yet
+    startPet();
+    pet->applyThenDrop = true;
+    pet->applyAction = [](Json &home, const Json &, Json &feedback) {
+        home["gold"] = 70;
+        feedback["satiety"] = 12.0;
+    };
+    EXPECT_EQ(actFailure(QStringLiteral("use_item"), Json{{"lotId", 9001}, {"requestId", "mine"}}),
+              QStringLiteral("上次操作待确认，请刷新"));
+    EXPECT_TRUE(pet_().hasPendingAction());
+    EXPECT_TRUE(pet_().stale());
+    EXPECT_EQ(pet_().error(), QStringLiteral("上次操作待确认，请刷新"));
+    const Json stored = storedJson(PetCoordinator::actionKey(7));
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_NE(stored["requestId"], "mine"); // a new request id wins over the payload's
+    EXPECT_EQ(stored["action"], "use_item");
+    EXPECT_EQ(stored["lotId"], 9001);
+    EXPECT_EQ(pet->actionLedger.size(), 1); // the service applied it
+
+    pet->applyThenDrop = false;
+    EXPECT_TRUE(testenv::await(pet_().refresh()));
+    const auto sent = pet->requestsTo(fake::PetService::kActionPath);
+    ASSERT_GE(sent.size(), 2);
+    EXPECT_EQ(sent.last().json()["requestId"], stored["requestId"]);
+    EXPECT_EQ(pet->actionLedger.size(), 1); // applied once
+    EXPECT_FALSE(pet_().hasPendingAction());
+    EXPECT_FALSE(HiveUtil().containsKey(PetCoordinator::actionKey(7)));
+    EXPECT_FALSE(pet_().stale());
+    EXPECT_TRUE(pet_().error().isEmpty());
+    EXPECT_EQ(pet_().home()->gold, 70);
+}
+
+TEST_F(PetCoordinatorFixture, MismatchedEchoesAndRefusals)
+{
+    startPet();
+    pet->mismatchEcho = true;
+    EXPECT_EQ(actFailure(QStringLiteral("stroke")), QStringLiteral("上次操作待确认，请刷新"));
+    EXPECT_TRUE(pet_().hasPendingAction());
+    // The next action is refused while one is pending, and resends the pending one first.
+    EXPECT_EQ(actFailure(QStringLiteral("stroke")), QStringLiteral("上次操作待确认，请刷新"));
+    EXPECT_TRUE(pet_().hasPendingAction());
+    pet->mismatchEcho = false;
+    EXPECT_TRUE(testenv::await(pet_().refresh()));
+    EXPECT_FALSE(pet_().hasPendingAction());
+
+    struct Case {
+        const char *message;
+        const char *shown;
+    };
+    pet->rejectActions = true;
+    for (const Case &c : std::vector<Case>{{"积分不足", "积分不足"}, {"", "操作未完成，请重试"}}) {
+        pet->rejectMessage = QString::fromUtf8(c.message);
+        EXPECT_EQ(actFailure(QStringLiteral("buy"), Json{{"goodsId", 3}}), QString::fromUtf8(c.shown));
+        EXPECT_FALSE(pet_().hasPendingAction()) << c.message;
+        EXPECT_FALSE(HiveUtil().containsKey(PetCoordinator::actionKey(7)));
+        EXPECT_FALSE(pet_().acting());
+    }
+}
+
+TEST_F(PetCoordinatorFixture, APendingActionFromBeforeARestartIsSettledFirst)
+{
+    const Json request{{"action", "stroke"}, {"requestId", "from-before"}};
+    testenv::await(HiveUtil().setString(PetCoordinator::actionKey(7), QString::fromStdString(request.dump())));
+    pet->actionStatus = 503; // the service cannot settle it yet
+    startPet();
+    EXPECT_TRUE(pet_().hasPendingAction());
+    EXPECT_TRUE(pet_().stale());
+    EXPECT_EQ(actFailure(QStringLiteral("stroke")), QStringLiteral("上次操作待确认，请刷新"));
+    EXPECT_EQ(pet->actionLedger.size(), 0);
+
+    // Once it goes through, the action that settled it is not sent: the author looks first.
+    pet->actionStatus = 200;
+    EXPECT_EQ(actFailure(QStringLiteral("feed")), QStringLiteral("上次操作已确认，请查看结果"));
+    EXPECT_EQ(pet->actionLedger.keys(), QList<QString>({"from-before"}));
+    EXPECT_FALSE(pet_().hasPendingAction());
+    const auto feedback = testenv::await(pet_().act(QStringLiteral("stroke")));
+    ASSERT_TRUE(feedback.has_value());
+    EXPECT_EQ(feedback->action, QStringLiteral("stroke"));
+    EXPECT_EQ(pet->actionLedger.size(), 2);
+}
+
+TEST_F(PetCoordinatorFixture, OneResolutionAtATime)
+{
+    const Json request{{"action", "stroke"}, {"requestId", "from-before"}};
+    testenv::await(HiveUtil().setString(PetCoordinator::actionKey(7), QString::fromStdString(request.dump())));
+    pet->holdActions = true;
+    pet_().start();
+    ASSERT_TRUE(until([&] { return requests(fake::PetService::kActionPath) == 1; }));
+    // A second refresh joins the first; an action waits for it.
+    core::Completer<bool> again = petasync::start(pet_().refresh(), QStringLiteral("test"));
+    core::Completer<std::optional<PetActionFeedbackEntity>> acting =
+        petasync::start(pet_().act(QStringLiteral("stroke")), QStringLiteral("test"));
+    for (int i = 0; i < 20; ++i) vt->advance(0), QCoreApplication::processEvents();
+    EXPECT_EQ(requests(fake::PetService::kActionPath), 1);
+    pet->holdActions = false;
+    const auto held = service->heldReplies().last();
+    held->release(pet->actionReply(held->request()));
+    ASSERT_TRUE(until([&] { return again.isCompleted() && acting.isCompleted(); }));
+    EXPECT_TRUE(testenv::await(again.future()));
+    EXPECT_EQ(failure(acting.future()), QStringLiteral("上次操作已确认，请查看结果"));
+    EXPECT_EQ(requests(fake::PetService::kActionPath), 1);
+}
+
+TEST_F(PetCoordinatorFixture, SocialActionsGoToTheirOwnRouteAndEchoTheTarget)
+{
+    startPet();
+    const auto feedback = testenv::await(pet_().act(
+        QStringLiteral("social_feed"), Json{{"targetUserId", 8}, {"expectedDay", "2026-01-05"}, {"mode", "free"}}));
+    ASSERT_TRUE(feedback.has_value());
+    EXPECT_EQ(feedback->targetUserId, 8);
+    EXPECT_EQ(requests(fake::PetService::kSocialActionPath), 1);
+    EXPECT_EQ(requests(fake::PetService::kActionPath), 0);
+    const Json body = pet->requestsTo(fake::PetService::kSocialActionPath).last().json();
+    EXPECT_FALSE(body.contains("expectedGold"));
+    // An echo that names another friend settles nothing.
+    EXPECT_TRUE(PetActionQueue::echoMatches(Json{{"requestId", "r"}, {"action", "social_feed"}, {"targetUserId", 8}},
+                                            Json{{"requestId", "r"}, {"action", "social_feed"}, {"targetUserId", 8}}));
+    EXPECT_FALSE(PetActionQueue::echoMatches(Json{{"requestId", "r"}, {"action", "social_feed"}, {"targetUserId", 9}},
+                                             Json{{"requestId", "r"}, {"action", "social_feed"}, {"targetUserId", 8}}));
+    EXPECT_FALSE(PetActionQueue::echoMatches(Json{{"requestId", "r"}, {"action", "social_feed"}},
+                                             Json{{"requestId", "r"}, {"action", "social_feed"}, {"targetUserId", 8}}));
+    EXPECT_FALSE(PetActionQueue::echoMatches(Json{{"requestId", "r"}, {"action", "stroke"}},
+                                             Json{{"requestId", "r"}, {"action", "social_feed"}}));
+}
+
+TEST(PetCareMessage, LineAndGains)
+{
+    struct Case {
+        const char *action;
+        double health, satiety, mood;
+        const char *kind;
+        const char *gains;
+    };
+    const std::vector<Case> cases = {
+        {"use_item", 0, 0, 5, "toy", "心情 +5"},
+        {"use_item", 1.26, 0, 0, "medicine", "健康 +1.3"},
+        {"use_item", 0, 12.04, 2.5, "food", "饱食 +12 · 心情 +2.5"},
+        {"use_item", 0.04, 0, 0, "medicine", ""},
+        {"stroke", 0, 0, 8, "stroke", "心情 +8"},
+        {"hatch", 100, 100, 100, "hatch", "健康 +100 · 饱食 +100 · 心情 +100"},
+        {"revive_paid", 0, 0, 0, "revive", ""},
+        {"buy", -3, 0, 0, "toy", ""},
+    };
+    for (const Case &c : cases) {
+        PetActionFeedbackEntity feedback;
+        feedback.action = QString::fromUtf8(c.action);
+        feedback.requestId = QStringLiteral("req-42");
+        feedback.health = c.health;
+        feedback.satiety = c.satiety;
+        feedback.mood = c.mood;
+        const QString line = petLine(QString::fromUtf8(c.kind), QStringLiteral("req-42"));
+        const QString expected = *c.gains ? line + QLatin1Char('\n') + QString::fromUtf8(c.gains) : line;
+        EXPECT_EQ(petCareMessage(feedback), expected) << c.action << " " << c.gains;
+    }
+    // The line table: the seed walks the list; unknown kinds speak as "idle".
+    EXPECT_EQ(petLine(QStringLiteral("hatch"), QStringLiteral("abc")), QStringLiteral("这里暖暖的"));
+    EXPECT_EQ(petLine(QStringLiteral("nonsense"), QString(), 9), QStringLiteral("这一页慢慢写"));
+    EXPECT_EQ(petLine(QStringLiteral("food")), QStringLiteral("真香！"));
+    EXPECT_EQ(petLine(QStringLiteral("writing"), QString(), 1), QStringLiteral("字里也有我的位置"));
+}
+
+} // namespace pettest
