@@ -4,11 +4,14 @@
 
 #include "settings_fixture.h"
 
+#include "core/worker_task.h"
 #include "utils/file_util.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QMutex>
+#include <QThread>
 #include <QStandardPaths>
 
 using namespace settingstest;
@@ -309,3 +312,70 @@ TEST_F(FontManager, DeletionNeverLeavesTheFontFolder)
 }
 
 } // namespace
+
+TEST_F(FontManager, AnImportedFontIsRegisteredOncePerRunInAWorker)
+{
+    const QString font = sampleFontFile();
+    if (font.isEmpty()) GTEST_SKIP() << "no font file on this machine";
+    const QString folder = FileUtil::directoryPath() + QStringLiteral("/vrek_fonts");
+    QDir().mkpath(folder);
+    const QString stored = folder + QStringLiteral("/2026-01-05 09-00-00-once.ttf");
+    ASSERT_TRUE(QFile::copy(font, stored));
+    DynamicFontEntity record;
+    record.fontName = QStringLiteral("once.ttf");
+    record.fontFamily = QStringLiteral("imported-once");
+    record.type = 2;
+    record.path = QStringLiteral("vrek_fonts/2026-01-05 09-00-00-once.ttf");
+
+    struct Ran {
+        QMutex mutex;
+        QStringList names;
+        bool onUiThread = false;
+    };
+    auto ran = std::make_shared<Ran>();
+    QThread *ui = QThread::currentThread();
+    core::setWorkerProbe([ran, ui](const char *what) {
+        QMutexLocker lock(&ran->mutex);
+        ran->names << QString::fromLatin1(what);
+        ran->onUiThread = ran->onUiThread || QThread::currentThread() == ui;
+    });
+    // Two screens ask at once: one registration, both answered.
+    auto first = ThemeUtil::loadFontResource(record);
+    auto second = ThemeUtil::loadFontResource(record);
+    EXPECT_TRUE(run(std::move(first)));
+    EXPECT_TRUE(run(std::move(second)));
+    const QString drawnWith = ThemeUtil::resolveFontFamily(QStringLiteral("imported-once"));
+    EXPECT_NE(drawnWith, QStringLiteral("imported-once"));
+    // Each opening of the font manager asks again: never registered again (the file
+    // could even be gone by now).
+    QFile::remove(stored);
+    for (int opening = 0; opening < 3; ++opening) EXPECT_TRUE(run(ThemeUtil::loadFontResource(record)));
+    core::setWorkerProbe(nullptr);
+    EXPECT_EQ(ThemeUtil::resolveFontFamily(QStringLiteral("imported-once")), drawnWith);
+    QMutexLocker lock(&ran->mutex);
+    EXPECT_EQ(ran->names.count(QStringLiteral("ThemeUtil.registerFont")), 1) << ran->names.join(u',').toStdString();
+    EXPECT_FALSE(ran->onUiThread);
+}
+
+TEST_F(FontManager, AFamilyOfSeveralFoundriesIsListedOnce)
+{
+    fontList->fonts = {{QStringLiteral("C059 [UKWN]"), QStringLiteral("C059")},
+                       {QStringLiteral("C059 [urw]"), QStringLiteral("C059")},
+                       {QStringLiteral("D050000L [urw]"), QStringLiteral("D050000L")},
+                       {QStringLiteral("D050000L [URW ]"), QStringLiteral("D050000L")},
+                       {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans")}};
+    run(ThemeUtil::refreshAllFontList());
+    QStringList systemFamilies;
+    for (const DynamicFontEntity &f : ThemeUtil::allFontList())
+        if (ThemeUtil::isSystemFont(f)) systemFamilies << f.fontFamily.value();
+    EXPECT_EQ(systemFamilies, (QStringList{QStringLiteral("C059"), QStringLiteral("D050000L"), QStringLiteral("DejaVu Sans")}));
+
+    // A choice stored under one foundry's name stays the choice, under that name.
+    run(HiveUtil().setString(QStringLiteral("customFontFamily"), QStringLiteral("C059 [urw]")));
+    run(ThemeUtil::refreshAllFontList());
+    EXPECT_TRUE(ThemeUtil::isCustomFontAvailable());
+    QStringList names;
+    for (const DynamicFontEntity &f : ThemeUtil::allFontList())
+        if (ThemeUtil::isSystemFont(f)) names << f.fontFamily.value();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("C059 [urw]"), QStringLiteral("D050000L"), QStringLiteral("DejaVu Sans")}));
+}

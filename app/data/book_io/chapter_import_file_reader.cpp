@@ -3,10 +3,10 @@
 #include "core/worker_task.h"
 #include "data/book_io/docx_text.h"
 #include "utils/book_io/book_import_text_decoder.h"
+#include "utils/book_io/capped_file_reader.h"
 #include "utils/book_io/import_text.h"
 #include "utils/format_error.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -26,6 +26,7 @@ constexpr ChapterImportStatusName kChapterImportStatusNames[] = {
     {ChapterImportFileReadStatus::empty, "empty"},
     {ChapterImportFileReadStatus::invalidEncoding, "invalidEncoding"},
     {ChapterImportFileReadStatus::invalidDocx, "invalidDocx"},
+    {ChapterImportFileReadStatus::contentTooLong, "contentTooLong"},
     {ChapterImportFileReadStatus::readFailed, "readFailed"},
 };
 
@@ -100,17 +101,20 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
 {
     using Status = ChapterImportFileReadStatus;
     try {
-        QFile file(message.value(QStringLiteral("filePath")));
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open the chapter file");
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) throw std::runtime_error("cannot read the chapter file");
-        file.close();
+        CappedFileRead read = CappedFileReader::read(message.value(QStringLiteral("filePath")), kMaxFileBytes);
+        if (read.tooLarge) return chapterImportReply(Status::fileTooLarge);
+        const QByteArray bytes = std::move(read.bytes);
+        if (bytes.isEmpty()) return chapterImportReply(Status::empty);
 
         QString text;
         if (message.value(QStringLiteral("extension")) == QLatin1String(".docx")) {
             try {
                 text = DocxFileTextExtractor::extract(bytes);
-            } catch (const FormatError &) {
+            } catch (const FormatError &e) {
+                // A Word text over the import's limit is told as such; every other
+                // fault of the document is an invalid Word document.
+                if (DocxFileTextExtractor::failureOf(e) == DocxFileTextExtractor::Failure::tooLong)
+                    return chapterImportReply(Status::contentTooLong);
                 return chapterImportReply(Status::invalidDocx);
             }
         } else {

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/app_lock/app_lock_screen.h"
 #include "data/local/writer_session.h"
 #include "data/sync/code_word_plan_conflict_resolver.h"
 #include "entity/statistic/code_word_plan_util.h"
@@ -155,6 +156,12 @@ void openPlanConflict(const CodeWordPlanEntity &local, const CodeWordPlanEntity 
 
 QCoro::Task<bool> CodeWordPlanConflictDialog::show() const
 {
+    // Asked of the author, never over the app lock's unlock screen: the question waits
+    // until the author has unlocked, and is not asked of an account that left meanwhile.
+    const WriterSession session = WriterSession::capture();
+    QCoro::Task<> unlocking = AppLockScreen::whenUnlocked();
+    co_await std::move(unlocking);
+    if (!session.isCurrent()) std::rethrow_exception(WriterDatabaseSessionChangedException::shared());
     const core::Completer<bool> answer;
     openPlanConflict(m_local, m_cloud, answer);
     const bool keepLocal = co_await answer;
