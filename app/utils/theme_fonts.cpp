@@ -35,6 +35,8 @@ struct FontState {
     QHash<QString, QString> registeredFiles;
     // Registrations under way in a worker, by file: later askers wait for the same one.
     QHash<QString, core::Completer<QString>> registering;
+    // The bold weight of each family asked for (forgotten when fonts are added).
+    QHash<QString, int> boldWeights;
 };
 
 FontState &fonts()
@@ -178,6 +180,7 @@ QCoro::Task<> ThemeUtil::refreshAllFontList()
         all.append(makeEntry(f.fontName, f.fontFamily == chosen ? chosen : plain));
     }
     // Replaced in place: screens holding the lists see the new content with the revision.
+    state.boldWeights.clear();
     state.all = all;
     state.imported = imported;
     state.revision += 1;
@@ -265,6 +268,7 @@ QCoro::Task<bool> ThemeUtil::loadFontResource(DynamicFontEntity entry)
         }
         FontState &after = fonts();
         after.registering.remove(file);
+        after.boldWeights.clear();
         if (!failure) after.registeredFiles.insert(file, registered);
         auto settling = registration;
         settling.complete(registered);
@@ -358,4 +362,19 @@ QString ThemeUtil::resolveFontFamily(const QString &family)
     const auto it = map.constFind(family);
     if (it != map.cend()) return it.value();
     return family == kShippedFamily ? kShippedInstalledFamily : family;
+}
+
+QFont::Weight ThemeUtil::boldWeightOf(const QString &family)
+{
+    QHash<QString, int> &known = fonts().boldWeights;
+    if (const auto found = known.constFind(family); found != known.cend()) return QFont::Weight(found.value());
+    int best = 0;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style)) continue;
+        const int weight = QFontDatabase::weight(family, style);
+        if (weight >= QFont::DemiBold && (best == 0 || weight < best)) best = weight;
+    }
+    const int weight = best > 0 ? best : int(QFont::Bold);
+    known.insert(family, weight);
+    return QFont::Weight(weight);
 }

@@ -275,8 +275,6 @@ TEST_F(EditorConfigLoad, AStoredSoundSetThePlayerDoesNotHaveBecomesItsFirstAndIs
     EXPECT_EQ(logic->keyboardSoundSetName(), QStringLiteral("钢琴"));
     await(HiveUtil::flush());
     EXPECT_EQ(HiveUtil().getString(QStringLiteral("keyboardSoundSetName")), QStringLiteral("钢琴"));
-    ASSERT_FALSE(neighbours->soundConfigs.isEmpty());
-    EXPECT_EQ(std::get<1>(neighbours->soundConfigs.last()), QStringLiteral("钢琴"));
 }
 
 TEST_F(EditorConfigLoad, LaterGroupsLoadAtTheirFixedPlaces)

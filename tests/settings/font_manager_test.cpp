@@ -5,10 +5,13 @@
 #include "settings_fixture.h"
 
 #include "core/worker_task.h"
+#include "pages/book/editor/editor_text_settings.h"
 #include "utils/file_util.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListView>
 #include <QMutex>
 #include <QThread>
@@ -357,14 +360,29 @@ TEST_F(FontManager, AnImportedFontIsRegisteredOncePerRunInAWorker)
     EXPECT_FALSE(ran->onUiThread);
 }
 
-TEST_F(FontManager, AFamilyOfSeveralFoundriesIsListedOnce)
+// The host reports a family that several foundries provide once per foundry, as Qt
+// names them (the host's answer is kept for the run, so it is given before the first
+// refresh).
+class FontManagerWithFoundries : public FontManager {
+protected:
+    void SetUp() override
+    {
+        editorpage::EditorPageTest::SetUp();
+        fontList = std::make_shared<SettingsFontList>();
+        fontList->fonts = {{QStringLiteral("C059 [UKWN]"), QStringLiteral("C059")},
+                           {QStringLiteral("C059 [urw]"), QStringLiteral("C059")},
+                           {QStringLiteral("D050000L [urw]"), QStringLiteral("D050000L")},
+                           {QStringLiteral("D050000L [URW ]"), QStringLiteral("D050000L")},
+                           {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans")}};
+        core::DesktopFontListPlatform::setInstance(fontList);
+        run(ThemeUtil::refreshAllFontList());
+        files = std::make_shared<QueuedFileDialogs>();
+        FileDialogService::setInstance(files);
+    }
+};
+
+TEST_F(FontManagerWithFoundries, AFamilyOfSeveralFoundriesIsListedOnce)
 {
-    fontList->fonts = {{QStringLiteral("C059 [UKWN]"), QStringLiteral("C059")},
-                       {QStringLiteral("C059 [urw]"), QStringLiteral("C059")},
-                       {QStringLiteral("D050000L [urw]"), QStringLiteral("D050000L")},
-                       {QStringLiteral("D050000L [URW ]"), QStringLiteral("D050000L")},
-                       {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans")}};
-    run(ThemeUtil::refreshAllFontList());
     QStringList systemFamilies;
     for (const DynamicFontEntity &f : ThemeUtil::allFontList())
         if (ThemeUtil::isSystemFont(f)) systemFamilies << f.fontFamily.value();
@@ -378,4 +396,36 @@ TEST_F(FontManager, AFamilyOfSeveralFoundriesIsListedOnce)
     for (const DynamicFontEntity &f : ThemeUtil::allFontList())
         if (ThemeUtil::isSystemFont(f)) names << f.fontFamily.value();
     EXPECT_EQ(names, (QStringList{QStringLiteral("C059 [urw]"), QStringLiteral("D050000L"), QStringLiteral("DejaVu Sans")}));
+}
+
+TEST_F(FontManager, ABoldChapterFontIsDrawnInTheFamilysBoldFace)
+{
+    struct Case {
+        const char *name;
+        QString family; // as the list keeps it
+        bool installedEverywhere;
+    };
+    const Case cases[] = {
+        {"the shipped Kai face", QStringLiteral("LXGWWenKai"), true},
+        // A foundry that marks its regular face 500 (the URW fonts of Ghostscript):
+        // DemiBold alone would draw it regular.
+        {"a family whose regular face is marked 500", QStringLiteral("C059 [urw]"), false},
+        {"the default face", QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorTextSettings settings;
+        settings.fontFamily = c.family;
+        const QString drawn = c.family.isEmpty() ? ThemeUtil::uiFontFamily() : ThemeUtil::resolveFontFamily(c.family);
+        if (!QFontDatabase::families().contains(drawn)) {
+            if (c.installedEverywhere) ADD_FAILURE() << "font not installed: " << drawn.toStdString();
+            continue;
+        }
+        settings.isChapterFontBold = false;
+        const QFontInfo regular(settings.contentFont());
+        settings.isChapterFontBold = true;
+        const QFontInfo bold(settings.contentFont());
+        EXPECT_EQ(bold.styleName(), QStringLiteral("Bold")) << "regular: " << regular.styleName().toStdString();
+        EXPECT_NE(bold.styleName(), regular.styleName());
+    }
 }

@@ -26,8 +26,9 @@ public:
     static constexpr const char *kGestureKey = "gesturePassword";
     static constexpr int kSaltBytes = 16;
     static constexpr int kKeyBytes = 32;
-    // Rounds of a new record: about 100 ms per check on a desktop of today.
-    static constexpr int kIterations = 200'000;
+    // Rounds of a new record: about 100 ms of one core per check (Qt's PBKDF2 takes some
+    // 2 µs a round).
+    static constexpr int kIterations = 50'000;
     // Rounds a stored record may name: fewer is no protection, more would hold the
     // unlock for minutes.
     static constexpr int kMinIterations = 10'000;

@@ -47,9 +47,9 @@ QString importBookBaseNameOf(const QString &path)
 
 // The file's bytes within the cap of its kind, enforced while reading; none when it
 // holds more. Throws on a read error.
-std::optional<QByteArray> readImportBookFile(const QString &path)
+std::optional<QByteArray> readImportBookFile(const QString &path, const QString &extension)
 {
-    CappedFileRead read = CappedFileReader::read(path, BookIEUtil::maxImportFileBytes(importBookExtensionOf(path)));
+    CappedFileRead read = CappedFileReader::read(path, BookIEUtil::maxImportFileBytes(extension));
     if (read.tooLarge) return std::nullopt;
     return std::move(read.bytes);
 }
@@ -99,7 +99,7 @@ BookIEUtil::ImportFileText BookIEUtil::_readImportFile(const QString &path, cons
     if (!word && extension != QLatin1String(".vrekbook") && extension != QLatin1String(".txt")) return result;
     std::optional<QByteArray> bytes;
     try {
-        bytes = readImportBookFile(path);
+        bytes = readImportBookFile(path, extension);
     } catch (const std::exception &e) {
         qDebug().noquote() << (word ? QStringLiteral("解析DOCX导入文件失败: ") : QStringLiteral("读取TXT导入文件失败: "))
                                   + QString::fromStdString(e.what());

@@ -44,9 +44,11 @@ qreal EditorTextSettings::bottomPadding(qreal visibleHeight) const
 
 QFont EditorTextSettings::contentFont() const
 {
-    QFont font(fontFamily.isEmpty() ? ThemeUtil::uiFontFamily() : ThemeUtil::resolveFontFamily(fontFamily));
+    const QString family = fontFamily.isEmpty() ? ThemeUtil::uiFontFamily() : ThemeUtil::resolveFontFamily(fontFamily);
+    QFont font(family);
     font.setPixelSize(fontPixelSize());
-    font.setWeight(isChapterFontBold ? QFont::DemiBold : QFont::Normal);
+    // Bold in the family's own bold face, never a regular one that happens to be closer.
+    font.setWeight(isChapterFontBold ? ThemeUtil::boldWeightOf(family) : QFont::Normal);
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing());
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;

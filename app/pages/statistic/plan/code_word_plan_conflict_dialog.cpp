@@ -156,6 +156,9 @@ void openPlanConflict(const CodeWordPlanEntity &local, const CodeWordPlanEntity 
 
 QCoro::Task<bool> CodeWordPlanConflictDialog::show() const
 {
+    // The dialog is often a temporary: what it holds is copied before the first wait.
+    const CodeWordPlanEntity local = m_local;
+    const CodeWordPlanEntity cloud = m_cloud;
     // Asked of the author, never over the app lock's unlock screen: the question waits
     // until the author has unlocked, and is not asked of an account that left meanwhile.
     const WriterSession session = WriterSession::capture();
@@ -163,7 +166,7 @@ QCoro::Task<bool> CodeWordPlanConflictDialog::show() const
     co_await std::move(unlocking);
     if (!session.isCurrent()) std::rethrow_exception(WriterDatabaseSessionChangedException::shared());
     const core::Completer<bool> answer;
-    openPlanConflict(m_local, m_cloud, answer);
+    openPlanConflict(local, cloud, answer);
     const bool keepLocal = co_await answer;
     co_return keepLocal;
 }
