@@ -85,6 +85,14 @@ TEST(WordTextLimit, TheTextStopsAtTheLimitAsItIsRead)
               QStringLiteral("DOCX内容过长"));
     // The import's own limit: what a text file of the import's cap can give at most.
     EXPECT_EQ(ImportText::kMaxImportTextLength, BookIEUtil::kMaxImportFileBytes);
+
+    // Read where it lies: the same text, and a file over its cap (grown since it was
+    // checked) is not read at all.
+    const QString path = limitsFile(QStringLiteral("三段.docx"), bytes);
+    EXPECT_EQ(DocxFileTextExtractor::extractFile(path, bytes.size()), DocxFileTextExtractor::extract(bytes));
+    EXPECT_EQ(DocxFileTextExtractor::extractFile(path, bytes.size() - 1), std::nullopt);
+    EXPECT_EQ(limitsFormatError([&] { DocxFileTextExtractor::extractFile(path, bytes.size(), false, 31); }),
+              QStringLiteral("DOCX内容过长"));
 }
 
 TEST(WordTextLimit, EachFailureSaysWhy)

@@ -97,24 +97,26 @@ BookIEUtil::ImportFileText BookIEUtil::_readImportFile(const QString &path, cons
     ImportFileText result;
     const bool word = extension == QLatin1String(".docx");
     if (!word && extension != QLatin1String(".vrekbook") && extension != QLatin1String(".txt")) return result;
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = readImportBookFile(path, extension);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << (word ? QStringLiteral("解析DOCX导入文件失败: ") : QStringLiteral("读取TXT导入文件失败: "))
-                                  + QString::fromStdString(e.what());
-        return result;
-    }
-    if (!bytes) {
-        result.refusal = importFileTooLargeText(extension);
-        return result;
-    }
     if (!word) {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = readImportBookFile(path, extension);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("读取TXT导入文件失败: ") + QString::fromStdString(e.what());
+            return result;
+        }
+        if (!bytes) {
+            result.refusal = importFileTooLargeText(extension);
+            return result;
+        }
         result.text = BookImportTextDecoder::decode(*bytes).value_or(QString());
         return result;
     }
+    // A Word file is read where it lies: only its text is held in memory.
     try {
-        result.text = DocxFileTextExtractor::extract(*bytes, true);
+        std::optional<QString> text = DocxFileTextExtractor::extractFile(path, maxImportFileBytes(extension), true);
+        if (text) result.text = std::move(*text);
+        else result.refusal = importFileTooLargeText(extension);
     } catch (const FormatError &e) {
         qDebug().noquote() << QStringLiteral("解析DOCX导入文件失败: ") + e.message();
         result.reason = DocxFileTextExtractor::failureText(DocxFileTextExtractor::failureOf(e));

@@ -101,15 +101,14 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
 {
     using Status = ChapterImportFileReadStatus;
     try {
-        CappedFileRead read = CappedFileReader::read(message.value(QStringLiteral("filePath")), kMaxFileBytes);
-        if (read.tooLarge) return chapterImportReply(Status::fileTooLarge);
-        const QByteArray bytes = std::move(read.bytes);
-        if (bytes.isEmpty()) return chapterImportReply(Status::empty);
-
+        const QString path = message.value(QStringLiteral("filePath"));
         QString text;
         if (message.value(QStringLiteral("extension")) == QLatin1String(".docx")) {
+            // Read where it lies, as the book import reads one: only the text is in memory.
             try {
-                text = DocxFileTextExtractor::extract(bytes);
+                std::optional<QString> read = DocxFileTextExtractor::extractFile(path, kMaxFileBytes);
+                if (!read) return chapterImportReply(Status::fileTooLarge);
+                text = std::move(*read);
             } catch (const FormatError &e) {
                 // A Word text over the import's limit is told as such; every other
                 // fault of the document is an invalid Word document.
@@ -118,7 +117,9 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
                 return chapterImportReply(Status::invalidDocx);
             }
         } else {
-            std::optional<QString> decoded = BookImportTextDecoder::decode(bytes);
+            CappedFileRead read = CappedFileReader::read(path, kMaxFileBytes);
+            if (read.tooLarge) return chapterImportReply(Status::fileTooLarge);
+            std::optional<QString> decoded = BookImportTextDecoder::decode(read.bytes);
             if (!decoded) return chapterImportReply(Status::invalidEncoding);
             text = std::move(*decoded);
         }

@@ -12,6 +12,7 @@
 #include "utils/format_error.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QHash>
 
 #include <quazip/quazip.h>
@@ -19,6 +20,7 @@
 #include <quazip/quazipfileinfo.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -385,13 +387,13 @@ QString streamDocxDocument(QuaZip &zip, bool marks, QSet<QString> headingStyleId
     return walker.result();
 }
 
-QString extractDocxText(const QByteArray &bytes, bool includeStructureMarkers, qsizetype maxLength)
+// The package on `device` (open for reading, positioned anywhere).
+QString extractDocxText(QIODevice &device, bool includeStructureMarkers, qsizetype maxLength)
 {
-    if (bytes.size() < 4 || bytes.at(0) != 'P' || bytes.at(1) != 'K')
-        throw FormatError(QStringLiteral("DOCX文件头无效"));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QuaZip zip(&buffer);
+    if (!device.seek(0)) throwDocxStructure();
+    const QByteArray head = device.peek(4);
+    if (head.size() < 4 || head.at(0) != 'P' || head.at(1) != 'K') throw FormatError(QStringLiteral("DOCX文件头无效"));
+    QuaZip zip(&device);
     if (!zip.open(QuaZip::mdUnzip)) throwDocxStructure();
     if (!zip.setCurrentFile(kDocxContentTypesEntry, QuaZip::csSensitive))
         throw FormatError(QStringLiteral("DOCX内容类型缺失"));
@@ -409,6 +411,16 @@ QString extractDocxText(const QByteArray &bytes, bool includeStructureMarkers, q
     return streamDocxDocument(zip, includeStructureMarkers, std::move(headingStyleIds), maxLength);
 }
 
+QString extractDocxBytes(const QByteArray &bytes, bool includeStructureMarkers, qsizetype maxLength)
+{
+    if (bytes.size() < 4 || bytes.at(0) != 'P' || bytes.at(1) != 'K')
+        throw FormatError(QStringLiteral("DOCX文件头无效"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) throwDocxStructure();
+    return extractDocxText(buffer, includeStructureMarkers, maxLength);
+}
+
 } // namespace
 
 qint64 DocxFileTextExtractor::_entryCap(qint64 compressedSize)
@@ -421,7 +433,24 @@ qint64 DocxFileTextExtractor::_entryCap(qint64 compressedSize)
 QString DocxFileTextExtractor::extract(const QByteArray &bytes, bool includeStructureMarkers, qsizetype maxLength)
 {
     try {
-        return extractDocxText(bytes, includeStructureMarkers, maxLength);
+        return extractDocxBytes(bytes, includeStructureMarkers, maxLength);
+    } catch (const FormatError &) {
+        throw;
+    } catch (...) {
+        throwDocxStructure();
+    }
+}
+
+std::optional<QString> DocxFileTextExtractor::extractFile(const QString &path, qint64 maxFileBytes,
+                                                           bool includeStructureMarkers, qsizetype maxLength)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    // Its size as it is opened: a file that grew past the cap since it was checked is
+    // not read at all.
+    if (file.size() > maxFileBytes) return std::nullopt;
+    try {
+        return extractDocxText(file, includeStructureMarkers, maxLength);
     } catch (const FormatError &) {
         throw;
     } catch (...) {

@@ -57,6 +57,11 @@ public:
     // Every message begins with "DOCX".
     static QString extract(const QByteArray &bytes, bool includeStructureMarkers = false,
                            qsizetype maxLength = ImportText::kMaxImportTextLength);
+    // The same for the file at `path`, read where it lies (the package is never copied
+    // into memory): only its text grows in memory. None when the file holds more than
+    // `maxFileBytes` as it is opened; std::runtime_error when it cannot be opened.
+    static std::optional<QString> extractFile(const QString &path, qint64 maxFileBytes, bool includeStructureMarkers = false,
+                                              qsizetype maxLength = ImportText::kMaxImportTextLength);
 
     // Why a Word file gave no text, as the author is told: not a Word document at all
     // (no ZIP, or a ZIP without a Word document in it), a text over the limit, or a
