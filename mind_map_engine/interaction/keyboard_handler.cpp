@@ -137,14 +137,14 @@ bool KeyboardHandler::handleKeyEvent(const QKeyEvent &event)
         return true;
     }
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && first) {
-        m_controller.addChildNode(*first, m_controller.defaultNewNodeTopic());
+        if (!m_controller.addChildNode(*first, m_controller.defaultNewNodeTopic())) return true;
         const NodePtr parent = TreeUtils::findNode(m_controller.data().nodeData, *first);
         if (parent && !parent->children.empty()) m_controller.selectionManager().selectNode(parent->children.back()->id);
         return true;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && first) {
         if (root && *first == root->id) return true;
-        m_controller.addSiblingNode(*first, m_controller.defaultNewNodeTopic());
+        if (!m_controller.addSiblingNode(*first, m_controller.defaultNewNodeTopic())) return true;
         const NodePtr parent = TreeUtils::findParent(m_controller.data().nodeData, *first);
         if (parent) {
             for (std::size_t i = 0; i + 1 < parent->children.size(); ++i)

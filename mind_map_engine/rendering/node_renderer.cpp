@@ -267,12 +267,24 @@ void nodeDrawContent(QPainter &painter, const NodeData &node, const QRectF &b, c
                 painter.fillRect(box.translated(textOrigin), *selectionColor);
         topic.draw(painter, textOrigin, style.color);
         if (composing) {
-            painter.setPen(QPen(style.color.isValid() ? style.color : argbColor(v.color),
-                                std::max(1.0, 0.06 * style.fontSize)));
+            // The text still being composed is underlined as a text field underlines it: a
+            // solid line of whole device pixels at the foot of its line, at any zoom (a
+            // line in map units fades to nothing once the map is zoomed out).
+            const QColor colour = style.color.isValid() ? style.color : argbColor(v.color);
+            const QTransform toDevice = painter.transform();
+            const double scale = std::sqrt(std::abs(toDevice.determinant()));
+            const double thickness = std::max(1.0, std::round(0.06 * style.fontSize * scale));
+            painter.save();
+            painter.resetTransform();
+            painter.setRenderHint(QPainter::Antialiasing, false);
             for (const QRectF &box : topic.rangeBoxes(composing->first, composing->second)) {
-                const QRectF moved = box.translated(textOrigin);
-                painter.drawLine(moved.bottomLeft(), moved.bottomRight());
+                const QRectF device = toDevice.mapRect(box.translated(textOrigin));
+                const double left = std::round(device.left());
+                const double right = std::round(device.right());
+                if (right <= left) continue;
+                painter.fillRect(QRectF(left, std::round(device.bottom()) - thickness, right - left, thickness), colour);
             }
+            painter.restore();
         }
         topicHeight = topic.height();
         lineCount = topic.lineCount();

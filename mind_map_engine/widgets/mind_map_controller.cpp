@@ -118,19 +118,27 @@ QString MindMapController::normalizeTopic(const QString &candidate, const QStrin
 MindMapData MindMapController::getPersistableData() const
 {
     if (!m_editingNodeId) return m_data;
+    const PersistableCache *cached = m_persistable ? &*m_persistable : nullptr;
+    if (cached && cached->source == m_data.nodeData && cached->nodeId == *m_editingNodeId &&
+        cached->checkpoint == m_checkpointTopic)
+        return cached->root ? m_data.copyWith(cached->root) : m_data;
     const NodePtr node = TreeUtils::findNode(m_data.nodeData, *m_editingNodeId);
-    if (!node || node->topic == m_checkpointTopic) return m_data;
-    const QString checkpoint = m_checkpointTopic;
-    const NodePtr root = TreeUtils::updateNode(m_data.nodeData, *m_editingNodeId, [&](const NodePtr &n) {
-        auto copy = std::make_shared<NodeData>(*n);
-        copy->topic = checkpoint;
-        return NodePtr(copy);
-    });
+    NodePtr root;
+    if (node && node->topic != m_checkpointTopic) {
+        const QString checkpoint = m_checkpointTopic;
+        root = TreeUtils::updateNode(m_data.nodeData, *m_editingNodeId, [&](const NodePtr &n) {
+            auto copy = std::make_shared<NodeData>(*n);
+            copy->topic = checkpoint;
+            return NodePtr(copy);
+        });
+    }
+    m_persistable = PersistableCache{m_data.nodeData, *m_editingNodeId, m_checkpointTopic, root};
     return root ? m_data.copyWith(root) : m_data;
 }
 
 void MindMapController::clearTopicEdit()
 {
+    m_persistable.reset();
     m_editingNodeId.reset();
     m_preEditTopic.clear();
     m_checkpointTopic.clear();
@@ -236,6 +244,11 @@ NodePtr MindMapController::requireNode(const QString &id) const
     return node;
 }
 
+bool MindMapController::admits(const NodePtr &proposed) const
+{
+    return !m_changeGuard || m_changeGuard(m_data.nodeData, proposed);
+}
+
 void MindMapController::replaceRoot(const NodePtr &root)
 {
     m_data = m_data.copyWith(root);
@@ -317,7 +330,7 @@ NodePtr MindMapController::newNode(const QString &topic, std::optional<LayoutDir
     return NodeData::create(topic, std::move(fields));
 }
 
-void MindMapController::addChildNode(const QString &parentId, std::optional<QString> topic)
+bool MindMapController::addChildNode(const QString &parentId, std::optional<QString> topic)
 {
     const NodePtr parent = requireNode(parentId);
     const bool parentIsRoot = parent == m_data.nodeData;
@@ -337,6 +350,7 @@ void MindMapController::addChildNode(const QString &parentId, std::optional<QStr
     const bool wasCollapsed = !parent->expanded;
     const NodePtr root = TreeUtils::insertChild(m_data.nodeData, parentId, node, -1,
                                                 wasCollapsed ? std::optional<bool>(true) : std::nullopt);
+    if (!admits(root)) return false;
     recordOperation(std::make_shared<CreateNodeOperation>(parentId, node, std::nullopt, wasCollapsed), before,
                     topic ? before : QStringList{node->id});
     replaceRoot(root);
@@ -345,21 +359,24 @@ void MindMapController::addChildNode(const QString &parentId, std::optional<QStr
         m_selection.selectNode(node->id);
         emitEvent({MindMapEvent::Kind::beginEdit, node->id, {}, {}});
     }
+    return true;
 }
 
-void MindMapController::addBranch(const QString &parentId, const NodePtr &branch)
+bool MindMapController::addBranch(const QString &parentId, const NodePtr &branch)
 {
     const NodePtr parent = requireNode(parentId);
     const QStringList before = m_selection.selectedNodeIds();
     const bool wasCollapsed = !parent->expanded;
     const NodePtr root = TreeUtils::insertChild(m_data.nodeData, parentId, branch, -1,
                                                 wasCollapsed ? std::optional<bool>(true) : std::nullopt);
+    if (!admits(root)) return false;
     recordOperation(std::make_shared<CreateNodeOperation>(parentId, branch, std::nullopt, wasCollapsed), before, before);
     replaceRoot(root);
     emitEvent({MindMapEvent::Kind::nodeOperation, {}, {}, {}});
+    return true;
 }
 
-void MindMapController::addSiblingNode(const QString &nodeId, std::optional<QString> topic)
+bool MindMapController::addSiblingNode(const QString &nodeId, std::optional<QString> topic)
 {
     const NodePtr node = TreeUtils::findNode(m_data.nodeData, nodeId);
     const NodePtr parent = node ? TreeUtils::findParent(m_data.nodeData, nodeId) : nullptr;
@@ -373,6 +390,7 @@ void MindMapController::addSiblingNode(const QString &nodeId, std::optional<QStr
     const NodePtr sibling = newNode(topic.value_or(m_strings->newNode), node->direction, colour);
     const QStringList before = m_selection.selectedNodeIds();
     const NodePtr root = TreeUtils::insertChild(m_data.nodeData, parent->id, sibling, index + 1);
+    if (!admits(root)) return false;
     recordOperation(std::make_shared<CreateNodeOperation>(parent->id, sibling, index + 1, false), before,
                     topic ? before : QStringList{sibling->id});
     replaceRoot(root);
@@ -381,9 +399,10 @@ void MindMapController::addSiblingNode(const QString &nodeId, std::optional<QStr
         m_selection.selectNode(sibling->id);
         emitEvent({MindMapEvent::Kind::beginEdit, sibling->id, {}, {}});
     }
+    return true;
 }
 
-void MindMapController::addParentNode(const QString &nodeId)
+bool MindMapController::addParentNode(const QString &nodeId)
 {
     if (m_data.nodeData && m_data.nodeData->id == nodeId)
         throw InvalidNodeIdException(m_strings->errorCannotInsertParentForRoot);
@@ -402,12 +421,14 @@ void MindMapController::addParentNode(const QString &nodeId)
         children[static_cast<std::size_t>(index)] = inserted;
         return TreeUtils::withChildren(p, std::move(children));
     });
+    if (!admits(root)) return false;
     recordOperation(std::make_shared<InsertParentOperation>(parent->id, index, inserted),
                     m_selection.selectedNodeIds(), QStringList{inserted->id});
     replaceRoot(root);
     emitEvent({MindMapEvent::Kind::nodeOperation, {}, {}, {}});
     m_selection.selectNode(inserted->id);
     emitEvent({MindMapEvent::Kind::beginEdit, inserted->id, {}, {}});
+    return true;
 }
 
 void MindMapController::removeNode(const QString &nodeId)
@@ -431,7 +452,7 @@ void MindMapController::removeNode(const QString &nodeId)
     emitEvent({MindMapEvent::Kind::nodeOperation, {}, {}, {}});
 }
 
-void MindMapController::moveNode(const QString &nodeId, const QString &newParentId, std::optional<int> index)
+bool MindMapController::moveNode(const QString &nodeId, const QString &newParentId, std::optional<int> index)
 {
     const NodePtr &tree = m_data.nodeData;
     if (tree && tree->id == nodeId) throw InvalidNodeIdException(m_strings->errorCannotMoveRoot);
@@ -449,14 +470,16 @@ void MindMapController::moveNode(const QString &nodeId, const QString &newParent
     int target;
     if (!index) target = int(newParent->children.size()) - (sameParent ? 1 : 0);
     else target = sameParent && oldIndex < *index ? *index - 1 : *index;
-    recordOperation(std::make_shared<MoveNodeOperation>(nodeId, oldParent->id, newParentId, oldIndex, target, node,
-                                                        expandNewParent));
     NodePtr moving;
     NodePtr root = TreeUtils::removeNode(tree, nodeId, &moving);
     root = TreeUtils::insertChild(root, newParentId, moving, target,
                                   expandNewParent ? std::optional<bool>(true) : std::nullopt);
+    if (!admits(root)) return false;
+    recordOperation(std::make_shared<MoveNodeOperation>(nodeId, oldParent->id, newParentId, oldIndex, target, node,
+                                                        expandNewParent));
     replaceRoot(root);
     emitEvent({MindMapEvent::Kind::moveNode, {}, {}, {}});
+    return true;
 }
 
 void MindMapController::toggleNodeExpanded(const QString &nodeId)
@@ -465,8 +488,12 @@ void MindMapController::toggleNodeExpanded(const QString &nodeId)
     const std::optional<QPointF> before = m_nodeScreenPosition ? m_nodeScreenPosition(nodeId) : std::nullopt;
     auto copy = std::make_shared<NodeData>(*node);
     copy->expanded = !node->expanded;
-    updateNode(nodeId, copy);
+    const NodePtr root = TreeUtils::updateNode(m_data.nodeData, nodeId, [&](const NodePtr &) { return copy; });
+    if (!root) throw InvalidNodeIdException(m_strings->errorInvalidNodeId(nodeId));
+    // The step is on record before anyone hears of the change: a listener that looks at
+    // the history (a saver, a limit check) sees the fold as the latest step.
     recordOperation(std::make_shared<ToggleExpandOperation>(nodeId, node->expanded, copy->expanded));
+    replaceRoot(root);
     emitEvent({MindMapEvent::Kind::expandNode, {}, {}, {}});
     if (before && m_compensateViewDrift) m_compensateViewDrift(nodeId, *before);
 }
@@ -505,12 +532,14 @@ void MindMapController::setTheme(const MindMapTheme &theme)
     notifyListeners();
 }
 
-void MindMapController::updateNode(const QString &nodeId, const NodePtr &node)
+bool MindMapController::updateNode(const QString &nodeId, const NodePtr &node)
 {
     const NodePtr root = TreeUtils::updateNode(m_data.nodeData, nodeId, [&](const NodePtr &) { return node; });
     if (!root) throw InvalidNodeIdException(m_strings->errorInvalidNodeId(nodeId));
+    if (!admits(root)) return false;
     replaceRoot(root);
     notifyListeners();
+    return true;
 }
 
 void MindMapController::addNodeIcon(const QString &nodeId, const QString &icon)

@@ -59,20 +59,27 @@ public:
     // The canvas publishes its decoded images for the export.
     void setNodeImages(NodeImages images) { m_nodeImages = std::move(images); }
 
-    // Structure edits.
-    void addChildNode(const QString &parentId, std::optional<QString> topic = {});
-    void addSiblingNode(const QString &nodeId, std::optional<QString> topic = {});
-    void addParentNode(const QString &nodeId);
+    // Decides whether an edit may replace the tree `current` by `proposed`. A refused edit
+    // is not applied: it records no step, leaves undo and redo as they were and emits
+    // nothing. Undo and redo are never asked: they go back to trees the map already had.
+    using ChangeGuard = std::function<bool(const NodePtr &current, const NodePtr &proposed)>;
+    void setChangeGuard(ChangeGuard guard) { m_changeGuard = std::move(guard); }
+
+    // Structure edits; the adding and moving ones say whether the guard let them through.
+    bool addChildNode(const QString &parentId, std::optional<QString> topic = {});
+    bool addSiblingNode(const QString &nodeId, std::optional<QString> topic = {});
+    bool addParentNode(const QString &nodeId);
     // A whole branch (already with fresh ids) as the parent's last child: one undo step.
-    void addBranch(const QString &parentId, const NodePtr &branch);
+    bool addBranch(const QString &parentId, const NodePtr &branch);
     void removeNode(const QString &nodeId);
-    void moveNode(const QString &nodeId, const QString &newParentId, std::optional<int> index = {});
+    bool moveNode(const QString &nodeId, const QString &newParentId, std::optional<int> index = {});
     void toggleNodeExpanded(const QString &nodeId);
     void updateNodeDecorationWithHistory(const QString &nodeId, std::optional<NodeStyle> style,
                                          std::vector<TagData> tags);
     void setLayoutDirection(LayoutDirection direction);
     void setTheme(const MindMapTheme &theme);
-    void updateNode(const QString &nodeId, const NodePtr &node);
+    // Replaces one node (its branch with it), unrecorded; false when the guard refused it.
+    bool updateNode(const QString &nodeId, const NodePtr &node);
     void addNodeIcon(const QString &nodeId, const QString &icon);
     void addNodeTag(const QString &nodeId, const TagData &tag);
     void setNodeHyperLink(const QString &nodeId, std::optional<QString> link);
@@ -156,6 +163,7 @@ public:
 
 private:
     NodePtr requireNode(const QString &id) const;
+    bool admits(const NodePtr &proposed) const;
     void replaceRoot(const NodePtr &root);
     void recordOperation(std::shared_ptr<Operation> operation, std::optional<QStringList> before = {},
                          std::optional<QStringList> after = {});
@@ -185,10 +193,22 @@ private:
     NodeImages m_nodeImages;
     bool m_disposed = false;
 
+    ChangeGuard m_changeGuard;
+
     std::optional<QString> m_editingNodeId;
     QString m_preEditTopic;
     QString m_checkpointTopic;
     bool m_topicComposing = false;
+    // The last tree built for a save during a topic edit, with what it was built from:
+    // the same tree and checkpoint give the same tree (and so the identity a saver
+    // compares).
+    struct PersistableCache {
+        NodePtr source;
+        QString nodeId;
+        QString checkpoint;
+        NodePtr root;
+    };
+    mutable std::optional<PersistableCache> m_persistable;
     void clearTopicEdit();
     void setNodeTopic(const QString &nodeId, const NodePtr &node, const QString &topic);
 

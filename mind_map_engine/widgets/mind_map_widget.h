@@ -97,6 +97,11 @@ public:
     void setParameters(Parameters parameters);
     // The platform's reduced-motion preference changed.
     void setReducedMotion(bool reducedMotion);
+    // While locked the canvas and its in-place editors take no input at all: no key, no
+    // input method text, no pointer. An edit in progress stays open, unchanged, and a
+    // drag in progress is dropped.
+    void setInputLocked(bool locked);
+    bool isInputLocked() const { return m_inputLocked; }
     // Runs the work waiting for the end of the current frame now.
     void flushFrame();
 
@@ -147,6 +152,8 @@ public:
     void beginEdit(const QString &nodeId, bool emitEvent = true);
     void finishEdit();
     void cancelEdit();
+    // A label is shown in the document as it is typed (so a host's saving sees it); a
+    // cancel puts the label from before back.
     void beginArrowEdit(const QString &arrowId);
     void finishArrowEdit();
     void cancelArrowEdit();
@@ -226,6 +233,10 @@ private:
     void trackModifierKey(const QKeyEvent &event);
     void showInputDialog(const QString &title, const QString &label, const QString &initial,
                          std::function<void(const QString &)> onResult);
+    static bool isInputEvent(QEvent::Type type);
+    void showLabelInTree(QLineEdit *field);
+    void endArrowEdit();
+    void endSummaryEdit();
 
     Parameters m_parameters;
     MindMapController *m_controller = nullptr;
@@ -252,6 +263,7 @@ private:
     std::vector<std::function<void()>> m_postFrame;
     bool m_frameTimerPending = false;
     bool m_disposed = false;
+    bool m_inputLocked = false;
 
     // The last event passed on: the controller and the serial of its emission.
     const MindMapController *m_lastHandledController = nullptr;
@@ -270,8 +282,10 @@ private:
     int m_editingDepth = 0;
     std::optional<QString> m_arrowEditId;
     QString m_arrowPreEditLabel;
+    std::optional<QString> m_arrowOriginalLabel;
     std::optional<QString> m_summaryEditId;
     QString m_summaryPreEditLabel;
+    std::optional<QString> m_summaryOriginalLabel;
     bool m_caretPassPending = false;
 
     // Pointer input.

@@ -5,6 +5,9 @@
 #include "editor_page/editor_page_fixture.h"
 
 #include "data/local/mapper/tb_book_character.h"
+#include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/characters/book_character_edit_dialog.h"
+#include "pages/book/characters/book_character_edit_dialog_logic.h"
 #include "pages/book/characters/book_character_quick_dialog.h"
 #include "pages/book/characters/utils/character_quick_create_service.h"
 #include "pages/book/editor/editor_text_context_menu.h"
@@ -108,6 +111,44 @@ TEST_F(EditorCharacterFlow, ASelectedNameBecomesAHighlightedCharacterWithAQuickV
     ASSERT_TRUE(menu);
     menu->params().buttonItems[0].onPressed();
     EXPECT_TRUE(settleUntil([&] { return toastText() == QStringLiteral("“林远”已是角色或角色别名"); })) << toastText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorCharacterFlow, ACharacterMadeWithTheCataloguesPlusIsHighlightedInTheOpenPanesAtOnce)
+{
+    seedChapter(chapterRecord(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("第二章 客栈"),
+                              QStringLiteral("\u3000\u3000林远在灯下坐了一夜。\n"), -1, 1));
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    ASSERT_TRUE(run(manager()->openChapterInNewPane(QStringLiteral("c2"))));
+    advance(300);
+    const auto panes = manager()->allTabLogics();
+    ASSERT_EQ(panes.size(), 2);
+    const auto marked = [&] {
+        for (const auto &pane : panes)
+            if (pane->bodyController().layerAnnotations(RichTextEditingController::Character).isEmpty()) return false;
+        return true;
+    };
+    EXPECT_FALSE(marked());
+
+    // The characters tab's "+" opens an empty card; it is saved with the name in the text.
+    auto menu = Get::find<BookMenuLogic>();
+    menu->setCurrentTab(2);
+    advance(300);
+    menu->onClickAdd(nullptr);
+    advance(300);
+    const QString tag = QStringLiteral("book-character-edit-new");
+    std::shared_ptr<BookCharacterEditDialogLogic> card;
+    ASSERT_TRUE(settleUntil([&] { return (card = BookCharacterEditDialog::openLogic(tag)) != nullptr; }));
+    card->setName(QStringLiteral("林远"));
+    ASSERT_TRUE(run(card->persistCharacter()));
+
+    // No key is typed and no time passes: both panes mark the new name as soon as the
+    // database has answered.
+    EXPECT_TRUE(pump(marked));
 }
 
 } // namespace

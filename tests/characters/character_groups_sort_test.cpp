@@ -244,6 +244,54 @@ TEST_F(GroupsAndSortTest, AFailedSortSaveRestoresTheStoredOrder)
     EXPECT_EQ(fired, 0);
 }
 
+TEST_F(GroupsAndSortTest, OrderAndNameSavesKeepWhatASyncStoredWhileTheDialogWasOpen)
+{
+    addGroup("g1", "主角", 1, 5);
+    addGroup("g2", "配角", 2, 5);
+    addCharacter("a", "林远", "g1", 1);
+    addCharacter("b", "苏晴", "", 2);
+    addCharacter("c", "魏无涯", "", 3);
+    exec(QStringLiteral("UPDATE book_character SET usn=5"));
+    const auto rowsOf = [](const QString &sql) {
+        QStringList out;
+        for (const auto &r : query(sql)) {
+            QStringList cells;
+            for (int i = 0; i < int(r.size()); ++i) cells << r.value(i).toString();
+            out << cells.join(QLatin1Char(':'));
+        }
+        return out;
+    };
+    const QString characters = QStringLiteral("SELECT id, name, groupId, sort, usn, dirty, deletedAt>0 FROM book_character ORDER BY id");
+    const QString groups = QStringLiteral("SELECT id, name, sort, usn, dirty FROM book_character_group ORDER BY id");
+
+    // The sort dialog is open; a sync renames 苏晴 and trashes 魏无涯 from another device.
+    auto sort = openSort();
+    ASSERT_TRUE(sort);
+    exec(QStringLiteral("UPDATE book_character SET name='苏晴晴', usn=9, dirty=0 WHERE id='b'"));
+    exec(QStringLiteral("UPDATE book_character SET deletedAt=77, usn=9, dirty=0 WHERE id='c'"));
+    // 魏无涯 before 苏晴: only the order goes out, onto the rows as stored now; the
+    // trashed one stays in the trash, untouched.
+    ASSERT_TRUE(dbtest::run(sort->reorder(QString(), 1, 0)));
+    EXPECT_EQ(rowsOf(characters), QStringList({"a:林远:g1:1:5:0:0", "b:苏晴晴::3:9:1:0", "c:魏无涯::3:9:0:1"}));
+    dbtest::run(DialogLayer::dismissAll(false));
+    advance(300);
+
+    // The group dialog is open; a sync renames 配角 and moves 主角 to the end.
+    auto groupLogic = openGroups();
+    ASSERT_TRUE(groupLogic);
+    exec(QStringLiteral("UPDATE book_character_group SET name='配角团', usn=9, dirty=0 WHERE id='g2'"));
+    exec(QStringLiteral("UPDATE book_character_group SET sort=5, usn=9, dirty=0 WHERE id='g1'"));
+    // A rename writes the name alone.
+    ASSERT_TRUE(dbtest::run(groupLogic->rename(QStringLiteral("g1"), QStringLiteral("主角团"))));
+    EXPECT_EQ(rowsOf(groups), QStringList({"g1:主角团:5:9:1", "g2:配角团:2:9:0"}));
+    // Listed 配角团, 主角团 now; another sync renames 主角团. Moving it first writes the
+    // order alone, and only where it changes.
+    exec(QStringLiteral("UPDATE book_character_group SET dirty=0"));
+    exec(QStringLiteral("UPDATE book_character_group SET name='主角组', usn=10 WHERE id='g1'"));
+    ASSERT_TRUE(dbtest::run(groupLogic->reorder(0, 1)));
+    EXPECT_EQ(rowsOf(groups), QStringList({"g1:主角组:1:10:1", "g2:配角团:2:9:0"}));
+}
+
 TEST_F(GroupsAndSortTest, ScreensInBothThemes)
 {
     addGroup("g1", "主角团", 1);

@@ -92,7 +92,7 @@ TEST_F(BookFullSearchPanelTest, ListsChaptersInCatalogueOrderWithTheirExcerpts)
     const QList<Expect> expected = {
         {2, QStringLiteral("xx"), QStringLiteral("yyab")},
         {1, QStringLiteral("\u27E6标记\u27E7 "), QString()},
-        {2, QString(10, QChar(0x4E00)), QString(100, QLatin1Char('z'))},
+        {2, QChar(0x2026) + QString(20, QChar(0x4E00)), QString(100, QLatin1Char('z')) + QChar(0x2026)},
         {1, QStringLiteral("大纲里也有"), QString()},
     };
     for (int i = 0; i < expected.size(); ++i) {

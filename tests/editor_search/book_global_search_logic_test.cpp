@@ -305,6 +305,57 @@ TEST_F(BookGlobalSearchDialogTest, EnterSearchesAtOnceTheFooterPagesAndEscapeClo
     EXPECT_FALSE(running->value().has_value());
 }
 
+TEST_F(BookGlobalSearchDialogTest, StandInTextsAreNeverMarkedAsHits)
+{
+    book(QStringLiteral("b1"), kGlobalT0 + 1000);
+    chapters(QStringLiteral("b1"), 2, kGlobalT0, QStringLiteral("c"));
+    exec(QStringLiteral("UPDATE book_chapter SET title = '', content = '序：无标题的夜' WHERE id = 'c000'"));
+    exec(QStringLiteral("UPDATE book_chapter SET title = '第二章 文本', content = '' WHERE id = 'c001'"));
+    std::unique_ptr<testenv::Running<std::optional<BookSearchTarget>>> running;
+    BookGlobalSearchContent *content = showDialog(running);
+    ASSERT_TRUE(content);
+    // Pixels in the hit colour (#0099FF) in a part of row 0.
+    const auto marked = [&](bool titleLine) {
+        time->advance(100);
+        QCoreApplication::processEvents();
+        const QImage image = content->list()->viewport()->grab().toImage();
+        const QRect row = content->list()->visualRect(content->list()->model()->index(0, 0));
+        const QRect inner = row.adjusted(20, 12, -20, -10);
+        const QRect part = titleLine ? QRect(inner.left(), inner.top(), inner.width(), 20)
+                                     : QRect(inner.left(), inner.top() + 26, inner.width(), 34);
+        int count = 0;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() < 60 && c.green() > 110 && c.green() < 200 && c.blue() > 200 ? 1 : 0;
+            }
+        return count;
+    };
+    struct Case {
+        const char *what;
+        QString keyword;
+        QString title;
+        QString snippet;
+        bool titleMarked;
+        bool snippetMarked;
+    };
+    const QList<Case> cases = {
+        {"an untitled chapter found by its text", QStringLiteral("标题"), QStringLiteral("无标题"), QStringLiteral("序：无标题的夜"), false, true},
+        {"a chapter without text found by its title", QStringLiteral("文本"), QStringLiteral("第二章 文本"), QString(), true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        content->field()->setText(c.keyword);
+        QTest::keyClick(content->field(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(logic->results().size(), 1);
+        EXPECT_EQ(logic->results().at(0).title, c.title);
+        EXPECT_EQ(logic->results().at(0).snippet, c.snippet);
+        EXPECT_EQ(marked(true) > 0, c.titleMarked) << marked(true);
+        EXPECT_EQ(marked(false) > 0, c.snippetMarked) << marked(false);
+    }
+}
+
 TEST_F(BookGlobalSearchDialogTest, Screens)
 {
     book(QStringLiteral("b1"), kGlobalT0 + 1000);

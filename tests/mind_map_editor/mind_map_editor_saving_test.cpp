@@ -150,7 +150,9 @@ TEST_F(MindMapEditorSaving, AValidBindingClickCommitsAndSavesTheOpenTopicEditBef
     EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(MindMapEditorSaving, AChangeBeyondTheNodeOrLevelLimitIsUndoneWithItsToast)
+// The limit guard refuses the change that takes the map over a limit, and only that: the
+// refused change is not applied, not undone in another's place and not offered by redo.
+TEST_F(MindMapEditorSaving, TheLimitsRefuseOnlyTheChangeThatTakesTheMapOverThem)
 {
     struct Case {
         const char *name;
@@ -158,25 +160,81 @@ TEST_F(MindMapEditorSaving, AChangeBeyondTheNodeOrLevelLimitIsUndoneWithItsToast
         QString parent;
         QString toast;
         int nodes;
+        int levels;
     } cases[] = {
-        {"the 1001st node", wide(1000), QStringLiteral("k5"), BookMindMapEditorLogic::kNodeLimitToast, 1000},
-        {"the 33rd level", chain(32), QStringLiteral("n31"), BookMindMapEditorLogic::kLevelLimitToast, 32},
+        {"the 1001st node", wide(1000), QStringLiteral("k5"), BookMindMapEditorLogic::kNodeLimitToast, 1000, 2},
+        {"the 33rd level", chain(32), QStringLiteral("n31"), BookMindMapEditorLogic::kLevelLimitToast, 32, 32},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         storeMap(QStringLiteral("m-") + QString::fromUtf8(c.name), c.document);
         open(QStringLiteral("m-") + QString::fromUtf8(c.name));
         ASSERT_TRUE(logic()->isEditing());
+        // A step on record before the refused ones.
+        controller().commitNodeTopicEdit(c.parent, find(c.parent)->topic, QStringLiteral("改过的"));
+        ASSERT_TRUE(controller().canUndo());
         toasts.clear();
         // An engine operation that bypasses the toolbar's own check.
         controller().addChildNode(c.parent);
+        // A change that records no step (a host's update of a node's branch).
+        mind_map::NodeChanges grown;
+        grown.children = std::vector<NodePtr>{mind_map::NodeData::create(QStringLiteral("多出的"))};
+        controller().updateNode(c.parent, find(c.parent)->copyWith(grown));
         waitReal([] { return true; });
         EXPECT_EQ(MindMapEditorDocument::nodeCount(controller().data().nodeData), c.nodes);
-        EXPECT_EQ(toasts, QStringList{c.toast});
-        EXPECT_FALSE(controller().canUndo());
-        EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+        EXPECT_EQ(MindMapEditorDocument::maxDepth(controller().data().nodeData), c.levels);
+        EXPECT_EQ(toasts, (QStringList{c.toast, c.toast}));
+        EXPECT_EQ(find(c.parent)->topic, QStringLiteral("改过的")) << "no other step is undone in its place";
+        EXPECT_FALSE(controller().canRedo()) << "redo does not offer a refused change";
+        EXPECT_FALSE(button(QStringLiteral("mind-map-redo"))->isEnabled());
+        ASSERT_TRUE(controller().canUndo());
+        controller().undo();
+        EXPECT_EQ(find(c.parent)->topic, c.parent == QStringLiteral("k5") ? QStringLiteral("枝") : QStringLiteral("层"));
         closeEditor();
     }
+}
+
+// A map over a limit already (another device made it so) can still be edited, folded and
+// made smaller; only growing it further is refused.
+TEST_F(MindMapEditorSaving, AMapOverALimitCanStillBeEditedAndShrunk)
+{
+    QStringList kids;
+    for (int i = 1; i <= 1003; ++i) kids << node(QStringLiteral("k%1").arg(i), QStringLiteral("枝"));
+    kids << node(QStringLiteral("f"), QStringLiteral("可折叠"),
+                 children({node(QStringLiteral("f1"), QStringLiteral("甲")), node(QStringLiteral("f2"), QStringLiteral("乙"))}));
+    storeMap(QStringLiteral("big"), document(node(QStringLiteral("root"), QStringLiteral("主线"), children(kids))));
+    open(QStringLiteral("big"));
+    ASSERT_TRUE(logic()->isEditing());
+    ASSERT_EQ(MindMapEditorDocument::nodeCount(controller().data().nodeData), 1007);
+
+    controller().removeNode(QStringLiteral("k1"));
+    controller().commitNodeTopicEdit(QStringLiteral("k2"), QStringLiteral("枝"), QStringLiteral("改名"));
+    controller().toggleNodeExpanded(QStringLiteral("f"));
+    waitReal([] { return true; });
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(MindMapEditorDocument::nodeCount(controller().data().nodeData), 1006);
+    EXPECT_EQ(find(QStringLiteral("k2"))->topic, QStringLiteral("改名"));
+    EXPECT_FALSE(find(QStringLiteral("f"))->expanded) << "the fold sticks";
+
+    // Growing it is refused.
+    controller().addChildNode(QStringLiteral("k3"), QStringLiteral("新"));
+    EXPECT_EQ(toasts, QStringList{BookMindMapEditorLogic::kNodeLimitToast});
+    EXPECT_EQ(MindMapEditorDocument::nodeCount(controller().data().nodeData), 1006);
+
+    advance(650);
+    ASSERT_TRUE(writeEnds());
+    EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    const QString saved = stored(QStringLiteral("big"))->documentJson;
+    EXPECT_FALSE(saved.contains(QStringLiteral("\"k1\"")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("改名")));
+
+    // The steps come back in their order: the fold first.
+    controller().undo();
+    EXPECT_TRUE(find(QStringLiteral("f"))->expanded);
+    controller().undo();
+    EXPECT_EQ(find(QStringLiteral("k2"))->topic, QStringLiteral("枝"));
+    controller().undo();
+    EXPECT_TRUE(find(QStringLiteral("k1")));
 }
 
 TEST_F(MindMapEditorSaving, ExactlyTwoMebibytesAreWrittenOneByteMoreFailsAndTheChipRetries)
@@ -506,8 +564,8 @@ TEST_F(MindMapEditorSaving, ClosingWhileASaveEncodesWritesEveryEdit)
     EXPECT_TRUE(stored_.contains(QStringLiteral("第二处")));
 }
 
-// A save while a topic is being typed writes the topic's checkpoint, built afresh on
-// every read: once that is stored, nothing is left to save and no timer runs on.
+// A save while a topic is being typed writes the topic as far as it is typed (its
+// checkpoint): once that is stored, nothing is left to save and no timer runs on.
 TEST_F(MindMapEditorSaving, ASaveDuringATopicEditLeavesNoSaveBehind)
 {
     storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
@@ -528,8 +586,8 @@ TEST_F(MindMapEditorSaving, ASaveDuringATopicEditLeavesNoSaveBehind)
     EXPECT_FALSE(logic()->hasSaveTimer());
     advance(5000);
     EXPECT_TRUE(waitReal([] { return true; }));
-    EXPECT_EQ(dataChanged, writes);
-    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("主线")));
+    EXPECT_EQ(dataChanged, writes + 1);
+    EXPECT_TRUE(stored(QStringLiteral("m1"))->documentJson.contains(QStringLiteral("半句")));
     EXPECT_EQ(controller().editingNodeId(), QStringLiteral("root"));
 }
 
@@ -563,9 +621,10 @@ private:
 
 } // namespace
 
-// A version a sync brought replaces the open tree while a save of the old one is being
-// encoded: the old snapshot is not written over the version just read.
-TEST_F(MindMapEditorSaving, ASaveOfATreeReplacedByAPulledVersionWritesNothing)
+// A version a sync brought arrives while a save of the page's tree is being encoded: the
+// reload waits for that save, which finds the stored text changed and keeps the page's
+// tree as a copy; the pulled version is never overwritten and the edit is never lost.
+TEST_F(MindMapEditorSaving, ASaveUnderWayWhenAPulledVersionArrivesIsKeptAsACopy)
 {
     storeMap(QStringLiteral("m1"), document(node(QStringLiteral("root"), QStringLiteral("主线"))));
     open(QStringLiteral("m1"));
@@ -582,15 +641,25 @@ TEST_F(MindMapEditorSaving, ASaveOfATreeReplacedByAPulledVersionWritesNothing)
     fireSync(SyncStatus::syncing, SyncDataCategory::mindMap);
     exec(QStringLiteral("UPDATE book_mind_map SET documentJson='%1', usn=9, dirty=0 WHERE id='m1'").arg(pulled));
     fireSync(SyncStatus::finished);
-    ASSERT_TRUE(waitReal([this] { return !logic()->isSyncing() && !logic()->isLoading(); }));
-    EXPECT_EQ(find(QStringLiteral("root"))->topic, QStringLiteral("云端的版本"));
+    waitReal([] { return true; });
+    EXPECT_TRUE(logic()->isSyncing()) << "the reload waits for the save under way";
+    EXPECT_TRUE(find(QStringLiteral("root"))->children.size() == 1);
 
     held.release();
-    ASSERT_TRUE(writeEnds());
+    ASSERT_TRUE(waitReal([this] { return !logic()->isSyncing() && !logic()->isLoading() && !logic()->hasSaveInFlight(); }));
+    EXPECT_EQ(find(QStringLiteral("root"))->topic, QStringLiteral("云端的版本"));
     const auto row = stored(QStringLiteral("m1"));
     EXPECT_EQ(row->documentJson, pulled);
     EXPECT_EQ(row->dirty, 0);
     EXPECT_EQ(statusText(), QStringLiteral("已保存"));
+    EXPECT_EQ(toasts, QStringList{BookMindMapEditorLogic::kKeptAsCopyMessage});
+    const auto maps = dbtest::run(TBBookMindMap(dbtest::unscoped()).findMindMapList(QStringLiteral("b1"), false));
+    ASSERT_EQ(maps.size(), 2);
+    const BookMindMapEntity &copy = maps[0].id == QStringLiteral("m1") ? maps[1] : maps[0];
+    EXPECT_TRUE(copy.title.startsWith(QStringLiteral("人物关系（本地保留副本 ")));
+    EXPECT_TRUE(copy.documentJson.contains(QStringLiteral("本地的枝")));
+    EXPECT_EQ(copy.dirty, 1);
+    EXPECT_EQ(copy.usn, 0);
     // The page goes on from the pulled version (its own encoding of it may follow).
     advance(5000);
     EXPECT_TRUE(waitReal([] { return true; }));

@@ -691,3 +691,91 @@ TEST(MindMapViewport, FocusMode)
     f.controller.exitFocusMode();
     EXPECT_FALSE(f.controller.isFocusMode());
 }
+
+// The host's change guard sees every edit that replaces the tree before it is applied; a
+// refused one leaves the document, the history (undo and redo) and the events alone.
+TEST(MindMapChangeGuard, ARefusedEditLeavesTheDocumentAndTheHistoryAsTheyWere)
+{
+    const auto count = [](const NodePtr &root) {
+        int n = 0;
+        TreeUtils::forEach(root, [&](const NodePtr &) { ++n; });
+        return n;
+    };
+    const struct {
+        const char *name;
+        std::function<bool(MindMapController &)> edit;
+    } refused[] = {
+        {"a child", [](MindMapController &c) { return c.addChildNode(QStringLiteral("c"), QStringLiteral("新")); }},
+        {"a sibling", [](MindMapController &c) { return c.addSiblingNode(QStringLiteral("c"), QStringLiteral("新")); }},
+        {"a parent", [](MindMapController &c) { return c.addParentNode(QStringLiteral("c")); }},
+        {"a pasted branch",
+         [](MindMapController &c) { return c.addBranch(QStringLiteral("c"), node(QStringLiteral("p"), {node(QStringLiteral("p1"))})); }},
+        {"a host's branch, unrecorded", [](MindMapController &c) {
+             return c.updateNode(QStringLiteral("c"), node(QStringLiteral("c"), {node(QStringLiteral("c1"))}));
+         }},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        Fixture f;
+        // Two steps on record, the second undone: both stacks hold one.
+        f.controller.removeNode(QStringLiteral("a2"));
+        f.controller.removeNode(QStringLiteral("a11"));
+        ASSERT_TRUE(f.controller.undo());
+        int asked = 0;
+        const int nodes = count(f.controller.data().nodeData);
+        f.controller.setChangeGuard([&](const NodePtr &current, const NodePtr &proposed) {
+            ++asked;
+            EXPECT_EQ(current, f.controller.data().nodeData);
+            return count(proposed) <= count(current);
+        });
+        const NodePtr before = f.controller.data().nodeData;
+        f.forget();
+        EXPECT_FALSE(r.edit(f.controller));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(f.controller.data().nodeData, before);
+        EXPECT_EQ(count(f.controller.data().nodeData), nodes);
+        EXPECT_TRUE(f.events.isEmpty());
+        EXPECT_EQ(f.notifications, 0);
+        // The refused edit is not offered by redo; the step on record is still the one
+        // undo takes back, and the undone one is still the one redo brings.
+        ASSERT_TRUE(f.controller.canRedo());
+        ASSERT_TRUE(f.controller.redo());
+        EXPECT_FALSE(TreeUtils::findNode(f.controller.data().nodeData, QStringLiteral("a11")));
+        EXPECT_FALSE(f.controller.canRedo());
+        ASSERT_TRUE(f.controller.undo());
+        ASSERT_TRUE(f.controller.undo());
+        EXPECT_TRUE(TreeUtils::findNode(f.controller.data().nodeData, QStringLiteral("a2")));
+        EXPECT_FALSE(f.controller.canUndo());
+    }
+    {
+        // A move that deepens the tree is asked too; undo and redo never are.
+        Fixture f;
+        int asked = 0;
+        f.controller.setChangeGuard([&](const NodePtr &, const NodePtr &) {
+            ++asked;
+            return false;
+        });
+        EXPECT_FALSE(f.controller.moveNode(QStringLiteral("c"), QStringLiteral("a11")));
+        EXPECT_EQ(childIds(f.controller, QStringLiteral("root")), (QStringList{"a", "b", "c"}));
+        EXPECT_FALSE(f.controller.canUndo());
+        f.controller.removeNode(QStringLiteral("c"));
+        ASSERT_TRUE(f.controller.undo());
+        ASSERT_TRUE(f.controller.redo());
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// A fold is on record before the controller tells anyone of it: a listener that looks at
+// the history sees the fold as the latest step.
+TEST(MindMapHistory, AFoldIsRecordedBeforeListenersHearOfIt)
+{
+    Fixture f;
+    QList<bool> undoableWhenHeard;
+    f.controller.addListener([&] { undoableWhenHeard << f.controller.canUndo(); });
+    f.controller.toggleNodeExpanded(QStringLiteral("a"));
+    ASSERT_FALSE(undoableWhenHeard.isEmpty());
+    EXPECT_FALSE(undoableWhenHeard.contains(false));
+    EXPECT_FALSE(TreeUtils::findNode(f.controller.data().nodeData, QStringLiteral("a"))->expanded);
+    ASSERT_TRUE(f.controller.undo());
+    EXPECT_TRUE(TreeUtils::findNode(f.controller.data().nodeData, QStringLiteral("a"))->expanded);
+}

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QTextCharFormat>
 
 using namespace mind_map;
 
@@ -574,6 +575,172 @@ TEST(MindMapCanvasEditing, AControllerBeginEditOpensTheEditorAfterTheFrame)
     EXPECT_TRUE(canvas.controller->commitActiveNodeTopicEdit());
     EXPECT_FALSE(canvas.widget->editingNodeId());
     EXPECT_EQ(topicOf(*canvas.controller, QStringLiteral("c")), QStringLiteral("城外"));
+}
+
+// A label is in the document while it is typed, so that a host's saving sees it and
+// nothing of it goes when the canvas does; Escape puts the label from before back.
+TEST(MindMapCanvasEditing, ALabelBeingTypedIsInTheDocumentAndACancelPutsTheOldOneBack)
+{
+    struct Case {
+        const char *name;
+        std::function<void(MindMapWidget &)> begin;
+        std::function<QLineEdit *(MindMapWidget &)> field;
+        std::function<std::optional<QString>(MindMapController &)> label;
+        QString before;
+    };
+    const Case cases[] = {
+        {"arrow", [](MindMapWidget &w) { w.beginArrowEdit(QStringLiteral("arrow")); },
+         [](MindMapWidget &w) { return w.arrowField(); },
+         [](MindMapController &c) { return c.getArrow(QStringLiteral("arrow"))->label; }, QStringLiteral("线索")},
+        {"summary", [](MindMapWidget &w) { w.beginSummaryEdit(QStringLiteral("summary")); },
+         [](MindMapWidget &w) { return w.summaryField(); },
+         [](MindMapController &c) { return c.getSummary(QStringLiteral("summary"))->label; }, QStringLiteral("概括")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Canvas canvas;
+            int heard = 0;
+            const int listener = canvas.controller->addListener([&] { ++heard; });
+            const auto data = canvas.controller->data();
+            c.begin(*canvas.widget);
+            canvas.widget->flushFrame();
+            EXPECT_TRUE(canvas.controller->data() == data) << "opening the editor changes nothing";
+            heard = 0;
+            QLineEdit *field = c.field(*canvas.widget);
+            field->selectAll();
+            typeText(field, QStringLiteral("雨夜 "));
+            EXPECT_EQ(c.label(*canvas.controller), QStringLiteral("雨夜"));
+            EXPECT_GT(heard, 0);
+            QTest::keyClick(field, Qt::Key_Escape);
+            EXPECT_EQ(c.label(*canvas.controller), c.before);
+            canvas.controller->removeListener(listener);
+        }
+        {
+            // The canvas goes while the label is being typed: the label stays.
+            Canvas canvas;
+            c.begin(*canvas.widget);
+            canvas.widget->flushFrame();
+            QLineEdit *field = c.field(*canvas.widget);
+            field->selectAll();
+            typeText(field, QStringLiteral("半句"));
+            canvas.widget.reset();
+            EXPECT_EQ(c.label(*canvas.controller), QStringLiteral("半句"));
+        }
+    }
+}
+
+// While locked (a sync runs) the canvas and its editors take no key, no input method
+// text and no pointer: the map stays as it was, an open topic edit with it.
+TEST(MindMapCanvasEditing, ALockedCanvasTakesNoInput)
+{
+    Canvas canvas;
+    canvas.controller->selectionManager().selectNode(QStringLiteral("b"));
+    canvas.controller->removeNode(QStringLiteral("c")); // something to undo
+    canvas.widget->setFocus();
+    canvas.widget->setInputLocked(true);
+    const NodePtr before = canvas.controller->data().nodeData;
+    for (const auto &[key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Tab, Qt::NoModifier},
+             {Qt::Key_Return, Qt::NoModifier},
+             {Qt::Key_Delete, Qt::NoModifier},
+             {Qt::Key_Backspace, Qt::NoModifier},
+             {Qt::Key_F2, Qt::NoModifier},
+             {Qt::Key_Z, Qt::ControlModifier},
+             {Qt::Key_V, Qt::ControlModifier}}) {
+        QTest::keyClick(canvas.widget.get(), key, modifiers);
+        canvas.widget->flushFrame();
+    }
+    EXPECT_EQ(canvas.controller->data().nodeData, before);
+    EXPECT_FALSE(canvas.widget->isAnyEditActive());
+    EXPECT_TRUE(canvas.controller->canUndo());
+
+    // An edit opened before the lock keeps its text: keys, input method text, a click.
+    canvas.widget->setInputLocked(false);
+    canvas.edit(QStringLiteral("a"));
+    canvas.widget->setInputLocked(true);
+    typeText(canvas.field(), QStringLiteral("同步中"));
+    QTest::keyClick(canvas.field(), Qt::Key_Backspace);
+    QTest::keyClick(canvas.field(), Qt::Key_Return);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("雨"));
+    QApplication::sendEvent(canvas.field(), &commit);
+    QTest::mouseClick(canvas.field()->viewport(), Qt::MiddleButton);
+    // Losing the focus does not finish it either.
+    canvas.field()->clearFocus();
+    canvas.widget->flushFrame();
+    EXPECT_EQ(canvas.widget->editingNodeId(), QStringLiteral("a"));
+    EXPECT_EQ(topicOf(*canvas.controller, QStringLiteral("a")), QStringLiteral("第一章"));
+    EXPECT_EQ(canvas.field()->toPlainText(), QStringLiteral("第一章"));
+
+    // Unlocked, keys work again.
+    canvas.widget->setInputLocked(false);
+    canvas.field()->setFocus();
+    typeText(canvas.field(), QStringLiteral("后"));
+    EXPECT_EQ(topicOf(*canvas.controller, QStringLiteral("a")), QStringLiteral("第一章后"));
+}
+
+// The text still being composed is underlined where the node draws it, with a solid line
+// of whole pixels in the text's colour at any zoom (the letters sent as an input method
+// sends them: the caret at their end, the platform's underline format).
+TEST(MindMapCanvasEditing, TheCompositionIsUnderlinedAtAnyZoom)
+{
+    for (const double zoom : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        Canvas canvas(canvasMap(), QSize(800, 600));
+        canvas.controller->setZoom(zoom);
+        canvas.widget->flushFrame();
+        canvas.edit(QStringLiteral("a"));
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        QList<QInputMethodEvent::Attribute> attributes{{QInputMethodEvent::TextFormat, 0, 2, underline},
+                                                       {QInputMethodEvent::Cursor, 2, 1, {}}};
+        QInputMethodEvent preedit(QStringLiteral("雨夜"), attributes);
+        QApplication::sendEvent(canvas.field(), &preedit);
+        canvas.widget->flushFrame();
+        ASSERT_EQ(canvas.field()->value().composing, (TextRange{3, 5}));
+        // The canvas's picture as it is, and the same without the composing range (an
+        // invisible selection keeps both on the edited topic's way of drawing text).
+        MindMapPainter painter = canvas.widget->makePainter();
+        ASSERT_EQ(painter.editingComposingRange, (TextRange{3, 5}));
+        painter.editingSelection = TextRange{0, 1};
+        painter.editingSelectionColor = QColor(0, 0, 0, 0);
+        const auto paint = [&](const MindMapPainter &p) {
+            QImage image(canvas.widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter onto(&image);
+            p.paint(onto, QSizeF(canvas.widget->size()));
+            return image;
+        };
+        const QImage composing = paint(painter);
+        painter.editingComposingRange.reset();
+        const QImage plain = paint(painter);
+        QRect changed;
+        for (int y = 0; y < composing.height(); ++y)
+            for (int x = 0; x < composing.width(); ++x)
+                if (composing.pixel(x, y) != plain.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(changed.isEmpty()) << "no underline drawn";
+        const auto box = canvas.widget->editOverlayRect();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->toAlignedRect().adjusted(-2, -2, 2, 2).contains(changed));
+        EXPECT_GT(changed.width(), 3 * changed.height()) << "a line, not a box";
+        // One row of the line is as dark as the text: not a faded hairline.
+        bool solid = false;
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
+            int dark = 0;
+            for (int x = changed.left(); x <= changed.right(); ++x)
+                if (qGray(composing.pixel(x, y)) < 110) ++dark;
+            solid = solid || dark >= changed.width() * 9 / 10;
+        }
+        QString rows = QStringLiteral("changed %1,%2 %3x%4\n").arg(changed.x()).arg(changed.y()).arg(changed.width()).arg(changed.height());
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
+            rows += QStringLiteral("y%1:").arg(y);
+            for (int x = changed.left(); x <= changed.right(); x += std::max(1, changed.width() / 8))
+                rows += QStringLiteral(" %1/%2").arg(qGray(composing.pixel(x, y))).arg(qGray(plain.pixel(x, y)));
+            rows += QLatin1Char('\n');
+        }
+        EXPECT_TRUE(solid) << "the underline is too faint " << rows.toStdString();
+    }
 }
 
 // --- the edit viewport ---------------------------------------------------------------------

@@ -172,6 +172,50 @@ TEST_F(MindMapTrash, EmptyingReportsRowsThatCouldNotBeErased)
     EXPECT_EQ(toasts, QStringList{"清空成功"});
 }
 
+// The list was read before a sync changed the rows: emptying, erasing and restoring act
+// only on maps still in the trash, so a map the sync restored stays, and one it erased
+// is not brought back.
+TEST_F(MindMapTrash, RowsASyncRestoredOrErasedMeanwhileAreLeftAlone)
+{
+    storeTrashed(QStringLiteral("restored-local"), QStringLiteral("离线脑图"), 1);
+    storeTrashed(QStringLiteral("restored-synced"), QStringLiteral("已同步脑图"), 2, 7);
+    storeTrashed(QStringLiteral("still-trashed"), QStringLiteral("仍在回收站"), 3);
+    storeTrashed(QStringLiteral("uploaded"), QStringLiteral("刚上传的"), 4);
+    storeTrashed(QStringLiteral("erased"), QStringLiteral("别处删除的"), 5, 9);
+    auto logic = loaded();
+    ASSERT_EQ(logic->items().size(), 5);
+    const BookMindMapEntity erasedShown = logic->items()[4];
+
+    auto exec = [](const QString &sql) { dbtest::run(TBBase(dbtest::unscoped()).rawUpdate(sql)); };
+    // The sync restores two maps, uploads one (it gets a usn) and erases one.
+    exec(QStringLiteral("UPDATE book_mind_map SET deletedAt=0, usn=11, dirty=0 WHERE id IN ('restored-local','restored-synced')"));
+    exec(QStringLiteral("UPDATE book_mind_map SET usn=12, dirty=0 WHERE id='uploaded'"));
+    exec(QStringLiteral("UPDATE book_mind_map SET expunged=1 WHERE id='erased'"));
+
+    EXPECT_EQ(finish(logic->clean()), 0);
+    for (const char *id : {"restored-local", "restored-synced"}) {
+        const auto row = stored(QString::fromUtf8(id));
+        ASSERT_TRUE(row) << id;
+        EXPECT_EQ(row->deletedAt, 0) << id;
+        EXPECT_EQ(row->expunged, 0) << id;
+        EXPECT_EQ(row->dirty, 0) << id;
+    }
+    EXPECT_FALSE(stored(QStringLiteral("still-trashed")));
+    // Read as never synced, uploaded since: the service must hear of its erasure.
+    const auto uploaded = stored(QStringLiteral("uploaded"));
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(uploaded->expunged, 1);
+    EXPECT_EQ(uploaded->dirty, 1);
+
+    toasts.clear();
+    EXPECT_FALSE(finish(logic->restore(erasedShown)));
+    const auto erased = stored(QStringLiteral("erased"));
+    ASSERT_TRUE(erased);
+    EXPECT_EQ(erased->expunged, 1);
+    EXPECT_NE(erased->deletedAt, 0) << "an erased map is not brought back";
+    EXPECT_EQ(toasts, QStringList{"该脑图已不在回收站中"});
+}
+
 TEST_F(MindMapTrash, IdsRepairedWhileThePageIsOpen)
 {
     storeTrashed(QStringLiteral("old-map"), QStringLiteral("脑图"), 1);

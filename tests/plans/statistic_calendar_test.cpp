@@ -2,6 +2,7 @@
 // line it builds from a fixture month.
 
 #include "pages/statistic/calendar/statistic_calendar.h"
+#include "scoped_time_zone.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -79,6 +80,29 @@ TEST(StatisticCalendarRules, RangeFromJanuary2023ToToday)
     EXPECT_TRUE(Model::isDayEnabled(today, today));
     EXPECT_FALSE(Model::isDayEnabled(QDate(2022, 12, 31), today));
     EXPECT_FALSE(Model::isDayEnabled(today.addDays(1), today));
+}
+
+TEST(StatisticCalendarRules, ADaysPlanIsFoundWhereTheClockSkipsItsMidnight)
+{
+    // Zones whose clocks jumped from 00:00 to 01:00 on some days: there is no midnight to
+    // look the plan up at, yet each such day has its plan like any other.
+    for (const char *zone : {"America/Sao_Paulo", "America/Santiago", "Asia/Beirut"}) {
+        SCOPED_TRACE(zone);
+        testenv::ScopedTimeZone tz(zone);
+        int skipped = 0;
+        for (QDate day(2010, 1, 1); day < QDate(2026, 1, 1); day = day.addDays(1)) {
+            const QDateTime midnight(day, QTime(0, 0));
+            if (midnight.isValid() && midnight.time() == QTime(0, 0)) continue;
+            ++skipped;
+            CodeWordPlanEntity plan = planWithTarget(1500);
+            plan.effectiveDate = day.toString(Qt::ISODate);
+            plan.endDate = day.toString(Qt::ISODate);
+            const auto found = Model::planForDay(day, day.addDays(3), {plan}, std::nullopt);
+            ASSERT_TRUE(found.has_value()) << day.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(found->dailyTarget, 1500);
+        }
+        EXPECT_GT(skipped, 0) << "the zone's rules skip some midnights";
+    }
 }
 
 TEST(StatisticCalendarRules, PlanLinesAreWholePercents)

@@ -6,25 +6,22 @@
 #include "entity/book/book_entity.h"
 #include "entity/book/volume_entity.h"
 #include "utils/text_search.h"
+#include "utils/text_snippet.h"
 
 namespace {
 
 constexpr int kBookTextReadSlice = 400;
-constexpr qsizetype kBookExcerptBefore = 10;
-constexpr qsizetype kBookExcerptAfter = 100;
 
 } // namespace
 
 void bookTextExcerpt(QStringView text, qsizetype start, qsizetype length, BookTextHit &hit)
 {
-    const qsizetype lineStart = start == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), start - 1) + 1;
-    const qsizetype end = std::min(text.size(), start + length);
-    qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), end);
-    if (lineEnd < 0) lineEnd = text.size();
-    const qsizetype from = std::max(lineStart, start - kBookExcerptBefore);
-    hit.before = text.mid(from, start - from).toString();
-    hit.match = text.mid(start, end - start).toString();
-    hit.after = text.mid(end, std::min(kBookExcerptAfter, lineEnd - end)).toString();
+    // The one excerpt rule of every search list (never cutting a surrogate pair), in
+    // three parts so the panel can draw the hit apart.
+    text_search::SnippetParts parts = text_search::snippetParts(text, start, length);
+    hit.before = std::move(parts.before);
+    hit.match = std::move(parts.match);
+    hit.after = std::move(parts.after);
 }
 
 QList<BookTextHit> scanBookTexts(const QList<BookTextEntry> &entries, const QString &keyword)

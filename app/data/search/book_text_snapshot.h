@@ -26,9 +26,10 @@ struct BookTextEntry {
 using BookTextEntries = std::shared_ptr<const QList<BookTextEntry>>;
 
 // One chapter whose text holds the keyword: its place in the entries, the number of
-// matches, the first one, and the excerpt around it within its paragraph (up to 10 units
-// before, up to 100 after), carried as three parts so no text of the chapter can be taken
-// for a mark.
+// matches, the first one, and the excerpt around it as every search list cuts it
+// (text_search::snippet: 20 units before, 100 after, "…" where the text goes on, line
+// breaks as blanks, no surrogate pair cut), carried as three parts so no text of the
+// chapter can be taken for a mark.
 struct BookTextHit {
     int index = 0;
     qsizetype matchCount = 0;

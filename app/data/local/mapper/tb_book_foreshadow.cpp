@@ -203,6 +203,19 @@ QCoro::Task<qint64> TBBookMindMap::updateMindMapDocument(QString id, QString doc
     co_return co_await self.rawUpdate(sql, std::move(args));
 }
 
+QCoro::Task<qint64> TBBookMindMap::replaceMindMapDocument(QString id, QString expected, QString documentJson) const
+{
+    const TBBookMindMap self = *this;
+    // Both texts pass the same binding, so a stored text compares equal to the text it
+    // was written from (a lone surrogate included).
+    const QString sql = QStringLiteral(
+        "UPDATE book_mind_map SET documentJson=?, dirty=1, updatedAt=? WHERE id=? AND deletedAt=0 AND expunged!=1 "
+        "AND IFNULL(documentJson,'')=IFNULL(?,'')");
+    auto args = core::sqlArgs(documentJson, mapper::now(), id, expected);
+    QCoro::Task<qint64> writing = self.rawUpdate(sql, std::move(args));
+    co_return co_await std::move(writing);
+}
+
 QCoro::Task<std::optional<BookMindMapEntity>> TBBookMindMap::findMindMapWithoutDocument(QString id) const
 {
     const TBBookMindMap self = *this;
@@ -242,12 +255,33 @@ QCoro::Task<qint64> TBBookMindMap::softDeleteMindMap(QString id) const
 
 QCoro::Task<qint64> TBBookMindMap::restoreMindMap(QString id) const
 {
-    return SyncedRowLifeCycle(*this, kMindMapRows).restore(std::move(id));
+    const TBBookMindMap self = *this;
+    const QString sql = QStringLiteral("UPDATE book_mind_map SET dirty=1, updatedAt=?, deletedAt=0 "
+                                       "WHERE id=? AND deletedAt>0 AND IFNULL(expunged,0)!=1");
+    auto args = core::sqlArgs(mapper::now(), id);
+    QCoro::Task<qint64> restoring = self.rawUpdate(sql, std::move(args));
+    co_return co_await std::move(restoring);
 }
 
 QCoro::Task<qint64> TBBookMindMap::hardDeleteMindMap(QString id, bool isFromDB) const
 {
-    return SyncedRowLifeCycle(*this, kMindMapRows).erase(std::move(id), isFromDB);
+    const TBBookMindMap self = *this;
+    qint64 deleted = 0;
+    if (isFromDB) {
+        // A usn means a sync uploaded the map meanwhile: the service must hear of the erasure.
+        const QString sql = QStringLiteral("DELETE FROM book_mind_map WHERE id=? AND deletedAt>0 "
+                                           "AND IFNULL(expunged,0)!=1 AND IFNULL(usn,0)=0");
+        auto args = core::sqlArgs(id);
+        QCoro::Task<qint64> deleting = self.rawDelete(sql, std::move(args));
+        deleted = co_await std::move(deleting);
+    }
+    if (deleted > 0) co_return deleted;
+    const qint64 t = mapper::now();
+    const QString sql = QStringLiteral("UPDATE book_mind_map SET expunged=1, dirty=1, updatedAt=?, deletedAt=? "
+                                       "WHERE id=? AND deletedAt>0 AND IFNULL(expunged,0)!=1");
+    auto args = core::sqlArgs(t, t, id);
+    QCoro::Task<qint64> erasing = self.rawUpdate(sql, std::move(args));
+    co_return co_await std::move(erasing);
 }
 
 QCoro::Task<qint64> TBBookMindMap::deleteMindMapFromDB(QString id) const

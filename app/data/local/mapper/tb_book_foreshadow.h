@@ -55,6 +55,10 @@ public:
     // updatedAt now; every other column, a sync acknowledgement's usn included, stays.
     // The number of rows written (0 when the row is gone or trashed).
     QCoro::Task<qint64> updateMindMapDocument(QString id, QString documentJson) const;
+    // The same, only while the stored document is still `expected` (the text an editor
+    // read or last wrote): a compare-and-swap, so that an editor never writes its older
+    // tree over a version stored meanwhile. 0 when the row is gone, trashed or changed.
+    QCoro::Task<qint64> replaceMindMapDocument(QString id, QString expected, QString documentJson) const;
     // The row without its document (documentJson left empty): what an editor that has
     // just written the document needs, without carrying megabytes back.
     QCoro::Task<std::optional<BookMindMapEntity>> findMindMapWithoutDocument(QString id) const;
@@ -65,7 +69,11 @@ public:
                                                           std::optional<bool> isExpunged = {}) const;
     QCoro::Task<qint64> nextSort(QString bookId) const;
     QCoro::Task<qint64> softDeleteMindMap(QString id) const;
+    // Restoring and erasing act on a map still in the trash only (trashed, not erased):
+    // a map a sync restored or erased meanwhile is left as it is (0 rows).
     QCoro::Task<qint64> restoreMindMap(QString id) const;
+    // A map the service never had (`isFromDB`, and still without a usn) is deleted
+    // outright, any other is marked erased until the erasure is uploaded.
     QCoro::Task<qint64> hardDeleteMindMap(QString id, bool isFromDB) const;
     QCoro::Task<qint64> deleteMindMapFromDB(QString id) const;
     QCoro::Task<qint64> deleteByBookId(QString bookId) const;

@@ -8,6 +8,7 @@
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/ui_style.h"
+#include "widget/plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,9 @@ DeviceCard::DeviceCard(const DeviceEntity &device, std::function<void(QWidget *)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch();
-    auto *name = new QLabel(device.name.value_or(QString()));
+    auto *name = new QLabel;
+    PlainTextLabel::makePlain(name);
+    name->setText(device.name.value_or(QString()));
     QFont nameFont = name->font();
     nameFont.setPixelSize(14);
     name->setFont(nameFont);

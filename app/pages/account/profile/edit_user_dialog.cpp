@@ -15,6 +15,7 @@
 #include "widget/image/image_crop_dialogs.h"
 #include "widget/user/user_avatar_with_frame.h"
 #include "widget/user/user_nickname.h"
+#include "widget/plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,7 @@ QString editUserTag()
 QLabel *profileValueLabel(const QString &text, int maxWidth = -1)
 {
     auto *label = new QLabel;
+    PlainTextLabel::makePlain(label);
     QFont font = label->font();
     font.setPixelSize(14);
     label->setFont(font);
@@ -37,7 +39,7 @@ QLabel *profileValueLabel(const QString &text, int maxWidth = -1)
     const int width = maxWidth > 0 ? maxWidth : 180;
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
     label->setMaximumWidth(width);
-    label->setToolTip(text);
+    label->setToolTip(PlainTextLabel::toolTip(text));
     return label;
 }
 

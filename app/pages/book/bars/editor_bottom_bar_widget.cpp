@@ -22,6 +22,7 @@
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/hud_util.h"
 #include "widget/mouse_hover.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetrics>
@@ -806,7 +807,9 @@ void EditorBottomBarWidget::rebuildStrip()
             {.cursor = Qt::PointingHandCursor,
              .builder =
                  [text = phrases[i]](MouseHover *, bool hovering) {
-                     auto *label = new QLabel(text);
+                     auto *label = new QLabel;
+                     PlainTextLabel::makePlain(label);
+                     label->setText(text);
                      label->setFont(ThemeUtil::uiFont(kInfoPx));
                      label->setContentsMargins(10, 0, 10, 0);
                      label->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "pages/book/switching/editor_book_switch_widget.h"
 #include "utils/theme_util.h"
 #include "widget/account/guest_login_tip.h"
+#include "widget/plain_text_label.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -17,6 +18,7 @@ EditorTitleBarWidget::EditorTitleBarWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("EditorTitleBarWidget"));
     m_name = new QLabel(this);
+    PlainTextLabel::makePlain(m_name);
     m_name->setObjectName(QStringLiteral("editorTitleName"));
     m_name->setFont(ThemeUtil::uiFont(kNamePx));
     m_name->setAlignment(Qt::AlignCenter);

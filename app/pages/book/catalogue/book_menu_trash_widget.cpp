@@ -1,6 +1,7 @@
 #include "pages/book/catalogue/book_menu_trash_widget.h"
 
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
@@ -135,7 +136,7 @@ bool BookMenuTrashList::viewportEvent(QEvent *event)
     const QString text = firstLine ? m_logic->displayTitle(chapter) : BookMenuTrashLogic::secondLine(chapter);
     const int kindWidth = firstLine && !kind.isEmpty() ? QFontMetrics(ThemeUtil::uiFont(10)).horizontalAdvance(kind) + 6 : 0;
     const QFontMetrics metrics(firstLine ? ThemeUtil::uiFont(14) : ThemeUtil::uiFont(10));
-    if (metrics.horizontalAdvance(text) > width - kindWidth) QToolTip::showText(help->globalPos(), text, viewport());
+    if (metrics.horizontalAdvance(text) > width - kindWidth) QToolTip::showText(help->globalPos(), PlainTextLabel::toolTip(text), viewport());
     else QToolTip::hideText();
     return true;
 }

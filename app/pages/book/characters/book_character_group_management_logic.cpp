@@ -68,19 +68,22 @@ QCoro::Task<bool> BookCharacterGroupManagementLogic::rename(QString groupId, QSt
         showToast(QStringLiteral("分组名称已存在"));
         co_return false;
     }
-    std::optional<BookCharacterGroupEntity> group;
-    for (const BookCharacterGroupEntity &g : m_groups)
-        if (g.id == groupId) group = g;
-    if (!group) co_return false;
-    group->name = name;
-    try {
-        QCoro::Task<qint64> writing = TBBookCharacterGroup(WriterSession::capture()).updateGroup(*group);
+    bool known = false;
+    for (const BookCharacterGroupEntity &g : m_groups) known = known || g.id == groupId;
+    if (!known) co_return false;
+    // Only the name goes out, onto the group as stored at the moment of the write.
+    auto body = [groupId, name](WriterTransaction txn) -> QCoro::Task<void> {
+        const TBBookCharacterGroup groups(txn);
+        QCoro::Task<std::optional<BookCharacterGroupEntity>> reading = groups.findGroup(groupId);
+        std::optional<BookCharacterGroupEntity> stored = co_await std::move(reading);
+        if (!stored || stored->expunged != 0 || stored->name == name) co_return;
+        stored->name = name;
+        QCoro::Task<qint64> writing = groups.updateGroup(*stored);
         co_await std::move(writing);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return false;
-    } catch (...) {
-        LogUtil::e(QStringLiteral("重命名角色分组失败: groupId=%1, error=%2")
-                       .arg(groupId, core::describeException(std::current_exception())));
+    };
+    QCoro::Task<bool> running = TBBase::runTransaction(body, TBTransactionOptions{.session = WriterSession::capture()});
+    if (!co_await std::move(running)) {
+        // The transaction logged why.
         showToast(QStringLiteral("分组保存失败，请重试"));
         co_return false;
     }
@@ -149,15 +152,22 @@ QCoro::Task<bool> BookCharacterGroupManagementLogic::reorder(int from, int to)
     auto self = shared_from_this();
     m_groups.move(from, to);
     redraw();
-    QList<BookCharacterGroupEntity> changedGroups;
+    // Only the order goes out: each moved group is read again inside the write, so a name
+    // or sync state a sync stored since the dialog opened is kept as stored.
+    QList<std::pair<QString, qint64>> wanted;
     for (int i = 0; i < m_groups.size(); ++i) {
         if (m_groups[i].sort == i + 1) continue;
         m_groups[i].sort = i + 1;
-        changedGroups.append(m_groups[i]);
+        wanted.append({m_groups[i].id, i + 1});
     }
-    auto body = [changedGroups](WriterTransaction txn) -> QCoro::Task<void> {
-        for (BookCharacterGroupEntity g : changedGroups) {
-            QCoro::Task<qint64> writing = TBBookCharacterGroup(txn).updateGroup(g);
+    auto body = [wanted](WriterTransaction txn) -> QCoro::Task<void> {
+        const TBBookCharacterGroup groups(txn);
+        for (const std::pair<QString, qint64> &move : wanted) {
+            QCoro::Task<std::optional<BookCharacterGroupEntity>> reading = groups.findGroup(move.first);
+            std::optional<BookCharacterGroupEntity> stored = co_await std::move(reading);
+            if (!stored || stored->expunged != 0 || stored->sort == move.second) continue;
+            stored->sort = move.second;
+            QCoro::Task<qint64> writing = groups.updateGroup(*stored);
             co_await std::move(writing);
         }
     };

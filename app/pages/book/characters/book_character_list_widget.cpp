@@ -14,6 +14,7 @@
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/single_selection_dialog.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/row_list_view.h"
 
@@ -270,7 +271,7 @@ bool BookCharacterRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *v
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip, view);
+    QToolTip::showText(event->globalPos(), PlainTextLabel::toolTip(tip), view);
     return true;
 }
 

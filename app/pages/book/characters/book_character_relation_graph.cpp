@@ -1,6 +1,7 @@
 #include "pages/book/characters/book_character_relation_graph.h"
 
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -361,6 +362,7 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     auto *titleLine = new QHBoxLayout(m_titleRow);
     titleLine->setContentsMargins(0, 0, 0, 0);
     m_title = new QLabel(m_titleRow);
+    PlainTextLabel::makePlain(m_title); // holds the focused character's name
     m_title->setFont(ThemeUtil::uiFont(11, QFont::Medium));
     titleLine->addWidget(m_title, 1);
     QPushButton *showAll = relationGraphAction(QStringLiteral("返回全图"), m_titleRow);

@@ -5,6 +5,7 @@
 #include "widget/centered_single_line_text_field.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/text_block.h"
 
@@ -26,7 +27,10 @@ QString colourCss(const QColor &c) { return c.name(QColor::HexArgb); }
 
 QLabel *themedLabel(const QString &text, int px, QFont::Weight weight, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    // Character names go through these labels: shown as typed.
+    PlainTextLabel::makePlain(label);
+    label->setText(text);
     label->setFont(ThemeUtil::uiFont(px, weight));
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(colourCss(colour)));
     return label;

@@ -84,17 +84,20 @@ QCoro::Task<bool> BookCharacterSortLogic::reorder(QString sectionKey, int from, 
 QCoro::Task<bool> BookCharacterSortLogic::saveOrder()
 {
     auto self = shared_from_this();
+    // Only the order goes out: each moved character is read again inside the write, so a
+    // name, group or sync state a sync stored since the dialog opened is kept as stored.
+    QList<std::pair<QString, qint64>> wanted;
     const QList<BookCharacterEntity> flat = flattened();
-    QList<BookCharacterEntity> changed;
-    for (int i = 0; i < flat.size(); ++i) {
-        if (flat[i].sort == i + 1) continue;
-        BookCharacterEntity c = flat[i];
-        c.sort = i + 1;
-        changed.append(c);
-    }
-    auto body = [changed](WriterTransaction txn) -> QCoro::Task<void> {
-        for (BookCharacterEntity c : changed) {
-            QCoro::Task<qint64> writing = TBBookCharacter(txn).updateCharacter(c);
+    for (int i = 0; i < flat.size(); ++i)
+        if (flat[i].sort != i + 1) wanted.append({flat[i].id, i + 1});
+    auto body = [wanted](WriterTransaction txn) -> QCoro::Task<void> {
+        const TBBookCharacter characters(txn);
+        for (const std::pair<QString, qint64> &move : wanted) {
+            QCoro::Task<std::optional<BookCharacterEntity>> reading = characters.findCharacter(move.first);
+            std::optional<BookCharacterEntity> stored = co_await std::move(reading);
+            if (!stored || stored->expunged != 0 || stored->isDeleted() || stored->sort == move.second) continue;
+            stored->sort = move.second;
+            QCoro::Task<qint64> writing = characters.updateCharacter(*stored);
             co_await std::move(writing);
         }
     };
@@ -103,7 +106,7 @@ QCoro::Task<bool> BookCharacterSortLogic::saveOrder()
     if (committed) {
         // The held records follow what was stored.
         QHash<QString, qint64> sorts;
-        for (const BookCharacterEntity &c : changed) sorts.insert(c.id, c.sort);
+        for (const auto &[id, sort] : wanted) sorts.insert(id, sort);
         for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
             for (BookCharacterEntity &c : *it) c.sort = sorts.value(c.id, c.sort);
         eventBus.fire(CharacterDataChangedEvent(m_bookId));

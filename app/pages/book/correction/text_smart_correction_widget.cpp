@@ -10,6 +10,7 @@
 #include "pages/book/correction/text_smart_correction_logic.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetricsF>
@@ -31,7 +32,9 @@ constexpr int kSide = 16;
 QLabel *plainLabel(const QString &text, int size, const QColor &color, QWidget *parent,
                    QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    PlainTextLabel::makePlain(label);
+    label->setText(text);
     label->setFont(ThemeUtil::uiFont(size, weight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

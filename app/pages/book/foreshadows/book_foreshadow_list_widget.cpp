@@ -11,6 +11,7 @@
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/row_list_view.h"
 
 #include <QAbstractButton>
@@ -292,7 +293,7 @@ bool BookForeshadowRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip, view);
+    QToolTip::showText(event->globalPos(), PlainTextLabel::toolTip(tip), view);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "widget/accessible_info.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/standard_dialog_frame.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QAccessible>
@@ -75,7 +76,7 @@ void HistoryElidedText::paintEvent(QPaintEvent *)
     p.setPen(m_params.color ? m_params.color() : ThemeUtil::titleColor());
     const QString shown = QFontMetrics(font()).elidedText(m_params.text, Qt::ElideRight, width());
     p.drawText(rect(), int(m_params.alignment) | Qt::TextSingleLine, shown);
-    setToolTip(shown == m_params.text ? QString() : m_params.text);
+    setToolTip(shown == m_params.text ? QString() : PlainTextLabel::toolTip(m_params.text));
 }
 
 // ---- text button ------------------------------------------------------------------------

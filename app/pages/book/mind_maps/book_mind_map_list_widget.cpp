@@ -11,6 +11,7 @@
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/hud_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/row_list_view.h"
 
 #include <QHelpEvent>
@@ -207,7 +208,7 @@ bool BookMindMapRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vie
     const QRect rect = titleRect(option.rect);
     // Only a cut title shows itself whole.
     if (rect.contains(event->pos()) && QFontMetrics(titleFont()).horizontalAdvance(title) > rect.width())
-        QToolTip::showText(event->globalPos(), title, view);
+        QToolTip::showText(event->globalPos(), PlainTextLabel::toolTip(title), view);
     else QToolTip::hideText();
     return true;
 }

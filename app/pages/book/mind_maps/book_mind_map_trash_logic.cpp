@@ -12,6 +12,7 @@
 namespace {
 
 const QString kOperationFailed = QStringLiteral("操作失败，请稍后重试");
+const QString kNoLongerInTrash = QStringLiteral("该脑图已不在回收站中");
 
 } // namespace
 
@@ -79,17 +80,20 @@ QCoro::Task<bool> BookMindMapTrashLogic::restore(BookMindMapEntity row)
 QCoro::Task<bool> BookMindMapTrashLogic::runRestore(std::shared_ptr<BookMindMapTrashLogic> self, BookMindMapEntity row)
 {
     const BookMindMapEntity target = self->resolved(std::move(row));
+    qint64 restored = 0;
     try {
         QCoro::Task<qint64> restoring = TBBookMindMap(WriterSession::capture()).restoreMindMap(target.id);
-        co_await std::move(restoring);
+        restored = co_await std::move(restoring);
     } catch (...) {
         self->showToast(kOperationFailed);
         co_return false;
     }
+    // A sync may have restored or erased the map since the list was read.
+    if (restored == 0) self->showToast(kNoLongerInTrash);
     self->notify();
     QCoro::Task<> reloading = self->load();
     co_await std::move(reloading);
-    co_return true;
+    co_return restored > 0;
 }
 
 QCoro::Task<bool> BookMindMapTrashLogic::eraseRow(BookMindMapEntity row)

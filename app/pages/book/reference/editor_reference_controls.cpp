@@ -4,6 +4,7 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/memo/memo_date_group_util.h"
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QAbstractListModel>
@@ -159,7 +160,7 @@ namespace {
 // A one-line label that cuts its text with an ellipsis at whatever width it gets.
 class ElidedLabel final : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit ElidedLabel(QWidget *parent) : QLabel(parent) { PlainTextLabel::makePlain(this); }
     void setFullText(const QString &text)
     {
         m_full = text;
@@ -313,6 +314,7 @@ EditorReferenceCentreState::EditorReferenceCentreState(QWidget *parent) : QWidge
     m_icon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_icon);
     m_message = new QLabel(this);
+    PlainTextLabel::makePlain(m_message);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setFont(ThemeUtil::uiFont(14, QFont::Medium));
@@ -321,6 +323,7 @@ EditorReferenceCentreState::EditorReferenceCentreState(QWidget *parent) : QWidge
     m_message->setPalette(title);
     column->addWidget(m_message);
     m_hint = new QLabel(this);
+    PlainTextLabel::makePlain(m_hint);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     m_hint->setFont(ThemeUtil::uiFont(12));
@@ -380,7 +383,8 @@ public:
         const EditorReferenceRow &row = rows.at(index.row());
         if (role == Qt::DisplayRole) return row.title;
         if (role == Qt::AccessibleTextRole) return row.accessibleLabel.isEmpty() ? row.title : row.accessibleLabel;
-        if (role == Qt::ToolTipRole) return row.kind == EditorReferenceRow::Kind::item ? row.title : QVariant();
+        if (role == Qt::ToolTipRole)
+            return row.kind == EditorReferenceRow::Kind::item ? PlainTextLabel::toolTip(row.title) : QVariant();
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override

@@ -7,6 +7,7 @@
 #include "pages/book/reference/editor_reference_rows.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/sync/sync_feedback_actions.h"
 
@@ -35,6 +36,8 @@ QColor learningSoftBackgroundColor()
 QLabel *textLabel(int px, const QColor &color, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(parent);
+    // Summaries, meta lines and messages come from the service: shown as typed.
+    PlainTextLabel::makePlain(label);
     label->setFont(ThemeUtil::uiFont(px, weight));
     label->setWordWrap(true);
     QPalette palette = label->palette();

@@ -114,11 +114,11 @@ public:
         int x = line.left();
         const int limit = line.left() + room;
         const QColor secondary = fullSearchSecondaryText();
+        const ShownExcerpt shown = shownExcerpt(row.before, row.match, row.after, sm, room);
         const std::pair<QString, QColor> parts[] = {
-            {row.before, secondary}, {row.match, QColor::fromRgba(kFullSearchBrand)}, {row.after, secondary}};
-        for (const auto &[text, color] : parts) {
-            if (text.isEmpty()) continue;
-            const QString flat = QString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
+            {shown.before, secondary}, {shown.match, QColor::fromRgba(kFullSearchBrand)}, {shown.after, secondary}};
+        for (const auto &[flat, color] : parts) {
+            if (flat.isEmpty()) continue;
             const int width = sm.horizontalAdvance(flat);
             p->setPen(color);
             if (x + width <= limit) {
@@ -137,6 +137,21 @@ public:
 private:
     const Model *m_model;
 };
+
+BookFullSearchWidget::ShownExcerpt BookFullSearchWidget::shownExcerpt(const QString &before, const QString &match,
+                                                                    const QString &after, const QFontMetrics &metrics,
+                                                                    int room)
+{
+    const auto flat = [](QString text) { return text.replace(QLatin1Char('\t'), QLatin1Char(' ')); };
+    ShownExcerpt shown{flat(before), flat(match), flat(after)};
+    // Room for the hit and a little of what follows it; the text before gives way from its start.
+    const int matchWidth = metrics.horizontalAdvance(shown.match);
+    const int afterWidth = std::min(metrics.horizontalAdvance(shown.after), room / 4);
+    const int keep = room - matchWidth - afterWidth;
+    if (metrics.horizontalAdvance(shown.before) > keep)
+        shown.before = keep > 0 ? metrics.elidedText(shown.before, Qt::ElideLeft, keep) : QString();
+    return shown;
+}
 
 // A tinted SVG drawn rotated by an angle, tapped as a button.
 class BookFullSearchWidget::Icon final : public QWidget {

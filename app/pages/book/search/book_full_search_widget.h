@@ -7,6 +7,7 @@
 
 #include "pages/book/editor/editor_change_notifier.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +36,16 @@ public:
     QWidget *closeButton() const;
     QLabel *titleLabel() const { return m_title; }
     bool isSpinnerRunning() const;
+
+    // The excerpt's parts as a row of `room` pixels shows them: the hit stays in view, so
+    // text before it that does not fit is cut from its start ("…" in its place).
+    struct ShownExcerpt {
+        QString before;
+        QString match;
+        QString after;
+    };
+    static ShownExcerpt shownExcerpt(const QString &before, const QString &match, const QString &after,
+                                     const QFontMetrics &metrics, int room);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,6 +6,7 @@
 #include "pages/book/split/chapter_split_logic.h"
 #include "pages/book/split/chapter_split_view_util.h"
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 
 #include <QAbstractListModel>
 #include <QEvent>
@@ -42,7 +43,8 @@ public:
     {
         if (!index.isValid() || index.row() >= m_logic->segments().size()) return {};
         const ChapterSplitSegment &segment = m_logic->segments()[index.row()];
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) return segment.title;
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return segment.title;
+        if (role == Qt::ToolTipRole) return PlainTextLabel::toolTip(segment.title);
         return {};
     }
     void reset()

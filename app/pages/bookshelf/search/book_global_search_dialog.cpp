@@ -157,13 +157,18 @@ public:
         if (clickable && (option.state & QStyle::State_MouseOver)) p->fillRect(row, ThemeUtil::pageBgColor());
         const QRectF inner = QRectF(row).adjusted(20, 12, -20, -10);
         const QFont titleFont = ThemeUtil::uiFont(13, QFont::DemiBold);
-        globalSearchDrawText(p, QRectF(inner.left(), inner.top(), inner.width(), 20), r.title, logic.query(), titleFont,
+        // Only the author's own text is marked: a stand-in ("无标题", "无其他文本", the
+        // catalogue line of a book or volume) never is, whatever the keyword.
+        const QString titleQuery = r.matchedInTitle ? logic.query() : QString();
+        globalSearchDrawText(p, QRectF(inner.left(), inner.top(), inner.width(), 20), r.title, titleQuery, titleFont,
                              ThemeUtil::titleColor(), 1, 20);
-        const QString snippet = r.snippet.trimmed().isEmpty() ? QStringLiteral("无其他文本") : r.snippet;
+        const bool blankSnippet = r.snippet.trimmed().isEmpty();
+        const QString snippet = blankSnippet ? QStringLiteral("无其他文本") : r.snippet;
+        const QString snippetQuery = r.source == 2 && !blankSnippet ? logic.query() : QString();
         const QFont snippetFont = ThemeUtil::uiFont(12);
         const qreal lineHeight = 12 * 1.4;
         globalSearchDrawText(p, QRectF(inner.left(), inner.top() + 26, inner.width(), lineHeight * 2), snippet,
-                             logic.query(), snippetFont, ThemeUtil::subtitleColor(), 2, lineHeight);
+                             snippetQuery, snippetFont, ThemeUtil::subtitleColor(), 2, lineHeight);
         const QFont small = ThemeUtil::uiFont(11);
         const QFontMetrics sm(small);
         QString tail = QString::number(r.matchCount) + QStringLiteral("处");

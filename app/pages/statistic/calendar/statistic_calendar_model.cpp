@@ -64,7 +64,9 @@ std::optional<CodeWordPlanEntity> StatisticCalendarModel::planForDay(const QDate
                                                                      const std::optional<CodeWordPlanEntity> &currentPlan)
 {
     if (day == today) return currentPlan;
-    return CodeWordPlanUtil::revisionForDate(plans, QDateTime(day, QTime(0, 0)));
+    // The day's first moment: where a clock change skips midnight, 00:00 does not exist
+    // and would name no day at all.
+    return CodeWordPlanUtil::revisionForDate(plans, day.startOfDay());
 }
 
 bool StatisticCalendarModel::achieved(const std::optional<CodeWordPlanEntity> &plan, const StatisticEntity *record)

@@ -2,6 +2,7 @@
 
 #include "pages/statistic/utils/statistic_display.h"
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetrics>
@@ -28,7 +29,9 @@ QFont font(int px, bool bold)
 
 QLabel *label(const QString &text, int px, const QColor &color, bool bold, bool wrap)
 {
-    auto *l = new QLabel(text);
+    auto *l = new QLabel;
+    PlainTextLabel::makePlain(l);
+    l->setText(text);
     l->setFont(font(px, bold));
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -6,13 +6,16 @@
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/writer_session.h"
+#include "data/sync/sync_pull_mind_maps.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/book/mind_maps/editor/book_mind_map_image_export_util.h"
 #include "pages/book/mind_maps/editor/scheduler_mind_map_clock.h"
+#include "utils/id_util.h"
 #include "utils/log_util.h"
 #include "utils/mind_map/mind_map_node_marker.h"
 #include "utils/pending_save_util.h"
+#include "utils/time_util.h"
 #include "widget/hud_util.h"
 
 using mind_map::LayoutDirection;
@@ -229,6 +232,10 @@ std::unique_ptr<MindMapController> BookMindMapEditorLogic::makeController(const 
     if (!engineClock) engineClock = std::make_shared<SchedulerMindMapClock>();
     auto controller = std::make_unique<MindMapController>(data, engineClock);
     std::weak_ptr<BookMindMapEditorLogic> weak = weak_from_this();
+    controller->setChangeGuard([weak](const NodePtr &current, const NodePtr &proposed) {
+        auto self = weak.lock();
+        return !self || self->admitsChange(current, proposed);
+    });
     m_controllerListener = controller->addListener([weak] {
         if (auto self = weak.lock()) self->handleControllerChange();
     });
@@ -244,7 +251,32 @@ QCoro::Task<> BookMindMapEditorLogic::runLoad(std::shared_ptr<BookMindMapEditorL
     const quint64 generation = ++self->m_loadGeneration;
     const QString id = self->m_mindMapId;
     self->m_saveTimer.cancel();
-    if (!self->m_controller) {
+    if (self->m_controller) {
+        // What the page holds is written before another version replaces it: an edit
+        // still inside its autosave delay, a topic being typed, a save under way (its
+        // write waited for). Where the stored text changed meanwhile, the save keeps the
+        // page's version as a copy. A save that fails stops the reload: the edit stays on
+        // screen, its status says so.
+        bool written = false;
+        self->m_flushingForReload = true;
+        try {
+            for (int round = 0; round < 4 && !written; ++round) {
+                QCoro::Task<> flushing = self->flushSave();
+                co_await std::move(flushing);
+                if (!self->isCurrent(generation, id) || !self->m_controller) break;
+                if (self->m_controller->editingNodeId()) self->m_controller->checkpointActiveNodeTopicEdit();
+                written = !self->m_inFlight && !self->mayBeUnsaved();
+            }
+        } catch (...) {
+            LogUtil::d(QStringLiteral("脑图重新读取前的保存失败: ") + core::describeException(std::current_exception()));
+        }
+        self->m_flushingForReload = false;
+        if (!self->isCurrent(generation, id)) co_return;
+        if (self->m_controller && !written) {
+            self->scheduleSaveIfChanged();
+            co_return;
+        }
+    } else {
         // A page of this mind map closed a moment ago writes its last change first. When
         // another editor's save fails the row is read all the same: what is stored is
         // still what this page should show.
@@ -374,24 +406,22 @@ NodePtr BookMindMapEditorLogic::resolveBindingsWith(const NodePtr &root, const Q
 
 void BookMindMapEditorLogic::handleControllerChange()
 {
-    if (m_reverting || !m_controller) return;
-    if (m_controller->editingNodeId()) return;
+    if (!m_controller) return;
+    if (m_controller->editingNodeId()) {
+        // A topic being typed is saved like any edit, as its checkpoint (the text without
+        // an unfinished composition), which the save takes when it runs: encoding waits
+        // for the save, not for every key.
+        const NodePtr root = m_controller->data().nodeData;
+        if (root == m_lastEditingRoot || m_closed) return;
+        m_lastEditingRoot = root;
+        if (m_saveStatus == SaveStatus::saved) setSaveStatus(SaveStatus::pending);
+        restartSaveTimer();
+        return;
+    }
+    m_lastEditingRoot.reset();
     const MindMapData &data = m_controller->data();
     if (isLastSeen(data)) return;
     m_lastSeen = data;
-
-    const int nodes = MindMapEditorDocument::nodeCount(data.nodeData);
-    const int levels = MindMapEditorDocument::maxDepth(data.nodeData);
-    if (nodes > MindMapEditorDocument::kMaxNodes || levels > MindMapEditorDocument::kMaxLevels) {
-        m_reverting = true;
-        const bool undone = m_controller->undo();
-        m_lastSeen = m_controller->data();
-        m_reverting = false;
-        showToast(nodes > MindMapEditorDocument::kMaxNodes ? kNodeLimitToast : kLevelLimitToast);
-        if (!undone) core::spawnDetached(load(), QStringLiteral("BookMindMapEditorLogic.reload"));
-        changed();
-        return;
-    }
     // The document is encoded (2 MiB at most) when it is saved, not on every change.
     if (mayBeUnsaved()) {
         setSaveStatus(SaveStatus::pending);
@@ -403,6 +433,11 @@ void BookMindMapEditorLogic::handleControllerChange()
 void BookMindMapEditorLogic::scheduleSaveIfChanged()
 {
     if (m_closed || !mayBeUnsaved()) return;
+    restartSaveTimer();
+}
+
+void BookMindMapEditorLogic::restartSaveTimer()
+{
     m_saveTimer.cancel();
     std::weak_ptr<BookMindMapEditorLogic> weak = weak_from_this();
     m_saveTimer = core::Scheduler::instance().after(kAutosaveDelayMs, [weak] {
@@ -436,6 +471,8 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
     if (self->m_inFlight) {
         const core::Completer<void> running = *self->m_inFlight;
         co_await running;
+        if (self->m_controller && self->m_controller->editingNodeId())
+            self->m_controller->checkpointActiveNodeTopicEdit();
         if (self->mayBeUnsaved()) {
             QCoro::Task<> again = runSaveNow(self);
             co_await std::move(again);
@@ -443,6 +480,8 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         co_return;
     }
     if (!self->m_controller || !self->m_row) co_return;
+    // A topic being typed is written as far as it is finished.
+    if (self->m_controller->editingNodeId()) self->m_controller->checkpointActiveNodeTopicEdit();
     const DocumentKey key = self->currentKey();
     const bool encoded = self->isEncoded(key);
     if (!encoded && self->m_savedKey && *self->m_savedKey == key) {
@@ -465,10 +504,13 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
     // One write at a time, its encoding included: a later save waits for both.
     core::Completer<void> writing;
     self->m_inFlight = writing;
+    // What this tree was read as or last written as: the write replaces only that.
+    const QString expected = self->m_lastSaved;
+    const quint64 generation = self->m_controllerGeneration;
     std::exception_ptr failure;
     bool unchanged = false;
     bool tooLarge = false;
-    bool replaced = false;
+    bool keptAsCopy = false;
     QString document;
     try {
         EncodedDocument text;
@@ -478,23 +520,19 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         } else {
             // Encoding up to 2 MiB is left to a worker thread: the tree is an immutable
             // value, and what is written is this snapshot, whatever is edited meanwhile.
-            const quint64 generation = self->m_controllerGeneration;
             QCoro::Task<EncodedDocument> encoding = self->encodeInWorker(key);
             text = co_await std::move(encoding);
-            // A reload (a version a sync brought) replaced the tree meanwhile: the
-            // snapshot of the old one must not overwrite what was read.
-            replaced = self->m_controllerGeneration != generation || !self->m_controller;
         }
         document = text.text;
-        if (replaced) {
-            // Nothing to write.
-        } else if (!self->isUnsaved(document)) {
+        if (document == expected || (self->m_controllerGeneration == generation && !self->isUnsaved(document))) {
             unchanged = true;
         } else if (text.utf8Size > MindMapEditorDocument::kMaxBytes) {
             tooLarge = true;
         } else {
-            QCoro::Task<> persisting = self->persist(document);
-            co_await std::move(persisting);
+            // Never over another version: one stored meanwhile keeps its place, and this
+            // snapshot becomes a map of its own beside it.
+            QCoro::Task<bool> persisting = self->persist(expected, document);
+            keptAsCopy = !co_await std::move(persisting);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -507,7 +545,9 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         writing.fail(failure);
         std::rethrow_exception(failure);
     }
-    if (replaced) {
+    if (self->m_controllerGeneration != generation) {
+        // The page shows another tree now (read after this write began): what was written
+        // or kept belongs to the old one.
         writing.complete();
         co_return;
     }
@@ -517,11 +557,25 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
         writing.complete();
         throw std::runtime_error(kTooLargeMessage.toStdString());
     }
+    if (keptAsCopy) {
+        // The tree on screen is kept in the copy; the page goes on from the stored version.
+        self->m_lastSaved = document;
+        self->m_savedKey = key;
+        self->setSaveStatus(SaveStatus::saved);
+        self->showToast(kKeptAsCopyMessage);
+        writing.complete();
+        if (!self->m_flushingForReload && !self->m_closed)
+            core::spawnDetached(self->load(), QStringLiteral("BookMindMapEditorLogic.reloadAfterCopy"));
+        co_return;
+    }
     // What was written (or found stored already) is the stored text now; a page without a
     // row id writes nothing.
     if (unchanged || self->m_lastSaved.isSharedWith(document) || self->m_lastSaved == document)
         self->m_savedKey = key;
+    // Keys typed into a topic while this save ran count from their checkpoint.
+    if (self->m_controller && self->m_controller->editingNodeId()) self->m_controller->checkpointActiveNodeTopicEdit();
     if (!self->mayBeUnsaved()) {
+        self->m_saveTimer.cancel();
         self->setSaveStatus(SaveStatus::saved);
     } else {
         self->setSaveStatus(SaveStatus::pending);
@@ -552,16 +606,52 @@ QCoro::Task<BookMindMapEditorLogic::EncodedDocument> BookMindMapEditorLogic::enc
     co_return encoded;
 }
 
-QCoro::Task<> BookMindMapEditorLogic::persist(QString document)
+QCoro::Task<bool> BookMindMapEditorLogic::persist(QString expected, QString document)
 {
     auto self = shared_from_this();
-    if (!self->m_row || self->m_row->id.isEmpty()) co_return;
+    if (!self->m_row || self->m_row->id.isEmpty()) co_return true;
     const QString id = self->m_row->id;
-    // Only the document of a live row: a title, sort or sync value written meanwhile by
-    // another part of the program stays as it is.
-    QCoro::Task<qint64> writing = TBBookMindMap(WriterSession::capture()).updateMindMapDocument(id, document);
-    const qint64 written = co_await std::move(writing);
-    if (written == 0) throw std::runtime_error(kRowGoneMessage.toStdString());
+    enum class Outcome { written, copied, gone };
+    auto outcome = std::make_shared<Outcome>(Outcome::gone);
+    auto copy = std::make_shared<BookMindMapEntity>();
+    const qint64 now = TimeUtil::currentMilliseconds();
+    // Only the document of a live row that still holds `expected`: a title, sort or sync
+    // value written meanwhile stays as it is. Decided and done in one transaction.
+    auto body = [id, expected, document, outcome, copy, now](WriterTransaction txn) -> QCoro::Task<void> {
+        const TBBookMindMap maps(txn);
+        QCoro::Task<qint64> replacing = maps.replaceMindMapDocument(id, expected, document);
+        if (co_await std::move(replacing) > 0) {
+            *outcome = Outcome::written;
+            co_return;
+        }
+        QCoro::Task<std::optional<BookMindMapEntity>> reading = maps.findMindMapWithoutDocument(id);
+        const std::optional<BookMindMapEntity> row = co_await std::move(reading);
+        // Changed, trashed or erased meanwhile (a sync): the edit is kept all the same, as
+        // the sync keeps a map deleted elsewhere that this device still changed. Only a
+        // row gone for good leaves nothing to stand beside.
+        if (!row) co_return;
+        QCoro::Task<qint64> sorting = maps.nextSort(row->bookId);
+        const qint64 sort = co_await std::move(sorting);
+        copy->id = IDUtil::getId();
+        copy->bookId = row->bookId;
+        copy->title = SyncPullMindMaps::localKeptCopyTitle(row->title, now);
+        copy->documentJson = document;
+        copy->sort = sort;
+        copy->usn = 0;
+        copy->expunged = 0;
+        copy->deletedAt = 0;
+        QCoro::Task<qint64> inserting = maps.createMindMap(*copy);
+        co_await std::move(inserting);
+        *outcome = Outcome::copied;
+    };
+    QCoro::Task<bool> transaction = TBBase::runTransaction(body, {.session = WriterSession::capture()});
+    if (!co_await std::move(transaction)) throw std::runtime_error("mind map document not written");
+    if (*outcome == Outcome::gone) throw std::runtime_error(kRowGoneMessage.toStdString());
+    if (*outcome == Outcome::copied) {
+        LogUtil::i(QStringLiteral("脑图已在别处更新，本页的修改另存为 ") + copy->id);
+        eventBus.fire(MindMapDataChangedEvent(copy->bookId));
+        co_return false;
+    }
     self->m_lastSaved = document;
     // The row's other columns as they are now (a rename elsewhere shows); its document is
     // the one just written.
@@ -574,6 +664,7 @@ QCoro::Task<> BookMindMapEditorLogic::persist(QString document)
         ++self->m_rowVersion;
     }
     eventBus.fire(MindMapDataChangedEvent(fresh ? fresh->bookId : QString()));
+    co_return true;
 }
 
 QCoro::Task<> BookMindMapEditorLogic::flushForExternalAction()
@@ -851,12 +942,27 @@ void BookMindMapEditorLogic::setMarkerFilter(QSet<QString> filter)
 
 void BookMindMapEditorLogic::undo()
 {
-    if (m_controller && m_controller->canUndo()) m_controller->undo();
+    if (m_controller && !m_syncing && m_controller->canUndo()) m_controller->undo();
 }
 
 void BookMindMapEditorLogic::redo()
 {
-    if (m_controller && m_controller->canRedo()) m_controller->redo();
+    if (m_controller && !m_syncing && m_controller->canRedo()) m_controller->redo();
+}
+
+bool BookMindMapEditorLogic::admitsChange(const NodePtr &current, const NodePtr &proposed)
+{
+    const int nodes = MindMapEditorDocument::nodeCount(proposed);
+    if (nodes > MindMapEditorDocument::kMaxNodes && nodes > MindMapEditorDocument::nodeCount(current)) {
+        showToast(kNodeLimitToast);
+        return false;
+    }
+    const int levels = MindMapEditorDocument::maxDepth(proposed);
+    if (levels > MindMapEditorDocument::kMaxLevels && levels > MindMapEditorDocument::maxDepth(current)) {
+        showToast(kLevelLimitToast);
+        return false;
+    }
+    return true;
 }
 
 void BookMindMapEditorLogic::fitToView()

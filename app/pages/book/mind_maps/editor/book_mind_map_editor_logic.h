@@ -2,10 +2,14 @@
 
 // One open book mind map: reads the row and its document, resolves the node bindings
 // against the book's chapters and outlines, decorates the node markers, hands the
-// document to the engine's controller and saves every change 650 ms after the last one,
-// one write at a time, behind a save status. It keeps out of the way while cloud sync
-// runs and reloads when a sync brought another version. Until its last write after
-// closing has ended it stays registered with the pending saves, so it outlives its page.
+// document to the engine's controller and saves every change (a topic being typed
+// included) 650 ms after the last one, one write at a time, behind a save status. A save
+// replaces the stored document only while it is still the text the page read or last
+// wrote; when another version was stored meanwhile, the page's document is kept as a
+// copy beside it and the page reloads. It keeps out of the way while cloud sync runs and
+// reloads when a sync brought another version, after writing what it still holds. Until
+// its last write after closing has ended it stays registered with the pending saves, so
+// it outlives its page.
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -36,6 +40,7 @@ public:
     static inline const QString kTooLargeMessage = QStringLiteral("脑图数据已超过 2MB，请精简节点内容后重试");
     static inline const QString kSaveFailedMessage = QStringLiteral("脑图保存失败，请点击重试");
     static inline const QString kRowGoneMessage = QStringLiteral("脑图不存在或已删除");
+    static inline const QString kKeptAsCopyMessage = QStringLiteral("脑图已在别处更新，你的修改已另存为副本");
     static inline const QString kUnavailableText = QStringLiteral("脑图数据无法打开");
     static inline const QString kFeatureUnavailable = QStringLiteral("该功能暂不可用");
 
@@ -131,6 +136,10 @@ public:
     void undo();
     void redo();
     void fitToView();
+    // Whether an edit may turn the tree `current` into `proposed`: refused (with its toast)
+    // only when it takes the map over the node or level limit, so a map already over it
+    // (brought by a sync) can still be edited and made smaller.
+    bool admitsChange(const mind_map::NodePtr &current, const mind_map::NodePtr &proposed);
     // The node the binding command is for: the selected one, in the tree; none (with a
     // toast when nothing is selected) otherwise.
     mind_map::NodePtr bindingTarget();
@@ -156,7 +165,10 @@ private:
     void dropController();
     std::unique_ptr<mind_map::MindMapController> makeController(const mind_map::MindMapData &data);
     void redecorate(const MindMapNodeMarkerConfig &config);
-    QCoro::Task<> persist(QString document);
+    // Writes `document` over `expected` (compare-and-swap); false when the row held
+    // another text, and `document` was stored as a new map beside it instead.
+    QCoro::Task<bool> persist(QString expected, QString document);
+    void restartSaveTimer();
     struct DocumentKey;
     struct EncodedDocument;
     // The document of `key` encoded on a worker thread (and kept as the last encoding).
@@ -192,7 +204,11 @@ private:
     QString m_style = QStringLiteral("minimal");
     QString m_lastSaved;
     bool m_loading = true;
-    bool m_reverting = false;
+    // A reload writes what the page holds before it reads: a save it runs that ends in
+    // a copy needs no reload of its own.
+    bool m_flushingForReload = false;
+    // The tree last seen while a topic is being typed.
+    mind_map::NodePtr m_lastEditingRoot;
     bool m_darkMode = false;
     // The document last handled, its root compared by identity.
     std::optional<mind_map::MindMapData> m_lastSeen;

@@ -2,14 +2,17 @@
 
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 #include "utils/theme_util.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/plain_text_label.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
+
+#include <algorithm>
+#include <QPointer>
 
 using Kind = MindMapToolbarButton::Kind;
 
@@ -131,6 +134,7 @@ BookMindMapEditorToolbar::BookMindMapEditorToolbar(std::shared_ptr<BookMindMapEd
     bar->setSpacing(8);
 
     m_title = new QLabel(this);
+    PlainTextLabel::makePlain(m_title);
     m_title->setObjectName(QStringLiteral("mind-map-title"));
     m_title->setFont(ThemeUtil::uiFont(14, QFont::DemiBold));
     m_title->setMaximumWidth(220);
@@ -146,73 +150,90 @@ BookMindMapEditorToolbar::BookMindMapEditorToolbar(std::shared_ptr<BookMindMapEd
     m_selection->setFont(ThemeUtil::uiFont(11));
     bar->addWidget(m_selection);
 
-    m_commands = new QScrollArea(this);
-    m_commands->setFrameShape(QFrame::NoFrame);
-    m_commands->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_commands->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_commands->setWidgetResizable(true);
-    m_commands->viewport()->setAutoFillBackground(false);
-    auto *strip = new QWidget;
-    strip->setAutoFillBackground(false);
-    auto *row = new QHBoxLayout(strip);
+    // The commands' strip takes whatever width the bar leaves; what does not fit goes
+    // into "更多".
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("mind-map-commands"));
+    m_strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_strip->setMinimumWidth(0);
+    m_strip->installEventFilter(this);
+    auto *row = new QHBoxLayout(m_strip);
+    m_row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addStretch(1);
     auto hook = [](const std::function<void()> &f) {
-        return [f] {
+        return [f](QWidget *) {
             if (f) f();
         };
     };
-    auto logicOf = [this] { return m_logic; };
+    auto command = [this](void (BookMindMapEditorLogic::*member)()) {
+        return [this, member](QWidget *) { ((*m_logic).*member)(); };
+    };
 
     addButton(row, QStringLiteral("mind-map-export-image"), QStringLiteral("导出图片"), hook(m_hooks.exportImage))
         ->setAccessibleName(QStringLiteral("导出脑图图片"));
     addDivider(row);
-    MindMapToolbarButton *layout = addButton(row, QStringLiteral("mind-map-layout"), QString(), {}, Kind::menu);
-    QObject::connect(layout, &QAbstractButton::clicked, this, [this, layout] {
-        if (m_hooks.showLayoutMenu) m_hooks.showLayoutMenu(layout);
-    });
-    MindMapToolbarButton *style = addButton(row, QStringLiteral("mind-map-style"), QString(), {}, Kind::menu);
-    QObject::connect(style, &QAbstractButton::clicked, this, [this, style] {
-        if (m_hooks.showStyleMenu) m_hooks.showStyleMenu(style);
-    });
+    addButton(
+        row, QStringLiteral("mind-map-layout"), QString(),
+        [this](QWidget *anchor) {
+            if (m_hooks.showLayoutMenu) m_hooks.showLayoutMenu(anchor);
+        },
+        Kind::menu);
+    addButton(
+        row, QStringLiteral("mind-map-style"), QString(),
+        [this](QWidget *anchor) {
+            if (m_hooks.showStyleMenu) m_hooks.showStyleMenu(anchor);
+        },
+        Kind::menu);
     addButton(row, QStringLiteral("mind-map-filter"), QString(), hook(m_hooks.showFilterDialog), Kind::menu);
     addDivider(row);
-    addButton(row, QStringLiteral("mind-map-undo"), QStringLiteral("撤销"), [logicOf] { logicOf()->undo(); });
-    addButton(row, QStringLiteral("mind-map-redo"), QStringLiteral("重做"), [logicOf] { logicOf()->redo(); });
+    addButton(row, QStringLiteral("mind-map-undo"), QStringLiteral("撤销"), command(&BookMindMapEditorLogic::undo));
+    addButton(row, QStringLiteral("mind-map-redo"), QStringLiteral("重做"), command(&BookMindMapEditorLogic::redo));
     addDivider(row);
-    addButton(row, QStringLiteral("mind-map-fit"), QStringLiteral("适应"), [logicOf] { logicOf()->fitToView(); });
-    addButton(row, QStringLiteral("mind-map-zoom-out"), QStringLiteral("－"), [logicOf] { logicOf()->zoomBy(0.82); })
+    addButton(row, QStringLiteral("mind-map-fit"), QStringLiteral("适应"), command(&BookMindMapEditorLogic::fitToView));
+    addButton(
+        row, QStringLiteral("mind-map-zoom-out"), QStringLiteral("－"), [this](QWidget *) { m_logic->zoomBy(0.82); },
+        Kind::text, QStringLiteral("缩小"))
         ->setAccessibleName(QStringLiteral("缩小脑图"));
-    addButton(row, QStringLiteral("mind-map-zoom-in"), QStringLiteral("＋"), [logicOf] { logicOf()->zoomBy(1.22); })
+    addButton(
+        row, QStringLiteral("mind-map-zoom-in"), QStringLiteral("＋"), [this](QWidget *) { m_logic->zoomBy(1.22); },
+        Kind::text, QStringLiteral("放大"))
         ->setAccessibleName(QStringLiteral("放大脑图"));
     addDivider(row);
-    addButton(row, QStringLiteral("mind-map-edit"), QStringLiteral("编辑"), [logicOf] { logicOf()->editSelected(); });
-    addButton(row, QStringLiteral("mind-map-add-child"), QStringLiteral("子节点"), [logicOf] { logicOf()->addChild(); });
+    addButton(row, QStringLiteral("mind-map-edit"), QStringLiteral("编辑"), command(&BookMindMapEditorLogic::editSelected));
+    addButton(row, QStringLiteral("mind-map-add-child"), QStringLiteral("子节点"), command(&BookMindMapEditorLogic::addChild));
     addButton(row, QStringLiteral("mind-map-add-sibling"), QStringLiteral("同级节点"),
-              [logicOf] { logicOf()->addSibling(); });
+              command(&BookMindMapEditorLogic::addSibling));
     addButton(row, QStringLiteral("mind-map-bind"), QStringLiteral("绑定"), hook(m_hooks.bindSelected));
     addButton(row, QStringLiteral("mind-map-marker"), QStringLiteral("标记"), hook(m_hooks.showMarkerDialog));
-    addButton(row, QStringLiteral("mind-map-delete"), QStringLiteral("删除"), [logicOf] { logicOf()->deleteSelected(); });
+    addButton(row, QStringLiteral("mind-map-delete"), QStringLiteral("删除"),
+              command(&BookMindMapEditorLogic::deleteSelected));
     addDivider(row);
     addButton(row, QStringLiteral("book-mind-map-shortcut-button"), QStringLiteral("快捷键"),
               hook(m_hooks.showShortcutDialog))
         ->setAccessibleName(QStringLiteral("查看脑图快捷键"));
-    m_commands->setWidget(strip);
-    // setWidget fills the strip with the palette's base colour; the bar paints its own.
-    strip->setAutoFillBackground(false);
-    bar->addWidget(m_commands, 1);
+    m_more = new MindMapToolbarButton(Kind::menu, QStringLiteral("更多"));
+    m_more->setObjectName(QStringLiteral("mind-map-more"));
+    m_more->setAccessibleName(QStringLiteral("更多脑图命令"));
+    m_more->setFixedHeight(28);
+    m_more->hide();
+    QObject::connect(m_more, &QAbstractButton::clicked, this, [this] { showMoreMenu(); });
+    row->addWidget(m_more, 0, Qt::AlignVCenter);
+    bar->addWidget(m_strip, 1);
     apply();
 }
 
 MindMapToolbarButton *BookMindMapEditorToolbar::addButton(QHBoxLayout *row, const QString &name, const QString &label,
-                                                          std::function<void()> action, Kind kind)
+                                                          std::function<void(QWidget *anchor)> run, Kind kind,
+                                                          const QString &menuTitle)
 {
     auto *button = new MindMapToolbarButton(kind, label);
     button->setObjectName(name);
     button->setFixedHeight(28);
-    if (action) QObject::connect(button, &QAbstractButton::clicked, this, [action] { action(); });
+    if (run) QObject::connect(button, &QAbstractButton::clicked, this, [run, button] { run(button); });
     row->addWidget(button, 0, Qt::AlignVCenter);
+    m_commands << Command{button, m_group, menuTitle, std::move(run)};
     return button;
 }
 
@@ -221,12 +242,94 @@ void BookMindMapEditorToolbar::addDivider(QHBoxLayout *row)
     auto *divider = new ToolbarDivider;
     divider->setObjectName(QStringLiteral("mind-map-toolbar-divider"));
     m_dividers << divider;
+    ++m_group;
     row->addWidget(divider, 0, Qt::AlignVCenter);
 }
 
 MindMapToolbarButton *BookMindMapEditorToolbar::button(const QString &name) const
 {
     return findChild<MindMapToolbarButton *>(name);
+}
+
+bool BookMindMapEditorToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_strip && event->type() == QEvent::Resize) fitCommands();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookMindMapEditorToolbar::fitCommands()
+{
+    if (!m_strip || !m_more) return;
+    const int available = m_strip->width();
+    const int spacing = m_row->spacing();
+    const auto widthOf = [](QWidget *w) { return w->minimumWidth() > 0 ? w->minimumWidth() : w->sizeHint().width(); };
+    // The width of the first `shown` commands with the dividers between their groups,
+    // and "更多" after them when some are left out.
+    const auto needed = [&](qsizetype shown) {
+        int total = 0;
+        int items = 0;
+        for (qsizetype i = 0; i < shown; ++i) {
+            if (i > 0 && m_commands[i].group != m_commands[i - 1].group) {
+                total += widthOf(m_dividers[m_commands[i - 1].group]);
+                ++items;
+            }
+            total += widthOf(m_commands[i].button);
+            ++items;
+        }
+        if (shown < m_commands.size()) {
+            total += widthOf(m_more);
+            ++items;
+        }
+        return total + std::max(0, items - 1) * spacing;
+    };
+    qsizetype shown = m_commands.size();
+    while (shown > 0 && needed(shown) > available) --shown;
+    for (qsizetype i = 0; i < m_commands.size(); ++i) m_commands[i].button->setVisible(i < shown);
+    for (qsizetype i = 0; i < m_dividers.size(); ++i) {
+        // A divider stands between two groups that both show.
+        const bool after = std::any_of(m_commands.begin(), m_commands.begin() + shown,
+                                       [i](const Command &c) { return c.group == i + 1; });
+        m_dividers[i]->setVisible(after);
+    }
+    m_more->setVisible(shown < m_commands.size());
+}
+
+QStringList BookMindMapEditorToolbar::overflowedCommands() const
+{
+    QStringList names;
+    if (!m_more || !m_more->isVisibleTo(const_cast<BookMindMapEditorToolbar *>(this))) return names;
+    for (const Command &c : m_commands)
+        if (!c.button->isVisibleTo(const_cast<BookMindMapEditorToolbar *>(this))) names << c.button->objectName();
+    return names;
+}
+
+void BookMindMapEditorToolbar::showMoreMenu()
+{
+    QList<CustomPopoverMenuItem> items;
+    const QStringList names = overflowedCommands();
+    QColor muted = m_textColor;
+    muted.setAlphaF(0.35f);
+    for (const Command &c : m_commands) {
+        if (!names.contains(c.button->objectName())) continue;
+        const bool enabled = c.button->isEnabled();
+        CustomPopoverMenuItem item{c.menuTitle.isEmpty() ? c.button->text() : c.menuTitle};
+        item.color = enabled ? m_textColor : muted;
+        // A command that cannot run now is listed, dimmed, and does nothing.
+        if (enabled && c.run) {
+            QPointer<MindMapToolbarButton> anchor = m_more;
+            item.onTap = [run = c.run, anchor] {
+                if (anchor) run(anchor);
+            };
+        }
+        items << item;
+    }
+    if (items.isEmpty()) return;
+    CustomPopoverMenu menu;
+    menu.items = items;
+    menu.anchorContext = m_more;
+    menu.autoWidth = true;
+    menu.itemHeight = 34;
+    menu.show();
 }
 
 void BookMindMapEditorToolbar::apply()
@@ -299,6 +402,10 @@ void BookMindMapEditorToolbar::apply()
     set(QStringLiteral("mind-map-marker"), {}, selected.has_value());
     set(QStringLiteral("mind-map-delete"), {}, inTree && !isRoot, true);
     set(QStringLiteral("book-mind-map-shortcut-button"), {}, true);
+    m_textColor = text;
+    m_more->setColor(text);
+    m_more->setBorderColor(withAlpha(text, 0.13));
+    m_more->setFixedWidth(m_more->sizeHint().width());
 
     for (QWidget *divider : m_dividers) {
         static_cast<ToolbarDivider *>(divider)->color = withAlpha(text, 0.12);
@@ -306,6 +413,8 @@ void BookMindMapEditorToolbar::apply()
     }
     // While a sync runs the bar takes no pointer input at all.
     setAttribute(Qt::WA_TransparentForMouseEvents, logic.isSyncing());
+    // Labels change width ("布局 · …", "导出中"): what fits is measured again.
+    fitCommands();
     update();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The 44 px bar over the mind map canvas: the title, the save status chip, the
-// multi-selection count and every command of the page. It keeps no state of its own:
-// `apply` reads the page's state again after every change.
+// multi-selection count and every command of the page. Commands that do not fit the
+// bar's width leave it from the right, into a "更多" menu at its end, so every command
+// stays reachable at any width. It keeps no state of its own: `apply` reads the page's
+// state again after every change.
 
 #include <QAbstractButton>
 #include <QColor>
@@ -14,7 +16,6 @@
 class BookMindMapEditorLogic;
 class QLabel;
 class QHBoxLayout;
-class QScrollArea;
 
 // A flat text button: 28 high, label 11; drawn at 35% and ignoring clicks without an
 // action; tinted at 8% while hovered.
@@ -62,24 +63,47 @@ public:
     void apply();
 
     MindMapToolbarButton *button(const QString &name) const;
+    // The "更多" button (shown only when some commands do not fit) and the names of the
+    // commands its menu holds, in the bar's order.
+    MindMapToolbarButton *moreButton() const { return m_more; }
+    QStringList overflowedCommands() const;
+    void showMoreMenu();
     QLabel *titleLabel() const { return m_title; }
     QLabel *selectionLabel() const { return m_selection; }
     MindMapToolbarButton *statusChip() const { return m_status; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One command of the bar; `run` carries it out from the bar or from the menu (a
+    // command that opens a menu of its own hangs it from `anchor`).
+    struct Command {
+        MindMapToolbarButton *button = nullptr;
+        int group = 0;
+        QString menuTitle;
+        std::function<void(QWidget *anchor)> run;
+    };
     MindMapToolbarButton *addButton(QHBoxLayout *row, const QString &name, const QString &label,
-                                    std::function<void()> action, MindMapToolbarButton::Kind kind =
-                                                                      MindMapToolbarButton::Kind::text);
+                                    std::function<void(QWidget *anchor)> run,
+                                    MindMapToolbarButton::Kind kind = MindMapToolbarButton::Kind::text,
+                                    const QString &menuTitle = {});
     void addDivider(QHBoxLayout *row);
+    // Shows the commands that fit the strip's width, from the left, and "更多" for the rest.
+    void fitCommands();
 
     std::shared_ptr<BookMindMapEditorLogic> m_logic;
     Hooks m_hooks;
     QLabel *m_title = nullptr;
     MindMapToolbarButton *m_status = nullptr;
     QLabel *m_selection = nullptr;
-    QScrollArea *m_commands = nullptr;
+    QWidget *m_strip = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    MindMapToolbarButton *m_more = nullptr;
+    QList<Command> m_commands;
+    // m_dividers[i] stands between group i and group i + 1.
     QList<QWidget *> m_dividers;
+    int m_group = 0;
+    QColor m_textColor;
 };

@@ -192,6 +192,8 @@ void BookMindMapEditorWidget::dropCanvas()
     if (!m_canvas) return;
     mind_map::MindMapWidget *canvas = m_canvas;
     m_canvas = nullptr;
+    m_toolbar->setFocusProxy(nullptr);
+    m_toolbar->setFocusPolicy(Qt::NoFocus);
     m_editingColumn->removeWidget(canvas);
     delete canvas;
 }
@@ -228,6 +230,11 @@ void BookMindMapEditorWidget::rebuild()
         m_canvas = new mind_map::MindMapWidget(std::move(params));
         m_canvas->setObjectName(QStringLiteral("mind-map-canvas"));
         m_editingColumn->addWidget(m_canvas, 1);
+        // A click on the bar leaves the keyboard with the canvas (Ctrl+Z right after a
+        // toolbar command): Qt gives a click's focus to the first ancestor of the clicked
+        // button that takes one, and that is the bar, standing in for the canvas.
+        m_toolbar->setFocusPolicy(Qt::ClickFocus);
+        m_toolbar->setFocusProxy(m_canvas);
     } else {
         const QHash<QString, double> opacities = logic.nodeOpacities();
         // Only what the page decides: the canvas follows the controller by itself.
@@ -244,7 +251,9 @@ void BookMindMapEditorWidget::rebuild()
         params.openUrl = openLink;
         m_canvas->setParameters(std::move(params));
     }
+    // While a sync runs the canvas takes no input: no key, no input method text, no pointer.
     m_canvas->setAttribute(Qt::WA_TransparentForMouseEvents, logic.isSyncing());
+    m_canvas->setInputLocked(logic.isSyncing());
     m_toolbar->apply();
     m_stack->setCurrentIndex(1);
     update();
