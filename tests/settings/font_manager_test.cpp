@@ -427,5 +427,8 @@ TEST_F(FontManager, ABoldChapterFontIsDrawnInTheFamilysBoldFace)
         const QFontInfo bold(settings.contentFont());
         EXPECT_EQ(bold.styleName(), QStringLiteral("Bold")) << "regular: " << regular.styleName().toStdString();
         EXPECT_NE(bold.styleName(), regular.styleName());
+        // The chapter title above the body is bold in the same face, whatever the body.
+        settings.isChapterFontBold = false;
+        EXPECT_EQ(QFontInfo(settings.titleFont(24)).styleName(), QStringLiteral("Bold"));
     }
 }

@@ -54,6 +54,17 @@ QFont EditorTextSettings::contentFont() const
     return font;
 }
 
+QFont EditorTextSettings::titleFont(int pixelSize) const
+{
+    QFont font = contentFont();
+    font.setPixelSize(pixelSize);
+    // A plain demi-bold request lets Qt draw a family whose regular face is marked 500
+    // in that regular face.
+    font.setWeight(ThemeUtil::boldWeightOf(font.family()));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return font;
+}
+
 EditorTextStyle EditorTextSettings::contentStyle() const
 {
     EditorTextStyle style;
