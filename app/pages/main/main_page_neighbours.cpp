@@ -6,6 +6,7 @@
 #include "data/account/account.h"
 #include "data/app_lock/app_lock_screen.h"
 #include "data/local/bak_util.h"
+#include "data/socket/socket.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/account/login_dialog.h"
@@ -98,6 +99,11 @@ void MainPageNeighbours::showAppLock(AppLockType type, std::function<void()> onS
     }
     // Without a lock dialog no lock can have been set: nothing to ask.
     if (onSuccess) onSuccess();
+}
+
+void MainPageNeighbours::reconnectRealtimeChannel()
+{
+    Socket::instance().reconnectWhenAppResumed();
 }
 
 void MainPageNeighbours::restoreGuestMigration()
