@@ -82,6 +82,18 @@ public:
     // was in), marked for sync; false when it is no longer in the trash (restored or
     // erased meanwhile).
     QCoro::Task<bool> restoreBook(BookEntity book, WriterSession session);
+    // Moves a volume to the trash with the chapters the screen showed in it, acting only
+    // on rows still as shown: a chapter a sync moved out of the volume or trashed
+    // meanwhile is left alone and counted, and a volume trashed, erased or moved meanwhile
+    // is not touched at all. A chapter put into the volume since goes with it.
+    struct VolumeDeletion {
+        bool committed = false;
+        // The volume was no longer live: nothing was written.
+        bool volumeGone = false;
+        // Chapters of the shown list left as they are now.
+        int leftAlone = 0;
+    };
+    QCoro::Task<VolumeDeletion> deleteVolumeAsShown(VolumeEntity volume, WriterSession session);
     QCoro::Task<bool> deleteVolume(VolumeEntity volume, WriterSession session);
     QCoro::Task<bool> deleteGroup(GroupEntity group, WriterSession session);
     QCoro::Task<bool> deleteMemoGroup(MemoGroupEntity group, WriterSession session);

@@ -168,7 +168,7 @@ TEST_F(BookshelfImportTest, Screens)
         // A damaged Word file: its toast.
         files->answer = bad;
         tapImport();
-        ASSERT_TRUE(pump([&] { return toastText() == QStringLiteral("导入《坏文档》失败"); }));
+        ASSERT_TRUE(pump([&] { return toastText() == QStringLiteral("导入《坏文档》失败：文件已损坏"); }));
         vt->advance(300);
         shoot(QStringLiteral("bookshelf_import_failed_") + suffix());
         run(DialogLayer::dismissAll(false));

@@ -284,6 +284,7 @@ QCoro::Task<> Account::loadCache()
         } catch (const std::exception &e) {
             LogUtil::w(QStringLiteral("登录凭据读取失败，以游客身份启动: ") + QString::fromUtf8(e.what()));
             token.clear();
+            self->m_tokenUnknown = true;
         }
     }
 
@@ -458,6 +459,7 @@ QCoro::Task<bool> Account::changeSession(std::optional<QString> newToken, std::o
 
     // 6. The new session.
     self->m_token = newToken;
+    self->m_tokenUnknown = false;
     self->m_user.reset();
     self->m_guestDataBlocked = false;
     self->m_guestMigrationError.reset();

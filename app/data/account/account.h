@@ -103,6 +103,10 @@ public:
     // ---- operations ----
     // Start-up: the stored token and user record; a session needs both.
     QCoro::Task<> loadCache();
+    // The token store did not answer at start-up (an error, or no reply in time), so this
+    // guest run does not know whether a login is stored: what belongs to a login (the
+    // app lock) is kept, not cleared. False once the run logs in or out.
+    bool isTokenUnknown() const { return m_tokenUnknown; }
     // The generation of the session `token` now has, or none (empty token, an attempt
     // that is no longer the newest, an abandoned change). Errors of the change reach
     // the caller after the previous session was restored.
@@ -199,6 +203,7 @@ private:
     std::optional<QString> m_guestMigrationError;
     std::optional<QString> m_guestMigrationWarning;
     bool m_syncAllowed = true;
+    bool m_tokenUnknown = false;
     bool m_guestDataBlocked = false;
     bool m_guestMergeRunning = false;
     std::optional<core::Completer<std::optional<QString>>> m_userInfoRequest;

@@ -4,6 +4,7 @@
 #include "core/router.h"
 #include "core/singletons.h"
 #include "data/account/account.h"
+#include "data/app_lock/app_lock_screen.h"
 #include "data/local/bak_util.h"
 #include "data/socket/socket.h"
 #include "data/sync/sync_util.h"
@@ -123,7 +124,12 @@ void MainPageNeighbours::refreshUserInfo()
 
 void MainPageNeighbours::checkVersionUpgrade()
 {
-    UpgradeUtil::checkVersionUpgrade(false);
+    // Its answer may open a dialog: never over the app lock's unlock screen.
+    core::spawnDetached([]() -> QCoro::Task<> {
+        QCoro::Task<> unlocking = AppLockScreen::whenUnlocked();
+        co_await std::move(unlocking);
+        UpgradeUtil::checkVersionUpgrade(false);
+    }(), QStringLiteral("MainPage.checkVersionUpgrade"));
 }
 
 void MainPageNeighbours::runDailyBackup()
@@ -142,7 +148,11 @@ void MainPageNeighbours::runDailyBackup()
 
 void MainPageNeighbours::initKeyboardSounds()
 {
-    KeyboardSoundManager::instance().initialize();
+    KeyboardSoundManager &sounds = KeyboardSoundManager::instance();
+    sounds.initialize();
+    sounds.setNoticePresenter([](const QString &notice) {
+        core::spawnDetached(HUDUtil::showToast(notice), QStringLiteral("MainPage.keyboardSoundNotice"));
+    });
 }
 
 void MainPageNeighbours::checkDeviceStatus()

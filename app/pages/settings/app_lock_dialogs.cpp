@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/singletons.h"
+#include "data/app_lock/app_lock_screen.h"
 #include "data/account/account.h"
 #include "pages/account/sms_verify_dialog.h"
 #include "utils/app_exit_util.h"
@@ -70,15 +71,23 @@ void appLockForgotPassword()
     SmsVerifyDialog{.purpose = SmsVerifyLogic::removeAppLock}.show();
 }
 
-DialogOptions appLockDialogOptions(const QString &tag, std::function<QWidget *(const DialogHandle &)> builder)
+DialogOptions appLockDialogOptions(const QString &tag, bool verifyMode,
+                                   std::function<QWidget *(const DialogHandle &)> builder)
 {
-    return {.builder = std::move(builder),
-            .alignment = Qt::AlignCenter,
-            // Opaque: nothing of the window shows through while it is locked.
-            .maskColor = ThemeUtil::pageBgColor(),
-            .tag = tag,
-            .clickMaskDismiss = false,
-            .backDismiss = false};
+    DialogOptions options{.builder = std::move(builder),
+                          .alignment = Qt::AlignCenter,
+                          // Opaque: nothing of the window shows through while it is locked.
+                          .maskColor = ThemeUtil::pageBgColor(),
+                          .tag = tag,
+                          .clickMaskDismiss = false,
+                          .backDismiss = false};
+    if (verifyMode) {
+        // Until the lock closes, however it closes, the automatic sync waits and no
+        // question of background work opens over it.
+        AppLockScreen::opened();
+        options.onDismiss = [] { AppLockScreen::closed(); };
+    }
+    return options;
 }
 
 // The set-mode bar: the title at the left, the close button at the right.
@@ -182,7 +191,7 @@ const std::function<void()> &AppLockRemoval::verifyWithoutMobile()
 DialogHandle DigitPasswordDialog::show() const
 {
     AppLockDialogParams params = *this;
-    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), [params](const DialogHandle &handle) {
+    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), verifyMode, [params](const DialogHandle &handle) {
         return new DigitPasswordPanel(params, handle);
     }));
 }
@@ -190,7 +199,7 @@ DialogHandle DigitPasswordDialog::show() const
 DialogHandle GesturePasswordDialog::show() const
 {
     AppLockDialogParams params = *this;
-    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), [params](const DialogHandle &handle) {
+    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), verifyMode, [params](const DialogHandle &handle) {
         return new GesturePasswordPanel(params, handle);
     }));
 }

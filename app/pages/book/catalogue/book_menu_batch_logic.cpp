@@ -296,17 +296,28 @@ QCoro::Task<bool> BookMenuBatchLogic::runMerge(std::shared_ptr<BookMenuBatchLogi
     }
     const QString bookId = self->refreshBookId();
     const WriterSession session = WriterSession::capture();
-    auto body = [bookId, sources, title](WriterTransaction txn) -> QCoro::Task<void> {
+    // Chapters a sync moved out of the volume they were shown in, into another book, or
+    // into the trash since the list was read are left out of the merge and counted.
+    auto leftAlone = std::make_shared<int>(0);
+    auto body = [bookId, sources, title, leftAlone](WriterTransaction txn) -> QCoro::Task<bool> {
         QString text;
         QString target;
+        int taken = 0;
         for (const BookMenuBatchSource &source : sources) {
             QCoro::Task<std::optional<ChapterEntity>> find = TBChapter(txn).findChapter(source.id);
             const std::optional<ChapterEntity> stored = co_await std::move(find);
-            // A row gone meanwhile gives the title on screen and no text.
-            text += (stored ? stored->title.optional().value_or(QString()) : source.title) + QLatin1Char('\n');
-            text += (stored ? stored->content : QString()) + QLatin1Char('\n');
+            const bool asShown = stored && stored->deletedAt == 0 && stored->expunged == 0
+                                 && stored->bookId == bookId && stored->volumeId == source.volumeId;
+            if (!asShown) {
+                ++*leftAlone;
+                continue;
+            }
+            ++taken;
+            text += stored->title.optional().value_or(QString()) + QLatin1Char('\n');
+            text += stored->content + QLatin1Char('\n');
             if (!source.volumeId.isEmpty()) target = source.volumeId;
         }
+        if (taken == 0) co_return false;
         if (!target.isEmpty()) {
             // A volume trashed meanwhile would hide the new chapter from every list.
             QCoro::Task<std::optional<VolumeEntity>> findVolume = TBVolume(txn).findVolume(target, false, false);
@@ -324,14 +335,23 @@ QCoro::Task<bool> BookMenuBatchLogic::runMerge(std::shared_ptr<BookMenuBatchLogi
         merged.sort = maxSort + 1;
         QCoro::Task<qint64> insert = TBChapter(txn).createChapter(merged);
         co_await std::move(insert);
+        co_return true;
     };
-    QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
+    QCoro::Task<bool> running = TBBase::runTransaction(body, {.rollbackOnFalse = true, .session = session});
     const bool merged = co_await std::move(running);
     if (self->isClosed() || !session.isCurrent()) co_return false;
+    if (*leftAlone == int(sources.size())) {
+        toast(QStringLiteral("选中的章节已被移动或删除，未合并"), QStringLiteral("BookMenuBatchLogic.merge"));
+        QCoro::Task<> reload = self->load();
+        co_await std::move(reload);
+        co_return false;
+    }
     if (!merged) {
         toast(QString::fromUtf8(kMergeFailed), QStringLiteral("BookMenuBatchLogic.merge"));
         co_return false;
     }
+    if (*leftAlone > 0)
+        toast(QStringLiteral("已合并，%1个章节已被移动或删除，未合并").arg(*leftAlone), QStringLiteral("BookMenuBatchLogic.merge"));
     QCoro::Task<> reload = self->load();
     co_await std::move(reload);
     co_return true;

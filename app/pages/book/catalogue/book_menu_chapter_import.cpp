@@ -20,6 +20,7 @@ BookMenuChapterFile::Status bookMenuChapterFileStatus(ChapterImportFileReadStatu
     case ChapterImportFileReadStatus::empty: return Status::empty;
     case ChapterImportFileReadStatus::invalidEncoding: return Status::invalidEncoding;
     case ChapterImportFileReadStatus::invalidDocx: return Status::invalidDocx;
+    case ChapterImportFileReadStatus::contentTooLong: return Status::contentTooLong;
     case ChapterImportFileReadStatus::readFailed: break;
     }
     return Status::readFailed;
@@ -75,6 +76,7 @@ QString BookMenuChapterImport::statusText(BookMenuChapterFile::Status status)
     case Status::empty: return QStringLiteral("文件内容为空");
     case Status::invalidEncoding: return QStringLiteral("TXT文件编码无法识别，请使用UTF-8、GBK或UTF-16编码");
     case Status::invalidDocx: return QStringLiteral("DOCX文件已损坏或不是有效的Word文档");
+    case Status::contentTooLong: return QStringLiteral("文件内容过长");
     case Status::success:
     case Status::readFailed: break;
     }

@@ -12,7 +12,17 @@
 #include <optional>
 
 struct BookMenuChapterFile {
-    enum class Status { success, unsupportedFormat, fileNotFound, fileTooLarge, empty, invalidEncoding, invalidDocx, readFailed };
+    enum class Status {
+        success,
+        unsupportedFormat,
+        fileNotFound,
+        fileTooLarge,
+        empty,
+        invalidEncoding,
+        invalidDocx,
+        contentTooLong,
+        readFailed
+    };
     Status status = Status::readFailed;
     QString text;
 };

@@ -335,9 +335,11 @@ QCoro::Task<bool> BookMenuLogic::runDeleteVolume(std::shared_ptr<BookMenuLogic> 
     QSet<QString> ids;
     for (const ChapterEntityPtr &chapter : record.chapterList)
         if (chapter) ids.insert(chapter->id.value());
-    auto step = [record, session]() -> QCoro::Task<bool> {
-        QCoro::Task<bool> trash = TrashUtil::instance().deleteVolume(record, session);
-        co_return co_await std::move(trash);
+    auto deletion = std::make_shared<TrashUtil::VolumeDeletion>();
+    auto step = [record, session, deletion]() -> QCoro::Task<bool> {
+        QCoro::Task<TrashUtil::VolumeDeletion> trash = TrashUtil::instance().deleteVolumeAsShown(record, session);
+        *deletion = co_await std::move(trash);
+        co_return deletion->committed;
     };
     QCoro::Task<bool> deleting = self->m_editor->deleteChapters(ids, step);
     const bool deleted = co_await std::move(deleting);
@@ -345,6 +347,17 @@ QCoro::Task<bool> BookMenuLogic::runDeleteVolume(std::shared_ptr<BookMenuLogic> 
     if (!deleted) {
         bookMenuMenusToast(kBookMenuMenusDeleteFailed, QStringLiteral("BookMenuLogic.deleteVolume"));
         co_return false;
+    }
+    if (deletion->volumeGone || deletion->leftAlone > 0) {
+        // A sync changed the volume while the author looked at it: what was left alone is
+        // said, and the catalogue shows the book as it is now.
+        bookMenuMenusToast(deletion->volumeGone
+                               ? QStringLiteral("分卷已被移动或删除，未执行删除")
+                               : QStringLiteral("分卷已删除，%1个章节已被移动或删除，未一并删除").arg(deletion->leftAlone),
+                           QStringLiteral("BookMenuLogic.deleteVolume"));
+        QCoro::Task<> reload = self->m_editor->reloadBook();
+        co_await std::move(reload);
+        co_return !deletion->volumeGone;
     }
     BookEntity &book = self->book();
     if (ids.contains(book.recentChapterId)) book.recentChapterId = QString();
