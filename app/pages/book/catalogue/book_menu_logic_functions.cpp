@@ -9,7 +9,7 @@
 #include "data/local/tb_base.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
-#include "pages/book/catalogue/book_menu_chapter_import.h"
+#include "pages/book/catalogue/create/book_menu_chapter_import.h"
 #include "platform/file_dialog_service.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"

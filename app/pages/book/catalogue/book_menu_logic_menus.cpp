@@ -17,7 +17,7 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
-#include "pages/book/catalogue/book_menu_time_dialog.h"
+#include "pages/book/catalogue/time/book_menu_time_dialog.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
