@@ -33,7 +33,6 @@ namespace {
 
 const QString kBookMenuCreateFailed = QStringLiteral("新建失败，请稍后重试");
 const QString kBookMenuDeleteFailed = QStringLiteral("删除失败，请稍后重试");
-const QString kBookMenuUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuChapterIndent = QStringLiteral("\u3000\u3000");
 // How often a creation reads its place again when a sync renamed its book meanwhile.
 constexpr int kBookMenuIdentityRereads = 3;

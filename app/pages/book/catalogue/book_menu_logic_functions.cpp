@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kBookMenuFunctionsUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuFormatFailed = QStringLiteral("排版失败");
 // Chapters whose texts one statement of the formatting reads.
 constexpr qsizetype kBookMenuFormatBatch = 64;
@@ -259,19 +258,13 @@ QCoro::Task<bool> BookMenuLogic::runCreateImportChapter(std::shared_ptr<BookMenu
 void BookMenuLogic::exportBook()
 {
     if (m_closed) return;
-    if (!m_exportOpener) {
-        bookMenuFunctionsToast(kBookMenuFunctionsUnavailable, QStringLiteral("BookMenuLogic.exportBook"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(ExportMode::book, book(), {});
 }
 
 void BookMenuLogic::exportChapter(const ChapterEntity &chapter)
 {
     if (m_closed) return;
-    if (!m_exportOpener) {
-        bookMenuFunctionsToast(kBookMenuFunctionsUnavailable, QStringLiteral("BookMenuLogic.exportChapter"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(ExportMode::singleChapter, BookEntity{}, {chapter});
 }
