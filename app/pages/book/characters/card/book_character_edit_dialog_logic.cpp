@@ -31,6 +31,37 @@ QString jsonText(const core::Json &item, const char *key)
 
 QString through(const SyncIdentityRepairResult::Replacements &map, const QString &id) { return map.value(id, id); }
 
+// Copies onto `current` each field whose value in `card` differs from the one the card
+// opened with (`opened`); true when any did. Lists compare by content, not by their
+// stored spelling, so a row written with other spacing is not rewritten.
+bool applyChangedFields(const BookCharacterEntity &opened, const BookCharacterEntity &card, BookCharacterEntity &current)
+{
+    bool any = false;
+    const auto take = [&any](const QString &was, const QString &now, QString &target) {
+        if (was == now) return;
+        target = now;
+        any = true;
+    };
+    take(opened.name, card.name, current.name);
+    take(opened.summary, card.summary, current.summary);
+    take(opened.groupId, card.groupId, current.groupId);
+    take(opened.outlineChapterId, card.outlineChapterId, current.outlineChapterId);
+    take(opened.highlightColor, card.highlightColor, current.highlightColor);
+    if (opened.aliases() != card.aliases()) {
+        current.aliasesJson = card.aliasesJson;
+        any = true;
+    }
+    if (opened.tags() != card.tags()) {
+        current.tagsJson = card.tagsJson;
+        any = true;
+    }
+    if (opened.attributes() != card.attributes()) {
+        current.attributesJson = card.attributesJson;
+        any = true;
+    }
+    return any;
+}
+
 } // namespace
 
 const QStringList &BookCharacterEditDialogLogic::palette()
@@ -361,22 +392,25 @@ QCoro::Task<bool> BookCharacterEditDialogLogic::persistCharacter()
     changed();
 
     const bool isNew = m_isCreating;
+    // The card as it would be stored, field by field.
+    BookCharacterEntity card;
+    card.name = name;
+    card.groupId = m_groupId;
+    card.setAliases(m_aliases);
+    card.summary = summary;
+    card.setTags(m_tags);
+    card.setAttributes(attributes);
+    card.outlineChapterId = m_outlineChapterId;
+    card.highlightColor = m_color;
     BookCharacterEntity record;
     if (isNew) {
+        record = card;
         record.id = IDUtil::getId();
         record.bookId = m_bookId;
         record.characterScanStatus = 2;
     } else {
         record = *m_character;
     }
-    record.name = name;
-    record.groupId = m_groupId;
-    record.setAliases(m_aliases);
-    record.summary = summary;
-    record.setTags(m_tags);
-    record.setAttributes(attributes);
-    record.outlineChapterId = m_outlineChapterId;
-    record.highlightColor = m_color;
     const QString bookId = record.bookId;
     const WriterSession session = WriterSession::capture();
     try {
@@ -388,8 +422,21 @@ QCoro::Task<bool> BookCharacterEditDialogLogic::persistCharacter()
             m_character = record;
             m_isCreating = false;
         } else {
-            QCoro::Task<qint64> updating = TBBookCharacter(session).updateCharacter(record);
-            if (co_await std::move(updating) == 0) {
+            // Only what the author changed is written, onto the row as it is stored now: a
+            // field changed meanwhile (a sync, another window) and not touched here stays.
+            QCoro::Task<std::optional<BookCharacterEntity>> rereading = TBBookCharacter(session).findCharacter(record.id);
+            std::optional<BookCharacterEntity> current = co_await std::move(rereading);
+            qint64 written = 0;
+            if (current && current->expunged == 0) {
+                const bool changedAny = applyChangedFields(*m_character, card, *current);
+                record = *current;
+                written = 1;
+                if (changedAny) {
+                    QCoro::Task<qint64> updating = TBBookCharacter(session).updateCharacter(record);
+                    written = co_await std::move(updating);
+                }
+            }
+            if (written == 0) {
                 m_isSaving = false;
                 changed();
                 toast(QStringLiteral("角色数据已在同步中更新，请重新打开后再编辑"));
@@ -410,7 +457,8 @@ QCoro::Task<bool> BookCharacterEditDialogLogic::persistCharacter()
         toast(QStringLiteral("保存失败，请稍后重试"));
         co_return false;
     }
-    m_openingSnapshot = CharacterInputLimits::snapshotOriginal(*m_character, attributes);
+    // The card now shows the row as stored, with what others changed meanwhile.
+    resetFromCharacter();
     eventBus.fire(CharacterDataChangedEvent(bookId));
     if (m_onSaved) m_onSaved();
     m_isSaving = false;
