@@ -14,6 +14,7 @@
 #include "utils/book_io/import_text.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
+#include "utils/text_file_util.h"
 
 #include <QDebug>
 #include <QFile>
@@ -26,30 +27,13 @@ namespace {
 // Characters of a file's base name that name a book without a header.
 constexpr qsizetype kImportedBookNameCodePoints = 40;
 
-// The lower-case extension of a path with its dot; none for a name without one (a
-// leading dot alone is no extension).
-QString importBookExtensionOf(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot).toLower() : QString();
-}
-
-// The last component of a path without its extension.
-QString importBookBaseNameOf(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
+// The chosen file, refused past the size limit even when it grew after it was checked.
 QByteArray readImportBookFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
-    return bytes;
+    TextFileUtil::WholeFile file = TextFileUtil::readWholeFile(path, BookIEUtil::kMaxImportFileBytes);
+    if (file.status == TextFileUtil::WholeFileStatus::tooLarge) throw std::runtime_error("the book file is too large");
+    if (file.status != TextFileUtil::WholeFileStatus::read) throw std::runtime_error("cannot read the book file");
+    return std::move(file.bytes);
 }
 
 QString importFailedToast(const QString &name)
@@ -150,8 +134,8 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path, BookImportFeedback feedba
         co_return false;
     }
 
-    const QString extension = importBookExtensionOf(path);
-    const QString baseName = importBookBaseNameOf(path);
+    const QString extension = TextFileUtil::extensionOf(path);
+    const QString baseName = TextFileUtil::baseNameOf(path);
     std::optional<BookImportData> data;
     BookImportFormat format = BookImportFormat::commonText;
     try {

@@ -5,6 +5,7 @@
 #include "utils/book_io/book_import_text_decoder.h"
 #include "utils/book_io/import_text.h"
 #include "utils/format_error.h"
+#include "utils/text_file_util.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,18 +53,11 @@ std::optional<ChapterImportFileReadStatus> chapterImportFileReadStatusNamed(cons
     return std::nullopt;
 }
 
-QString ChapterImportFileReader::_extensionOf(const QString &name)
-{
-    const QString base = name.section(QLatin1Char('/'), -1);
-    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? base.mid(dot).toLower() : QString();
-}
-
 QCoro::Task<ChapterImportFileReadResult> ChapterImportFileReader::read(QString path, QString name)
 {
     using Status = ChapterImportFileReadStatus;
     ChapterImportFileReadResult result;
-    const QString extension = _extensionOf(name);
+    const QString extension = TextFileUtil::extensionOf(name);
     if (extension != QLatin1String(".txt") && extension != QLatin1String(".docx")) {
         result.status = Status::unsupportedFormat;
         co_return result;
@@ -100,11 +94,11 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
 {
     using Status = ChapterImportFileReadStatus;
     try {
-        QFile file(message.value(QStringLiteral("filePath")));
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open the chapter file");
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) throw std::runtime_error("cannot read the chapter file");
-        file.close();
+        const TextFileUtil::WholeFile file =
+            TextFileUtil::readWholeFile(message.value(QStringLiteral("filePath")), kMaxFileBytes);
+        if (file.status == TextFileUtil::WholeFileStatus::tooLarge) return chapterImportReply(Status::fileTooLarge);
+        if (file.status != TextFileUtil::WholeFileStatus::read) throw std::runtime_error("cannot read the chapter file");
+        const QByteArray &bytes = file.bytes;
 
         QString text;
         if (message.value(QStringLiteral("extension")) == QLatin1String(".docx")) {
@@ -118,7 +112,7 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
             if (!decoded) return chapterImportReply(Status::invalidEncoding);
             text = std::move(*decoded);
         }
-        text = ImportText::normalizeLineEnds(std::move(text));
+        text = TextFileUtil::normalizeLineEnds(std::move(text));
         if (ImportText::isBlank(text)) return chapterImportReply(Status::empty);
         return chapterImportReply(Status::success, text);
     } catch (...) {

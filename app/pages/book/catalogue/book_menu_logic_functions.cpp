@@ -13,6 +13,7 @@
 #include "platform/file_dialog_service.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
+#include "utils/text_file_util.h"
 #include "widget/hud_util.h"
 
 #include <QHash>
@@ -54,8 +55,7 @@ QStringList bookMenuFormatOrder(const BookEntity &book)
 // The picked file's name without its last extension.
 QString bookMenuImportTitle(const QString &fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? fileName.left(dot) : fileName;
+    return TextFileUtil::baseNameOf(fileName);
 }
 
 } // namespace
