@@ -28,6 +28,11 @@ QString editUserTag()
     return QString::fromLatin1(EditUserDialog::kTag);
 }
 
+// The room a value has beside its row's title and button while the list scrolls: the
+// card's 318 of content, less the scroll bar, the 80 of the title, the gaps (20 and 10)
+// and the 76 of the button. A wider value would push the button under the scroll bar.
+constexpr int kProfileValueWidth = 118;
+
 QLabel *profileValueLabel(const QString &text, int maxWidth = -1)
 {
     auto *label = new QLabel;
@@ -36,7 +41,7 @@ QLabel *profileValueLabel(const QString &text, int maxWidth = -1)
     font.setPixelSize(14);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeUtil::subtitleColor().name()));
-    const int width = maxWidth > 0 ? maxWidth : 160;
+    const int width = maxWidth > 0 ? maxWidth : kProfileValueWidth;
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
     label->setMaximumWidth(width);
     label->setToolTip(PlainTextLabel::toolTip(text));
@@ -168,7 +173,7 @@ void EditUserPanel::rebuild()
     addRow(QStringLiteral("我的装饰"), QStringLiteral("头像框 / 徽章 / 气泡"), profileValueLabel(QStringLiteral("头像框 / 徽章 / 气泡")),
            QStringLiteral("设置"), [] { DecorationDialog(QStringLiteral("avatar_frame")).show(); });
     const QString bio = EditUserLogic::bioText(user);
-    addRow(QStringLiteral("个人简介"), bio, profileValueLabel(bio, 126), QStringLiteral("修改"), [logic] { showModifyBioDialog(logic); });
+    addRow(QStringLiteral("个人简介"), bio, profileValueLabel(bio), QStringLiteral("修改"), [logic] { showModifyBioDialog(logic); });
     const QString gender = EditUserLogic::genderText(user);
     addRow(QStringLiteral("性别"), gender, profileValueLabel(gender), QStringLiteral("修改"), [logic] { showModifyGenderDialog(logic); });
     const QString birthday = EditUserLogic::birthday(user).toString(QStringLiteral("yyyy-MM-dd"));
