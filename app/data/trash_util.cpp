@@ -27,9 +27,10 @@
 
 namespace {
 
-std::unique_ptr<TrashUtil> &trashSlot()
+// Shared: a run under way holds its instance until it ends.
+std::shared_ptr<TrashUtil> &trashSlot()
 {
-    static std::unique_ptr<TrashUtil> util;
+    static std::shared_ptr<TrashUtil> util;
     return util;
 }
 
@@ -40,7 +41,7 @@ std::function<bool()> &trashReadinessSlot()
 }
 
 const bool kTrashReset = core::registerSingletonReset([] {
-    trashSlot().reset();
+    TrashUtil::_dropInstance();
     trashReadinessSlot() = nullptr;
 });
 
@@ -293,8 +294,21 @@ void fireChapterErased(const QString &bookId)
 TrashUtil &TrashUtil::instance()
 {
     auto &util = trashSlot();
-    if (!util) util.reset(new TrashUtil());
+    if (!util) util = std::shared_ptr<TrashUtil>(new TrashUtil());
     return *util;
+}
+
+void TrashUtil::_dropInstance()
+{
+    const std::shared_ptr<TrashUtil> util = std::move(trashSlot());
+    if (util) util->retire();
+}
+
+void TrashUtil::retire()
+{
+    m_retired = true;
+    m_firstCheck.cancel();
+    m_periodicCheck.cancel();
 }
 
 TrashUtil::TrashUtil()
@@ -314,10 +328,16 @@ void TrashUtil::setReadinessCheck(std::function<bool()> check)
 
 QCoro::Task<void> TrashUtil::checkTrashData()
 {
-    if (m_cleaning) co_return;
+    if (m_cleaning || m_retired) co_return;
     const auto &ready = trashReadinessSlot();
     if (ready && !ready()) co_return;
-    core::spawnDetached(m_policy.refreshNormalDays(), QStringLiteral("TrashRetentionPolicy.refreshNormalDays"));
+    // Held until the run ends: the instance may be dropped while it waits.
+    const std::shared_ptr<TrashUtil> keep = shared_from_this();
+    auto refresh = [](std::shared_ptr<TrashUtil> owner) -> QCoro::Task<void> {
+        QCoro::Task<void> refreshing = owner->m_policy.refreshNormalDays();
+        co_await std::move(refreshing);
+    };
+    core::spawnDetached(refresh(keep), QStringLiteral("TrashRetentionPolicy.refreshNormalDays"));
     m_cleaning = true;
     try {
         auto run = [this](WriterSession session) { return _cleanTrashData(session); };
@@ -372,8 +392,10 @@ struct TrashPageCursor {
 
 QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
 {
+    const std::shared_ptr<TrashUtil> keep = shared_from_this();
     QHash<int, qint64> erased;
     for (const Kind kind : {Kind::book, Kind::chapter, Kind::memo, Kind::character, Kind::foreshadow, Kind::mindMap}) {
+        if (m_retired) break;
         // A changed session stops the run at its next database step.
         QCoro::Task<qint64> erasing = eraseExpired(kind, session);
         erased[int(kind)] = co_await std::move(erasing);
@@ -465,6 +487,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
     // Entries of a batch that failed before: one transaction each.
     const QSet<QString> alone = m_isolated.value(int(kind));
     for (const QString &id : alone) {
+        if (m_retired) co_return count;
         session.check();
         QList<Expired> found;
         const std::optional<QString> onlyId = id;
@@ -488,6 +511,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
     const std::optional<QString> anyId;
     std::optional<TrashPageCursor> cursor;
     for (;;) {
+        if (m_retired) co_return count;
         session.check();
         QList<Expired> page;
         const QSet<QString> skipped = m_isolated.value(int(kind));

@@ -54,7 +54,7 @@ QString archiveText(const BookArchiveData &payload)
 
 BookImportData parsed(const QString &text)
 {
-    std::optional<BookImportData> data = run(BookArchiveImportParser::parseInWorker(text));
+    std::optional<BookImportData> data = BookArchiveImportParser::parse(text);
     EXPECT_TRUE(data);
     return data.value_or(BookImportData());
 }

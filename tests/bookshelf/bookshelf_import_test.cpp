@@ -78,7 +78,6 @@ TEST_F(BookshelfImportTest, AnAnsweredDialogPutsTheBookInTheGridAndACancelledOne
 {
     seedBook(QStringLiteral("old"), QStringLiteral("旧书"), 1);
     showPage();
-    ASSERT_TRUE(environment->canImportBooks());
     EXPECT_EQ(gridNames(), QStringList{QStringLiteral("旧书")});
 
     // Cancelled: nothing read, nothing toasted, the grid as it was.

@@ -9,8 +9,8 @@
 #include "core/sqlite/sqlite_database.h"
 #include "core/worker_task.h"
 #include "data/local/writer_db.h"
-#include "pages/book/catalogue/move_volume_dialog.h"
-#include "pages/book/catalogue/volume_picker_model.h"
+#include "pages/book/catalogue/batch/move_volume_dialog.h"
+#include "pages/book/catalogue/batch/volume_picker_model.h"
 #include "utils/string_util.h"
 #include "widget/custom_popover_menu.h"
 

@@ -1,5 +1,6 @@
 // The trash: expiry by the retention period on the virtual clock, erase cascades,
-// restore, the remaining-time texts and the retention request.
+// restore, the remaining-time texts, the retention request and a run whose instance is
+// dropped while it waits.
 
 #include "trash_test_support.h"
 #include "test_env.h"
@@ -196,6 +197,32 @@ TEST(TrashUtil, ExpiredEntriesAreErasedWithCascadesAndOthersKept)
     run(TrashUtil::instance().checkTrashData());
     testenv::waitUntil([] { return !TrashUtil::instance().isCleaning(); });
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='young'")), 0);
+}
+
+TEST(TrashUtil, ARunOutlivesItsDroppedInstanceAndStopsAtItsNextStep)
+{
+    auto time = testenv::VirtualTime::install();
+    run(HiveUtil::init());
+    const qint64 expired = time->nowMs() - 8 * kDay;
+    book(QStringLiteral("b1"), 0, expired);
+    exec(QStringLiteral("INSERT INTO memo_note(id, groupId, title, usn, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                        "VALUES('m1', '', '备忘', 0, 1, 0, 1, 1, %1)").arg(expired));
+
+    // The run waits on the database (the books' page) when its instance is dropped, as
+    // the singletons' reset at the end of a test does.
+    QCoro::Task<void> cleaning = TrashUtil::instance().checkTrashData();
+    ASSERT_TRUE(TrashUtil::instance().isCleaning());
+    TrashUtil::_dropInstance();
+    run(std::move(cleaning));
+    // The page under way was committed; the run then stopped: the memo waits.
+    EXPECT_EQ(rows(QStringLiteral("book")), 0);
+    EXPECT_EQ(rows(QStringLiteral("memo_note"), QStringLiteral("id='m1' AND expunged=0")), 1);
+
+    // A new instance, idle, cleans what is left.
+    EXPECT_FALSE(TrashUtil::instance().isCleaning());
+    run(TrashUtil::instance().checkTrashData());
+    time->runPending();
+    EXPECT_EQ(rows(QStringLiteral("memo_note")), 0);
 }
 
 TEST(TrashUtil, TimedChecksStartAfterFiveSecondsRepeatAndNeverOverlap)

@@ -447,12 +447,7 @@ TEST_F(AppLockTest, AForgottenPasswordIsRemovedThroughTheBoundMobileNumberOnly)
         QTest::mouseClick(forgot, Qt::LeftButton);
         advance(300);
     };
-    // Without a bound number the other ways of proving it are asked for; while they are
-    // not available the link says so.
-    clickForgot();
-    EXPECT_TRUE(toastShown(QStringLiteral("该功能暂不可用")));
-    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(SmsVerifyDialog::kTag)));
-    drive(DialogLayer::dismissAll(false));
+    // Without a bound number the other ways of proving it are asked for.
     int otherWays = 0;
     AppLockRemoval::setVerifyWithoutMobile([&] { ++otherWays; });
     clickForgot();

@@ -337,7 +337,7 @@ TEST_F(SettingsPanel, ChapterSplitOpensOnTheShownChapterAndUnbuiltRowsSayUnavail
 {
     openEditor();
     EditorSettingWidget *panel = openPanel(EditorTopBarWidget::more);
-    click(panel->row<ArrowItem>(QStringLiteral("章节拆分")));
+    click(panel->row<ArrowItem>(QStringLiteral("宠物小院")));
     EXPECT_TRUE(toastShows(EditorSettingLogic::unavailableText()));
 
     std::optional<ChapterEntity> opened;

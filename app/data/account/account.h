@@ -128,7 +128,6 @@ public:
     // next account's user.
     QCoro::Task<> updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item,
                                                 std::optional<qint64> generation = std::nullopt);
-    QCoro::Task<QString> snapshotForDiagnosis(QString directory, qint64 generation, qint64 activeUserId);
     // Reports this device to the service: none when it is in order, else the message.
     QCoro::Task<std::optional<QString>> checkDeviceStatus();
 

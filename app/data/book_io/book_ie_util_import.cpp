@@ -17,6 +17,7 @@
 #include "utils/format_error.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
+#include "utils/text_file_util.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -27,23 +28,6 @@ namespace {
 
 // Characters of a file's base name that name a book without a header.
 constexpr qsizetype kImportedBookNameCodePoints = 40;
-
-// The lower-case extension of a path with its dot; none for a name without one (a
-// leading dot alone is no extension).
-QString importBookExtensionOf(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot).toLower() : QString();
-}
-
-// The last component of a path without its extension.
-QString importBookBaseNameOf(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
 
 // The file's bytes within the cap of its kind, enforced while reading; none when it
 // holds more. Throws on a read error.
@@ -129,7 +113,7 @@ BookIEUtil::ImportFileText BookIEUtil::_readImportFile(const QString &path, cons
 
 QString BookIEUtil::_readFileData(const QString &path)
 {
-    const QString extension = importBookExtensionOf(path);
+    const QString extension = TextFileUtil::extensionOf(path);
     return _readImportFile(path, extension == QLatin1String(".vrekbook") ? extension : QStringLiteral(".txt")).text;
 }
 
@@ -169,8 +153,8 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path, BookImportFeedback feedba
     if (feedback.showLoading) feedback.showLoading();
 
     // The file itself.
-    const QString extension = importBookExtensionOf(path);
-    const QString baseName = importBookBaseNameOf(path);
+    const QString extension = TextFileUtil::extensionOf(path);
+    const QString baseName = TextFileUtil::baseNameOf(path);
     std::optional<QString> refusal;
     try {
         const QFileInfo info(path);

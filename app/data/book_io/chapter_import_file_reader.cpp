@@ -6,6 +6,7 @@
 #include "utils/book_io/capped_file_reader.h"
 #include "utils/book_io/import_text.h"
 #include "utils/format_error.h"
+#include "utils/text_file_util.h"
 
 #include <QFileInfo>
 
@@ -53,18 +54,11 @@ std::optional<ChapterImportFileReadStatus> chapterImportFileReadStatusNamed(cons
     return std::nullopt;
 }
 
-QString ChapterImportFileReader::_extensionOf(const QString &name)
-{
-    const QString base = name.section(QLatin1Char('/'), -1);
-    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? base.mid(dot).toLower() : QString();
-}
-
 QCoro::Task<ChapterImportFileReadResult> ChapterImportFileReader::read(QString path, QString name)
 {
     using Status = ChapterImportFileReadStatus;
     ChapterImportFileReadResult result;
-    const QString extension = _extensionOf(name);
+    const QString extension = TextFileUtil::extensionOf(name);
     if (extension != QLatin1String(".txt") && extension != QLatin1String(".docx")) {
         result.status = Status::unsupportedFormat;
         co_return result;
@@ -123,7 +117,7 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
             if (!decoded) return chapterImportReply(Status::invalidEncoding);
             text = std::move(*decoded);
         }
-        text = ImportText::normalizeLineEnds(std::move(text));
+        text = TextFileUtil::normalizeLineEnds(std::move(text));
         if (ImportText::isBlank(text)) return chapterImportReply(Status::empty);
         return chapterImportReply(Status::success, text);
     } catch (...) {

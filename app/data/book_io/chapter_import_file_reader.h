@@ -46,8 +46,4 @@ public:
     // The worker's entry: {"filePath", "extension"} in, {"status"} and with "success"
     // {"content"} out.
     static QHash<QString, QString> _readChapterImportFile(const QHash<QString, QString> &message);
-
-    // The lower-case extension with its dot ("" when the name has none; a leading dot
-    // alone is no extension).
-    static QString _extensionOf(const QString &name);
 };

@@ -63,9 +63,8 @@ void appLockForgotPassword()
 {
     const std::optional<UserEntity> &user = Account::instance().user();
     if (!user || user->mobile.value_or(QString()).isEmpty()) {
-        const auto &verify = AppLockRemoval::verifyWithoutMobile();
-        if (verify) verify();
-        else appLockToast(QStringLiteral("该功能暂不可用"));
+        // QQ or WeChat proves it (the account dialogs install that at start-up).
+        if (const auto &verify = AppLockRemoval::verifyWithoutMobile()) verify();
         return;
     }
     SmsVerifyDialog{.purpose = SmsVerifyLogic::removeAppLock}.show();

@@ -27,9 +27,7 @@ public:
     // Nothing but white space (or nothing at all).
     static bool isBlank(QStringView text);
 
-    // CR LF pairs, then any remaining CR, become LF.
-    static QString normalizeLineEnds(QString text);
-    // The text with normalised line ends, split at every LF (an empty text is one empty
+    // The text with normalised line ends (TextFileUtil::normalizeLineEnds), split at every LF (an empty text is one empty
     // line).
     static QStringList lines(const QString &text);
 };

@@ -10,17 +10,17 @@
 #include "data/local/tb_base.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
-#include "pages/book/catalogue/book_menu_chapter_import.h"
+#include "pages/book/catalogue/create/book_menu_chapter_import.h"
 #include "platform/file_dialog_service.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
+#include "utils/text_file_util.h"
 #include "widget/hud_util.h"
 
 #include <QHash>
 
 namespace {
 
-const QString kBookMenuFunctionsUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuFormatFailed = QStringLiteral("排版失败");
 // Chapters whose texts one statement of the formatting reads.
 constexpr qsizetype kBookMenuFormatBatch = 64;
@@ -77,8 +77,7 @@ void bookMenuFormatChapters(QList<BookMenuFormattedChapter> &chapters, const Boo
 // The picked file's name without its last extension.
 QString bookMenuImportTitle(const QString &fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? fileName.left(dot) : fileName;
+    return TextFileUtil::baseNameOf(fileName);
 }
 
 } // namespace
@@ -285,19 +284,13 @@ QCoro::Task<bool> BookMenuLogic::runCreateImportChapter(std::shared_ptr<BookMenu
 void BookMenuLogic::exportBook()
 {
     if (m_closed) return;
-    if (!m_exportOpener) {
-        bookMenuFunctionsToast(kBookMenuFunctionsUnavailable, QStringLiteral("BookMenuLogic.exportBook"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(ExportMode::book, book(), {});
 }
 
 void BookMenuLogic::exportChapter(const ChapterEntity &chapter)
 {
     if (m_closed) return;
-    if (!m_exportOpener) {
-        bookMenuFunctionsToast(kBookMenuFunctionsUnavailable, QStringLiteral("BookMenuLogic.exportChapter"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(ExportMode::singleChapter, BookEntity{}, {chapter});
 }

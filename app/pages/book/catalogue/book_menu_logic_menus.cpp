@@ -17,7 +17,7 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
-#include "pages/book/catalogue/book_menu_time_dialog.h"
+#include "pages/book/catalogue/time/book_menu_time_dialog.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
@@ -31,7 +31,6 @@ namespace {
 const QString kBookMenuMenusDeleteFailed = QStringLiteral("删除失败，请稍后重试");
 const QString kBookMenuMenusSaveFailed = QStringLiteral("保存失败，请稍后重试");
 const QString kBookMenuMenusChangeFailed = QStringLiteral("修改失败，请稍后重试");
-const QString kBookMenuMenusUnavailable = QStringLiteral("该功能暂不可用");
 
 void bookMenuMenusToast(const QString &text, const QString &what)
 {
@@ -141,10 +140,7 @@ void BookMenuLogic::enterPageFromMenu(int mode)
 void BookMenuLogic::modifyBookInfo()
 {
     if (m_closed) return;
-    if (!m_bookDialogOpener) {
-        bookMenuMenusToast(kBookMenuMenusUnavailable, QStringLiteral("BookMenuLogic.modifyBookInfo"));
-        return;
-    }
+    if (!m_bookDialogOpener) return;
     std::weak_ptr<BookMenuLogic> weak = weak_from_this();
     m_bookDialogOpener(book(), [weak] {
         if (auto self = weak.lock(); self && !self->m_closed)
@@ -502,9 +498,6 @@ void BookMenuLogic::exportVolume(const VolumeEntityPtr &volume)
         bookMenuMenusToast(QStringLiteral("没有可导出章节"), QStringLiteral("BookMenuLogic.exportVolume"));
         return;
     }
-    if (!m_exportOpener) {
-        bookMenuMenusToast(kBookMenuMenusUnavailable, QStringLiteral("BookMenuLogic.exportVolume"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter, book(), chapters);
 }

@@ -223,7 +223,8 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
     m_articleBody = textLabel(13, ThemeUtil::mutedTextColor(), articleBodyHost);
     m_articleBody->setAlignment(Qt::AlignCenter);
     // The article's rich text needs the learning centre's sanitising converter and its
-    // article view; until they are part of the program, the body is not shown at all.
+    // article view, which come with the learning centre (not built yet); until then the
+    // body says it is unavailable.
     m_articleBody->setText(QStringLiteral("该功能暂不可用"));
     articleBodyColumn->addWidget(m_articleBody, 1);
     articleColumn->addWidget(articleBodyHost, 1);
