@@ -55,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), dividerColor());
+        p.fillRect(QRect(0, height() - 1, width(), 1), editor_reference::dividerColor());
     }
 };
 
@@ -184,7 +184,7 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
     auto *summaryColumn = new QVBoxLayout(m_summaryBlock);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
     summaryColumn->setSpacing(6);
-    m_bookSummary = textLabel(12, secondaryTextColor(), m_summaryBlock);
+    m_bookSummary = textLabel(12, editor_reference::secondaryTextColor(), m_summaryBlock);
     summaryColumn->addWidget(m_bookSummary);
     m_bookCount = textLabel(12, ThemeUtil::mutedTextColor(), m_summaryBlock);
     summaryColumn->addWidget(m_bookCount);

@@ -1,0 +1,16 @@
+# Precompiled headers: the standard library, Qt, QCoro and nlohmann/json are most of what
+# a batch parses, so each target parses them once into a precompiled header and every
+# batch loads that instead. The test programs share one (TestPch in tests/support), built
+# with the flags they all have.
+#
+#   -DSORV_PCH=OFF   every source parses its headers itself (to check a source includes
+#                    what it uses)
+
+option(SORV_PCH "Precompile the third-party headers every source includes" ON)
+
+# sorv_precompile(<target> <header>): <target>'s C++ sources start from <header> precompiled.
+function(sorv_precompile target header)
+  if(SORV_PCH)
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endif()
+endfunction()
