@@ -6,7 +6,7 @@
 
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_load_more_button.h"
-#include "pages/circle/widgets/circle_overlay_menu.h"
+#include "pages/circle/utils/circle_overlay_menu.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
 #include "pages/circle/widgets/circle_svg_icon.h"
 

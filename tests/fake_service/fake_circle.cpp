@@ -274,11 +274,20 @@ bool isListPath(const QString &path)
 
 Reply CircleWorld::answer(const Request &request)
 {
+    ++m_counts[request.path];
     if (isListPath(request.path)) {
         journal(request);
         if (holdPages) return Reply::hold();
         return listReply(request);
     }
+    const QString path = request.path;
+    if (holdLikes && path.endsWith(QLatin1String("/like"))) return Reply::hold();
+    if (holdTopicDetail && path.startsWith(QLatin1String("/app/circle/topic/")) && !path.endsWith(QLatin1String("/rank")))
+        return Reply::hold();
+    if (holdPromotions && path == QLatin1String("/app/circle/promotion/list")) return Reply::hold();
+    if (holdCheckInStatus && path == QLatin1String("/app/circle/check-in/status")) return Reply::hold();
+    if (holdPinned && (path.endsWith(QLatin1String("/tops")) || path.endsWith(QLatin1String("/announcements"))))
+        return Reply::hold();
     return answerOther(request);
 }
 
@@ -377,8 +386,66 @@ Reply CircleWorld::listReply(const Request &request)
     return Reply::envelope(200, QStringLiteral("ok"), data);
 }
 
-Reply CircleWorld::answerOther(const Request &)
+CircleWorld::Json CircleWorld::promotionItem(qint64 orderId, qint64 endsAt, const Json &post)
 {
+    return Json{{"orderId", orderId}, {"endsAt", endsAt}, {"post", post}};
+}
+
+Reply CircleWorld::answerOther(const Request &request)
+{
+    const QString path = request.path;
+    const auto listOf = [](const QList<Json> &items) {
+        Json list = Json::array();
+        for (const Json &item : items) list.push_back(item);
+        return list;
+    };
+    if (request.method == "GET") {
+        if (path == QLatin1String("/app/circle/post/tops")) return Reply::envelope(200, QStringLiteral("ok"), listOf(tops));
+        if (path == QLatin1String("/app/circle/post/announcements"))
+            return Reply::envelope(200, QStringLiteral("ok"), listOf(announcements));
+        if (path == QLatin1String("/app/circle/topic/rank")) return Reply::envelope(200, QStringLiteral("ok"), listOf(topics));
+        if (path.startsWith(QLatin1String("/app/circle/topic/"))) {
+            const auto id = segmentId(path, 4);
+            for (const Json &topic : topics) {
+                if (!id || topic.value("id", qint64(0)) != *id) continue;
+                Json detail = topic;
+                for (auto it = topicDetailExtra.begin(); it != topicDetailExtra.end(); ++it) detail[it.key()] = it.value();
+                return Reply::envelope(200, QStringLiteral("ok"), detail);
+            }
+            return Reply::envelope(404, QStringLiteral("话题不存在"));
+        }
+        if (path == QLatin1String("/app/circle/check-in/status")) {
+            if (!m_accounts.userOf(request)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+            return Reply::envelope(200, QStringLiteral("ok"), checkInStatus);
+        }
+        if (path == QLatin1String("/app/circle/promotion/list")) {
+            if (promotionFailStatus) return Reply::envelope(*promotionFailStatus, QStringLiteral("推广服务繁忙"));
+            Json data = Json::object();
+            if (promotionServerNow) data["serverNow"] = *promotionServerNow;
+            data["currentGold"] = promotionGold ? Json(*promotionGold) : Json(nullptr);
+            Json list = listOf(promotions);
+            if (promotionListUnreadable) list.push_back(nullptr);
+            data["list"] = list;
+            return Reply::envelope(200, QStringLiteral("ok"), data);
+        }
+    }
+    if (request.method == "POST" && path.startsWith(QLatin1String("/app/circle/post/")) && path.endsWith(QLatin1String("/like"))) {
+        const auto user = m_accounts.userOf(request);
+        if (!user) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+        if (likeFailStatus) return Reply::envelope(*likeFailStatus, QStringLiteral("操作太频繁"));
+        const qint64 id = segmentId(path, 4).value_or(0);
+        QSet<qint64> &liked = m_likes[*user];
+        const bool now = !liked.contains(id);
+        if (now) liked.insert(id);
+        else liked.remove(id);
+        Json &post = postById(id);
+        if (post.is_object()) post["likeCount"] = std::max<qint64>(0, post.value("likeCount", qint64(0)) + (now ? 1 : -1));
+        switch (likeData) {
+        case LikeData::boolean: return Reply::envelope(200, QStringLiteral("ok"), now);
+        case LikeData::text: return Reply::envelope(200, QStringLiteral("ok"), now ? "true" : "false");
+        case LikeData::number: return Reply::envelope(200, QStringLiteral("ok"), now ? 1 : 0);
+        }
+    }
     return Reply::envelope(404, QStringLiteral("接口不存在"));
 }
 

@@ -26,6 +26,7 @@
 #include "fake_service/fake_service.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,6 +108,38 @@ public:
 
     AccountService &accounts() { return m_accounts; }
 
+    // ---- pins, topics, check-in, likes, promotions ----
+    // GET /app/circle/post/tops and /announcements answer these lists.
+    QList<Json> tops;
+    QList<Json> announcements;
+    // GET /app/circle/topic/rank; GET /app/circle/topic/<id> answers the topic with that
+    // id (with `topicDetailExtra` merged in), or 404 "话题不存在".
+    QList<Json> topics;
+    Json topicDetailExtra = Json::object();
+    // GET /app/circle/check-in/status of the signed-in user (envelope 401 without one).
+    Json checkInStatus = Json{{"checkedIn", false}, {"continuousDays", 3}, {"totalDays", 12}, {"taskName", "网文社区每日签到"}};
+    // POST /app/circle/post/<id>/like toggles the user's like of a post of the feed and
+    // answers the new state: JSON true/false, or (switched) the text "true" or 1.
+    enum class LikeData { boolean, text, number };
+    LikeData likeData = LikeData::boolean;
+    std::optional<int> likeFailStatus;
+    // GET /app/circle/promotion/list: {serverNow, currentGold, list of {orderId, endsAt,
+    // post}}; `promotionServerNow` none leaves the key out.
+    std::optional<qint64> promotionServerNow = 1767574800000;
+    std::optional<qint64> promotionGold;
+    QList<Json> promotions;
+    std::optional<int> promotionFailStatus;
+    bool promotionListUnreadable = false; // a null among the items
+    // Held: the reply waits (release with what `answerNow` gives).
+    bool holdLikes = false;
+    bool holdTopicDetail = false;
+    bool holdPromotions = false;
+    bool holdCheckInStatus = false;
+    bool holdPinned = false;
+    Reply answerNow(const Request &request) { return answerOther(request); }
+    int requestCount(const QString &path) const { return m_counts.value(path); }
+    static Json promotionItem(qint64 orderId, qint64 endsAt, const Json &post);
+
 private:
     struct Session {
         QString route;
@@ -131,6 +164,8 @@ private:
     QHash<qint64, QList<Json>> m_comments;
     QHash<qint64, QList<Json>> m_supporters;
     QHash<QString, Session> m_sessions;
+    QHash<QString, int> m_counts;
+    QHash<qint64, QSet<qint64>> m_likes; // user → liked post ids
 };
 
 } // namespace fake

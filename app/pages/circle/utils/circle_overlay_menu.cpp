@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_overlay_menu.h"
+#include "pages/circle/utils/circle_overlay_menu.h"
 
 #include "pages/circle/utils/circle_style.h"
 #include "pages/learning/learning_style.h"
