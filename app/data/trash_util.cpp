@@ -12,6 +12,7 @@
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"
+#include "data/memo/memo_image_util.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
 #include "event/app_events.h"
@@ -527,6 +528,11 @@ QCoro::Task<qint64> TrashUtil::noteErased(Kind kind, QList<Expired> entries) con
         ++noted;
         LogUtil::i(line + e.id);
         if (kind == Kind::chapter) fireChapterErased(e.bookId);
+        // An expired memo's pictures: their files go once its erasure is committed.
+        if (kind == Kind::memo) {
+            QCoro::Task<> deleting = MemoImageUtil::deleteNoteFiles(e.id);
+            co_await std::move(deleting);
+        }
     }
     co_return noted;
 }
@@ -622,7 +628,15 @@ QCoro::Task<bool> TrashUtil::hardDeleteChapter(ChapterEntity chapter, WriterSess
 
 QCoro::Task<bool> TrashUtil::hardDeleteMemo(MemoNoteEntity memo, WriterSession session)
 {
-    return eraseAlone(eraseMemoIn, memo.id, !memo.isSynced(), std::move(session));
+    const QString id = memo.id;
+    QCoro::Task<bool> erasing = eraseAlone(eraseMemoIn, id, !memo.isSynced(), std::move(session));
+    const bool committed = co_await std::move(erasing);
+    // Its pictures' files go with it, once the erasure is committed.
+    if (committed) {
+        QCoro::Task<> deleting = MemoImageUtil::deleteNoteFiles(id);
+        co_await std::move(deleting);
+    }
+    co_return committed;
 }
 
 QCoro::Task<bool> TrashUtil::hardDeleteCharacter(BookCharacterEntity character, WriterSession session)

@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include <memory>
@@ -56,9 +59,27 @@ void installErrorZone()
     ClientErrorLogUtil::instance();
 }
 
+bool installQtTranslations()
+{
+    static QTranslator *installed = nullptr;
+    if (installed) return true;
+    auto *translator = new QTranslator(qApp);
+    // "qt" loads qtbase and the other modules' catalogues that the package ships.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"), folder)
+        || !QCoreApplication::installTranslator(translator)) {
+        LogUtil::w(QStringLiteral("Qt中文翻译未加载：") + folder);
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
+}
+
 int runApp(QWidget *mainWindow)
 {
     installErrorZone();
+    installQtTranslations();
     mainWindow->setWindowTitle(QStringLiteral("Sorvantine"));
 
     // The appearance lives in the settings store; it is first read once the store is open.

@@ -10,6 +10,11 @@ namespace appmain {
 // goes on.
 void installErrorZone();
 
+// Qt's own texts (file dialogs, standard buttons, the text fields' menus) in Chinese:
+// the toolkit's zh_CN translations from its translations folder. False when they could
+// not be loaded (the texts stay English).
+bool installQtTranslations();
+
 // Starts the application inside the host's main window. Returns 0 once start-up is
 // under way; the window is shown when the first frame is ready.
 int runApp(QWidget *mainWindow);

@@ -2,9 +2,11 @@
 
 #include "core/async.h"
 #include "core/singletons.h"
+#include "utils/hive_util.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
@@ -19,6 +21,32 @@ std::shared_ptr<FileDialogService> &fileDialogServiceSlot()
 
 const bool g_fileDialogServiceResetRegistered = core::registerSingletonReset([] { fileDialogServiceSlot().reset(); });
 
+// Where the author last chose a file or folder in a dialog that named no folder of its own.
+const QString kLastDirectoryKey = QStringLiteral("fileDialogLastDirectory");
+
+QString existingFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir() ? QDir(path).absolutePath() : QString();
+}
+
+QString dialogStartDirectory()
+{
+    if (HiveUtil::isOpen()) {
+        const QString last = existingFolder(HiveUtil().preferenceString(kLastDirectoryKey));
+        if (!last.isEmpty()) return last;
+    }
+    const QString documents = existingFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+void rememberDialogChoice(const QString &chosen, bool isFolder)
+{
+    if (!HiveUtil::isOpen()) return;
+    const QString folder = existingFolder(isFolder ? chosen : QFileInfo(chosen).absolutePath());
+    if (folder.isEmpty()) return;
+    core::spawnDetached(HiveUtil().setString(kLastDirectoryKey, folder), QStringLiteral("FileDialogService.remember"));
+}
+
 class QtFileDialogService final : public FileDialogService {
 public:
     QCoro::Task<std::optional<QString>> getSaveLocation(QString suggestedName, QList<FileTypeGroup> groups,
@@ -31,6 +59,7 @@ public:
             dialog->setDefaultSuffix(groups.first().extensions.first());
         dialog->selectFile(suggestedName);
         std::optional<QString> chosen = co_await run(dialog);
+        if (chosen && initialDirectory.isEmpty()) rememberDialogChoice(*chosen, false);
         co_return chosen;
     }
 
@@ -40,6 +69,7 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
         std::optional<QString> chosen = co_await run(dialog);
+        if (chosen && initialDirectory.isEmpty()) rememberDialogChoice(*chosen, false);
         co_return chosen;
     }
 
@@ -50,6 +80,7 @@ public:
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
         std::optional<QString> chosen = co_await run(dialog);
+        if (chosen && initialDirectory.isEmpty()) rememberDialogChoice(*chosen, true);
         co_return chosen;
     }
 
@@ -61,9 +92,8 @@ private:
         dialog->setWindowModality(Qt::WindowModal);
         const QStringList filters = nameFilters(groups);
         if (!filters.isEmpty()) dialog->setNameFilters(filters);
-        dialog->setDirectory(initialDirectory.isEmpty()
-                                 ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
-                                 : initialDirectory);
+        // Without a folder of the caller's: where the author chose last, else Documents.
+        dialog->setDirectory(initialDirectory.isEmpty() ? dialogStartDirectory() : initialDirectory);
         return dialog;
     }
 

@@ -40,5 +40,7 @@ public:
     static QStringList nameFilters(const QList<FileTypeGroup> &groups);
 };
 
-// The system dialogs through QFileDialog (window-modal over the active window).
+// The system dialogs through QFileDialog (window-modal over the active window). A
+// dialog whose caller names no folder opens where the author last chose a file or
+// folder, or the first time in the user's Documents folder.
 std::shared_ptr<FileDialogService> makeQtFileDialogService();

@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
@@ -37,7 +38,7 @@ struct HotKeyGrab {
 struct HotKeyRegistration {
     HotKeyRecord record;
     HotKeyService::Handler handler;
-    QList<HotKeyGrab> grabs; // empty: recognised among the application's key events
+    bool grabbed = false; // false: recognised among the application's key events
 };
 
 constexpr uint16_t kHotKeyCoreModifiers =
@@ -53,59 +54,36 @@ QStringList hotKeyModifiersOf(Qt::KeyboardModifiers mods)
     return names;
 }
 
-} // namespace
-
-struct DesktopHotKeyService::Private final : public QObject, public QAbstractNativeEventFilter {
-    QList<HotKeyRegistration> registrations;
-    xcb_connection_t *connection = nullptr;
-    xcb_window_t root = 0;
-    xcb_key_symbols_t *symbols = nullptr;
-    bool inAppNoticeLogged = false;
-
-    Private()
+// Passive key grabs on the X server's root window.
+class X11HotKeyGrabPort final : public HotKeyGrabPort, public QAbstractNativeEventFilter {
+public:
+    // None when the platform has no X connection.
+    static std::shared_ptr<X11HotKeyGrabPort> open()
     {
-        if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-            connection = x11->connection();
-            if (connection && !xcb_connection_has_error(connection)) {
-                root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-                symbols = xcb_key_symbols_alloc(connection);
-            } else {
-                connection = nullptr;
-            }
-        }
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            app->installEventFilter(this);
-            if (connection) app->installNativeEventFilter(this);
-        }
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+        if (!connection || xcb_connection_has_error(connection)) return nullptr;
+        return std::make_shared<X11HotKeyGrabPort>(connection);
     }
 
-    ~Private() override
+    explicit X11HotKeyGrabPort(xcb_connection_t *connection) : m_connection(connection)
     {
-        if (connection) {
-            for (const auto &r : registrations) ungrab(r.grabs);
-            xcb_flush(connection);
-        }
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        m_symbols = xcb_key_symbols_alloc(connection);
+        if (QCoreApplication *app = QCoreApplication::instance()) app->installNativeEventFilter(this);
+    }
+
+    ~X11HotKeyGrabPort() override
+    {
+        for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) ungrabAll(it.value());
+        xcb_flush(m_connection);
         if (QCoreApplication *app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
-        if (symbols) xcb_key_symbols_free(symbols);
-    }
-
-    static QList<uint16_t> lockVariants(const HotKeyGrab &grab)
-    {
-        // NumLock (Mod2) and CapsLock must not stop a shortcut.
-        if (grab.capsLockIsPart) return {grab.modifiers, uint16_t(grab.modifiers | XCB_MOD_MASK_2)};
-        return {grab.modifiers, uint16_t(grab.modifiers | XCB_MOD_MASK_LOCK), uint16_t(grab.modifiers | XCB_MOD_MASK_2),
-                uint16_t(grab.modifiers | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)};
-    }
-
-    void ungrab(const QList<HotKeyGrab> &grabs)
-    {
-        for (const auto &g : grabs)
-            for (uint16_t mods : lockVariants(g)) xcb_ungrab_key(connection, g.keycode, root, mods);
+        if (m_symbols) xcb_key_symbols_free(m_symbols);
     }
 
     // Grabs every key code of the record's key; throws (grabbing nothing) when the X
     // server refuses one.
-    QList<HotKeyGrab> grab(const HotKeyRecord &record)
+    void grab(const HotKeyRecord &record) override
     {
         const auto key = record.physicalKey();
         const quint32 sym = key ? HotKeyKeys::keysym(*key) : 0;
@@ -119,32 +97,125 @@ struct DesktopHotKeyService::Private final : public QObject, public QAbstractNat
             else if (m == hot_key_names::kCapsLock) { base.modifiers |= XCB_MOD_MASK_LOCK; base.capsLockIsPart = true; }
             else throw HotKeyError(QStringLiteral("无法注册快捷键: ") + hotKeyDesc(record)); // Fn is not seen by X
         }
+        // The record's earlier grab goes first: the new one may be the same combination.
+        const QList<HotKeyGrab> earlier = m_grabs.take(record.identifier);
+        ungrabAll(earlier);
+        auto restoreEarlier = [&] {
+            for (const auto &g : earlier)
+                for (uint16_t mods : lockVariants(g))
+                    xcb_grab_key(m_connection, 1, m_root, mods, g.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (!earlier.isEmpty()) m_grabs.insert(record.identifier, earlier);
+            xcb_flush(m_connection);
+        };
         QList<HotKeyGrab> done;
-        xcb_keycode_t *codes = symbols ? xcb_key_symbols_get_keycode(symbols, sym) : nullptr;
+        xcb_keycode_t *codes = m_symbols ? xcb_key_symbols_get_keycode(m_symbols, sym) : nullptr;
         for (xcb_keycode_t *c = codes; c && *c != XCB_NO_SYMBOL; ++c) {
             HotKeyGrab g = base;
             g.keycode = *c;
             bool refused = false;
             for (uint16_t mods : lockVariants(g)) {
-                xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 1, root, mods, g.keycode,
+                xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 1, m_root, mods, g.keycode,
                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-                if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
+                if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
                     std::free(error);
                     refused = true;
                 }
             }
             done << g;
             if (refused) {
-                ungrab(done);
-                xcb_flush(connection);
+                ungrabAll(done);
                 std::free(codes);
+                restoreEarlier();
                 throw HotKeyError(QStringLiteral("快捷键已被其他程序占用: ") + hotKeyDesc(record));
             }
         }
         std::free(codes);
-        if (done.isEmpty()) throw HotKeyError(QStringLiteral("无法注册快捷键: ") + hotKeyDesc(record));
-        xcb_flush(connection);
-        return done;
+        if (done.isEmpty()) {
+            restoreEarlier();
+            throw HotKeyError(QStringLiteral("无法注册快捷键: ") + hotKeyDesc(record));
+        }
+        xcb_flush(m_connection);
+        m_grabs.insert(record.identifier, done);
+    }
+
+    void ungrab(const HotKeyRecord &record) override
+    {
+        const auto found = m_grabs.constFind(record.identifier);
+        if (found == m_grabs.cend()) return;
+        ungrabAll(found.value());
+        m_grabs.erase(found);
+        xcb_flush(m_connection);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || m_grabs.isEmpty()) return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        const uint8_t type = event->response_type & ~0x80;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+        auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+        for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+            for (const auto &g : it.value()) {
+                const uint16_t mask = kHotKeyCoreModifiers | (g.capsLockIsPart ? XCB_MOD_MASK_LOCK : 0);
+                if (g.keycode != key->detail || (key->state & mask) != g.modifiers) continue;
+                if (type == XCB_KEY_PRESS && onPressed) onPressed(it.key());
+                return true; // swallowed: the shortcut belongs to its handler
+            }
+        }
+        return false;
+    }
+
+private:
+    static QList<uint16_t> lockVariants(const HotKeyGrab &grab)
+    {
+        // NumLock (Mod2) and CapsLock must not stop a shortcut.
+        if (grab.capsLockIsPart) return {grab.modifiers, uint16_t(grab.modifiers | XCB_MOD_MASK_2)};
+        return {grab.modifiers, uint16_t(grab.modifiers | XCB_MOD_MASK_LOCK), uint16_t(grab.modifiers | XCB_MOD_MASK_2),
+                uint16_t(grab.modifiers | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)};
+    }
+
+    void ungrabAll(const QList<HotKeyGrab> &grabs)
+    {
+        for (const auto &g : grabs)
+            for (uint16_t mods : lockVariants(g)) xcb_ungrab_key(m_connection, g.keycode, m_root, mods);
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_key_symbols_t *m_symbols = nullptr;
+    QHash<QString, QList<HotKeyGrab>> m_grabs; // by the record's identifier
+};
+
+} // namespace
+
+struct DesktopHotKeyService::Private final : public QObject {
+    QList<HotKeyRegistration> registrations;
+    std::shared_ptr<HotKeyGrabPort> grabs;
+    bool inAppNoticeLogged = false;
+
+    explicit Private(std::shared_ptr<HotKeyGrabPort> port) : grabs(std::move(port))
+    {
+        if (grabs) {
+            grabs->onPressed = [this](const QString &identifier) {
+                for (const auto &r : registrations)
+                    if (r.grabbed && r.record.identifier == identifier) deliver(r);
+            };
+        }
+        if (QCoreApplication *app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+
+    ~Private() override
+    {
+        if (grabs) {
+            for (const auto &r : registrations)
+                if (r.grabbed) grabs->ungrab(r.record);
+            grabs->onPressed = nullptr;
+        }
+    }
+
+    void release(const HotKeyRegistration &r)
+    {
+        if (r.grabbed && grabs) grabs->ungrab(r.record);
     }
 
     void deliver(const HotKeyRegistration &r)
@@ -153,24 +224,6 @@ struct DesktopHotKeyService::Private final : public QObject, public QAbstractNat
         auto record = r.record;
         if (!handler) return;
         core::Scheduler::instance().post([handler, record] { handler(record); });
-    }
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType != "xcb_generic_event_t" || registrations.isEmpty()) return false;
-        auto *event = static_cast<xcb_generic_event_t *>(message);
-        const uint8_t type = event->response_type & ~0x80;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
-        auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-        for (const auto &r : registrations) {
-            for (const auto &g : r.grabs) {
-                const uint16_t mask = kHotKeyCoreModifiers | (g.capsLockIsPart ? XCB_MOD_MASK_LOCK : 0);
-                if (g.keycode != key->detail || (key->state & mask) != g.modifiers) continue;
-                if (type == XCB_KEY_PRESS) deliver(r);
-                return true; // swallowed: the shortcut belongs to its handler
-            }
-        }
-        return false;
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -187,7 +240,7 @@ struct DesktopHotKeyService::Private final : public QObject, public QAbstractNat
         pressed.usageCode = key;
         pressed.modifiers = hotKeyModifiersOf(keyEvent->modifiers());
         for (const auto &r : registrations) {
-            if (!r.grabs.isEmpty()) continue; // the X server delivers it
+            if (r.grabbed) continue; // the X server delivers it
             pressed.scope = r.record.scope;
             if (!isSameHotKey(pressed, r.record)) continue;
             if (event->type() == QEvent::ShortcutOverride) {
@@ -214,21 +267,30 @@ void HotKeyService::setInstance(std::shared_ptr<HotKeyService> service)
     hotKeyServiceSlot() = std::move(service);
 }
 
-DesktopHotKeyService::DesktopHotKeyService() : d(std::make_unique<Private>()) {}
+DesktopHotKeyService::DesktopHotKeyService() : DesktopHotKeyService(X11HotKeyGrabPort::open()) {}
+
+DesktopHotKeyService::DesktopHotKeyService(std::shared_ptr<HotKeyGrabPort> grabs)
+    : d(std::make_unique<Private>(std::move(grabs)))
+{
+}
 
 DesktopHotKeyService::~DesktopHotKeyService() = default;
 
 bool DesktopHotKeyService::grabsOnX11() const
 {
-    return d->connection != nullptr;
+    return d->grabs != nullptr;
 }
 
-QCoro::Task<> DesktopHotKeyService::registerHotKey(HotKeyRecord record, Handler handler)
+namespace {
+
+QCoro::Task<> addHotKeyRegistration(DesktopHotKeyService::Private *d, HotKeyRecord record,
+                                    HotKeyService::Handler handler, bool grab)
 {
-    QList<HotKeyGrab> grabs;
-    if (record.scope == hot_key_names::kSystemScope) {
-        if (d->connection) {
-            grabs = d->grab(record);
+    bool grabbed = false;
+    if (grab && record.scope == hot_key_names::kSystemScope) {
+        if (d->grabs) {
+            d->grabs->grab(record);
+            grabbed = true;
         } else if (!d->inAppNoticeLogged) {
             d->inAppNoticeLogged = true;
             LogUtil::w(QStringLiteral("当前桌面不支持全局快捷键，快捷键仅在本程序窗口内有效"));
@@ -236,22 +298,32 @@ QCoro::Task<> DesktopHotKeyService::registerHotKey(HotKeyRecord record, Handler 
     }
     for (qsizetype i = 0; i < d->registrations.size(); ++i) {
         if (d->registrations[i].record.identifier != record.identifier) continue;
-        if (d->connection) d->ungrab(d->registrations[i].grabs);
-        d->registrations.removeAt(i);
+        const HotKeyRegistration replaced = d->registrations.takeAt(i);
+        // A grab under the same identifier was just replaced by the new one.
+        if (replaced.grabbed && !grabbed) d->release(replaced);
         break;
     }
-    d->registrations.append({std::move(record), std::move(handler), std::move(grabs)});
+    d->registrations.append({std::move(record), std::move(handler), grabbed});
     co_return;
+}
+
+} // namespace
+
+QCoro::Task<> DesktopHotKeyService::registerHotKey(HotKeyRecord record, Handler handler)
+{
+    return addHotKeyRegistration(d.get(), std::move(record), std::move(handler), true);
+}
+
+QCoro::Task<> DesktopHotKeyService::registerWindowHotKey(HotKeyRecord record, Handler handler)
+{
+    return addHotKeyRegistration(d.get(), std::move(record), std::move(handler), false);
 }
 
 QCoro::Task<> DesktopHotKeyService::unregister(HotKeyRecord record)
 {
     for (qsizetype i = 0; i < d->registrations.size(); ++i) {
         if (d->registrations[i].record.identifier != record.identifier) continue;
-        if (d->connection) {
-            d->ungrab(d->registrations[i].grabs);
-            xcb_flush(d->connection);
-        }
+        d->release(d->registrations[i]);
         d->registrations.removeAt(i);
         break;
     }
@@ -260,10 +332,7 @@ QCoro::Task<> DesktopHotKeyService::unregister(HotKeyRecord record)
 
 QCoro::Task<> DesktopHotKeyService::unregisterAll()
 {
-    if (d->connection) {
-        for (const auto &r : d->registrations) d->ungrab(r.grabs);
-        xcb_flush(d->connection);
-    }
+    for (const auto &r : d->registrations) d->release(r);
     d->registrations.clear();
     co_return;
 }

@@ -68,12 +68,14 @@ HotKeyRecord hotKeyWithControl(QChar letter, bool shift = false)
     return HotKeyRecord::make(HotKeyKeys::letter(letter), mods);
 }
 
-// Registers each record that no registered record matches yet, one after the other.
-QCoro::Task<> registerHotKeysMissing(QList<HotKeyRecord> records, HotKeyService::Handler handler)
+// Registers each record that no registered record matches yet, one after the other;
+// `windowOnly`: keys the window recognises itself, never grabbed for the desktop.
+QCoro::Task<> registerHotKeysMissing(QList<HotKeyRecord> records, HotKeyService::Handler handler, bool windowOnly)
 {
     for (const HotKeyRecord &r : records) {
         if (HotKeyUtil::instance().isRegistered(r)) continue;
-        auto reg = HotKeyService::instance().registerHotKey(r, handler);
+        auto reg = windowOnly ? HotKeyService::instance().registerWindowHotKey(r, handler)
+                              : HotKeyService::instance().registerHotKey(r, handler);
         co_await std::move(reg);
     }
 }
@@ -266,7 +268,10 @@ QCoro::Task<> HotKeyUtil::registerEditorHotKey(int quickInputCount, EditorHandle
     const HotKeyService::Handler dispatch = [](const HotKeyRecord &pressed) {
         HotKeyUtil::instance().onEditorKeyDown(pressed);
     };
-    auto registering = registerHotKeysMissing(m_editorHotKeys, dispatch);
+    // They act on the open chapter only, so they are the window's own keys: a desktop
+    // grab would also hide them from the input method, whose Chinese/Latin switch is
+    // Shift pressed alone.
+    auto registering = registerHotKeysMissing(m_editorHotKeys, dispatch, true);
     co_await std::move(registering);
 }
 
@@ -278,7 +283,7 @@ QCoro::Task<> HotKeyUtil::registerKioskHotKey()
     const HotKeyService::Handler swallow = [](const HotKeyRecord &pressed) {
         HotKeyUtil::instance().onKioskKeyDown(pressed);
     };
-    auto registering = registerHotKeysMissing(m_kioskHotKeys, swallow);
+    auto registering = registerHotKeysMissing(m_kioskHotKeys, swallow, false);
     co_await std::move(registering);
 }
 

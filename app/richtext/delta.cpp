@@ -547,6 +547,11 @@ private:
 
 } // namespace
 
+bool Delta::withinSizeLimit(QStringView json)
+{
+    return deltaUtf8Size(json, kMaxBytes) <= kMaxBytes;
+}
+
 std::optional<Delta> Delta::parse(QStringView json, DeltaParseError *error)
 {
     return DeltaReader(json).read(false, error);

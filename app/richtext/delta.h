@@ -119,6 +119,9 @@ public:
     // As parse, but a fragment: nothing is added at the end and empty text is no error
     // (the clipboard's selection).
     static std::optional<Delta> parseFragment(QStringView json, DeltaParseError *error = nullptr);
+    // Whether a stored text is within the size the reader accepts (16 MiB as UTF-8): a
+    // larger one could be written but never read back.
+    static bool withinSizeLimit(QStringView json);
 
     // Text as a document holds it: "\r\n", "\r" and U+2029 as "\n"; the noncharacters
     // U+FDD0 and U+FDD1 (QTextDocument's frame marks) as U+FFFD.

@@ -1,6 +1,7 @@
 #include "richtext/rich_text_controller.h"
 
 #include "richtext/rich_text_document.h"
+#include "richtext/rich_text_history.h"
 #include "richtext/rich_text_view.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,7 +20,7 @@ RichTextController::~RichTextController() = default;
 
 // ---- Content -----------------------------------------------------------------------
 
-bool RichTextController::load(const QString &json)
+bool RichTextController::load(const QString &json, const std::optional<QString> &unreadableText)
 {
     DeltaParseError error;
     std::optional<Delta> delta = Delta::parse(json, &error);
@@ -28,7 +29,8 @@ bool RichTextController::load(const QString &json)
     if (!delta) {
         m_unreadable = true;
         m_loadError = error;
-        replaceDocument(buildFallback(json), false);
+        m_unreadableText = unreadableText.value_or(json);
+        replaceDocument(buildFallback(m_unreadableText), false);
     } else {
         m_unreadable = false;
         m_loadError.reset();
@@ -46,6 +48,7 @@ void RichTextController::setDelta(const Delta &delta)
     m_unreadable = false;
     m_loadError.reset();
     m_raw.clear();
+    m_unreadableText.clear();
     replaceDocument(buildDocument(d), false);
     if (wasReadOnly != isReadOnly()) emit readOnlyChanged(isReadOnly());
 }
@@ -102,9 +105,10 @@ QTextDocument *RichTextController::buildFallback(const QString &raw) const
     return buildDocument(d);
 }
 
-void RichTextController::replaceDocument(QTextDocument *document, bool keepScroll)
+void RichTextController::replaceDocument(QTextDocument *document, bool keepScroll,
+                                         std::optional<RichTextSelection> selection)
 {
-    const RichTextSelection keep = m_document ? selection() : RichTextSelection{};
+    const RichTextSelection keep = selection ? *selection : (m_document ? this->selection() : RichTextSelection{});
     QTextDocument *old = m_document;
     {
         QScopedValueRollback<bool> silent(m_silent, true);
@@ -142,10 +146,25 @@ void RichTextController::restyle(const RichTextStyleSet &styles)
 {
     m_styles = styles;
     if (m_unreadable) {
-        replaceDocument(buildFallback(m_raw), true);
+        replaceDocument(buildFallback(m_unreadableText), true);
         return;
     }
-    replaceDocument(buildDocument(delta()), true);
+    // The document is built again in the new look, with the same undo history: its states
+    // are read from the old document and stepped through again in the new one.
+    const RichTextSelection selection = this->selection();
+    richtext_history::States history;
+    {
+        QScopedValueRollback<bool> silent(m_silent, true);
+        history = richtext_history::capture(m_document, kCarriedUndoSteps);
+    }
+    const Delta current = history.states.value(history.current);
+    QTextDocument *document = buildDocument(history.states.first());
+    if (history.states.size() > 1 && !richtext_history::replay(document, history, m_styles)) {
+        // The text matters more than its history: the current state alone.
+        delete document;
+        document = buildDocument(current);
+    }
+    replaceDocument(document, true, selection);
 }
 
 void RichTextController::restyle(const RichTextStyleSet &styles, const QMarginsF &padding)
@@ -164,7 +183,23 @@ void RichTextController::setPadding(const QMarginsF &padding)
 void RichTextController::setEmbedBuilders(RichTextEmbedBuilders builders)
 {
     m_builders = std::move(builders);
-    restyle(m_styles);
+    // The same document (its text, selection and undo history stay): every embed is
+    // measured and drawn again by the new builders.
+    RichTextObjectHandler *handler = RichTextObjectHandler::of(m_document);
+    if (!handler) return; // installed with every document
+    handler->setBuilders(m_builders);
+    {
+        // Only the lines that hold an embed are laid out again.
+        QScopedValueRollback<bool> silent(m_silent, true);
+        for (QTextBlock b = m_document->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (!it.fragment().charFormat().hasProperty(richtext_doc::kEmbed)) continue;
+                m_document->markContentsDirty(b.position(), b.length());
+                break;
+            }
+        }
+    }
+    emit embedBuildersChanged();
 }
 
 // ---- Selection ---------------------------------------------------------------------
@@ -498,7 +533,9 @@ void RichTextController::insertNewline()
             return;
         }
         DeltaAttributes next = line;
-        next.remove(u"header");
+        // Enter at the end of a header starts a plain line; inside one it splits the header
+        // into two headers.
+        if (c.atBlockEnd()) next.remove(u"header");
         if (const core::Json *list = next.value(u"list"); list && delta_text::stringOf(*list) == u"checked")
             next.set(QStringLiteral("list"), "unchecked");
         const QTextCharFormat typing = c.charFormat();

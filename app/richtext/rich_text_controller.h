@@ -41,9 +41,10 @@ public:
     ~RichTextController() override;
 
     // ---- Content ----
-    // Loads a stored text: a document, or (unreadable) read-only with a fallback view.
-    // Answers whether it was a document.
-    bool load(const QString &json);
+    // Loads a stored text: a document, or (unreadable) read-only with a fallback view:
+    // `unreadableText` when given (the note's own plain text), else the raw text. Answers
+    // whether it was a document.
+    bool load(const QString &json, const std::optional<QString> &unreadableText = std::nullopt);
     void setDelta(const Delta &delta);
     bool isUnreadable() const { return m_unreadable; }
     std::optional<DeltaParseError> loadError() const { return m_loadError; }
@@ -59,12 +60,18 @@ public:
 
     // ---- Looks ----
     const RichTextStyleSet &styleSet() const { return m_styles; }
-    // Applies a style set: the document is built again; delta, selection and scroll stay.
+    // Undo steps a restyle carries over to the document built in the new look.
+    static constexpr int kCarriedUndoSteps = 100;
+
+    // Applies a style set: the document is built again; delta, selection, scroll and the
+    // undo history (its last kCarriedUndoSteps steps each way) stay.
     void restyle(const RichTextStyleSet &styles);
     // Both at once, with one build of the document.
     void restyle(const RichTextStyleSet &styles, const QMarginsF &padding);
     void setPadding(const QMarginsF &padding);
     QMarginsF padding() const { return m_padding; }
+    // The embeds are drawn by these builders from now on; the document stays (with its
+    // undo history).
     void setEmbedBuilders(RichTextEmbedBuilders builders);
     const RichTextEmbedBuilders &embedBuilders() const { return m_builders; }
 
@@ -94,8 +101,9 @@ public:
     void insertFragment(int index, int length, const Delta &fragment);
     // The embed on a line of its own at `index`; answers the offset after its line.
     int insertBlockEmbed(int index, const DeltaEmbed &embed, const DeltaAttributes &attributes = {});
-    // Enter at the selection: ends a header, continues lists, quotes and code; on an
-    // empty list, quote or code line it ends that kind instead.
+    // Enter at the selection: at a header's end starts a plain line (inside one, both halves
+    // stay headers), continues lists, quotes and code; on an empty list, quote or code line
+    // it ends that kind instead.
     void insertNewline();
 
     void undo();
@@ -125,11 +133,15 @@ signals:
     void documentReplaced(bool keepScroll);
     void readOnlyChanged(bool readOnly);
     void undoRedoChanged();
+    // Other builders draw the embeds: widgets made by the old ones go.
+    void embedBuildersChanged();
 
 private:
     friend class RichTextView; // marks an input method's preedit, which only relays a line out
 
-    void replaceDocument(QTextDocument *document, bool keepScroll);
+    // `selection` (else the current one) is kept when `keepScroll`.
+    void replaceDocument(QTextDocument *document, bool keepScroll,
+                         std::optional<RichTextSelection> selection = std::nullopt);
     QTextDocument *buildDocument(const Delta &delta) const;
     QTextDocument *buildFallback(const QString &raw) const;
     void onContentsChange(int from, int removed, int added);
@@ -149,6 +161,7 @@ private:
     bool m_readOnly = false;
     bool m_unreadable = false;
     QString m_raw;
+    QString m_unreadableText; // what an unreadable load shows
     std::optional<DeltaParseError> m_loadError;
     bool m_silent = false;
     bool m_inPreedit = false;

@@ -63,6 +63,14 @@ std::optional<core::Json> richTextCurrent(RichTextController *c, const QString &
     return std::nullopt;
 }
 
+// After a button acted: the keys go to the editor again, where the format now applies at
+// the caret (a toolbar click must never leave the typing somewhere else).
+void richTextReturnFocus(RichTextController *c)
+{
+    RichTextView *v = c->view();
+    if (v && v->isVisible() && !c->isReadOnly()) v->setFocus(Qt::OtherFocusReason);
+}
+
 // Keeps a button in step with its controller.
 void richTextFollow(RichTextToolbarButton *b, RichTextController *c)
 {
@@ -111,6 +119,7 @@ RichTextToolbarButton *richTextPicker(RichTextController *c, const QString &key,
         if (!now) selected = 0;
         richTextDropdown(b, labels, selected, [c, key, choices](int i) {
             if (i >= 0 && i < choices.size()) c->formatSelection(key, choices[i].value);
+            richTextReturnFocus(c);
         });
     });
     richTextFollow(b, c);
@@ -138,6 +147,7 @@ RichTextToolbarButton *richTextColour(RichTextController *c, const QString &key,
         const RichTextSelection sel = c->selection();
         d.onConfirm = [c, key, sel](const QColor &colour) {
             c->format(sel.start(), sel.end() - sel.start(), key, core::Json(richTextColorName(colour).toStdString()));
+            richTextReturnFocus(c);
         };
         d.show();
     });
@@ -488,6 +498,7 @@ RichTextToolbarButton *RichTextToolbarButtons::toggle(RichTextController *c, con
     QObject::connect(b, &QAbstractButton::clicked, b, [b, c, key, value] {
         c->formatSelection(key, b->isActive() ? std::nullopt : std::optional<core::Json>(value));
         if (b->refresh) b->refresh();
+        richTextReturnFocus(c);
     });
     richTextFollow(b, c);
     return b;
@@ -497,7 +508,10 @@ RichTextToolbarButton *RichTextToolbarButtons::undo(RichTextController *c, QWidg
 {
     auto *b = new RichTextToolbarButton(Glyph::undo, QStringLiteral("撤销"), parent);
     b->refresh = [b, c] { b->setEnabled(c->canUndo()); };
-    QObject::connect(b, &QAbstractButton::clicked, b, [c] { c->undo(); });
+    QObject::connect(b, &QAbstractButton::clicked, b, [c] {
+        c->undo();
+        richTextReturnFocus(c);
+    });
     richTextFollow(b, c);
     return b;
 }
@@ -506,7 +520,10 @@ RichTextToolbarButton *RichTextToolbarButtons::redo(RichTextController *c, QWidg
 {
     auto *b = new RichTextToolbarButton(Glyph::redo, QStringLiteral("重做"), parent);
     b->refresh = [b, c] { b->setEnabled(c->canRedo()); };
-    QObject::connect(b, &QAbstractButton::clicked, b, [c] { c->redo(); });
+    QObject::connect(b, &QAbstractButton::clicked, b, [c] {
+        c->redo();
+        richTextReturnFocus(c);
+    });
     richTextFollow(b, c);
     return b;
 }
@@ -538,6 +555,7 @@ RichTextToolbarButton *RichTextToolbarButtons::clearFormat(RichTextController *c
     QObject::connect(b, &QAbstractButton::clicked, b, [c] {
         const RichTextSelection sel = c->selection();
         c->clearFormat(sel.start(), sel.end() - sel.start());
+        richTextReturnFocus(c);
     });
     richTextFollow(b, c);
     return b;
@@ -556,6 +574,7 @@ RichTextToolbarButton *RichTextToolbarButtons::header(RichTextController *c, QWi
         const int level = v ? richtext_keys::headerLevel(&*v) : 0;
         richTextDropdown(b, headerLabels(), level, [c](int i) {
             c->formatSelection(QStringLiteral("header"), i <= 0 ? std::nullopt : std::optional<core::Json>(i));
+            richTextReturnFocus(c);
         });
     });
     richTextFollow(b, c);
@@ -576,6 +595,7 @@ RichTextToolbarButton *RichTextToolbarButtons::checkList(RichTextController *c, 
     };
     QObject::connect(b, &QAbstractButton::clicked, b, [c, isCheck] {
         c->formatSelection(QStringLiteral("list"), isCheck() ? std::nullopt : std::optional<core::Json>("unchecked"));
+        richTextReturnFocus(c);
     });
     richTextFollow(b, c);
     return b;
@@ -586,7 +606,10 @@ RichTextToolbarButton *RichTextToolbarButtons::indent(RichTextController *c, boo
     auto *b = new RichTextToolbarButton(increase ? Glyph::indentMore : Glyph::indentLess,
                                         increase ? QStringLiteral("增加缩进") : QStringLiteral("减少缩进"), parent);
     b->refresh = [b, c] { b->setEnabled(!c->isReadOnly()); };
-    QObject::connect(b, &QAbstractButton::clicked, b, [c, increase] { c->indentSelection(increase ? 1 : -1); });
+    QObject::connect(b, &QAbstractButton::clicked, b, [c, increase] {
+        c->indentSelection(increase ? 1 : -1);
+        richTextReturnFocus(c);
+    });
     richTextFollow(b, c);
     return b;
 }

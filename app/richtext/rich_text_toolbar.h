@@ -4,7 +4,9 @@
 // toggle, undo and redo, font and size pickers (a drop-down list), text and background
 // colour (the colour picker), clear format, the heading drop-down, the check list, indent
 // up and down, the find box and a custom icon button. Every button shows whether the
-// selection carries its attribute and follows the controller's notices.
+// selection carries its attribute and follows the controller's notices; none takes the
+// keyboard focus, and after acting each gives it back to the editor (the find button gives
+// it to its box), so the next typed text lands in the note with the format at the caret.
 
 #include "richtext/rich_text_controller.h"
 

@@ -81,6 +81,13 @@ RichTextView::RichTextView(RichTextController *controller, bool editor, QWidget 
     m_controller->attachView(this);
     showDocument(false);
     connect(m_controller, &RichTextController::documentReplaced, this, &RichTextView::showDocument);
+    connect(m_controller, &RichTextController::embedBuildersChanged, this, [this] {
+        // The widgets of the old builders go; the new ones make theirs at the next paint.
+        for (EmbedWidget &w : m_embedWidgets) delete w.widget;
+        m_embedWidgets.clear();
+        m_embedWidgetsDirty = true;
+        viewport()->update();
+    });
     connect(m_controller, &RichTextController::readOnlyChanged, this, [this](bool) {
         setReadOnly(!m_editor || m_controller->isReadOnly());
     });
@@ -118,6 +125,16 @@ void RichTextView::setPlaceholder(const QString &text)
 {
     m_placeholder = text;
     viewport()->update();
+}
+
+bool RichTextView::placeholderShown() const
+{
+    const QTextDocument *doc = m_controller->document();
+    if (m_placeholder.isEmpty() || doc->characterCount() != 1 || !richtext_doc::lineAttributes(doc->begin()).isEmpty())
+        return false;
+    // Text still being composed in an input method stands where the placeholder would.
+    const QTextLayout *layout = doc->begin().layout();
+    return !layout || layout->preeditAreaText().isEmpty();
 }
 
 void RichTextView::focusAndSelect(qsizetype start, qsizetype end)
@@ -340,7 +357,7 @@ void RichTextView::paintUnderlay(QPainter &p, const QRect &clip)
     }
     flushCode();
 
-    if (!m_placeholder.isEmpty() && doc->characterCount() == 1 && richtext_doc::lineAttributes(doc->begin()).isEmpty()) {
+    if (placeholderShown()) {
         QTextLayout *layout = doc->begin().layout();
         if (layout && layout->lineCount() > 0) {
             const QTextLine line = layout->lineAt(0);
@@ -577,7 +594,7 @@ void RichTextView::insertFromMimeData(const QMimeData *source)
     if (source->hasFormat(QString::fromLatin1(kDeltaMimeType))) {
         const QByteArray bytes = source->data(QString::fromLatin1(kDeltaMimeType));
         if (const std::optional<Delta> fragment = Delta::parseFragment(QString::fromUtf8(bytes))) {
-            m_controller->insertFragment(from, length, *fragment);
+            m_controller->insertFragment(from, length, m_pasteFilter ? m_pasteFilter(*fragment) : *fragment);
             ensureCursorVisible();
             return;
         }

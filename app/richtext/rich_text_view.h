@@ -5,7 +5,8 @@
 // code backgrounds painted under the visible blocks, embeds (with their clicks and child
 // widgets), links and the clipboard.
 //
-// - Enter ends a header and continues lists, quotes and code (ends them on an empty line);
+// - Enter at the end of a header starts a plain line (inside one it splits the header), and
+//   continues lists, quotes and code (ends them on an empty line);
 //   a check box click toggles it (editor only).
 // - Links open in the viewer with a click and in the editor with Ctrl+click, only as http or
 //   https with a host (`AppJumpUtil::openWebAddress`); anything else shows "链接地址不可用",
@@ -39,7 +40,14 @@ public:
     QMarginsF padding() const { return m_controller->padding(); }
     void setPlaceholder(const QString &text);
     QString placeholder() const { return m_placeholder; }
+    // Whether the placeholder shows: an empty plain first line, and no input-method
+    // composition open on it.
+    bool placeholderShown() const;
     void setLinkHandler(LinkHandler handler) { m_linkHandler = std::move(handler); }
+    // A fragment pasted or dropped passes through this before it is inserted (a screen
+    // may rewrite what its embeds refer to).
+    using PasteFilter = std::function<Delta(const Delta &fragment)>;
+    void setPasteFilter(PasteFilter filter) { m_pasteFilter = std::move(filter); }
 
     // Focuses the view and selects [start, end); after the next turn of the event loop, if
     // the selection is still that range, scrolls its start into view (the memo search's
@@ -91,6 +99,7 @@ private:
     bool m_editor;
     QString m_placeholder;
     LinkHandler m_linkHandler;
+    PasteFilter m_pasteFilter;
     QPoint m_pressPos;
     bool m_pressOnLink = false;
     struct EmbedWidget {

@@ -113,6 +113,34 @@ TEST(BookListItemTexts, TitleIsCutAtTenUnitsWithoutSplittingACharacter)
     EXPECT_EQ(BookListItemWidget::coverAuthor(QStringLiteral("青衫")), QStringLiteral("青衫 著"));
 }
 
+// A long title is cut to ten units and "~"; on a cover whose column holds the ten units
+// exactly, the "~" would open the next column alone, a stray sign at the cover's top.
+// Whatever the cover's height, the mark ends a column that holds title characters.
+TEST(BookListItemTexts, TheCutMarkNeverStandsAloneAtTheTopOfAColumn)
+{
+    const BookCoverTextStyle cover = BookCoverUtil::textStyle(QStringLiteral("book_cover_04"), 600, 11);
+    const VerticalTextStyle style{cover.font, cover.color, cover.letterSpacing};
+    const QString shown = BookListItemWidget::coverTitle(QStringLiteral("一二三四五六七八九十壹贰叁"));
+    ASSERT_EQ(shown, QStringLiteral("一二三四五六七八九十~"));
+    int shortened = 0;
+    for (double height = 60; height <= 260; height += 0.5) {
+        const QString title = BookListItemWidget::fittedCoverTitle(shown, height, style, 1000);
+        ASSERT_TRUE(title.endsWith(QLatin1Char('~'))) << height;
+        const QList<QPointF> at = VerticalText(title, height, style).characterPositions();
+        ASSERT_GE(at.size(), 2);
+        const bool alone = at.last().y() == 0 && at.last().x() != at[at.size() - 2].x();
+        EXPECT_FALSE(alone) << "column height " << height << ": " << title.toStdString();
+        if (title != shown) {
+            ++shortened;
+            EXPECT_EQ(title, QStringLiteral("一二三四五六七八九~")) << height;
+        }
+    }
+    EXPECT_GT(shortened, 0) << "no height put the mark alone: the case is not covered";
+    // A title that is not cut is painted whole.
+    EXPECT_EQ(BookListItemWidget::fittedCoverTitle(QStringLiteral("长夜将明"), 150, style, 1000),
+              QStringLiteral("长夜将明"));
+}
+
 TEST(BookListItemTexts, HiddenMarksOfBooksAndGroups)
 {
     auto book = [](bool own, bool group) {

@@ -196,7 +196,7 @@ TEST_F(EditorFieldTest, PasteIsStoredWithLineFeedsAndWithoutPetCredit)
     QGuiApplication::clipboard()->setText(u"A\r\n\r\n\r\nB"_qs);
     key(Qt::Key_V, Qt::ControlModifier);
     vt->runPending();
-    EXPECT_EQ(body(), u"A\n\n\n\u3000\u3000B|"_qs);
+    EXPECT_EQ(body(), u"\u3000\u3000A\n\n\n\u3000\u3000B|"_qs);
     EXPECT_FALSE(tab->bodyController().text().contains(QLatin1Char('\r')));
     ASSERT_EQ(recorder->fragments().size(), 1);
     EXPECT_FALSE(recorder->fragments().first().petEligible);
@@ -208,6 +208,31 @@ TEST_F(EditorFieldTest, PasteIsStoredWithLineFeedsAndWithoutPetCredit)
     field->paste();
     vt->runPending();
     EXPECT_EQ(tab->bodyController().text().count(QLatin1Char('\n')), 2);
+}
+
+// A new chapter holds the indent with the caret at the top. A paste ending in a line
+// break leaves the caret behind the next paragraph's indent, so what is typed next
+// joins the paragraph's text; both paragraphs carry the one indent.
+TEST_F(EditorFieldTest, TypingAfterAPasteEndingInALineBreakGoesBehindTheIndent)
+{
+    setSettings([](EditorTextSettings &s) {
+        s.isFormatIntent = true;
+        s.emptyRowCountIndex = 1;
+    });
+    load(u"|\u3000\u3000"_qs);
+    QGuiApplication::clipboard()->setText(u"测试\n"_qs);
+    key(Qt::Key_V, Qt::ControlModifier);
+    vt->runPending();
+    EXPECT_EQ(body(), u"\u3000\u3000测试\n\u3000\u3000|"_qs);
+    type(u"再测"_qs);
+    EXPECT_EQ(body(), u"\u3000\u3000测试\n\u3000\u3000再测|"_qs);
+    commit(u"。"_qs);
+    key(Qt::Key_Return);
+    type(u"三"_qs);
+    EXPECT_EQ(body(), u"\u3000\u3000测试\n\u3000\u3000再测。\n\u3000\u3000三|"_qs);
+    // Undone step by step, the chapter is as it was.
+    for (int i = 0; i < 10 && tab->undoHistory().canUndo(); ++i) tab->undo();
+    EXPECT_EQ(tab->bodyController().text(), u"\u3000\u3000"_qs);
 }
 
 TEST_F(EditorFieldTest, TypedTextEarnsPetCreditPastedDoesNot)

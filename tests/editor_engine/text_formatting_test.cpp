@@ -59,14 +59,14 @@ TEST(EditorAutoFormatTest, LineBreaksTable)
         {"enter, no empty row", 0, true, u"ABC|DEF", u"\n", u"ABC\n\u3000\u3000|DEF"},
         {"enter, rows as typed", -1, true, u"ABC|DEF", u"\n", u"ABC\n\u3000\u3000|DEF"},
         {"enter, no indent", 1, false, u"ABC|DEF", u"\n", u"ABC\n\n|DEF"},
-        {"enter before an indent", 1, true, u"ABC|\u3000\u3000DEF", u"\n", u"ABC\n\n|\u3000\u3000DEF"},
+        {"enter before an indent", 1, true, u"ABC|\u3000\u3000DEF", u"\n", u"ABC\n\n\u3000\u3000|DEF"},
         {"enter at the end", 0, true, u"ABC|", u"\n", u"ABC\n\u3000\u3000|"},
         {"carriage return", -1, false, u"A|B", u"\r", u"A\n|B"},
         {"carriage return line feed", -1, false, u"A|B", u"\r\n", u"A\n|B"},
-        {"paste keeps its breaks", -1, true, u"|", u"A\n\n\nB", u"A\n\n\n\u3000\u3000B|"},
-        {"paste, breaks folded", 0, true, u"|", u"A\n\n\nB", u"A\n\u3000\u3000B|"},
+        {"paste keeps its breaks", -1, true, u"|", u"A\n\n\nB", u"\u3000\u3000A\n\n\n\u3000\u3000B|"},
+        {"paste, breaks folded", 0, true, u"|", u"A\n\n\nB", u"\u3000\u3000A\n\u3000\u3000B|"},
         {"paste with mixed breaks", 1, true, u"X|", u"a\r\nb\rc", u"Xa\n\n\u3000\u3000b\n\n\u3000\u3000c|"},
-        {"paste already indented", 0, true, u"|", u"a\n\u3000\u3000b", u"a\n\u3000\u3000b|"},
+        {"paste already indented", 0, true, u"|", u"\u3000\u3000a\n\u3000\u3000b", u"\u3000\u3000a\n\u3000\u3000b|"},
         {"paste ending in a break", 0, true, u"X|Y", u"a\n", u"Xa\n\u3000\u3000|Y"},
         {"no break: untouched", 1, true, u"A|B", u"xyz", u"Axyz|B"},
     };
@@ -83,6 +83,49 @@ TEST(EditorAutoFormatTest, LineBreaksTable)
         ASSERT_TRUE(formatter.undoBase().has_value()) << c.name;
         EXPECT_EQ(formatter.undoBase()->text, before.text) << c.name;
     }
+}
+
+// With indentation on, a paragraph reads the same whether it was typed or pasted: each
+// opens with exactly one indent, the chapter's first included, and the caret ends behind
+// the indent of the paragraph an edit left it in.
+TEST(EditorAutoFormatTest, EveryParagraphIsIndentedAlikeTypedOrPasted)
+{
+    const QList<FormatCase> cases = {
+        // A new chapter holds only the indent, with the caret at the top.
+        {"paste ending in a break at the top", 0, true, u"|\u3000\u3000", u"测试\n",
+         u"\u3000\u3000测试\n\u3000\u3000|"},
+        {"typed at the top of the indent", 0, true, u"|\u3000\u3000", u"测", u"\u3000\u3000测|"},
+        {"typed before an indented paragraph", 0, true, u"|\u3000\u3000甲乙", u"丙", u"\u3000\u3000丙|甲乙"},
+        {"pasted into an empty chapter", 0, true, u"|", u"甲\n乙", u"\u3000\u3000甲\n\u3000\u3000乙|"},
+        // A paragraph the author left without its indent is written into as it is.
+        {"typed into an unindented empty paragraph", 0, true, u"\u3000\u3000甲\n|", u"乙", u"\u3000\u3000甲\n乙|"},
+        {"pasted lines keep no spaces of their own", 0, true, u"\u3000\u3000甲|", u"\n  乙\n\u3000\u3000\u3000丙",
+         u"\u3000\u3000甲\n\u3000\u3000乙\n\u3000\u3000丙|"},
+        {"pasted first line loses its spaces too", 0, true, u"|", u"    甲\n乙", u"\u3000\u3000甲\n\u3000\u3000乙|"},
+        {"enter at the top of an indented paragraph", 0, true, u"|\u3000\u3000甲", u"\n", u"\n\u3000\u3000|甲"},
+        // Typing at the start of the author's own unindented text changes nothing else.
+        {"typed before unindented text", 0, true, u"|甲乙", u"丙", u"丙|甲乙"},
+        {"typed mid-paragraph", 0, true, u"\u3000\u3000甲|乙", u"丙", u"\u3000\u3000甲丙|乙"},
+        {"blanks typed at the top stay", 0, true, u"|\u3000\u3000", u"\u3000", u"\u3000|\u3000\u3000"},
+        {"indent off", 0, false, u"|\u3000\u3000", u"测试\n", u"测试\n|\u3000\u3000"},
+    };
+    for (const FormatCase &c : cases) {
+        EditorAutoFormatInputFormatter formatter;
+        formatter.updateOptions(c.emptyRows, false, c.indent);
+        const TextEditingValue before = val(QString::fromUtf16(c.before));
+        const TextEditingValue result = formatter.formatEditUpdate(before, applyKey(before, QString::fromUtf16(c.key)));
+        EXPECT_EQ(marked(result), QString::fromUtf16(c.after)) << c.name;
+        ASSERT_TRUE(formatter.lastEdit().has_value()) << c.name;
+        EXPECT_EQ(formatter.lastEdit()->insertedText, QString::fromUtf16(c.key)) << c.name;
+    }
+
+    // Typed on, key by key, after the paste: the text goes behind the indent.
+    EditorAutoFormatInputFormatter formatter;
+    formatter.updateOptions(0, false, true);
+    TextEditingValue value = val(u"|\u3000\u3000"_qs);
+    value = formatter.formatEditUpdate(value, applyKey(value, u"测试\n"_qs));
+    for (QChar c : u"再测"_qs) value = formatter.formatEditUpdate(value, applyKey(value, QString(c)));
+    EXPECT_EQ(marked(value), u"\u3000\u3000测试\n\u3000\u3000再测|"_qs);
 }
 
 TEST(EditorAutoFormatTest, SelectionOnlyChangeRecordsNothing)

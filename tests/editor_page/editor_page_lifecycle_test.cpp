@@ -166,6 +166,51 @@ TEST_F(EditorPageLifecycle, AMillionCharacterChapterOpensAtItsLastInputPosition)
     }
 }
 
+// A novel's paragraphs are short and long by turns: the heights of the text above the
+// caret are estimated from what was laid out, and turn out otherwise as the scroll draws
+// the text. The scroll follows the caret there and ends with it on screen.
+TEST_F(EditorPageLifecycle, ANovelOfShortAndLongParagraphsOpensWithItsCaretOnScreen)
+{
+    const int lengths[] = {8, 40, 260, 15, 900, 120, 3, 1800, 60, 420};
+    const QString sentence = QStringLiteral("夜色沉沉，李四推开客栈的木门，只见柜台后坐着一个瘦削的老人。");
+    QString text;
+    for (int i = 0; text.size() < 1000000; ++i) {
+        const int length = lengths[i % std::size(lengths)];
+        QString paragraph = QStringLiteral("\u3000\u3000");
+        while (paragraph.size() < length) paragraph += sentence;
+        text += paragraph.left(length) + QLatin1Char('\n');
+    }
+    seedNovel(-1, text);
+    config->setEnterChapterLocationIndex(2);
+    for (const qint64 stored : {qint64(text.size() * 3 / 4), qint64(text.size() / 3), qint64(text.size() - 5000)}) {
+        SCOPED_TRACE(stored);
+        if (page) {
+            page->tearDown();
+            delete page;
+            page = nullptr;
+        }
+        run(TBBase(session()).rawUpdate(QStringLiteral("UPDATE book_chapter SET lastInputPosition=? WHERE id='c2'"),
+                                        core::sqlArgs(stored)));
+        openPage(QStringLiteral("b1"));
+        ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
+        advance(400);
+        pump();
+        auto pane = tab();
+        EditorBodyWidget *view = paneView();
+        ASSERT_EQ(pane->bodyController().value().selectionExtent, stored);
+        // What is painted now: the caret's line lies in the view.
+        view->bodyField()->viewport()->repaint();
+        const QRectF caret = view->bodyField()->caretRectFor(int(stored));
+        EXPECT_GE(caret.top(), 0);
+        EXPECT_LE(caret.bottom(), view->bodyField()->viewport()->height());
+        const EditorTextLayout::Line shown = view->bodyField()->textLayout().lineAtY(
+            view->bodyField()->scrollY() - view->bodyField()->textTop());
+        EXPECT_LE(shown.start, stored) << "the view starts " << stored - shown.start << " characters above the caret";
+        EXPECT_GT(shown.start, stored - 2000) << "the view starts " << stored - shown.start
+                                              << " characters above the caret";
+    }
+}
+
 TEST_F(EditorPageLifecycle, ExitSavesFirstAndAFailedSaveKeepsTheEditorOpen)
 {
     seedNovel();

@@ -14,6 +14,7 @@
 #include "utils/theme_util.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QSemaphore>
 #include <QMouseEvent>
@@ -481,6 +482,40 @@ TEST_F(EditorSearchPageTest, TheBadgeGoesToTheTitleFirstAndNowhereOnceTheChapter
     advance(300);
     EXPECT_EQ(pane->bodyController().value().selectionBase, before.selectionBase);
     EXPECT_EQ(pane->bodyController().value().selectionExtent, before.selectionExtent);
+}
+
+// The badge sits over the chapter text in the corner of the pane: its words are read
+// against its own fill in both appearances. Measured on what is painted: the fill in the
+// middle of the top edge, the words at their strongest pixel.
+TEST_F(EditorSearchPageTest, TheBadgeReadsClearlyInBothAppearances)
+{
+    config->setIsSensitiveHighlight(true);
+    config->setIsUseLocalSensitive(true);
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    auto contrast = [&](QColor a, QColor b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        switchAppearanceClosingPage(dark);
+        openBook();
+        ASSERT_TRUE(pump([&] { return badge() && badge()->isVisible(); }));
+        advance(100);
+        // The badge as the window shows it, over whatever lies behind it.
+        const QImage shown = window->grab(QRect(badge()->mapTo(window.get(), QPoint(0, 0)), badge()->size())).toImage();
+        const QColor fill = shown.pixelColor(shown.width() / 2, 3);
+        double strongest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 12; x < shown.width() - 12; ++x) strongest = std::max(strongest, contrast(shown.pixelColor(x, y), fill));
+        EXPECT_GE(strongest, 4.5) << "words " << strongest << ":1 against the fill " << fill.name().toStdString();
+        // The fill is the badge's own: what lies behind does not show through it.
+        EXPECT_EQ(fill.rgb(), EditorSensitiveWidget::colors(dark).background.rgb());
+    }
+    if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
 }
 
 TEST_F(EditorSearchPageTest, Screens)

@@ -119,6 +119,21 @@ TEST_F(BookSwitchTest, ASwitchSavesTheOldPanesAndLeavesOnePaneOnTheNewBooksFirst
     EXPECT_TRUE(pump([&] { return storedChapter(QStringLiteral("d1"))->content == QStringLiteral("新书的开头。接着写"); }));
 }
 
+// Keys typed into the old pane while the new book loads (after the switch's first
+// save) are saved before the old pane goes.
+TEST_F(BookSwitchTest, TextTypedWhileTheNewBookLoadsIsSavedBeforeTheOldPaneGoes)
+{
+    const QString typed = QStringLiteral("旧书的正文。切书时又写了一句");
+    duringLoad = [this, typed]() -> QCoro::Task<> {
+        tab(QStringLiteral("pane_1"))->bodyController().setText(typed, typed.size());
+        co_return;
+    };
+    EXPECT_TRUE(switchTo(QStringLiteral("b2")));
+    EXPECT_EQ(editor()->book().id.value(), QStringLiteral("b2"));
+    EXPECT_EQ(registeredPanes(), QStringList{QStringLiteral("pane_2")});
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, typed);
+}
+
 TEST_F(BookSwitchTest, AnEmptyBookOpensOneEmptyPaneWithImmersiveModeOff)
 {
     editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);

@@ -3,11 +3,17 @@
 #include "await.h"
 #include "test_env.h"
 
+#include "main/app_main.h"
 #include "platform/file_dialog_service.h"
+#include "utils/hive_util.h"
+#include "utils/theme_util.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +77,98 @@ TEST(FileDialogService, SaveAndOpenDialogsAnswerWithThePathOrNothing)
     testenv::await(std::move(opening));
     ASSERT_TRUE(opened.has_value());
     EXPECT_FALSE(opened->has_value());
+}
+
+namespace {
+
+// Opens a dialog the way export and import do (no folder of their own), answers it with
+// `choose` (nothing: cancel) and gives the folder it opened in.
+QString folderOfNextDialog(bool save, const std::optional<QString> &choose)
+{
+    auto &service = FileDialogService::instance();
+    std::optional<std::optional<QString>> answer;
+    auto ask = [](FileDialogService *s, bool save, std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
+        const QList<FileTypeGroup> groups{FileTypeGroup{QStringLiteral("TXT"), {QStringLiteral("txt")}}};
+        if (save) {
+            auto asking = s->getSaveLocation(QStringLiteral("雾港夜行录.txt"), groups);
+            out->emplace(co_await std::move(asking));
+        } else {
+            auto asking = s->openFile(groups);
+            out->emplace(co_await std::move(asking));
+        }
+    };
+    auto asking = ask(&service, save, &answer);
+    QFileDialog *dialog = visibleFileDialog();
+    if (!dialog) return QString();
+    const QString opened = dialog->directory().absolutePath();
+    if (choose) {
+        dialog->selectFile(*choose);
+        QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+        dialog->reject();
+    }
+    testenv::await(std::move(asking));
+    return opened;
+}
+
+} // namespace
+
+// Export and import open in the user's Documents folder the first time, then where the
+// author last chose a file; a cancelled dialog changes nothing. The choice outlives the
+// process (it is kept in the settings store).
+TEST(FileDialogService, DialogsOpenInDocumentsThenWhereTheAuthorLastChose)
+{
+    testenv::await(HiveUtil::init());
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+    QDir().mkpath(documents);
+    const QString exports = testenv::testRoot() + QStringLiteral("/书稿导出");
+    const QString imports = testenv::testRoot() + QStringLiteral("/旧稿");
+    QDir().mkpath(exports);
+    QDir().mkpath(imports);
+    QFile old(imports + QStringLiteral("/旧稿.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+
+    EXPECT_EQ(folderOfNextDialog(true, exports + QStringLiteral("/雾港夜行录.txt")), documents);
+    EXPECT_EQ(folderOfNextDialog(false, std::nullopt), exports) << "import opens where the export went";
+    EXPECT_EQ(folderOfNextDialog(false, imports + QStringLiteral("/旧稿.txt")), exports) << "a cancel moved nothing";
+    EXPECT_EQ(folderOfNextDialog(true, std::nullopt), imports);
+    EXPECT_EQ(HiveUtil().preferenceString(QStringLiteral("fileDialogLastDirectory")), imports);
+
+    // A folder that no longer exists: Documents again.
+    QDir(imports).removeRecursively();
+    EXPECT_EQ(folderOfNextDialog(true, std::nullopt), documents);
+}
+
+// Qt's own dialogs speak Chinese once its translations are loaded at start.
+TEST(FileDialogService, QtsOwnTextsAreChinese)
+{
+    ASSERT_TRUE(appmain::installQtTranslations());
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存为"));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+
+    // The save dialog as export shows it, in both appearances
+    // (build/shots/file_dialog_save_<light|dark>.png).
+    for (bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        ThemeUtil::applyTheme();
+        auto &service = FileDialogService::instance();
+        auto asking = service.getSaveLocation(QStringLiteral("雾港夜行录.txt"),
+                                              {FileTypeGroup{QStringLiteral("TXT"), {QStringLiteral("txt")}}});
+        QFileDialog *dialog = visibleFileDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("另存为"));
+        QStringList labels;
+        for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+            if (b->isVisible()) labels << b->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("取消"))) << labels.join(QLatin1Char(',')).toStdString();
+        const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/file_dialog_save_%1.png").arg(dark ? "dark" : "light")));
+        dialog->reject();
+        testenv::await(std::move(asking));
+    }
+    if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
 }

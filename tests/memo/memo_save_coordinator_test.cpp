@@ -157,3 +157,43 @@ TEST(MemoSaveCoordinator, ARunOutlivesItsCoordinator)
     persist.finish();
     EXPECT_EQ(persist.calls(), 1);
 }
+
+TEST(MemoSaveCoordinator, NoCallbackReachesAnOwnerThatIsGone)
+{
+    // The owner's callbacks see its memory: once the coordinator is gone (its owner is
+    // being destroyed) a persist still in flight must call none of them, nor persist the
+    // changes noticed meanwhile.
+    ScriptedPersist persist;
+    auto alive = std::make_shared<bool>(true);
+    int calledWhileGone = 0;
+    {
+        auto scripted = persist.callback();
+        MemoSaveCoordinator coordinator(
+            [scripted, alive, &calledWhileGone]() -> QCoro::Task<> {
+                if (!*alive) ++calledWhileGone;
+                return scripted();
+            },
+            [alive, &calledWhileGone](std::exception_ptr) {
+                if (!*alive) ++calledWhileGone;
+            },
+            [alive, &calledWhileGone] {
+                if (!*alive) ++calledWhileGone;
+            });
+        coordinator.markChanged();
+        coordinator.markChanged();
+        ASSERT_TRUE(persist.pending());
+        *alive = false;
+    }
+    persist.finish();
+    EXPECT_EQ(calledWhileGone, 0);
+    EXPECT_EQ(persist.calls(), 1);
+
+    // A failure after the owner went is not reported to it either.
+    ScriptedPersist failing;
+    {
+        MemoSaveCoordinator coordinator(failing.callback(), [&calledWhileGone](std::exception_ptr) { ++calledWhileGone; });
+        coordinator.markChanged();
+    }
+    failing.fail("磁盘已满");
+    EXPECT_EQ(calledWhileGone, 0);
+}

@@ -12,6 +12,9 @@
 #include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
+#include "data/trash_util.h"
+#include "data/memo/memo_image_reference_util.h"
+#include "data/memo/memo_image_util.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/memo/dialogs/memo_global_search_dialog.h"
@@ -23,6 +26,7 @@
 #include "pages/memo/toolbar/memo_toolbar.h"
 #include "pages/memo/toolbar/memo_toolbar_config.h"
 #include "richtext/rich_text_controller.h"
+#include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
@@ -33,6 +37,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -159,6 +165,9 @@ protected:
         pump();
         window.reset();
         vt->runPending();
+        // The trash's clean-up (run when the trash opens, and on its timer) ends before the
+        // test's singletons go.
+        testenv::pumpFrames(*vt, [] { return !TrashUtil::instance().isCleaning(); });
         AccountSessionSource::install(nullptr);
     }
 
@@ -599,6 +608,113 @@ TEST_F(MemoPageActionsTest, TheBooksTabEndsBatchModeAndDisposalKeepsAnUnsavedEdi
     page = nullptr;
     pump([&] { return column(QStringLiteral("a"), QStringLiteral("title")) == QStringLiteral("甲zz"); });
     EXPECT_EQ(column(QStringLiteral("a"), QStringLiteral("title")), QStringLiteral("甲zz"));
+}
+
+namespace {
+
+// A picture of note `noteId` stored as this machine stores one: its row and its file.
+void memoActionPicture(const QString &noteId, const QString &assetId)
+{
+    const QString path = MemoImageUtil::localPathFor(noteId, assetId, QStringLiteral("png"));
+    const QString absolute = FileUtil::absolutePathFromSandBox(path);
+    QDir().mkpath(QFileInfo(absolute).absolutePath());
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(0x33, 0x66, 0x99));
+    image.save(absolute, "PNG");
+    testenv::await(TBBase(WriterSession::unscoped())
+                       .rawUpdate(QStringLiteral("INSERT INTO memo_asset(id, noteId, qiniuKey, localPath, mimeType, "
+                                                 "sizeBytes, sha256, width, height, status, usn, dirty, expunged, "
+                                                 "createdAt, updatedAt, deletedAt) VALUES(?, ?, '', ?, 'image/png', 1, "
+                                                 "'', 40, 30, 0, 0, 1, 0, 1, 1, 0)"),
+                                  core::sqlArgs(assetId, noteId, path)));
+}
+
+bool memoActionPictureFile(const QString &noteId, const QString &assetId)
+{
+    return QFileInfo::exists(
+        FileUtil::absolutePathFromSandBox(MemoImageUtil::localPathFor(noteId, assetId, QStringLiteral("png"))));
+}
+
+QString memoActionPictureBody(const QString &assetId)
+{
+    core::Json body = core::Json::array();
+    body.push_back(core::Json{{"insert", "图\n"}});
+    body.push_back(core::Json{{"insert", core::Json{{"image", MemoImageReferenceUtil::imageValue(assetId).toStdString()}}}});
+    body.push_back(core::Json{{"insert", "\n"}});
+    return QString::fromStdString(body.dump());
+}
+
+} // namespace
+
+TEST_F(MemoPageActionsTest, TrashingTheOpenNoteClosesItsEditorFirst)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), QStringLiteral("正文"), 300);
+    seed(QStringLiteral("b"), QStringLiteral("乙"), QStringLiteral("正文"), 200);
+    showPage();
+    open(QStringLiteral("a"));
+    // Nothing unsaved: the trash is written at once, and the author types before the
+    // list is read again.
+    core::spawnDetached(page->moveNotesToTrash({QStringLiteral("a")}), QStringLiteral("test"));
+    EXPECT_FALSE(page->state().current.has_value()) << "the editor closed before the note went";
+    page->titleField()->setFocus();
+    QTest::keyClicks(page->titleField(), QStringLiteral("x"));
+    ASSERT_TRUE(pump([&] { return page->listedIds() == QStringList{QStringLiteral("b")}; }));
+    pump();
+    EXPECT_EQ(column(QStringLiteral("a"), QStringLiteral("title")), QStringLiteral("甲")) << "no key reached it";
+    EXPECT_NE(column(QStringLiteral("a"), QStringLiteral("deletedAt")), QStringLiteral("0")) << "it stays in the trash";
+    EXPECT_FALSE(page->state().current.has_value());
+}
+
+TEST_F(MemoPageActionsTest, ErasingFromTheTrashTakesThePictureFiles)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), QStringLiteral("正文"), 300);
+    seed(QStringLiteral("b"), QStringLiteral("乙"), QStringLiteral("正文"), 200);
+    seed(QStringLiteral("c"), QStringLiteral("丙"), QStringLiteral("正文"), 100);
+    for (const char *id : {"a", "b", "c"}) {
+        const QString note = QString::fromLatin1(id);
+        exec(QStringLiteral("UPDATE memo_note SET contentDelta=? WHERE id=?"),
+             core::sqlArgs(memoActionPictureBody(QStringLiteral("p") + note), note));
+        memoActionPicture(note, QStringLiteral("p") + note);
+    }
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=? WHERE id IN ('a','b')"),
+         core::sqlArgs(core::Clock::instance().nowMs()));
+    showPage();
+    run(page->enterTrashMode());
+    ASSERT_EQ(page->listedIds().size(), 2);
+    // One note.
+    run(page->hardDelete(QStringLiteral("a")));
+    EXPECT_FALSE(memoActionPictureFile(QStringLiteral("a"), QStringLiteral("pa")));
+    EXPECT_EQ(column(QStringLiteral("a"), QStringLiteral("expunged")), QStringLiteral("1"));
+    // The whole trash.
+    run(page->cleanTrash());
+    EXPECT_TRUE(toasted(QStringLiteral("清空成功")));
+    EXPECT_FALSE(memoActionPictureFile(QStringLiteral("b"), QStringLiteral("pb")));
+    EXPECT_TRUE(memoActionPictureFile(QStringLiteral("c"), QStringLiteral("pc"))) << "a live note keeps its pictures";
+}
+
+TEST_F(MemoPageActionsTest, TheGalleryReadsACardsBodyOnlyOffThePaintAndOncePerChange)
+{
+    testenv::await(HiveUtil().setInt(QString::fromLatin1(MemoPageState::kViewModeKey), 1));
+    seed(QStringLiteral("a"), QStringLiteral("甲"), QStringLiteral("正文"), 300);
+    showPage();
+    MemoNoteListView *list = page->noteList();
+    MemoNoteEntity card;
+    card.id = QStringLiteral("card");
+    card.contentDelta = QStringLiteral(R"([{"insert":"只有文字\n"}])");
+    // Asked while painting, a card never read answers at once, without reading its body.
+    EXPECT_FALSE(list->thumbnail(card).has_value());
+    ASSERT_TRUE(pump([&] { return list->thumbnail(card).has_value(); }));
+    EXPECT_TRUE(list->thumbnail(card)->isNull()) << "no picture: the card shows its text";
+
+    // Its body changed to one with a picture: read again, and the picture shows.
+    memoActionPicture(QStringLiteral("card"), QStringLiteral("pic"));
+    card.contentDelta = memoActionPictureBody(QStringLiteral("pic"));
+    EXPECT_FALSE(list->thumbnail(card).has_value());
+    EXPECT_TRUE(pump([&] {
+        const std::optional<QImage> shown = list->thumbnail(card);
+        return shown && !shown->isNull();
+    }));
+    testenv::await(HiveUtil().remove(QString::fromLatin1(MemoPageState::kViewModeKey)));
 }
 
 TEST_F(MemoPageActionsTest, SearchHitsOpenTheirNoteOrSayWhyNot)

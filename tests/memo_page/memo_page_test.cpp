@@ -13,6 +13,7 @@
 #include "data/sync/sync_identity_repair_result.h"
 #include "images/image_fixtures.h"
 #include "data/local/writer_session.h"
+#include "data/trash_util.h"
 #include "data/memo/memo_image_reference_util.h"
 #include "data/memo/memo_image_util.h"
 #include "event/app_events.h"
@@ -23,9 +24,12 @@
 #include "pages/memo/memo_editor_settings.h"
 #include "pages/memo/memo_note_list_view.h"
 #include "pages/memo/memo_page.h"
+#include "pages/memo/toolbar/memo_toolbar.h"
 #include "platform/file_dialog_service.h"
+#include "richtext/delta.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_view.h"
+#include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
@@ -36,6 +40,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QLabel>
@@ -107,6 +112,9 @@ protected:
         pump();
         window.reset();
         vt->runPending();
+        // The trash's clean-up (run when the trash opens, and on its timer) ends before the
+        // test's singletons go.
+        testenv::pumpFrames(*vt, [] { return !TrashUtil::instance().isCleaning(); });
     }
 
     static void exec(const QString &sql, core::SqlArgs args = {})
@@ -672,6 +680,300 @@ TEST_F(MemoPageTest, TheMemoTabShowsThePage)
     BookshelfEnvironment::setMemoPageFactory({});
 }
 
+namespace {
+
+// A note "看图" with the picture `assetId` (a row and a file of the note's own).
+QString seedNoteWithPicture(const QString &noteId, const QString &assetId)
+{
+    QTemporaryDir dir;
+    QFile picture(dir.filePath(QStringLiteral("p.png")));
+    picture.open(QIODevice::WriteOnly);
+    picture.write(imagefixtures::png(40, 30, 3));
+    picture.close();
+    const QString path = MemoImageUtil::localPathFor(noteId, assetId, QStringLiteral("png"));
+    const QString absolute = FileUtil::absolutePathFromSandBox(path);
+    QDir().mkpath(QFileInfo(absolute).absolutePath());
+    QFile::copy(picture.fileName(), absolute);
+    testenv::await(TBBase(WriterSession::unscoped())
+                       .rawUpdate(QStringLiteral("INSERT INTO memo_asset(id, noteId, qiniuKey, localPath, mimeType, "
+                                                 "sizeBytes, sha256, width, height, status, usn, dirty, expunged, "
+                                                 "createdAt, updatedAt, deletedAt) VALUES(?, ?, '', ?, 'image/png', 1, "
+                                                 "'', 40, 30, 0, 0, 1, 0, 1, 1, 0)"),
+                                  core::sqlArgs(assetId, noteId, path)));
+    core::Json body = core::Json::array();
+    body.push_back(core::Json{{"insert", "看图\n"}});
+    body.push_back(core::Json{{"insert", core::Json{{"image", MemoImageReferenceUtil::imageValue(assetId).toStdString()}}}});
+    body.push_back(core::Json{{"insert", "\n"}});
+    return QString::fromStdString(body.dump());
+}
+
+bool memoPictureFile(const QString &noteId, const QString &assetId)
+{
+    return QFileInfo::exists(
+        FileUtil::absolutePathFromSandBox(MemoImageUtil::localPathFor(noteId, assetId, QStringLiteral("png"))));
+}
+
+} // namespace
+
+TEST_F(MemoPageTest, APictureTheStoredNoteShowsIsNeverCleanedUp)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), seedNoteWithPicture(QStringLiteral("a"), QStringLiteral("as1")), 100);
+    seed(QStringLiteral("b"), QStringLiteral("乙"), textBody(QStringLiteral("正文")), 90);
+    showPage();
+    open(QStringLiteral("a"));
+    // The picture removed and saved, then brought back by undo.
+    page->controller()->replace(3, 2, QString());
+    ASSERT_TRUE(pump([&] { return !stored(QStringLiteral("a")).contentDelta.contains(QStringLiteral("as1")); }));
+    page->controller()->undo();
+    ASSERT_TRUE(page->controller()->toJson().contains(QStringLiteral("memo-image://as1")));
+    open(QStringLiteral("b"));
+    EXPECT_TRUE(stored(QStringLiteral("a")).contentDelta.contains(QStringLiteral("memo-image://as1")));
+    const core::SqlRows kept = rows(QStringLiteral("SELECT expunged FROM memo_asset WHERE id='as1'"));
+    ASSERT_EQ(kept.size(), 1u) << "the stored note refers to it";
+    EXPECT_EQ(kept.front().value(0).toInt64(), 0);
+    EXPECT_TRUE(memoPictureFile(QStringLiteral("a"), QStringLiteral("as1")));
+
+    // Removed for good: then it goes when the note is left.
+    open(QStringLiteral("a"));
+    page->controller()->replace(3, 2, QString());
+    open(QStringLiteral("b"));
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM memo_asset WHERE id='as1'")).empty());
+    EXPECT_FALSE(memoPictureFile(QStringLiteral("a"), QStringLiteral("as1")));
+}
+
+TEST_F(MemoPageTest, KeysWaitWhileASyncRuns)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+
+    // While a sync runs the title and the body take no key.
+    eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步中"), SyncStatus::started));
+    pump();
+    typeTitle(QStringLiteral("k"));
+    page->editor()->setFocus();
+    QTest::keyClicks(page->editor(), QStringLiteral("k"));
+    pump();
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲"));
+    EXPECT_EQ(page->controller()->plainText(), QStringLiteral("正文\n"));
+    EXPECT_EQ(writes(QStringLiteral("a")), 0);
+    eventBus.fire(SyncStateUpdateEvent(QStringLiteral("同步完成"), SyncStatus::finished));
+    pump();
+    typeTitle(QStringLiteral("k"));
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲k")) << "and after it, they do";
+}
+
+TEST_F(MemoPageTest, ASaveKeepsWhatASyncWrote)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    // A sync stored another device's pin, group and usn: the next key saves the title only.
+    exec(QStringLiteral("UPDATE memo_note SET pinnedAt=123, groupId='g9', usn=9 WHERE id='a'"));
+    typeTitle(QStringLiteral("x"));
+    ASSERT_TRUE(pump([&] { return stored(QStringLiteral("a")).title == QStringLiteral("甲x"); }));
+    MemoNoteEntity row = stored(QStringLiteral("a"));
+    EXPECT_EQ(row.pinnedAt, 123);
+    EXPECT_EQ(row.groupId, QStringLiteral("g9"));
+    EXPECT_EQ(row.usn, 9) << "a save never moves usn back";
+
+    // Trashed on another device, with a key typed before the page heard of it: the key
+    // is saved, the trash stays, and the reload closes the note.
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=77 WHERE id='a'"));
+    typeTitle(QStringLiteral("y"));
+    syncTouchingMemos();
+    ASSERT_TRUE(pump([&] { return !page->state().current.has_value(); }));
+    row = stored(QStringLiteral("a"));
+    EXPECT_EQ(row.deletedAt, 77) << "the trash pulled from another device stays";
+    EXPECT_EQ(row.title, QStringLiteral("甲xy"));
+    EXPECT_EQ(row.pinnedAt, 123);
+}
+
+TEST_F(MemoPageTest, ABodyTooLargeToReadBackIsRefusedAndAnUnreadableNoteShowsItsText)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    seed(QStringLiteral("b"), QStringLiteral("乙"), textBody(QStringLiteral("正文")), 90);
+    seed(QStringLiteral("bad"), QStringLiteral("旧笔记"), QStringLiteral(R"({"ops": [ {"insert": "第一段)"), 80);
+    exec(QStringLiteral("UPDATE memo_note SET plainText='第一段文字' WHERE id='bad'"));
+    showPage();
+    open(QStringLiteral("a"));
+    const MemoNoteEntity before = stored(QStringLiteral("a"));
+
+    // Over the 16 MiB the reader takes: refused at save, with a clear message.
+    DeltaAttributes huge;
+    huge.set(QStringLiteral("link"), core::Json("https://example.com/" + std::string(size_t(Delta::kMaxBytes), 'a')));
+    page->controller()->replace(0, 0, QStringLiteral("链接"), huge);
+    EXPECT_TRUE(pump([&] { return toasts.contains(QStringLiteral("备忘录内容过大（超过16MB），无法保存，请删减部分内容")); }));
+    EXPECT_FALSE(testenv::await(page->flushMemoBeforeTransition()));
+    core::spawnDetached(page->selectNote(QStringLiteral("b")), QStringLiteral("test"));
+    pump();
+    EXPECT_EQ(page->state().current->id, QStringLiteral("a")) << "the note stays open with its text";
+    EXPECT_GT(page->controller()->toJson().size(), Delta::kMaxBytes);
+    EXPECT_EQ(stored(QStringLiteral("a")).contentDelta, before.contentDelta);
+    EXPECT_EQ(writes(QStringLiteral("a")), 0);
+    // Cut back down, it saves.
+    page->controller()->undo();
+    EXPECT_TRUE(testenv::await(page->flushMemoBeforeTransition()));
+
+    // A body that cannot be read shows the note's own words, not its stored form.
+    open(QStringLiteral("bad"));
+    EXPECT_TRUE(page->controller()->isReadOnly());
+    EXPECT_EQ(page->controller()->plainText(), QStringLiteral("第一段文字\n"));
+    EXPECT_EQ(stored(QStringLiteral("bad")).contentDelta, QStringLiteral(R"({"ops": [ {"insert": "第一段)"));
+}
+
+TEST_F(MemoPageTest, APictureAndANewLookKeepTheUndoHistory)
+{
+    auto dialogs = std::make_shared<MemoPageFileDialogs>();
+    FileDialogService::setInstance(dialogs);
+    QTemporaryDir dir;
+    QFile picture(dir.filePath(QStringLiteral("p.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(imagefixtures::png(64, 48));
+    picture.close();
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    page->editor()->setFocus();
+    page->controller()->setSelection(2, 2);
+    QTest::keyClicks(page->editor(), QStringLiteral("xy"));
+    ASSERT_TRUE(page->controller()->canUndo());
+
+    MemoEditorSettings &settings = MemoEditorSettings::instance();
+    const MemoEditorPreferences original = settings.preferences();
+    MemoEditorPreferences larger = original;
+    larger.displayScaleIndex = 4;
+    testenv::await(settings.update(larger));
+    pump();
+    EXPECT_TRUE(page->controller()->canUndo()) << "a new look keeps the history";
+
+    dialogs->answer = picture.fileName();
+    testenv::await(page->pickImage());
+    pump();
+    EXPECT_EQ(page->controller()->toJson().count(QStringLiteral("memo-image://")), 1);
+    EXPECT_TRUE(page->editor()->hasFocus()) << "typing goes on in the body";
+    page->controller()->undo();
+    EXPECT_EQ(page->controller()->toJson().count(QStringLiteral("memo-image://")), 0) << "the picture is one step";
+    page->controller()->undo();
+    EXPECT_EQ(page->controller()->plainText(), QStringLiteral("正文\n")) << "and the typing before it another";
+    testenv::await(settings.update(original));
+    FileDialogService::setInstance({});
+}
+
+TEST_F(MemoPageTest, APictureCopiedIntoAnotherNoteIsItsOwn)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), seedNoteWithPicture(QStringLiteral("a"), QStringLiteral("as1")), 100);
+    seed(QStringLiteral("b"), QStringLiteral("乙"), textBody(QStringLiteral("正文")), 90);
+    showPage();
+    open(QStringLiteral("a"));
+    page->controller()->setSelection(0, page->controller()->length() - 1);
+    page->editor()->copy();
+    open(QStringLiteral("b"));
+    page->controller()->setSelection(2, 2);
+    page->editor()->paste();
+    ASSERT_TRUE(pump([&] { return !rows(QStringLiteral("SELECT id FROM memo_asset WHERE noteId='b'")).empty(); }));
+    const QString copy = rows(QStringLiteral("SELECT id FROM memo_asset WHERE noteId='b'")).front().value(0).toString();
+    EXPECT_NE(copy, QStringLiteral("as1"));
+    EXPECT_TRUE(memoPictureFile(QStringLiteral("b"), copy)) << "the file was copied into the note's folder";
+    EXPECT_TRUE(page->controller()->toJson().contains(MemoImageReferenceUtil::imageValue(copy)));
+    EXPECT_FALSE(page->controller()->toJson().contains(QStringLiteral("memo-image://as1")));
+    ASSERT_TRUE(pump([&] { return page->state().currentAssets.size() == 1; })) << "and is drawn";
+
+    // Cut from the first note: the second keeps its picture.
+    open(QStringLiteral("a"));
+    page->controller()->replace(3, 2, QString());
+    open(QStringLiteral("b"));
+    EXPECT_FALSE(memoPictureFile(QStringLiteral("a"), QStringLiteral("as1")));
+    EXPECT_TRUE(memoPictureFile(QStringLiteral("b"), copy));
+    const core::SqlRows copied = rows(QStringLiteral("SELECT expunged FROM memo_asset WHERE id=?"), core::sqlArgs(copy));
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied.front().value(0).toInt64(), 0);
+    EXPECT_TRUE(stored(QStringLiteral("b")).contentDelta.contains(MemoImageReferenceUtil::imageValue(copy)));
+}
+
+TEST_F(MemoPageTest, TypingAfterEveryToolbarButtonLandsInTheNote)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QString()), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    struct Case {
+        QString id;
+        QString key;      // the attribute the typed text (or its line) carries
+        core::Json value;
+        int dropdownRow;  // a drop-down's row to choose, or -1
+    };
+    const Case cases[] = {
+        {QStringLiteral("bold"), QStringLiteral("bold"), true, -1},
+        {QStringLiteral("italic"), QStringLiteral("italic"), true, -1},
+        {QStringLiteral("underline"), QStringLiteral("underline"), true, -1},
+        {QStringLiteral("strike"), QStringLiteral("strike"), true, -1},
+        {QStringLiteral("listNumbers"), QStringLiteral("list"), "ordered", -1},
+        {QStringLiteral("listBullets"), QStringLiteral("list"), "bullet", -1},
+        {QStringLiteral("listCheck"), QStringLiteral("list"), "unchecked", -1},
+        {QStringLiteral("header"), QStringLiteral("header"), 1, 1},
+        {QStringLiteral("clearFormat"), QString(), nullptr, -1},
+        {QStringLiteral("undo"), QString(), nullptr, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        page->controller()->setDelta(Delta());
+        page->editor()->setFocus();
+        page->controller()->setSelection(0, 0);
+        QWidget *button = page->toolbar()->control(c.id);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window.get(), button->rect().center()));
+        pump();
+        if (c.dropdownRow >= 0) {
+            vt->advance(300);
+            pump();
+            ASSERT_FALSE(DialogLayer::dialogs().isEmpty()) << "the drop-down opened";
+            // Chosen from the keyboard, as the list has the keys while it is open.
+            for (int i = 0; i < c.dropdownRow; ++i) QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+            QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+            ASSERT_TRUE(pump([&] { return DialogLayer::dialogs().isEmpty(); }));
+            pump();
+        }
+        // Typed as a person types: to whatever has the keys.
+        QTest::keyClick(window->windowHandle(), 'a');
+        QTest::keyClick(window->windowHandle(), 'b');
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTest::keyClick(window->windowHandle(), 'c');
+        pump();
+        EXPECT_TRUE(page->editor()->hasFocus());
+        const QString text = page->controller()->plainText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ab\nc"))) << text.toStdString();
+        if (c.key.isEmpty()) continue;
+        page->controller()->setSelection(0, 1);
+        const DeltaAttributes attributes = page->controller()->selectionAttributes();
+        const core::Json *value = attributes.value(c.key);
+        ASSERT_NE(value, nullptr) << page->controller()->toJson().toStdString();
+        EXPECT_TRUE(delta_text::sameValue(*value, c.value)) << page->controller()->toJson().toStdString();
+    }
+    // What was typed is saved.
+    ASSERT_TRUE(testenv::await(page->flushMemoBeforeTransition()));
+    EXPECT_TRUE(stored(QStringLiteral("a")).plainText.startsWith(QStringLiteral("ab\nc")));
+}
+
+TEST_F(MemoPageTest, EnterAndDownInTheTitleGoOnToTheBody)
+{
+    seed(QStringLiteral("a"), QStringLiteral("标题"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Down}) {
+        SCOPED_TRACE(int(key));
+        page->titleField()->setFocus();
+        page->titleField()->end(false);
+        QTest::keyClick(window->windowHandle(), key);
+        QTest::keyClick(window->windowHandle(), 'x');
+        pump();
+        EXPECT_TRUE(page->editor()->hasFocus());
+        EXPECT_EQ(page->titleField()->text(), QStringLiteral("标题")) << "the body's first line is not the title's";
+    }
+    EXPECT_EQ(page->controller()->plainText(), QStringLiteral("xxx正文\n"));
+    ASSERT_TRUE(testenv::await(page->flushMemoBeforeTransition()));
+    EXPECT_EQ(stored(QStringLiteral("a")).title, QStringLiteral("标题"));
+}
+
 // Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png
 // (no note, a note with an image, an unreadable note, the trash).
 TEST_F(MemoPageTest, Screens)
@@ -691,6 +993,7 @@ TEST_F(MemoPageTest, Screens)
     withImage.push_back(core::Json{{"insert", "\n"}});
     seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(withImage.dump()), 300);
     seed(QStringLiteral("bad"), QStringLiteral("旧设备上的笔记"), QStringLiteral(R"({"ops": [ 第一段文字)"), 200);
+    exec(QStringLiteral("UPDATE memo_note SET plainText='第一段文字，旧设备上写下的。' WHERE id='bad'"));
     seed(QStringLiteral("plain"), QString(), textBody(QStringLiteral("没有标题的一条备忘录，用正文开头代替标题")), 100);
     seed(QStringLiteral("old"), QStringLiteral("上个月的灵感"), textBody(QStringLiteral("已经删掉的想法")), 50);
     exec(QStringLiteral("UPDATE memo_note SET deletedAt=? WHERE id='old'"), core::sqlArgs(core::Clock::instance().nowMs()));

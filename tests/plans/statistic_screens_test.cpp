@@ -153,6 +153,15 @@ TEST_F(StatisticScreens, TheWholePageWideAndNarrowInBothAppearances)
         useDarkMode(dark);
         shootPage(1280, QStringLiteral("page_wide"));
         EXPECT_TRUE(statisticPage->isWide());
+        // The calendar stands beside the taller history card: its month follows its title
+        // with the card's usual spacing, the room left over lies at the bottom.
+        {
+            StatisticCalendar *calendar = statisticPage->calendar();
+            const int titleBottom = calendar->titleBar()->mapTo(calendar, QPoint(0, calendar->titleBar()->height())).y();
+            const int monthTop = calendar->previousMonth()->mapTo(calendar, QPoint(0, 0)).y();
+            EXPECT_LE(monthTop - titleBottom, 30) << "a gap of " << monthTop - titleBottom << " px under the title";
+            EXPECT_EQ(calendar->height(), statisticPage->history()->height());
+        }
         EXPECT_TRUE(statisticPage->todayOverview()->isSplit());
         expectNoOverlap();
         shootPage(800, QStringLiteral("page_narrow"));

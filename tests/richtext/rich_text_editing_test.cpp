@@ -455,3 +455,100 @@ TEST_F(RichTextFixture, ViewerTakesItsContentHeight)
     EXPECT_TRUE(viewer->isReadOnly());
     EXPECT_FALSE(viewer->textInteractionFlags() & Qt::TextSelectableByKeyboard);
 }
+
+TEST_F(RichTextFixture, EnterInsideAHeaderKeepsBothHalvesHeaders)
+{
+    struct Case {
+        const char *name;
+        int caret;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"in the middle", 2,
+         R"([{"insert":"Ti"},{"insert":"\n","attributes":{"header":2}},{"insert":"tle"},{"insert":"\n","attributes":{"header":2}},{"insert":"body\n"}])"},
+        {"at the start", 0,
+         R"([{"insert":"\n","attributes":{"header":2}},{"insert":"Title"},{"insert":"\n","attributes":{"header":2}},{"insert":"body\n"}])"},
+        // At its end the next line is plain body text.
+        {"at the end", 5,
+         R"([{"insert":"Title"},{"insert":"\n","attributes":{"header":2}},{"insert":"\nbody\n"}])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *editor = makeEditor(R"([{"insert":"Title"},{"insert":"\n","attributes":{"header":2}},{"insert":"body\n"}])");
+        editor->controller()->setSelection(c.caret, c.caret);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(json(*editor->controller()), std::string(c.expected));
+        layout->removeWidget(editor);
+        delete editor;
+    }
+}
+
+TEST_F(RichTextFixture, ANewLookOrNewEmbedBuildersKeepTheUndoHistory)
+{
+    auto *editor = makeEditor(R"([{"insert":"one\ntwo\n"}])");
+    auto &c = *editor->controller();
+    c.setSelection(3, 3);
+    typeText(editor, QStringLiteral("X"));
+    c.format(0, 0, QStringLiteral("header"), 1);
+    c.setSelection(5, 5);
+    QTest::keyClick(editor, Qt::Key_Return);
+    typeText(editor, QStringLiteral("中"));
+    c.insertBlockEmbed(0, DeltaEmbed{QStringLiteral("image"), "memo-image://p"});
+    c.undo(); // one step waits to be redone
+    const std::string current = json(c);
+    // The states the author can undo to, newest first, and the one to redo.
+    const auto walk = [&] {
+        std::vector<std::string> states{json(c)};
+        while (c.canUndo()) {
+            c.undo();
+            states.push_back(json(c));
+        }
+        std::vector<std::string> redone;
+        while (c.canRedo()) {
+            c.redo();
+            redone.push_back(json(c));
+        }
+        // Back to where it was: undo the step that waited to be redone.
+        c.undo();
+        return std::make_pair(states, redone);
+    };
+    const auto before = walk();
+    ASSERT_EQ(json(c), current);
+    ASSERT_EQ(before.first.size(), 5u);
+
+    c.setSelection(2, 4);
+    RichTextStyleSet larger = RichTextStyleSet::defaults();
+    larger.paragraph->text.size = 24;
+    c.restyle(larger, QMarginsF(30, 8, 30, 30));
+    EXPECT_EQ(json(c), current);
+    EXPECT_EQ(c.selection(), (RichTextSelection{2, 4}));
+    EXPECT_EQ(walk(), before) << "a new look keeps every undo and redo step";
+
+    c.setEmbedBuilders({});
+    EXPECT_EQ(walk(), before) << "so do other embed builders";
+    // The view still edits the same document.
+    EXPECT_EQ(editor->document(), c.document());
+}
+
+TEST_F(RichTextFixture, ThePlaceholderHidesWhileAnInputMethodComposes)
+{
+    auto *editor = makeEditor(R"([{"insert":"\n"}])");
+    editor->setCursorWidth(0); // a blinking caret would tell two pictures apart
+    editor->setPlaceholder(QStringLiteral("开始记录..."));
+    EXPECT_TRUE(editor->placeholderShown());
+    QInputMethodEvent composing(QStringLiteral("kaishi"), {});
+    QApplication::sendEvent(editor, &composing);
+    EXPECT_FALSE(editor->placeholderShown()) << "the composition stands where the placeholder would";
+    // Drawn without it: the composed letters only, exactly as without any placeholder.
+    const QImage composed = editor->viewport()->grab().toImage();
+    editor->setPlaceholder(QString());
+    EXPECT_EQ(editor->viewport()->grab().toImage(), composed);
+    editor->setPlaceholder(QStringLiteral("开始记录..."));
+    QInputMethodEvent cancelled(QString(), {});
+    QApplication::sendEvent(editor, &cancelled);
+    EXPECT_TRUE(editor->placeholderShown()) << "back when the composition is given up";
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("开始"));
+    QApplication::sendEvent(editor, &committed);
+    EXPECT_FALSE(editor->placeholderShown());
+}

@@ -221,3 +221,59 @@ TEST(RichTextFuzz, ParseBuildWriteAndEditAgree)
         if (HasFatalFailure()) return;
     }
 }
+
+namespace {
+
+// Every state the history holds, undone back to the oldest, then redone to the newest,
+// and which of them the controller shows (it ends there again). A step that changed
+// nothing the document stores (a look only) counts as none.
+std::pair<std::vector<QString>, int> fuzzHistory(RichTextController &c)
+{
+    int undone = 0;
+    while (c.canUndo()) {
+        c.undo();
+        ++undone;
+    }
+    std::vector<QString> states{c.toJson()};
+    int current = 0;
+    int redone = 0;
+    while (c.canRedo()) {
+        c.redo();
+        ++redone;
+        if (c.toJson() != states.back()) states.push_back(c.toJson());
+        if (redone == undone) current = int(states.size()) - 1;
+    }
+    for (int i = redone; i > undone; --i) c.undo();
+    return {states, current};
+}
+
+} // namespace
+
+TEST(RichTextFuzz, ANewLookKeepsEveryUndoAndRedoState)
+{
+    bool fixed = false;
+    const quint32 seed = quint32(qEnvironmentVariable("SORV_RICHTEXT_FUZZ_SEED").toUInt(&fixed));
+    const quint32 used = fixed ? seed : QRandomGenerator::global()->generate();
+    std::cout << "rich-text history fuzz seed " << used << " (SORV_RICHTEXT_FUZZ_SEED=" << used << " repeats it)"
+              << std::endl;
+    SCOPED_TRACE(testing::Message() << "SORV_RICHTEXT_FUZZ_SEED=" << used);
+    FuzzRng rng(used);
+    RichTextStyleSet larger = RichTextStyleSet::defaults();
+    larger.paragraph->text.size = 23;
+    for (int i = 0; i < 30; ++i) {
+        RichTextController c;
+        c.setDelta(fuzzDelta(rng));
+        for (int e = 0; e < 25; ++e) fuzzEdit(rng, c);
+        const QString current = c.toJson();
+        const auto before = fuzzHistory(c);
+        ASSERT_EQ(c.toJson(), current);
+        c.restyle(fuzzPick(rng, 2) ? larger : RichTextStyleSet::defaults(), QMarginsF(fuzzPick(rng, 40), 8, 20, 20));
+        ASSERT_EQ(c.toJson(), current);
+        const auto after = fuzzHistory(c);
+        ASSERT_EQ(after.second, before.second);
+        ASSERT_EQ(after.first.size(), before.first.size());
+        for (size_t s = 0; s < before.first.size(); ++s)
+            ASSERT_EQ(after.first[s], before.first[s]) << "state " << s << " of " << before.first.size();
+        ASSERT_EQ(c.toJson(), current);
+    }
+}

@@ -111,6 +111,45 @@ TEST_F(SettingsControls, DropdownListHeightKeysAndFocusHighlight)
     EXPECT_NE(openList(), nullptr);
 }
 
+// "章节内容定位" is designed with a 120 px list; its choice "上次输入位置" needs more at
+// the list's font and is read whole, in the list and in the closed box.
+TEST_F(SettingsControls, EveryDropdownChoiceIsReadWhole)
+{
+    const QStringList options = EditorConfigLogic::enterChapterLocationList();
+    auto *item = place(new DropdownSelectorItem({QStringLiteral("章节内容定位"), options, 2, 120, {}}), 300);
+    const QFontMetricsF listFont(ThemeUtil::uiFont(13, QFont::Medium));
+    item->box()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(item->box(), Qt::Key_Space);
+    pump();
+    DropdownList *list = openList();
+    ASSERT_NE(list, nullptr);
+    for (const QString &option : options)
+        EXPECT_GE(list->params().width - 45, listFont.horizontalAdvance(option)) << option.toStdString();
+    // Choices that fit keep the design width.
+    EXPECT_DOUBLE_EQ(DropdownSelectorItem::listWidthFor({QStringLiteral("1.0"), QStringLiteral("2.0")}, 100), 100);
+    // The closed box shows the chosen one whole (its text leaves 20 px for the arrow).
+    EXPECT_GE(item->box()->width() - 20, QFontMetricsF(ThemeUtil::uiFont(13)).horizontalAdvance(options.value(2)));
+    list->select(2);
+    advance(300);
+    delete item;
+
+    // The opened list in both appearances (build/shots/settings_location_dropdown_*.png).
+    for (bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) run(ThemeUtil::switchThemeMode());
+        ThemeUtil::applyTheme();
+        auto *shown = place(new DropdownSelectorItem({QStringLiteral("章节内容定位"), options, 2, 120, {}}), 300);
+        shown->openList();
+        advance(300);
+        const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grab(QRect(0, 0, 420, 220))
+                        .save(dir + QStringLiteral("/settings_location_dropdown_%1.png").arg(dark ? "dark" : "light")));
+        run(DialogLayer::dismissAll(false));
+        delete shown;
+    }
+    if (ThemeUtil::isDarkMode()) run(ThemeUtil::switchThemeMode());
+}
+
 TEST_F(SettingsControls, ColourGridsAddCellAndDeleteMenu)
 {
     QList<QString> events;

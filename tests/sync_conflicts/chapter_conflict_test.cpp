@@ -372,3 +372,57 @@ TEST_F(ChapterConflicts, KeepingLocalWritesTheTextStoredAtTheMomentOfTheWrite)
     EXPECT_EQ(chapterText(QStringLiteral("c1"), QStringLiteral("content")), QStringLiteral("后来的正文"));
     EXPECT_EQ(chapterText(QStringLiteral("c1"), QStringLiteral("conflict")), QStringLiteral("0"));
 }
+
+// Whichever way the author decides, for one chapter or for all of them (the list's two
+// buttons), the text decided against becomes a version in the chapter's history, written
+// with the decision: 章节历史 can bring it back.
+TEST_F(ChapterConflicts, TheTextDecidedAgainstBecomesAHistoryVersion)
+{
+    struct Case {
+        const char *name;
+        bool keepLocal;
+        bool oneChapter;
+        bool copyStored; // else fetched from the service first
+    };
+    const Case cases[] = {
+        {"one chapter, keeping the local text", true, true, true},
+        {"one chapter, taking the cloud's", false, true, true},
+        {"every chapter, keeping the local text", true, false, true},
+        {"every chapter, taking the cloud's (one copy fetched)", false, false, false},
+    };
+    addBook(QStringLiteral("b1"), QStringLiteral("长夜"));
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM book_chapter_history"));
+        const QString first = QStringLiteral("h%1").arg(++serial);
+        const QString second = QStringLiteral("h%1").arg(++serial);
+        addConflict(first, true);
+        addConflict(second, c.copyStored);
+        if (!c.copyStored) serveCloud(second);
+        EXPECT_EQ(resolve(c.keepLocal, c.oneChapter ? std::optional<QString>(first) : std::nullopt),
+                  ChapterConflictResolutionStatus::resolved);
+        QStringList decided{first};
+        if (!c.oneChapter) decided << second;
+        for (const QString &id : decided) {
+            SCOPED_TRACE(id.toStdString());
+            const QString kept = c.keepLocal ? QStringLiteral("本机") + id : QStringLiteral("云端") + id;
+            const QString given = c.keepLocal ? QStringLiteral("云端") + id : QStringLiteral("本机") + id;
+            const QString givenTitle = c.keepLocal ? QStringLiteral("云端标题") : QStringLiteral("本机标题");
+            EXPECT_EQ(chapterText(id, QStringLiteral("content")), kept);
+            EXPECT_EQ(text(QStringLiteral("SELECT title||'/'||content FROM book_chapter_history WHERE chapterId='%1'").arg(id)),
+                      givenTitle + QLatin1Char('/') + given);
+        }
+        if (c.oneChapter)
+            EXPECT_EQ(count(QStringLiteral("book_chapter_history"), QStringLiteral("chapterId='%1'").arg(second)), 0);
+    }
+
+    // A decision whose transaction fails writes no version either.
+    exec(QStringLiteral("DELETE FROM book_chapter_history"));
+    addConflict(QStringLiteral("h9"), true);
+    exec(QStringLiteral("CREATE TRIGGER refuse_decision BEFORE DELETE ON book_chapter_conflict BEGIN "
+                        "SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_EQ(resolve(false, QStringLiteral("h9")), ChapterConflictResolutionStatus::failed);
+    EXPECT_EQ(count(QStringLiteral("book_chapter_history"), QStringLiteral("1=1")), 0);
+    EXPECT_EQ(chapterText(QStringLiteral("h9"), QStringLiteral("conflict")), QStringLiteral("1"));
+}

@@ -26,6 +26,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <cmath>
+
 using conflicttest::PushBooksTest;
 
 namespace {
@@ -362,6 +364,57 @@ TEST_F(ConflictDialogs, AnIdRepairedWhileTheComparisonIsOpenIsTheOneResolved)
     EXPECT_EQ(chapterText(QStringLiteral("c9"), QStringLiteral("conflict")), QStringLiteral("0"));
     EXPECT_EQ(count(QStringLiteral("book_chapter_conflict"), QStringLiteral("1=1")), 0);
     EXPECT_NE(toast(), QStringLiteral("冲突已处理")) << "resolved as the repaired id, not found missing";
+}
+
+namespace {
+
+// The WCAG contrast of a button's label (the card's colour) on its background, the
+// background laid over the card where it is see-through.
+double labelContrast(const QColor &background)
+{
+    const QColor card = ThemeUtil::containerColor();
+    const double a = background.alphaF();
+    const QColor shown = QColor::fromRgbF(float(background.redF() * a + card.redF() * (1 - a)),
+                                          float(background.greenF() * a + card.greenF() * (1 - a)),
+                                          float(background.blueF() * a + card.blueF() * (1 - a)));
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(shown);
+    const double y = luminance(card);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+} // namespace
+
+// "保留本地版本" is a choice like the other: in both appearances its label stands out
+// from its button as plainly as an enabled button's does (not the grey of a disabled one).
+TEST_F(ConflictDialogs, KeepingTheLocalVersionReadsAsAnEnabledButtonInBothAppearances)
+{
+    addConflict(QStringLiteral("c1"), QStringLiteral("第一章"), true);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        ThemeUtil::applyTheme();
+        openList();
+        openRow(0);
+        ASSERT_TRUE(settle([&] { return comparison() != nullptr; }));
+        for (const auto &[tag, name] : {std::pair{kListTag, "conflictListKeepLocal"}, std::pair{kChapterTag, "conflictKeepLocal"}}) {
+            SCOPED_TRACE(name);
+            auto *keep = dynamic_cast<StandardDialogButton *>(button(tag, name));
+            ASSERT_NE(keep, nullptr);
+            EXPECT_TRUE(keep->isEnabled());
+            EXPECT_GE(labelContrast(keep->backgroundColor()), 4.5);
+            EXPECT_NE(keep->backgroundColor().rgb(), ThemeUtil::disabledTextColor().rgb());
+        }
+        QTest::keyClick(content(kChapterTag), Qt::Key_Escape);
+        ASSERT_TRUE(settle([&] { return !DialogLayer::isShowing(kChapterTag); }));
+        QTest::keyClick(content(kListTag), Qt::Key_Escape);
+        ASSERT_TRUE(settle([&] { return !DialogLayer::isShowing(kListTag); }));
+    }
+    if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
+    ThemeUtil::applyTheme();
 }
 
 TEST_F(ConflictDialogs, Screens)

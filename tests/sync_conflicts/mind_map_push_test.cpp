@@ -385,27 +385,36 @@ TEST_F(MindMapPush, AMapTheCloudNoLongerHoldsIsKeptAsACopyWhileLiveAndDroppedOth
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(MindMapPush, AConflictIsSettledOnceAndOneThatCannotBeSettledEndsThePush)
+// A conflict is settled once; one that comes back, names no map, or cannot be settled
+// leaves its map (without a map of the batch to name, the batch) behind: dirty, counted
+// in the run's ending, and the other maps still go up.
+TEST_F(MindMapPush, AConflictIsSettledOnceAndOneThatCannotBeSettledLeavesItsMapBehind)
 {
     putCloud(QStringLiteral("m1"), QString::fromUtf8(kMindMapDoc));
     addMap({.id = QStringLiteral("m1"), .doc = QString::fromUtf8(kMindMapOtherDoc), .usn = 1});
 
     records->conflictFaults.alwaysConflicting = {QStringLiteral("m1")};
-    EXPECT_FALSE(pushMaps());
+    int skipped = engine().skippedRowCount();
+    EXPECT_TRUE(pushMaps());
     EXPECT_EQ(records->conflicts(QStringLiteral("mindMap")), 2);
-    EXPECT_EQ(errors(), QStringList{QString::fromUtf8(SyncPushMindMaps::kConflict)});
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
     EXPECT_EQ(map(QStringLiteral("m1"))->dirty, 1) << "the local content still waits for upload";
-    EXPECT_EQ(maps().size(), 2) << "the first settlement stays";
+    ASSERT_EQ(maps().size(), 2) << "the first settlement stays";
+    for (const auto &kept : maps())
+        if (kept.id != QLatin1String("m1")) {
+            EXPECT_EQ(kept.dirty, 0) << "the cloud's version kept beside it went up";
+            EXPECT_TRUE(records->record(kUser, QStringLiteral("mindMap"), kept.id).has_value());
+        }
 
     struct Case {
         const char *name;
         J reply;
-        const char *error;
     };
     const Case cases[] = {
-        {"without an id, with a reason", J{{"conflict", true}, {"conflictReason", "云端脑图已锁定"}}, "云端脑图已锁定"},
-        {"without an id", J{{"conflict", true}}, SyncPushMindMaps::kConflict},
-        {"on a map that is not here", J{{"conflict", true}, {"conflictId", "ghost"}}, SyncPushMindMaps::kSettleFailed},
+        {"without an id, with a reason", J{{"conflict", true}, {"conflictReason", "云端脑图已锁定"}}},
+        {"without an id", J{{"conflict", true}}},
+        {"on a map that is not here", J{{"conflict", true}, {"conflictId", "ghost"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,8 +422,13 @@ TEST_F(MindMapPush, AConflictIsSettledOnceAndOneThatCannotBeSettledEndsThePush)
         records->pushGate = [&c](qint64, const QString &, const J &) -> std::optional<fake::Reply> {
             return fake::Reply::envelope(200, QStringLiteral("ok"), c.reply);
         };
-        EXPECT_FALSE(pushMaps());
-        EXPECT_EQ(errors(), QStringList{QString::fromUtf8(c.error)});
+        const int conflictsBefore = records->conflicts(QStringLiteral("mindMap"));
+        const qsizetype requestsBefore = service->requests().size();
+        EXPECT_TRUE(pushMaps());
+        EXPECT_TRUE(errors().isEmpty());
+        EXPECT_EQ(records->conflicts(QStringLiteral("mindMap")), conflictsBefore) << "answered by the gate";
+        EXPECT_EQ(service->requests().size() - requestsBefore, 1) << "the one dirty map is sent once, then waits";
+        EXPECT_EQ(map(QStringLiteral("m1"))->dirty, 1);
     }
     records->pushGate = {};
 }

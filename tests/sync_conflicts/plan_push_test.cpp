@@ -201,7 +201,9 @@ TEST_F(PlanPush, EachChoiceIsStoredInOneTransactionAndAnEditMeanwhileDropsIt)
     }
 }
 
-TEST_F(PlanPush, NothingDirtyAsksNothingAndAConflictWithoutACloudPlanReportsItsReason)
+// A conflict without the service's plan cannot be settled: the plan is left behind,
+// unchanged and dirty, counted in the run's ending, and the push goes on.
+TEST_F(PlanPush, NothingDirtyAsksNothingAndAConflictWithoutACloudPlanLeavesThePlanBehind)
 {
     EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan));
     EXPECT_EQ(pushes(QStringLiteral("codeWordPlan")), 0);
@@ -210,10 +212,14 @@ TEST_F(PlanPush, NothingDirtyAsksNothingAndAConflictWithoutACloudPlanReportsItsR
     CodeWordPlanEntity p = planRow(QStringLiteral("p"), QStringLiteral("s"), 1);
     p.usn = 5;
     addPlan(p);
-    EXPECT_FALSE(push(SyncPushStep::pushCodeWordPlan));
-    records->conflictFaults.conflictReason = QStringLiteral("计划已在云端删除");
-    EXPECT_FALSE(push(SyncPushStep::pushCodeWordPlan));
-    EXPECT_EQ(errors(), (QStringList{QString::fromUtf8(SyncPushPlans::kConflict), QStringLiteral("计划已在云端删除")}));
+    const int skipped = engine().skippedRowCount();
+    for (const QString &reason : {QString(), QStringLiteral("计划已在云端删除")}) {
+        SCOPED_TRACE(reason.toStdString());
+        records->conflictFaults.conflictReason = reason;
+        EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan));
+    }
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1) << "the one plan, counted once";
+    EXPECT_TRUE(errors().isEmpty());
     EXPECT_EQ(plan(QStringLiteral("p")).toJson(), p.toJson());
     EXPECT_EQ(planUpdates, 0);
 }
@@ -246,17 +252,21 @@ TEST_F(PlanPush, ANextRevisionThatIsNotAPositiveIntegerLeavesThePlanAlone)
     const CodeWordPlanEntity mine = planRow(QStringLiteral("p"), QStringLiteral("s"), 2);
     addPlan(mine);
     const nlohmann::ordered_json bad[] = {0, -1, "3", 2.5, 2147483648LL};
+    const int skipped = engine().skippedRowCount();
     for (const auto &value : bad) {
         SCOPED_TRACE(value.dump());
         records->conflictFaults.nextRevision = value;
         events.clear();
-        EXPECT_FALSE(push(SyncPushStep::pushCodeWordPlan));
-        EXPECT_EQ(errors(), QStringList{QString::fromUtf8(SyncPushPlans::kBadNextRevision)});
+        const testenv::LogCapture log;
+        EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan)) << "the plan is left behind, the push goes on";
+        EXPECT_TRUE(errors().isEmpty());
+        EXPECT_TRUE(log.contains(QString::fromUtf8(SyncPushPlans::kBadNextRevision)));
         EXPECT_EQ(plan(QStringLiteral("p")).toJson(), mine.toJson());
     }
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1) << "the one plan, counted once";
 }
 
-TEST_F(PlanPush, AnUploadThatComesBackUnchangedOrTooOftenStopsKeepingTheLocalPlan)
+TEST_F(PlanPush, AnUploadThatComesBackUnchangedOrTooOftenLeavesTheLocalPlanBehind)
 {
     addPlan(planRow(QStringLiteral("p"), QStringLiteral("s"), 1));
     // A clash named for a plan this device no longer holds: nothing to change, the same
@@ -265,9 +275,11 @@ TEST_F(PlanPush, AnUploadThatComesBackUnchangedOrTooOftenStopsKeepingTheLocalPla
         return nlohmann::ordered_json{{"conflict", true}, {"conflictId", "gone"}, {"conflictType", "revision"},
                                       {"nextRevision", 3}, {"cloudPlan", {{"id", "x"}, {"seriesId", "s"}}}};
     });
-    EXPECT_FALSE(push(SyncPushStep::pushCodeWordPlan));
+    const int skipped = engine().skippedRowCount();
+    EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan)) << "the plan is left behind, the push goes on";
     EXPECT_EQ(pushes(QStringLiteral("codeWordPlan")), 1) << "the same upload is not sent again";
-    EXPECT_EQ(errors(), QStringList{QString::fromUtf8(SyncPushPlans::kStillChanging)});
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
 
     // A clash that moves the plan every time: 32 different uploads, then it stops.
     events.clear();
@@ -275,9 +287,10 @@ TEST_F(PlanPush, AnUploadThatComesBackUnchangedOrTooOftenStopsKeepingTheLocalPla
         return nlohmann::ordered_json{{"conflict", true}, {"conflictId", "p"}, {"conflictType", "revision"},
                                       {"nextRevision", 1}, {"cloudPlan", {{"id", "x"}, {"seriesId", "s"}}}};
     });
-    EXPECT_FALSE(push(SyncPushStep::pushCodeWordPlan));
+    EXPECT_TRUE(push(SyncPushStep::pushCodeWordPlan));
     EXPECT_EQ(pushes(QStringLiteral("codeWordPlan")), 1 + SyncPushPlans::kMaxUploadStates);
-    EXPECT_EQ(errors(), QStringList{QString::fromUtf8(SyncPushPlans::kStillChanging)});
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1) << "the same plan, counted once";
     EXPECT_TRUE(plan(QStringLiteral("p")).isDirty());
 }
 

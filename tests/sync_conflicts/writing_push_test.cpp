@@ -55,7 +55,10 @@ const WritingKindCase kWritingKinds[] = {
 
 } // namespace
 
-TEST_F(WritingPush, NothingDirtyAsksNothingAndAConflictWithoutIdOrSeenTwiceEndsWithTheKindsText)
+// A conflict the push cannot settle (one naming no row, one that comes back) leaves the
+// row behind: dirty, counted in the run's ending, no error of its own, and the push of
+// the kind (and the run after it) goes on.
+TEST_F(WritingPush, NothingDirtyAsksNothingAndAConflictWithoutIdOrSeenTwiceLeavesTheRowBehind)
 {
     for (const WritingKindCase &k : kWritingKinds) {
         SCOPED_TRACE(k.kind);
@@ -82,14 +85,16 @@ TEST_F(WritingPush, NothingDirtyAsksNothingAndAConflictWithoutIdOrSeenTwiceEndsW
         const WritingKindCase &k = kWritingKinds[i];
         SCOPED_TRACE(k.kind);
         events.clear();
-        EXPECT_FALSE(push(k.step));
-        EXPECT_EQ(errors(), QStringList{QString::fromUtf8(k.conflictText)});
-        EXPECT_EQ(text(QStringLiteral("SELECT usn FROM %1 WHERE id='%2'").arg(QString::fromLatin1(k.table), ids[i])),
-                  QStringLiteral("1"))
+        const int skipped = engine().skippedRowCount();
+        EXPECT_TRUE(push(k.step));
+        EXPECT_TRUE(errors().isEmpty());
+        EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT usn||'/'||dirty FROM %1 WHERE id='%2'").arg(QString::fromLatin1(k.table), ids[i])),
+                  QStringLiteral("1/1"))
             << "no row changes";
     }
 
-    // The same id again and again: settled once, then the push gives up with the reason.
+    // The same id again and again: settled once, then the row is left behind.
     records->conflictFaults.withoutConflictId = false;
     records->conflictFaults.conflictReason = QStringLiteral("云端数据已被锁定");
     for (int i = 0; i < 4; ++i) {
@@ -98,9 +103,9 @@ TEST_F(WritingPush, NothingDirtyAsksNothingAndAConflictWithoutIdOrSeenTwiceEndsW
         records->conflictFaults.alwaysConflicting = {ids[i]};
         events.clear();
         const int before = records->conflicts(QString::fromLatin1(k.kind));
-        EXPECT_FALSE(push(k.step));
+        EXPECT_TRUE(push(k.step));
         EXPECT_EQ(records->conflicts(QString::fromLatin1(k.kind)) - before, 2);
-        EXPECT_EQ(errors(), QStringList{QStringLiteral("云端数据已被锁定")});
+        EXPECT_TRUE(errors().isEmpty());
         EXPECT_EQ(text(QStringLiteral("SELECT dirty FROM %1 WHERE id='%2'").arg(QString::fromLatin1(k.table), ids[i])),
                   QStringLiteral("1"))
             << "the local content is still waiting for upload";
@@ -123,6 +128,12 @@ TEST_F(WritingPush, AStaleForeshadowTakesTheCloudUsnAndTheServiceEndsWithTheLoca
     EXPECT_GT(text(QStringLiteral("SELECT usn FROM book_foreshadow WHERE id='f1'")).toLongLong(), cloudUsn);
     EXPECT_EQ(text(QStringLiteral("SELECT dirty FROM book_foreshadow WHERE id='f1'")), QStringLiteral("0"));
     EXPECT_TRUE(errors().isEmpty());
+    // The other device's note it replaced is kept, in a memo note waiting for upload.
+    ASSERT_EQ(memoNotes(), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT plainText FROM memo_note")),
+              QStringLiteral("伏笔「玉佩」在另一台设备上的修改已被本机的修改替换，云端版本中不同的内容如下：\n备注：另一台设备\n"));
+    EXPECT_TRUE(text(QStringLiteral("SELECT title FROM memo_note")).startsWith(QStringLiteral("伏笔「玉佩」（云端版本 ")));
+    EXPECT_EQ(text(QStringLiteral("SELECT dirty FROM memo_note")), QStringLiteral("1"));
 }
 
 TEST_F(WritingPush, ForeshadowsOfTwoBooksInOneUploadTellEachBookOnce)
@@ -341,7 +352,7 @@ TEST_F(WritingPush, ReconcilingARelationChangesNothingForAnotherPairAndNothingIs
         << "a synced relation is retired by an erasure that goes up";
 }
 
-TEST_F(WritingPush, AFailedReconciliationEndsTheRelationPushWithItsConflictText)
+TEST_F(WritingPush, AFailedReconciliationLeavesTheRelationBehind)
 {
     addRelation({.id = QStringLiteral("r-local")});
     // The service answers with a relation of another pair.
@@ -352,8 +363,10 @@ TEST_F(WritingPush, AFailedReconciliationEndsTheRelationPushWithItsConflictText)
             {{"conflict", true}, {"conflictId", "r-local"}, {"conflictType", "pair"},
              {"cloudRelation", {{"id", "r-cloud"}, {"bookId", "b1"}, {"characterAId", "x"}, {"characterBId", "q"}}}});
     };
-    EXPECT_FALSE(push(SyncPushStep::pushCharacterRelation));
-    EXPECT_EQ(errors(), QStringList{QString::fromUtf8(SyncPushCharacters::kRelationConflict)});
+    const int skipped = engine().skippedRowCount();
+    EXPECT_TRUE(push(SyncPushStep::pushCharacterRelation)) << "the push goes on without it";
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(engine().skippedRowCount() - skipped, 1);
     EXPECT_EQ(count(QStringLiteral("book_character_relation"), QStringLiteral("id='r-local' AND dirty=1")), 1);
 }
 

@@ -51,11 +51,13 @@ bool SyncDeviceProcess::start()
     const QString logs = qEnvironmentVariable("SORV_SYNC_DEVICE_LOGS");
     if (!logs.isEmpty() && QDir().mkpath(logs))
         m_process.setStandardErrorFile(logs + QStringLiteral("/device-") + m_name + QStringLiteral(".log"));
-    m_process.start(QStringLiteral(SORV_BIN_DIR "/sync_device"),
-                    {QStringLiteral("--base-url"), m_baseUrl, QStringLiteral("--user"), QString::number(m_userId),
-                     QStringLiteral("--device-id"), QStringLiteral("device-") + m_name,
-                     QStringLiteral("--swap-decisions"), m_options.swapDecisions ? QStringLiteral("yes") : QStringLiteral("no"),
-                     QStringLiteral("--id-seed"), QString::number(m_options.idSeed)});
+    QStringList arguments = {QStringLiteral("--base-url"), m_baseUrl, QStringLiteral("--user"), QString::number(m_userId),
+                             QStringLiteral("--device-id"), QStringLiteral("device-") + m_name,
+                             QStringLiteral("--swap-decisions"),
+                             m_options.swapDecisions ? QStringLiteral("yes") : QStringLiteral("no"),
+                             QStringLiteral("--id-seed"), QString::number(m_options.idSeed)};
+    if (!m_options.storageUrl.isEmpty()) arguments << QStringLiteral("--storage-url") << m_options.storageUrl;
+    m_process.start(QStringLiteral(SORV_BIN_DIR "/sync_device"), arguments);
     if (!m_process.waitForStarted(10000)) {
         m_failure = QStringLiteral("device %1 did not start: %2").arg(m_name, m_process.errorString());
         return false;

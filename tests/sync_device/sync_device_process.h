@@ -27,6 +27,8 @@ public:
         // The seed of the record ids the device makes (the same seed, the same ids), so
         // that a run can be repeated; 0 for random ids.
         quint64 idSeed = 0;
+        // The object storage the memo pictures go to (none: not set).
+        QString storageUrl = {};
     };
     SyncDeviceProcess(QString name, QString baseUrl, qint64 userId, Options options);
     ~SyncDeviceProcess();

@@ -310,6 +310,8 @@ protected:
                     // The text the author decided against was seen, and is given up.
                     const Json &given = keep ? row : local;
                     supersede(id, Json{{"title", given.value("title", "")}, {"text", given.value("content", "")}});
+                    const Json &chosen = keep ? local : row;
+                    decided[id] = ChapterVersion{id, convergeText(chosen, "title"), convergeText(chosen, "content")};
                     const Json resolved = must(device(d), Json{{"cmd", "resolve"},
                                                                {"chapterId", id.toStdString()},
                                                                {"keepLocal", keep}});
@@ -325,10 +327,25 @@ protected:
         }
     }
 
+    // The chapters whose last decision does not stand on the service: the live chapter
+    // of that id holds another text than the one the author chose.
+    QStringList decisionsNotStanding() const
+    {
+        QStringList wrong;
+        for (auto it = decided.cbegin(); it != decided.cend(); ++it) {
+            const auto record = records->record(kConvergeUser, QStringLiteral("chapter"), it.key());
+            if (!record || convergeInt(*record, "expunged") != 0) continue;
+            if (convergeText(*record, "content") != it->text || convergeText(*record, "title") != it->title)
+                wrong << it->describe() + QStringLiteral(" → ") + convergeText(*record, "content");
+        }
+        return wrong;
+    }
+
     // Every conflict decided, then each device syncs twice: both hold what the service
-    // holds, and no edit the author did not decide against is lost.
+    // holds, every decision stands, and no edit the author did not decide against is lost.
     void resolveAndConverge(const std::function<bool()> &keepLocal)
     {
+        decided.clear();
         resolveAll(keepLocal);
         for (int pass = 0; pass < 2; ++pass)
             for (int d : {0, 1}) {
@@ -360,6 +377,8 @@ protected:
         EXPECT_EQ(deviceIds(finalA, "volumes"), deviceIds(finalB, "volumes"));
         EXPECT_EQ(deviceIds(finalA, "books"), deviceIds(finalB, "books"));
         expectNoLostEdit("after the conflicts were decided");
+        EXPECT_TRUE(decisionsNotStanding().isEmpty())
+            << "decisions that do not stand:\n" << decisionsNotStanding().join(QLatin1Char('\n')).toStdString();
     }
 
     QString bookId;
@@ -368,6 +387,8 @@ protected:
     QSet<QString> superseded; // versionKey
     // "A <id> keepLocal → resolved", each decision in order (for a failure's trace).
     QStringList decisions;
+    // The text the author chose for each chapter, by the last decision on it.
+    QMap<QString, ChapterVersion> decided;
     std::unique_ptr<fake::Service> service;
     fake::SyncUsnCounter usn;
     std::unique_ptr<fake::SyncRecords> records;
@@ -688,8 +709,8 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
     }
 }
 
-// A device that carries out the author's decisions the wrong way round loses the very
-// text the author kept; the check for lost edits after the decisions must catch it
+// A device that carries out the author's decisions the wrong way round leaves the text
+// the author decided against in the chapter; the check of the decisions must catch it
 // (were it blind to that, every run above could hide such a fault).
 TEST_F(TwoDevicesConverge, ADeviceThatSwapsTheDecisionsIsCaughtLosingTheKeptText)
 {
@@ -710,9 +731,13 @@ TEST_F(TwoDevicesConverge, ADeviceThatSwapsTheDecisionsIsCaughtLosingTheKeptText
     ASSERT_EQ(dump(*b).value("conflicts", Json::array()).size(), 1u);
     EXPECT_TRUE(lostEdits().isEmpty()) << "both texts are still there before the decision";
 
-    // The author keeps B's text; the broken device takes the cloud's instead.
+    // The author keeps B's text; the broken device takes the cloud's instead. B's text
+    // is not lost (the text decided against becomes a history version), but the chapter
+    // holds the text the author decided against: the check of the decisions catches it.
     resolveAll([] { return true; });
     for (int pass = 0; pass < 2; ++pass)
         for (int d : {0, 1}) sync(device(d));
-    EXPECT_EQ(lostEdits(), QStringList{id + QStringLiteral(" 《第一章（A）》 B改写的正文。")});
+    EXPECT_TRUE(lostEdits().isEmpty()) << lostEdits().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(decisionsNotStanding(),
+              QStringList{id + QStringLiteral(" 《第一章（A）》 B改写的正文。 → A改写的正文。")});
 }

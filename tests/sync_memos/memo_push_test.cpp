@@ -364,3 +364,28 @@ TEST_F(MemoPush, AnUploadTheStorageOrServiceRefusesStopsThePushAndAPictureThatIs
             << "the image still waits";
     }
 }
+
+// An image row that cannot be read into a payload is left behind like every other
+// kind's: kept dirty and counted, so the run never ends "同步结束" while it waits; the
+// other image rows go up.
+TEST_F(MemoPush, AnImageRowThatCannotBeReadIsLeftBehindAndCounted)
+{
+    addNote({.id = QStringLiteral("n1"), .usn = 3, .dirty = 0});
+    addAsset({.id = QStringLiteral("a1"), .noteId = QStringLiteral("n1")});
+    // An image row without an id cannot become a payload.
+    addAsset({.id = QString(), .noteId = QStringLiteral("n1")});
+    const testenv::LogCapture log;
+    ASSERT_TRUE(runPushStep(S::pushMemoAsset, log));
+    EXPECT_EQ(engine()->skippedRowCount(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("无法读取的待上传数据已跳过 kind=memoAsset")));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT dirty FROM memo_asset WHERE id='a1'")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT dirty FROM memo_asset WHERE id=''")), 1);
+    EXPECT_TRUE(records->record(kUser, QStringLiteral("memoAsset"), QStringLiteral("a1")).has_value());
+
+    // A whole run says how many rows it left behind instead of "同步结束".
+    MemoSyncEvents events;
+    sync(events);
+    ASSERT_FALSE(events.events.isEmpty());
+    EXPECT_EQ(events.events.back()->status, SyncStatus::error);
+    EXPECT_EQ(events.events.back()->message, QStringLiteral("有 1 条内容未能上传，已保留在本机，其余内容已同步"));
+}

@@ -5,6 +5,7 @@
 
 #include "sync_pull_support.h"
 
+#include "data/sync/sync_cloud_version_keeper.h"
 #include "data/sync/sync_pull_kinds.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/sync/sync_util.h"
@@ -181,6 +182,45 @@ TEST_F(PullKinds, EachKindMergesEveryLocalStateByItsRowRule)
         EXPECT_EQ(column(c, QStringLiteral("id"), QString::fromUtf8(c.kind) + QStringLiteral("-cloudOnly")),
                   QStringLiteral("<none>"));
     }
+}
+
+// A dirty row here wins over a newer cloud version, but what the cloud version said
+// otherwise is not lost: it is kept in a memo note of its own, uploaded like any note.
+// The same text on both sides, or a clean row taking the cloud's, keeps nothing.
+TEST_F(PullKinds, AReplacedCloudVersionIsKeptInAMemoNote)
+{
+    int kinds = 0;
+    for (const PullKindCase &c : pullKindCases()) {
+        const QString kind = QString::fromUtf8(c.kind);
+        if (!SyncCloudVersionKeeper::keepsKind(kind)) continue;
+        ++kinds;
+        SCOPED_TRACE(c.kind);
+        exec(QStringLiteral("DELETE FROM memo_note"));
+        const QString local = QString::fromUtf8(c.localValue);
+        const QString cloud = QString::fromUtf8(c.cloudValue);
+        // Replaced: an older dirty row saying something else.
+        addLocal(c, kind + QStringLiteral("-replaced"), local, 1, 1);
+        putCloud(c, kind + QStringLiteral("-replaced"), 3, cloud);
+        // Nothing to keep: the same text, or a clean row that takes the cloud's.
+        addLocal(c, kind + QStringLiteral("-same"), cloud, 1, 1);
+        putCloud(c, kind + QStringLiteral("-same"), 3, cloud);
+        addLocal(c, kind + QStringLiteral("-clean"), local, 1, 0);
+        putCloud(c, kind + QStringLiteral("-clean"), 3, cloud);
+        int memoEvents = 0;
+        const EventSubscription memoViews = eventBus.on<MemoDataChangedEvent>([&](const MemoDataChangedEvent &) { ++memoEvents; });
+        ASSERT_TRUE(pull(c.pull));
+        EXPECT_EQ(column(c, QString::fromUtf8(c.column), kind + QStringLiteral("-replaced")), local) << "the local text wins";
+        ASSERT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM memo_note")), 1);
+        const QString text = queryText(QStringLiteral("SELECT plainText FROM memo_note"));
+        EXPECT_TRUE(text.contains(QStringLiteral("：") + cloud)) << text.toStdString();
+        EXPECT_FALSE(text.contains(local)) << "only what the cloud said otherwise";
+        EXPECT_TRUE(queryText(QStringLiteral("SELECT title FROM memo_note")).contains(QStringLiteral("（云端版本 ")));
+        EXPECT_EQ(queryText(QStringLiteral("SELECT groupId||'/'||dirty||'/'||usn||'/'||expunged FROM memo_note")),
+                  QStringLiteral("/1/0/0"))
+            << "an ungrouped note waiting for upload";
+        EXPECT_GE(memoEvents, 1) << "the memo views hear of it";
+    }
+    EXPECT_EQ(kinds, 8);
 }
 
 TEST_F(PullKinds, PulledMemoGroupsAndAssetsStoreEveryColumnOfTheirRow)

@@ -290,6 +290,32 @@ TEST_F(VisibilityActions, LoggedOutNothingIsWrittenAndNothingSaid)
     EXPECT_FALSE(ContentVisibilityPreferences::showHidden(false));
 }
 
+// A guest sees "隐藏书籍" and "显示隐藏" like everyone: a tap tells them to log in
+// instead of doing nothing without a word.
+TEST_F(VisibilityActions, AGuestTappingAVisibilityEntryIsToldToLogIn)
+{
+    addBook(QStringLiteral("b"));
+    run(account->clear());
+    deliver();
+    const QString login = QString::fromUtf8(ContentVisibilityMenus::kLoginFirst);
+    const QList<QList<CustomPopoverMenuItem>> menus = {
+        ContentVisibilityMenus::target(false, QStringLiteral("b"), QString(), kBook),
+        ContentVisibilityMenus::display(false),
+        ContentVisibilityMenus::display(true),
+        ContentVisibilityMenus::batch(kBook, {QStringLiteral("b")}),
+    };
+    for (const auto &menu : menus) {
+        for (const CustomPopoverMenuItem &item : menu) {
+            SCOPED_TRACE(item.title.toStdString());
+            clearDialogs();
+            item.onTap();
+            EXPECT_TRUE(pump([&] { return toastText() == login; }));
+        }
+    }
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM content_visibility")), 0);
+    EXPECT_FALSE(ContentVisibilityPreferences::showHidden(false));
+}
+
 TEST_F(VisibilityActions, TwoQuickShowHiddenSwitchesFlipOnce)
 {
     // The first switch waits in its save; the second tap comes meanwhile.

@@ -7,8 +7,10 @@
 // did not commit.
 
 #include "data/local/writer_session.h"
+#include "entity/memo/memo_asset_entity.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -24,8 +26,15 @@ public:
     // True when the clean-up ran; false when the body was unreadable or the database step
     // failed (then every asset and file is left in place). Never throws for those.
     QCoro::Task<bool> reconcileRemovedAssets(QString contentDelta, QString noteId) const;
+    // The same against the body stored now, read in the transaction that removes the
+    // assets: a picture the stored note still refers to is never removed, whatever an
+    // older copy of the note said. A note that is gone or erased is left to its erasure.
+    QCoro::Task<bool> reconcileStoredNote(QString noteId) const;
 
 private:
+    // The files of erased assets, after their rows were committed.
+    static QCoro::Task<> deleteFiles(DeleteFile deleteFile, QList<MemoAssetEntity> erased, QString noteId);
+
     WriterSession m_session;
     DeleteFile m_deleteFile;
 };

@@ -1,6 +1,6 @@
 #include "data/memo/memo_image_reference_util.h"
 
-#include "core/json/json.h"
+#include "richtext/delta.h"
 
 QStringList MemoImageReferenceParseResult::assetIds() const
 {
@@ -22,15 +22,13 @@ MemoImageReferenceParseResult MemoImageReferenceUtil::parse(const QString &conte
         result.isValid = true;
         return result;
     }
-    const core::Json document = core::Json::parse(contentDelta.toStdString(), nullptr, false);
-    if (document.is_discarded() || !document.is_array()) return result;
-    for (const core::Json &operation : document) {
-        if (!operation.is_object()) continue;
-        const auto insert = operation.find("insert");
-        if (insert == operation.end() || !insert->is_object()) continue;
-        const auto image = insert->find("image");
-        if (image == insert->end() || !image->is_string()) continue;
-        const QString value = QString::fromStdString(image->get<std::string>()).trimmed();
+    // The editor's own reader: what it opens is read here alike (lone surrogates, line
+    // breaks, the size limit), and what it refuses keeps every picture.
+    const std::optional<Delta> document = Delta::parse(contentDelta);
+    if (!document) return result;
+    for (const DeltaOp &op : document->ops()) {
+        if (!op.embed || op.embed->type != QLatin1String("image") || !op.embed->value.is_string()) continue;
+        const QString value = op.embed->valueText().trimmed();
         if (!value.isEmpty()) result.imageValues << value;
     }
     result.isValid = true;
@@ -49,7 +47,12 @@ std::optional<QString> MemoImageReferenceUtil::assetIdFromValue(const QString &v
 std::optional<QString> MemoImageReferenceUtil::firstRenderableImageValue(const QString &contentDelta,
                                                                          const QSet<QString> &assetIds)
 {
-    const MemoImageReferenceParseResult parsed = parse(contentDelta);
+    return firstRenderableImageValue(parse(contentDelta), assetIds);
+}
+
+std::optional<QString> MemoImageReferenceUtil::firstRenderableImageValue(const MemoImageReferenceParseResult &parsed,
+                                                                         const QSet<QString> &assetIds)
+{
     if (!parsed.isValid) return std::nullopt;
     for (const QString &value : parsed.imageValues) {
         if (!value.startsWith(QLatin1String(kScheme))) return value;

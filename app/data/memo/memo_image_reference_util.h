@@ -31,6 +31,9 @@ public:
     // one of `assetIds`. None for an unreadable body.
     static std::optional<QString> firstRenderableImageValue(const QString &contentDelta,
                                                             const QSet<QString> &assetIds);
+    // The same for a body read already.
+    static std::optional<QString> firstRenderableImageValue(const MemoImageReferenceParseResult &parsed,
+                                                            const QSet<QString> &assetIds);
     // "memo-image://<assetId>".
     static QString imageValue(const QString &assetId);
 };

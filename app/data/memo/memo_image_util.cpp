@@ -10,6 +10,7 @@
 #include "utils/log_util.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -95,6 +96,75 @@ std::optional<QString> MemoImageUtil::ownLocalPath(const MemoAssetEntity &asset)
     }
     LogUtil::w(QStringLiteral("备忘录图片的本地路径不是本机存放位置，已忽略: assetId=") + asset.id.left(64));
     return std::nullopt;
+}
+
+QCoro::Task<> MemoImageUtil::deleteNoteFiles(QString noteId)
+{
+    if (!isSafeId(noteId)) co_return;
+    QString folder;
+    try {
+        folder = FileUtil::absolutePathFromSandBox(QStringLiteral("memo/") + noteId);
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("删除备忘录图片文件失败: noteId=") + noteId + QStringLiteral(", error=")
+                   + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    QStringList failed;
+    auto work = [folder, &failed]() {
+        const QDir dir(folder);
+        if (!dir.exists()) return;
+        static const QRegularExpression name(QStringLiteral("^[0-9A-Za-z_-]{1,64}\\.(png|jpg|gif|webp)$"));
+        for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            // Only what this machine stored there; a link is removed, never followed.
+            if (!name.match(entry.fileName()).hasMatch()) continue;
+            if (!QFile::remove(entry.filePath())) failed << entry.fileName();
+        }
+        dir.rmdir(folder);
+    };
+    QCoro::Task<void> removing = core::runInWorker(std::move(work));
+    co_await removing;
+    if (!failed.isEmpty())
+        LogUtil::w(QStringLiteral("删除备忘录图片文件失败: noteId=") + noteId + QStringLiteral(", files=")
+                   + failed.join(QLatin1Char(',')));
+}
+
+QCoro::Task<MemoAssetEntity> MemoImageUtil::copyAssetToNote(MemoAssetEntity source, QString noteId, QString assetId)
+{
+    if (!isSafeId(noteId)) throw ArgumentError(QStringLiteral("noteId"), QStringLiteral("备忘录标识无效"), noteId.left(64));
+    if (!isSafeId(assetId)) throw ArgumentError(QStringLiteral("assetId"), QStringLiteral("图片标识无效"), assetId.left(64));
+    MemoAssetEntity copy = source;
+    copy.id = assetId;
+    copy.noteId = noteId;
+    copy.localPath.clear();
+    copy.usn = 0;
+    copy.dirty = 0;
+    copy.expunged = 0;
+    copy.status = 0;
+    copy.deletedAt = 0;
+    std::optional<QString> file;
+    if (const std::optional<QString> relative = ownLocalPath(source)) {
+        QCoro::Task<std::optional<QString>> locating = FileUtil::getFileFromSandBox(*relative);
+        file = co_await locating;
+    }
+    if (!file) co_return copy; // shown from its uploaded copy, when it has one
+    QByteArray bytes;
+    bool readable = false;
+    auto work = [path = *file, &bytes, &readable]() {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) return;
+        bytes = in.readAll();
+        readable = in.error() == QFileDevice::NoError;
+    };
+    QCoro::Task<void> reading = core::runInWorker(std::move(work));
+    co_await reading;
+    if (!readable) throw ImagePreparationError(ImageCompressUtil::readFailedText());
+    const QString extension = QFileInfo(*file).suffix().toLower();
+    QCoro::Task<QString> saving =
+        FileUtil::saveFileToSandBox(bytes, assetId + QLatin1Char('.') + extension, QStringLiteral("memo/") + noteId);
+    copy.localPath = co_await saving;
+    // Its own file: uploaded again under its own key, never sharing the source's.
+    copy.qiniuKey.clear();
+    co_return copy;
 }
 
 QCoro::Task<MemoAssetEntity> MemoImageUtil::savePickedImage(QString filePath, QString noteId)

@@ -44,4 +44,14 @@ public:
     // The asset's localPath when it is exactly where this machine stores that asset's
     // file; none (and one warning) for anything else.
     static std::optional<QString> ownLocalPath(const MemoAssetEntity &asset);
+
+    // After a note was erased for good: deletes the picture files of its folder
+    // ("memo/<noteId>/", only names of the form "<id>.<png|jpg|gif|webp>") and the folder
+    // once empty. Never throws; a file that cannot be deleted is logged.
+    static QCoro::Task<> deleteNoteFiles(QString noteId);
+
+    // A picture of another note pasted into `noteId`: its file copied into this note's
+    // folder under the new id `assetId`, the record (not yet inserted) describing the copy.
+    // A source without a file of its own keeps its uploaded copy's key, so it still shows.
+    static QCoro::Task<MemoAssetEntity> copyAssetToNote(MemoAssetEntity source, QString noteId, QString assetId);
 };

@@ -1,6 +1,6 @@
 #include "data/memo/memo_search.h"
 
-#include "core/json/json.h"
+#include "richtext/delta.h"
 #include "core/sqlite/sql_value.h"
 #include "core/worker_task.h"
 #include "data/local/content_visibility_preferences.h"
@@ -44,18 +44,11 @@ QList<MemoTextMatch> memoTextMatches(QStringView text, QStringView keyword)
 std::optional<QString> memoSearchDocumentText(const QString &contentDelta)
 {
     if (contentDelta.isEmpty()) return QString();
-    const core::Json document = core::Json::parse(contentDelta.toStdString(), nullptr, false);
-    if (document.is_discarded() || !document.is_array()) return std::nullopt;
-    QString text;
-    for (const core::Json &operation : document) {
-        if (!operation.is_object()) return std::nullopt;
-        const auto insert = operation.find("insert");
-        if (insert == operation.end()) return std::nullopt;
-        if (insert->is_string()) text += QString::fromStdString(insert->get_ref<const std::string &>());
-        else if (insert->is_object()) text += QChar(kMemoObjectReplacement);
-        else return std::nullopt;
-    }
-    return text;
+    // Read as the editor reads it, so a hit's positions are the editor's positions.
+    const std::optional<Delta> document = Delta::parse(contentDelta);
+    if (!document) return std::nullopt;
+    // An empty note (the editor's lone line break) holds no text to search.
+    return document->isBlank() ? QString() : document->plainText();
 }
 
 QString memoSearchSnippet(QStringView text, std::optional<MemoTextMatch> match)

@@ -8,6 +8,7 @@
 #include "data/http/http.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_chapter_conflict.h"
+#include "data/local/mapper/tb_chapter_history.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/sync/sync_util.h"
 #include "entity/http/response_entity.h"
@@ -43,6 +44,29 @@ QCoro::Task<void> conflictResolutionApply(WriterTransaction transaction, QString
     std::optional<ChapterEntity> stored = co_await reading;
     // Settled meanwhile by another decision (or gone): that one stands.
     if (!stored || !stored->isConflict()) co_return;
+
+    // The text decided against becomes a version in the chapter's history, in this very
+    // transaction: 章节历史 brings it back whichever way the author decided.
+    std::optional<ChapterEntity> loser;
+    if (keepLocal) {
+        QCoro::Task<std::optional<ChapterEntity>> readingCopy = TBChapterConflict(transaction).findChapter(id);
+        loser = co_await readingCopy;
+        if (!loser) loser = cloudCopy;
+    } else if (cloudCopy) {
+        loser = *stored;
+    }
+    const ChapterEntity *winner = keepLocal ? &*stored : (cloudCopy ? &*cloudCopy : nullptr);
+    if (loser && winner && (loser->content != winner->content || loser->title.value() != winner->title.value())) {
+        HistoryEntity version;
+        version.chapterId = id;
+        version.title = loser->title.value();
+        version.content = loser->content;
+        version.wordCount = loser->wordCount;
+        QCoro::Task<qint64> keeping = TBChapterHistory(transaction).createHistory(version);
+        co_await keeping;
+        LogUtil::i(QStringLiteral("章节冲突未采用的版本已存入章节历史: ") + id);
+    }
+
     if (keepLocal) {
         stored->conflict = 0;
         QCoro::Task<ChapterUpdateResult> writing =

@@ -6,7 +6,8 @@
 // A pull that meets a newer cloud version of a chapter with unsynced local edits keeps
 // both: the cloud's in book_chapter_conflict under the same id, the local row marked
 // conflict = 1. A decision writes one of them into book_chapter in one transaction and
-// drops the copy. While it runs, the engine's counter for each chapter is above 0: the
+// drops the copy; the text decided against becomes a version of the chapter's history
+// in that same transaction, so that 章节历史 can bring it back. While it runs, the engine's counter for each chapter is above 0: the
 // editor's panes of those chapters take no keys and their saves wait for the end. The
 // editor's pending text is flushed inside that hold before anything is read, and the open
 // panes reload the stored text afterwards (text they would replace is kept as a version

@@ -13,6 +13,7 @@
 #include "data/local/mapper/tb_statistic.h"
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/tb_base.h"
+#include "data/sync/sync_cloud_version_keeper.h"
 #include "data/sync/sync_pager.h"
 #include "data/sync/sync_util.h"
 #include "entity/book/book_entity.h"
@@ -89,6 +90,7 @@ QCoro::Task<bool> pullKindsApplyPage(PullKindSpec spec, std::shared_ptr<SyncUtil
         if (pullKindsRowDeleted(row)) deleted << id;
     }
 
+    const int notesBefore = SyncCloudVersionKeeper::notesKept();
     bool applied = false;
     if (spec.deletionKey.isEmpty()) {
         auto body = [records, rule](WriterTransaction transaction) {
@@ -116,6 +118,8 @@ QCoro::Task<bool> pullKindsApplyPage(PullKindSpec spec, std::shared_ptr<SyncUtil
 
     engine->_fireDataSynced(SyncDataDirection::pull, spec.category, ids, message, session);
     if (afterPage) afterPage(rows);
+    // Cloud versions kept as memo notes: the memo views show them.
+    if (SyncCloudVersionKeeper::notesKept() != notesBefore) eventBus.fire(MemoDataChangedEvent());
     co_return true;
 }
 
@@ -141,15 +145,36 @@ QCoro::Task<void> pullKindsExec(TBBase db, QString sql, core::SqlArgs args)
 
 // ---- row rules ------------------------------------------------------------------------
 
+// A live pulled row of a kind whose table applies it (a dirty local row wins): the
+// cloud's texts the local row replaces are kept first.
+template<typename Record>
+QCoro::Task<void> pullKindsKeepReplaced(WriterTransaction transaction, QString kind, std::optional<Record> local,
+                                        Record row)
+{
+    if (row.expunged == 1 || !local || local->dirty != 1 || local->usn >= row.usn) co_return;
+    QCoro::Task<bool> keeping = SyncCloudVersionKeeper::keep(transaction, kind, local->toJson(), row.toJson());
+    co_await keeping;
+}
+
 QCoro::Task<void> pullKindsGroupRule(WriterTransaction transaction, GroupEntity row)
 {
-    QCoro::Task<void> applying = TBGroup(transaction).applySyncGroup(std::move(row));
+    const TBGroup groups(transaction);
+    QCoro::Task<std::optional<GroupEntity>> finding = groups.findGroup(row.id.value());
+    std::optional<GroupEntity> local = co_await finding;
+    QCoro::Task<void> keeping = pullKindsKeepReplaced<GroupEntity>(transaction, QStringLiteral("group"), local, row);
+    co_await keeping;
+    QCoro::Task<void> applying = groups.applySyncGroup(std::move(row));
     co_await applying;
 }
 
 QCoro::Task<void> pullKindsBookRule(WriterTransaction transaction, BookEntity row)
 {
-    QCoro::Task<void> applying = TBBook(transaction).applySyncBook(std::move(row));
+    const TBBook books(transaction);
+    QCoro::Task<std::optional<BookEntity>> finding = books.findBook(row.id.value(), false);
+    std::optional<BookEntity> local = co_await finding;
+    QCoro::Task<void> keeping = pullKindsKeepReplaced<BookEntity>(transaction, QStringLiteral("book"), local, row);
+    co_await keeping;
+    QCoro::Task<void> applying = books.applySyncBook(std::move(row));
     co_await applying;
 }
 
@@ -173,11 +198,15 @@ struct PullKindsWriters {
     // Set for the kinds whose dirty row only learns the cloud's usn (the table); empty
     // for those that store their dirty row again as a fresh local edit.
     QString usnOnlyTable;
+    // The kind's name when the cloud version a dirty row replaces is kept as a memo note
+    // (SyncCloudVersionKeeper); empty for kinds with nothing of the author's to keep.
+    QString keptKind = {};
 };
 
 // A live pulled row: inserted when new here. When the cloud's row is newer, a clean row
-// takes it; a dirty row keeps its content and goes up in the push over the cloud's.
-// A row here that is not older stays as it is.
+// takes it; a dirty row keeps its content and goes up in the push over the cloud's,
+// the cloud's texts it replaces kept in a memo note. A row here that is not older stays
+// as it is.
 template<typename Record>
 QCoro::Task<void> pullKindsMergeLive(WriterTransaction transaction, Record row, std::optional<Record> local,
                                      PullKindsWriters<Record> writers)
@@ -191,7 +220,13 @@ QCoro::Task<void> pullKindsMergeLive(WriterTransaction transaction, Record row, 
     if (local->dirty != 1) {
         QCoro::Task<qint64> overwriting = writers.update(row, true);
         co_await overwriting;
-    } else if (!writers.usnOnlyTable.isEmpty()) {
+        co_return;
+    }
+    if (!writers.keptKind.isEmpty()) {
+        QCoro::Task<bool> keeping = SyncCloudVersionKeeper::keep(transaction, writers.keptKind, local->toJson(), row.toJson());
+        co_await keeping;
+    }
+    if (!writers.usnOnlyTable.isEmpty()) {
         const QString sql = QStringLiteral("UPDATE %1 SET usn=? WHERE id=?").arg(writers.usnOnlyTable);
         QCoro::Task<void> learning = pullKindsExec(TBBase(transaction), sql, core::sqlArgs(row.usn, pullKindsIdText(local->id)));
         co_await learning;
@@ -214,7 +249,7 @@ QCoro::Task<void> pullKindsVolumeRule(WriterTransaction transaction, VolumeEntit
     }
     const PullKindsWriters<VolumeEntity> writers{
         [volumes](VolumeEntity &r) { return volumes.createVolume(r, true); },
-        [volumes](VolumeEntity &r, bool sync) { return volumes.updateVolume(r, sync); }, QStringLiteral("book_volume")};
+        [volumes](VolumeEntity &r, bool sync) { return volumes.updateVolume(r, sync); }, QStringLiteral("book_volume"), QStringLiteral("volume")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
 }
@@ -251,7 +286,7 @@ QCoro::Task<void> pullKindsMemoGroupRule(WriterTransaction transaction, MemoGrou
     std::optional<MemoGroupEntity> local = co_await finding;
     const PullKindsWriters<MemoGroupEntity> writers{
         [groups](MemoGroupEntity &r) { return groups.createMemoGroup(r, true); },
-        [groups](MemoGroupEntity &r, bool sync) { return groups.updateMemoGroup(r, sync); }, QStringLiteral("memo_group")};
+        [groups](MemoGroupEntity &r, bool sync) { return groups.updateMemoGroup(r, sync); }, QStringLiteral("memo_group"), QStringLiteral("memoGroup")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
 }
@@ -300,7 +335,8 @@ QCoro::Task<void> pullKindsCharacterGroupRule(WriterTransaction transaction, Boo
     std::optional<BookCharacterGroupEntity> local = co_await finding;
     const PullKindsWriters<BookCharacterGroupEntity> writers{
         [groups](BookCharacterGroupEntity &r) { return groups.createGroup(r, true); },
-        [groups](BookCharacterGroupEntity &r, bool sync) { return groups.updateGroup(r, sync); }, QString()};
+        [groups](BookCharacterGroupEntity &r, bool sync) { return groups.updateGroup(r, sync); }, QString(),
+        QStringLiteral("characterGroup")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
 }
@@ -328,7 +364,8 @@ QCoro::Task<void> pullKindsCharacterRule(WriterTransaction transaction, BookChar
     std::optional<BookCharacterEntity> local = co_await finding;
     const PullKindsWriters<BookCharacterEntity> writers{
         [characters](BookCharacterEntity &r) { return characters.createCharacter(r, true); },
-        [characters](BookCharacterEntity &r, bool sync) { return characters.updateCharacter(r, sync); }, QString()};
+        [characters](BookCharacterEntity &r, bool sync) { return characters.updateCharacter(r, sync); }, QString(),
+        QStringLiteral("character")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
 }
@@ -346,7 +383,8 @@ QCoro::Task<void> pullKindsRelationRule(WriterTransaction transaction, BookChara
     std::optional<BookCharacterRelationEntity> local = co_await finding;
     const PullKindsWriters<BookCharacterRelationEntity> writers{
         [relations](BookCharacterRelationEntity &r) { return relations.createRelation(r, false, true); },
-        [relations](BookCharacterRelationEntity &r, bool sync) { return relations.updateRelation(r, sync); }, QString()};
+        [relations](BookCharacterRelationEntity &r, bool sync) { return relations.updateRelation(r, sync); }, QString(),
+        QStringLiteral("characterRelation")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
 }
@@ -364,7 +402,8 @@ QCoro::Task<void> pullKindsForeshadowRule(WriterTransaction transaction, BookFor
     std::optional<BookForeshadowEntity> local = co_await finding;
     const PullKindsWriters<BookForeshadowEntity> writers{
         [foreshadows](BookForeshadowEntity &r) { return foreshadows.createForeshadow(r, true); },
-        [foreshadows](BookForeshadowEntity &r, bool sync) { return foreshadows.updateForeshadow(r, sync); }, QString()};
+        [foreshadows](BookForeshadowEntity &r, bool sync) { return foreshadows.updateForeshadow(r, sync); }, QString(),
+        QStringLiteral("foreshadow")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
 }

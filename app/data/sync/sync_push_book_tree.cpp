@@ -259,6 +259,18 @@ QCoro::Task<BookTreePassOutcome> bookTreeChapterPass(std::shared_ptr<SyncUtil> e
         core::sqlArgs(deleted ? 1 : 0));
     core::SqlRows rows = co_await reading;
     session.check();
+    // The chapters of a book the service refused wait for it: left behind and counted.
+    const QSet<QString> &heldBack = engine->heldBackBooks();
+    if (!heldBack.isEmpty()) {
+        for (const core::SqlRow &row : rows) {
+            const QString bookId = row.value(QStringLiteral("bookId")).toString();
+            if (!heldBack.contains(bookId)) continue;
+            const QString id = row.value(QStringLiteral("id")).toString();
+            if (!state->skippedIds.contains(id))
+                LogUtil::w(QStringLiteral("所属书籍未能上传，章节已保留在本机 bookId=") + bookId + QStringLiteral(", id=") + id);
+            SyncPushKind::skipRow(*engine, *state, QStringLiteral("chapter"), id);
+        }
+    }
     SyncPushKind::dropSkippedRows(rows, *state);
     if (rows.empty()) co_return BookTreePassOutcome::succeeded;
     const qsizetype count = qsizetype(rows.size());
@@ -636,8 +648,14 @@ QCoro::Task<bool> SyncUtil::_repairOrphanChaptersBeforePush(WriterSession sessio
         if (!inCloud) co_return self->_parentCheckFailed(session);
         if (*inCloud) continue;
         // A book the cloud does not know: one never uploaded, or one with local changes,
-        // is not for this check to remove.
-        if (!parent->isSynced || parent->isDirty) co_return self->_parentCheckFailed(session);
+        // is not for this check to remove. The service refused it in this push (else it
+        // would be there now): it stays dirty, and its chapters wait with it, counted in
+        // the run's ending, while every other book and every later step goes on.
+        if (!parent->isSynced || parent->isDirty) {
+            LogUtil::w(QStringLiteral("书籍未能上传，其章节留待下次同步 bookId=") + bookId);
+            self->_holdBackBook(bookId);
+            continue;
+        }
         QCoro::Task<bool> deleting = self->_deleteCloudDeletedLocalBook(bookId, true, session);
         const bool deleted = co_await deleting;
         if (!deleted) co_return self->_parentCheckFailed(session);

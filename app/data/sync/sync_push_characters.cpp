@@ -5,6 +5,7 @@
 #include "data/local/mapper/tb_book_foreshadow.h"
 #include "data/local/tb_base.h"
 #include "data/sync/relation_sync_conflict.h"
+#include "data/sync/sync_cloud_version_keeper.h"
 #include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_util.h"
@@ -26,21 +27,28 @@ struct WritingPushRule {
     const char *table;
     // The local row of a conflict with a cloud row is gone.
     const char *goneText;
-    // The local row takes the cloud row's usn and stays dirty; false when it is gone.
-    QCoro::Task<bool> (*takeCloudUsn)(WriterSession session, QString id, core::Json cloudRow);
+    // The local row takes the cloud row's usn and stays dirty, the cloud's texts it
+    // replaces kept in a memo note; false when it is gone.
+    QCoro::Task<bool> (*takeCloudUsn)(WriterTransaction transaction, QString kind, QString id, core::Json cloudRow);
     // Removes a row the service no longer holds, erased or in the trash here.
     QCoro::Task<void> (*retire)(WriterTransaction transaction, QString id);
 };
 
 template<typename Mapper, typename Entity, QCoro::Task<std::optional<Entity>> (Mapper::*Find)(QString) const,
          QCoro::Task<qint64> (Mapper::*Update)(Entity &, bool) const>
-QCoro::Task<bool> writingTakeCloudUsn(WriterSession session, QString id, core::Json cloudRow)
+QCoro::Task<bool> writingTakeCloudUsn(WriterTransaction transaction, QString kind, QString id, core::Json cloudRow)
 {
-    const Mapper mapper(session);
+    const Mapper mapper(transaction);
     QCoro::Task<std::optional<Entity>> finding = (mapper.*Find)(id);
     std::optional<Entity> local = co_await finding;
     if (!local) co_return false;
-    local->usn = Entity::fromJson(cloudRow).usn;
+    const Entity cloud = Entity::fromJson(cloudRow);
+    if (local->usn < cloud.usn) {
+        QCoro::Task<bool> keeping =
+            SyncCloudVersionKeeper::keep(transaction, kind, local->toJson(), cloud.toJson());
+        co_await keeping;
+    }
+    local->usn = cloud.usn;
     QCoro::Task<qint64> saving = (mapper.*Update)(*local, false);
     co_await saving;
     co_return true;
@@ -128,18 +136,39 @@ QCoro::Task<void> writingKeepOrRetire(WriterTransaction transaction, const Writi
     co_await retiring;
 }
 
-QCoro::Task<bool> writingSettle(const WritingPushRule *rule, std::shared_ptr<SyncUtil> engine,
-                                SyncPushConflict conflict, WriterSession session)
+using WritingSettled = SyncPushConflicts::Outcome;
+
+// A conflict of the row `conflict.conflictId`: the service holds a newer version (the
+// local row takes its usn and goes up over it, the replaced texts kept in a memo note),
+// or no longer holds the row (kept under a new id while live here, else removed).
+// A settlement that could not be written leaves the row behind for a later run.
+QCoro::Task<WritingSettled> writingSettle(const WritingPushRule *rule, std::shared_ptr<SyncUtil> engine,
+                                          SyncPushConflict conflict, WriterSession session)
 {
+    const QString kind = QString::fromLatin1(rule->kind);
     if (conflict.cloudRow) {
-        QCoro::Task<bool> taking = rule->takeCloudUsn(session, conflict.conflictId, *conflict.cloudRow);
-        const bool taken = co_await taking;
+        const int notesBefore = SyncCloudVersionKeeper::notesKept();
+        const auto gone = std::make_shared<bool>(false);
+        auto body = [rule, kind, id = conflict.conflictId, cloudRow = *conflict.cloudRow,
+                     gone](WriterTransaction transaction) -> QCoro::Task<void> {
+            QCoro::Task<bool> taking = rule->takeCloudUsn(transaction, kind, id, cloudRow);
+            *gone = !co_await taking;
+        };
+        QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
+        const bool committed = co_await running;
         session.check();
-        if (!taken) {
-            SyncPushKind::report(engine, QString::fromUtf8(rule->goneText), session);
-            co_return false;
+        if (!committed) {
+            LogUtil::w(QStringLiteral("同步冲突处理未能保存 kind=") + kind + QStringLiteral(", id=") + conflict.conflictId);
+            co_return WritingSettled::leftBehind;
         }
-        co_return true;
+        if (*gone) {
+            // Deleted here meanwhile: nothing of it goes up any more.
+            LogUtil::w(QString::fromUtf8(rule->goneText) + QStringLiteral(" kind=") + kind + QStringLiteral(", id=") +
+                       conflict.conflictId);
+            co_return WritingSettled::pushAgain;
+        }
+        if (SyncCloudVersionKeeper::notesKept() != notesBefore) eventBus.fire(MemoDataChangedEvent());
+        co_return WritingSettled::pushAgain;
     }
 
     const auto kept = std::make_shared<SyncIdentityRepairResult>();
@@ -150,27 +179,24 @@ QCoro::Task<bool> writingSettle(const WritingPushRule *rule, std::shared_ptr<Syn
     const bool committed = co_await running;
     session.check();
     if (!committed) {
-        SyncPushKind::report(engine, QString::fromUtf8(SyncPushKind::kAckFailed), session);
-        co_return false;
+        LogUtil::w(QStringLiteral("同步冲突处理未能保存 kind=") + kind + QStringLiteral(", id=") + conflict.conflictId);
+        co_return WritingSettled::leftBehind;
     }
     if (!kept->byKind().isEmpty()) {
-        LogUtil::w(QStringLiteral("云端已删除的数据含有本机内容，已保留为副本 kind=") + QString::fromLatin1(rule->kind) +
-                   QStringLiteral(", id=") + conflict.conflictId);
+        LogUtil::w(QStringLiteral("云端已删除的数据含有本机内容，已保留为副本 kind=") + kind + QStringLiteral(", id=") +
+                   conflict.conflictId);
         QCoro::Task<void> publishing = engine->_publishIdentityRepair(*kept, session);
         co_await publishing;
         engine->showToast(QString::fromUtf8(SyncUtil::kPreservedCopyToast));
     }
-    co_return true;
+    co_return WritingSettled::pushAgain;
 }
-
-using WritingSettled = SyncPushConflicts::Outcome;
 
 QCoro::Task<WritingSettled> writingSettleByRule(const WritingPushRule *rule, std::shared_ptr<SyncUtil> engine,
                                                 SyncPushConflict conflict, WriterSession session)
 {
-    QCoro::Task<bool> settling = writingSettle(rule, std::move(engine), std::move(conflict), session);
-    const bool settled = co_await settling;
-    co_return settled ? WritingSettled::pushAgain : WritingSettled::failed;
+    QCoro::Task<WritingSettled> settling = writingSettle(rule, std::move(engine), std::move(conflict), session);
+    co_return co_await settling;
 }
 
 QCoro::Task<WritingSettled> writingSettleRelation(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
@@ -181,8 +207,8 @@ QCoro::Task<WritingSettled> writingSettleRelation(std::shared_ptr<SyncUtil> engi
         QCoro::Task<bool> reconciling = RelationSyncConflict::reconcile(conflict.conflictId, cloud, session);
         const bool reconciled = co_await reconciling;
         session.check();
-        if (!reconciled) SyncPushKind::report(engine, QString::fromUtf8(SyncPushCharacters::kRelationConflict), session);
-        co_return reconciled ? WritingSettled::pushAgain : WritingSettled::failed;
+        // Not reconciled: the relation stays as it is, dirty, for a later run.
+        co_return reconciled ? WritingSettled::pushAgain : WritingSettled::leftBehind;
     }
     QCoro::Task<WritingSettled> settling = writingSettleByRule(&kWritingRelationRule, engine, conflict, session);
     co_return co_await settling;

@@ -4,7 +4,8 @@
 // Each uploads every dirty row of its kind (trash and erasures included) in one request
 // and settles the conflicts the service reports, then pushes again:
 // - the service holds a newer version: the local row takes its usn and stays dirty, so
-//   the local content goes up over it;
+//   the local content goes up over it; the cloud's texts it replaces are kept in a memo
+//   note (SyncCloudVersionKeeper);
 // - the service no longer holds the row: a row erased or in the trash here is removed (a
 //   group first releases its characters; a character takes its relations and mentions
 //   with it and its book's mention scan becomes stale). A live row still holding the
@@ -12,7 +13,9 @@
 //   or title and goes up as new.
 // - relations: a second relation of the same pair gives way to the service's
 //   (RelationSyncConflict).
-// Each conflict id is settled at most once per push; one that comes back ends the push.
+// Each conflict id is settled at most once per push; one that comes back, or one whose
+// settlement could not be written, leaves its row behind (dirty, counted in the run's
+// ending) while the rest of the kind and the later kinds go up.
 
 #include "data/local/writer_session.h"
 #include "data/sync/sync_push_kind.h"

@@ -158,7 +158,7 @@ SyncPushKind SyncPushGroupsBooks::groupKind()
                       .table = QStringLiteral("book_group"),
                       .toPayload = [](const core::Json &row) { return GroupEntity::fromJson(row).toJson(); }};
     kind.readPayloads = [](std::shared_ptr<SyncUtil>, WriterSession session)
-        -> QCoro::Task<std::optional<QList<core::Json>>> {
+        -> QCoro::Task<std::optional<SyncPushKind::PreparedPayloads>> {
         GroupListFilter dirty;
         dirty.isDirty = true;
         QCoro::Task<QList<GroupEntityPtr>> reading = TBGroup(session).findGroupList(dirty);
@@ -181,7 +181,7 @@ SyncPushKind SyncPushGroupsBooks::bookKind(std::shared_ptr<SyncUtil> engine)
     // Every pass (a pass after an id repair too) binds orphaned books to the top level
     // and uploads local covers before it reads the rows it sends.
     kind.readPayloads = [](std::shared_ptr<SyncUtil> self, WriterSession session)
-        -> QCoro::Task<std::optional<QList<core::Json>>> {
+        -> QCoro::Task<std::optional<SyncPushKind::PreparedPayloads>> {
         QCoro::Task<qint64> repairing = TBBook(session).repairOrphanedGroupBindings();
         co_await repairing;
         QCoro::Task<bool> uploading = self->_uploadBookCover(session);

@@ -39,7 +39,8 @@ struct PushKindEnvelope {
 
 QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
                                                   core::Json data, WriterSession session,
-                                                  std::shared_ptr<PushKindHandledConflicts> handled)
+                                                  std::shared_ptr<PushKindHandledConflicts> handled,
+                                                  std::shared_ptr<SyncPushKind::RefusalState> state, QStringList sentIds)
 {
     const SyncPushConflicts &rules = *kind.conflicts;
     const auto flag = data.find("conflict");
@@ -48,11 +49,14 @@ QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::share
         LogUtil::w(QStringLiteral("云端同步冲突 kind=") + kind.dataType + QStringLiteral(", id=") + conflict.conflictId +
                    QStringLiteral(", type=") + conflict.conflictType +
                    QStringLiteral(", cloudRow=") + (conflict.cloudRow ? QStringLiteral("1") : QStringLiteral("0")));
+        // Not settled here: the row stays dirty and counted, the rest goes up again.
+        const auto leaveBehind = [&] {
+            SyncPushKind::skipUnsettledConflict(*engine, *state, kind.dataType, conflict.conflictId, sentIds,
+                                                rules.unsettledText(conflict));
+            return PushKindEnvelope{PushKindOutcome::identityRepaired, {}};
+        };
         if (rules.settleEachIdOnce) {
-            if (conflict.conflictId.isEmpty() || handled->contains(conflict.conflictId)) {
-                SyncPushKind::report(engine, rules.unsettledText(conflict), session);
-                co_return PushKindEnvelope{PushKindOutcome::failed, {}};
-            }
+            if (conflict.conflictId.isEmpty() || handled->contains(conflict.conflictId)) co_return leaveBehind();
             handled->insert(conflict.conflictId);
         }
         QCoro::Task<SyncPushConflicts::Outcome> settling = rules.settle(engine, conflict, session);
@@ -65,6 +69,7 @@ QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::share
         case SyncPushConflicts::Outcome::leftOut:
             // Nothing acknowledged: the rows stay dirty for a later run, the push goes on.
             co_return PushKindEnvelope{PushKindOutcome::succeeded, {}};
+        case SyncPushConflicts::Outcome::leftBehind: co_return leaveBehind();
         case SyncPushConflicts::Outcome::failed: break;
         }
         co_return PushKindEnvelope{PushKindOutcome::failed, {}};
@@ -82,7 +87,8 @@ QCoro::Task<PushKindEnvelope> pushKindReadEnvelope(SyncPushKind kind, std::share
 // the caller narrows down.
 QCoro::Task<SyncPushKind::Attempt> pushKindSend(SyncPushKind kind, std::shared_ptr<SyncUtil> engine,
                                                 QList<core::Json> payloads, WriterSession session,
-                                                std::shared_ptr<PushKindHandledConflicts> handled, int contentRetries)
+                                                std::shared_ptr<PushKindHandledConflicts> handled,
+                                                std::shared_ptr<SyncPushKind::RefusalState> state, int contentRetries)
 {
     using Attempt = SyncPushKind::Attempt;
     QStringList ids;
@@ -98,7 +104,8 @@ QCoro::Task<SyncPushKind::Attempt> pushKindSend(SyncPushKind kind, std::shared_p
     if (reply.isSuccess() && reply.data.is_object()) {
         core::Json usnById = reply.data;
         if (kind.conflicts) {
-            QCoro::Task<PushKindEnvelope> reading = pushKindReadEnvelope(kind, engine, reply.data, session, handled);
+            QCoro::Task<PushKindEnvelope> reading =
+                pushKindReadEnvelope(kind, engine, reply.data, session, handled, state, ids);
             const PushKindEnvelope envelope = co_await reading;
             if (envelope.outcome) co_return Attempt{.outcome = *envelope.outcome};
             usnById = envelope.usnById;
@@ -156,11 +163,11 @@ QString SyncPushKind::payloadId(const core::Json &payload)
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
-void SyncPushKind::skipRow(SyncUtil &engine, RefusalState &state, const QString &id)
+void SyncPushKind::skipRow(SyncUtil &engine, RefusalState &state, const QString &dataType, const QString &id)
 {
     if (state.skippedIds.contains(id)) return;
     state.skippedIds.insert(id);
-    engine._noteSkippedRows(1);
+    engine._noteSkippedRow(dataType, id);
 }
 
 void SyncPushKind::skipUnreadableRows(SyncUtil &engine, RefusalState &state, const QString &dataType,
@@ -170,7 +177,19 @@ void SyncPushKind::skipUnreadableRows(SyncUtil &engine, RefusalState &state, con
     for (const QString &id : ids) {
         if (state.skippedIds.contains(id)) continue;
         LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + dataType + QStringLiteral(", id=") + id);
-        skipRow(engine, state, id);
+        skipRow(engine, state, dataType, id);
+    }
+}
+
+void SyncPushKind::skipUnsettledConflict(SyncUtil &engine, RefusalState &state, const QString &dataType,
+                                         const QString &conflictId, const QStringList &sentIds, const QString &reason)
+{
+    const QStringList rows = sentIds.contains(conflictId) ? QStringList{conflictId} : sentIds;
+    for (const QString &id : rows) {
+        if (state.skippedIds.contains(id)) continue;
+        LogUtil::w(QStringLiteral("无法处理的同步冲突已跳过，保留在本机 kind=") + dataType + QStringLiteral(", id=") + id +
+                   QStringLiteral(", conflictId=") + conflictId + QStringLiteral(", reason=") + reason);
+        skipRow(engine, state, dataType, id);
     }
 }
 
@@ -200,7 +219,7 @@ QCoro::Task<SyncUtil::PushPassOutcome> SyncPushKind::sendNarrowingRefusals(std::
         LogUtil::w(QStringLiteral("云端拒绝上传的数据已跳过 kind=") + dataType + QStringLiteral(", id=") + id +
                    QStringLiteral(", status=") + QString::number(attempt.status) + QStringLiteral(", message=") +
                    attempt.message);
-        skipRow(*engine, *state, id);
+        skipRow(*engine, *state, dataType, id);
         co_return PushKindOutcome::succeeded;
     }
     if (state->budget >= 2) {
@@ -316,10 +335,11 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
         }
         QList<core::Json> payloads;
         if (kind.readPayloads) {
-            QCoro::Task<std::optional<QList<core::Json>>> preparing = kind.readPayloads(engine, session);
-            const std::optional<QList<core::Json>> prepared = co_await preparing;
+            QCoro::Task<std::optional<PreparedPayloads>> preparing = kind.readPayloads(engine, session);
+            const std::optional<PreparedPayloads> prepared = co_await preparing;
             if (!prepared) co_return PushKindOutcome::failed;
-            for (const core::Json &payload : *prepared)
+            skipUnreadableRows(*engine, *state, kind.dataType, prepared->unreadable);
+            for (const core::Json &payload : prepared->payloads)
                 if (!state->skippedIds.contains(payloadId(payload))) payloads.append(payload);
         } else {
             const QString select =
@@ -340,16 +360,24 @@ QCoro::Task<bool> SyncPushKind::run(SyncPushKind kind, std::shared_ptr<SyncUtil>
                 } catch (const std::exception &e) {
                     LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=") + kind.dataType + QStringLiteral(", id=") +
                                id + QStringLiteral(", error=") + QString::fromUtf8(e.what()));
-                    skipRow(*engine, *state, id);
+                    skipRow(*engine, *state, kind.dataType, id);
                 }
             }
         }
         if (payloads.isEmpty()) co_return PushKindOutcome::succeeded;
-        if (kind.beforeUpload && !kind.beforeUpload(payloads, engine, session)) co_return PushKindOutcome::failed;
+        if (kind.beforeUpload) {
+            switch (kind.beforeUpload(payloads, engine, session)) {
+            case UploadCheck::upload: break;
+            case UploadCheck::failed: co_return PushKindOutcome::failed;
+            case UploadCheck::leaveBehind:
+                for (const core::Json &payload : payloads) skipRow(*engine, *state, kind.dataType, payloadId(payload));
+                co_return PushKindOutcome::succeeded;
+            }
+        }
 
         LogUtil::d(QStringLiteral("需要上传") + QString::number(payloads.size()) + kind.countSuffix());
-        SendRows send = [kind, engine, session, handled, contentRetries](QList<core::Json> rows) {
-            return pushKindSend(kind, engine, std::move(rows), session, handled, contentRetries);
+        SendRows send = [kind, engine, session, handled, state, contentRetries](QList<core::Json> rows) {
+            return pushKindSend(kind, engine, std::move(rows), session, handled, state, contentRetries);
         };
         QCoro::Task<PushKindOutcome> sending =
             sendNarrowingRefusals(engine, kind.dataType, kind.pushFailurePrefix(), payloads, send, state, session);

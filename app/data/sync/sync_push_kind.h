@@ -18,7 +18,11 @@
 // Some kinds answer in an envelope of their own, {conflict, usnMap, …}: the service may
 // refuse the whole upload because one row clashes with what it holds. Such a kind
 // settles the conflict by changing local rows and pushes again; each conflict id is
-// settled at most once per push of the kind, so a conflict that comes back ends it.
+// settled at most once per push of the kind. A conflict the client cannot settle (one
+// that comes back, one without an id, a settlement that could not be made) leaves its
+// row behind like a refused row: kept dirty, counted in the run's ending, and the rest
+// of the kind goes up while the push goes on to the later kinds. A conflict that names
+// no row of the upload leaves the whole upload behind.
 
 #include "data/http/api.h"
 #include "data/local/writer_session.h"
@@ -58,13 +62,14 @@ struct SyncPushConflicts {
     QString malformedText; // an acknowledgement without a usnMap object
     QString ackFailedText; // the acknowledgement could not be written
     // Each conflict id is settled once per push of the kind; an empty id, or one met
-    // again, ends the push with the reason (else conflictText).
+    // again, leaves its row behind (its reason, else conflictText, is logged).
     bool settleEachIdOnce = true;
     // What a settlement came to: local rows changed so that the upload can go again;
-    // failed after its one error event; or left for a later run (nobody could decide:
-    // the settlement noted the gap of the run) and the kind's rows stay dirty while the
-    // run goes on.
-    enum class Outcome { pushAgain, failed, leftOut };
+    // failed after its one error event; left for a later run (nobody could decide: the
+    // settlement noted the gap of the run) and the kind's rows stay dirty while the run
+    // goes on; or not settled at all: the conflict's row is left behind (kept dirty,
+    // counted) and the rest of the kind goes up without it.
+    enum class Outcome { pushAgain, failed, leftOut, leftBehind };
     using Settle = std::function<QCoro::Task<Outcome>(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
                                                       WriterSession session)>;
     Settle settle;
@@ -94,10 +99,18 @@ struct SyncPushKind {
         {};
     // Set for kinds that prepare their payloads themselves (books upload their covers
     // first and carry the counts their list query adds): the payloads of every pass,
-    // the user id included; none when the kind could not prepare them and has fired
-    // its error event. Without it the kind's dirty rows are read from `table`.
+    // the user id included, and the ids of dirty rows that could not be read into one
+    // (each left behind and counted once, as for every kind); none when the kind could
+    // not prepare them and has fired its error event. Without it the kind's dirty rows
+    // are read from `table`.
+    struct PreparedPayloads {
+        PreparedPayloads() = default;
+        PreparedPayloads(QList<core::Json> payloads) : payloads(std::move(payloads)) {}
+        QList<core::Json> payloads;
+        QStringList unreadable;
+    };
     using ReadPayloads =
-        std::function<QCoro::Task<std::optional<QList<core::Json>>>(std::shared_ptr<SyncUtil> engine, WriterSession)>;
+        std::function<QCoro::Task<std::optional<PreparedPayloads>>(std::shared_ptr<SyncUtil> engine, WriterSession)>;
     ReadPayloads readPayloads = {};
     // Set for kinds acknowledged row by row through their own mapper: true when every
     // payload was acknowledged in one committed transaction (a reply that misses a
@@ -114,9 +127,12 @@ struct SyncPushKind {
     // false after its error event.
     using BeforePass = std::function<QCoro::Task<bool>(std::shared_ptr<SyncUtil> engine, WriterSession session)>;
     BeforePass beforePass = {};
-    // Asked with the payloads before each pass uploads them; false after its error event.
-    using BeforeUpload =
-        std::function<bool(const QList<core::Json> &payloads, std::shared_ptr<SyncUtil> engine, WriterSession session)>;
+    // Asked with the payloads before each pass uploads them: upload them; fail the push
+    // (after its error event); or leave them all behind for a later run (kept dirty,
+    // counted) while the push goes on.
+    enum class UploadCheck { upload, failed, leaveBehind };
+    using BeforeUpload = std::function<UploadCheck(const QList<core::Json> &payloads, std::shared_ptr<SyncUtil> engine,
+                                                   WriterSession session)>;
     BeforeUpload beforeUpload = {};
     // Told the payloads of every acknowledged upload (the kind's further events).
     using AfterAck = std::function<void(const QList<core::Json> &payloads)>;
@@ -154,11 +170,16 @@ struct SyncPushKind {
         int budget = kRefusalIsolationBudget;
         QSet<QString> skippedIds;
     };
-    // Leaves the row behind: kept dirty, counted once in the run's failure text.
-    static void skipRow(SyncUtil &engine, RefusalState &state, const QString &id);
+    // Leaves the row behind: kept dirty, counted once in the run's failure text (once per
+    // run, also when a later step of the run leaves it behind again).
+    static void skipRow(SyncUtil &engine, RefusalState &state, const QString &dataType, const QString &id);
     // Rows that could not be read into payloads: each left behind (logged once).
     static void skipUnreadableRows(SyncUtil &engine, RefusalState &state, const QString &dataType,
                                    const QStringList &ids);
+    // A conflict the client cannot settle: its row is left behind when it is one of
+    // `sentIds`, else every row sent (logged once with `reason`).
+    static void skipUnsettledConflict(SyncUtil &engine, RefusalState &state, const QString &dataType,
+                                      const QString &conflictId, const QStringList &sentIds, const QString &reason);
     // Drops the rows this push left behind already: a later pass does not offer them again.
     static void dropSkippedRows(core::SqlRows &rows, const RefusalState &state);
     // Sends `payloads` through `send`. A refusal about the rows is narrowed down by

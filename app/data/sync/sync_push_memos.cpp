@@ -277,25 +277,24 @@ QCoro::Task<bool> SyncPushMemos::_pushMemoAsset(std::shared_ptr<SyncUtil> engine
                       .toPayload = memoAssetPayload};
     // An image still waiting for its upload has no object to name: its row waits too.
     kind.readPayloads = [](std::shared_ptr<SyncUtil>, WriterSession session)
-        -> QCoro::Task<std::optional<QList<core::Json>>> {
+        -> QCoro::Task<std::optional<SyncPushKind::PreparedPayloads>> {
         QCoro::Task<core::SqlRows> reading = TBBase(session).rawQuery(QStringLiteral(
             "SELECT * FROM memo_asset WHERE dirty=1 AND NOT (qiniuKey='' AND localPath!='' AND expunged=0) "
             "ORDER BY createdAt ASC, rowid"));
         const core::SqlRows rows = co_await reading;
         const qint64 userId = session.userId().value_or(0);
-        QList<core::Json> payloads;
+        SyncPushKind::PreparedPayloads prepared;
         for (const core::SqlRow &row : rows) {
             try {
                 core::Json payload = memoAssetPayload(row.toJson());
                 payload["userId"] = userId;
-                payloads.append(std::move(payload));
-            } catch (const std::exception &e) {
-                LogUtil::w(QStringLiteral("无法读取的待上传数据已跳过 kind=memoAsset, id=") +
-                           row.value(QStringLiteral("id")).toString() + QStringLiteral(", error=") +
-                           QString::fromUtf8(e.what()));
+                prepared.payloads.append(std::move(payload));
+            } catch (const std::exception &) {
+                // Left behind like every unreadable row: kept dirty and counted.
+                prepared.unreadable << row.value(QStringLiteral("id")).toString();
             }
         }
-        co_return payloads;
+        co_return prepared;
     };
     // A pass after an id repair: the notes' references changed, so the notes go first.
     const auto passes = std::make_shared<int>(0);

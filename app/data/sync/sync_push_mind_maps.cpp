@@ -258,7 +258,9 @@ QCoro::Task<void> mindMapSettle(WriterTransaction transaction, QString conflictI
 }
 
 QCoro::Task<_MindMapPushBatchStatus> mindMapSettleConflict(std::shared_ptr<SyncUtil> engine,
-                                                           SyncPushConflict conflict, WriterSession session)
+                                                           SyncPushConflict conflict, QStringList sentIds,
+                                                           std::shared_ptr<SyncPushKind::RefusalState> state,
+                                                           WriterSession session)
 {
     const auto kept = std::make_shared<QMap<QString, QString>>();
     auto body = [id = conflict.conflictId, cloudRow = conflict.cloudRow, kept](WriterTransaction transaction) {
@@ -268,8 +270,10 @@ QCoro::Task<_MindMapPushBatchStatus> mindMapSettleConflict(std::shared_ptr<SyncU
     const bool committed = co_await running;
     session.check();
     if (!committed) {
-        SyncPushKind::report(engine, QString::fromUtf8(SyncPushMindMaps::kSettleFailed), session);
-        co_return _MindMapPushBatchStatus::error;
+        // Not settled: the map stays as it is, dirty and counted, and the rest goes up.
+        SyncPushKind::skipUnsettledConflict(*engine, *state, QStringLiteral("mindMap"), conflict.conflictId, sentIds,
+                                            QString::fromUtf8(SyncPushMindMaps::kSettleFailed));
+        co_return _MindMapPushBatchStatus::restart;
     }
     if (!kept->isEmpty()) {
         // An open editor of the map follows it to its new id.
@@ -331,6 +335,7 @@ namespace {
 QCoro::Task<_MindMapPushBatchStatus> mindMapSendBatch(std::shared_ptr<SyncUtil> engine, QList<BookMindMapEntity> batch,
                                                       QFuture<core::Json> body,
                                                       SyncPushMindMaps::HandledConflictIds handledConflictIds,
+                                                      std::shared_ptr<SyncPushKind::RefusalState> state,
                                                       WriterSession session)
 {
     using P = SyncPushMindMaps;
@@ -354,11 +359,13 @@ QCoro::Task<_MindMapPushBatchStatus> mindMapSendBatch(std::shared_ptr<SyncUtil> 
             LogUtil::w(QStringLiteral("云端同步冲突 kind=mindMap, id=") + conflict.conflictId + QStringLiteral(", cloudRow=") +
                        (conflict.cloudRow ? QStringLiteral("1") : QStringLiteral("0")));
             if (conflict.conflictId.isEmpty() || handledConflictIds->contains(conflict.conflictId)) {
-                SyncPushKind::report(engine, conflict.conflictReason.value_or(QString::fromUtf8(P::kConflict)), session);
-                co_return _MindMapPushBatchStatus::error;
+                // Cannot be settled here: the map stays dirty and counted, the rest goes up.
+                SyncPushKind::skipUnsettledConflict(*engine, *state, QStringLiteral("mindMap"), conflict.conflictId, ids,
+                                                    conflict.conflictReason.value_or(QString::fromUtf8(P::kConflict)));
+                co_return _MindMapPushBatchStatus::restart;
             }
             handledConflictIds->insert(conflict.conflictId);
-            QCoro::Task<_MindMapPushBatchStatus> settling = mindMapSettleConflict(engine, conflict, session);
+            QCoro::Task<_MindMapPushBatchStatus> settling = mindMapSettleConflict(engine, conflict, ids, state, session);
             co_return co_await settling;
         }
 
@@ -413,8 +420,9 @@ QCoro::Task<_MindMapPushBatchStatus> SyncPushMindMaps::_pushMindMapBatch(std::sh
                                                                          WriterSession session)
 {
     QFuture<core::Json> body = mindMapCompressedBody(batch);
-    QCoro::Task<_MindMapPushBatchStatus> sending =
-        mindMapSendBatch(std::move(engine), std::move(batch), std::move(body), std::move(handledConflictIds), session);
+    const auto state = std::make_shared<SyncPushKind::RefusalState>();
+    QCoro::Task<_MindMapPushBatchStatus> sending = mindMapSendBatch(
+        std::move(engine), std::move(batch), std::move(body), std::move(handledConflictIds), state, session);
     co_return co_await sending;
 }
 
@@ -422,12 +430,15 @@ QCoro::Task<bool> SyncPushMindMaps::_pushMindMap(std::shared_ptr<SyncUtil> engin
                                                  HandledConflictIds handledConflictIds)
 {
     if (!handledConflictIds) handledConflictIds = std::make_shared<QSet<QString>>();
+    // The maps this push left behind (conflicts it could not settle): dirty, counted once.
+    const auto state = std::make_shared<SyncPushKind::RefusalState>();
     for (;;) {
         // Every book's dirty maps, in the trash and erased ones included.
         QCoro::Task<QList<BookMindMapEntity>> reading =
             mindMapReadRows(TBBase(session), QStringLiteral("dirty=1 ORDER BY sort ASC, createdAt ASC"), {});
         const auto rows = std::make_shared<QList<BookMindMapEntity>>(co_await reading);
         session.check();
+        rows->removeIf([&state](const BookMindMapEntity &row) { return state->skippedIds.contains(row.id); });
         if (rows->isEmpty()) co_return true;
 
         QCoro::Task<bool> cleaning = _sanitizeDirtyMindMapMarkers(engine, rows, session);
@@ -448,7 +459,7 @@ QCoro::Task<bool> SyncPushMindMaps::_pushMindMap(std::shared_ptr<SyncUtil> engin
             QFuture<core::Json> body = nextBody;
             if (i + 1 < batches.size()) nextBody = mindMapCompressedBody(batches[i + 1]);
             QCoro::Task<_MindMapPushBatchStatus> sending =
-                mindMapSendBatch(engine, batches[i], body, handledConflictIds, session);
+                mindMapSendBatch(engine, batches[i], body, handledConflictIds, state, session);
             const _MindMapPushBatchStatus status = co_await sending;
             if (status == _MindMapPushBatchStatus::error) {
                 mindMapReleaseOffThread(batches);

@@ -17,7 +17,10 @@
 // one goes up over it; when the cloud no longer holds it, a live local map is kept as a
 // new map (a locally kept copy) and one in the trash or erased is dropped. Each
 // conflict id is settled once per push; a settled conflict or a repaired identity runs
-// the whole step again, while the batches acknowledged before stay acknowledged.
+// the whole step again, while the batches acknowledged before stay acknowledged. A
+// conflict that comes back, names no map, or whose settlement could not be written
+// leaves its map (or, without a map of the batch to name, the batch) behind: dirty,
+// counted in the run's ending, while the other maps go up.
 
 #include "data/local/writer_session.h"
 #include "data/sync/sync_enums.h"

@@ -54,6 +54,32 @@ QCoro::Task<bool> planSettleInTransaction(std::shared_ptr<SyncUtil> engine, Plan
     co_return committed;
 }
 
+// A settlement of a conflict in one transaction: settled (push again), or, when it could
+// not be written, the conflict's plan is left behind for a later run (logged with why).
+QCoro::Task<SyncPushConflicts::Outcome> planSettleConflictInTransaction(PlanTransactionWork work, QString conflictId,
+                                                                        WriterSession session)
+{
+    const auto failure = std::make_shared<QString>();
+    auto guarded = [work, failure](WriterTransaction transaction) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> running = work(transaction);
+            co_await running;
+        } catch (const WriterDatabaseSessionChangedException &) {
+            throw;
+        } catch (const std::exception &error) {
+            *failure = QString::fromUtf8(error.what());
+            throw;
+        }
+    };
+    QCoro::Task<bool> running = TBBase::runTransaction(guarded, {.session = session});
+    const bool committed = co_await running;
+    session.check();
+    if (committed) co_return SyncPushConflicts::Outcome::pushAgain;
+    LogUtil::w(QStringLiteral("码字计划冲突未能处理 conflictId=") + conflictId + QStringLiteral(", reason=") +
+               planSettleShownText(*failure) + QStringLiteral(", error=") + *failure);
+    co_return SyncPushConflicts::Outcome::leftBehind;
+}
+
 // The revision the service expects next, for a plan still waiting for upload: never one
 // its series already holds here.
 QCoro::Task<void> planRepairRevision(WriterTransaction transaction, QString planId, core::Json nextRevision)
@@ -100,11 +126,6 @@ QCoro::Task<void> planKeepEndedBeside(WriterTransaction transaction, CodeWordPla
 // local plan has already ended.
 using PlanSettled = SyncPushConflicts::Outcome;
 
-PlanSettled planSettledBy(bool settled)
-{
-    return settled ? PlanSettled::pushAgain : PlanSettled::failed;
-}
-
 QCoro::Task<PlanSettled> planSettleVersions(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
                                             CodeWordPlanEntity cloud, WriterSession session)
 {
@@ -123,8 +144,9 @@ QCoro::Task<PlanSettled> planSettleVersions(std::shared_ptr<SyncUtil> engine, Sy
     }
     session.check();
     if (!local) {
-        SyncPushKind::report(engine, QString::fromUtf8(SyncPushPlans::kLocalPlanGone), session);
-        co_return PlanSettled::failed;
+        LogUtil::w(QString::fromUtf8(SyncPushPlans::kLocalPlanGone) + QStringLiteral(" conflictId=") +
+                   conflict.conflictId);
+        co_return PlanSettled::leftBehind;
     }
 
     if (!(local->id == cloud.id) || local->isActive()) {
@@ -156,30 +178,28 @@ QCoro::Task<PlanSettled> planSettleVersions(std::shared_ptr<SyncUtil> engine, Sy
     PlanTransactionWork work = [ended = *local, cloud](WriterTransaction transaction) {
         return planKeepEndedBeside(transaction, ended, cloud);
     };
-    QCoro::Task<bool> keeping = planSettleInTransaction(engine, work, session);
-    co_return planSettledBy(co_await keeping);
+    QCoro::Task<PlanSettled> keeping = planSettleConflictInTransaction(work, conflict.conflictId, session);
+    co_return co_await keeping;
 }
 
 QCoro::Task<PlanSettled> planSettle(std::shared_ptr<SyncUtil> engine, SyncPushConflict conflict,
                                     WriterSession session)
 {
-    if (!conflict.cloudRow) {
-        SyncPushKind::report(engine, conflict.conflictReason.value_or(QString::fromUtf8(SyncPushPlans::kConflict)),
-                             session);
-        co_return PlanSettled::failed;
-    }
+    // Without the service's plan there is nothing to settle against: the local plan
+    // stays dirty and counted, the later kinds go on.
+    if (!conflict.cloudRow) co_return PlanSettled::leftBehind;
     const CodeWordPlanEntity cloud = CodeWordPlanEntity::fromJson(*conflict.cloudRow);
     if (!cloud.id.isSet() || cloud.id.value().isEmpty()) {
-        SyncPushKind::report(engine, QString::fromUtf8(SyncPushPlans::kMalformedAck), session);
-        co_return PlanSettled::failed;
+        LogUtil::w(QStringLiteral("码字计划冲突缺少云端计划标识 conflictId=") + conflict.conflictId);
+        co_return PlanSettled::leftBehind;
     }
 
     if (conflict.conflictType == QLatin1String("revision") && !conflict.conflictId.isEmpty()) {
         PlanTransactionWork work = [id = conflict.conflictId, next = conflict.nextRevision](WriterTransaction transaction) {
             return planRepairRevision(transaction, id, next);
         };
-        QCoro::Task<bool> repairing = planSettleInTransaction(engine, work, session);
-        co_return planSettledBy(co_await repairing);
+        QCoro::Task<PlanSettled> repairing = planSettleConflictInTransaction(work, conflict.conflictId, session);
+        co_return co_await repairing;
     }
     QCoro::Task<PlanSettled> settling = planSettleVersions(engine, conflict, cloud, session);
     co_return co_await settling;
@@ -238,18 +258,19 @@ SyncPushKind SyncPushPlans::kind(AttemptedStates attemptedStates)
     kind.beforePass = planRepairPending;
     // The same upload again means the settlements went round in a circle: stop, keeping
     // everything, rather than asking the service for ever.
-    kind.beforeUpload = [attemptedStates](const QList<core::Json> &payloads, std::shared_ptr<SyncUtil> engine,
-                                          WriterSession session) {
+    // The plans still dirty then are left behind (kept, counted) and the push goes on.
+    kind.beforeUpload = [attemptedStates](const QList<core::Json> &payloads, std::shared_ptr<SyncUtil>,
+                                          WriterSession) {
         QStringList rows;
         for (const core::Json &payload : payloads) rows << QString::fromStdString(payload.dump());
         const QString state = rows.join(QLatin1Char('|'));
         if (attemptedStates->size() >= kMaxUploadStates || attemptedStates->contains(state)) {
-            LogUtil::w(QStringLiteral("码字计划上传状态重复 attempts=") + QString::number(attemptedStates->size()));
-            SyncPushKind::report(engine, QString::fromUtf8(kStillChanging), session);
-            return false;
+            LogUtil::w(QString::fromUtf8(kStillChanging) + QStringLiteral(" attempts=") +
+                       QString::number(attemptedStates->size()));
+            return SyncPushKind::UploadCheck::leaveBehind;
         }
         attemptedStates->append(state);
-        return true;
+        return SyncPushKind::UploadCheck::upload;
     };
     kind.afterAck = [](const QList<core::Json> &) { eventBus.fire(CodeWordPlanUpdatedEvent()); };
     return kind;

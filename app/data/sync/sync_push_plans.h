@@ -9,8 +9,11 @@
 //   the author chooses which plan continues (SyncRunSteps::resolveCodeWordPlanConflict);
 // - a newer version of a plan that already ended here: both are kept, the service's
 //   as an ended plan of its own.
-// After each settlement the push runs again. It gives up when the upload it would send
-// was already tried, or after 32 different uploads, keeping every local change.
+// After each settlement the push runs again. When the upload it would send was already
+// tried, or after 32 different uploads, it leaves the plans still dirty behind for a
+// later run (kept and counted in the run's ending) and the push goes on; so does a
+// conflict it cannot settle (no service plan to settle against, a reply it cannot use,
+// a settlement that could not be written), leaving that plan behind.
 
 #include "data/local/writer_session.h"
 #include "data/sync/sync_push_kind.h"

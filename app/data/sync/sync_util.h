@@ -223,6 +223,21 @@ public:
     // counted in the run's failure text.
     int skippedRowCount() const { return m_skippedRows; }
     void _noteSkippedRows(int count) { m_skippedRows += count; }
+    // One row of the kind left behind; a row a later step leaves behind again (the
+    // second book push) is counted once.
+    void _noteSkippedRow(const QString &dataType, const QString &id)
+    {
+        const QString key = dataType + QLatin1Char('/') + id;
+        if (m_skippedRowKeys.contains(key)) return;
+        m_skippedRowKeys.insert(key);
+        ++m_skippedRows;
+    }
+    // Books whose chapters wait for a later run: the service refused the book itself (it
+    // stays dirty), so nothing may go up under it in this push. The chapter push leaves
+    // their dirty chapters behind, counted like any row left behind; every other book and
+    // every later step goes on.
+    const QSet<QString> &heldBackBooks() const { return m_heldBackBooks; }
+    void _holdBackBook(const QString &bookId) { m_heldBackBooks.insert(bookId); }
     // What this run left out because the build cannot sync it yet (see SyncRunGap), in
     // the order met; the run's closing notice names it.
     const QList<SyncRunGap> &runGaps() const { return m_runGaps; }
@@ -481,6 +496,8 @@ private:
     qint64 m_pushBaseUsn = 0;
     QMap<QString, int> m_identityRepairCounts;
     int m_skippedRows = 0;
+    QSet<QString> m_skippedRowKeys;
+    QSet<QString> m_heldBackBooks;
     QList<SyncRunGap> m_runGaps;
 
     QHash<QString, int> m_resolvingConflictChapters;

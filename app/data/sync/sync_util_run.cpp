@@ -179,6 +179,7 @@ QCoro::Task<void> SyncUtil::_performSync(WriterSession session)
     self->m_lastHttpStatus = -1;
     self->m_localDataSaved = false;
     self->m_skippedRows = 0;
+    self->m_skippedRowKeys.clear();
     self->m_runGaps.clear();
     self->_fireEvent(syncRunProgressEvent(QStringLiteral("同步开始"), SyncStatus::started, 0, 0,
                                           QStringLiteral("准备同步")),
@@ -317,6 +318,7 @@ QCoro::Task<bool> SyncUtil::_doPush(WriterSession session)
     const std::shared_ptr<SyncRunSteps> steps = self->m_runSteps;
     self->m_booksPushed = false;
     self->m_identityRepairCounts.clear();
+    self->m_heldBackBooks.clear();
     // Held by this push alone: its read of the cloud's books ends with it, however it ends.
     const auto cloudBooks = std::make_shared<std::optional<SyncCloudBooks>>();
     self->m_pushCloudBooks = cloudBooks;

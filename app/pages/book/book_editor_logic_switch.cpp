@@ -111,11 +111,18 @@ QCoro::Task<bool> BookEditorLogic::runBookSwitch(std::shared_ptr<BookEditorLogic
                     if (current() && !unchanged) {
                         self->showBookSwitchMessage(QStringLiteral("书籍内容已更新，请重新选择"));
                     } else if (current()) {
-                        const EditorPaneSession prepared = *pane;
-                        committed = true;
-                        pane.reset();
-                        self->commitBookSwitch(*record, prepared);
-                        result = true;
+                        // Keys typed into the old panes while the new book loaded are
+                        // saved before those panes go; the commit follows without a
+                        // wait in between, so nothing typed can slip past it.
+                        QCoro::Task<> saving = manager->saveListedPanesForSwitch();
+                        co_await std::move(saving);
+                        if (current() && !manager->hasUnsavedListedPanes()) {
+                            const EditorPaneSession prepared = *pane;
+                            committed = true;
+                            pane.reset();
+                            self->commitBookSwitch(*record, prepared);
+                            result = true;
+                        }
                     }
                 }
             }

@@ -29,7 +29,9 @@
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "utils/theme_util.h"
+#include "widget/dialog_layer/dialog_layer.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -339,6 +341,7 @@ void BookEditorPage::startUp(const Options &options)
         });
         m_registeredConflictReloader = true;
     }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) { onFocusChanged(old, now); });
     // The editor's controllers start once the first frame is drawn.
     QPointer<BookEditorPage> self(this);
     core::Scheduler::instance().nextFrame([self] {
@@ -346,6 +349,56 @@ void BookEditorPage::startUp(const Options &options)
         if (auto bottom = pageController<EditorBottomBarLogic>()) bottom->onReady();
         self->m_editor->onReady();
     });
+}
+
+void BookEditorPage::onFocusChanged(QWidget *old, QWidget *now)
+{
+    Q_UNUSED(old);
+    if (m_tornDown || !now) return;
+    // The focus went into an overlay of the dialog layer (a dialog, a menu): once that
+    // overlay goes, the keys come back to the chapter.
+    DialogLayerHost *host = DialogLayer::host();
+    if (!host || !host->isAncestorOf(this) || !host->isAncestorOf(now) || isAncestorOf(now)) return;
+    QWidget *overlay = now;
+    while (overlay->parentWidget() && overlay->parentWidget() != host) overlay = overlay->parentWidget();
+    if (overlay == host || m_watchedOverlays.contains(overlay)) return;
+    m_watchedOverlays.append(overlay);
+    overlay->installEventFilter(this);
+}
+
+bool BookEditorPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Destroy) {
+        for (qsizetype i = 0; i < m_watchedOverlays.size(); ++i) {
+            if (m_watchedOverlays[i] && m_watchedOverlays[i] != watched) continue;
+            if (m_watchedOverlays[i]) m_watchedOverlays[i]->removeEventFilter(this);
+            m_watchedOverlays.removeAt(i--);
+        }
+        // Once the layer has given the focus back where it does.
+        QPointer<BookEditorPage> self(this);
+        core::Scheduler::instance().post([self] {
+            if (self) self->returnFocusToBody();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookEditorPage::returnFocusToBody()
+{
+    if (m_tornDown || !isVisible() || m_mindMapScope || !m_manager || !m_paneLayout) return;
+    // Another screen over the editor keeps what it has.
+    if (!m_editor || m_editor->isClosed() || m_editor->neighbours().currentRoute() != kPageRoute) return;
+    if (EditorBodyWidget::isDialogWaiting()) return;
+    QWidget *focus = QApplication::focusWidget();
+    // A text field the dialog gave the focus back to keeps it; so does anything else
+    // shown outside the editor. A widget gone from view, the window or the layer itself
+    // hold no focus to speak of.
+    if (focus && focus->isVisible()) {
+        if (focus->testAttribute(Qt::WA_InputMethodEnabled)) return;
+        const bool nowhere = focus == window() || focus == DialogLayer::host();
+        if (!nowhere && focus != this && !isAncestorOf(focus)) return;
+    }
+    if (EditorBodyWidget *view = m_paneLayout->paneWidget(m_manager->activePaneId())) view->offerBodyFocus();
 }
 
 bool BookEditorPage::event(QEvent *event)

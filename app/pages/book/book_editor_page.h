@@ -77,6 +77,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void registerControllers(const QVariant &arguments, Options &options);
@@ -88,6 +89,10 @@ private:
     void followCatalogueTab();
     BookMindMapEditorWidget::Hooks mindMapPageHooks();
     void onRouteChange(const QString &route, bool visible);
+    // A dialog that took the focus went: unless the focus went back to a text field,
+    // the active pane's body takes it, so the author writes on without a click.
+    void onFocusChanged(QWidget *old, QWidget *now);
+    void returnFocusToBody();
 
     std::shared_ptr<BookEditorLogic> m_editor;
     std::shared_ptr<EditorBodyTabManagerLogic> m_manager;
@@ -99,6 +104,8 @@ private:
     int m_routerObserver = 0;
     bool m_tornDown = false;
     bool m_readyScheduled = false;
+    // The overlays that took the focus, watched until they go.
+    QList<QPointer<QWidget>> m_watchedOverlays;
 
     EditorActivityRegion *m_mainRegion = nullptr;
     EditorActivityRegion *m_catalogueRegion = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/memo/memo_editor_components.h"
 
 #include "core/async.h"
+#include "core/worker_task.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/writer_session.h"
 #include "data/memo/memo_image_reference_util.h"
@@ -57,6 +58,11 @@ std::optional<Delta> memoDocumentFromDelta(const QString &contentDelta)
 {
     if (contentDelta.trimmed().isEmpty()) return std::nullopt;
     return Delta::parse(contentDelta);
+}
+
+QString memoUnreadableText(const MemoNoteEntity &note)
+{
+    return note.plainText.trimmed().isEmpty() ? note.contentDelta : note.plainText;
 }
 
 // ---- MemoRichEditor ----------------------------------------------------------------
@@ -260,11 +266,17 @@ MemoThumbnail::MemoThumbnail(QWidget *parent) : QWidget(parent)
 std::optional<MemoThumbnailSource> MemoThumbnail::sourceFor(const QString &contentDelta,
                                                             const QList<MemoAssetEntity> &assets)
 {
+    return sourceFor(MemoImageReferenceUtil::parse(contentDelta), assets);
+}
+
+std::optional<MemoThumbnailSource> MemoThumbnail::sourceFor(const MemoImageReferenceParseResult &parsed,
+                                                            const QList<MemoAssetEntity> &assets)
+{
     QSet<QString> ids;
     for (const MemoAssetEntity &asset : assets) {
         if (asset.expunged != 1) ids.insert(asset.id);
     }
-    const std::optional<QString> value = MemoImageReferenceUtil::firstRenderableImageValue(contentDelta, ids);
+    const std::optional<QString> value = MemoImageReferenceUtil::firstRenderableImageValue(parsed, ids);
     if (!value) return std::nullopt;
     const std::optional<QString> assetId = MemoImageReferenceUtil::assetIdFromValue(*value);
     if (!assetId) return MemoThumbnailSource(*value);
@@ -293,12 +305,18 @@ QCoro::Task<> MemoThumbnail::lookUp(qint64 generation)
     std::optional<MemoThumbnailSource> found;
     QImage image;
     QString address;
-    if (!MemoImageReferenceUtil::parse(body).imageValues.isEmpty()) {
+    // Read off the UI thread: a long body would hold up the screen.
+    MemoImageReferenceParseResult parsed;
+    auto work = [body, &parsed]() { parsed = MemoImageReferenceUtil::parse(body); };
+    QCoro::Task<void> parsing = core::runInWorker(std::move(work));
+    co_await parsing;
+    if (!self || generation != m_generation) co_return;
+    if (!parsed.imageValues.isEmpty()) {
         const TBMemoAsset table(WriterSession::capture());
         QCoro::Task<QList<MemoAssetEntity>> reading = table.findMemoAssetList(noteId, std::nullopt, false);
         const QList<MemoAssetEntity> assets = co_await reading;
         if (!self || generation != m_generation) co_return;
-        found = sourceFor(body, assets);
+        found = sourceFor(parsed, assets);
         if (found && std::holds_alternative<QString>(*found)) address = std::get<QString>(*found);
         if (found && std::holds_alternative<MemoAssetEntity>(*found)) {
             const MemoAssetEntity &asset = std::get<MemoAssetEntity>(*found);
@@ -391,6 +409,8 @@ MemoToolbarStrip::MemoToolbarStrip(QWidget *parent) : QWidget(parent)
     m_left = mark(QStringLiteral("assets/svgs/arrow_left.svg"), QStringLiteral("memoToolbarLeftArrow"));
     m_right = mark(QStringLiteral("assets/svgs/arrow_right.svg"), QStringLiteral("memoToolbarRightArrow"));
     m_scroll = new QScrollArea(this);
+    // A click on a button must leave the keys with the editor, not with the strip.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

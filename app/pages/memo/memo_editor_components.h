@@ -6,6 +6,7 @@
 // strip with its arrows.
 
 #include "data/http/image_cache_util.h"
+#include "data/memo/memo_image_reference_util.h"
 #include "entity/memo/memo_asset_entity.h"
 #include "entity/memo/memo_note_entity.h"
 #include "pages/book/editor/editor_change_notifier.h"
@@ -32,6 +33,9 @@ class QHBoxLayout;
 // The stored body as a document, or none when it is empty, not JSON, not a list or not a
 // valid list of operations. The stored text is never changed by reading it.
 std::optional<Delta> memoDocumentFromDelta(const QString &contentDelta);
+// What the editor shows of a note whose body cannot be read: its stored plain text, or the
+// raw body when it has none (then the only copy of its words the author can see).
+QString memoUnreadableText(const MemoNoteEntity &note);
 
 class MemoRichEditor : public RichTextEditor {
 public:
@@ -160,6 +164,9 @@ public:
 
     // The source of a body among the note's stored images that are not erased.
     static std::optional<MemoThumbnailSource> sourceFor(const QString &contentDelta,
+                                                        const QList<MemoAssetEntity> &assets);
+    // The same for a body read already.
+    static std::optional<MemoThumbnailSource> sourceFor(const MemoImageReferenceParseResult &parsed,
                                                         const QList<MemoAssetEntity> &assets);
 
 protected:

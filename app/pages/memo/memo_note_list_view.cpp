@@ -1,6 +1,7 @@
 #include "pages/memo/memo_note_list_view.h"
 
 #include "core/async.h"
+#include "core/worker_task.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/writer_session.h"
 #include "data/memo/memo_image_reference_util.h"
@@ -409,46 +410,55 @@ QStringList MemoNoteListView::headers() const
 
 std::optional<QImage> MemoNoteListView::thumbnail(const MemoNoteEntity &note) const
 {
+    // Painting never reads a body: a card whose body is new (or changed) starts a read
+    // and shows its text until the read has answered.
     auto it = m_thumbs.find(note.id);
-    if (it != m_thumbs.end()) {
+    if (it != m_thumbs.end() && (it->body.constData() == note.contentDelta.constData() || it->body == note.contentDelta)) {
         if (!it->done) return std::nullopt;
         return it->image;
     }
     Thumb &entry = m_thumbs[note.id];
+    entry = Thumb{};
     entry.generation = m_loadGeneration;
-    if (MemoImageReferenceUtil::parse(note.contentDelta).imageValues.isEmpty()) {
-        entry.done = true;
-        return QImage();
-    }
-    core::spawnDetached(readThumbnail(note.id, note.contentDelta, m_loadGeneration),
+    entry.body = note.contentDelta;
+    entry.read = ++m_thumbnailReads;
+    core::spawnDetached(readThumbnail(note.id, note.contentDelta, m_loadGeneration, entry.read),
                         QStringLiteral("MemoNoteListView.thumbnail"));
     return std::nullopt;
 }
 
-QCoro::Task<> MemoNoteListView::readThumbnail(QString noteId, QString body, qint64 generation) const
+QCoro::Task<> MemoNoteListView::readThumbnail(QString noteId, QString body, qint64 generation, qint64 read) const
 {
     QPointer<const MemoNoteListView> self(this);
     QImage image;
     try {
-        const TBMemoAsset table(WriterSession::capture());
-        QCoro::Task<QList<MemoAssetEntity>> reading = table.findMemoAssetList(noteId, std::nullopt, false);
-        const QList<MemoAssetEntity> assets = co_await reading;
+        // The body is read once per change, in a worker.
+        MemoImageReferenceParseResult parsed;
+        auto work = [body, &parsed]() { parsed = MemoImageReferenceUtil::parse(body); };
+        QCoro::Task<void> parsing = core::runInWorker(std::move(work));
+        co_await parsing;
         if (!self || generation != m_loadGeneration) co_return;
-        const std::optional<MemoThumbnailSource> found = MemoThumbnail::sourceFor(body, assets);
-        if (found && std::holds_alternative<MemoAssetEntity>(*found)) {
-            const std::optional<QString> relative = MemoImageUtil::ownLocalPath(std::get<MemoAssetEntity>(*found));
-            std::optional<QString> path;
-            if (relative) {
-                QCoro::Task<std::optional<QString>> locating = FileUtil::getFileFromSandBox(*relative);
-                path = co_await locating;
-            }
-            if (path) {
-                QFuture<QImage> decoding = QtConcurrent::run([file = *path] {
-                    QFile in(file);
-                    if (!in.open(QIODevice::ReadOnly)) return QImage();
-                    return imagedecode::decodeFirstFrame(in.readAll(), QSize(kMemoListThumbnailEdge, kMemoListThumbnailEdge));
-                });
-                image = co_await decoding;
+        if (!parsed.imageValues.isEmpty()) {
+            const TBMemoAsset table(WriterSession::capture());
+            QCoro::Task<QList<MemoAssetEntity>> reading = table.findMemoAssetList(noteId, std::nullopt, false);
+            const QList<MemoAssetEntity> assets = co_await reading;
+            if (!self || generation != m_loadGeneration) co_return;
+            const std::optional<MemoThumbnailSource> found = MemoThumbnail::sourceFor(parsed, assets);
+            if (found && std::holds_alternative<MemoAssetEntity>(*found)) {
+                const std::optional<QString> relative = MemoImageUtil::ownLocalPath(std::get<MemoAssetEntity>(*found));
+                std::optional<QString> path;
+                if (relative) {
+                    QCoro::Task<std::optional<QString>> locating = FileUtil::getFileFromSandBox(*relative);
+                    path = co_await locating;
+                }
+                if (path) {
+                    QFuture<QImage> decoding = QtConcurrent::run([file = *path] {
+                        QFile in(file);
+                        if (!in.open(QIODevice::ReadOnly)) return QImage();
+                        return imagedecode::decodeFirstFrame(in.readAll(), QSize(kMemoListThumbnailEdge, kMemoListThumbnailEdge));
+                    });
+                    image = co_await decoding;
+                }
             }
         }
     } catch (const std::exception &) {
@@ -456,7 +466,8 @@ QCoro::Task<> MemoNoteListView::readThumbnail(QString noteId, QString body, qint
     }
     if (!self || generation != m_loadGeneration) co_return;
     auto it = m_thumbs.find(noteId);
-    if (it == m_thumbs.end()) co_return;
+    // A later change of the body started a read of its own.
+    if (it == m_thumbs.end() || it->read != read) co_return;
     it->done = true;
     it->image = std::move(image);
     self->viewport()->update();

@@ -129,8 +129,11 @@ public:
     std::function<void(const QString &, QPoint windowPos)> onContextMenu;
     std::function<void(const QString &)> onLongPress;
 
-    // The card's thumbnail when read; nothing while it is read (the read starts then).
+    // The card's thumbnail when read (a null image: none); nothing while it is read. A
+    // body not read yet (or changed) starts a read off the UI thread and answers nothing.
     std::optional<QImage> thumbnail(const MemoNoteEntity &note) const;
+    // Thumbnail reads started so far (one per card and body).
+    qint64 thumbnailReads() const { return m_thumbnailReads; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -142,7 +145,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    QCoro::Task<> readThumbnail(QString noteId, QString body, qint64 generation) const;
+    QCoro::Task<> readThumbnail(QString noteId, QString body, qint64 generation, qint64 read) const;
 
     MemoNoteListModel *m_model = nullptr;
     MemoListDisplay m_display;
@@ -155,10 +158,13 @@ private:
     EmptyDataPlaceholder *m_empty = nullptr;
     struct Thumb {
         qint64 generation = 0;
+        qint64 read = 0; // which read answers for it
+        QString body;    // the body it was read from
         bool done = false;
         QImage image;
     };
     mutable QHash<QString, Thumb> m_thumbs;
+    mutable qint64 m_thumbnailReads = 0;
 };
 
 // The chips that filter the list, in a row that scrolls sideways (the wheel too).

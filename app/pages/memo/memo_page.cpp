@@ -8,8 +8,6 @@
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
 #include "data/memo/memo_asset_reference_logic.h"
-#include "data/memo/memo_image_reference_util.h"
-#include "data/memo/memo_image_util.h"
 #include "data/trash_util.h"
 #include "utils/id_util.h"
 #include "data/sync/sync_identity_repair_result.h"
@@ -24,19 +22,17 @@
 #include "pages/bookshelf/widgets/bookshelf_clickable.h"
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "widget/svg_asset_widget.h"
-#include "platform/file_dialog_service.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_view.h"
 #include "utils/business_text_input_formatter.h"
 #include "utils/hive_util.h"
-#include "utils/image/image_compress_util.h"
-#include "utils/image/image_validation_util.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <cmath>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,13 +54,6 @@ qint64 storedMemoListWidth()
     if (const auto *real = std::get_if<double>(&value->storage())) return std::isfinite(*real) ? qint64(std::lround(*real)) : 0;
     if (const auto *whole = std::get_if<qint64>(&value->storage())) return *whole;
     return 0;
-}
-
-QList<FileTypeGroup> memoImageFileGroups()
-{
-    return {FileTypeGroup{QStringLiteral("images"), {QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                                     QStringLiteral("png"), QStringLiteral("gif"),
-                                                     QStringLiteral("webp")}}};
 }
 
 // What one read of the page data brings.
@@ -136,17 +125,26 @@ QCoro::Task<> memoPageRepairIdentities(QPointer<MemoPage> page, SyncIdentityRepa
     co_await repairing;
 }
 
-QCoro::Task<> saveDetachedMemo(MemoNoteEntity note, WriterSession session)
+// The editor's columns of a note, written by a save that outlives the page.
+QCoro::Task<> saveDetachedMemo(QString id, QString title, QString body, QString plainText, WriterSession session)
 {
     try {
         const TBMemoNote table(session);
-        QCoro::Task<qint64> writing = table.updateMemoNote(note);
+        QCoro::Task<qint64> writing =
+            table.updateMemoNoteContent(id, title, body, plainText, core::Clock::instance().nowMs());
         co_await writing;
         eventBus.fire(MemoDataChangedEvent{});
     } catch (const std::exception &e) {
         LogUtil::e(QStringLiteral("备忘录保存失败：") + QString::fromUtf8(e.what()));
     }
 }
+
+// A body the reader would refuse is never written: the author keeps it in the editor
+// and is told why.
+struct MemoNoteTooLarge : std::runtime_error {
+    MemoNoteTooLarge() : std::runtime_error(text().toStdString()) {}
+    static QString text() { return QStringLiteral("备忘录内容过大（超过16MB），无法保存，请删减部分内容"); }
+};
 
 QString memoExceptionText(std::exception_ptr error)
 {
@@ -177,7 +175,7 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
       m_environment(std::move(environment)),
       m_saver([this] { return persistCurrentMemoSnapshot(); },
               [this](std::exception_ptr error) { reportSaveFailure(std::move(error)); },
-              [this] { m_failureShown = false; })
+              [this] { m_failureShown.clear(); })
 {
     setObjectName(QStringLiteral("MemoPage"));
     m_onShowBookshelf = std::move(onShowBookshelf);
@@ -412,6 +410,10 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
     m_syncShield->setMouseTracking(true);
     m_syncShield->hide();
 
+    m_editor->setPasteFilter([this](const Delta &fragment) { return adoptPastedImages(fragment); });
+    // Keys as well as the pointer are held back while a sync writes the notes.
+    m_title->installEventFilter(this);
+    m_editor->installEventFilter(this);
     connect(m_title, &QLineEdit::textEdited, this, [this] { handleMemoChanged(); });
     connect(m_title, &QLineEdit::cursorPositionChanged, this, [this] { handleMemoChanged(); });
     connect(m_controller, &RichTextController::contentChanged, this, [this] { handleMemoChanged(); });
@@ -448,6 +450,9 @@ MemoPage::MemoPage(std::function<void()> onShowBookshelf, QWidget *parent, MemoP
 MemoPage::~MemoPage()
 {
     m_disposed = true;
+    // A persist still in flight must not call back into a page that is going: from here on
+    // the coordinator calls nothing of it.
+    m_saver.detach();
     ++m_state.loadGeneration;
     ++m_state.noteLoadGeneration;
     // An edit not saved yet is written by a save of its own that outlives the page
@@ -456,12 +461,14 @@ MemoPage::~MemoPage()
         const QString title = m_title->text().trimmed();
         const QString body = m_controller->toJson();
         if (m_state.differs(title, body)) {
-            MemoNoteEntity note = *m_state.current;
-            note.title = title;
-            note.contentDelta = body;
-            note.plainText = MemoPageState::plainTextOf(*m_controller);
-            core::spawnDetached(saveDetachedMemo(std::move(note), m_noteSession.value_or(WriterSession::capture())),
-                                QStringLiteral("MemoPage.disposeSave"));
+            if (!Delta::withinSizeLimit(body)) {
+                LogUtil::e(QStringLiteral("备忘录保存失败：") + MemoNoteTooLarge::text());
+            } else {
+                core::spawnDetached(saveDetachedMemo(m_state.current->id, title, body,
+                                                     MemoPageState::plainTextOf(*m_controller),
+                                                     m_noteSession.value_or(WriterSession::capture())),
+                                    QStringLiteral("MemoPage.disposeSave"));
+            }
         }
     }
     PendingSaveUtil::unregister(this);
@@ -501,6 +508,34 @@ void MemoPage::showSyncControls(bool shown)
     row->addWidget(new SyncHandleWidget(params));
     m_topRow->insertWidget(m_topRow->indexOf(m_moreButton), controls);
     m_syncControls = controls;
+}
+
+bool MemoPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_state.isSyncing && (watched == m_title || watched == m_editor)) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    // Enter or Down in the title goes on to the body: what is typed next starts the body,
+    // it is never added to the title.
+    if (watched == m_title && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool onward = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down;
+        if (onward && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_state.current) {
+            m_controller->setSelection(0, 0);
+            m_editor->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MemoPage::paintEvent(QPaintEvent *)
@@ -559,7 +594,7 @@ QCoro::Task<> MemoPage::loadData()
                });
     };
     if (m_state.current && !listedHasOpenNote()) {
-        QCoro::Task<> reconciling = reconcileMemoAssets(m_state.current);
+        QCoro::Task<> reconciling = reconcileMemoAssets(m_state.current->id);
         co_await reconciling;
         if (stale()) co_return;
     }
@@ -673,10 +708,13 @@ QCoro::Task<> MemoPage::saveMemo()
 QCoro::Task<bool> MemoPage::leaveCurrentNote(qint64 ticket)
 {
     QPointer<MemoPage> self(this);
-    const std::optional<MemoNoteEntity> previous = m_state.current;
+    const std::optional<QString> previous =
+        m_state.current ? std::optional<QString>(m_state.current->id) : std::nullopt;
     QCoro::Task<bool> flushing = flushMemoBeforeTransition();
     const bool flushed = co_await flushing;
     if (!self || !flushed || ticket != m_state.selectionGeneration) co_return false;
+    // Against what the flush stored, not a copy from before it: a picture that undo
+    // brought back, or that an earlier failed save left referenced, stays.
     QCoro::Task<> reconcilingPrevious = reconcileMemoAssets(previous);
     co_await reconcilingPrevious;
     co_return self && ticket == m_state.selectionGeneration;
@@ -693,12 +731,12 @@ QCoro::Task<bool> MemoPage::flushMemoBeforeTransition()
     co_return true;
 }
 
-QCoro::Task<> MemoPage::reconcileMemoAssets(std::optional<MemoNoteEntity> note)
+QCoro::Task<> MemoPage::reconcileMemoAssets(std::optional<QString> noteId)
 {
-    // A body that cannot be read keeps every image (the clean-up refuses it too).
-    if (!note || note->expunged == 1) co_return;
+    // Against the body as stored now; a body that cannot be read keeps every image.
+    if (!noteId) co_return;
     const MemoAssetReferenceLogic logic(WriterSession::capture());
-    QCoro::Task<bool> reconciling = logic.reconcileRemovedAssets(note->contentDelta, note->id);
+    QCoro::Task<bool> reconciling = logic.reconcileStoredNote(*noteId);
     co_await reconciling;
 }
 
@@ -726,7 +764,7 @@ QCoro::Task<> MemoPage::loadNoteIntoEditor(MemoNoteEntity note, qint64 ticket)
         co_return;
     }
     if (!m_state.current || m_state.current->id != found->id) {
-        QCoro::Task<> reconciling = reconcileMemoAssets(found);
+        QCoro::Task<> reconciling = reconcileMemoAssets(found->id);
         co_await reconciling;
         if (!valid()) co_return;
     }
@@ -763,7 +801,8 @@ void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntit
     if (readable) {
         m_controller->setDelta(document.value_or(Delta()));
     } else {
-        m_controller->load(note.contentDelta);
+        // Its plain text, not the raw stored form.
+        m_controller->load(note.contentDelta, memoUnreadableText(note));
     }
     const bool writable = readable && !m_state.isTrashMode;
     m_controller->setReadOnly(!writable);
@@ -775,7 +814,7 @@ void MemoPage::showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntit
     // order or spacing does not count as an edit.
     m_state.open(note, m_controller->toJson(), !readable);
     m_saver.reset();
-    m_failureShown = false;
+    m_failureShown.clear();
     m_loadingEditor = false;
     if (MemoNoteEntity *copy = m_state.listed(note.id)) *copy = note;
     updateListRow(note.id);
@@ -800,7 +839,7 @@ void MemoPage::clearCurrentNoteEditor()
     m_controller->setDelta(Delta());
     m_title->clear();
     m_saver.reset();
-    m_failureShown = false;
+    m_failureShown.clear();
     m_loadingEditor = false;
     showEditorMode();
 }
@@ -832,20 +871,22 @@ QCoro::Task<> MemoPage::persistCurrentMemoSnapshot()
     // Compared with what the note was opened with (as this editor writes it), not with
     // the stored text: an unedited note is never rewritten.
     if (!m_state.differs(title, body)) co_return;
-    MemoNoteEntity note = *m_state.current;
-    note.title = title;
-    note.contentDelta = body;
-    note.plainText = MemoPageState::plainTextOf(*m_controller);
+    // What could not be read back is not written; the text stays in the editor.
+    if (!Delta::withinSizeLimit(body)) throw MemoNoteTooLarge();
+    const QString id = m_state.current->id;
+    const QString plainText = MemoPageState::plainTextOf(*m_controller);
+    const qint64 updatedAt = core::Clock::instance().nowMs();
     QPointer<MemoPage> self(this);
     // Written in the account session the note was opened in: after a switch the write
     // fails (the text stays in the editor) instead of landing in another account's data.
+    // Only the editor's columns: a pin, move or trash another device made meanwhile stays.
     const TBMemoNote table(m_noteSession.value_or(WriterSession::capture()));
-    QCoro::Task<qint64> writing = table.updateMemoNote(note);
+    QCoro::Task<qint64> writing = table.updateMemoNoteContent(id, title, body, plainText, updatedAt);
     co_await writing;
     eventBus.fire(MemoDataChangedEvent{});
     if (!self) co_return;
-    m_state.applyPersisted(note, body);
-    updateListRow(note.id);
+    m_state.applyPersistedContent(id, title, body, plainText, updatedAt);
+    updateListRow(id);
 }
 
 QCoro::Task<> MemoPage::createNote()
@@ -915,60 +956,6 @@ QCoro::Task<> MemoPage::leaveTrashMode()
     co_await reloading;
 }
 
-QCoro::Task<> MemoPage::pickImage()
-{
-    if (!m_state.current || m_state.unreadable || m_state.isTrashMode) co_return;
-    QPointer<MemoPage> self(this);
-    const QString noteId = m_state.current->id;
-    const WriterSession session = m_noteSession.value_or(WriterSession::capture());
-    std::optional<QString> chosen;
-    try {
-        QCoro::Task<std::optional<QString>> choose = FileDialogService::instance().openFile(memoImageFileGroups());
-        chosen = co_await std::move(choose);
-    } catch (const std::exception &e) {
-        LogUtil::w(QStringLiteral("备忘录选择图片失败：") + QString::fromUtf8(e.what()));
-        if (self) toast(QStringLiteral("图片选择失败，请重新选择"));
-        co_return;
-    }
-    if (!self || !chosen) co_return;
-    core::spawnDetached(HUDUtil::showLoading(QStringLiteral("处理图片")), QStringLiteral("MemoPage.imageLoading"));
-    QString failure;
-    try {
-        QCoro::Task<MemoAssetEntity> saving = MemoImageUtil::savePickedImage(*chosen, noteId);
-        MemoAssetEntity asset = co_await saving;
-        const TBMemoAsset assetTable(session);
-        QCoro::Task<qint64> inserting = assetTable.createMemoAsset(asset);
-        co_await inserting;
-        if (self && m_state.current && m_state.current->id == noteId) {
-            QCoro::Task<QList<MemoAssetEntity>> reading = assetTable.findMemoAssetList(noteId, std::nullopt, false);
-            QList<MemoAssetEntity> assets = co_await reading;
-            if (self && m_state.current && m_state.current->id == noteId && !m_state.unreadable) {
-                const RichTextSelection selection = m_controller->selection();
-                const int at = selection.base >= 0 ? selection.base : std::max(0, m_controller->length() - 1);
-                m_state.currentAssets = std::move(assets);
-                m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(m_state.currentAssets)});
-                DeltaEmbed embed;
-                embed.type = QStringLiteral("image");
-                embed.value = core::Json(MemoImageReferenceUtil::imageValue(asset.id).toStdString());
-                const int after = m_controller->insertBlockEmbed(at, embed);
-                m_controller->setSelection(after, after);
-                QCoro::Task<> savingNote = saveMemo();
-                co_await savingNote;
-            }
-        }
-    } catch (const ImageValidationException &) {
-        failure = QStringLiteral("图片文件不完整或已损坏，请重新选择");
-    } catch (const ImagePreparationError &e) {
-        // Unreadable or too large: its own text says which.
-        failure = QString::fromUtf8(e.what());
-    } catch (const std::exception &e) {
-        LogUtil::e(QStringLiteral("插入备忘录图片失败：") + QString::fromUtf8(e.what()));
-        failure = QStringLiteral("图片插入失败，请重新选择");
-    }
-    core::spawnDetached(HUDUtil::dismiss(), QStringLiteral("MemoPage.imageLoaded"));
-    if (self && !failure.isEmpty()) toast(failure);
-}
-
 void MemoPage::handleSyncStateUpdate(const SyncStateUpdateEvent &event)
 {
     const bool syncing = event.status == SyncStatus::started || event.status == SyncStatus::syncing;
@@ -1003,8 +990,8 @@ QCoro::Task<> MemoPage::refreshAfterMemoSync()
         QCoro::Task<std::optional<MemoNoteEntity>> reading = table.findMemoNote(*openId);
         std::optional<MemoNoteEntity> row = co_await reading;
         if (!self || ticket != m_state.selectionGeneration) co_return;
-        // The next save writes every column from the open note: the group the sync may
-        // have changed is taken over first.
+        // The open note shows the group the sync may have changed (a save writes only the
+        // editor's columns, so it never puts the old one back).
         if (row && m_state.current && m_state.current->id == *openId) m_state.current->groupId = row->groupId;
     }
     QCoro::Task<bool> flushing = flushMemoBeforeTransition();
@@ -1066,9 +1053,17 @@ QCoro::Task<> MemoPage::handleAccountChanged()
 void MemoPage::reportSaveFailure(std::exception_ptr error)
 {
     LogUtil::e(QStringLiteral("备忘录保存失败：") + memoExceptionText(error));
-    if (m_failureShown || m_disposed) return;
-    m_failureShown = true;
-    toast(QStringLiteral("备忘录保存失败，请重试"));
+    QString message = QStringLiteral("备忘录保存失败，请重试");
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const MemoNoteTooLarge &) {
+        message = MemoNoteTooLarge::text();
+    } catch (...) {
+    }
+    // Once per kind of failure until a save succeeds.
+    if (m_disposed || m_failureShown == message) return;
+    m_failureShown = message;
+    toast(message);
 }
 
 void MemoPage::toast(const QString &message)

@@ -13,11 +13,15 @@
 //
 // Edits are saved in the background one persist at a time; a persist writes only when the
 // title or the body differs from what the note was opened with, so a note opened and left
-// as it was is never rewritten. A body that cannot be read opens read-only as its plain
-// text and is never written. Switching notes first saves the open one; when that fails
-// the open note stays. In the trash notes open read-only and nothing is saved. While a
-// sync runs the page takes no pointer input; when it touched memos the page reads them
-// again, and ids the sync replaced are taken over without closing the open note.
+// as it was is never rewritten, and it writes only those columns (with the edit time), so
+// a pin, move or trash that a sync stored meanwhile stays. A body too large to be read
+// back is refused with a message and stays in the editor. A body that cannot be read
+// opens read-only as the note's plain text and is never written. Switching notes first
+// saves the open one; when that fails the open note stays; the pictures its stored body
+// no longer shows are then removed. In the trash notes open read-only and nothing is
+// saved. While a sync runs the page takes no pointer input and its title and body no
+// keys; when it touched memos the page reads them again, and ids the sync replaced are
+// taken over without closing the open note.
 
 #include "pages/memo/memo_page_state.h"
 #include "pages/memo/memo_save_coordinator.h"
@@ -33,6 +37,7 @@
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/custom_popover_menu.h"
 
+#include <QHash>
 #include <QSet>
 
 class QLabel;
@@ -48,6 +53,7 @@ class QHBoxLayout;
 class QPushButton;
 class QStackedLayout;
 class RichTextController;
+class Delta;
 
 
 // What the page asks of the account; the application's by default.
@@ -156,6 +162,9 @@ public:
     QCoro::Task<> handleAccountChanged();
     // Chooses a picture and embeds it on a line of its own at the caret.
     QCoro::Task<> pickImage();
+    // A fragment pasted into the open note: its pictures of other notes point to copies of
+    // their own (made in the background), so erasing the original never takes them away.
+    Delta adoptPastedImages(const Delta &fragment);
 
     const MemoPageState &state() const { return m_state; }
     MemoNoteListView *noteList() const { return m_list; }
@@ -178,6 +187,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // While a sync runs the title and the body take no keys (the shield takes the pointer).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void handleMemoChanged();
@@ -187,7 +198,11 @@ private:
     QCoro::Task<> loadNoteIntoEditor(MemoNoteEntity note, qint64 ticket);
     void showNoteInEditor(const MemoNoteEntity &note, QList<MemoAssetEntity> assets);
     void clearCurrentNoteEditor();
-    QCoro::Task<> reconcileMemoAssets(std::optional<MemoNoteEntity> note);
+    // Copies the pictures `copies` names (source id -> new id) into the note's folder and
+    // records them; the open note then draws them.
+    QCoro::Task<> copyPastedImages(QString noteId, QHash<QString, QString> copies, WriterSession session);
+    // Removes the note's pictures its stored body no longer refers to.
+    QCoro::Task<> reconcileMemoAssets(std::optional<QString> noteId);
     std::optional<ContentVisibilityScope> visibilityScope() const;
     void showEditorMode();
     void rebuildList();
@@ -210,7 +225,8 @@ private:
     std::optional<WriterSession> m_noteSession;
     MemoSaveCoordinator m_saver;
     bool m_loadingEditor = false;
-    bool m_failureShown = false;
+    // The failure toasted since the last successful save (empty: none).
+    QString m_failureShown;
     bool m_disposed = false;
 
     std::function<void()> m_onShowBookshelf;

@@ -10,6 +10,7 @@
 #include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
+#include "data/memo/memo_image_util.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
 #include "event/app_events.h"
@@ -460,6 +461,9 @@ QCoro::Task<> MemoPage::moveNotesToTrash(QSet<QString> ids)
     QCoro::Task<bool> flushing = flushMemoBeforeTransition();
     const bool flushed = co_await flushing;
     if (!self || !flushed) co_return;
+    // The open note, saved just now, leaves the editor before it goes: a key typed while
+    // the trash is written can neither edit nor bring back a note in the trash.
+    if (m_state.current && ids.contains(m_state.current->id)) clearCurrentNoteEditor();
     std::exception_ptr failure;
     try {
         const QStringList list(ids.begin(), ids.end());
@@ -597,7 +601,14 @@ QCoro::Task<> MemoPage::cleanTrash()
         if (!session.isCurrent()) co_return;
         const QList<MemoNoteEntity> batch = notes.mid(start, kCleanTrashBatch);
         QCoro::Task<bool> erasingBatch = eraseMemoBatch(batch, session);
-        if (co_await erasingBatch) continue;
+        if (co_await erasingBatch) {
+            // The erased notes' picture files go once their rows are committed.
+            for (const MemoNoteEntity &note : batch) {
+                QCoro::Task<> deleting = MemoImageUtil::deleteNoteFiles(note.id);
+                co_await deleting;
+            }
+            continue;
+        }
         for (const MemoNoteEntity &note : batch) {
             if (!session.isCurrent()) co_return;
             QCoro::Task<bool> erasing = TrashUtil::instance().hardDeleteMemo(note, session);
@@ -845,7 +856,8 @@ QCoro::Task<> MemoPage::openSearchTarget(MemoSearchTarget target)
             toast(QStringLiteral("该备忘录已删除或不存在"));
             co_return;
         }
-        QCoro::Task<> reconciling = reconcileMemoAssets(m_state.current);
+        QCoro::Task<> reconciling =
+            reconcileMemoAssets(m_state.current ? std::optional<QString>(m_state.current->id) : std::nullopt);
         co_await reconciling;
         if (!valid()) co_return;
         clearCurrentNoteEditor();

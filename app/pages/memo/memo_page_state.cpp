@@ -105,14 +105,22 @@ bool MemoPageState::differs(const QString &title, const QString &body) const
     return title.trimmed() != baselineTitle || body != baselineBody;
 }
 
-void MemoPageState::applyPersisted(const MemoNoteEntity &saved, const QString &serialisedBody)
+void MemoPageState::applyPersistedContent(const QString &id, const QString &title, const QString &serialisedBody,
+                                          const QString &plainText, qint64 updatedAt)
 {
-    if (current && current->id == saved.id) {
-        current = saved;
-        baselineTitle = saved.title.trimmed();
+    const auto apply = [&](MemoNoteEntity &note) {
+        note.title = title;
+        note.contentDelta = serialisedBody;
+        note.plainText = plainText;
+        note.updatedAt = updatedAt;
+        note.dirty = 1;
+    };
+    if (current && current->id == id) {
+        apply(*current);
+        baselineTitle = title.trimmed();
         baselineBody = serialisedBody;
     }
-    if (MemoNoteEntity *copy = listed(saved.id)) applyPersistedMemoState(*copy, saved);
+    if (MemoNoteEntity *copy = listed(id)) apply(*copy);
     sortNoteList(notes, sortField(), sortDescending());
 }
 

@@ -118,9 +118,11 @@ public:
     void close();
     // Whether the editor's title and body differ from what was loaded or last saved.
     bool differs(const QString &title, const QString &body) const;
-    // After a write: the baseline moves on, the listed copy takes the new values and
-    // moves into its place by the sort.
-    void applyPersisted(const MemoNoteEntity &saved, const QString &serialisedBody);
+    // After the editor's columns of note `id` were written: the open note and its listed
+    // copy take them (their other columns stay), the baseline moves on and the copy moves
+    // into its place by the sort.
+    void applyPersistedContent(const QString &id, const QString &title, const QString &serialisedBody,
+                               const QString &plainText, qint64 updatedAt);
     // The listed copy of a note, or null.
     MemoNoteEntity *listed(const QString &id);
     // The listed notes whose id is selected, in list order.

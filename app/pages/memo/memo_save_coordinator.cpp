@@ -3,6 +3,7 @@
 #include "core/async.h"
 
 #include <optional>
+#include <stdexcept>
 
 struct MemoSaveCoordinator::State {
     Persist persist;
@@ -11,6 +12,7 @@ struct MemoSaveCoordinator::State {
     qint64 changeRevision = 0;
     qint64 savedRevision = 0;
     qint64 generation = 0;
+    bool detached = false;
     // The run in progress and its number (a run clears only its own slot).
     std::optional<core::Completer<void>> activeSave;
     quint64 activeRunId = 0;
@@ -21,17 +23,17 @@ struct MemoSaveCoordinator::State {
 // or stops when a reset started a new generation.
 static QCoro::Task<> memoSaveRun(std::shared_ptr<MemoSaveCoordinator::State> s, qint64 generation)
 {
-    while (s->generation == generation) {
+    while (!s->detached && s->generation == generation) {
         const qint64 target = s->changeRevision;
         if (s->savedRevision >= target) co_return;
         try {
             QCoro::Task<> persisting = s->persist();
             co_await persisting;
         } catch (...) {
-            if (s->reportFailure) s->reportFailure(std::current_exception());
+            if (!s->detached && s->reportFailure) s->reportFailure(std::current_exception());
             throw;
         }
-        if (s->generation != generation) co_return;
+        if (s->detached || s->generation != generation) co_return;
         s->savedRevision = target;
         if (s->saved) s->saved();
     }
@@ -61,8 +63,30 @@ MemoSaveCoordinator::MemoSaveCoordinator(Persist persist, ReportFailure reportFa
     m_state->saved = std::move(saved);
 }
 
+MemoSaveCoordinator::~MemoSaveCoordinator()
+{
+    detach();
+}
+
+void MemoSaveCoordinator::detach()
+{
+    if (m_state->detached) return;
+    m_state->detached = true;
+    ++m_state->generation;
+    // The callbacks hold the owner: dropped now, not when the last run lets go of the state.
+    m_state->persist = {};
+    m_state->reportFailure = {};
+    m_state->saved = {};
+}
+
+bool MemoSaveCoordinator::isDetached() const
+{
+    return m_state->detached;
+}
+
 void MemoSaveCoordinator::markChanged()
 {
+    if (m_state->detached) return;
     ++m_state->changeRevision;
     auto silently = [](QCoro::Task<> pending) -> QCoro::Task<> {
         try {
@@ -78,6 +102,8 @@ QCoro::Task<> MemoSaveCoordinator::savePending()
 {
     const std::shared_ptr<State> s = m_state;
     while (s->savedRevision < s->changeRevision) {
+        // Nothing is persisted for an owner that is gone: what it waited for was not saved.
+        if (s->detached) throw std::runtime_error("memo save coordinator detached");
         core::Completer<void> run;
         if (s->activeSave) {
             run = *s->activeSave;

@@ -6,7 +6,8 @@
 // which writes the note open in the editor.
 //
 // Its runs keep the coordinator's state alive, so a persist that finishes after the page
-// is gone touches nothing that was freed.
+// is gone touches nothing that was freed; and once detached (its destructor detaches it)
+// no callback is called again, so a run never calls into an owner that is gone.
 
 #include <QCoro/QCoroTask>
 
@@ -23,6 +24,14 @@ public:
     using Saved = std::function<void()>;
 
     MemoSaveCoordinator(Persist persist, ReportFailure reportFailure, Saved saved = {});
+    ~MemoSaveCoordinator();
+    MemoSaveCoordinator(const MemoSaveCoordinator &) = delete;
+    MemoSaveCoordinator &operator=(const MemoSaveCoordinator &) = delete;
+
+    // Lets go of the owner: the callbacks are dropped at once, a run in flight stops after
+    // its persist, and a save still awaited fails. The owner calls it before it goes.
+    void detach();
+    bool isDetached() const;
 
     // The title or body changed: counts the change and saves in the background; a failure
     // was reported already and is swallowed here.

@@ -225,7 +225,7 @@ public:
             });
         };
         auto *keepLocalButton =
-            new StandardDialogButton(QStringLiteral("保留本地版本"), &ThemeUtil::subtitleColor, [choose] { choose(true); });
+            new StandardDialogButton(QStringLiteral("保留本地版本"), &ThemeUtil::titleColor, [choose] { choose(true); });
         keepLocalButton->setObjectName(QStringLiteral("conflictKeepLocal"));
         auto *takeCloudButton = new StandardDialogButton(QStringLiteral("替换为云端版本"), &ThemeUtil::errorColor,
                                                          [choose] { choose(false); });

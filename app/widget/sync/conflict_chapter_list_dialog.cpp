@@ -159,7 +159,7 @@ public:
         m_empty->setPalette(emptyPalette);
         m_stack->addWidget(m_empty);
 
-        auto *keepLocal = new StandardDialogButton(QStringLiteral("保留本地版本"), &ThemeUtil::subtitleColor, [weak] {
+        auto *keepLocal = new StandardDialogButton(QStringLiteral("保留本地版本"), &ThemeUtil::titleColor, [weak] {
             if (auto current = weak.lock()) askToResolveConflictList(current, true);
         });
         keepLocal->setObjectName(QStringLiteral("conflictListKeepLocal"));

@@ -1,6 +1,7 @@
 #include "widget/visibility/content_visibility_menus.h"
 
 #include "core/async.h"
+#include "data/local/account_session_source.h"
 #include "data/local/content_visibility_preferences.h"
 #include "data/local/content_visibility_query.h"
 #include "data/sync/content_visibility_sync.h"
@@ -12,6 +13,16 @@ namespace {
 void visibilityMenuRun(QCoro::Task<> task, const QString &where)
 {
     core::spawnDetached(std::move(task), QStringLiteral("ContentVisibilityMenus.") + where);
+}
+
+// Hiding and showing hidden content are kept per account: a guest is told to log in
+// rather than left with an entry that does nothing.
+bool visibilityMenuAsksForLogin()
+{
+    if (AccountSessionSource::current().isLogin()) return false;
+    core::spawnDetached(HUDUtil::showToast(QString::fromUtf8(ContentVisibilityMenus::kLoginFirst)),
+                        QStringLiteral("ContentVisibilityMenus.login"));
+    return true;
 }
 
 QCoro::Task<> visibilityMenuSetHidden(QString targetType, QString targetId, bool hidden, bool inherited)
@@ -52,6 +63,7 @@ QList<CustomPopoverMenuItem> ContentVisibilityMenus::target(bool hidden, const Q
 
     QList<CustomPopoverMenuItem> items;
     items << CustomPopoverMenuItem{.title = title, .onTap = [targetType, targetId, hidden, inherited] {
+                                       if (visibilityMenuAsksForLogin()) return;
                                        visibilityMenuRun(visibilityMenuSetHidden(targetType, targetId, !hidden, inherited),
                                                          QStringLiteral("target"));
                                    }};
@@ -66,6 +78,7 @@ QList<CustomPopoverMenuItem> ContentVisibilityMenus::display(bool memo)
     items << CustomPopoverMenuItem{.title = QString::fromUtf8(kShowHidden),
                                    .icon = QString::fromLatin1(showHidden ? kEyeOpen : kEyeClose),
                                    .onTap = [memo] {
+                                       if (visibilityMenuAsksForLogin()) return;
                                        visibilityMenuRun(ContentVisibilityActions::toggleDisplay(memo),
                                                          QStringLiteral("display"));
                                    },
@@ -78,10 +91,12 @@ QList<CustomPopoverMenuItem> ContentVisibilityMenus::batch(const QString &target
 {
     QList<CustomPopoverMenuItem> items;
     items << CustomPopoverMenuItem{.title = QString::fromUtf8(kHideSelected), .onTap = [targetType, targetIds] {
+                                       if (visibilityMenuAsksForLogin()) return;
                                        visibilityMenuRun(visibilityMenuSetSelection(targetType, targetIds, true),
                                                          QStringLiteral("batchHide"));
                                    }};
     items << CustomPopoverMenuItem{.title = QString::fromUtf8(kUnhide), .onTap = [targetType, targetIds] {
+                                       if (visibilityMenuAsksForLogin()) return;
                                        visibilityMenuRun(visibilityMenuSetSelection(targetType, targetIds, false),
                                                          QStringLiteral("batchUnhide"));
                                    }};

@@ -2,7 +2,7 @@
 
 // The popup-menu items through which the author hides, unhides, shows hidden content and
 // retries refused changes. Each item runs its ContentVisibilityActions step without
-// waiting.
+// waiting; for a guest it only says to log in.
 
 #include "widget/custom_popover_menu.h"
 
@@ -21,6 +21,8 @@ public:
     static constexpr const char *kShowHidden = "显示隐藏";
     static constexpr const char *kHideSelected = "隐藏所选";
     static constexpr const char *kStillHiddenWithGroup = "已取消单本隐藏，仍随分组隐藏";
+    // What a guest is told on tapping any of the entries.
+    static constexpr const char *kLoginFirst = "请先登录后使用隐藏功能";
     static constexpr const char *kEyeOpen = "assets/svgs/eye_open.svg";
     static constexpr const char *kEyeClose = "assets/svgs/eye_close.svg";
     static constexpr const char *kRetryIcon = "assets/svgs/sync_problem.svg";

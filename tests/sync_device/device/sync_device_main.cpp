@@ -17,6 +17,9 @@
 //   {"id":6,"cmd":"resolve","chapterId":"…","keepLocal":true} → {"status":"resolved"|…,"sync":{…}}
 //   {"id":7,"cmd":"sync"}     → {"finished":bool,"message":"…","error":"…","leftOut":["_pullMemoNote",…]}
 //   {"id":8,"cmd":"dump"}     → {"books":[…],"volumes":[…],"chapters":[…],"conflicts":[…],"histories":[…]}
+//   {"id":8,"cmd":"dumpAll"}  → {"<table>":[…]} for every synced table, the chapters'
+//        conflict copies and history versions
+//   {"id":8,"cmd":"create"|"change","kind":"…",…}  an edit of any other kind (device_kinds.h)
 //   {"id":9,"cmd":"advance","ms":61000[,"whenGuarded":true]}   moves the device's time
 //        (see device_time.h) → {"now":ms,"guarded":bool}
 //   {"id":10,"cmd":"quit"}
@@ -32,8 +35,13 @@
 // steps left out. With --swap-decisions yes the device carries out the author's
 // conflict decisions the wrong way round (keeping the local text takes the cloud's and
 // the other way): a broken device the tests must catch. With --id-seed the record ids
-// come from a generator with that seed, so the same commands make the same ids.
+// come from a generator with that seed, so the same commands make the same ids. With
+// --storage-url the memo pictures go to that object storage. A writing-plan conflict is
+// decided for the local plan, as an author who keeps what this device shows would.
+//
+//   sync_device … [--storage-url http://127.0.0.1:<port>]
 
+#include "device_kinds.h"
 #include "device_time.h"
 
 #include "settled_sync_neighbours.h"
@@ -42,6 +50,7 @@
 #include "core/host_channel.h"
 #include "core/json/json.h"
 #include "data/http/http_settings.h"
+#include "data/http/object_storage_client.h"
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
@@ -49,6 +58,7 @@
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_session.h"
+#include "data/sync/code_word_plan_conflict_resolver.h"
 #include "data/sync/sync_chapter_conflict.h"
 #include "data/sync/sync_engine_neighbours.h"
 #include "data/sync/sync_enums.h"
@@ -126,6 +136,8 @@ struct SyncDevice {
     bool swapDecisions = false;
     // The message of the last finished run.
     QString lastFinished;
+    // A run's last event (finished or error) was delivered.
+    bool runEnded = false;
     channel::ChannelRegistry host;
     QByteArray pending;
     int running = 0;
@@ -178,12 +190,25 @@ DeviceJson syncOutcome(int logFrom)
     return out;
 }
 
+// The bus delivers a run's last event after the run returned: waits (real time, at
+// most two seconds) until it came, so that the outcome names the run's message.
+QCoro::Task<void> awaitRunEnd()
+{
+    for (int tries = 0; !syncDevice().runEnded && tries < 2000; ++tries) {
+        QCoro::Task<> pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await pausing;
+    }
+}
+
 QCoro::Task<DeviceJson> deviceSync()
 {
     const int logFrom = int(syncDevice().leftOutSteps.size());
     syncDevice().lastFinished.clear();
+    syncDevice().runEnded = false;
     QCoro::Task<void> syncing = SyncUtil::instance().doSync(SyncTriggerSource::manual);
     co_await syncing;
+    QCoro::Task<void> ending = awaitRunEnd();
+    co_await ending;
     co_return syncOutcome(logFrom);
 }
 
@@ -324,11 +349,16 @@ QCoro::Task<DeviceJson> deviceResolve(DeviceJson command)
 {
     const int logFrom = int(syncDevice().leftOutSteps.size());
     syncDevice().lastFinished.clear();
+    syncDevice().runEnded = false;
     const bool asked = command.value("keepLocal", false);
     const bool keepLocal = syncDevice().swapDecisions ? !asked : asked;
     QCoro::Task<ChapterConflictResolutionResult> resolving =
         ChapterConflictResolutionUtil::_resolve(keepLocal, deviceText(command, "chapterId"));
     const ChapterConflictResolutionResult result = co_await resolving;
+    if (result.status == ChapterConflictResolutionStatus::resolved) {
+        QCoro::Task<void> ending = awaitRunEnd();
+        co_await ending;
+    }
     DeviceJson out = DeviceJson::object();
     out["status"] = deviceUtf8(resolutionStatusName(result.status));
     out["sync"] = syncOutcome(logFrom);
@@ -372,6 +402,11 @@ QCoro::Task<DeviceJson> deviceDumpCommand(DeviceJson)
     return deviceDump();
 }
 
+QCoro::Task<DeviceJson> deviceDumpAllCommand(DeviceJson)
+{
+    return syncdevice::dumpTables();
+}
+
 // With "whenGuarded", the move waits (real time, at most ten seconds) until a time-out
 // guard is armed: the fake may hold a request before this device has heard that its
 // request went out, and only then is the receive time-out armed.
@@ -409,7 +444,8 @@ QCoro::Task<DeviceJson> deviceCommand(DeviceJson command)
         {QStringLiteral("edit"), deviceEditCommand},          {QStringLiteral("trash"), deviceTrashChapter},
         {QStringLiteral("erase"), deviceEraseChapter},        {QStringLiteral("resolve"), deviceResolve},
         {QStringLiteral("dump"), deviceDumpCommand},          {QStringLiteral("advance"), deviceAdvance},
-        {QStringLiteral("timers"), deviceTimers},
+        {QStringLiteral("timers"), deviceTimers},            {QStringLiteral("dumpAll"), deviceDumpAllCommand},
+        {QStringLiteral("create"), syncdevice::createRecord}, {QStringLiteral("change"), syncdevice::changeRecord},
     };
     const QString cmd = deviceText(command, "cmd");
     const Handler handler = handlers.value(cmd);
@@ -475,7 +511,7 @@ void readDeviceCommands()
     }
 }
 
-QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString deviceId)
+QCoro::Task<void> startSyncDevice(QString baseUrl, QString storageUrl, qint64 userId, QString deviceId)
 {
     SyncDevice &device = syncDevice();
     device.host.setHandler(QStringLiteral("platform_device_id"),
@@ -495,6 +531,13 @@ QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString device
     co_await opening;
     QCoro::Task<> pointing = HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), baseUrl);
     co_await pointing;
+    if (!storageUrl.isEmpty()) {
+        QCoro::Task<> storing = HiveUtil().setString(QString::fromLatin1(HttpObjectStorageClient::kUploadUrlKey), storageUrl);
+        co_await storing;
+    }
+    CodeWordPlanConflictResolver::setChooser([](CodeWordPlanEntity, CodeWordPlanEntity) -> QCoro::Task<bool> {
+        co_return true;
+    });
 
     AccountSessionSource::install(device.neighbours->account);
     SyncUtil::installNeighbours(device.neighbours);
@@ -502,6 +545,7 @@ QCoro::Task<void> startSyncDevice(QString baseUrl, qint64 userId, QString device
     // The message of each finished run (the notice of what it left out, or "同步结束").
     static EventSubscription finishedRuns = eventBus.on<SyncStateUpdateEvent>([](const SyncStateUpdateEvent &event) {
         if (event.status == SyncStatus::finished) syncDevice().lastFinished = event.message;
+        if (event.status == SyncStatus::finished || event.status == SyncStatus::error) syncDevice().runEnded = true;
     });
     SyncUtil::setToastPresenter([](const QString &text) { std::fprintf(stderr, "toast: %s\n", qPrintable(text)); });
     device.neighbours->account->login(userId, QStringLiteral("token-%1").arg(userId));
@@ -521,6 +565,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Sorvantine"));
 
     QString baseUrl;
+    QString storageUrl;
     qint64 userId = 7;
     QString deviceId = QStringLiteral("sync-device");
     quint64 idSeed = 0;
@@ -532,6 +577,7 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--device-id")) deviceId = args[i + 1];
         else if (args[i] == QLatin1String("--swap-decisions")) device.swapDecisions = args[i + 1] == QLatin1String("yes");
         else if (args[i] == QLatin1String("--id-seed")) idSeed = args[i + 1].toULongLong();
+        else if (args[i] == QLatin1String("--storage-url")) storageUrl = args[i + 1];
     }
     if (idSeed != 0) IDUtil::setSourceForTesting(IDUtil::seededSource(idSeed));
     if (baseUrl.isEmpty()) {
@@ -549,7 +595,7 @@ int main(int argc, char **argv)
     QObject::connect(&driver, &QTimer::timeout, &app, [] { syncDevice().time->stepToNextShortTimer(); });
     driver.start(1);
 
-    core::spawnDetached(startSyncDevice(baseUrl, userId, deviceId), QStringLiteral("sync_device.start"));
+    core::spawnDetached(startSyncDevice(baseUrl, storageUrl, userId, deviceId), QStringLiteral("sync_device.start"));
     const int rc = app.exec();
     std::fflush(stdout);
     // Leave without tearing the singletons down under work still in flight.

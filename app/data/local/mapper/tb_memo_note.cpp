@@ -61,6 +61,17 @@ QCoro::Task<qint64> TBMemoNote::updateMemoNote(MemoNoteEntity &entity, bool isSy
     co_return co_await self.rawUpdate(sql, std::move(args));
 }
 
+QCoro::Task<qint64> TBMemoNote::updateMemoNoteContent(QString id, QString title, QString contentDelta,
+                                                      QString plainText, qint64 updatedAt) const
+{
+    const TBMemoNote self = *this;
+    syncedRowRequireId(id);
+    const QString sql =
+        QStringLiteral("UPDATE memo_note SET title=?, contentDelta=?, plainText=?, dirty=?, updatedAt=? WHERE id=?");
+    auto args = core::sqlArgs(title, contentDelta, plainText, 1, updatedAt, id);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
 QCoro::Task<std::optional<MemoNoteEntity>> TBMemoNote::findMemoNote(QString id,
                                                                     std::optional<ContentVisibilityScope> visibility) const
 {

@@ -30,6 +30,11 @@ public:
 
     QCoro::Task<qint64> createMemoNote(MemoNoteEntity &entity, bool isMergeData = false, bool isSyncData = false) const;
     QCoro::Task<qint64> updateMemoNote(MemoNoteEntity &entity, bool isSyncData = false) const;
+    // What the editor changes: the title, the body and its plain text, with the edit time
+    // and the dirty mark; every other column stays as stored (a pin, group or trash that a
+    // sync wrote meanwhile is kept).
+    QCoro::Task<qint64> updateMemoNoteContent(QString id, QString title, QString contentDelta, QString plainText,
+                                              qint64 updatedAt) const;
     QCoro::Task<std::optional<MemoNoteEntity>> findMemoNote(QString id,
                                                             std::optional<ContentVisibilityScope> visibility = {}) const;
     QCoro::Task<QList<MemoNoteEntity>> findMemoNoteList(MemoNoteFilter filter = {},

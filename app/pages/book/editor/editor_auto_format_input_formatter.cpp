@@ -38,6 +38,36 @@ TextEditingValue replaceInsertedFragment(const TextEditingValue &value, const Ed
     return result;
 }
 
+bool isIndentSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
+
+// Length of the run of spaces, tabs and ideographic spaces at the start of `text`.
+qsizetype leadingSpaceLength(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isIndentSpace(text.at(i))) ++i;
+    return i;
+}
+
+bool startsParagraph(const QString &text, int position)
+{
+    return position == 0 || (position <= text.size() && text.at(position - 1) == QLatin1Char('\n'));
+}
+
+// [from, to) of `value` replaced by `replacement`, the selection carried across as the
+// formatter's own replacements carry it (an offset inside the range goes to its end).
+TextEditingValue replaceRangeOf(const TextEditingValue &value, int from, int to, const QString &replacement)
+{
+    EditorTextEdit range;
+    range.start = from;
+    range.oldEnd = from;
+    range.newEnd = to;
+    range.insertedText = value.text.mid(from, to - from);
+    return replaceInsertedFragment(value, range, replacement);
+}
+
 } // namespace
 
 bool EditorAutoFormatInputFormatter::hasActiveComposing(const TextEditingValue &value)
@@ -104,7 +134,17 @@ QString EditorAutoFormatInputFormatter::formatInsertedNewLines(const QString &fr
         out.append(QString(breaks, QLatin1Char('\n')));
         if (m_isFormatIntent) {
             const QStringView after = i < n ? QStringView(normalized).mid(i) : following;
-            if (!after.startsWith(indent)) out.append(indent);
+            // A pasted paragraph is indented as a typed one: its own leading spaces give
+            // way to the indent (text after the fragment is the author's and stays).
+            if (i < n) {
+                const qsizetype spaces = leadingSpaceLength(after);
+                if (!after.startsWith(indent) || spaces > indent.size()) {
+                    out.append(indent);
+                    i += spaces;
+                }
+            } else if (!after.startsWith(indent)) {
+                out.append(indent);
+            }
         }
         copied = i;
     }
@@ -157,6 +197,16 @@ TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEdit
         edit = EditorTextEdit::between(base, result);
     }
 
+    // The paragraph the edit starts, and the caret after a new paragraph's indent.
+    if (m_isFormatIntent) {
+        const TextEditingValue indented = indentParagraphStart(result, edit);
+        if (!EditorTextDiff::sameText(indented.text, result.text)
+            || indented.selectionBase != result.selectionBase || indented.selectionExtent != result.selectionExtent) {
+            result = indented;
+            edit = EditorTextEdit::between(base, result);
+        }
+    }
+
     // 8.
     if (m_isCompletePunctuation) result = m_completion.format(base, result, edit, wasComposing, m_optionsApplied);
 
@@ -165,5 +215,48 @@ TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEdit
 
     // 10.
     m_lastValue = result;
+    return result;
+}
+
+TextEditingValue EditorAutoFormatInputFormatter::indentParagraphStart(const TextEditingValue &value,
+                                                                      const EditorTextEdit &edit) const
+{
+    const QString &text = value.text;
+    const int start = edit.start;
+    int end = edit.newEnd;
+    if (start < 0 || end <= start || end > text.size()) return value;
+    TextEditingValue result = value;
+    const QStringView indent(kIndent);
+    const QStringView fragment = QStringView(text).mid(start, end - start);
+    const qsizetype firstBreak = fragment.indexOf(QLatin1Char('\n'));
+    const QStringView firstLine = firstBreak < 0 ? fragment : fragment.left(firstBreak);
+    const qsizetype spaces = leadingSpaceLength(firstLine);
+
+    // Text written at the start of a paragraph opens it with the indent, the chapter's
+    // first paragraph as much as the others: an indent already there is put in front of
+    // the text instead of behind it (a new chapter holds only the indent, with the caret
+    // before it); pasted paragraphs get one each. A paragraph the author left without
+    // one, typed into, stays so: that is how an unindented line is written.
+    if (startsParagraph(text, start) && spaces < firstLine.size()
+        && !(firstLine.startsWith(indent) && spaces == indent.size())) {
+        const QStringView rest = QStringView(text).mid(end);
+        if (firstBreak < 0 && rest.startsWith(indent)) {
+            // Typed before the indent of its paragraph: the indent moves in front.
+            const QString moved = indent.toString() + firstLine.mid(spaces).toString();
+            result = replaceRangeOf(result, start, end + int(indent.size()), moved);
+            end = start + int(moved.size());
+        } else if (firstBreak >= 0) {
+            result = replaceRangeOf(result, start, start + int(spaces), indent.toString());
+            end += int(indent.size() - spaces);
+        }
+    }
+
+    // A caret left at the start of a paragraph the edit made, in front of its indent,
+    // goes behind the indent: what is typed next belongs to the paragraph's text.
+    const QString &now = result.text;
+    if (result.selectionBase == result.selectionExtent && result.selectionExtent == end && end > 0
+        && now.at(end - 1) == QLatin1Char('\n') && QStringView(now).mid(end).startsWith(indent)) {
+        result.selectionBase = result.selectionExtent = end + int(indent.size());
+    }
     return result;
 }

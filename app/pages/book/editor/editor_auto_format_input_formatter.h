@@ -49,6 +49,11 @@ public:
     static bool hasActiveComposing(const TextEditingValue &value);
 
 private:
+    // With indentation on: the paragraph an edit starts (or writes into while it is
+    // empty) opens with the indent, and a caret left in front of a new paragraph's
+    // indent goes behind it. `edit` is the edit that made `value`.
+    TextEditingValue indentParagraphStart(const TextEditingValue &value, const EditorTextEdit &edit) const;
+
     bool m_isFormatIntent = false;
     int m_emptyRowCount = -1;
     bool m_isCompletePunctuation = false;

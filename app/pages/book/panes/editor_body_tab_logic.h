@@ -111,6 +111,9 @@ public:
     // false when the chapter could not be shown.
     QCoro::Task<bool> openChapterAt(QString chapterId, int start, int length);
     void focusContentEditor();
+    // Focuses the body when this pane is the active one and no dialog waits (an open the
+    // author asked for).
+    void offerBodyFocus();
     // Another part rewrote the shown chapter in the database: take it with the caret at
     // `offset`; undo, formatter and pending positioning start over.
     void applyPersistedChapter(const ChapterEntity &chapter, int offset);

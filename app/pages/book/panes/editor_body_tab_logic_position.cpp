@@ -92,6 +92,11 @@ void EditorBodyTabLogic::focusContentEditor()
     if (m_view && !m_closed) m_view->focusBody();
 }
 
+void EditorBodyTabLogic::offerBodyFocus()
+{
+    if (m_view && !m_closed) m_view->offerBodyFocus();
+}
+
 void EditorBodyTabLogic::scheduleConfiguredChapterLocation()
 {
     if (!m_searchChapter || m_closed) return;
@@ -117,6 +122,8 @@ void EditorBodyTabLogic::applyConfiguredChapterLocation(qint64 serial, QString c
         });
         return;
     }
+    // The author opened the chapter to write in it: keys land in the body without a click.
+    m_view->offerBodyFocus();
     const int location =
         Get::isRegistered<EditorConfigLogic>() ? Get::find<EditorConfigLogic>()->enterChapterLocationIndex() : 0;
     if (location == 0) {
@@ -183,8 +190,21 @@ void EditorBodyTabLogic::restoreContentPosition(qint64 serial, QString chapterId
         retry(p);
         return;
     }
-    const qreal target = caret->center().y() + EditorPaneViewAccess::kTitleRowHeight - m_viewportHeight / 2;
-    m_view->animateTo(std::clamp<qreal>(target, 0, m_view->maxScrollExtent()), kPaneScrollAnimationMs);
+    // The caret is measured again at every step: in a long chapter the heights above it
+    // are estimates until drawn, and a target fixed at the start would end off the caret.
+    const qreal first = std::clamp<qreal>(caret->center().y() + EditorPaneViewAccess::kTitleRowHeight - m_viewportHeight / 2,
+                                          0, m_view->maxScrollExtent());
+    std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
+    m_view->animateToTarget(
+        [weak, p, first]() -> qreal {
+            auto self = weak.lock();
+            if (!self || self->m_closed || !self->m_view || !self->m_view->isBodyLaidOut()) return first;
+            const auto now = self->m_view->caretRect(std::min(p, int(self->m_body.text().size())));
+            if (!now) return first;
+            return std::clamp<qreal>(now->center().y() + EditorPaneViewAccess::kTitleRowHeight - self->m_viewportHeight / 2,
+                                     0, self->m_view->maxScrollExtent());
+        },
+        kPaneScrollAnimationMs);
 }
 
 void EditorBodyTabLogic::revealBookSearchTarget(const BookSearchTarget &target,

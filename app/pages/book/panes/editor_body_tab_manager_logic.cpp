@@ -248,6 +248,8 @@ std::optional<bool> EditorBodyTabManagerLogic::settleOpenWithoutLoading(const QS
     // A chapter is shown in one pane at most: opening it again goes to that pane.
     if (const auto existing = findPaneByChapterId(chapterId)) {
         switchPane(existing->id);
+        // The author asked for this chapter: the keys go to it.
+        if (const auto tab = getTabLogic(existing->id)) tab->offerBodyFocus();
         return true;
     }
     return std::nullopt;

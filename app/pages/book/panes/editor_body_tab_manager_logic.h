@@ -109,6 +109,13 @@ public:
     // dropped); an error of the load drops the pane and passes on.
     QCoro::Task<std::optional<EditorPaneSession>> prepareBookPane(std::optional<ChapterEntity> chapter,
                                                                   std::function<bool()> isCurrent);
+    // Saves what the listed panes hold, again while keys typed meanwhile leave text
+    // unsaved (a few rounds at most); fails with a save's error, or when text is still
+    // unsaved after the last round. Run right before commitBookPane, which deletes the
+    // panes: nothing typed while the new book loaded is lost with them.
+    QCoro::Task<> saveListedPanesForSwitch();
+    // Whether a listed pane holds text it has not stored.
+    bool hasUnsavedListedPanes() const;
     // The prepared pane becomes the only pane, active; the old panes' controllers go.
     void commitBookPane(const EditorPaneSession &pane);
     // Drops a prepared pane's controllers (a pane in the list is left alone).

@@ -9,6 +9,7 @@
 #include "utils/log_util.h"
 
 #include <exception>
+#include <stdexcept>
 
 bool EditorBodyTabManagerLogic::beginBookSwitch()
 {
@@ -40,6 +41,28 @@ EditorBodyTabManagerLogic::prepareBookPane(std::optional<ChapterEntity> chapter,
     if (!self->m_closed && (!isCurrent || isCurrent())) co_return pane;
     self->discardBookPane(pane);
     co_return std::nullopt;
+}
+
+QCoro::Task<> EditorBodyTabManagerLogic::saveListedPanesForSwitch()
+{
+    auto self = shared_from_this();
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const auto &tab : self->allTabLogics()) {
+            if (tab->isClosed() || !tab->hasUnsavedText()) continue;
+            QCoro::Task<> flush = tab->flushPendingSave();
+            co_await std::move(flush);
+        }
+        if (self->m_closed || !self->hasUnsavedListedPanes()) co_return;
+    }
+    throw std::runtime_error("切书前分栏仍有未保存的内容");
+}
+
+bool EditorBodyTabManagerLogic::hasUnsavedListedPanes() const
+{
+    for (const auto &tab : allTabLogics())
+        if (!tab->isClosed() && tab->hasUnsavedText()) return true;
+    return false;
 }
 
 void EditorBodyTabManagerLogic::commitBookPane(const EditorPaneSession &pane)

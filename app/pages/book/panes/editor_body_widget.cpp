@@ -21,6 +21,7 @@
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/desktop_editable_text_context_menu.h"
+#include "widget/dialog_layer/dialog_layer.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/title_input_field.h"
@@ -557,25 +558,36 @@ qreal EditorBodyWidget::maxScrollExtent() const
 void EditorBodyWidget::jumpTo(qreal offset)
 {
     if (m_scroll) m_scroll->stop();
+    m_scrollTarget = nullptr;
     m_field->setScrollY(offset);
 }
 
 void EditorBodyWidget::animateTo(qreal offset, int durationMs)
 {
+    animateToTarget([offset] { return offset; }, durationMs);
+}
+
+void EditorBodyWidget::animateToTarget(std::function<qreal()> target, int durationMs)
+{
+    if (!target) return;
     if (!m_tab || m_tab->settings().disableAnimations || durationMs <= 0) {
-        jumpTo(offset);
+        jumpTo(target());
+        // Drawing the text there may turn estimated heights exact: once more on it.
+        jumpTo(target());
         return;
     }
     if (!m_scroll) {
         m_scroll = std::make_unique<UiAnimation>(durationMs, this);
         m_scroll->setCurve(QEasingCurve(QEasingCurve::InOutCubic));
         m_scroll->onChanged = [this] {
+            if (m_scrollTarget) m_scrollTo = m_scrollTarget();
             m_field->setScrollY(m_scrollFrom + (m_scrollTo - m_scrollFrom) * m_scroll->curved());
         };
     }
     m_scroll->stop();
+    m_scrollTarget = std::move(target);
     m_scrollFrom = m_field->scrollY();
-    m_scrollTo = offset;
+    m_scrollTo = m_scrollTarget();
     m_scroll->setValue(0);
     m_scroll->forward();
 }
@@ -619,6 +631,22 @@ bool EditorBodyWidget::hasTitleFocus() const
 void EditorBodyWidget::focusBody()
 {
     m_field->setFocus(Qt::OtherFocusReason);
+}
+
+bool EditorBodyWidget::isDialogWaiting()
+{
+    if (DialogLayer::loading().isOpen()) return true;
+    for (const DialogHandle &dialog : DialogLayer::dialogs())
+        if (dialog.isOpen() && dialog.isVisible() && !dialog.isPermanent()) return true;
+    return false;
+}
+
+void EditorBodyWidget::offerBodyFocus()
+{
+    if (m_detached || !m_tab || !m_field || !m_field->isVisible() || m_field->isReadOnly()) return;
+    if (m_manager && m_manager->activePaneId() != m_paneId) return;
+    if (!m_tab->currentChapter() || isDialogWaiting()) return;
+    if (!m_field->hasFocus()) m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void EditorBodyWidget::focusTitle()

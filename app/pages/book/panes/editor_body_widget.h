@@ -76,6 +76,7 @@ public:
     qreal maxScrollExtent() const override;
     void jumpTo(qreal offset) override;
     void animateTo(qreal offset, int durationMs) override;
+    void animateToTarget(std::function<qreal()> target, int durationMs) override;
     bool isBodyLaidOut() const override;
     std::optional<QRectF> caretRect(int offset) override;
     QList<QRectF> selectionBoxes(int from, int to) override;
@@ -83,6 +84,9 @@ public:
     bool hasBodyFocus() const override;
     bool hasTitleFocus() const override;
     void focusBody() override;
+    void offerBodyFocus() override;
+    // An open dialog, menu or loading indicator of the dialog layer takes the keys.
+    static bool isDialogWaiting();
     void focusTitle() override;
     void unfocusFields() override;
     void selectTitle(int from, int to) override;
@@ -139,4 +143,6 @@ private:
     std::unique_ptr<EditorSpeechFollower> m_speechFollower;
     qreal m_scrollFrom = 0;
     qreal m_scrollTo = 0;
+    // Asked at every step of the scroll when set (animateToTarget).
+    std::function<qreal()> m_scrollTarget;
 };

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QRectF>
 
+#include <functional>
 #include <optional>
 
 class EditorPaneViewAccess {
@@ -27,6 +28,10 @@ public:
     // Scrolls over `durationMs` with an ease-in-out curve (at once when the platform asks
     // for reduced motion).
     virtual void animateTo(qreal offset, int durationMs) = 0;
+    // As animateTo, but the target is asked again at every step and the last step lands
+    // on it: a target measured in text whose heights are still estimated (a long chapter
+    // laid out only where it was drawn) follows that text as the estimates turn exact.
+    virtual void animateToTarget(std::function<qreal()> target, int durationMs) = 0;
 
     // The body text is laid out, so the geometry below answers.
     virtual bool isBodyLaidOut() const = 0;
@@ -39,6 +44,9 @@ public:
     virtual bool hasBodyFocus() const = 0;
     virtual bool hasTitleFocus() const = 0;
     virtual void focusBody() = 0;
+    // Gives the body the keyboard focus when the author's keys would go nowhere better:
+    // this is the active pane of a shown editor and no dialog waits for an answer.
+    virtual void offerBodyFocus() = 0;
     virtual void focusTitle() = 0;
     virtual void unfocusFields() = 0;
     // Selects [from, to) of the title field.

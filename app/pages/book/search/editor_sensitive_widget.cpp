@@ -50,16 +50,25 @@ void EditorSensitiveWidget::refresh()
         return;
     }
     setText(QStringLiteral("敏感词: %1个").arg(count));
-    const QColor text = QColor::fromRgba(EditorSensitiveLogic::kSensitiveColor);
-    QColor background = text;
-    background.setAlphaF(ThemeUtil::isDarkMode() ? 0.22f : 0.14f);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 0 10px; }")
-                      .arg(text.name(QColor::HexArgb), background.name(QColor::HexArgb)));
+    const Colors badge = colors(ThemeUtil::isDarkMode());
+    QColor border = QColor::fromRgba(EditorSensitiveLogic::kSensitiveColor);
+    border.setAlphaF(0.45f);
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 11px; "
+                                 "padding: 0 10px; }")
+                      .arg(badge.text.name(QColor::HexArgb), badge.background.name(QColor::HexArgb),
+                           border.name(QColor::HexArgb)));
     adjustSize();
     setFixedHeight(22);
     place();
     show();
     raise();
+}
+
+EditorSensitiveWidget::Colors EditorSensitiveWidget::colors(bool dark)
+{
+    // The highlight's orange itself is too light for text on a light fill (under 2:1).
+    if (dark) return {QColor::fromRgb(0xFFB74D), QColor::fromRgb(0x3D2C12)};
+    return {QColor::fromRgb(0xA84C00), QColor::fromRgb(0xFFF1DC)};
 }
 
 void EditorSensitiveWidget::place()

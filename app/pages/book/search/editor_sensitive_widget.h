@@ -7,6 +7,7 @@
 
 #include "pages/book/editor/editor_change_notifier.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QMetaObject>
 
@@ -24,6 +25,15 @@ public:
 
     // Re-reads the count and places the badge.
     void refresh();
+
+    // The badge's text and its (opaque) fill in the light or dark appearance: a deep
+    // orange on a pale one, a light orange on a dark one, readable over the chapter text
+    // it covers (contrast well above 4.5:1).
+    struct Colors {
+        QColor text;
+        QColor background;
+    };
+    static Colors colors(bool dark);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

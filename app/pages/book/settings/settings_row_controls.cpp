@@ -456,7 +456,7 @@ void DropdownSelectorItem::openList()
     list.items = m_params.options;
     if (m_params.selected >= 0 && m_params.selected < m_params.options.size()) list.selectedIndex = m_params.selected;
     list.itemHeight = 40;
-    list.width = m_params.listWidth;
+    list.width = listWidthFor(m_params.options, m_params.listWidth);
     list.maxVisibleCount = 6;
     QPointer<DropdownSelectorItem> self(this);
     list.onSelected = [self](int index) {
@@ -465,6 +465,16 @@ void DropdownSelectorItem::openList()
         selected(index);
     };
     list.show();
+}
+
+double DropdownSelectorItem::listWidthFor(const QStringList &options, double designWidth)
+{
+    // The list's rows leave 45 px beside their text (padding and the check mark): a
+    // choice wider than the design width leaves gets the room to be read whole.
+    const QFontMetricsF metrics(ThemeUtil::uiFont(13, QFont::Medium));
+    double widest = 0;
+    for (const QString &option : options) widest = std::max(widest, metrics.horizontalAdvance(option));
+    return std::max(designWidth, std::ceil(widest) + 45 + 2);
 }
 
 QSize DropdownSelectorItem::sizeHint() const

@@ -146,6 +146,8 @@ private:
 // wide) and a chosen row calls `onSelected` with its position.
 class DropdownSelectorItem : public QWidget {
 public:
+    // The opened list's width: the design width, or wider where a choice would be cut.
+    static double listWidthFor(const QStringList &options, double designWidth);
     struct Params {
         QString title;
         QStringList options;

@@ -60,6 +60,21 @@ QString BookListItemWidget::coverTitle(const QString &name)
     return name.left(cut) + QStringLiteral("~");
 }
 
+QString BookListItemWidget::fittedCoverTitle(const QString &title, double columnHeight, const VerticalTextStyle &style,
+                                             double maxWidth)
+{
+    QString fitted = VerticalText::fitted(title, columnHeight, style, Qt::LeftToRight, maxWidth);
+    // The cut mark alone at the top of a column of its own reads as a stray sign: the
+    // column before gives up its last character, so the mark ends the title's column.
+    if (!fitted.endsWith(QLatin1Char('~'))) return fitted;
+    const VerticalText laid(fitted, columnHeight, style, Qt::LeftToRight);
+    const QList<QPointF> at = laid.characterPositions();
+    QStringList chars = laid.characters();
+    if (at.size() < 3 || at.last().y() > 0 || at.last().x() == at[at.size() - 2].x()) return fitted;
+    chars.removeAt(chars.size() - 2);
+    return chars.join(QString());
+}
+
 void BookListItemWidget::paintPresetText(QPainter &p, const QRectF &box, const QString &preset, const PresetText &text)
 {
     const double columnHeight = text.columnHeight > 0 ? text.columnHeight : box.height() - 15;
@@ -72,8 +87,7 @@ void BookListItemWidget::paintPresetText(QPainter &p, const QRectF &box, const Q
     const QString author = VerticalText::fitted(text.author, columnHeight, authorLayout, Qt::RightToLeft, width / 2);
     const double authorWidth = VerticalText(author, columnHeight, authorLayout, Qt::RightToLeft).extent();
     const VerticalTextStyle titleLayout{titleStyle.font, titleStyle.color, titleStyle.letterSpacing};
-    const QString title = VerticalText::fitted(text.title, columnHeight, titleLayout, Qt::LeftToRight,
-                                               width - authorWidth - kPresetTextGap);
+    const QString title = fittedCoverTitle(text.title, columnHeight, titleLayout, width - authorWidth - kPresetTextGap);
     bookCardVerticalText(p, title, box.topLeft() + QPointF(text.inset, text.top), columnHeight, titleStyle,
                          Qt::LeftToRight);
     bookCardVerticalText(p, author, QPointF(box.right() - text.inset, box.top() + text.top), columnHeight,

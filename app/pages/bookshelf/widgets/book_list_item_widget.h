@@ -8,6 +8,7 @@
 // decoded asks for a repaint through `repaint`.
 
 #include "pages/bookshelf/logics/bookshelf_logic.h"
+#include "widget/vertical_text.h"
 
 #include <QPainter>
 #include <QRectF>
@@ -32,6 +33,11 @@ public:
     // at the cut stays whole.
     static QString coverTitle(const QString &name);
     static QString coverAuthor(const QString &author) { return author + QStringLiteral(" 著"); }
+    // The cover title as painted in columns `columnHeight` high within `maxWidth`: cut
+    // with a vertical ellipsis when it does not fit, and never with its "~" alone at
+    // the top of a column.
+    static QString fittedCoverTitle(const QString &title, double columnHeight, const VerticalTextStyle &style,
+                                    double maxWidth);
 
     void paint(QPainter &p, const QRectF &card, const std::function<void()> &repaint) const;
 

@@ -185,6 +185,9 @@ StatisticCalendar::StatisticCalendar(Inputs in, QWidget *parent)
         column->addWidget(statistic_ui::label(m_targetLine, 12, ThemeUtil::mutedTextColor(), false, true));
     }
     layout()->addWidget(body);
+    // Beside a taller card the calendar is stretched to its height: the room is left at
+    // the bottom, never between the title and the month.
+    static_cast<QVBoxLayout *>(layout())->addStretch(1);
 }
 
 StatisticCalendarDay *StatisticCalendar::dayCell(const QDate &date) const

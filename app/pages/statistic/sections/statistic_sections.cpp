@@ -190,6 +190,8 @@ StatisticHistorySection::StatisticHistorySection(const StatisticEntity &yesterda
         rows->addWidget(column({head, new WritingTimingDetails(periods[i].statistic, 14, 2), speedLine(periods[i].statistic)},
                                10));
     }
+    // Stretched beside a taller calendar, the room is left at the bottom.
+    static_cast<QVBoxLayout *>(layout())->addStretch(1);
 }
 
 // ---- records --------------------------------------------------------------------------------
