@@ -298,8 +298,9 @@ TEST_F(CirclePageTest, Screens)
         circle->logic().clearSearch();
         settlePage();
 
-        window->resize(1150, 800);
+        window->resize(1000, 800); // the page's width beside the main window's left bar
         advance(0);
+        EXPECT_TRUE(circle->isCompact());
         shoot(QStringLiteral("circle_home_compact") + suffix);
         window->resize(1400, 900);
 

@@ -178,23 +178,23 @@ QWidget *CirclePage::buildTopBar()
     m_searchClear = clear;
     m_topRow->addWidget(m_search);
 
-    struct Spec {
+    struct ToolbarEntry {
         CircleActionButton::Kind kind;
         const char *label;
         const char *glyph;
         std::function<void()> action;
     };
-    const QList<Spec> specs = {
+    const QList<ToolbarEntry> entries = {
         {CircleActionButton::Kind::primary, "发布帖子", "assets/svgs/edit.svg", [this] { m_logic->showPublishDialog(); }},
         {CircleActionButton::Kind::outline, "互动", "assets/svgs/circle_mail.svg", [this] { m_logic->showMessageDialog(); }},
         {CircleActionButton::Kind::outline, "签到", "assets/svgs/redeem.svg", [this] { m_logic->handleCheckInAction(); }},
         {CircleActionButton::Kind::outline, "热门话题", "assets/svgs/circle_flame.svg", [this] { m_logic->focusTopicPanel(); }},
         {CircleActionButton::Kind::outline, "个人主页", "assets/svgs/person.svg", [this] { m_logic->showMyProfileDialog(); }},
     };
-    for (const Spec &spec : specs) {
-        auto *button = new CircleActionButton(spec.kind, QString::fromUtf8(spec.label), QString::fromLatin1(spec.glyph), bar);
-        button->setToolTip(QString::fromUtf8(spec.label));
-        connect(button, &QAbstractButton::clicked, this, spec.action);
+    for (const ToolbarEntry &entry : entries) {
+        auto *button = new CircleActionButton(entry.kind, QString::fromUtf8(entry.label), QString::fromLatin1(entry.glyph), bar);
+        button->setToolTip(QString::fromUtf8(entry.label));
+        connect(button, &QAbstractButton::clicked, this, entry.action);
         m_toolbar << button;
         m_topRow->addWidget(button);
     }

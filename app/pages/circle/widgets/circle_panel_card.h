@@ -1,6 +1,6 @@
 #pragma once
 
-// Two small pieces of the community home: the panel every bar and side card sits on
+// Two small parts of the community home: the panel every bar and side card sits on
 // (container colour, the community border, radius, the panel shadow) and a still
 // progress ring of a given size and colour.
 
