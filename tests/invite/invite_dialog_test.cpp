@@ -129,7 +129,8 @@ TEST_F(InviteDialogTest, TheCodeFieldKeepsLettersAndDigitsAndTheBindIsSigned)
     EXPECT_EQ(bind.json(), (J{{"inviteCode", "XY99"}}));
     EXPECT_TRUE(toastShows(QStringLiteral("填写成功")));
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_NE(child(content, "inviterCard"), nullptr);
+    // The inviter card comes with the home record read again after the bind.
+    EXPECT_TRUE(until([&] { return child(content, "inviterCard") != nullptr; }));
 }
 
 TEST_F(InviteDialogTest, ALateBindReplyForAnEndedSessionChangesNothing)

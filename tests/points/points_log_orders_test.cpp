@@ -125,7 +125,8 @@ TEST_F(PointsScreens, TheLogPagesOnNearTheEndAndStopsAtTheLastPage)
     const J first = points->requestsTo(fake::PointsService::kLogPath).first().json();
     EXPECT_EQ(first, (J{{"page", 1}, {"pageSize", 20}}));
     QScrollBar *bar = content->list()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
+    // The list lays its rows out on a later turn of the event loop.
+    ASSERT_TRUE(until([&] { return bar->maximum() > 0; }));
     bar->setValue(bar->maximum());
     ASSERT_TRUE(until([&] { return content->logic()->lines().size() == 30; }));
     EXPECT_FALSE(content->logic()->hasMore()) << "page 2 of 2";
