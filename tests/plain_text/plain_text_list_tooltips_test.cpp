@@ -10,6 +10,7 @@
 #include "uikit/ui_fixture.h"
 
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "pages/book/catalogue/book_menu_trash_logic.h"
 #include "pages/book/catalogue/book_menu_trash_widget.h"

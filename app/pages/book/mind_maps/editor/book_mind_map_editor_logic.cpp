@@ -3,7 +3,7 @@
 #include "core/text_utf8.h"
 #include "core/worker_task.h"
 #include "data/local/mapper/tb_book.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_pull_mind_maps.h"
