@@ -28,6 +28,8 @@
 
 #include <optional>
 
+struct WriterTransaction;
+
 class SyncCloudVersionKeeper {
 public:
     SyncCloudVersionKeeper() = delete;

@@ -26,6 +26,7 @@
 #include "pages/book/bars/editor_top_bar_widget.h"
 #include "pages/book/speech/speech_session.h"
 #include "pages/book/bars/right_sidebar_widget.h"
+#include "pages/spelling/logics/spelling_logic.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "utils/theme_util.h"
@@ -165,6 +166,13 @@ void BookEditorPage::registerControllers(const QVariant &arguments, Options &opt
             }));
     std::weak_ptr<EditorFishingReminderLogic> weakReminder = reminder;
     bottom->setSessionEligibilityCheck(&BookEditorPage::isSessionEligible);
+    // Counted words of small typed fragments raise the user's count in a joined writing room.
+    if (Get::isRegistered<SpellingLogic>()) {
+        std::weak_ptr<SpellingLogic> room = Get::find<SpellingLogic>();
+        bottom->setWritingRoomSink([room](qint64 words) {
+            if (auto logic = room.lock()) logic->syncChangedLength(words);
+        });
+    }
     bottom->setDocumentActivation([weakReminder] {
         if (auto logic = weakReminder.lock()) logic->activateDocumentForInput();
     });

@@ -5,6 +5,7 @@
 #include "core/singletons.h"
 #include "data/account/account.h"
 #include "data/local/bak_util.h"
+#include "data/socket/socket.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/account/login_dialog.h"
@@ -97,6 +98,11 @@ void MainPageNeighbours::showAppLock(AppLockType type, std::function<void()> onS
     }
     // Without a lock dialog no lock can have been set: nothing to ask.
     if (onSuccess) onSuccess();
+}
+
+void MainPageNeighbours::reconnectRealtimeChannel()
+{
+    Socket::instance().reconnectWhenAppResumed();
 }
 
 void MainPageNeighbours::restoreGuestMigration()
