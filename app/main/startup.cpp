@@ -40,6 +40,7 @@
 #include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/circle/circle_page.h"
 #include "pages/memo/memo_editor_settings.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -252,6 +253,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             MainPage::setReminderParts(personalReminderParts());
             // The avatar of a logged-in user opens the user panel below it.
             MainPage::setUserInfoOpener([](QWidget *anchor) { UserInfoDialog{.anchor = anchor}.show(); });
+            // The left bar's "网文社区" shows the community home.
+            MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             Account::instance().hooks().clearCorrectionForAccountChange = [] {

@@ -317,7 +317,8 @@ TEST_F(MainPageScreenTest, Screens)
         EXPECT_TRUE(untilAdvancing([&] { return shelf->logic()->hasLoaded(); }));
         settle();
         shoot(QStringLiteral("main_page_logged_out"));
-        click(page->leftBar()->entry(MainPageLogic::kCircleTab));
+        // The community tab has its page (registered at start-up); learning still stands in.
+        click(page->leftBar()->entry(MainPageLogic::kLearningTab));
         shoot(QStringLiteral("main_page_stand_in"));
 
         logIn(memberJson());
