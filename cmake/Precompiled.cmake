@@ -12,5 +12,13 @@ option(SORV_PCH "Precompile the third-party headers every source includes" ON)
 function(sorv_precompile target header)
   if(SORV_PCH)
     target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    sorv_moc_unit_without_pch(${target})
   endif()
+endfunction()
+
+# The moc unit of a target includes little, and loading a large precompiled header costs
+# seconds: it compiles without one. Call it in the directory that created the target.
+function(sorv_moc_unit_without_pch target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
