@@ -371,6 +371,7 @@ TEST_F(AppLockTest, WhileTheUnlockScreenIsUpNothingOpensOverItAndTheAutomaticSyn
         bool canSyncAccountData() const override { return true; }
         QCoro::Task<void> flushPendingSaves() override { co_return; }
         void startContentVisibilitySync() override {}
+        QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override { co_return {true, {}}; }
     };
     SyncUtil::installNeighbours(std::make_shared<LoggedInNeighbours>());
     QList<SyncTriggerSource> started;
