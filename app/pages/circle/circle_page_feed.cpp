@@ -65,7 +65,7 @@ protected:
         const QFont chipFont = ThemeUtil::uiFont(11, QFont::DemiBold);
         const QRectF chip(8, (height() - 20) / 2.0, TextBlock::advance(chipFont, m_chip) + 14, 20);
         QColor fill = m_color;
-        fill.setAlphaF(HiveUtil().getBool(QStringLiteral("isDarkMode"), false) ? 0.14 : 0.09);
+        fill.setAlphaF(ThemeUtil::isDarkMode() ? 0.14 : 0.09);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(chip, 5, 5);
@@ -243,7 +243,7 @@ void CirclePage::applyList()
 {
     const CirclePageLogic &logic = *m_logic;
     m_rowPosts = logic.regularPosts();
-    const bool dark = HiveUtil().getBool(QStringLiteral("isDarkMode"), false);
+    const bool dark = ThemeUtil::isDarkMode();
     // What the header shows, so it is rebuilt only when that changed.
     QString header = QStringLiteral("%1|%2|%3|%4|%5|%6|")
                          .arg(logic.refreshing())

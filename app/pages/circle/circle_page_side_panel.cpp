@@ -141,7 +141,7 @@ void CirclePage::applySidePanel()
     const bool loggedIn = Account::instance().isLogin();
     QString signature = QStringLiteral("%1|%2|%3|%4|")
                             .arg(loggedIn)
-                            .arg(HiveUtil().getBool(QStringLiteral("isDarkMode"), false))
+                            .arg(ThemeUtil::isDarkMode())
                             .arg(logic.activeTopic() ? logic.activeTopic()->id.value_or(-1) : -2)
                             .arg(logic.checkingIn());
     for (const CircleTopicEntity &topic : logic.topics())

@@ -54,7 +54,7 @@ QColor cardWithAlpha(QColor color, double alpha)
 
 bool cardDarkMode()
 {
-    return HiveUtil().getBool(QStringLiteral("isDarkMode"), false);
+    return ThemeUtil::isDarkMode();
 }
 
 int cardCounterWidth(const QString &text)
