@@ -10,12 +10,13 @@
 # it in cmake/separate_units.txt: it then compiles on its own.
 #
 #   -DSORV_UNITY=OFF          every source compiles on its own (quick edit cycles on one file)
-#   -DSORV_UNITY_BATCH=<n>    how many sources one batch holds at most (32: a batch of the
-#                             program's sources then needs about 2 GB to compile; a smaller
-#                             number gives quicker rebuilds of one edited file)
+#   -DSORV_UNITY_BATCH=<n>    how many sources one batch of the program holds at most (32
+#                             compiles the program about a third cheaper, but file-local
+#                             names must then be distinct across more files; a batch of 32
+#                             needs about 2 GB to compile)
 
 option(SORV_UNITY "Compile each top-level folder's sources in batches" ON)
-set(SORV_UNITY_BATCH 32 CACHE STRING "Most sources one batch holds")
+set(SORV_UNITY_BATCH 8 CACHE STRING "Most sources one batch holds")
 
 set(SORV_SEPARATE_UNITS_FILE ${CMAKE_CURRENT_LIST_DIR}/separate_units.txt)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SORV_SEPARATE_UNITS_FILE})
