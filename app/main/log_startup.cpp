@@ -1,5 +1,6 @@
 #include "main/log_startup.h"
 
+#include "pages/book/mind_maps/editor/mind_map_node_image_loader.h"
 #include "utils/log_util.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@ void startLogging()
     LogUtil::setEnabled(true);
     LogUtil::setMinimumLevel(LogUtil::Info);
     LogUtil::setFileOutputEnabled(true);
+    installMindMapEngineLog();
     // Buffered lines would be lost with the process. Quitting without the exit
     // sequence (the window closed by the system, a signal) leaves no event loop to
     // await a flush in, so this one waits for the writer.

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace TextFileUtil {
 
 namespace {
@@ -65,20 +67,49 @@ std::optional<QString> decodeUtf8Strictly(QByteArrayView bytes)
 WholeFile readWholeFile(const QString &path, qint64 maxBytes)
 {
     WholeFile result;
+    if (path.isEmpty()) {
+        result.error = QStringLiteral("No file name specified");
+        return result;
+    }
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return result;
-    if (file.size() > maxBytes) {
-        result.status = WholeFileStatus::tooLarge;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
         return result;
     }
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) return result;
-    if (bytes.size() > maxBytes) {
+    const auto failed = [&result, &file] {
+        result.bytes = QByteArray();
+        result.status = WholeFileStatus::unreadable;
+        result.error = file.errorString();
+        return result;
+    };
+    const auto tooLarge = [&result] {
+        result.bytes = QByteArray();
         result.status = WholeFileStatus::tooLarge;
         return result;
+    };
+    if (file.size() > maxBytes) return tooLarge();
+    // The size the file has now sizes the one allocation a file that does not change
+    // needs; whatever comes past it arrives in small pieces and is counted against the cap.
+    const qint64 hinted = std::max<qint64>(file.size(), 0);
+    result.bytes.resize(qsizetype(hinted));
+    qint64 filled = 0;
+    while (filled < hinted) {
+        const qint64 got = file.read(result.bytes.data() + filled, hinted - filled);
+        if (got < 0) return failed();
+        if (got == 0) break; // shorter than it was
+        filled += got;
     }
+    result.bytes.resize(qsizetype(filled));
+    char piece[kWholeFileChunkBytes];
+    while (true) {
+        const qint64 got = file.read(piece, qint64(sizeof piece));
+        if (got < 0) return failed();
+        if (got == 0) break;
+        if (result.bytes.size() + got > maxBytes) return tooLarge();
+        result.bytes.append(piece, qsizetype(got));
+    }
+    if (file.error() != QFileDevice::NoError) return failed();
     result.status = WholeFileStatus::read;
-    result.bytes = std::move(bytes);
     return result;
 }
 

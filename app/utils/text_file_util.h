@@ -30,10 +30,15 @@ std::optional<QString> decodeUtf8Strictly(QByteArrayView bytes);
 enum class WholeFileStatus { read, unreadable, tooLarge };
 struct WholeFile {
     WholeFileStatus status = WholeFileStatus::unreadable;
-    QByteArray bytes; // when read
+    QByteArray bytes; // when read; empty otherwise (never the part read before a failure)
+    QString error;    // when unreadable: the system's reason, for a log line
 };
-// The whole file when it holds at most `maxBytes`. The limit is checked on the open file
-// and on what was read, so a file that grows after it was chosen is still refused.
+// Bytes taken from the device at a time past the size the file had when it was opened.
+inline constexpr qint64 kWholeFileChunkBytes = qint64(1) << 16;
+// The whole file when it holds at most `maxBytes`. The cap is enforced while the file is
+// read, not only by a look at its size: a file that grows (or is replaced) after it was
+// chosen is refused without filling memory past the cap, and a read that fails half way
+// is unreadable, never a shorter text.
 WholeFile readWholeFile(const QString &path, qint64 maxBytes);
 
 } // namespace TextFileUtil

@@ -2,8 +2,8 @@
 
 #include "mind_map_engine/rendering/arrow_renderer.h"
 #include "mind_map_engine/rendering/summary_renderer.h"
+#include "mind_map_engine/utils/engine_log.h"
 
-#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -342,13 +342,12 @@ void GestureHandler::handleHyperlinkClick(const QString &nodeId)
     if (!node || !node->hyperLink || node->hyperLink->trimmed().isEmpty()) return;
     if (const auto url = normalizeHyperlink(*node->hyperLink)) {
         const bool opened = m_callbacks.openUrl ? m_callbacks.openUrl(*url) : false;
-        if (!opened) qDebug().noquote() << QStringLiteral("Failed to open hyperlink: %1").arg(url->toString());
+        if (!opened) engineLog(QStringLiteral("Failed to open hyperlink: %1").arg(url->toString()));
     } else {
-        qDebug().noquote() << QStringLiteral("Refused to open hyperlink of node %1: not a web or mail address")
-                                  .arg(nodeId);
+        engineLog(QStringLiteral("Refused to open hyperlink of node %1: not a web or mail address").arg(nodeId));
     }
     m_controller.emitEvent({MindMapEvent::Kind::hyperlinkClick, nodeId, {}, {}});
-    qDebug().noquote() << QStringLiteral("Hyperlink clicked");
+    engineLog(QStringLiteral("Hyperlink clicked"));
 }
 
 void GestureHandler::handleArrowCreationTap(QPointF position)
@@ -374,7 +373,7 @@ void GestureHandler::handleSummaryCreationTap(QPointF position)
         try {
             m_controller.createSummaryFromSelection();
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Failed to create summary: %1").arg(QString::fromUtf8(error.what()));
+            engineLog(QStringLiteral("Failed to create summary: %1").arg(QString::fromUtf8(error.what())));
         }
     }
     m_controller.exitSummaryCreationMode();
@@ -629,7 +628,7 @@ void GestureHandler::completeNodeDrag()
                     m_controller.moveNode(*dragged, *target);
             }
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Failed to move node: %1").arg(QString::fromUtf8(error.what()));
+            engineLog(QStringLiteral("Failed to move node: %1").arg(QString::fromUtf8(error.what())));
         }
     }
     m_drag->endDrag();

@@ -1,6 +1,6 @@
 #include "mind_map_engine/interaction/keyboard_handler.h"
+#include "mind_map_engine/utils/engine_log.h"
 
-#include <QDebug>
 
 #include <algorithm>
 
@@ -108,7 +108,7 @@ void KeyboardHandler::deleteSelection()
         try {
             m_controller.removeNode(id);
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Failed to delete node %1: %2").arg(id, QString::fromUtf8(error.what()));
+            engineLog(QStringLiteral("Failed to delete node %1: %2").arg(id, QString::fromUtf8(error.what())));
         }
     }
 }

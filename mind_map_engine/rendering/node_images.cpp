@@ -55,6 +55,17 @@ NodeImageState::~NodeImageState()
     clear();
 }
 
+void NodeImageState::setLoader(NodeImageLoader *network)
+{
+    if (network == m_network) return;
+    if (m_network)
+        for (const int ticket : std::as_const(m_pending)) m_network->cancel(ticket);
+    m_pending.clear();
+    m_failed.clear();
+    m_lastRoot.reset();
+    m_network = network;
+}
+
 void NodeImageState::sync(const NodePtr &root)
 {
     if (root && root == m_lastRoot) return;

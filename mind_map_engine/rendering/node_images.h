@@ -49,6 +49,10 @@ public:
     NodeImageState(const NodeImageState &) = delete;
     NodeImageState &operator=(const NodeImageState &) = delete;
 
+    // Hands in the network loader (none: network images fail). Pending loads of the one
+    // before are cancelled, and images that failed are tried again at the next sync.
+    void setLoader(NodeImageLoader *network);
+
     // Loads every image the document wants that is neither loaded, failed nor pending,
     // and drops or cancels the rest. The same root object as last time does nothing.
     void sync(const NodePtr &root);

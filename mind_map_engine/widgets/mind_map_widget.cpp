@@ -1,9 +1,10 @@
 #include "mind_map_engine/widgets/mind_map_widget.h"
 
 #include "mind_map_engine/rendering/map_bounds.h"
+#include "mind_map_engine/utils/engine_log.h"
+#include "mind_map_engine/widgets/mind_map_accessibility.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -51,10 +52,9 @@ void MindMapWidget::guarded(const char *where, const std::function<void()> &work
     try {
         work();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Mind map canvas: %1 failed: %2")
-                                  .arg(QLatin1String(where), QString::fromUtf8(error.what()));
+        engineLog(QStringLiteral("Mind map canvas: %1 failed: %2").arg(QLatin1String(where), QString::fromUtf8(error.what())));
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("Mind map canvas: %1 failed").arg(QLatin1String(where));
+        engineLog(QStringLiteral("Mind map canvas: %1 failed").arg(QLatin1String(where)));
     }
 }
 
@@ -62,6 +62,8 @@ MindMapWidget::MindMapWidget(Parameters parameters, QWidget *parent)
     : QWidget(parent), m_parameters(std::move(parameters)), m_layouts(std::make_shared<LayoutResult>()),
       m_layoutTheme(MindMapTheme::light())
 {
+    installMindMapAccessibility();
+    setAccessibleName(QStringLiteral("脑图"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -101,6 +103,7 @@ MindMapWidget::MindMapWidget(Parameters parameters, QWidget *parent)
     setAttribute(Qt::WA_AcceptTouchEvents);
     m_dragListener = m_dragManager.addListener([this] { update(); });
 
+    m_images.setLoader(m_parameters.imageLoader.get());
     m_images.onLoaded = [this] {
         if (m_controller && m_images.published()) m_controller->setNodeImages(*m_images.published());
         update();
@@ -171,6 +174,11 @@ void MindMapWidget::setParameters(Parameters parameters)
         m_nodeOpacities = std::make_shared<const QHash<QString, double>>(m_parameters.nodeOpacities);
     if (m_parameters.reducedMotion != old.reducedMotion && m_controller)
         m_controller->setViewAnimationsEnabled(!m_parameters.reducedMotion);
+    if (m_parameters.imageLoader != old.imageLoader) {
+        // The old loader still lives (in `old`) while its pending loads are cancelled.
+        m_images.setLoader(m_parameters.imageLoader.get());
+        guarded("images", [this] { syncImages(); });
+    }
     guarded("new parameters", [&] {
         bool relayout = false;
         if (!(m_parameters.data == old.data)) {
@@ -994,7 +1002,7 @@ void MindMapWidget::showContextMenu(const QString &nodeId, QPointF position)
         try {
             c->removeNode(nodeId);
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Failed to delete node: %1").arg(QString::fromUtf8(error.what()));
+            engineLog(QStringLiteral("Failed to delete node: %1").arg(QString::fromUtf8(error.what())));
         }
     };
     actions.edit = [this, nodeId] { beginEdit(nodeId); };
@@ -1004,7 +1012,7 @@ void MindMapWidget::showContextMenu(const QString &nodeId, QPointF position)
             const QStringList picked = m_parameters.imagePicker ? m_parameters.imagePicker->pickImages() : QStringList();
             Q_UNUSED(picked);
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Failed to pick image: %1").arg(QString::fromUtf8(error.what()));
+            engineLog(QStringLiteral("Failed to pick image: %1").arg(QString::fromUtf8(error.what())));
         }
     };
     actions.removeImage = [c, nodeId] { c->setNodeImage(nodeId); };

@@ -88,6 +88,9 @@ public:
         std::function<bool(const QUrl &)> openUrl;
         // Local images for "insert image"; none offers no images.
         std::shared_ptr<NodeImagePicker> imagePicker;
+        // Fetches the nodes' network images (the application's image cache); none: they
+        // show their placeholder.
+        std::shared_ptr<NodeImageLoader> imageLoader;
     };
 
     explicit MindMapWidget(Parameters parameters, QWidget *parent = nullptr);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -79,6 +80,35 @@ TEST(TextFileUtil, ExtensionsBaseNamesStrictUtf8AndCappedReads)
     EXPECT_EQ(TextFileUtil::readWholeFile(dir.filePath(QStringLiteral("none")), 5).status,
               TextFileUtil::WholeFileStatus::unreadable);
     EXPECT_EQ(TextFileUtil::readWholeFile(QString(), 5).status, TextFileUtil::WholeFileStatus::unreadable);
+    // Unreadable says why, for the log; a directory is not a file to read.
+    const TextFileUtil::WholeFile folder = TextFileUtil::readWholeFile(dir.path(), 5);
+    EXPECT_EQ(folder.status, TextFileUtil::WholeFileStatus::unreadable);
+    EXPECT_FALSE(folder.error.isEmpty());
+    EXPECT_TRUE(folder.bytes.isEmpty());
+
+    // Larger than the reader's pieces: every byte, in order.
+    QByteArray big;
+    for (int i = 0; big.size() < 3 * TextFileUtil::kWholeFileChunkBytes + 17; ++i) big += QByteArray::number(i) + ',';
+    const QString bigPath = dir.filePath(QStringLiteral("big.txt"));
+    QFile bigFile(bigPath);
+    ASSERT_TRUE(bigFile.open(QIODevice::WriteOnly));
+    bigFile.write(big);
+    bigFile.close();
+    EXPECT_EQ(TextFileUtil::readWholeFile(bigPath, big.size()).bytes, big);
+    EXPECT_EQ(TextFileUtil::readWholeFile(bigPath, big.size() - 1).status, TextFileUtil::WholeFileStatus::tooLarge);
+
+#ifdef Q_OS_LINUX
+    // A file that holds more than its size said when it was opened (as one that grows
+    // while it is read): all of it is read, and the cap still holds past that size.
+    const QString procPath = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(procPath).size(), 0);
+    const TextFileUtil::WholeFile proc = TextFileUtil::readWholeFile(procPath, 1 << 20);
+    ASSERT_EQ(proc.status, TextFileUtil::WholeFileStatus::read);
+    EXPECT_TRUE(proc.bytes.startsWith("Name:"));
+    const TextFileUtil::WholeFile capped = TextFileUtil::readWholeFile(procPath, 16);
+    EXPECT_EQ(capped.status, TextFileUtil::WholeFileStatus::tooLarge);
+    EXPECT_TRUE(capped.bytes.isEmpty());
+#endif
 }
 
 TEST(EcmaRegex, WhiteSpaceDigitsDotAndEndMeanWhatECMAScriptSays)

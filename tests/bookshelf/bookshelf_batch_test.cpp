@@ -9,7 +9,9 @@
 #include "pages/bookshelf/bookshelf_batch_edit_page.h"
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
 #include "pages/bookshelf/widgets/bookshelf_grid_view.h"
+#include "widget/accessible_info.h"
 #include "widget/dialog/standard_dialog_frame.h"
+#include "widget/visibility/content_visibility_marks.h"
 
 #include <QTest>
 
@@ -191,6 +193,43 @@ TEST_F(BookshelfBatchTest, WithoutASelectionTheButtonsDoNothingAndAReloadClearsI
     eventBus.fire(ContentVisibilityChangedEvent(true)); // hiding the selection, say
     reloaded(before);
     EXPECT_FALSE(page->logic()->hasSelection());
+}
+
+TEST_F(BookshelfBatchTest, TheVisibilityButtonStandsBeforeTheMoveButtonAndActsOnTheSelection)
+{
+    seedBook(QStringLiteral("a"), QStringLiteral("甲"), 1);
+    seedBook(QStringLiteral("b"), QStringLiteral("乙"), 2);
+    seedBook(QStringLiteral("c"), QStringLiteral("丙"), 3);
+    showPage();
+    ContentVisibilityBatchButton *button = page->visibilityButton();
+    ASSERT_NE(button, nullptr);
+    pump();
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_LT(button->geometry().right(), page->moveButton()->geometry().left()) << "beside \"移至分组\", before it";
+    EXPECT_FALSE(button->isActive());
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(DialogLayer::dialogs().isEmpty()) << "nothing selected: no menu";
+
+    clickCard(QStringLiteral("c"));
+    clickCard(QStringLiteral("a"));
+    EXPECT_EQ(button->selectedIds(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    QStringList titles;
+    for (const DialogHandle &h : DialogLayer::dialogs()) {
+        if (!h.content()) continue;
+        for (QWidget *w : h.content()->findChildren<QWidget *>())
+            if (AccessibleInfo::role(w) == QAccessible::Button && !w->accessibleName().isEmpty()) titles << w->accessibleName();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("隐藏所选"), QStringLiteral("取消隐藏")}));
+
+    // A reload (after the hiding, say) clears the selection and the button with it.
+    const quint64 before = page->logic()->shownGeneration();
+    eventBus.fire(ContentVisibilityChangedEvent(true));
+    reloaded(before);
+    EXPECT_TRUE(button->selectedIds().isEmpty());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
+#include "widget/visibility/content_visibility_guard.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,6 +36,15 @@
 #include <memory>
 
 namespace bookshelftest {
+
+// The page a router shows, looking through the visibility guard a group's page sits in.
+template<typename P>
+P *shownPage(QWidget *routePage)
+{
+    if (auto *page = dynamic_cast<P *>(routePage)) return page;
+    if (auto *guard = dynamic_cast<ContentVisibilityGuard *>(routePage)) return dynamic_cast<P *>(guard->child());
+    return nullptr;
+}
 
 class RecordingEnvironment final : public BookshelfEnvironment {
 public:

@@ -35,8 +35,10 @@ protected:
                                 QString::fromLatin1(BookshelfContainerPage::kGroupRoute), groupId),
                             QStringLiteral("test"));
         pump([&] { return container->router()->stack().size() == 2; });
-        page = dynamic_cast<BookshelfGroupPage *>(container->router()->currentPage());
+        page = shownPage<BookshelfGroupPage>(container->router()->currentPage());
         if (page) pump([&] { return page->logic()->hasLoaded(); });
+        guard = dynamic_cast<ContentVisibilityGuard *>(container->router()->currentPage());
+        if (guard) pump([&] { return guard->logic()->isReady(); });
         return page;
     }
     void reloaded(quint64 before)
@@ -71,6 +73,7 @@ protected:
 
     BookshelfContainerPage *container = nullptr;
     BookshelfGroupPage *page = nullptr;
+    ContentVisibilityGuard *guard = nullptr;
 };
 
 TEST_F(BookshelfGroupPageTest, AnEmptyGroupSaysSoUntilABookIsCreatedInIt)
@@ -189,6 +192,12 @@ TEST_F(BookshelfGroupPageTest, AGroupHiddenFromTheAuthorLoadsAsNone)
     EXPECT_TRUE(cardIds().isEmpty());
     EXPECT_TRUE(page->backTitle()->title().isEmpty());
     EXPECT_FALSE(page->showsEmptyView()) << "no group: no \"暂无书籍\"";
+    // What the author sees is the closed-off notice, not that empty page.
+    ASSERT_NE(guard, nullptr) << "the group's page sits in its visibility guard";
+    ASSERT_TRUE(pump([&] { return !guard->showsChild(); }));
+    EXPECT_EQ(guard->logic()->targetType(), QStringLiteral("book_group"));
+    EXPECT_EQ(guard->logic()->targetId(), QStringLiteral("g"));
+    EXPECT_TRUE(guard->closedOffPage()->isVisible());
     // The group's entries do nothing without a group.
     page->showRenameGroupDialog();
     page->showDissolveGroupDialog();
@@ -196,6 +205,27 @@ TEST_F(BookshelfGroupPageTest, AGroupHiddenFromTheAuthorLoadsAsNone)
     pump();
     EXPECT_TRUE(DialogLayer::dialogs().isEmpty());
     EXPECT_EQ(container->router()->stack().size(), 2);
+}
+
+TEST_F(BookshelfGroupPageTest, AGroupHiddenWhileItsPageIsOpenClosesOffAndGoesBackToTheDesk)
+{
+    seedGroup(QStringLiteral("g"), QStringLiteral("组"), 1);
+    seedBook(QStringLiteral("in"), QStringLiteral("组内"), 1, QStringLiteral("g"));
+    ASSERT_NE(openGroup(QStringLiteral("g")), nullptr);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(guard->showsChild()) << "a visible group shows its page";
+    // The page's own back button still leaves through the guard.
+    page->backTitle()->button()->tap();
+    ASSERT_TRUE(pump([&] { return container->router()->stack().size() == 1; }));
+
+    ASSERT_NE(openGroup(QStringLiteral("g")), nullptr);
+    ASSERT_TRUE(guard->showsChild());
+    hide(QStringLiteral("book_group"), QStringLiteral("g"));
+    ContentVisibilityPreferences::notify(true);
+    ASSERT_TRUE(pump([&] { return !guard->showsChild(); }));
+    // "返回列表" goes back to the desk.
+    guard->activateAction();
+    EXPECT_TRUE(pump([&] { return container->router()->stack().size() == 1; }));
 }
 
 TEST_F(BookshelfGroupPageTest, ALoadEndingAfterTheAccountChangedIsDropped)

@@ -64,8 +64,12 @@ protected:
     P *push(const QString &route, const QString &argument)
     {
         core::spawnDetached(container->push(route, argument), QStringLiteral("screens"));
-        pump([&] { return dynamic_cast<P *>(container->router()->currentPage()) != nullptr; });
-        return dynamic_cast<P *>(container->router()->currentPage());
+        // A group's page shows once its guard has found the group visible.
+        pump([&] {
+            P *page = shownPage<P>(container->router()->currentPage());
+            return page && page->isVisible();
+        });
+        return shownPage<P>(container->router()->currentPage());
     }
     void popAll()
     {

@@ -168,6 +168,31 @@ class CheckLayering(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             self.assertIn("app/gadgets/: a folder without a layer", r.stdout)
 
+    def test_a_file_over_the_line_limit_is_refused_wherever_it_is(self):
+        cases = [
+            # (file, lines, refused)
+            ("app/pages/shelf/shelf_page.cpp", 1200, False),
+            ("app/pages/shelf/shelf_page.cpp", 1201, True),
+            ("mind_map_engine/widgets/canvas.cpp", 1201, True),
+            ("tests/shelf/shelf_test.cpp", 1201, True),
+            ("scripts/tool", 1201, True),  # a script without an ending, told by its "#!"
+            ("cmake/Batches.cmake", 1201, True),
+            ("assets/json/names.json", 5000, False),  # data, not source
+            ("build/app/moc_shelf.cpp", 5000, False),  # a build folder
+            ("third_party/lib/lib.cpp", 5000, False),
+        ]
+        for path, lines, refused in cases:
+            with self.subTest(path=path, lines=lines), tempfile.TemporaryDirectory() as root:
+                self.tree(root, "app/main/startup.cpp", '#include "core/async.h"')
+                first = "#!/bin/sh\n" if path.startswith("scripts/") else "// x\n"
+                write(os.path.join(root, path), first + "x\n" * (lines - 1))
+                r = run(CHECK_LAYERING, root)
+                if refused:
+                    self.assertEqual(r.returncode, 1, r.stdout)
+                    self.assertEqual(r.stdout.strip(), f"{path}: {lines} lines; split it by what it does (at most 1200)")
+                else:
+                    self.assertEqual(r.returncode, 0, r.stdout)
+
 
 class UnityBatches(unittest.TestCase):
     """What sorv_unity_batches groups, on a project configured with CMake."""

@@ -50,6 +50,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include "widget/image/desktop_image_preview_dialog.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -972,6 +974,50 @@ TEST_F(MemoPageTest, EnterAndDownInTheTitleGoOnToTheBody)
     EXPECT_EQ(page->controller()->plainText(), QStringLiteral("xxx正文\n"));
     ASSERT_TRUE(testenv::await(page->flushMemoBeforeTransition()));
     EXPECT_EQ(stored(QStringLiteral("a")).title, QStringLiteral("标题"));
+}
+
+// A click on a picture in the editor opens the image preview.
+TEST_F(MemoPageTest, AClickOnAPictureInTheEditorOpensThePreview)
+{
+    QTemporaryDir dir;
+    QFile picture(dir.filePath(QStringLiteral("sea.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(imagefixtures::png(480, 270, 7));
+    picture.close();
+    MemoAssetEntity asset = testenv::await(MemoImageUtil::savePickedImage(picture.fileName(), QStringLiteral("img")));
+    testenv::await(TBMemoAsset(WriterSession::unscoped()).createMemoAsset(asset));
+    core::Json body = core::Json::array();
+    body.push_back(core::Json{{"insert", "看海\n"}});
+    body.push_back(core::Json{{"insert", core::Json{{"image", MemoImageReferenceUtil::imageValue(asset.id).toStdString()}}}});
+    body.push_back(core::Json{{"insert", "\n"}});
+    seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(body.dump()), 300);
+
+    const auto clickThePicture = [&] {
+        const auto *images =
+            dynamic_cast<const MemoImageEmbedBuilder *>(page->controller()->embedBuilders().value(0).get());
+        ASSERT_NE(images, nullptr);
+        ASSERT_TRUE(pump([&] { return !images->picture(asset.id).isNull(); }));
+        pump();
+        MemoRichEditor *editor = page->editor();
+        QRectF picture;
+        for (int position = 0; position < editor->document()->characterCount() && picture.isEmpty(); ++position)
+            if (editor->document()->characterAt(position) == QChar::ObjectReplacementCharacter)
+                picture = editor->embedRect(position);
+        ASSERT_FALSE(picture.isEmpty()) << "the picture is laid out";
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, picture.center().toPoint());
+        ASSERT_TRUE(pump([] {
+            for (const DialogHandle &h : DialogLayer::dialogs())
+                if (h.tag() == QLatin1String(DesktopImagePreviewDialog::kTag)) return true;
+            return false;
+        })) << "the preview opened";
+        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(DesktopImagePreviewDialog::kTag)), QStringLiteral("test"));
+        ASSERT_TRUE(pump([] { return DialogLayer::dialogs().isEmpty(); }));
+    };
+
+    showPage();
+    open(QStringLiteral("img"));
+    ASSERT_FALSE(page->controller()->isReadOnly());
+    clickThePicture();
 }
 
 // Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
@@ -847,4 +848,71 @@ TEST(MindMapCanvasScreens, TopicEditInBothAppearances)
         }
     }
     ThemeUtil::setAppearanceStore(nullptr, nullptr);
+}
+
+// --- accessibility --------------------------------------------------------------------------
+
+TEST(MindMapAccessibility, TheCanvasExposesItsLaidOutNodes)
+{
+    Canvas canvas;
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(canvas.widget.get());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    ASSERT_EQ(tree->childCount(), 6);
+
+    struct Expected {
+        QString topic;
+        QString description;
+    };
+    QHash<QString, Expected> expected{
+        {QStringLiteral("中心主题"), {QStringLiteral("中心主题"), QStringLiteral("第1级，已展开")}},
+        {QStringLiteral("第一章"), {QStringLiteral("第一章"), QStringLiteral("第2级")}},
+        {QStringLiteral("人物"), {QStringLiteral("人物"), QStringLiteral("第2级，已展开")}},
+        {QStringLiteral("林晚"), {QStringLiteral("林晚"), QStringLiteral("第3级")}},
+    };
+    QStringList topics;
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface *node = tree->child(i);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::TreeItem);
+        EXPECT_EQ(node->parent(), tree);
+        EXPECT_EQ(tree->indexOfChild(node), i);
+        EXPECT_EQ(tree->child(i), node) << "one interface per node";
+        const QString topic = node->text(QAccessible::Name);
+        topics << topic;
+        if (expected.contains(topic)) EXPECT_EQ(node->text(QAccessible::Description), expected[topic].description);
+        // Where the painter drew it, on the screen.
+        const QRect rect = node->rect();
+        EXPECT_FALSE(rect.isEmpty()) << topic.toStdString();
+        EXPECT_EQ(tree->childAt(rect.center().x(), rect.center().y()), node) << topic.toStdString();
+    }
+    topics.sort();
+    QStringList all{QStringLiteral("中心主题"), QStringLiteral("第一章"), QStringLiteral("人物"), QStringLiteral("林晚"),
+                    QStringLiteral("陈默"), QStringLiteral("地点")};
+    all.sort();
+    EXPECT_EQ(topics, all);
+
+    const auto nodeNamed = [&](const QString &topic) -> QAccessibleInterface * {
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (tree->child(i)->text(QAccessible::Name) == topic) return tree->child(i);
+        return nullptr;
+    };
+    // Selection.
+    EXPECT_FALSE(nodeNamed(QStringLiteral("人物"))->state().selected);
+    canvas.controller->selectionManager().selectNode(QStringLiteral("b"));
+    EXPECT_TRUE(nodeNamed(QStringLiteral("人物"))->state().selected);
+    EXPECT_FALSE(nodeNamed(QStringLiteral("地点"))->state().selected);
+
+    // Collapsing a branch: its children leave the tree, the branch says it is collapsed.
+    QAccessibleInterface *child = nodeNamed(QStringLiteral("林晚"));
+    canvas.controller->toggleNodeExpanded(QStringLiteral("b"));
+    canvas.widget->flushFrame();
+    EXPECT_EQ(tree->childCount(), 4);
+    EXPECT_FALSE(child->isValid()) << "a hidden node is gone for the tools";
+    QAccessibleInterface *branch = nodeNamed(QStringLiteral("人物"));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_TRUE(branch->state().collapsed);
+    EXPECT_TRUE(branch->state().expandable);
+    EXPECT_EQ(branch->text(QAccessible::Description), QStringLiteral("第2级，已折叠"));
+    EXPECT_EQ(nodeNamed(QStringLiteral("林晚")), nullptr);
 }

@@ -158,3 +158,29 @@ TEST(NodeImages, StateFollowsTheDocument)
     EXPECT_EQ(network.cancelled, (QList<int>{2, 4}));
     EXPECT_TRUE(state.published()->isEmpty());
 }
+
+TEST(NodeImages, ALoaderHandedInLaterFetchesWhatFailedWithoutOne)
+{
+    NodeImageState state;
+    const QString remote = QStringLiteral("https://img.example/a.png");
+    const NodePtr root = withImages({remote});
+    state.sync(root);
+    EXPECT_TRUE(state.isFailed(remote)) << "no loader: the placeholder";
+
+    FakeNetwork first;
+    state.setLoader(&first);
+    state.sync(root); // the same document: tried again with the loader
+    EXPECT_EQ(first.fetched, QStringList{remote});
+    EXPECT_TRUE(state.isPending(remote));
+
+    // Another loader: the first one's fetch is cancelled and the new one asked.
+    FakeNetwork second;
+    state.setLoader(&second);
+    EXPECT_EQ(first.cancelled, QList<int>{1});
+    state.sync(root);
+    EXPECT_EQ(second.fetched, QStringList{remote});
+    second.answer(1, pngBytes(Qt::blue));
+    EXPECT_TRUE(state.images().contains(remote));
+    state.setLoader(&second); // the same loader again changes nothing
+    EXPECT_TRUE(second.cancelled.isEmpty());
+}

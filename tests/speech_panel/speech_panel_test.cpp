@@ -12,6 +12,7 @@
 #include "pages/book/speech/speech_help_dialog.h"
 #include "pages/book/speech/speech_panel.h"
 #include "pages/book/speech/speech_playback_controls.h"
+#include "utils/text_scale.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -745,6 +746,33 @@ TEST_F(SpeechNarrowTest, NarrowRowsAndGroupsPutTheirActionsUnderTheName)
     group.resize(260, 200);
     pump();
     EXPECT_FALSE(group.isStacked());
+}
+
+TEST_F(SpeechNarrowTest, LargeTextStacksRowsAndGroupsAndDropsTheWideLayout)
+{
+    // 14 px drawn beyond 20 px (a text scale over 1.43) stacks whatever the width.
+    struct Case {
+        double scale;
+        bool large;
+    };
+    openWith(kPanelText);
+    for (const Case &c : QList<Case>{{1.0, false}, {1.42, false}, {1.43, true}, {2.0, true}}) {
+        SCOPED_TRACE(c.scale);
+        TextScale::setFactor(c.scale);
+        SpeechVoiceRow row({QStringLiteral("婷婷"), QStringLiteral("中文"), false, false, [] {}, [] {}}, page);
+        row.resize(300, 60);
+        row.show();
+        SpeechPackageGroup group(session, package(1, 'a', QStringLiteral("清风"), {3}), [](auto) {}, [] {}, [] {}, [] {},
+                                 page);
+        group.resize(300, 200);
+        group.show();
+        pump();
+        EXPECT_EQ(row.isStacked(), c.large);
+        EXPECT_EQ(group.isStacked(), c.large);
+        panel.reset();
+        EXPECT_EQ(showPanel({300, 800})->isWideLayout(), !c.large) << "the list wants 14 px text within 20 px";
+    }
+    TextScale::setFactor(1.0);
 }
 
 } // namespace

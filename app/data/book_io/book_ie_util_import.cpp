@@ -12,7 +12,6 @@
 #include "utils/book_io/book_import_normalizer.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/book_io/book_import_text_decoder.h"
-#include "utils/book_io/capped_file_reader.h"
 #include "utils/book_io/import_text.h"
 #include "utils/format_error.h"
 #include "utils/log_util.h"
@@ -33,8 +32,9 @@ constexpr qsizetype kImportedBookNameCodePoints = 40;
 // holds more. Throws on a read error.
 std::optional<QByteArray> readImportBookFile(const QString &path, const QString &extension)
 {
-    CappedFileRead read = CappedFileReader::read(path, BookIEUtil::maxImportFileBytes(extension));
-    if (read.tooLarge) return std::nullopt;
+    TextFileUtil::WholeFile read = TextFileUtil::readWholeFile(path, BookIEUtil::maxImportFileBytes(extension));
+    if (read.status == TextFileUtil::WholeFileStatus::tooLarge) return std::nullopt;
+    if (read.status != TextFileUtil::WholeFileStatus::read) throw std::runtime_error(read.error.toStdString());
     return std::move(read.bytes);
 }
 

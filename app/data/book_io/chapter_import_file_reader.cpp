@@ -3,7 +3,6 @@
 #include "core/worker_task.h"
 #include "data/book_io/docx_text.h"
 #include "utils/book_io/book_import_text_decoder.h"
-#include "utils/book_io/capped_file_reader.h"
 #include "utils/book_io/import_text.h"
 #include "utils/format_error.h"
 #include "utils/text_file_util.h"
@@ -111,8 +110,9 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
                 return chapterImportReply(Status::invalidDocx);
             }
         } else {
-            CappedFileRead read = CappedFileReader::read(path, kMaxFileBytes);
-            if (read.tooLarge) return chapterImportReply(Status::fileTooLarge);
+            TextFileUtil::WholeFile read = TextFileUtil::readWholeFile(path, kMaxFileBytes);
+            if (read.status == TextFileUtil::WholeFileStatus::tooLarge) return chapterImportReply(Status::fileTooLarge);
+            if (read.status != TextFileUtil::WholeFileStatus::read) return chapterImportReply(Status::readFailed);
             std::optional<QString> decoded = BookImportTextDecoder::decode(read.bytes);
             if (!decoded) return chapterImportReply(Status::invalidEncoding);
             text = std::move(*decoded);

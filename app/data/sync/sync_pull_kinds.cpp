@@ -188,9 +188,11 @@ QString pullKindsIdText(const core::Required<QString> &id)
     return id.value();
 }
 
-// How a kind writes a live pulled row.
+// How a kind finds and writes its rows.
 template<typename Record>
 struct PullKindsWriters {
+    // The local row with the pulled row's id, if any.
+    std::function<QCoro::Task<std::optional<Record>>(const QString &id)> find;
     // Inserts the pulled row (dirty 0).
     std::function<QCoro::Task<qint64>(Record &record)> create;
     // Writes every column; `isSyncData` false stores a local edit (dirty 1, updatedAt now).
@@ -237,6 +239,40 @@ QCoro::Task<void> pullKindsMergeLive(WriterTransaction transaction, Record row, 
     }
 }
 
+// A live pulled row merged with the local row of its id.
+template<typename Record>
+QCoro::Task<void> pullKindsFindAndMerge(WriterTransaction transaction, Record row, PullKindsWriters<Record> writers)
+{
+    QCoro::Task<std::optional<Record>> finding = writers.find(pullKindsIdText(row.id));
+    std::optional<Record> local = co_await finding;
+    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
+    co_await merging;
+}
+
+// What else goes when a row of a kind is removed in the cloud (rows that point at it).
+using PullKindsDependants = QCoro::Task<void> (*)(WriterTransaction transaction, QString id);
+
+// A pulled row of a kind kept in one table: a removed row is deleted there (after its
+// dependants), a live one merged.
+template<typename Record>
+QCoro::Task<void> pullKindsApplyOwnRow(WriterTransaction transaction, Record row, QString table,
+                                       PullKindsWriters<Record> writers, PullKindsDependants dependants = nullptr)
+{
+    if (row.expunged == 1) {
+        const QString id = pullKindsIdText(row.id);
+        if (dependants) {
+            QCoro::Task<void> clearing = dependants(transaction, id);
+            co_await clearing;
+        }
+        QCoro::Task<void> deleting =
+            pullKindsExec(TBBase(transaction), QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table), core::sqlArgs(id));
+        co_await deleting;
+        co_return;
+    }
+    QCoro::Task<void> merging = pullKindsFindAndMerge(transaction, std::move(row), std::move(writers));
+    co_await merging;
+}
+
 QCoro::Task<void> pullKindsVolumeRule(WriterTransaction transaction, VolumeEntity row)
 {
     const TBVolume volumes(transaction);
@@ -248,7 +284,7 @@ QCoro::Task<void> pullKindsVolumeRule(WriterTransaction transaction, VolumeEntit
         co_return;
     }
     const PullKindsWriters<VolumeEntity> writers{
-        [volumes](VolumeEntity &r) { return volumes.createVolume(r, true); },
+        {}, [volumes](VolumeEntity &r) { return volumes.createVolume(r, true); },
         [volumes](VolumeEntity &r, bool sync) { return volumes.updateVolume(r, sync); }, QStringLiteral("book_volume"), QStringLiteral("volume")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
@@ -268,27 +304,26 @@ QCoro::Task<void> pullKindsStatisticRule(WriterTransaction transaction, Statisti
     }
 }
 
+// A memo group removed in the cloud leaves its notes here, ungrouped; they go up with
+// their new place.
+QCoro::Task<void> pullKindsUngroupMemoNotes(WriterTransaction transaction, QString groupId)
+{
+    QCoro::Task<void> ungrouping = pullKindsExec(
+        TBBase(transaction), QStringLiteral("UPDATE memo_note SET groupId=?, dirty=?, updatedAt=? WHERE groupId=? AND expunged=?"),
+        core::sqlArgs(QString(), 1, mapper::now(), groupId, 0));
+    co_await ungrouping;
+}
+
 QCoro::Task<void> pullKindsMemoGroupRule(WriterTransaction transaction, MemoGroupEntity row)
 {
     const TBMemoGroup groups(transaction);
-    if (row.expunged == 1) {
-        // Its notes stay, ungrouped, and go up with their new place.
-        QCoro::Task<void> ungrouping = pullKindsExec(
-            groups, QStringLiteral("UPDATE memo_note SET groupId=?, dirty=?, updatedAt=? WHERE groupId=? AND expunged=?"),
-            core::sqlArgs(QString(), 1, mapper::now(), row.id, 0));
-        co_await ungrouping;
-        QCoro::Task<void> deleting =
-            pullKindsExec(groups, QStringLiteral("DELETE FROM memo_group WHERE id=?"), core::sqlArgs(row.id));
-        co_await deleting;
-        co_return;
-    }
-    QCoro::Task<std::optional<MemoGroupEntity>> finding = groups.findMemoGroup(row.id);
-    std::optional<MemoGroupEntity> local = co_await finding;
     const PullKindsWriters<MemoGroupEntity> writers{
+        [groups](const QString &id) { return groups.findMemoGroup(id); },
         [groups](MemoGroupEntity &r) { return groups.createMemoGroup(r, true); },
         [groups](MemoGroupEntity &r, bool sync) { return groups.updateMemoGroup(r, sync); }, QStringLiteral("memo_group"), QStringLiteral("memoGroup")};
-    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
-    co_await merging;
+    QCoro::Task<void> applying = pullKindsApplyOwnRow(transaction, std::move(row), QStringLiteral("memo_group"), writers,
+                                                      pullKindsUngroupMemoNotes);
+    co_await applying;
 }
 
 QCoro::Task<void> pullKindsMemoAssetRule(WriterTransaction transaction, MemoAssetEntity row)
@@ -312,33 +347,44 @@ QCoro::Task<void> pullKindsMemoAssetRule(WriterTransaction transaction, MemoAsse
         LogUtil::w(QStringLiteral("云端备忘录图片的本地路径不在图片目录内，已忽略 id=") + row.id);
     // An update writes the metadata only: where the file lies is this machine's.
     const PullKindsWriters<MemoAssetEntity> writers{
-        [assets](MemoAssetEntity &r) { return assets.createMemoAsset(r, false, true); },
+        {}, [assets](MemoAssetEntity &r) { return assets.createMemoAsset(r, false, true); },
         [assets](MemoAssetEntity &r, bool) { return assets.updateMemoAsset(r); }, QStringLiteral("memo_asset")};
     QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
     co_await merging;
 }
 
+// The characters of a character group removed in the cloud stay, ungrouped.
+QCoro::Task<void> pullKindsUngroupCharacters(WriterTransaction transaction, QString groupId)
+{
+    QCoro::Task<void> ungrouping = pullKindsExec(
+        TBBase(transaction), QStringLiteral("UPDATE book_character SET groupId='',dirty=1,updatedAt=? WHERE groupId=?"),
+        core::sqlArgs(mapper::now(), groupId));
+    co_await ungrouping;
+}
+
 QCoro::Task<void> pullKindsCharacterGroupRule(WriterTransaction transaction, BookCharacterGroupEntity row)
 {
     const TBBookCharacterGroup groups(transaction);
-    if (row.expunged == 1) {
-        QCoro::Task<void> ungrouping = pullKindsExec(
-            groups, QStringLiteral("UPDATE book_character SET groupId='',dirty=1,updatedAt=? WHERE groupId=?"),
-            core::sqlArgs(mapper::now(), row.id));
-        co_await ungrouping;
-        QCoro::Task<void> deleting =
-            pullKindsExec(groups, QStringLiteral("DELETE FROM book_character_group WHERE id=?"), core::sqlArgs(row.id));
-        co_await deleting;
-        co_return;
-    }
-    QCoro::Task<std::optional<BookCharacterGroupEntity>> finding = groups.findGroup(row.id);
-    std::optional<BookCharacterGroupEntity> local = co_await finding;
     const PullKindsWriters<BookCharacterGroupEntity> writers{
+        [groups](const QString &id) { return groups.findGroup(id); },
         [groups](BookCharacterGroupEntity &r) { return groups.createGroup(r, true); },
         [groups](BookCharacterGroupEntity &r, bool sync) { return groups.updateGroup(r, sync); }, QString(),
         QStringLiteral("characterGroup")};
-    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
-    co_await merging;
+    QCoro::Task<void> applying = pullKindsApplyOwnRow(transaction, std::move(row), QStringLiteral("book_character_group"),
+                                                      writers, pullKindsUngroupCharacters);
+    co_await applying;
+}
+
+// A character removed in the cloud takes its relations and counted mentions along.
+QCoro::Task<void> pullKindsForgetCharacter(WriterTransaction transaction, QString characterId)
+{
+    QCoro::Task<void> unrelating = pullKindsExec(
+        TBBase(transaction), QStringLiteral("DELETE FROM book_character_relation WHERE characterAId=? OR characterBId=?"),
+        core::sqlArgs(characterId, characterId));
+    co_await unrelating;
+    QCoro::Task<void> forgetting = pullKindsExec(
+        TBBase(transaction), QStringLiteral("DELETE FROM book_character_mention WHERE characterId=?"), core::sqlArgs(characterId));
+    co_await forgetting;
 }
 
 QCoro::Task<void> pullKindsCharacterRule(WriterTransaction transaction, BookCharacterEntity row)
@@ -347,65 +393,40 @@ QCoro::Task<void> pullKindsCharacterRule(WriterTransaction transaction, BookChar
     // Names may have changed: the book's mentions are counted again.
     QCoro::Task<qint64> marking = TBCharacterScanMeta(transaction).markStale(row.bookId);
     co_await marking;
-    if (row.expunged == 1) {
-        QCoro::Task<void> unrelating = pullKindsExec(
-            characters, QStringLiteral("DELETE FROM book_character_relation WHERE characterAId=? OR characterBId=?"),
-            core::sqlArgs(row.id, row.id));
-        co_await unrelating;
-        QCoro::Task<void> forgetting = pullKindsExec(
-            characters, QStringLiteral("DELETE FROM book_character_mention WHERE characterId=?"), core::sqlArgs(row.id));
-        co_await forgetting;
-        QCoro::Task<void> deleting =
-            pullKindsExec(characters, QStringLiteral("DELETE FROM book_character WHERE id=?"), core::sqlArgs(row.id));
-        co_await deleting;
-        co_return;
-    }
-    QCoro::Task<std::optional<BookCharacterEntity>> finding = characters.findCharacter(row.id);
-    std::optional<BookCharacterEntity> local = co_await finding;
     const PullKindsWriters<BookCharacterEntity> writers{
+        [characters](const QString &id) { return characters.findCharacter(id); },
         [characters](BookCharacterEntity &r) { return characters.createCharacter(r, true); },
         [characters](BookCharacterEntity &r, bool sync) { return characters.updateCharacter(r, sync); }, QString(),
         QStringLiteral("character")};
-    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
-    co_await merging;
+    QCoro::Task<void> applying = pullKindsApplyOwnRow(transaction, std::move(row), QStringLiteral("book_character"),
+                                                      writers, pullKindsForgetCharacter);
+    co_await applying;
 }
 
 QCoro::Task<void> pullKindsRelationRule(WriterTransaction transaction, BookCharacterRelationEntity row)
 {
     const TBBookCharacterRelation relations(transaction);
-    if (row.expunged == 1) {
-        QCoro::Task<void> deleting = pullKindsExec(
-            relations, QStringLiteral("DELETE FROM book_character_relation WHERE id=?"), core::sqlArgs(row.id));
-        co_await deleting;
-        co_return;
-    }
-    QCoro::Task<std::optional<BookCharacterRelationEntity>> finding = relations.findRelation(row.id);
-    std::optional<BookCharacterRelationEntity> local = co_await finding;
     const PullKindsWriters<BookCharacterRelationEntity> writers{
+        [relations](const QString &id) { return relations.findRelation(id); },
         [relations](BookCharacterRelationEntity &r) { return relations.createRelation(r, false, true); },
         [relations](BookCharacterRelationEntity &r, bool sync) { return relations.updateRelation(r, sync); }, QString(),
         QStringLiteral("characterRelation")};
-    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
-    co_await merging;
+    QCoro::Task<void> applying =
+        pullKindsApplyOwnRow(transaction, std::move(row), QStringLiteral("book_character_relation"), writers);
+    co_await applying;
 }
 
 QCoro::Task<void> pullKindsForeshadowRule(WriterTransaction transaction, BookForeshadowEntity row)
 {
     const TBBookForeshadow foreshadows(transaction);
-    if (row.expunged == 1) {
-        QCoro::Task<void> deleting =
-            pullKindsExec(foreshadows, QStringLiteral("DELETE FROM book_foreshadow WHERE id=?"), core::sqlArgs(row.id));
-        co_await deleting;
-        co_return;
-    }
-    QCoro::Task<std::optional<BookForeshadowEntity>> finding = foreshadows.findForeshadow(row.id);
-    std::optional<BookForeshadowEntity> local = co_await finding;
     const PullKindsWriters<BookForeshadowEntity> writers{
+        [foreshadows](const QString &id) { return foreshadows.findForeshadow(id); },
         [foreshadows](BookForeshadowEntity &r) { return foreshadows.createForeshadow(r, true); },
         [foreshadows](BookForeshadowEntity &r, bool sync) { return foreshadows.updateForeshadow(r, sync); }, QString(),
         QStringLiteral("foreshadow")};
-    QCoro::Task<void> merging = pullKindsMergeLive(transaction, std::move(row), std::move(local), writers);
-    co_await merging;
+    QCoro::Task<void> applying =
+        pullKindsApplyOwnRow(transaction, std::move(row), QStringLiteral("book_foreshadow"), writers);
+    co_await applying;
 }
 
 void pullKindsAnnounceForeshadowBooks(const core::Json &rows)
@@ -427,8 +448,7 @@ QCoro::Task<bool> SyncPullKinds::pullGroup(std::shared_ptr<SyncUtil> engine, qin
                                            WriterSession session)
 {
     const PullKindSpec spec{API::pullGroup(), SyncDataCategory::group, QStringLiteral("group"), QStringLiteral("分组")};
-    QCoro::Task<bool> pulling = pullKindsRun<GroupEntity>(spec, engine, afterUsn, isFull, pullKindsGroupRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<GroupEntity>(spec, engine, afterUsn, isFull, pullKindsGroupRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullBook(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
@@ -449,36 +469,28 @@ QCoro::Task<bool> SyncPullKinds::pullVolume(std::shared_ptr<SyncUtil> engine, qi
 {
     const PullKindSpec spec{API::pullVolume(), SyncDataCategory::volume, QStringLiteral("volume"),
                             QStringLiteral("分卷")};
-    QCoro::Task<bool> pulling =
-        pullKindsRun<VolumeEntity>(spec, engine, afterUsn, isFull, pullKindsVolumeRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<VolumeEntity>(spec, engine, afterUsn, isFull, pullKindsVolumeRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullStatistic(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                                WriterSession session)
 {
     const PullKindSpec spec{API::pullStatistic(), SyncDataCategory::statistic, QString(), QStringLiteral("统计")};
-    QCoro::Task<bool> pulling =
-        pullKindsRun<StatisticEntity>(spec, engine, afterUsn, isFull, pullKindsStatisticRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<StatisticEntity>(spec, engine, afterUsn, isFull, pullKindsStatisticRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullMemoGroup(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                                WriterSession session)
 {
     const PullKindSpec spec{API::pullMemoGroup(), SyncDataCategory::memoGroup, QStringLiteral("memoGroup"), QString()};
-    QCoro::Task<bool> pulling =
-        pullKindsRun<MemoGroupEntity>(spec, engine, afterUsn, isFull, pullKindsMemoGroupRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<MemoGroupEntity>(spec, engine, afterUsn, isFull, pullKindsMemoGroupRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullMemoAsset(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                                WriterSession session)
 {
     const PullKindSpec spec{API::pullMemoAsset(), SyncDataCategory::memoAsset, QStringLiteral("memoAsset"), QString()};
-    QCoro::Task<bool> pulling =
-        pullKindsRun<MemoAssetEntity>(spec, engine, afterUsn, isFull, pullKindsMemoAssetRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<MemoAssetEntity>(spec, engine, afterUsn, isFull, pullKindsMemoAssetRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullCharacterGroup(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
@@ -486,9 +498,7 @@ QCoro::Task<bool> SyncPullKinds::pullCharacterGroup(std::shared_ptr<SyncUtil> en
 {
     const PullKindSpec spec{API::pullCharacterGroup(), SyncDataCategory::characterGroup,
                             QStringLiteral("characterGroup"), QString()};
-    QCoro::Task<bool> pulling = pullKindsRun<BookCharacterGroupEntity>(spec, engine, afterUsn, isFull,
-                                                                       pullKindsCharacterGroupRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<BookCharacterGroupEntity>(spec, engine, afterUsn, isFull, pullKindsCharacterGroupRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullCharacter(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
@@ -496,9 +506,7 @@ QCoro::Task<bool> SyncPullKinds::pullCharacter(std::shared_ptr<SyncUtil> engine,
 {
     const PullKindSpec spec{API::pullCharacter(), SyncDataCategory::character, QStringLiteral("character"),
                             QString()};
-    QCoro::Task<bool> pulling =
-        pullKindsRun<BookCharacterEntity>(spec, engine, afterUsn, isFull, pullKindsCharacterRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<BookCharacterEntity>(spec, engine, afterUsn, isFull, pullKindsCharacterRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullCharacterRelation(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
@@ -506,9 +514,7 @@ QCoro::Task<bool> SyncPullKinds::pullCharacterRelation(std::shared_ptr<SyncUtil>
 {
     const PullKindSpec spec{API::pullCharacterRelation(), SyncDataCategory::characterRelation,
                             QStringLiteral("characterRelation"), QString()};
-    QCoro::Task<bool> pulling = pullKindsRun<BookCharacterRelationEntity>(spec, engine, afterUsn, isFull,
-                                                                          pullKindsRelationRule, session);
-    co_return co_await pulling;
+    return pullKindsRun<BookCharacterRelationEntity>(spec, engine, afterUsn, isFull, pullKindsRelationRule, session);
 }
 
 QCoro::Task<bool> SyncPullKinds::pullForeshadow(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
@@ -516,9 +522,7 @@ QCoro::Task<bool> SyncPullKinds::pullForeshadow(std::shared_ptr<SyncUtil> engine
 {
     const PullKindSpec spec{API::pullForeshadow(), SyncDataCategory::foreshadow, QStringLiteral("foreshadow"),
                             QString(), QString::fromUtf8(kForeshadowSaveFailed)};
-    QCoro::Task<bool> pulling = pullKindsRun<BookForeshadowEntity>(
-        spec, engine, afterUsn, isFull, pullKindsForeshadowRule, session, pullKindsAnnounceForeshadowBooks);
-    co_return co_await pulling;
+    return pullKindsRun<BookForeshadowEntity>(spec, engine, afterUsn, isFull, pullKindsForeshadowRule, session, pullKindsAnnounceForeshadowBooks);
 }
 
 QString SyncPullKinds::acceptedMemoImagePath(const QString &localPath)

@@ -1,6 +1,7 @@
 #include "pages/bookshelf/bookshelf_batch_edit_page.h"
 
 #include "core/async.h"
+#include "data/local/content_visibility_query.h"
 #include "event/app_events.h"
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
@@ -10,6 +11,7 @@
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/visibility/content_visibility_marks.h"
 
 #include <QPainterPath>
 #include <QPointer>
@@ -38,7 +40,8 @@ BookshelfBatchEditPage::BookshelfBatchEditPage(QString groupId, std::shared_ptr<
         core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("BookshelfBatchEditPage.toast"));
     };
 
-    // The hide and unhide button of the selection joins here, before the move button.
+    m_visibility = new ContentVisibilityBatchButton(QString::fromLatin1(ContentVisibilityQuery::kBook), {});
+    m_visibility->setObjectName(QStringLiteral("bookshelfBatchVisibility"));
     m_move = new BookshelfBarButton(QStringLiteral("assets/svgs/group_edit.svg"), QStringLiteral("移至分组"),
                                     &ThemeUtil::titleColor, [self] {
                                         if (self) self->showSelectGroupDialog();
@@ -49,7 +52,8 @@ BookshelfBatchEditPage::BookshelfBatchEditPage(QString groupId, std::shared_ptr<
                                           if (self) self->showDeleteDialog();
                                       });
     m_delete->setObjectName(QStringLiteral("bookshelfBatchDelete"));
-    addTrailing(m_move);
+    addTrailing(m_visibility);
+    addTrailing(m_move, 40);
     addTrailing(m_delete, 40);
 
     m_grid = new BookshelfGridView;
@@ -92,6 +96,9 @@ void BookshelfBatchEditPage::rebuild()
     QList<ShelfItem> items;
     for (const BookEntityPtr &book : m_logic->books()) items << book;
     m_grid->setItems(items, false);
+    QStringList selectedIds;
+    for (const BookEntityPtr &book : m_logic->selectedBooks()) selectedIds << book->id.value();
+    m_visibility->setSelectedIds(selectedIds);
     const bool selection = m_logic->hasSelection();
     m_move->setActive(selection);
     m_delete->setActive(selection);

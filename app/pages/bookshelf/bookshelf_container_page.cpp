@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/analytics/behavior_navigation.h"
+#include "data/local/content_visibility_query.h"
 #include "event/app_events.h"
 #include "pages/bookshelf/bookshelf_batch_edit_page.h"
 #include "pages/bookshelf/bookshelf_group_page.h"
@@ -12,6 +13,7 @@
 #include "pages/bookshelf/widgets/workspace_titles.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
+#include "widget/visibility/content_visibility_guard.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -135,7 +137,10 @@ QWidget *BookshelfContainerPage::buildRoute(const QString &name, const QVariant 
         options.groupId = groupId;
         options.environment = m_environment;
         options.pushNested = pushNested;
-        return new BookshelfGroupPage(std::move(options));
+        // A group hidden (or gone) while its page is open closes the page off instead of
+        // leaving it empty under an empty title.
+        auto *page = new BookshelfGroupPage(std::move(options));
+        return new ContentVisibilityGuard(QString::fromLatin1(ContentVisibilityQuery::kBookGroup), groupId, page);
     }
     if (name == QLatin1String(kSortRoute)) return new BookshelfSortPage(groupId, m_environment);
     if (name == QLatin1String(kBatchEditRoute)) return new BookshelfBatchEditPage(groupId, m_environment);

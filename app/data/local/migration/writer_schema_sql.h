@@ -13,6 +13,13 @@ namespace writer_schema {
 
 inline constexpr int kVersion = 16;
 
+// The closing columns of a table whose rows sync and go to the trash: the service's
+// sequence number, the upload flag, the removal flag and the three times. Spelled once,
+// joined to each table's own columns when compiled, so every such table reads alike.
+#define SORV_SYNCED_ROW_COLUMNS                                                                                  \
+    "  usn INTEGER,\n  dirty INTEGER,\n  expunged INTEGER,\n  createdAt INTEGER,\n  updatedAt INTEGER,\n"          \
+    "  deletedAt INTEGER\n)"
+
 // ---- tables -------------------------------------------------------------------
 
 inline constexpr const char kGroupTableSQL[] = R"sql(CREATE TABLE book_group (
@@ -38,13 +45,7 @@ inline constexpr const char kBookTableSQL[] = R"sql(CREATE TABLE book (
   tag TEXT,
   quickInput TEXT,
   sort INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 // usn and expunged are TEXT in this table, as they always were; readers cast them.
 inline constexpr const char kVolumeTableSQL[] = R"sql(CREATE TABLE book_volume (
@@ -124,13 +125,7 @@ inline constexpr const char kMemoGroupTableSQL[] = R"sql(CREATE TABLE memo_group
   id TEXT PRIMARY KEY,
   name TEXT,
   sort INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kMemoNoteTableSQL[] = R"sql(CREATE TABLE memo_note (
   id TEXT PRIMARY KEY,
@@ -139,13 +134,7 @@ inline constexpr const char kMemoNoteTableSQL[] = R"sql(CREATE TABLE memo_note (
   contentDelta TEXT,
   plainText TEXT,
   pinnedAt INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kMemoAssetTableSQL[] = R"sql(CREATE TABLE memo_asset (
   id TEXT PRIMARY KEY,
@@ -158,13 +147,7 @@ inline constexpr const char kMemoAssetTableSQL[] = R"sql(CREATE TABLE memo_asset
   width INTEGER,
   height INTEGER,
   status INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kBookCharacterTableSQL[] = R"sql(CREATE TABLE book_character (
   id TEXT PRIMARY KEY,
@@ -178,26 +161,14 @@ inline constexpr const char kBookCharacterTableSQL[] = R"sql(CREATE TABLE book_c
   outlineChapterId TEXT,
   highlightColor TEXT,
   sort INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kBookCharacterGroupTableSQL[] = R"sql(CREATE TABLE book_character_group (
   id TEXT PRIMARY KEY,
   bookId TEXT,
   name TEXT,
   sort INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kBookCharacterRelationTableSQL[] = R"sql(CREATE TABLE book_character_relation (
   id TEXT PRIMARY KEY,
@@ -208,13 +179,7 @@ inline constexpr const char kBookCharacterRelationTableSQL[] = R"sql(CREATE TABL
   bToALabel TEXT,
   description TEXT,
   color TEXT,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kBookCharacterMentionTableSQL[] = R"sql(CREATE TABLE book_character_mention (
   bookId TEXT,
@@ -245,13 +210,7 @@ inline constexpr const char kBookForeshadowTableSQL[] = R"sql(CREATE TABLE book_
   payoffPrefix TEXT,
   payoffSuffix TEXT,
   completedAt INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kBookMindMapTableSQL[] = R"sql(CREATE TABLE book_mind_map (
   id TEXT PRIMARY KEY,
@@ -259,13 +218,7 @@ inline constexpr const char kBookMindMapTableSQL[] = R"sql(CREATE TABLE book_min
   title TEXT,
   documentJson TEXT,
   sort INTEGER,
-  usn INTEGER,
-  dirty INTEGER,
-  expunged INTEGER,
-  createdAt INTEGER,
-  updatedAt INTEGER,
-  deletedAt INTEGER
-))sql";
+)sql" SORV_SYNCED_ROW_COLUMNS;
 
 inline constexpr const char kCharacterScanMetaTableSQL[] = R"sql(CREATE TABLE character_scan_meta (
   bookId TEXT PRIMARY KEY,
@@ -448,6 +401,13 @@ CREATE INDEX IF NOT EXISTS idx_feature_sync_state_initialized ON feature_sync_st
 
 // ---- chapter replay -----------------------------------------------------------
 
+// A chapter that goes (deleted, or removed by a sync) takes its replay segments and their
+// steps along; `row` is the trigger's OLD or NEW.
+#define SORV_REPLAY_PURGE_OF_CHAPTER(row)                                                                        \
+    "  DELETE FROM book_chapter_replay_step\n"                                                                \
+    "    WHERE segmentId IN (SELECT id FROM book_chapter_replay WHERE chapterId = " row ".id);\n"               \
+    "  DELETE FROM book_chapter_replay WHERE chapterId = " row ".id;\n"
+
 inline constexpr const char kReplayTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS book_chapter_replay (
   sortId INTEGER PRIMARY KEY AUTOINCREMENT,
   id TEXT NOT NULL UNIQUE,
@@ -503,18 +463,15 @@ END)sql";
 inline constexpr const char kReplayChapterDeleteTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_chapter_delete
 AFTER DELETE ON book_chapter
 BEGIN
-  DELETE FROM book_chapter_replay_step
-    WHERE segmentId IN (SELECT id FROM book_chapter_replay WHERE chapterId = OLD.id);
-  DELETE FROM book_chapter_replay WHERE chapterId = OLD.id;
-END)sql";
+)sql" SORV_REPLAY_PURGE_OF_CHAPTER("OLD") "END";
 
 inline constexpr const char kReplayChapterExpungeTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_chapter_expunge
 AFTER UPDATE OF expunged ON book_chapter
 WHEN NEW.expunged != 0
 BEGIN
-  DELETE FROM book_chapter_replay_step
-    WHERE segmentId IN (SELECT id FROM book_chapter_replay WHERE chapterId = NEW.id);
-  DELETE FROM book_chapter_replay WHERE chapterId = NEW.id;
-END)sql";
+)sql" SORV_REPLAY_PURGE_OF_CHAPTER("NEW") "END";
 
 } // namespace writer_schema
+
+#undef SORV_SYNCED_ROW_COLUMNS
+#undef SORV_REPLAY_PURGE_OF_CHAPTER

@@ -4,6 +4,7 @@
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/catalogue/book_menu_panel_hooks.h"
 #include "pages/book/foreshadows/book_foreshadow_edit_dialog.h"
 #include "pages/book/foreshadows/book_foreshadow_list_logic.h"
 #include "pages/book/foreshadows/foreshadow_chapter_navigation.h"
@@ -108,22 +109,6 @@ protected:
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
-};
-
-// A small still ring while the first load runs.
-class SmallSpinner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(chrome().secondary, 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
-        p.drawArc(ring, 90 * 16, 270 * 16);
-    }
 };
 
 } // namespace
@@ -328,7 +313,7 @@ BookForeshadowListWidget::BookForeshadowListWidget(std::shared_ptr<BookMenuLogic
 
     auto *host = new QWidget(this);
     m_stack = new QStackedLayout(host);
-    m_spinner = new SmallSpinner(host);
+    m_spinner = row_list_view::createLoadingRing(host, [] { return chrome().secondary; });
     m_stack->addWidget(m_spinner);
     m_empty = new QLabel(host);
     m_empty->setObjectName(QStringLiteral("foreshadowEmpty"));
@@ -344,17 +329,9 @@ BookForeshadowListWidget::BookForeshadowListWidget(std::shared_ptr<BookMenuLogic
     column->addWidget(host, 1);
 
     // The catalogue's + and ⋯ act on this panel while it exists.
-    QPointer<BookForeshadowListWidget> self(this);
-    m_createHook = std::make_shared<std::function<void(QWidget *)>>([self](QWidget *) {
-        if (self) self->openCreate();
-    });
-    m_moreHook = std::make_shared<std::function<void(QWidget *)>>([self](QWidget *anchor) {
-        if (self) self->showMore(anchor);
-    });
-    if (m_menu) {
-        m_menu->setHandler(BookMenuLogic::Slot::foreshadowCreate, m_createHook);
-        m_menu->setHandler(BookMenuLogic::Slot::foreshadowMore, m_moreHook);
-    }
+    m_menuHooks = std::make_unique<BookMenuPanelHooks>();
+    m_menuHooks->install(m_menu, this, BookMenuLogic::Slot::foreshadowCreate, BookMenuLogic::Slot::foreshadowMore,
+                         &BookForeshadowListWidget::openCreate, &BookForeshadowListWidget::showMore);
     m_logic->onChanged = [this] { refresh(); };
     refresh();
     m_logic->start();
@@ -362,10 +339,7 @@ BookForeshadowListWidget::BookForeshadowListWidget(std::shared_ptr<BookMenuLogic
 
 BookForeshadowListWidget::~BookForeshadowListWidget()
 {
-    if (m_menu && !m_menu->isClosed()) {
-        m_menu->clearHandler(BookMenuLogic::Slot::foreshadowCreate, m_createHook);
-        m_menu->clearHandler(BookMenuLogic::Slot::foreshadowMore, m_moreHook);
-    }
+    m_menuHooks->release();
     m_logic->close();
 }
 
@@ -418,14 +392,8 @@ void BookForeshadowListWidget::paintEvent(QPaintEvent *)
 
 bool BookForeshadowListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            clickAt(mouse->position().toPoint(), mouse->button());
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove) m_list->viewport()->update();
-    }
+    const auto click = [this](QPoint viewportPos, Qt::MouseButton button) { clickAt(viewportPos, button); };
+    if (row_list_view::filterViewportEvent(m_list, watched, event, click)) return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class BookMenuPanelHooks;
 class BookForeshadowListLogic;
 class BookMenuLogic;
 class QLabel;
@@ -84,8 +85,7 @@ private:
 
     std::shared_ptr<BookMenuLogic> m_menu;
     std::shared_ptr<BookForeshadowListLogic> m_logic;
-    std::shared_ptr<std::function<void(QWidget *)>> m_createHook;
-    std::shared_ptr<std::function<void(QWidget *)>> m_moreHook;
+    std::unique_ptr<BookMenuPanelHooks> m_menuHooks;
     QList<QWidget *> m_tabs;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;

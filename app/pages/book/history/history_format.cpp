@@ -1,5 +1,7 @@
 #include "pages/book/history/history_format.h"
 
+#include "utils/text_scale.h"
+
 #include "core/clock.h"
 #include "core/singletons.h"
 
@@ -12,14 +14,6 @@ QDateTime historyLocalTime(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
-
-double &historyTextScaleSlot()
-{
-    static double factor = 1.0;
-    return factor;
-}
-
-[[maybe_unused]] const bool kHistoryTextScaleReset = core::registerSingletonReset([] { historyTextScaleSlot() = 1.0; });
 
 } // namespace
 
@@ -78,10 +72,10 @@ QString HistoryFormat::size(qint64 bytes)
 
 double HistoryTextScale::factor()
 {
-    return historyTextScaleSlot();
+    return TextScale::factor();
 }
 
 void HistoryTextScale::setFactor(double factor)
 {
-    historyTextScaleSlot() = factor > 0 ? factor : 1.0;
+    TextScale::setFactor(factor);
 }

@@ -25,8 +25,7 @@ public:
     static QString size(qint64 bytes);
 };
 
-// How much the platform scales a text of the dialogs (a p-pixel font is drawn at
-// p × factor). Qt draws pixel-sized fonts as asked, so this stays 1 unless set.
+// The program's text scale (TextScale) as the history dialogs read it.
 class HistoryTextScale {
 public:
     static double factor();

@@ -4,6 +4,7 @@
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/catalogue/book_menu_panel_hooks.h"
 #include "pages/book/mind_maps/book_mind_map_create_dialog.h"
 #include "pages/book/mind_maps/book_mind_map_list_logic.h"
 #include "utils/theme_util.h"
@@ -83,21 +84,6 @@ QRect summaryRect(const QRect &row)
 {
     return QRect(row.left() + kPadLeft, row.top() + 27, std::max(0, row.width() - kPadLeft - kPadRight), 16);
 }
-
-// A small still ring while the first load runs.
-class MindMapListSpinner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(chrome().secondary, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16), 90 * 16, 270 * 16);
-    }
-};
 
 // A centred message with one button below it.
 QWidget *messageState(QWidget *parent, const QString &objectName, const QString &text, const QString &button,
@@ -224,7 +210,7 @@ BookMindMapListWidget::BookMindMapListWidget(std::shared_ptr<BookMenuLogic> menu
     column->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedLayout;
     column->addLayout(m_stack);
-    m_spinner = new MindMapListSpinner(this);
+    m_spinner = row_list_view::createLoadingRing(this, [] { return chrome().secondary; });
     m_stack->addWidget(m_spinner);
     std::weak_ptr<BookMindMapListLogic> weakLogic = m_logic;
     m_failureState = messageState(this, QStringLiteral("mindMapListFailure"), QStringLiteral("脑图列表加载失败"),
@@ -281,26 +267,16 @@ BookMindMapListWidget::BookMindMapListWidget(std::shared_ptr<BookMenuLogic> menu
     };
 
     // The catalogue's + and ⋯ act on this list while it exists.
-    m_createHook = std::make_shared<std::function<void(QWidget *)>>([self](QWidget *) {
-        if (self) self->showCreate();
-    });
-    m_moreHook = std::make_shared<std::function<void(QWidget *)>>([self](QWidget *anchor) {
-        if (self) self->showMore(anchor);
-    });
-    if (m_menu) {
-        m_menu->setHandler(BookMenuLogic::Slot::mindMapCreate, m_createHook);
-        m_menu->setHandler(BookMenuLogic::Slot::mindMapMore, m_moreHook);
-    }
+    m_menuHooks = std::make_unique<BookMenuPanelHooks>();
+    m_menuHooks->install(m_menu, this, BookMenuLogic::Slot::mindMapCreate, BookMenuLogic::Slot::mindMapMore,
+                         &BookMindMapListWidget::showCreate, &BookMindMapListWidget::showMore);
     refresh();
     m_logic->start();
 }
 
 BookMindMapListWidget::~BookMindMapListWidget()
 {
-    if (m_menu && !m_menu->isClosed()) {
-        m_menu->clearHandler(BookMenuLogic::Slot::mindMapCreate, m_createHook);
-        m_menu->clearHandler(BookMenuLogic::Slot::mindMapMore, m_moreHook);
-    }
+    m_menuHooks->release();
     m_logic->close();
 }
 
@@ -386,14 +362,8 @@ void BookMindMapListWidget::reveal(const QString &mindMapId)
 
 bool BookMindMapListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            clickAt(mouse->position().toPoint(), mouse->button());
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) m_list->viewport()->update();
-    }
+    const auto click = [this](QPoint viewportPos, Qt::MouseButton button) { clickAt(viewportPos, button); };
+    if (row_list_view::filterViewportEvent(m_list, watched, event, click)) return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class BookMenuPanelHooks;
 class BookMenuLogic;
 class BookMindMapListLogic;
 class QLabel;
@@ -87,8 +88,7 @@ private:
 
     std::shared_ptr<BookMenuLogic> m_menu;
     std::shared_ptr<BookMindMapListLogic> m_logic;
-    std::shared_ptr<std::function<void(QWidget *)>> m_createHook;
-    std::shared_ptr<std::function<void(QWidget *)>> m_moreHook;
+    std::unique_ptr<BookMenuPanelHooks> m_menuHooks;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;
     QWidget *m_failureState = nullptr;

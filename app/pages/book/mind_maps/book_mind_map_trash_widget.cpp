@@ -78,20 +78,6 @@ public:
     }
 };
 
-class TrashSpinner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(secondaryColor(), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16), 90 * 16, 270 * 16);
-    }
-};
-
 } // namespace
 
 void BookMindMapTrashModel::setItems(QList<BookMindMapEntity> items)
@@ -146,7 +132,7 @@ BookMindMapTrashWidget::BookMindMapTrashWidget(QString bookId, std::function<voi
 
     m_stack = new QStackedLayout;
     column->addLayout(m_stack, 1);
-    m_spinner = new TrashSpinner(this);
+    m_spinner = row_list_view::createLoadingRing(this, secondaryColor);
     m_stack->addWidget(m_spinner);
     m_empty = new QLabel(QStringLiteral("回收站为空"), this);
     m_empty->setObjectName(QStringLiteral("mindMapTrashEmpty"));

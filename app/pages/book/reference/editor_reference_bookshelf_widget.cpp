@@ -15,19 +15,6 @@
 
 using namespace editor_reference;
 
-namespace {
-
-QWidget *column(QWidget *parent, QVBoxLayout *&layout)
-{
-    auto *page = new QWidget(parent);
-    layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return page;
-}
-
-} // namespace
-
 EditorReferenceBookshelfWidget::EditorReferenceBookshelfWidget(std::shared_ptr<EditorReferenceLogic> logic,
                                                                EditorReferenceRowList::ScrollMemory memory,
                                                                QWidget *parent)
@@ -38,48 +25,40 @@ EditorReferenceBookshelfWidget::EditorReferenceBookshelfWidget(std::shared_ptr<E
 
     // The book list.
     QVBoxLayout *booksColumn = nullptr;
-    m_booksPage = column(this, booksColumn);
-    auto *booksBodyHost = new QWidget(m_booksPage);
-    m_booksBody = new QStackedLayout(booksBodyHost);
-    m_booksSpinner = new EditorReferenceCentredSpinner(booksBodyHost);
-    m_booksBody->addWidget(m_booksSpinner);
-    m_booksState = new EditorReferenceCentreState(booksBodyHost);
-    m_booksBody->addWidget(m_booksState);
+    m_booksPage = plainColumn(this, booksColumn);
+    m_booksBody = new EditorReferenceLoadingBody(m_booksPage);
+    m_booksState = new EditorReferenceCentreState(m_booksBody);
     QVBoxLayout *booksListColumn = nullptr;
-    m_booksListPage = column(booksBodyHost, booksListColumn);
+    m_booksListPage = plainColumn(m_booksBody, booksListColumn);
     m_booksProgress = new EditorReferenceProgressBar(m_booksListPage);
     booksListColumn->addWidget(m_booksProgress);
     m_books = new EditorReferenceRowList(m_memory, m_booksListPage);
     m_books->setAccessibleName(QStringLiteral("书架"));
     booksListColumn->addWidget(m_books, 1);
-    m_booksBody->addWidget(m_booksListPage);
-    booksColumn->addWidget(booksBodyHost, 1);
+    m_booksBody->setParts(m_booksState, m_booksListPage);
+    booksColumn->addWidget(m_booksBody, 1);
     m_levels->addWidget(m_booksPage);
 
     // One book's chapters.
     QVBoxLayout *chapterColumn = nullptr;
-    m_chapterPage = column(this, chapterColumn);
+    m_chapterPage = plainColumn(this, chapterColumn);
     m_chapterHeader = new EditorReferenceDetailHeader([weak] {
         if (auto l = weak.lock()) l->backOwnBookList();
     }, m_chapterPage);
     chapterColumn->addWidget(m_chapterHeader);
     m_chaptersProgress = new EditorReferenceProgressBar(m_chapterPage);
     chapterColumn->addWidget(m_chaptersProgress);
-    auto *chaptersBodyHost = new QWidget(m_chapterPage);
-    m_chaptersBody = new QStackedLayout(chaptersBodyHost);
-    m_chaptersSpinner = new EditorReferenceCentredSpinner(chaptersBodyHost);
-    m_chaptersBody->addWidget(m_chaptersSpinner);
-    m_chaptersState = new EditorReferenceCentreState(chaptersBodyHost);
-    m_chaptersBody->addWidget(m_chaptersState);
-    m_chapters = new EditorReferenceRowList(m_memory, chaptersBodyHost);
+    m_chaptersBody = new EditorReferenceLoadingBody(m_chapterPage);
+    m_chaptersState = new EditorReferenceCentreState(m_chaptersBody);
+    m_chapters = new EditorReferenceRowList(m_memory, m_chaptersBody);
     m_chapters->setAccessibleName(QStringLiteral("章节"));
-    m_chaptersBody->addWidget(m_chapters);
-    chapterColumn->addWidget(chaptersBodyHost, 1);
+    m_chaptersBody->setParts(m_chaptersState, m_chapters);
+    chapterColumn->addWidget(m_chaptersBody, 1);
     m_levels->addWidget(m_chapterPage);
 
     // The chapter preview.
     QVBoxLayout *previewColumn = nullptr;
-    m_previewPage = column(this, previewColumn);
+    m_previewPage = plainColumn(this, previewColumn);
     m_previewHeader = new EditorReferenceDetailHeader([weak] {
         if (auto l = weak.lock()) l->backOwnChapterList();
     }, m_previewPage);
@@ -109,18 +88,12 @@ EditorReferenceBookshelfWidget::Level EditorReferenceBookshelfWidget::level() co
 
 EditorReferenceBookshelfWidget::Body EditorReferenceBookshelfWidget::bookListBody() const
 {
-    QWidget *current = m_booksBody->currentWidget();
-    if (current == m_booksSpinner) return Body::spinner;
-    if (current == m_booksState) return Body::state;
-    return Body::list;
+    return m_booksBody->shownPart();
 }
 
 EditorReferenceBookshelfWidget::Body EditorReferenceBookshelfWidget::chapterPageBody() const
 {
-    QWidget *current = m_chaptersBody->currentWidget();
-    if (current == m_chaptersSpinner) return Body::spinner;
-    if (current == m_chaptersState) return Body::state;
-    return Body::list;
+    return m_chaptersBody->shownPart();
 }
 
 void EditorReferenceBookshelfWidget::refresh()
@@ -138,17 +111,17 @@ void EditorReferenceBookshelfWidget::refresh()
         m_chaptersProgress->setVisible(logic.loadingOwnBook());
         if (!bookHasContent(*book)) {
             if (logic.loadingOwnBook()) {
-                m_chaptersBody->setCurrentWidget(m_chaptersSpinner);
+                m_chaptersBody->showPart(EditorReferenceLoadingBody::Part::spinner);
             } else if (!logic.ownBookError().isEmpty()) {
                 const BookEntity retryBook = *book;
                 m_chaptersState->setState(QStringLiteral("reference_error"), logic.ownBookError(), {}, [weak, retryBook] {
                     if (auto l = weak.lock())
                         core::spawnDetached(l->openOwnBook(retryBook), QStringLiteral("EditorReferenceBookshelf.retryBook"));
                 });
-                m_chaptersBody->setCurrentWidget(m_chaptersState);
+                m_chaptersBody->showPart(EditorReferenceLoadingBody::Part::state);
             } else {
                 m_chaptersState->setState(QStringLiteral("reference_note"), QStringLiteral("这本书还没有章节"));
-                m_chaptersBody->setCurrentWidget(m_chaptersState);
+                m_chaptersBody->showPart(EditorReferenceLoadingBody::Part::state);
             }
         } else {
             ChapterRows built = chapterRows(*book, logic.openingChapterId());
@@ -160,7 +133,7 @@ void EditorReferenceBookshelfWidget::refresh()
                 if (const auto *chapter = std::get_if<ChapterEntity>(&entries->at(row)))
                     core::spawnDetached(l->openOwnBookChapter(*chapter), QStringLiteral("EditorReferenceBookshelf.chapter"));
             });
-            m_chaptersBody->setCurrentWidget(m_chapters);
+            m_chaptersBody->showPart(EditorReferenceLoadingBody::Part::list);
         }
         m_levels->setCurrentWidget(m_chapterPage);
         return;
@@ -168,16 +141,16 @@ void EditorReferenceBookshelfWidget::refresh()
 
     const QList<BookEntityPtr> &books = logic.ownBooks();
     if (logic.loadingOwnBooks() && books.isEmpty()) {
-        m_booksBody->setCurrentWidget(m_booksSpinner);
+        m_booksBody->showPart(EditorReferenceLoadingBody::Part::spinner);
     } else if (!logic.ownBooksError().isEmpty() && books.isEmpty()) {
         m_booksState->setState(QStringLiteral("reference_error"), logic.ownBooksError(), {}, [weak] {
             if (auto l = weak.lock()) core::spawnDetached(l->loadOwnBooks(), QStringLiteral("EditorReferenceBookshelf.retry"));
         });
-        m_booksBody->setCurrentWidget(m_booksState);
+        m_booksBody->showPart(EditorReferenceLoadingBody::Part::state);
     } else if (books.isEmpty()) {
         m_booksState->setState(QStringLiteral("reference_book"), QStringLiteral("暂无可参考的其他书籍"),
                                QStringLiteral("创建或同步其他书籍后，可在这里快速查阅"));
-        m_booksBody->setCurrentWidget(m_booksState);
+        m_booksBody->showPart(EditorReferenceLoadingBody::Part::state);
     } else {
         m_booksProgress->setVisible(logic.loadingOwnBooks());
         QList<EditorReferenceRow> rows;
@@ -191,7 +164,7 @@ void EditorReferenceBookshelfWidget::refresh()
             if (!l || row >= entries->size()) return;
             core::spawnDetached(l->openOwnBook(entries->at(row)), QStringLiteral("EditorReferenceBookshelf.book"));
         });
-        m_booksBody->setCurrentWidget(m_booksListPage);
+        m_booksBody->showPart(EditorReferenceLoadingBody::Part::list);
     }
     m_levels->setCurrentWidget(m_booksPage);
 }

@@ -24,7 +24,7 @@ public:
     enum class Level { books, chapters, preview };
     Level level() const;
     // What fills the level's body: a spinner, a centre state or the list.
-    enum class Body { spinner, state, list };
+    using Body = EditorReferenceLoadingBody::Part;
     Body bookListBody() const;
     Body chapterPageBody() const;
 
@@ -48,8 +48,7 @@ private:
     QStackedLayout *m_levels = nullptr;
 
     QWidget *m_booksPage = nullptr;
-    QStackedLayout *m_booksBody = nullptr;
-    EditorReferenceCentredSpinner *m_booksSpinner = nullptr;
+    EditorReferenceLoadingBody *m_booksBody = nullptr;
     EditorReferenceCentreState *m_booksState = nullptr;
     QWidget *m_booksListPage = nullptr;
     EditorReferenceProgressBar *m_booksProgress = nullptr;
@@ -58,8 +57,7 @@ private:
     QWidget *m_chapterPage = nullptr;
     EditorReferenceDetailHeader *m_chapterHeader = nullptr;
     EditorReferenceProgressBar *m_chaptersProgress = nullptr;
-    QStackedLayout *m_chaptersBody = nullptr;
-    EditorReferenceCentredSpinner *m_chaptersSpinner = nullptr;
+    EditorReferenceLoadingBody *m_chaptersBody = nullptr;
     EditorReferenceCentreState *m_chaptersState = nullptr;
     EditorReferenceRowList *m_chapters = nullptr;
 

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -71,6 +72,15 @@ QColor brandTextColor()
 QString iconPath(const QString &name)
 {
     return QStringLiteral("assets/svgs/") + name + QStringLiteral(".svg");
+}
+
+QWidget *plainColumn(QWidget *parent, QVBoxLayout *&layout)
+{
+    auto *page = new QWidget(parent);
+    layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return page;
 }
 
 QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
@@ -285,6 +295,38 @@ EditorReferenceCentredSpinner::EditorReferenceCentredSpinner(QWidget *parent) : 
     column->addStretch(1);
     column->addWidget(new EditorReferenceSpinner(24, this), 0, Qt::AlignHCenter);
     column->addStretch(1);
+}
+
+EditorReferenceLoadingBody::EditorReferenceLoadingBody(QWidget *parent) : QWidget(parent)
+{
+    m_stack = new QStackedLayout(this);
+    m_spinner = new EditorReferenceCentredSpinner(this);
+    m_stack->addWidget(m_spinner);
+}
+
+void EditorReferenceLoadingBody::setParts(QWidget *state, QWidget *content)
+{
+    m_state = state;
+    m_content = content;
+    m_stack->addWidget(m_state);
+    m_stack->addWidget(m_content);
+}
+
+void EditorReferenceLoadingBody::showPart(Part part)
+{
+    switch (part) {
+    case Part::spinner: m_stack->setCurrentWidget(m_spinner); break;
+    case Part::state: m_stack->setCurrentWidget(m_state); break;
+    case Part::list: m_stack->setCurrentWidget(m_content); break;
+    }
+}
+
+EditorReferenceLoadingBody::Part EditorReferenceLoadingBody::shownPart() const
+{
+    QWidget *current = m_stack->currentWidget();
+    if (current == m_spinner) return Part::spinner;
+    if (current == m_state) return Part::state;
+    return Part::list;
 }
 
 EditorReferenceProgressBar::EditorReferenceProgressBar(QWidget *parent) : QWidget(parent)

@@ -21,6 +21,8 @@
 
 class QLabel;
 class QHBoxLayout;
+class QStackedLayout;
+class QVBoxLayout;
 
 namespace editor_reference {
 
@@ -38,6 +40,9 @@ QString iconPath(const QString &name);
 
 // Up to `maxLines` lines of `text` wrapped at `width`, the last one cut with an ellipsis.
 QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines);
+
+// A page of a level: a column without margins or spacing; `layout` is its layout.
+QWidget *plainColumn(QWidget *parent, QVBoxLayout *&layout);
 
 } // namespace editor_reference
 
@@ -110,6 +115,24 @@ private:
 class EditorReferenceCentredSpinner : public QWidget {
 public:
     explicit EditorReferenceCentredSpinner(QWidget *parent = nullptr);
+};
+
+// A level's body that waits for its content: a centred spinner while its first page
+// loads, a state (an empty or error message) or the content (its list), one at a time.
+class EditorReferenceLoadingBody : public QWidget {
+public:
+    enum class Part { spinner, state, list };
+    explicit EditorReferenceLoadingBody(QWidget *parent = nullptr);
+    // The state and the content, made with the body as their parent; set once.
+    void setParts(QWidget *state, QWidget *content);
+    void showPart(Part part);
+    Part shownPart() const;
+
+private:
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_spinner = nullptr;
+    QWidget *m_state = nullptr;
+    QWidget *m_content = nullptr;
 };
 
 // A 2 px bar under a header while something reloads behind what is shown.

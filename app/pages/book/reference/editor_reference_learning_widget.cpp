@@ -83,15 +83,6 @@ void styleChip(QPushButton *chip, bool selected)
     chip->setChecked(selected);
 }
 
-QWidget *plainColumn(QWidget *parent, QVBoxLayout *&layout)
-{
-    auto *page = new QWidget(parent);
-    layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return page;
-}
-
 } // namespace
 
 EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<EditorReferenceLogic> logic,
@@ -149,16 +140,12 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
     favoritesColumn->addWidget(chips);
     m_favoritesProgress = new EditorReferenceProgressBar(m_favoritesPage);
     favoritesColumn->addWidget(m_favoritesProgress);
-    auto *favoritesBodyHost = new QWidget(m_favoritesPage);
-    m_favoritesBody = new QStackedLayout(favoritesBodyHost);
-    m_favoritesSpinner = new EditorReferenceCentredSpinner(favoritesBodyHost);
-    m_favoritesBody->addWidget(m_favoritesSpinner);
-    m_favorites = new EditorReferenceRowList(memory, favoritesBodyHost);
+    m_favoritesBody = new EditorReferenceLoadingBody(m_favoritesPage);
+    m_favorites = new EditorReferenceRowList(memory, m_favoritesBody);
     m_favorites->setAccessibleName(QStringLiteral("收藏"));
-    m_favoritesBody->addWidget(m_favorites);
-    m_favoritesState = new EditorReferenceCentreState(favoritesBodyHost);
-    m_favoritesBody->addWidget(m_favoritesState);
-    favoritesColumn->addWidget(favoritesBodyHost, 1);
+    m_favoritesState = new EditorReferenceCentreState(m_favoritesBody);
+    m_favoritesBody->setParts(m_favoritesState, m_favorites);
+    favoritesColumn->addWidget(m_favoritesBody, 1);
     m_favoritesPager = new EditorReferencePager(m_favoritesPage);
     favoritesColumn->addWidget(m_favoritesPager);
     m_views->addWidget(m_favoritesPage);
@@ -191,18 +178,14 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
     bookColumn->addWidget(m_summaryBlock);
     m_bookProgress = new EditorReferenceProgressBar(m_bookPage);
     bookColumn->addWidget(m_bookProgress);
-    auto *bookBodyHost = new QWidget(m_bookPage);
-    m_bookBody = new QStackedLayout(bookBodyHost);
-    m_articlesSpinner = new EditorReferenceCentredSpinner(bookBodyHost);
-    m_bookBody->addWidget(m_articlesSpinner);
-    m_articles = new EditorReferenceRowList(memory, bookBodyHost);
+    m_bookBody = new EditorReferenceLoadingBody(m_bookPage);
+    m_articles = new EditorReferenceRowList(memory, m_bookBody);
     m_articles->setAccessibleName(QStringLiteral("文章"));
-    m_bookBody->addWidget(m_articles);
-    m_articlesEmpty = textLabel(13, ThemeUtil::mutedTextColor(), bookBodyHost);
+    m_articlesEmpty = textLabel(13, ThemeUtil::mutedTextColor(), m_bookBody);
     m_articlesEmpty->setAlignment(Qt::AlignCenter);
     m_articlesEmpty->setText(QStringLiteral("暂无文章"));
-    m_bookBody->addWidget(m_articlesEmpty);
-    bookColumn->addWidget(bookBodyHost, 1);
+    m_bookBody->setParts(m_articlesEmpty, m_articles);
+    bookColumn->addWidget(m_bookBody, 1);
     m_articlesPager = new EditorReferencePager(m_bookPage);
     bookColumn->addWidget(m_articlesPager);
     m_views->addWidget(m_bookPage);
@@ -244,18 +227,12 @@ EditorReferenceLearningWidget::Shown EditorReferenceLearningWidget::shown() cons
 
 EditorReferenceLearningWidget::Body EditorReferenceLearningWidget::favoritesBody() const
 {
-    QWidget *current = m_favoritesBody->currentWidget();
-    if (current == m_favoritesSpinner) return Body::spinner;
-    if (current == m_favorites) return Body::list;
-    return Body::state;
+    return m_favoritesBody->shownPart();
 }
 
 EditorReferenceLearningWidget::Body EditorReferenceLearningWidget::bookBody() const
 {
-    QWidget *current = m_bookBody->currentWidget();
-    if (current == m_articlesSpinner) return Body::spinner;
-    if (current == m_articles) return Body::list;
-    return Body::state;
+    return m_bookBody->shownPart();
 }
 
 void EditorReferenceLearningWidget::refresh()
@@ -293,7 +270,7 @@ void EditorReferenceLearningWidget::refreshFavorites()
     const bool loading = logic.loadingFavorites();
     m_favoritesProgress->setVisible(loading && !items.isEmpty());
     if (loading && items.isEmpty()) {
-        m_favoritesBody->setCurrentWidget(m_favoritesSpinner);
+        m_favoritesBody->showPart(EditorReferenceLoadingBody::Part::spinner);
     } else if (!items.isEmpty()) {
         QList<EditorReferenceRow> rows;
         m_coverUrls.clear();
@@ -313,12 +290,12 @@ void EditorReferenceLearningWidget::refreshFavorites()
                 core::spawnDetached(l->openFavoriteArticle(entries->at(row)), QStringLiteral("EditorReferenceLearning.article"));
         });
         placeCovers();
-        m_favoritesBody->setCurrentWidget(m_favorites);
+        m_favoritesBody->showPart(EditorReferenceLoadingBody::Part::list);
     } else {
         m_favoritesState->setState(QStringLiteral("reference_bookmark"),
                                    bookType ? QStringLiteral("暂无收藏书籍") : QStringLiteral("暂无收藏文章"),
                                    QStringLiteral("可前往资料库收藏写作素材"));
-        m_favoritesBody->setCurrentWidget(m_favoritesState);
+        m_favoritesBody->showPart(EditorReferenceLoadingBody::Part::state);
     }
     m_favoritesPager->setState(page, loading, [weak, type](int target) {
         if (auto l = weak.lock()) core::spawnDetached(l->loadFavorites(target, type), QStringLiteral("EditorReferenceLearning.page"));
@@ -376,7 +353,7 @@ void EditorReferenceLearningWidget::refreshBook()
     const QList<LearningArticleSummaryEntity> &articles = logic.learningBookArticles();
     m_bookProgress->setVisible(logic.loadingBookArticles() && !articles.isEmpty());
     if (logic.loadingBookArticles() && articles.isEmpty()) {
-        m_bookBody->setCurrentWidget(m_articlesSpinner);
+        m_bookBody->showPart(EditorReferenceLoadingBody::Part::spinner);
     } else if (!articles.isEmpty()) {
         QList<EditorReferenceRow> rows;
         for (const LearningArticleSummaryEntity &article : articles) rows.append(bookArticleRow(article));
@@ -390,9 +367,9 @@ void EditorReferenceLearningWidget::refreshBook()
             if (!l || row >= entries->size()) return;
             core::spawnDetached(l->openBookArticle(entries->at(row)), QStringLiteral("EditorReferenceLearning.bookArticle"));
         });
-        m_bookBody->setCurrentWidget(m_articles);
+        m_bookBody->showPart(EditorReferenceLoadingBody::Part::list);
     } else {
-        m_bookBody->setCurrentWidget(m_articlesEmpty);
+        m_bookBody->showPart(EditorReferenceLoadingBody::Part::state);
     }
     m_articlesPager->setState(logic.learningBookArticlePage(), logic.loadingBookArticles(), [weak](int target) {
         if (auto l = weak.lock()) core::spawnDetached(l->loadBookArticles(target), QStringLiteral("EditorReferenceLearning.articles"));

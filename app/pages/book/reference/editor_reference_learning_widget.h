@@ -26,7 +26,7 @@ public:
 
     enum class Shown { login, favorites, book, article };
     Shown shown() const;
-    enum class Body { spinner, list, state };
+    using Body = EditorReferenceLoadingBody::Part;
     Body favoritesBody() const;
     Body bookBody() const;
 
@@ -65,8 +65,7 @@ private:
     QPushButton *m_articleChip = nullptr;
     QPushButton *m_bookChip = nullptr;
     EditorReferenceProgressBar *m_favoritesProgress = nullptr;
-    QStackedLayout *m_favoritesBody = nullptr;
-    EditorReferenceCentredSpinner *m_favoritesSpinner = nullptr;
+    EditorReferenceLoadingBody *m_favoritesBody = nullptr;
     EditorReferenceRowList *m_favorites = nullptr;
     EditorReferenceCentreState *m_favoritesState = nullptr;
     EditorReferencePager *m_favoritesPager = nullptr;
@@ -80,8 +79,7 @@ private:
     QLabel *m_bookSummary = nullptr;
     QLabel *m_bookCount = nullptr;
     EditorReferenceProgressBar *m_bookProgress = nullptr;
-    QStackedLayout *m_bookBody = nullptr;
-    EditorReferenceCentredSpinner *m_articlesSpinner = nullptr;
+    EditorReferenceLoadingBody *m_bookBody = nullptr;
     EditorReferenceRowList *m_articles = nullptr;
     QLabel *m_articlesEmpty = nullptr;
     EditorReferencePager *m_articlesPager = nullptr;

@@ -10,6 +10,7 @@
 #include "pages/book/speech/speech_help_dialog.h"
 #include "pages/book/speech/speech_playback_controls.h"
 #include "pages/book/speech/speech_session.h"
+#include "utils/text_scale.h"
 #include "utils/theme_util.h"
 #include "widget/analytics/behavior_scope.h"
 #include "widget/dialog/custom_alert_dialog.h"
@@ -152,6 +153,16 @@ SpeechVoiceRow::SpeechVoiceRow(Params params, QWidget *parent) : QWidget(parent)
     }
 }
 
+bool SpeechVoiceRow::textTooLarge()
+{
+    return TextScale::scaled(kScaleProbePixels) > kScaleLimitPixels;
+}
+
+bool SpeechVoiceRow::stacks(int width)
+{
+    return width < kNarrowWidth || textTooLarge();
+}
+
 bool SpeechVoiceRow::isStacked() const
 {
     return m_row && m_row->direction() == QBoxLayout::TopToBottom;
@@ -160,7 +171,7 @@ bool SpeechVoiceRow::isStacked() const
 void SpeechVoiceRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const auto direction = width() < kNarrowWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    const auto direction = SpeechVoiceRow::stacks(width()) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     if (m_row && m_row->direction() != direction) m_row->setDirection(direction);
 }
 
@@ -392,8 +403,8 @@ bool SpeechPackageGroup::isStacked() const
 void SpeechPackageGroup::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // A narrow group puts its action under the name.
-    const auto direction = width() < SpeechVoiceRow::kNarrowWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    // A narrow group (or one with large text) puts its action under the name.
+    const auto direction = SpeechVoiceRow::stacks(width()) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     if (m_head && m_head->direction() != direction) m_head->setDirection(direction);
 }
 
@@ -455,7 +466,8 @@ bool SpeechPanel::wantsWide() const
     int summaryHeight = 0;
     if (m_body)
         if (auto *summary = m_body->findChild<SpeechDownloadSummary *>()) summaryHeight = summary->sizeHint().height();
-    return height() - headerHeight - summaryHeight >= kWideAreaHeight;
+    // Text scaled so far that 14 px exceeds 20 px leaves too little room for the list.
+    return height() - headerHeight - summaryHeight >= kWideAreaHeight && !SpeechVoiceRow::textTooLarge();
 }
 
 void SpeechPanel::resizeEvent(QResizeEvent *event)

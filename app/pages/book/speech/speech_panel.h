@@ -38,6 +38,12 @@ public:
     };
     // Narrower than this, the preview part goes under the name.
     static constexpr int kNarrowWidth = 220;
+    // It goes there too when the program's text scale draws 14 px text larger than 20 px.
+    static constexpr double kScaleProbePixels = 14;
+    static constexpr double kScaleLimitPixels = 20;
+    static bool textTooLarge();
+    // Whether a row (or a package group's head) of that width stacks its parts.
+    static bool stacks(int width);
 
     explicit SpeechVoiceRow(Params params, QWidget *parent = nullptr);
     const Params &params() const { return m_params; }

@@ -35,7 +35,9 @@ BookshelfNestedPage::BookshelfNestedPage(const QString &title, std::function<voi
 void BookshelfNestedPage::popSelf()
 {
     core::Router *router = core::Router::enclosing(this);
-    if (router && router->currentPage() == this) router->pop();
+    // The route's page is this one or holds it (a guard around a group's page).
+    QWidget *current = router ? router->currentPage() : nullptr;
+    if (current && (current == this || current->isAncestorOf(this))) router->pop();
 }
 
 void BookshelfNestedPage::addTrailing(QWidget *control, int gap)

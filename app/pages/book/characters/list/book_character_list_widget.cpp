@@ -4,6 +4,7 @@
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
+#include "pages/book/catalogue/book_menu_panel_hooks.h"
 #include "pages/book/characters/appearance/book_character_appearance_dialog.h"
 #include "pages/book/characters/card/book_character_edit_dialog.h"
 #include "pages/book/characters/list/book_character_group_management_dialog.h"
@@ -72,20 +73,6 @@ int characterListChipWidth(const QString &text)
 {
     return std::min(BookCharacterListLogic::kTagChipMaxWidth, QFontMetrics(characterListChipFont()).horizontalAdvance(text) + 12);
 }
-
-class CharacterListSpinner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(characterListColours().secondary, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16), 90 * 16, 270 * 16);
-    }
-};
 
 } // namespace
 
@@ -317,7 +304,7 @@ BookCharacterListWidget::BookCharacterListWidget(std::shared_ptr<BookMenuLogic> 
 
     auto *host = new QWidget(this);
     m_stack = new QStackedLayout(host);
-    m_spinner = new CharacterListSpinner(host);
+    m_spinner = row_list_view::createLoadingRing(host, [] { return characterListColours().secondary; });
     m_stack->addWidget(m_spinner);
     m_empty = new QWidget(host);
     m_empty->setObjectName(QStringLiteral("characterEmpty"));
@@ -345,16 +332,9 @@ BookCharacterListWidget::BookCharacterListWidget(std::shared_ptr<BookMenuLogic> 
 
     // The catalogue's + and ⋯ act on this panel while it exists.
     QPointer<BookCharacterListWidget> self(this);
-    m_createHook = std::make_shared<std::function<void(QWidget *)>>([self](QWidget *) {
-        if (self) self->openCreate();
-    });
-    m_moreHook = std::make_shared<std::function<void(QWidget *)>>([self](QWidget *anchor) {
-        if (self) self->showMore(anchor);
-    });
-    if (m_menu) {
-        m_menu->setHandler(BookMenuLogic::Slot::characterCreate, m_createHook);
-        m_menu->setHandler(BookMenuLogic::Slot::characterMore, m_moreHook);
-    }
+    m_menuHooks = std::make_unique<BookMenuPanelHooks>();
+    m_menuHooks->install(m_menu, this, BookMenuLogic::Slot::characterCreate, BookMenuLogic::Slot::characterMore,
+                         &BookCharacterListWidget::openCreate, &BookCharacterListWidget::showMore);
     m_logic->onChanged = [self] {
         if (self) self->refresh();
     };
@@ -364,10 +344,7 @@ BookCharacterListWidget::BookCharacterListWidget(std::shared_ptr<BookMenuLogic> 
 
 BookCharacterListWidget::~BookCharacterListWidget()
 {
-    if (m_menu && !m_menu->isClosed()) {
-        m_menu->clearHandler(BookMenuLogic::Slot::characterCreate, m_createHook);
-        m_menu->clearHandler(BookMenuLogic::Slot::characterMore, m_moreHook);
-    }
+    m_menuHooks->release();
     m_logic->close();
 }
 
@@ -409,14 +386,8 @@ void BookCharacterListWidget::refresh()
 
 bool BookCharacterListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            clickAt(mouse->position().toPoint(), mouse->button());
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove) m_list->viewport()->update();
-    }
+    const auto click = [this](QPoint viewportPos, Qt::MouseButton button) { clickAt(viewportPos, button); };
+    if (row_list_view::filterViewportEvent(m_list, watched, event, click)) return true;
     return QWidget::eventFilter(watched, event);
 }
 

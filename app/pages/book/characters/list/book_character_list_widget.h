@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class BookMenuPanelHooks;
 class BookMenuLogic;
 class QLabel;
 class QLineEdit;
@@ -93,8 +94,7 @@ private:
 
     std::shared_ptr<BookMenuLogic> m_menu;
     std::shared_ptr<BookCharacterListLogic> m_logic;
-    std::shared_ptr<std::function<void(QWidget *)>> m_createHook;
-    std::shared_ptr<std::function<void(QWidget *)>> m_moreHook;
+    std::unique_ptr<BookMenuPanelHooks> m_menuHooks;
     QLineEdit *m_search = nullptr;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/book/characters/relations/book_character_relation_list_panel.h"
 #include "utils/theme_util.h"
+#include "widget/row_list_view.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/empty_data_placeholder.h"
@@ -46,21 +47,6 @@ private:
     QString m_full;
 };
 
-// A small ring while the first load runs.
-class TrashViewSpinner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeUtil::placeholderColor(), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16), 90 * 16, 270 * 16);
-    }
-};
-
 } // namespace
 
 BookTrashView::BookTrashView(std::shared_ptr<BookTrashLogic> logic, Texts texts, std::function<void()> onBack, QWidget *parent)
@@ -77,7 +63,7 @@ BookTrashView::BookTrashView(std::shared_ptr<BookTrashLogic> logic, Texts texts,
 
     auto *host = new QWidget(this);
     m_stack = new QStackedLayout(host);
-    m_spinner = new TrashViewSpinner(host);
+    m_spinner = row_list_view::createLoadingRing(host, ThemeUtil::placeholderColor);
     m_stack->addWidget(m_spinner);
     m_empty = new EmptyDataPlaceholder(m_texts.emptyText, host);
     m_empty->setObjectName(QStringLiteral("trashEmpty"));

@@ -7,6 +7,7 @@
 #include "pages/book/mind_maps/dialogs/book_mind_map_shortcut_dialog.h"
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 #include "pages/book/mind_maps/editor/book_mind_map_editor_toolbar.h"
+#include "pages/book/mind_maps/editor/mind_map_node_image_loader.h"
 #include "utils/log_util.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
@@ -51,6 +52,7 @@ bool openLink(const QUrl &url)
 BookMindMapEditorWidget::BookMindMapEditorWidget(QString mindMapId, Hooks hooks, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("book-mind-map-editor"));
+    m_imageLoader = std::make_shared<MindMapNodeImageLoader>();
     m_logic = std::make_shared<BookMindMapEditorLogic>(std::move(mindMapId));
     m_logic->openRecord = std::move(hooks.openRecord);
     m_logic->editorBook = std::move(hooks.editorBook);
@@ -224,6 +226,7 @@ void BookMindMapEditorWidget::rebuild()
         params.nodeOpacities = logic.nodeOpacities();
         params.reducedMotion = MotionPreferences::disableAnimations();
         params.openUrl = openLink;
+        params.imageLoader = m_imageLoader;
         m_canvas = new mind_map::MindMapWidget(std::move(params));
         m_canvas->setObjectName(QStringLiteral("mind-map-canvas"));
         m_editingColumn->addWidget(m_canvas, 1);
@@ -246,6 +249,7 @@ void BookMindMapEditorWidget::rebuild()
         params.nodeOpacities = opacities;
         params.reducedMotion = MotionPreferences::disableAnimations();
         params.openUrl = openLink;
+        params.imageLoader = m_imageLoader;
         m_canvas->setParameters(std::move(params));
     }
     // While a sync runs the canvas takes no input: no key, no input method text, no pointer.

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace mind_map {
 class MindMapWidget;
+class NodeImageLoader;
 }
 
 class BookMindMapEditorWidget : public QWidget {
@@ -41,6 +42,8 @@ public:
     const std::shared_ptr<BookMindMapEditorLogic> &logic() const { return m_logic; }
     BookMindMapEditorToolbar *toolbar() const { return m_toolbar; }
     mind_map::MindMapWidget *canvas() const { return m_canvas; }
+    // The nodes' network images come through the program's image cache.
+    const std::shared_ptr<mind_map::NodeImageLoader> &imageLoader() const { return m_imageLoader; }
     QWidget *spinner() const { return m_spinner; }
     QLabel *unavailableLabel() const { return m_unavailable; }
 
@@ -55,6 +58,7 @@ private:
     void dropCanvas();
 
     std::shared_ptr<BookMindMapEditorLogic> m_logic;
+    std::shared_ptr<mind_map::NodeImageLoader> m_imageLoader;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;
     QWidget *m_editing = nullptr;
