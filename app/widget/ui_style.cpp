@@ -16,13 +16,17 @@ void boxBlurAlpha(QImage &img, int radius)
     if (radius <= 0) return;
     const int w = img.width(), h = img.height();
     std::vector<int> line(std::max(w, h));
+    // The pixels reached through one pointer: scanLine() checks for a shared copy on every
+    // call, which cost more than the blur itself on a dialog-sized card.
+    uchar *const bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     auto pass = [&](bool horizontal) {
         const int outer = horizontal ? h : w;
         const int inner = horizontal ? w : h;
         for (int o = 0; o < outer; ++o) {
             auto at = [&](int i) -> uchar & {
                 const int x = horizontal ? i : o, y = horizontal ? o : i;
-                return reinterpret_cast<uchar *>(img.scanLine(y))[x * 4 + 3];
+                return bits[y * stride + x * 4 + 3];
             };
             for (int i = 0; i < inner; ++i) line[i] = at(i);
             int sum = 0;
@@ -57,8 +61,9 @@ QImage makeShadow(QSizeF cardSize, double radius, const QColor &colour, double b
     // Three box passes approximate a Gaussian; the blur radius is about twice sigma.
     const int box = std::max(1, int(std::lround(blur / 2.0 / 1.7)));
     for (int i = 0; i < 3; ++i) boxBlurAlpha(img, box);
+    uchar *const bits = img.bits();
     for (int y = 0; y < img.height(); ++y) {
-        auto *px = reinterpret_cast<QRgb *>(img.scanLine(y));
+        auto *px = reinterpret_cast<QRgb *>(bits + y * img.bytesPerLine());
         for (int x = 0; x < img.width(); ++x) {
             const int a = qAlpha(px[x]) * colour.alpha() / 255;
             px[x] = qRgba(colour.red(), colour.green(), colour.blue(), a);
