@@ -154,7 +154,7 @@ private:
     // its length, the pieces in view are measured at once, and the rest in slices of
     // kSliceUnits characters posted one after another, so that neither opening nor
     // resizing the preview holds the UI thread for the whole text.
-    static constexpr int kSliceUnits = 10000;
+    static constexpr int kSliceUnits = 5000;
 
     int estimatedHeight(const Piece &piece, int width) const
     {
