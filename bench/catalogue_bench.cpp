@@ -21,10 +21,10 @@
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
 #include "pages/book/catalogue/book_menu_logic.h"
-#include "pages/book/catalogue/book_menu_layout.h"
-#include "pages/book/catalogue/book_menu_list_widget.h"
-#include "pages/book/catalogue/book_menu_batch_logic.h"
-#include "pages/book/catalogue/book_menu_sort_logic.h"
+#include "pages/book/catalogue/list/book_menu_layout.h"
+#include "pages/book/catalogue/list/book_menu_list_widget.h"
+#include "pages/book/catalogue/batch/book_menu_batch_logic.h"
+#include "pages/book/catalogue/sort/book_menu_sort_logic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // Targets: loading them into the tab and laying the sections out < 100 ms; one search
 // keystroke re-filtering and laying out the flat list < 16 ms.
 
-#include "pages/book/characters/book_character_list_widget.h"
+#include "pages/book/characters/list/book_character_list_widget.h"
 
 #include <QApplication>
 #include <QLineEdit>

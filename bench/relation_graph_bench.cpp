@@ -3,8 +3,8 @@
 // of a full batch (40 characters, 140 relations) of which 30 relations need a routed
 // detour < 40 ms.
 
-#include "pages/book/characters/utils/character_relation_graph_layout.h"
-#include "pages/book/characters/utils/character_relation_graph_projection.h"
+#include "pages/book/characters/relation_graph/character_relation_graph_layout.h"
+#include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
 
 #include <QRandomGenerator>
 

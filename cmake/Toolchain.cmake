@@ -30,6 +30,10 @@ set(CMAKE_C_FLAGS_CI "-O0 -g0" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
 
+# nlohmann/json brings in <filesystem> and <ranges> for conversions nothing here uses;
+# every source pays for parsing them.
+add_compile_definitions(JSON_HAS_FILESYSTEM=0 JSON_HAS_EXPERIMENTAL_FILESYSTEM=0 JSON_HAS_RANGES=0)
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)
 
 if(SORV_ASAN)

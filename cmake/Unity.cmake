@@ -10,7 +10,10 @@
 # it in cmake/separate_units.txt: it then compiles on its own.
 #
 #   -DSORV_UNITY=OFF          every source compiles on its own (quick edit cycles on one file)
-#   -DSORV_UNITY_BATCH=<n>    how many sources one batch holds at most
+#   -DSORV_UNITY_BATCH=<n>    how many sources one batch of the program holds at most (32
+#                             compiles the program about a third cheaper, but file-local
+#                             names must then be distinct across more files; a batch of 32
+#                             needs about 2 GB to compile)
 
 option(SORV_UNITY "Compile each top-level folder's sources in batches" ON)
 set(SORV_UNITY_BATCH 8 CACHE STRING "Most sources one batch holds")

@@ -12,6 +12,12 @@
 namespace core {
 
 // Completes when `work` has run; an exception it throws is rethrown to the awaiter.
-QCoro::Task<void> runInWorker(std::function<void()> work);
+// `what` names the work for the probe below (a string literal, or null).
+QCoro::Task<void> runInWorker(std::function<void()> work, const char *what = nullptr);
+
+// Tests learn which named work went to the pool: the probe is called on the worker
+// thread just before the work runs. None is installed in the application; null removes
+// it.
+void setWorkerProbe(std::function<void(const char *what)> probe);
 
 } // namespace core

@@ -7,8 +7,10 @@
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter_history.h"
 #include "data/local/mapper/tb_chapter_replay.h"
+#include "data/local/mapper/tb_group.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"
@@ -25,9 +27,10 @@
 
 namespace {
 
-std::unique_ptr<TrashUtil> &trashSlot()
+// Shared: a run under way holds its instance until it ends.
+std::shared_ptr<TrashUtil> &trashSlot()
 {
-    static std::unique_ptr<TrashUtil> util;
+    static std::shared_ptr<TrashUtil> util;
     return util;
 }
 
@@ -38,7 +41,7 @@ std::function<bool()> &trashReadinessSlot()
 }
 
 const bool kTrashReset = core::registerSingletonReset([] {
-    trashSlot().reset();
+    TrashUtil::_dropInstance();
     trashReadinessSlot() = nullptr;
 });
 
@@ -291,8 +294,21 @@ void fireChapterErased(const QString &bookId)
 TrashUtil &TrashUtil::instance()
 {
     auto &util = trashSlot();
-    if (!util) util.reset(new TrashUtil());
+    if (!util) util = std::shared_ptr<TrashUtil>(new TrashUtil());
     return *util;
+}
+
+void TrashUtil::_dropInstance()
+{
+    const std::shared_ptr<TrashUtil> util = std::move(trashSlot());
+    if (util) util->retire();
+}
+
+void TrashUtil::retire()
+{
+    m_retired = true;
+    m_firstCheck.cancel();
+    m_periodicCheck.cancel();
 }
 
 TrashUtil::TrashUtil()
@@ -312,10 +328,16 @@ void TrashUtil::setReadinessCheck(std::function<bool()> check)
 
 QCoro::Task<void> TrashUtil::checkTrashData()
 {
-    if (m_cleaning) co_return;
+    if (m_cleaning || m_retired) co_return;
     const auto &ready = trashReadinessSlot();
     if (ready && !ready()) co_return;
-    core::spawnDetached(m_policy.refreshNormalDays(), QStringLiteral("TrashRetentionPolicy.refreshNormalDays"));
+    // Held until the run ends: the instance may be dropped while it waits.
+    const std::shared_ptr<TrashUtil> keep = shared_from_this();
+    auto refresh = [](std::shared_ptr<TrashUtil> owner) -> QCoro::Task<void> {
+        QCoro::Task<void> refreshing = owner->m_policy.refreshNormalDays();
+        co_await std::move(refreshing);
+    };
+    core::spawnDetached(refresh(keep), QStringLiteral("TrashRetentionPolicy.refreshNormalDays"));
     m_cleaning = true;
     try {
         auto run = [this](WriterSession session) { return _cleanTrashData(session); };
@@ -370,8 +392,10 @@ struct TrashPageCursor {
 
 QCoro::Task<void> TrashUtil::_cleanTrashData(WriterSession session)
 {
+    const std::shared_ptr<TrashUtil> keep = shared_from_this();
     QHash<int, qint64> erased;
     for (const Kind kind : {Kind::book, Kind::chapter, Kind::memo, Kind::character, Kind::foreshadow, Kind::mindMap}) {
+        if (m_retired) break;
         // A changed session stops the run at its next database step.
         QCoro::Task<qint64> erasing = eraseExpired(kind, session);
         erased[int(kind)] = co_await std::move(erasing);
@@ -463,6 +487,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
     // Entries of a batch that failed before: one transaction each.
     const QSet<QString> alone = m_isolated.value(int(kind));
     for (const QString &id : alone) {
+        if (m_retired) co_return count;
         session.check();
         QList<Expired> found;
         const std::optional<QString> onlyId = id;
@@ -486,6 +511,7 @@ QCoro::Task<qint64> TrashUtil::eraseExpired(Kind kind, WriterSession session)
     const std::optional<QString> anyId;
     std::optional<TrashPageCursor> cursor;
     for (;;) {
+        if (m_retired) co_return count;
         session.check();
         QList<Expired> page;
         const QSet<QString> skipped = m_isolated.value(int(kind));
@@ -712,9 +738,13 @@ QCoro::Task<bool> TrashUtil::restoreBook(BookEntity book, WriterSession session)
     const QString bookId = book.id;
     auto body = [bookId](WriterTransaction txn) -> QCoro::Task<bool> {
         const TBBase db(txn);
-        const QString sql = QStringLiteral(
-            "UPDATE book SET groupId='', dirty=1, updatedAt=?, deletedAt=0 WHERE id=? AND deletedAt>0 AND expunged=0");
-        auto args = core::sqlArgs(mapper::now(), bookId);
+        // Back on the top level, it takes the place after every group and book there: the
+        // sort it had inside its group would share a place with another's.
+        auto readSort = TBGroup(txn).getZeroGroupBookAndGroupSort();
+        const qint64 topSort = co_await std::move(readSort);
+        const QString sql = QStringLiteral("UPDATE book SET groupId='', sort=?, dirty=1, updatedAt=?, deletedAt=0 "
+                                           "WHERE id=? AND deletedAt>0 AND expunged=0");
+        auto args = core::sqlArgs(topSort + 1, mapper::now(), bookId);
         const qint64 changed = co_await db.rawUpdate(sql, std::move(args));
         co_return changed > 0;
     };
@@ -726,29 +756,52 @@ QCoro::Task<bool> TrashUtil::restoreBook(BookEntity book, WriterSession session)
 
 QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession session)
 {
+    QCoro::Task<VolumeDeletion> deleting = deleteVolumeAsShown(std::move(volume), std::move(session));
+    const VolumeDeletion deletion = co_await std::move(deleting);
+    co_return deletion.committed;
+}
+
+QCoro::Task<TrashUtil::VolumeDeletion> TrashUtil::deleteVolumeAsShown(VolumeEntity volume, WriterSession session)
+{
     const QString volumeId = volume.id;
     const QString bookId = volume.bookId;
     const bool volumeNeverSynced = !volume.isSynced();
     QStringList chapterIds;
     for (const auto &chapter : volume.chapterList)
         if (chapter) chapterIds << chapter->id.value();
-    auto body = [volumeId, bookId, volumeNeverSynced, chapterIds](WriterTransaction txn) -> QCoro::Task<void> {
+    auto deletion = std::make_shared<VolumeDeletion>();
+    auto body = [volumeId, bookId, volumeNeverSynced, chapterIds, deletion](WriterTransaction txn) -> QCoro::Task<void> {
         const TBBase db(txn);
         const qint64 t = mapper::now();
-        for (const QString &chapterId : chapterIds) {
-            const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
-            auto args = core::sqlArgs(t, t, chapterId);
-            co_await db.rawUpdate(sql, std::move(args));
+        // A volume a sync trashed, erased or moved meanwhile is left as it is now.
+        const QString volumeSql =
+            QStringLiteral("SELECT 1 FROM book_volume WHERE id=? AND bookId=? AND deletedAt=0 AND expunged=0");
+        auto volumeArgs = core::sqlArgs(volumeId, bookId);
+        const auto live = co_await db.rawQuery(volumeSql, std::move(volumeArgs));
+        if (live.empty()) {
+            deletion->volumeGone = true;
+            deletion->leftAlone = int(chapterIds.size());
+            co_return;
         }
-        // The caller's list is the volume as it was loaded: a chapter a sync or another
-        // window put into the volume since then goes to the trash with it, so that no
-        // live chapter is left inside a trashed volume.
-        QStringList trashed = chapterIds;
+        // The chapters the screen showed in the volume, each only while it is still there
+        // and live: one a sync moved to another volume or trashed is not touched.
+        QStringList trashed;
+        for (const QString &chapterId : chapterIds) {
+            const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=? "
+                                               "WHERE id=? AND volumeId=? AND deletedAt=0 AND expunged=0");
+            auto args = core::sqlArgs(t, t, chapterId, volumeId);
+            QCoro::Task<qint64> updating = db.rawUpdate(sql, std::move(args));
+            const qint64 changed = co_await std::move(updating);
+            if (changed > 0) trashed << chapterId;
+            else ++deletion->leftAlone;
+        }
+        // A chapter a sync or another window put into the volume since it was shown goes
+        // to the trash with it, so that no live chapter is left inside a trashed volume.
         const QString liveSql = QStringLiteral(
             "SELECT id FROM book_chapter WHERE volumeId=? AND deletedAt=0 AND expunged=0");
         auto liveArgs = core::sqlArgs(volumeId);
-        const auto live = co_await db.rawQuery(liveSql, std::move(liveArgs));
-        for (const core::SqlRow &row : live) {
+        const auto arrived = co_await db.rawQuery(liveSql, std::move(liveArgs));
+        for (const core::SqlRow &row : arrived) {
             const QString chapterId = row.value(0).toString();
             const QString sql = QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=?, deletedAt=? WHERE id=?");
             auto args = core::sqlArgs(t, t, chapterId);
@@ -774,7 +827,10 @@ QCoro::Task<bool> TrashUtil::deleteVolume(VolumeEntity volume, WriterSession ses
         }
     };
     QCoro::Task<bool> running = TBBase::runTransaction(body, trashTransaction(session));
-    co_return co_await std::move(running);
+    const bool committed = co_await std::move(running);
+    VolumeDeletion result = committed ? *deletion : VolumeDeletion();
+    result.committed = committed;
+    co_return result;
 }
 
 QCoro::Task<bool> TrashUtil::deleteGroup(GroupEntity group, WriterSession session)

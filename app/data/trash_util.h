@@ -15,6 +15,11 @@
 // change of its kind's erase. A batch that fails leaves all of its entries in the
 // trash; the run goes on with the next batch, and the next run erases those entries
 // one at a time, so one entry that cannot be erased never holds back the others.
+//
+// A run keeps its instance alive until it ends: when the instance is dropped (the
+// singletons reset) while a clean-up or a retention refresh still waits on the database
+// or the service, the timed checks stop and the run ends at its next step instead of
+// resuming on a deleted object.
 
 #include "core/clock.h"
 #include "data/trash_retention_policy.h"
@@ -35,8 +40,9 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
-class TrashUtil {
+class TrashUtil : public std::enable_shared_from_this<TrashUtil> {
 public:
     static constexpr qint64 kFirstCheckDelayMs = 5000;
     static constexpr qint64 kCheckIntervalMs = 600000;
@@ -48,6 +54,10 @@ public:
     // Whether the account session and its local data are ready; the automatic clean-up
     // runs only then. Until the account subsystem installs its check, always ready.
     static void setReadinessCheck(std::function<bool()> check);
+
+    // Drops the instance (the singleton reset does this): no timed check runs any more
+    // and a run under way stops at its next step; the next instance() is a new one.
+    static void _dropInstance();
 
     // One automatic clean-up, unless one is running or the account is not ready.
     QCoro::Task<void> checkTrashData();
@@ -82,6 +92,18 @@ public:
     // was in), marked for sync; false when it is no longer in the trash (restored or
     // erased meanwhile).
     QCoro::Task<bool> restoreBook(BookEntity book, WriterSession session);
+    // Moves a volume to the trash with the chapters the screen showed in it, acting only
+    // on rows still as shown: a chapter a sync moved out of the volume or trashed
+    // meanwhile is left alone and counted, and a volume trashed, erased or moved meanwhile
+    // is not touched at all. A chapter put into the volume since goes with it.
+    struct VolumeDeletion {
+        bool committed = false;
+        // The volume was no longer live: nothing was written.
+        bool volumeGone = false;
+        // Chapters of the shown list left as they are now.
+        int leftAlone = 0;
+    };
+    QCoro::Task<VolumeDeletion> deleteVolumeAsShown(VolumeEntity volume, WriterSession session);
     QCoro::Task<bool> deleteVolume(VolumeEntity volume, WriterSession session);
     QCoro::Task<bool> deleteGroup(GroupEntity group, WriterSession session);
     QCoro::Task<bool> deleteMemoGroup(MemoGroupEntity group, WriterSession session);
@@ -103,8 +125,12 @@ private:
     // Logs the erased entries and fires their events; gives how many.
     QCoro::Task<qint64> noteErased(Kind kind, QList<Expired> entries) const;
 
+    // Stops the timed checks; a run under way ends at its next step.
+    void retire();
+
     TrashRetentionPolicy m_policy;
     bool m_cleaning = false;
+    bool m_retired = false;
     // Entries whose batch failed, by kind: erased one at a time from then on.
     QHash<int, QSet<QString>> m_isolated;
     core::TimerHandle m_firstCheck;

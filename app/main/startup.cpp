@@ -14,6 +14,7 @@
 #include "data/sync/content_visibility_sync.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
+#include "data/socket/socket.h"
 #include "main/personal_reminder_parts.h"
 #include "main/root_app.h"
 #include "main/startup_failure_notice.h"
@@ -35,7 +36,11 @@
 #include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "pages/statistic/rank/code_word_rank_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
+#include "pages/account/login_dialog.h"
+#include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
+#include "pages/spelling/logics/spelling_logic.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/circle/circle_page.h"
 #include "pages/memo/memo_editor_settings.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
@@ -121,11 +126,19 @@ void setupWindowSize(QWidget *window)
 void putGlobalLogic()
 {
     // The app-wide controllers, each registered by its type in this order (registering
-    // runs its initialisation at once): the editor configuration, then the writing room
-    // (SpellingLogic) and the room invitations (RoomInvitationLogic), whose subsystems
-    // are not built yet: their owners add them here, and until then the README lists
-    // them as missing.
+    // runs its initialisation at once): the editor configuration, the writing room
+    // (SpellingLogic), then the room invitations (RoomInvitationLogic), whose subsystem
+    // is not built yet: its owner adds it here, and until then the README lists it as
+    // missing.
     EditorConfigLogic::registerGlobal();
+    // The screens the room controller opens but may not include.
+    SpellingLogic::Hooks &rooms = SpellingLogic::hooks();
+    rooms.showLogin = [] { LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag)); };
+    rooms.showMidJoinDialog = [](RoomJoinPreviewEntity preview, RoomJoinPreviewReload reload,
+                                 std::function<bool()> stillRelevant) {
+        return SpellingMidJoinDialog::show(std::move(preview), std::move(reload), std::move(stillRelevant));
+    };
+    SpellingLogic::registerGlobal();
 }
 
 Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
@@ -240,11 +253,20 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             MainPage::setReminderParts(personalReminderParts());
             // The avatar of a logged-in user opens the user panel below it.
             MainPage::setUserInfoOpener([](QWidget *anchor) { UserInfoDialog{.anchor = anchor}.show(); });
+            // The left bar's "网文社区" shows the community home.
+            MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             Account::instance().hooks().clearCorrectionForAccountChange = [] {
                 return CorrectionSession::instance().clearForAccountChange();
             };
+            // The writing rooms' real-time channel: opened once the signed-in user is
+            // refreshed, closed on every change of the session.
+            Socket::setToastPresenter([](const QString &message) {
+                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("Socket.toast"));
+            });
+            Account::instance().hooks().closeSocket = [] { Socket::instance().closeSocket(); };
+            Account::instance().hooks().connectSocket = [] { Socket::instance().connectSocket(); };
             // The app lock: asked by the main page at start, removed at logout and after a
             // forgotten password was verified.
             AppLockGate::install(std::make_shared<AppLockDialogGate>());
@@ -270,6 +292,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         }),
         step(QStringLiteral("screenTree"), [window]() -> QCoro::Task<> {
             LifeCycleWidget::Hooks lifeCycle;
+            lifeCycle.reconnectWhenAppResumed = [] { Socket::instance().reconnectWhenAppResumed(); };
             lifeCycle.runContentVisibilitySync = [] {
                 core::spawnDetached(ContentVisibilitySync::run(false), QStringLiteral("LifeCycleWidget.contentVisibilitySync"));
             };

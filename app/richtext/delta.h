@@ -131,6 +131,8 @@ public:
     // empty text is dropped, an embed is always its own op.
     void push(DeltaOp op);
     void push(const DeltaOp &op, qsizetype textHint);
+    // Room for `ops` operations without growing the list.
+    void reserve(qsizetype ops) { m_ops.reserve(ops); }
     void insert(const QString &text, const DeltaAttributes &attributes = {});
     void insertEmbed(const DeltaEmbed &embed, const DeltaAttributes &attributes = {});
     // Adds "\n" unless the last op is text ending in one.

@@ -607,8 +607,6 @@ void RichTextController::attachView(RichTextView *view)
     m_view = view;
 }
 
-void RichTextController::applyCaretFormat() {}
-
 RichTextView *RichTextController::view() const
 {
     return m_view.data();

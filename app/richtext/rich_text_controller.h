@@ -146,7 +146,6 @@ private:
     QTextDocument *buildFallback(const QString &raw) const;
     void onContentsChange(int from, int removed, int added);
     void emitSelectionIfChanged();
-    void applyCaretFormat();
     QTextCursor cursorFor(int from, int to) const;
     int clampIndex(int index) const;
     template<typename F>

@@ -429,6 +429,9 @@ Delta toDelta(const QTextDocument *document)
 {
     Delta out;
     const qsizetype hint = document->characterCount();
+    // The lines read first and their operations counted, so the list is made once at
+    // its size instead of growing (and copying every operation) along the document.
+    qsizetype count = 0;
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         auto *cache = static_cast<RichTextLineCache *>(b.userData());
         if (!cache) {
@@ -439,6 +442,11 @@ Delta toDelta(const QTextDocument *document)
             cache->ops = richTextLineOps(b, b.position(), b.position() + b.length());
             cache->valid = true;
         }
+        count += cache->ops.size();
+    }
+    out.reserve(count);
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const auto *cache = static_cast<const RichTextLineCache *>(b.userData());
         for (const DeltaOp &op : std::as_const(cache->ops)) out.push(op, hint);
     }
     return out;

@@ -113,6 +113,33 @@ QRegularExpression compile(const QString &pattern, bool caseInsensitive)
     return re;
 }
 
+// Thread-local state that stays usable while its thread, or the whole process, winds
+// down. Lines are still logged then (a reply aborted as the network manager is
+// destroyed at exit), after thread-local objects with destructors are gone; reading
+// one of those would be a use after free. The object is freed with its thread; a line
+// logged after that gets a fresh one that is never freed (at most one per thread).
+template<typename T, typename Make>
+T &lasting(Make make)
+{
+    thread_local bool gone = false;
+    struct Slot {
+        T *value = nullptr;
+        ~Slot()
+        {
+            delete value;
+            gone = true;
+        }
+    };
+    thread_local Slot slot;
+    thread_local T *late = nullptr;
+    if (gone) {
+        if (!late) late = new T(make());
+        return *late;
+    }
+    if (!slot.value) slot.value = new T(make());
+    return *slot.value;
+}
+
 // Full-width punctuation that ends a path inside a Chinese text: brackets, commas,
 // stops, colons, quotes. (Paths may hold Chinese letters; these marks they do not.)
 const QString kFullWidthStops = QStringLiteral("（）【】［］｛｝〔〕《》〈〉「」『』，。；：、！？“”‘’");
@@ -175,7 +202,7 @@ struct TextPatterns {
 
 TextPatterns &patterns()
 {
-    thread_local TextPatterns p;
+    TextPatterns &p = lasting<TextPatterns>([] { return TextPatterns(); });
     const int generation = g_hostsGeneration.load(std::memory_order_acquire);
     if (p.linkGeneration != generation) {
         const QString host = LogSanitizer::hosts().qqAuthorizationHost.trimmed();
@@ -427,8 +454,10 @@ bool LogSanitizer::isSafeQqAuthorizationUrl(const QString &text)
         params.insert(item.first, item.second);
     }
 
-    thread_local const QRegularExpression clientId(QStringLiteral(R"(\A\d{5,20}\z)"));
-    thread_local const QRegularExpression state(QStringLiteral(R"(\A[A-Za-z0-9._~-]{16,128}\z)"));
+    const QRegularExpression &clientId =
+        lasting<QRegularExpression>([] { return QRegularExpression(QStringLiteral(R"(\A\d{5,20}\z)")); });
+    const QRegularExpression &state = lasting<QRegularExpression>(
+        [] { return QRegularExpression(QStringLiteral(R"(\A[A-Za-z0-9._~-]{16,128}\z)")); });
     if (params.contains(QStringLiteral("client_id"))) {
         const QString v = params.value(QStringLiteral("client_id"));
         if (!v.isEmpty() && !clientId.match(v).hasMatch()) return false;
@@ -458,8 +487,8 @@ QString LogSanitizer::maskPath(const QString &path)
     }
     // The last extension, optionally followed by a line and a column and by closing
     // quotes or brackets up to the end.
-    thread_local const QRegularExpression extension(
-        QStringLiteral(R"(\.([A-Za-z0-9]{1,10})(?::\d+){0,2}["'\]}]*\z)"));
+    const QRegularExpression &extension = lasting<QRegularExpression>(
+        [] { return QRegularExpression(QStringLiteral(R"(\.([A-Za-z0-9]{1,10})(?::\d+){0,2}["'\]}]*\z)")); });
     const QRegularExpressionMatch m = extension.match(text);
     if (m.hasMatch()) return QStringLiteral("[LOCAL_PATH]/*.") + m.captured(1);
     return QStringLiteral("[LOCAL_PATH]");
@@ -577,10 +606,12 @@ QString LogSanitizer::normalizeForFingerprint(const QString &text)
     out.replace(p.uuid, QStringLiteral("<id>"));
     out.replace(p.longHex, QStringLiteral("<hash>"));
     out = sanitizeText(out);
-    thread_local const QRegularExpression number(QStringLiteral(R"(\b\d{2,}\b)"));
+    const QRegularExpression &number =
+        lasting<QRegularExpression>([] { return QRegularExpression(QStringLiteral(R"(\b\d{2,}\b)")); });
     out.replace(number, QStringLiteral("<number>"));
-    thread_local const QRegularExpression url(QStringLiteral(R"(https?://\S+)"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression &url = lasting<QRegularExpression>([] {
+        return QRegularExpression(QStringLiteral(R"(https?://\S+)"), QRegularExpression::CaseInsensitiveOption);
+    });
     out.replace(url, QStringLiteral("<url>"));
     return out;
 }

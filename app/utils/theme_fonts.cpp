@@ -4,7 +4,9 @@
 
 #include "core/channels/desktop_font_list.h"
 #include "entity/font/dynamic_font_entity.h"
+#include "core/async.h"
 #include "core/singletons.h"
+#include "core/worker_task.h"
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
@@ -28,6 +30,13 @@ struct FontState {
     QList<DynamicFontEntity> imported;
     int revision = 0;
     QHash<QString, QString> realFamilies; // list family → family Qt draws with
+    // Font files registered with Qt in this run, by file, with the family Qt gave them
+    // (empty: the file could not be registered). A file is registered once per run.
+    QHash<QString, QString> registeredFiles;
+    // Registrations under way in a worker, by file: later askers wait for the same one.
+    QHash<QString, core::Completer<QString>> registering;
+    // The bold weight of each family asked for (forgotten when fonts are added).
+    QHash<QString, int> boldWeights;
 };
 
 FontState &fonts()
@@ -87,6 +96,14 @@ QCoro::Task<> saveImported()
     co_await HiveUtil().setStringList(kImportFontListKey, texts);
 }
 
+// The family without the foundry Qt adds when several provide it ("C059 [urw]" → "C059").
+QString plainFontFamily(const QString &family)
+{
+    const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
+    if (bracket > 0 && family.endsWith(QLatin1Char(']'))) return family.left(bracket);
+    return family;
+}
+
 } // namespace
 
 const QList<DynamicFontEntity> &ThemeUtil::allFontList()
@@ -144,12 +161,26 @@ QCoro::Task<> ThemeUtil::refreshAllFontList()
 
     auto request = core::DesktopFontList::getFontEntries();
     const QList<core::DesktopFontEntry> system = co_await std::move(request);
+    // A family that several foundries provide comes as "C059 [UKWN]" and "C059 [urw]":
+    // one choice for the author, drawn by the plain family. A choice stored earlier under
+    // one of the marked names keeps that name.
+    const QString chosen = customFontFamily();
+    QHash<QString, qsizetype> systemByPlainFamily;
     for (const auto &f : system) {
         if (f.fontFamily.isEmpty() || f.fontName.isEmpty() || families.contains(f.fontFamily)) continue;
+        const QString plain = plainFontFamily(f.fontFamily);
+        if (const auto seen = systemByPlainFamily.constFind(plain); seen != systemByPlainFamily.cend()) {
+            if (f.fontFamily == chosen) all[seen.value()].fontFamily = chosen;
+            continue;
+        }
+        if (families.contains(plain)) continue;
         families.insert(f.fontFamily);
-        all.append(makeEntry(f.fontName, f.fontFamily));
+        families.insert(plain);
+        systemByPlainFamily.insert(plain, all.size());
+        all.append(makeEntry(f.fontName, f.fontFamily == chosen ? chosen : plain));
     }
     // Replaced in place: screens holding the lists see the new content with the revision.
+    state.boldWeights.clear();
     state.all = all;
     state.imported = imported;
     state.revision += 1;
@@ -203,17 +234,52 @@ QCoro::Task<bool> ThemeUtil::loadFontResource(DynamicFontEntity entry)
             co_return false;
         }
     }
-    if (!QFile::exists(file)) {
-        LogUtil::w(QStringLiteral("字体文件不存在，已跳过"));
-        co_return false;
+    FontState &state = fonts();
+    QString real;
+    if (const auto done = state.registeredFiles.constFind(file); done != state.registeredFiles.cend()) {
+        // Registered before in this run (another screen, an earlier opening of the font
+        // manager): never again.
+        real = done.value();
+    } else if (const auto running = state.registering.constFind(file); running != state.registering.cend()) {
+        const core::Completer<QString> waiting = running.value();
+        real = co_await waiting;
+    } else {
+        if (!QFile::exists(file)) {
+            LogUtil::w(QStringLiteral("字体文件不存在，已跳过"));
+            co_return false;
+        }
+        // Reading a font file takes a while (tens of megabytes for a Chinese face): it is
+        // registered in a worker, not on the UI thread.
+        const core::Completer<QString> registration;
+        state.registering.insert(file, registration);
+        QString registered;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<void> adding = core::runInWorker(
+                [file, &registered] {
+                    const int id = QFontDatabase::addApplicationFont(file);
+                    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+                    if (!families.isEmpty()) registered = families.first();
+                },
+                "ThemeUtil.registerFont");
+            co_await std::move(adding);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        FontState &after = fonts();
+        after.registering.remove(file);
+        after.boldWeights.clear();
+        if (!failure) after.registeredFiles.insert(file, registered);
+        auto settling = registration;
+        settling.complete(registered);
+        if (failure) LogUtil::w(QStringLiteral("字体文件注册失败: ") + core::describeException(failure));
+        real = registered;
     }
-    const int id = QFontDatabase::addApplicationFont(file);
-    const QStringList real = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (real.isEmpty()) {
         LogUtil::w(QStringLiteral("字体文件无法注册，已跳过"));
         co_return false;
     }
-    fonts().realFamilies.insert(family, real.first());
+    fonts().realFamilies.insert(family, real);
     co_return true;
 }
 
@@ -296,4 +362,19 @@ QString ThemeUtil::resolveFontFamily(const QString &family)
     const auto it = map.constFind(family);
     if (it != map.cend()) return it.value();
     return family == kShippedFamily ? kShippedInstalledFamily : family;
+}
+
+QFont::Weight ThemeUtil::boldWeightOf(const QString &family)
+{
+    QHash<QString, int> &known = fonts().boldWeights;
+    if (const auto found = known.constFind(family); found != known.cend()) return QFont::Weight(found.value());
+    int best = 0;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style)) continue;
+        const int weight = QFontDatabase::weight(family, style);
+        if (weight >= QFont::DemiBold && (best == 0 || weight < best)) best = weight;
+    }
+    const int weight = best > 0 ? best : int(QFont::Bold);
+    known.insert(family, weight);
+    return QFont::Weight(weight);
 }

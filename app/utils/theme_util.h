@@ -138,4 +138,9 @@ public:
     // the family name inside the file, not under the name the list keeps, so every
     // use of a chosen family goes through this.
     static QString resolveFontFamily(const QString &family);
+    // The weight that draws `family` (a family to draw with) in its own bold face: the
+    // lightest upright face of 600 or more it has. Asking for DemiBold alone lets Qt pick
+    // a regular face that a foundry marks as 500 over a bold one at 700. A family without
+    // a bold face gets Bold (Qt emboldens it).
+    static QFont::Weight boldWeightOf(const QString &family);
 };

@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-const QString kChannel = QStringLiteral("desktop_font_list");
+const QString kFontListChannel = QStringLiteral("desktop_font_list");
 
 // Order matters: " Plain:1.0" goes before " Plain".
 const QStringList kWeightWords = {
@@ -111,7 +111,7 @@ QHash<QString, FamilyInfo> readFontconfig()
 
 void DesktopFontListPlugin::registerWith(channel::ChannelRegistry &registry)
 {
-    registry.setHandler(kChannel, &DesktopFontListPlugin::handle);
+    registry.setHandler(kFontListChannel, &DesktopFontListPlugin::handle);
 }
 
 void DesktopFontListPlugin::handle(const channel::MethodCall &call, const channel::Reply &reply)

@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace host {
 
@@ -54,6 +55,9 @@ struct EspeakEngine::Worker {
     bool quitting = false;
     int sampleRate = 0; // 0 until started, -1 when the library failed to start
     QList<SpeechVoice> voices;
+    // Told when the start has ended (either way); the voices never change after it.
+    std::condition_variable started;
+    std::vector<std::function<void(QList<SpeechVoice>)>> voiceWaiters;
     std::thread thread;
 
     void run()
@@ -78,7 +82,7 @@ struct EspeakEngine::Worker {
         // Without DONT_EXIT the library ends the process when its data is missing.
         const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (rate <= 0) {
-            sampleRate = -1;
+            finishStart(-1, {});
             return;
         }
         espeak_SetSynthCallback(&espeakSynthCallback);
@@ -90,9 +94,20 @@ struct EspeakEngine::Worker {
                               espeakFirstLanguage(v->languages)});
             }
         }
-        std::lock_guard lock(mutex);
-        voices = found;
-        sampleRate = rate;
+        finishStart(rate, found);
+    }
+
+    void finishStart(int rate, QList<SpeechVoice> found)
+    {
+        std::vector<std::function<void(QList<SpeechVoice>)>> waiting;
+        {
+            std::lock_guard lock(mutex);
+            voices = found;
+            sampleRate = rate;
+            waiting.swap(voiceWaiters);
+        }
+        started.notify_all();
+        for (const auto &done : waiting) done(found);
     }
 
     void post(std::function<void()> job)
@@ -149,24 +164,34 @@ EspeakEngine &EspeakEngine::instance()
 
 QList<SpeechVoice> EspeakEngine::voices()
 {
-    // A job queued behind the start-up answers once the library is ready.
-    std::promise<QList<SpeechVoice>> answer;
-    auto future = answer.get_future();
     Worker *worker = m_worker.get();
-    worker->post([worker, &answer] {
+    std::unique_lock lock(worker->mutex);
+    worker->started.wait(lock, [worker] { return worker->sampleRate != 0; });
+    return worker->voices;
+}
+
+void EspeakEngine::voicesAsync(std::function<void(QList<SpeechVoice>)> done)
+{
+    Worker *worker = m_worker.get();
+    QList<SpeechVoice> known;
+    {
         std::lock_guard lock(worker->mutex);
-        answer.set_value(worker->voices);
-    });
-    return future.get();
+        if (worker->sampleRate == 0) {
+            worker->voiceWaiters.push_back(std::move(done));
+            return;
+        }
+        known = worker->voices;
+    }
+    done(known);
 }
 
 int EspeakEngine::sampleRate()
 {
-    std::promise<int> answer;
-    auto future = answer.get_future();
+    // Known once the library has started; never asked behind a synthesis under way.
     Worker *worker = m_worker.get();
-    worker->post([worker, &answer] { answer.set_value(worker->sampleRate); });
-    return std::max(0, future.get());
+    std::unique_lock lock(worker->mutex);
+    worker->started.wait(lock, [worker] { return worker->sampleRate != 0; });
+    return std::max(0, worker->sampleRate);
 }
 
 void EspeakEngine::renderAsync(QString voiceIdentifier, QString text, double rate, double volume, ChunkHandler onChunk,

@@ -37,8 +37,13 @@ public:
     static EspeakEngine &instance();
     ~EspeakEngine();
 
-    // Waits for the worker. Empty when the library could not start (no voice data).
+    // The voices, known once the library has started: waits for that start only, never
+    // behind a synthesis under way. Empty when the library could not start (no voice
+    // data).
     QList<SpeechVoice> voices();
+    // The same without waiting at all: `done` runs at once (on the caller's thread) when
+    // the library has started, else on the engine's thread as soon as it has.
+    void voicesAsync(std::function<void(QList<SpeechVoice>)> done);
     int sampleRate();
     // Queues a synthesis and returns at once. `rate` 1 is the normal speed, `volume` 1
     // the normal level. A `stop` flag that turns true ends it between two chunks.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -50,6 +51,11 @@ std::shared_ptr<SpeechProbeTime> SpeechProbeTime::system()
 QList<SpeechVoice> EspeakProbeSynthesizer::voices()
 {
     return EspeakEngine::instance().voices();
+}
+
+void EspeakProbeSynthesizer::listVoices(std::function<void(QList<SpeechVoice>)> done)
+{
+    EspeakEngine::instance().voicesAsync(std::move(done));
 }
 
 std::unique_ptr<SpeechProbeSynthesizer::Job> EspeakProbeSynthesizer::render(const SpeechVoice &voice,
@@ -129,8 +135,26 @@ void SpeechVoiceAvailability::requestVoices(Completion completion)
 {
     m_completions.append(std::move(completion));
     if (m_completions.size() > 1) return; // joins the run in progress
+    // The voices are asked without waiting: the synthesizer may still be starting, or
+    // busy reading a text aloud, and this runs on the main thread. They come back here at
+    // once, or through the mailbox from the synthesizer's thread.
+    auto mailbox = m_mailbox;
+    QObject *context = &m_context;
+    m_synthesizer->listVoices([this, mailbox, context](QList<SpeechVoice> voices) {
+        if (QThread::currentThread() == context->thread()) {
+            startRun(voices);
+            return;
+        }
+        std::lock_guard lock(mailbox->mutex);
+        if (!mailbox->context) return;
+        QMetaObject::invokeMethod(mailbox->context, [this, voices] { startRun(voices); }, Qt::QueuedConnection);
+    });
+}
+
+void SpeechVoiceAvailability::startRun(const QList<SpeechVoice> &voices)
+{
     m_candidates.clear();
-    for (const SpeechVoice &voice : m_synthesizer->voices())
+    for (const SpeechVoice &voice : voices)
         if (isCandidate(voice)) m_candidates.append(voice);
     m_available.clear();
     m_deadline = m_time->monotonicMs() + kRunMs;

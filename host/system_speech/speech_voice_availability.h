@@ -43,6 +43,9 @@ public:
     virtual ~SpeechProbeSynthesizer() = default;
     // The system's voices in the order the system lists them.
     virtual QList<SpeechVoice> voices() = 0;
+    // The same for a caller that must not wait: `done` runs with them, at once or later
+    // on any thread. The default asks voices() at once.
+    virtual void listVoices(std::function<void(QList<SpeechVoice>)> done) { done(voices()); }
     // Starts rendering `text` with the voice; buffers arrive on any thread.
     virtual std::unique_ptr<Job> render(const SpeechVoice &voice, const QString &text, BufferHandler onBuffer) = 0;
 };
@@ -51,6 +54,7 @@ public:
 class EspeakProbeSynthesizer final : public SpeechProbeSynthesizer {
 public:
     QList<SpeechVoice> voices() override;
+    void listVoices(std::function<void(QList<SpeechVoice>)> done) override;
     std::unique_ptr<Job> render(const SpeechVoice &voice, const QString &text, BufferHandler onBuffer) override;
 };
 
@@ -98,6 +102,8 @@ public:
     const QHash<QString, CachedResult> &cache() const { return m_cache; }
 
 private:
+    // The run over the voices the synthesizer listed (on the main thread).
+    void startRun(const QList<SpeechVoice> &voices);
     void probeNextCandidate();
     void startProbe(const SpeechVoice &voice);
     void finishProbe(const QUuid &probeId, const SpeechVoice &voice, bool usable);

@@ -9,7 +9,7 @@
 namespace host {
 
 namespace {
-const QString kChannel = QStringLiteral("platform_device_id");
+const QString kDeviceIdChannel = QStringLiteral("platform_device_id");
 // Fixed application id: the key of the derivation. Changing it changes every
 // device's identifier, so it never changes.
 const QByteArray kApplicationId = QByteArrayLiteral("com.sorvantine.pc");
@@ -26,7 +26,7 @@ QString readIdFile(const QString &path)
 
 void PlatformDeviceIdPlugin::registerWith(channel::ChannelRegistry &registry)
 {
-    registry.setHandler(kChannel, &PlatformDeviceIdPlugin::handle);
+    registry.setHandler(kDeviceIdChannel, &PlatformDeviceIdPlugin::handle);
 }
 
 void PlatformDeviceIdPlugin::handle(const channel::MethodCall &call, const channel::Reply &reply)

@@ -142,46 +142,5 @@ TEST_F(AccountTest, WithoutItsOwnerTheMergeReportsItselfUnavailableAndKeepsTheIn
     EXPECT_TRUE(account->accountDataReady());
 }
 
-TEST_F(AccountTest, TheDiagnosticSnapshotRunsOnlyForTheSessionItWasAskedFor)
-{
-    addUser(7, QStringLiteral("青山"));
-    login(7);
-    struct Case {
-        const char *name;
-        qint64 generation;
-        qint64 userId;
-        bool syncRunning;
-        QString refusal; // empty: the copy is made
-    };
-    const Case cases[] = {
-        {"an older generation", 0, 7, false, QStringLiteral("账号状态已变更，请重新导出")},
-        {"another user", 1, 8, false, QStringLiteral("账号状态已变更，请重新导出")},
-        {"a sync runs", 1, 7, true, QStringLiteral("云同步进行中，请在同步完成后导出")},
-        {"the current session", 1, 7, false, QString()},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        hooks.syncRunning = c.syncRunning;
-        hooks.calls.clear();
-        hooks.progress.clear();
-        try {
-            const QString dir = testenv::await(account->snapshotForDiagnosis(QStringLiteral("/tmp/diag"), c.generation, c.userId));
-            EXPECT_TRUE(c.refusal.isEmpty());
-            EXPECT_EQ(dir, QStringLiteral("/tmp/diag"));
-            EXPECT_EQ(hooks.calls, (QStringList{QStringLiteral("flush"), QStringLiteral("snapshot")}));
-            ASSERT_EQ(hooks.progress.size(), 2);
-            EXPECT_FALSE(hooks.progress.last().has_value());
-        } catch (const std::exception &e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), c.refusal);
-            EXPECT_TRUE(hooks.calls.isEmpty());
-        }
-    }
-    // A failing copy still hides the progress.
-    hooks.failing = QStringList{QStringLiteral("snapshot")};
-    hooks.progress.clear();
-    EXPECT_ANY_THROW(testenv::await(account->snapshotForDiagnosis(QStringLiteral("/tmp/diag"), 1, 7)));
-    EXPECT_FALSE(hooks.progress.last().has_value());
-}
-
 } // namespace
 } // namespace accounttest

@@ -91,16 +91,10 @@ void HookRecorder::install(Account &account)
         calls << QStringLiteral("pending:%1").arg(userId);
         co_return pendingGuestMigration;
     };
-    h.snapshotDiagnosticFiles = [this](QString directory) -> QCoro::Task<QString> {
-        QCoro::Task<> passing = pass(QStringLiteral("snapshot"));
-        co_await passing;
-        co_return directory;
-    };
     h.closeOnlineDB = [this] { return pass(QStringLiteral("closeDb")); };
     h.setLocalDataProgress = [this](std::optional<LocalDataProgressValue> value) { progress << value; };
     h.localDataProgressBusy = [this] { return !progress.isEmpty() && progress.last().has_value(); };
     h.clearAppLock = [this] { return pass(QStringLiteral("appLock")); };
-    h.syncHasActiveOperation = [this] { return syncRunning; };
 }
 
 // ---- the fixture ------------------------------------------------------------------

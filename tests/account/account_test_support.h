@@ -58,7 +58,6 @@ public:
     QStringList failing;
     GuestMigrationResult mergeResult;
     bool pendingGuestMigration = false;
-    bool syncRunning = false;
     // What the pet's check said when the closing step ran.
     QList<bool> petChecks;
     QList<std::optional<LocalDataProgressValue>> progress;

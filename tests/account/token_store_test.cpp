@@ -136,12 +136,14 @@ TEST_F(AccountTest, ASecretServiceThatDoesNotAnswerInTimeIsGivenUpForThatRunOnly
     EXPECT_EQ(testenv::await(tokenFile->read()), QString());
     EXPECT_FALSE(QFileInfo::exists(tokenFile->filePath()));
 
-    // A start at which the service does not answer reads the file (empty now) and is
+    // A start at which the service does not answer reads the file: empty now, it says
+    // nothing of the token the service holds, so the read fails (the run starts as a
+    // guest that keeps what belongs to the login, such as the app lock). The service is
     // asked again at the start after.
     keychain->timesOut = true;
     {
         TokenStoreChoice choice(keychain, tokenFile);
-        EXPECT_EQ(testenv::await(choice.read()), QString());
+        EXPECT_THROW(testenv::await(choice.read()), TokenStoreUnavailable);
     }
     keychain->timesOut = false;
     TokenStoreChoice choice(keychain, tokenFile);

@@ -13,6 +13,7 @@
 #include "event/app_events.h"
 #include "pages/account/account_form_hooks.h"
 #include "pages/account/manage/edit_account_dialog.h"
+#include "pages/account/profile/edit_user_dialog.h"
 #include "pages/main/user_panel/user_info_dialog.h"
 #include "pages/main/user_panel/user_panel_actions.h"
 #include "pages/points/points_mall_dialog.h"
@@ -228,19 +229,12 @@ TEST_F(UserPanelTest, TheAccountEntriesOpenTheirDialogs)
     EXPECT_TRUE(pumpUntil([] { return DialogLayer::isShowing(QString::fromLatin1(EditAccountDialog::kTag)); }));
     drive(DialogLayer::dismissAll(false));
 
-    // The profile editor's owner registers it; until then the row says it is unavailable.
-    int edits = 0;
-    AccountFormHooks::instance().openEditUser = [&] { ++edits; };
     panel = openPanel();
     ASSERT_NE(panel, nullptr);
     clickRow(panel, QStringLiteral("编辑资料"));
     ASSERT_TRUE(panelGone());
-    EXPECT_TRUE(pumpUntil([&] { return edits == 1; }));
-    AccountFormHooks::instance().openEditUser = {};
-    panel = openPanel();
-    ASSERT_NE(panel, nullptr);
-    clickRow(panel, QStringLiteral("编辑资料"));
-    EXPECT_TRUE(toastShown(QString::fromUtf8(UserPanelActions::kUnavailable)));
+    EXPECT_TRUE(pumpUntil([] { return DialogLayer::isShowing(QString::fromLatin1(EditUserDialog::kTag)); }));
+    drive(DialogLayer::dismissAll(false));
 }
 
 TEST_F(UserPanelTest, ItRefreshesTheUserAndClosesWhenTheAccountChanges)

@@ -348,10 +348,3 @@ TEST_F(SmsVerifyTest, AReplyAfterClosingChangesNothing)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(SmsVerifyTest, AFollowUpThisBuildLacksIsUnavailable)
-{
-    AccountFormHooks::instance().openDeleteAccount = nullptr;
-    SmsVerifyDialog{.purpose = SmsVerifyLogic::deleteAccount}.show();
-    EXPECT_TRUE(toastShown(QStringLiteral("该功能暂不可用")));
-    EXPECT_FALSE(DialogLayer::isShowing(kSmsTag));
-}

@@ -118,7 +118,8 @@ TEST_F(KeyboardSoundTest, KeysPlayTheirSetsFiles)
         {QStringLiteral("水滴"), Qt::Key_Return, Qt::NoModifier, {QStringLiteral("1.wav")}},
         {QStringLiteral("水滴"), Qt::Key_Q, Qt::NoModifier, {QStringLiteral("1.wav")}},
         {QStringLiteral("木鱼"), Qt::Key_Backspace, Qt::NoModifier, {QStringLiteral("Backspace.wav")}},
-        {QStringLiteral("不存在"), Qt::Key_A, Qt::NoModifier, {}},
+        // A name of a set this release does not have sounds as the first set.
+        {QStringLiteral("不存在"), Qt::Key_A, Qt::NoModifier, {QStringLiteral("A.wav")}},
     };
     for (const Case &c : cases) {
         audio->plays.clear();
@@ -130,7 +131,7 @@ TEST_F(KeyboardSoundTest, KeysPlayTheirSetsFiles)
             EXPECT_DOUBLE_EQ(audio->plays.first().rate, 1.5);
         }
     }
-    EXPECT_TRUE(logs->contains(QStringLiteral("播放音效异常，匹配音效集失败，soundSetName=不存在")));
+    EXPECT_FALSE(logs->contains(QStringLiteral("匹配音效集失败"))) << "no warning per key press";
 
     // A random set picks one of its numbered files for a key without its own.
     manager().setupSoundConfig(true, QStringLiteral("泉水"), 1.0, 1.0);
@@ -139,6 +140,47 @@ TEST_F(KeyboardSoundTest, KeysPlayTheirSetsFiles)
     const QStringList random = played();
     ASSERT_EQ(random.size(), 1);
     EXPECT_TRUE(KeyboardSoundManager::builtInSoundSets().at(1).randomSounds.contains(random.first()));
+}
+
+TEST_F(KeyboardSoundTest, AnUnknownSetIsTheFirstSetForEveryKey)
+{
+    manager().setupSoundConfig(true, QStringLiteral("旧版音效"), 1.0, 1.0);
+    ASSERT_NE(manager().currentSoundSet(), nullptr);
+    EXPECT_EQ(manager().currentSoundSet()->name, QStringLiteral("钢琴"));
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C}) press(editorField, key);
+    QStringList sounds = played();
+    sounds.sort();
+    EXPECT_EQ(sounds, (QStringList{QStringLiteral("A.wav"), QStringLiteral("B.wav"), QStringLiteral("C.wav")}));
+    EXPECT_FALSE(logs->contains(QStringLiteral("匹配音效集失败")));
+}
+
+TEST_F(KeyboardSoundTest, SwitchingSoundsOnWithoutASoundOutputSaysSoOnce)
+{
+    QStringList notices;
+    manager().setNoticePresenter([&notices](const QString &notice) { notices << notice; });
+    bool hasOutput = false;
+    manager().setOutputProbe([&hasOutput] { return hasOutput; });
+    // The configuration read at start-up is no switch of the author's: nothing is said.
+    manager().setupSoundConfig(true, QStringLiteral("钢琴"), 1.0, 1.0);
+    EXPECT_TRUE(notices.isEmpty());
+    // Switched off and on again: told once, and only once in the run.
+    manager().setupSoundConfig(false, QStringLiteral("钢琴"), 1.0, 1.0);
+    manager().setupSoundConfig(true, QStringLiteral("钢琴"), 1.0, 1.0);
+    EXPECT_EQ(notices, QStringList{QStringLiteral("未检测到音频输出设备，键盘音效无法播放")});
+    manager().setupSoundConfig(true, QStringLiteral("泉水"), 0.5, 1.0);
+    manager().setupSoundConfig(false, QStringLiteral("泉水"), 0.5, 1.0);
+    manager().setupSoundConfig(true, QStringLiteral("泉水"), 0.5, 1.0);
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST_F(KeyboardSoundTest, SwitchingSoundsOnWithASoundOutputSaysNothing)
+{
+    QStringList notices;
+    manager().setNoticePresenter([&notices](const QString &notice) { notices << notice; });
+    manager().setOutputProbe([] { return true; });
+    manager().setupSoundConfig(false, QStringLiteral("钢琴"), 1.0, 1.0);
+    manager().setupSoundConfig(true, QStringLiteral("钢琴"), 1.0, 1.0);
+    EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(KeyboardSoundTest, OnlyFreshPressesInARegisteredFieldOfTheFocusedWindowSound)

@@ -305,6 +305,36 @@ TEST_F(DailyBackup, ABookTooLargeForTheArchiveIsWrittenInTheTextFormAndTheOthers
     EXPECT_TRUE(BookArchiveCodec::decode(readUtf8(folder + QStringLiteral("/短篇-a-专用格式.vrekbook"))));
 }
 
+TEST_F(DailyBackup, ABookWithADamagedMindMapIsWrittenInTheTextFormEveryDayAndTheMapLogged)
+{
+    // The real archive writer: it refuses to leave a damaged map out of an archive.
+    insertBook(QStringLiteral("m"), QStringLiteral("长夜"));
+    insertChapter(QStringLiteral("m1"), QStringLiteral("m"), QStringLiteral("第一章"), QStringLiteral("风从北方来。"));
+    exec(QStringLiteral("INSERT INTO book_mind_map(id, bookId, title, documentJson, sort, usn, dirty, expunged, createdAt, "
+                        "updatedAt, deletedAt) VALUES('map1', 'm', '人物', '{坏了', 1, 0, 1, 0, 1, 1, 0)"));
+    insertBook(QStringLiteral("s"), QStringLiteral("短歌"));
+    insertChapter(QStringLiteral("s1"), QStringLiteral("s"), QStringLiteral("第一章"), QStringLiteral("短"));
+
+    for (int day = 0; day < 2; ++day) {
+        SCOPED_TRACE(day);
+        dbtest::LogCapture log;
+        const BookBackupResult result = run(BakUtil::doOnceBak(true));
+        EXPECT_EQ(result.succeeded, 2);
+        EXPECT_EQ(result.failed, 0);
+        EXPECT_EQ(result.damagedMapBooks, QStringList{"长夜"});
+        EXPECT_EQ(result.message(), QStringLiteral("备份完成，共2本；《长夜》的脑图内容异常，已改用通用格式备份"));
+        EXPECT_EQ(BakUtil::automaticRunNotice(result), std::nullopt) << "every book was written";
+        EXPECT_TRUE(log.contains(QStringLiteral("导出书籍时发现内容损坏的脑图: map1")));
+        EXPECT_TRUE(log.contains(QStringLiteral("书籍含有内容异常的脑图，改用通用格式备份: m")));
+        EXPECT_EQ(BakUtil::lastBakTime(), nowText()) << "the day's backup is complete";
+        const QString folder = onlyRunFolder();
+        EXPECT_EQ(filesIn(folder), (QStringList{"短歌-s-专用格式.vrekbook", "长夜-m-通用格式.txt"}));
+        EXPECT_TRUE(readUtf8(folder + QStringLiteral("/长夜-m-通用格式.txt")).contains(QStringLiteral("风从北方来。")));
+        QDir(folder).removeRecursively();
+        time->advance(kDayMs);
+    }
+}
+
 TEST_F(DailyBackup, ARunThatWritesNoBookLeavesNoEmptyDatedFolder)
 {
     insertBook(QStringLiteral("b1"), QStringLiteral("长夜"));

@@ -193,8 +193,8 @@ TEST_F(BookImportPipeline, EachFileEndsWithItsOneToast)
          QStringLiteral("导入《乱码》失败"), std::nullopt},
         {"a header name of 41 characters", fileWith(QStringLiteral("长名.txt"), (QStringLiteral("《") + overLong + QStringLiteral("》\n") + kPlainBook).toUtf8()),
          QStringLiteral("导入《") + overLong + QStringLiteral("》失败"), std::nullopt},
-        {"a Word file that is no ZIP", fileWith(QStringLiteral("坏文档.docx"), kPlainBook.toUtf8()), QStringLiteral("导入《坏文档》失败"),
-         std::nullopt},
+        {"a Word file that is no ZIP", fileWith(QStringLiteral("坏文档.docx"), kPlainBook.toUtf8()),
+         QStringLiteral("导入《坏文档》失败：不是 Word 文档"), std::nullopt},
         {"another extension", fileWith(QStringLiteral("笔记.md"), kPlainBook.toUtf8()), QStringLiteral("导入《笔记》失败"), std::nullopt},
         // Blank lines are no empty text: a book of one blank chapter.
         {"only blank lines", fileWith(QStringLiteral("空行.txt"), QByteArrayLiteral("\r\n\r\n   \n")), QStringLiteral("导入《空行》成功"),

@@ -54,7 +54,7 @@ QString archiveText(const BookArchiveData &payload)
 
 BookImportData parsed(const QString &text)
 {
-    std::optional<BookImportData> data = run(BookArchiveImportParser::parseInWorker(text));
+    std::optional<BookImportData> data = BookArchiveImportParser::parse(text);
     EXPECT_TRUE(data);
     return data.value_or(BookImportData());
 }
@@ -73,6 +73,13 @@ BookArchiveData exported(const QString &bookId)
     const std::optional<BookArchiveData> data = BookArchiveCodec::decode(result.content.value_or(QString()));
     EXPECT_TRUE(data);
     return data.value_or(BookArchiveData());
+}
+
+// The same payload under another name: a copy of a book on the shelf is named apart.
+BookArchiveData namedAs(BookArchiveData data, const QString &name)
+{
+    data.name = name;
+    return data;
 }
 
 // An archive as a book imported from it exports again: a foreshadow keeps only the
@@ -273,7 +280,10 @@ TEST_F(ImportWriter, TheSameArchiveTwiceGivesTwoIndependentBooks)
         EXPECT_EQ(a.size(), b.size());
         EXPECT_FALSE(a.intersects(b));
     }
-    EXPECT_EQ(exported(first.bookId), exported(second.bookId));
+    // The copy is told apart by its name alone.
+    EXPECT_EQ(first.bookName, QStringLiteral("长夜将明"));
+    EXPECT_EQ(second.bookName, QStringLiteral("长夜将明(2)"));
+    EXPECT_EQ(namedAs(exported(first.bookId), QStringLiteral("长夜将明(2)")), exported(second.bookId));
 }
 
 TEST_F(ImportWriter, TheNewBookGoesAboveTheWholeTopLevel)
@@ -396,7 +406,9 @@ TEST_F(ImportWriter, ExportedBooksImportBackEqual)
     const BookArchiveData fixture = exported(QStringLiteral("b"));
     const BookImportWriteResult fromFixture = save(parsed(archiveText(fixture)));
     ASSERT_EQ(fromFixture.status, BookImportWriteStatus::success);
-    EXPECT_EQ(asImportedBack(exported(fromFixture.bookId)), asImportedBack(fixture));
+    // The original is on the shelf: the imported copy carries a name of its own.
+    EXPECT_EQ(fromFixture.bookName, QStringLiteral("长夜(2)"));
+    EXPECT_EQ(asImportedBack(exported(fromFixture.bookId)), asImportedBack(namedAs(fixture, QStringLiteral("长夜(2)"))));
 
     const BookArchiveData sample = bookiotest::sampleArchive();
     const BookImportWriteResult fromSample = save(parsed(archiveText(sample)));
@@ -420,6 +432,8 @@ TEST_F(ImportWriter, ADailyBackupInTheDedicatedFormatImportsBack)
     ASSERT_EQ(result.status, BookImportWriteStatus::success);
     const std::optional<BookArchiveData> backup = BookArchiveCodec::decode(text);
     ASSERT_TRUE(backup);
-    EXPECT_EQ(asImportedBack(exported(result.bookId)), asImportedBack(*backup));
-    EXPECT_EQ(asImportedBack(exported(result.bookId)), asImportedBack(exported(QStringLiteral("b"))));
+    EXPECT_EQ(result.bookName, QStringLiteral("长夜(2)"));
+    EXPECT_EQ(asImportedBack(exported(result.bookId)), asImportedBack(namedAs(*backup, QStringLiteral("长夜(2)"))));
+    EXPECT_EQ(asImportedBack(exported(result.bookId)),
+              asImportedBack(namedAs(exported(QStringLiteral("b")), QStringLiteral("长夜(2)"))));
 }

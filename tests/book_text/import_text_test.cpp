@@ -4,8 +4,12 @@
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/book_io/import_text.h"
 #include "utils/ecma_regex.h"
+#include "utils/text_file_util.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -30,10 +34,51 @@ TEST(ImportText, BlankLinesAndLineEnds)
     EXPECT_TRUE(ImportText::isBlank(u" \u3000\uFEFF\t"));
     EXPECT_FALSE(ImportText::isBlank(u" 。"));
 
-    EXPECT_EQ(ImportText::normalizeLineEnds(QStringLiteral("a\r\nb\rc\n\r\nd\r")), QStringLiteral("a\nb\nc\n\nd\n"));
+    EXPECT_EQ(TextFileUtil::normalizeLineEnds(QStringLiteral("a\r\nb\rc\n\r\nd\r")), QStringLiteral("a\nb\nc\n\nd\n"));
     EXPECT_EQ(ImportText::lines(QString()), QStringList{QString()});
     EXPECT_EQ(ImportText::lines(QStringLiteral("a\r\n\rb\n")),
               (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()}));
+}
+
+TEST(TextFileUtil, ExtensionsBaseNamesStrictUtf8AndCappedReads)
+{
+    const struct {
+        QString path;
+        QString extension;
+        QString baseName;
+    } names[] = {
+        {QStringLiteral("/书/第一卷.TXT"), QStringLiteral(".txt"), QStringLiteral("第一卷")},
+        {QStringLiteral("a.b/c"), QString(), QStringLiteral("c")},
+        {QStringLiteral("dir/.profile"), QString(), QStringLiteral(".profile")},
+        {QStringLiteral("书.tar.docx"), QStringLiteral(".docx"), QStringLiteral("书.tar")},
+        {QStringLiteral("末尾."), QStringLiteral("."), QStringLiteral("末尾")},
+    };
+    for (const auto &n : names) {
+        EXPECT_EQ(TextFileUtil::extensionOf(n.path), n.extension) << n.path.toStdString();
+        EXPECT_EQ(TextFileUtil::baseNameOf(n.path), n.baseName) << n.path.toStdString();
+    }
+
+    EXPECT_EQ(TextFileUtil::decodeUtf8Strictly("\xEF\xBB\xBF\xE4\xB9\xA6"), QStringLiteral("\uFEFF书"));
+    EXPECT_EQ(TextFileUtil::decodeUtf8Strictly(""), QString());
+    EXPECT_FALSE(TextFileUtil::decodeUtf8Strictly("\xE4\xB9")); // cut off at the end
+    EXPECT_FALSE(TextFileUtil::decodeUtf8Strictly("\xC0\xAF")); // overlong
+    // A sequence across the decoder's chunk boundary is whole.
+    QByteArray long_(65535, 'a');
+    long_ += "\xE4\xB9\xA6";
+    EXPECT_EQ(TextFileUtil::decodeUtf8Strictly(long_)->right(1), QStringLiteral("书"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    EXPECT_EQ(TextFileUtil::readWholeFile(path, 5).status, TextFileUtil::WholeFileStatus::read);
+    EXPECT_EQ(TextFileUtil::readWholeFile(path, 5).bytes, QByteArray("12345"));
+    EXPECT_EQ(TextFileUtil::readWholeFile(path, 4).status, TextFileUtil::WholeFileStatus::tooLarge);
+    EXPECT_EQ(TextFileUtil::readWholeFile(dir.filePath(QStringLiteral("none")), 5).status,
+              TextFileUtil::WholeFileStatus::unreadable);
+    EXPECT_EQ(TextFileUtil::readWholeFile(QString(), 5).status, TextFileUtil::WholeFileStatus::unreadable);
 }
 
 TEST(EcmaRegex, WhiteSpaceDigitsDotAndEndMeanWhatECMAScriptSays)

@@ -78,7 +78,6 @@ TEST_F(BookshelfImportTest, AnAnsweredDialogPutsTheBookInTheGridAndACancelledOne
 {
     seedBook(QStringLiteral("old"), QStringLiteral("旧书"), 1);
     showPage();
-    ASSERT_TRUE(environment->canImportBooks());
     EXPECT_EQ(gridNames(), QStringList{QStringLiteral("旧书")});
 
     // Cancelled: nothing read, nothing toasted, the grid as it was.
@@ -168,7 +167,7 @@ TEST_F(BookshelfImportTest, Screens)
         // A damaged Word file: its toast.
         files->answer = bad;
         tapImport();
-        ASSERT_TRUE(pump([&] { return toastText() == QStringLiteral("导入《坏文档》失败"); }));
+        ASSERT_TRUE(pump([&] { return toastText() == QStringLiteral("导入《坏文档》失败：文件已损坏"); }));
         vt->advance(300);
         shoot(QStringLiteral("bookshelf_import_failed_") + suffix());
         run(DialogLayer::dismissAll(false));

@@ -346,7 +346,6 @@ TEST_F(BookshelfPageTest, TheBookMenuExportsThatBook)
     showPage();
     // The running app's wiring: the root installs the export dialog.
     appmain::RootApp::installRootNavigation();
-    ASSERT_TRUE(environment->canExportBooks());
     for (const auto &item : page->bookMenuItems(book(QStringLiteral("b"))))
         if (item.title == QStringLiteral("导出书籍")) item.onTap();
     pump();

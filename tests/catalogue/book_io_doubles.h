@@ -3,7 +3,7 @@
 // Doubles at the edges of the catalogue's imports and exports: the system's file
 // dialogs answered for the user, and the chapter file reader.
 
-#include "pages/book/catalogue/book_menu_chapter_import.h"
+#include "pages/book/catalogue/create/book_menu_chapter_import.h"
 #include "platform/file_dialog_service.h"
 
 #include <QStringList>

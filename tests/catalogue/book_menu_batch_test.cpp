@@ -209,6 +209,35 @@ TEST_F(BookMenuBatchTest, MergingCopiesTitlesAndTextsIntoTheLastSelectedVolume)
     EXPECT_EQ(count(QStringLiteral("book_chapter"), QStringLiteral("title='合集二' AND volumeId=''")), 1);
 }
 
+TEST_F(BookMenuBatchTest, MergingLeavesOutChaptersASyncMovedOrTrashedMeanwhileAndSaysHowMany)
+{
+    setContent(QStringLiteral("c1"), QStringLiteral("甲"));
+    setContent(QStringLiteral("c2"), QStringLiteral("乙"));
+    setContent(QStringLiteral("c4"), QStringLiteral("丁"));
+    setContent(QStringLiteral("l1"), QStringLiteral("楔"));
+    auto logic = openBatch();
+    select(*logic, {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c4"), QStringLiteral("l1")});
+    // While the list was open, a sync moved one chapter to another volume and trashed one.
+    exec(QStringLiteral("UPDATE book_chapter SET volumeId='v2' WHERE id='c2'"));
+    exec(QStringLiteral("UPDATE book_chapter SET deletedAt=5 WHERE id='l1'"));
+    EXPECT_TRUE(run(logic->mergeOfSelected(QStringLiteral("合集"))));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("已合并，2个章节已被移动或删除，未合并"); }));
+    const auto rows = run(TBBase(session()).rawQuery(QStringLiteral("SELECT id FROM book_chapter WHERE title='合集'")));
+    ASSERT_EQ(rows.size(), 1u);
+    const auto merged = storedChapter(rows.front().value(0).toString());
+    EXPECT_EQ(merged->content, QStringLiteral("第1章\n甲\n第4章\n丁\n"));
+    EXPECT_EQ(merged->volumeId, QStringLiteral("v2"));
+    run(DialogLayer::dismissAll(false));
+
+    // Nothing left as shown: nothing is merged, and the list is read again.
+    select(*logic, {QStringLiteral("c1")});
+    exec(QStringLiteral("UPDATE book_chapter SET bookId='b9' WHERE id='c1'"));
+    EXPECT_FALSE(run(logic->mergeOfSelected(QStringLiteral("合集二"))));
+    EXPECT_TRUE(settle([] { return toastText() == QStringLiteral("选中的章节已被移动或删除，未合并"); }));
+    EXPECT_EQ(count(QStringLiteral("book_chapter"), QStringLiteral("title='合集二'")), 0);
+    EXPECT_FALSE(held(*logic, QStringLiteral("c1")));
+}
+
 TEST_F(BookMenuBatchTest, ExportTakesTheStoredTextsInListOrder)
 {
     setContent(QStringLiteral("c4"), QStringLiteral("乙"));

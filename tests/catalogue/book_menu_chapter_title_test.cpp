@@ -1,6 +1,6 @@
 // The next chapter's proposed title.
 
-#include "pages/book/catalogue/book_menu_chapter_title.h"
+#include "pages/book/catalogue/create/book_menu_chapter_title.h"
 
 #include "utils/chinese_number.h"
 

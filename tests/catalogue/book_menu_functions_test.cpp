@@ -7,14 +7,17 @@
 #include "book_menu_logic_fixture.h"
 
 #include "core/sqlite/sqlite_database.h"
+#include "core/worker_task.h"
 #include "data/local/writer_db.h"
-#include "pages/book/catalogue/move_volume_dialog.h"
-#include "pages/book/catalogue/volume_picker_model.h"
+#include "pages/book/catalogue/batch/move_volume_dialog.h"
+#include "pages/book/catalogue/batch/volume_picker_model.h"
 #include "utils/string_util.h"
 #include "widget/custom_popover_menu.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMutex>
+#include <QThread>
 
 namespace {
 
@@ -107,6 +110,33 @@ TEST_F(BookMenuFunctionsTest, FormattingTheBookWritesTheChangedTextsOnceAndAPass
     EXPECT_TRUE(run(menu->formatAllChapters()));
     for (auto it = stamps.cbegin(); it != stamps.cend(); ++it)
         EXPECT_EQ(storedChapter(it.key())->updatedAt, it.value()) << it.key().toStdString();
+}
+
+TEST_F(BookMenuFunctionsTest, TheLayoutOfTheBookRunsInAWorker)
+{
+    // The work the pool ran, by name, as the probe sees it on the worker thread.
+    struct Ran {
+        QMutex mutex;
+        QStringList names;
+        bool onUiThread = false;
+    };
+    auto ran = std::make_shared<Ran>();
+    QThread *ui = QThread::currentThread();
+    core::setWorkerProbe([ran, ui](const char *what) {
+        QMutexLocker lock(&ran->mutex);
+        ran->names << QString::fromLatin1(what);
+        ran->onUiThread = ran->onUiThread || QThread::currentThread() == ui;
+    });
+    setContent(QStringLiteral("c1"), QStringLiteral("第一段\n\n\n  第二段"));
+    fake->current = liveBook(QStringLiteral("b1"));
+    fake->format = {1, true, true};
+    auto menu = start();
+    EXPECT_TRUE(run(menu->formatAllChapters()));
+    core::setWorkerProbe(nullptr);
+    EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, QStringLiteral("\u3000\u3000第一段\n\n\u3000\u3000第二段"));
+    QMutexLocker lock(&ran->mutex);
+    EXPECT_TRUE(ran->names.contains(QStringLiteral("BookMenuLogic.formatAllChapters"))) << ran->names.join(u',').toStdString();
+    EXPECT_FALSE(ran->onUiThread);
 }
 
 TEST_F(BookMenuFunctionsTest, FormattingFollowsTheEditorsParagraphSettings)

@@ -1,8 +1,8 @@
 // The catalogue's rows, offsets, reveal targets and scroll state: plain values.
 
-#include "pages/book/catalogue/book_menu_layout.h"
-#include "pages/book/catalogue/book_menu_scroll_state.h"
-#include "pages/book/catalogue/book_menu_time_text.h"
+#include "pages/book/catalogue/list/book_menu_layout.h"
+#include "pages/book/catalogue/list/book_menu_scroll_state.h"
+#include "pages/book/catalogue/time/book_menu_time_text.h"
 
 #include "entity/book/book_entity.h"
 #include "scoped_time_zone.h"

@@ -5,14 +5,14 @@
 
 #include "editor_page/editor_page_fixture.h"
 #include "data/account/account.h"
-#include "pages/book/catalogue/create_outline_dialog.h"
+#include "pages/book/catalogue/create/create_outline_dialog.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "utils/id_util.h"
 #include "event/app_events.h"
 #include "event/token_invalid_event.h"
-#include "pages/book/catalogue/book_menu_time_dialog.h"
-#include "pages/book/catalogue/book_menu_time_logic.h"
-#include "pages/book/catalogue/book_menu_time_util.h"
+#include "pages/book/catalogue/time/book_menu_time_dialog.h"
+#include "pages/book/catalogue/time/book_menu_time_logic.h"
+#include "pages/book/catalogue/time/book_menu_time_util.h"
 #include <QSet>
 #include <QTest>
 

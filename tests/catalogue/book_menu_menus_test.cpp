@@ -102,7 +102,7 @@ TEST_F(BookMenuMenusTest, TheBookFunctionsNameTheOrderTheyWouldGiveAndEnterThePa
     }
 }
 
-TEST_F(BookMenuMenusTest, FunctionsWithoutTheirServiceSayUnavailableAndTheOtherTabsUseTheirOwnMenu)
+TEST_F(BookMenuMenusTest, FunctionsOpenWhatTheViewInstalledAndTheOtherTabsUseTheirOwnMenu)
 {
     auto menu = start();
     // The chapter import is the file reader's, always: it needs only the side bar's
@@ -116,14 +116,21 @@ TEST_F(BookMenuMenusTest, FunctionsWithoutTheirServiceSayUnavailableAndTheOtherT
     ASSERT_TRUE(settle([&] { return files->openAsks == 1; }));
     EXPECT_TRUE(toastText().isEmpty());
     menu->setVolumePickerOpener(nullptr);
-    // No export dialog without the side bar's view.
+    // The export and book dialogs are the view's as well: without them the entries do
+    // nothing; with them they open what the view installed.
     item(menu->bookFunctionItems(), QStringLiteral("导出书籍")).onTap();
-    ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
-    run(DialogLayer::dismissAll(false));
-    // No book dialog installed: the entry says so instead of pretending.
     item(menu->bookFunctionItems(), QStringLiteral("修改信息")).onTap();
-    ASSERT_TRUE(settle([] { return toastText() == QStringLiteral("该功能暂不可用"); }));
-    run(DialogLayer::dismissAll(false));
+    pump();
+    EXPECT_TRUE(toastText().isEmpty());
+    QStringList opened;
+    menu->setExportOpener([&](ExportMode, const BookEntity &, const QList<ChapterEntity> &) { opened << "export"; });
+    menu->setBookDialogOpener([&](const BookEntity &, std::function<void()>) { opened << "book"; });
+    item(menu->bookFunctionItems(), QStringLiteral("导出书籍")).onTap();
+    item(menu->bookFunctionItems(), QStringLiteral("修改信息")).onTap();
+    ASSERT_TRUE(settle([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened, (QStringList{"export", "book"}));
+    menu->setExportOpener(nullptr);
+    menu->setBookDialogOpener(nullptr);
 
     int characterMenus = 0;
     menu->setHandler(BookMenuLogic::Slot::characterMore,

@@ -6,9 +6,9 @@
 #include "book_menu_logic_fixture.h"
 
 #include "data/local/tb_base.h"
-#include "pages/book/catalogue/book_menu_batch_logic.h"
-#include "pages/book/catalogue/book_menu_sort_logic.h"
-#include "pages/book/catalogue/book_menu_trash_logic.h"
+#include "pages/book/catalogue/batch/book_menu_batch_logic.h"
+#include "pages/book/catalogue/sort/book_menu_sort_logic.h"
+#include "pages/book/catalogue/trash/book_menu_trash_logic.h"
 
 namespace bookmenutest {
 

@@ -6,12 +6,12 @@
 #include "editor_page/editor_page_fixture.h"
 
 #include "pages/book/bars/editor_activity_region.h"
-#include "pages/book/catalogue/book_menu_batch_widget.h"
+#include "pages/book/catalogue/batch/book_menu_batch_widget.h"
 #include "pages/book/catalogue/book_menu_logic.h"
-#include "pages/book/catalogue/book_menu_sort_widget.h"
-#include "pages/book/catalogue/book_menu_trash_widget.h"
+#include "pages/book/catalogue/sort/book_menu_sort_widget.h"
+#include "pages/book/catalogue/trash/book_menu_trash_widget.h"
 #include "pages/book/catalogue/book_menu_widget.h"
-#include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/catalogue/batch/move_volume_dialog.h"
 #include "widget/custom_popover_menu.h"
 
 #include <QDir>

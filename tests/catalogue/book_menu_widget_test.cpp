@@ -6,12 +6,12 @@
 
 #include "editor_page/editor_page_fixture.h"
 
-#include "pages/book/catalogue/create_outline_dialog.h"
+#include "pages/book/catalogue/create/create_outline_dialog.h"
 #include "pages/book/catalogue/book_menu_logic.h"
-#include "pages/book/catalogue/book_menu_list_widget.h"
-#include "pages/book/catalogue/book_menu_outline_list_widget.h"
+#include "pages/book/catalogue/list/book_menu_list_widget.h"
+#include "pages/book/catalogue/list/book_menu_outline_list_widget.h"
 #include "pages/book/catalogue/book_menu_widget.h"
-#include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/catalogue/batch/move_volume_dialog.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/book/bars/editor_activity_region.h"
 #include "utils/motion_preferences.h"
@@ -409,10 +409,10 @@ TEST_F(BookMenuWidgetTest, CollapseImmersiveModeAndTheResizeStrip)
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->width(), 330);
 
-    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_FALSE(bar->isVisible());
-    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->width(), 330);

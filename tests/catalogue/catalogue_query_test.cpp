@@ -141,7 +141,7 @@ TEST_F(CatalogueQuery, ListQueriesAndSyncChecksUseTheExtraIndexes)
     const qint64 before = scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index'"));
     for (const QString &statement : WriterExtraIndexes::statements()) exec(statement);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index'")), before);
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 15);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), WriterDB::kSchemaVersion);
 }
 
 // Every field a catalogue record reads, "<unset>" for a required one left unread.

@@ -7,7 +7,7 @@
 #include "database/db_test_support.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/catalogue/book_menu_widget.h"
-#include "pages/book/characters/book_character_edit_dialog.h"
+#include "pages/book/characters/card/book_character_edit_dialog.h"
 #include "widget/character/character_dialog_kit.h"
 
 #include <QInputMethodEvent>

@@ -8,9 +8,9 @@
 #include "pages/book/bars/editor_activity_region.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/catalogue/book_menu_widget.h"
-#include "pages/book/characters/book_character_edit_dialog.h"
-#include "pages/book/characters/book_character_list_widget.h"
-#include "pages/book/characters/book_trash_view.h"
+#include "pages/book/characters/card/book_character_edit_dialog.h"
+#include "pages/book/characters/list/book_character_list_widget.h"
+#include "pages/book/characters/trash/book_trash_view.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 
 #include <QTest>

@@ -6,6 +6,7 @@
 #include "book_io_doubles.h"
 #include "editor_page/editor_page_fixture.h"
 
+#include "core/worker_task.h"
 #include "data/account/account.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "pages/book/export/export_book_dialog.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +172,28 @@ TEST_F(ExportBookDialogTest, TheGeneralFormatTakesATypeAndAScopeThatNameTheFile)
     EXPECT_TRUE(waitForToast(QStringLiteral("书籍中没有可导出的大纲")));
     EXPECT_EQ(files->saveAsks, asked);
     EXPECT_FALSE(closed());
+}
+
+TEST_F(ExportBookDialogTest, ATextFileIsMadeAndWrittenInAWorker)
+{
+    // The work the pool ran, by name, as the probe sees it on the worker thread.
+    struct Ran {
+        QMutex mutex;
+        QStringList names;
+    };
+    auto ran = std::make_shared<Ran>();
+    core::setWorkerProbe([ran](const char *what) {
+        QMutexLocker lock(&ran->mutex);
+        ran->names << QString::fromLatin1(what);
+    });
+    ASSERT_TRUE(open(ExportMode::book));
+    tap(QStringLiteral("通用格式"));
+    answerWith(QStringLiteral("全书.txt"));
+    confirm();
+    core::setWorkerProbe(nullptr);
+    EXPECT_TRUE(QString::fromUtf8(written(QStringLiteral("全书.txt"))).contains(QStringLiteral("\u3000\u3000正文二")));
+    QMutexLocker lock(&ran->mutex);
+    EXPECT_TRUE(ran->names.contains(QStringLiteral("ExportBookLogic.writeFile"))) << ran->names.join(u',').toStdString();
 }
 
 TEST_F(ExportBookDialogTest, ChaptersExportTheirTextsUnderANameTheAuthorGives)

@@ -3,8 +3,8 @@
 
 #include "editor_page/editor_page_fixture.h"
 
-#include "pages/book/catalogue/move_volume_dialog.h"
-#include "pages/book/catalogue/volume_picker_model.h"
+#include "pages/book/catalogue/batch/move_volume_dialog.h"
+#include "pages/book/catalogue/batch/volume_picker_model.h"
 
 #include <QLineEdit>
 #include <QTest>

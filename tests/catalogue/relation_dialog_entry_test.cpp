@@ -7,8 +7,8 @@
 #include "pages/book/bars/editor_activity_region.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/catalogue/book_menu_widget.h"
-#include "pages/book/characters/book_character_relation_dialog.h"
-#include "pages/book/characters/book_character_relation_graph.h"
+#include "pages/book/characters/relations/book_character_relation_dialog.h"
+#include "pages/book/characters/relation_graph/book_character_relation_graph.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 // The character card dialog on a real database: opening ids for attributes, trimming,
 // limits, new sorts and the default colour, one store for a double save, cancelling,
-// identity repair, a row replaced by sync, the trash (and a failed trash move), the list
+// identity repair, a row replaced by sync, a save that writes only what changed onto
+// the row as stored now, the trash (and a failed trash move), the list
 // editors' edge cases, outline binding and creation, groups and colours; screenshots in
 // both themes.
 
@@ -16,9 +17,9 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "utils/hive_util.h"
 #include "database/db_test_support.h"
-#include "pages/book/characters/book_character_edit_dialog.h"
-#include "pages/book/characters/book_character_pickers.h"
-#include "pages/book/characters/character_profile_content.h"
+#include "pages/book/characters/card/book_character_edit_dialog.h"
+#include "pages/book/characters/card/book_character_pickers.h"
+#include "pages/book/characters/card/character_profile_content.h"
 #include "test_env.h"
 #include "uikit/ui_fixture.h"
 #include "utils/pc_screen_util.h"
@@ -264,6 +265,43 @@ TEST_F(CharacterEditDialogTest, SavesUnderRepairedIdsAndKeepsInputWhenSyncReplac
     EXPECT_TRUE(logic->isEditing());
     EXPECT_FALSE(logic->isSaving());
     EXPECT_EQ(logic->name(), QStringLiteral("林远"));
+}
+
+TEST_F(CharacterEditDialogTest, SaveWritesOnlyTheChangedFieldsOntoTheRowAsStoredNow)
+{
+    BookCharacterEntity c = graphCharacter("c1", "林远", 1);
+    c.bookId = QStringLiteral("b1");
+    c.summary = QStringLiteral("少年剑客");
+    c.tagsJson = QStringLiteral("[\"主角\"]");
+    c.highlightColor = QStringLiteral("#5AD8A6");
+    dbtest::run(TBBookCharacter(dbtest::unscoped()).createCharacter(c));
+    auto logic = open(reread("c1"));
+    ASSERT_TRUE(logic);
+
+    // While the card is open, a sync changes other fields of the same row.
+    exec(QStringLiteral("UPDATE book_character SET summary='云游四方的剑客', tagsJson='[\"主角\",\"剑修\"]', "
+                        "highlightColor='#E8684A' WHERE id='c1'"));
+    logic->setName(QStringLiteral("林远之"));
+    logic->selectColor(QStringLiteral("#9270CA"));
+    ASSERT_TRUE(persist(logic));
+
+    const BookCharacterEntity after = reread("c1");
+    EXPECT_EQ(after.name, QStringLiteral("林远之"));
+    EXPECT_EQ(after.highlightColor, QStringLiteral("#9270CA"));
+    // Untouched here: kept as the sync left them.
+    EXPECT_EQ(after.summary, QStringLiteral("云游四方的剑客"));
+    EXPECT_EQ(after.tags(), (QStringList{"主角", "剑修"}));
+    // The card follows the stored row.
+    EXPECT_EQ(logic->summary(), QStringLiteral("云游四方的剑客"));
+
+    // A save with nothing changed writes nothing.
+    settle(DialogLayer::dismiss(tag));
+    logic = open(reread("c1"));
+    exec(QStringLiteral("UPDATE book_character SET name='林远' WHERE id='c1'"));
+    const qint64 stamped = reread("c1").updatedAt;
+    ASSERT_TRUE(persist(logic));
+    EXPECT_EQ(reread("c1").name, QStringLiteral("林远"));
+    EXPECT_EQ(reread("c1").updatedAt, stamped);
 }
 
 TEST_F(CharacterEditDialogTest, DeletingMovesToTheTrashAndAFailedMoveKeepsTheCard)

@@ -6,10 +6,10 @@
 
 #include "data/local/mapper/tb_book_character.h"
 #include "pages/book/catalogue/book_menu_logic.h"
-#include "pages/book/characters/book_character_edit_dialog.h"
-#include "pages/book/characters/book_character_edit_dialog_logic.h"
-#include "pages/book/characters/book_character_quick_dialog.h"
-#include "pages/book/characters/utils/character_quick_create_service.h"
+#include "pages/book/characters/card/book_character_edit_dialog.h"
+#include "pages/book/characters/card/book_character_edit_dialog_logic.h"
+#include "pages/book/characters/card/book_character_quick_dialog.h"
+#include "pages/book/characters/character_quick_create_service.h"
 #include "pages/book/editor/editor_text_context_menu.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 

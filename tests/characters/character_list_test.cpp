@@ -9,7 +9,7 @@
 #include "data/character/character_mention_service.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "database/db_test_support.h"
-#include "pages/book/characters/book_character_list_widget.h"
+#include "pages/book/characters/list/book_character_list_widget.h"
 #include "test_env.h"
 #include "utils/character/character_copy.h"
 #include "uikit/ui_fixture.h"

@@ -8,9 +8,9 @@
 
 #include "data/local/mapper/tb_book_character.h"
 #include "database/db_test_support.h"
-#include "pages/book/characters/book_character_list_widget.h"
-#include "pages/book/characters/book_character_relation_graph.h"
-#include "pages/book/characters/book_character_relation_list_panel.h"
+#include "pages/book/characters/list/book_character_list_widget.h"
+#include "pages/book/characters/relation_graph/book_character_relation_graph.h"
+#include "pages/book/characters/relations/book_character_relation_list_panel.h"
 #include "test_env.h"
 #include "uikit/ui_fixture.h"
 #include "utils/pc_screen_util.h"

@@ -14,7 +14,7 @@
 #include "database/db_test_support.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/book/characters/book_character_trash_widget.h"
+#include "pages/book/characters/trash/book_character_trash_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_trash_widget.h"
 #include "test_env.h"
 #include "uikit/ui_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "relation_graph_support.h"
 
-#include "pages/book/characters/utils/character_relation_graph_routing.h"
+#include "pages/book/characters/relation_graph/character_relation_graph_routing.h"
 
 #include <gtest/gtest.h>
 

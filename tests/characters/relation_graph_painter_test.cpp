@@ -5,8 +5,8 @@
 #include "relation_graph_support.h"
 
 #include "await.h"
-#include "pages/book/characters/utils/character_relation_graph_painter.h"
-#include "pages/book/characters/utils/character_relation_graph_projection.h"
+#include "pages/book/characters/relation_graph/character_relation_graph_painter.h"
+#include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
 #include "utils/theme_util.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // wide at scale 1 and the line height is the pixel size × 1.2, so box sizes do not
 // depend on the fonts installed.
 
-#include "pages/book/characters/utils/character_relation_graph_layout.h"
+#include "pages/book/characters/relation_graph/character_relation_graph_layout.h"
 
 #include <QStringList>
 

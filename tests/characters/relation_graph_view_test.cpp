@@ -4,7 +4,7 @@
 
 #include "relation_graph_support.h"
 
-#include "pages/book/characters/book_character_relation_graph.h"
+#include "pages/book/characters/relation_graph/book_character_relation_graph.h"
 #include "uikit/ui_fixture.h"
 
 #include <QAbstractButton>

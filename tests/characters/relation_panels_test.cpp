@@ -5,8 +5,8 @@
 
 #include "relation_graph_support.h"
 
-#include "pages/book/characters/book_character_relation_form.h"
-#include "pages/book/characters/book_character_relation_list_panel.h"
+#include "pages/book/characters/relations/book_character_relation_form.h"
+#include "pages/book/characters/relations/book_character_relation_list_panel.h"
 #include "uikit/ui_fixture.h"
 #include "widget/centered_single_line_text_field.h"
 #include "widget/character/character_dialog_kit.h"

@@ -1,11 +1,13 @@
 // The trash: expiry by the retention period on the virtual clock, erase cascades,
-// restore, the remaining-time texts and the retention request.
+// restore, the remaining-time texts, the retention request and a run whose instance is
+// dropped while it waits.
 
 #include "trash_test_support.h"
 #include "test_env.h"
 
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter_history.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
@@ -195,6 +197,32 @@ TEST(TrashUtil, ExpiredEntriesAreErasedWithCascadesAndOthersKept)
     run(TrashUtil::instance().checkTrashData());
     testenv::waitUntil([] { return !TrashUtil::instance().isCleaning(); });
     EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='young'")), 0);
+}
+
+TEST(TrashUtil, ARunOutlivesItsDroppedInstanceAndStopsAtItsNextStep)
+{
+    auto time = testenv::VirtualTime::install();
+    run(HiveUtil::init());
+    const qint64 expired = time->nowMs() - 8 * kDay;
+    book(QStringLiteral("b1"), 0, expired);
+    exec(QStringLiteral("INSERT INTO memo_note(id, groupId, title, usn, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                        "VALUES('m1', '', '备忘', 0, 1, 0, 1, 1, %1)").arg(expired));
+
+    // The run waits on the database (the books' page) when its instance is dropped, as
+    // the singletons' reset at the end of a test does.
+    QCoro::Task<void> cleaning = TrashUtil::instance().checkTrashData();
+    ASSERT_TRUE(TrashUtil::instance().isCleaning());
+    TrashUtil::_dropInstance();
+    run(std::move(cleaning));
+    // The page under way was committed; the run then stopped: the memo waits.
+    EXPECT_EQ(rows(QStringLiteral("book")), 0);
+    EXPECT_EQ(rows(QStringLiteral("memo_note"), QStringLiteral("id='m1' AND expunged=0")), 1);
+
+    // A new instance, idle, cleans what is left.
+    EXPECT_FALSE(TrashUtil::instance().isCleaning());
+    run(TrashUtil::instance().checkTrashData());
+    time->runPending();
+    EXPECT_EQ(rows(QStringLiteral("memo_note")), 0);
 }
 
 TEST(TrashUtil, TimedChecksStartAfterFiveSecondsRepeatAndNeverOverlap)
@@ -491,4 +519,73 @@ TEST(TrashUtil, TrashedBooksAreListedWithTheirRealCountsNewestFirst)
         EXPECT_EQ(b.chapterWordCount, c.chapterWords);
         EXPECT_EQ(b.outlineWordCount, c.outlineWords);
     }
+}
+
+TEST(TrashUtil, AVolumeGoesToTheTrashOnlyAsTheScreenShowedIt)
+{
+    book(QStringLiteral("b1"));
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), 3);
+    volume(QStringLiteral("v2"), QStringLiteral("b1"), 3);
+    for (const char *id : {"c1", "c2", "c3"}) chapter(QString::fromLatin1(id), QStringLiteral("b1"), 1, 0, QStringLiteral("v1"));
+    VolumeEntity shown;
+    shown.id = QStringLiteral("v1");
+    shown.bookId = QStringLiteral("b1");
+    shown.title = QStringLiteral("卷");
+    shown.usn = 3;
+    for (const char *id : {"c1", "c2", "c3"})
+        shown.chapterList << std::make_shared<ChapterEntity>(chapterRecord(QString::fromLatin1(id)));
+
+    // While the author looked at the volume, a sync moved one chapter to another volume,
+    // put another in the trash (long ago), and brought a new one into the volume.
+    exec(QStringLiteral("UPDATE book_chapter SET volumeId='v2' WHERE id='c2'"));
+    exec(QStringLiteral("UPDATE book_chapter SET deletedAt=50, dirty=0 WHERE id='c3'"));
+    chapter(QStringLiteral("c4"), QStringLiteral("b1"), 1, 0, QStringLiteral("v1"));
+
+    auto &trash = TrashUtil::instance();
+    const TrashUtil::VolumeDeletion deleted = run(trash.deleteVolumeAsShown(shown, dbtest::unscoped()));
+    EXPECT_TRUE(deleted.committed);
+    EXPECT_FALSE(deleted.volumeGone);
+    EXPECT_EQ(deleted.leftAlone, 2);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c1' AND deletedAt>0")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c2' AND deletedAt=0 AND volumeId='v2'")), 1)
+        << "the moved chapter stays where the sync put it";
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c3' AND deletedAt=50 AND dirty=0")), 1)
+        << "the trashed one keeps its time in the trash";
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c4' AND deletedAt>0")), 1)
+        << "no live chapter is left inside a trashed volume";
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v1' AND deletedAt>0")), 1);
+
+    // A volume a sync trashed meanwhile is not touched at all, nor its chapters.
+    volume(QStringLiteral("v3"), QStringLiteral("b1"), 3);
+    chapter(QStringLiteral("c5"), QStringLiteral("b1"), 1, 0, QStringLiteral("v3"));
+    VolumeEntity gone = shown;
+    gone.id = QStringLiteral("v3");
+    gone.chapterList = {std::make_shared<ChapterEntity>(chapterRecord(QStringLiteral("c5")))};
+    exec(QStringLiteral("UPDATE book_volume SET deletedAt=7, dirty=0 WHERE id='v3'"));
+    const TrashUtil::VolumeDeletion untouched = run(trash.deleteVolumeAsShown(gone, dbtest::unscoped()));
+    EXPECT_TRUE(untouched.committed);
+    EXPECT_TRUE(untouched.volumeGone);
+    EXPECT_EQ(untouched.leftAlone, 1);
+    EXPECT_EQ(rows(QStringLiteral("book_volume"), QStringLiteral("id='v3' AND deletedAt=7 AND dirty=0")), 1);
+    EXPECT_EQ(rows(QStringLiteral("book_chapter"), QStringLiteral("id='c5' AND deletedAt=0")), 1);
+}
+
+TEST(TrashUtil, ARestoredBookTakesAPlaceOfItsOwnOnTheShelf)
+{
+    // Two books on the top level and a group; the trashed book kept the place it had
+    // inside its group, which a top-level book has too.
+    book(QStringLiteral("a"));
+    book(QStringLiteral("b"));
+    book(QStringLiteral("t"), 0, 100);
+    exec(QStringLiteral("UPDATE book SET sort=2 WHERE id='a'"));
+    exec(QStringLiteral("UPDATE book SET sort=7 WHERE id='b'"));
+    exec(QStringLiteral("UPDATE book SET sort=2 WHERE id='t'"));
+    exec(QStringLiteral("INSERT INTO book_group(id, name, sort, usn, dirty, expunged, createdAt, updatedAt) "
+                        "VALUES('g', '组', 9, 0, 1, 0, 1, 1)"));
+    auto &trash = TrashUtil::instance();
+    EXPECT_TRUE(run(trash.restoreBook(bookRecord(QStringLiteral("t")), dbtest::unscoped())));
+    EXPECT_EQ(rows(QStringLiteral("book"), QStringLiteral("id='t' AND deletedAt=0 AND groupId='' AND sort=10 AND dirty=1")), 1);
+    // Restored again: it is no longer in the trash, nothing changes.
+    EXPECT_FALSE(run(trash.restoreBook(bookRecord(QStringLiteral("t")), dbtest::unscoped())));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sort FROM book WHERE id='t'")), 10);
 }

@@ -49,10 +49,10 @@ TEST_F(EditorBarsScreens, TopBarAndPanelFrames)
         lockFor(100);
         save(topBar(), QStringLiteral("top_bar_locked"));
         run(lockLogic()->releaseLock(QStringLiteral("screens")));
-        editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+        editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
         pump();
         save(window.get(), QStringLiteral("immersive"));
-        editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+        editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     }
 }
 

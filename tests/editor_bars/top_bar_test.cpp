@@ -121,11 +121,11 @@ TEST_F(TopBarTest, TileStatesWithAndWithoutAChapterLockedAndImmersive)
     EXPECT_FALSE(DialogLayer::isShowing(LockAppDialog::kTag));
 
     // Immersive: only the title row.
-    editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_FALSE(topBar()->toolRow()->isVisible());
     EXPECT_TRUE(topBar()->titleBar()->isVisible());
-    editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     pump();
     EXPECT_TRUE(topBar()->toolRow()->isVisible());
 }

@@ -198,7 +198,7 @@ TEST_F(EditorConfigLoad, FixtureStoresGiveTheirMembersAndWriteExactlyTheListedKe
          {{QStringLiteral("isScreenAlwaysOn"), HiveValue(true)},
           {QStringLiteral("isJumpToRecentChapter"), HiveValue(false)},
           {QStringLiteral("isEnableFishingReminder"), HiveValue(true)},
-          {QStringLiteral("keyboardSoundSetName"), HiveValue(QStringLiteral("木鱼"))},
+          {QStringLiteral("keyboardSoundSetName"), HiveValue(QStringLiteral("水滴"))},
           {QStringLiteral("isFontUseDIYColor"), HiveValue(true)},
           {QStringLiteral("fontColorIndex"), HiveValue(5)},
           {QStringLiteral("diyFontColorList"), HiveValue(QStringList{QStringLiteral("0xff112233")})},
@@ -208,7 +208,7 @@ TEST_F(EditorConfigLoad, FixtureStoresGiveTheirMembersAndWriteExactlyTheListedKe
              EXPECT_TRUE(c.isScreenAlwaysOn());
              EXPECT_FALSE(c.isJumpToRecentChapter());
              EXPECT_TRUE(c.isEnableFishingReminder());
-             EXPECT_EQ(c.keyboardSoundSetName(), QStringLiteral("木鱼"));
+             EXPECT_EQ(c.keyboardSoundSetName(), QStringLiteral("水滴"));
              // An own-colour index past the own list is kept for when the list is mended.
              EXPECT_EQ(c.fontColorIndex(), 5);
              EXPECT_EQ(c.diyFontColorList(), QStringList{QStringLiteral("0xff112233")});
@@ -263,6 +263,18 @@ TEST_F(EditorConfigLoad, TheDefaultSoundSetIsTheFirstNameOfTheSoundPlayer)
     start();
     EXPECT_EQ(logic->keyboardSoundSetName(), QStringLiteral("泉水"));
     EXPECT_EQ(HiveUtil().getString(QStringLiteral("keyboardSoundSetName")), QStringLiteral("泉水"));
+}
+
+TEST_F(EditorConfigLoad, AStoredSoundSetThePlayerDoesNotHaveBecomesItsFirstAndIsStored)
+{
+    // A set an earlier release had: the player sounds its first set, and so do the
+    // settings from now on.
+    seedStore({{QStringLiteral("keyboardSoundSetName"), HiveValue(QStringLiteral("旧版音效"))},
+               {QStringLiteral("isEnableKeyboardSound"), HiveValue(true)}});
+    start();
+    EXPECT_EQ(logic->keyboardSoundSetName(), QStringLiteral("钢琴"));
+    await(HiveUtil::flush());
+    EXPECT_EQ(HiveUtil().getString(QStringLiteral("keyboardSoundSetName")), QStringLiteral("钢琴"));
 }
 
 TEST_F(EditorConfigLoad, LaterGroupsLoadAtTheirFixedPlaces)

@@ -186,6 +186,42 @@ TEST(EditorTextLayoutTest, KeysReLayOnlyTheLinesFromTheOneBeforeTheEdit)
     }
 }
 
+// Key after key in the middle of a long paragraph, each followed by the screen of lines
+// below the caret (what a paint asks for): a re-laid piece that reaches the start of a
+// piece kept from before the edit ends there and the kept one is taken as it is; the
+// lines stay those of a fresh layout.
+TEST(EditorTextLayoutTest, KeysInALongParagraphCatchUpWithTheKeptPieces)
+{
+    QRandomGenerator rng(17);
+    QString text = sampleText(rng, 40000, false);
+    EditorTextLayout layout;
+    configure(layout, text);
+    allLines(layout);
+    int at = 20000;
+    for (int k = 0; k < 60; ++k) {
+        if (k % 9 == 8) { // a backspace
+            text.remove(at - 1, 1);
+            layout.applyEdit(text, at - 1, at, at - 1);
+            --at;
+        } else {
+            text.insert(at, k % 7 == 6 ? QStringLiteral(" word") : QStringLiteral("字"));
+            const int n = k % 7 == 6 ? 5 : 1;
+            layout.applyEdit(text, at, at, at + n);
+            at += n;
+        }
+        auto line = layout.lineForPosition(at);
+        for (int i = 0; i < 150 && line.isValid(); ++i) line = layout.nextLine(line);
+        QString why;
+        ASSERT_TRUE(layout.verify(&why)) << "key " << k << ": " << why.toStdString();
+        if (k % 10 == 9) {
+            EditorTextLayout fresh(1 << 20);
+            configure(fresh, text);
+            ASSERT_EQ(allLines(layout), allLines(fresh)) << "key " << k;
+            ASSERT_NEAR(layout.textHeight(), fresh.textHeight(), 1e-6) << "key " << k;
+        }
+    }
+}
+
 TEST(EditorTextLayoutTest, DistantLayoutsAreReleasedWithTheirHeightsKept)
 {
     QRandomGenerator rng(11);

@@ -5,7 +5,7 @@
 
 #include "editor_page_fixture.h"
 
-#include "pages/book/catalogue/book_menu_list_widget.h"
+#include "pages/book/catalogue/list/book_menu_list_widget.h"
 
 #include <QPushButton>
 #include <QTest>

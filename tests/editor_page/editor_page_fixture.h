@@ -21,7 +21,19 @@
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/highlights/editor_highlight_logic.h"
-#include "pages/book/editor_stand_ins.h"
+#include "entity/book/book_entity.h"
+#include "data/search/book_search_loader.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/reference/editor_reference_logic.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/search/editor_sensitive_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_work_surface.h"
+#include "platform/hot_key_util.h"
 #include "pages/book/panes/editor_body_widget.h"
 #include "pages/book/panes/editor_pane_layout_widget.h"
 #include "pages/book/editor/editor_text_field.h"
@@ -45,8 +57,6 @@
 #include <memory>
 
 namespace editorpage {
-
-using namespace editor_stand_in;
 
 // The configuration's neighbours: nobody logged in, nothing to play or keep awake.
 using QuietConfigNeighbours = testenv::QuietEditorConfigNeighbours;

@@ -402,9 +402,9 @@ TEST_F(EditorPageLifecycle, ImmersiveModeHidesTheCatalogue)
     openPage(QStringLiteral("b1"));
     ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c2")); }));
     EXPECT_TRUE(page->catalogueRegion()->isVisible());
-    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     EXPECT_FALSE(page->catalogueRegion()->isVisible());
-    editor()->onEditorHotKey(editor_stand_in::EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     EXPECT_TRUE(page->catalogueRegion()->isVisible());
 }
 

@@ -145,7 +145,7 @@ TEST_F(EditorSurfacesTest, HotKeysActOnTheActivePane)
     EXPECT_EQ(logic->book().quickInput, QStringLiteral("甲;乙;丙"));
     EXPECT_TRUE(pump([] { return registeredPhraseKeys() == 3; }));
     auto pane = tab();
-    using Key = EditorHotKeyType;
+    using Key = HotKeyType;
 
     // Without the focus: undo, indent and phrases do nothing.
     paneView()->unfocusFields();

@@ -4,7 +4,7 @@
 
 #include "editor_page_fixture.h"
 
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "platform/hot_key_util.h"
 #include "pages/book/bars/editor_activity_region.h"
 #include "pages/book/book_editor_logic.h"

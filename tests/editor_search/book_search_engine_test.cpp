@@ -12,6 +12,7 @@
 #include "data/local/tb_base.h"
 #include "data/search/book_search.h"
 #include "data/search/book_search_loader.h"
+#include "data/search/book_text_snapshot.h"
 #include "utils/hive_util.h"
 #include "utils/state_error.h"
 
@@ -219,10 +220,10 @@ TEST_F(BookSearchEngineTest, StopsWhenNoLongerCurrentAndRefusesACursorThatDoesNo
         chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("b1"), QStringLiteral("章"),
                 QStringLiteral("词"), kEngineT0 - i);
 
-    // The predicate turns false after the first batch's reads: nothing comes back.
+    // The predicate turns false once the first batch was read: nothing comes back.
     int asks = 0;
     const BookSearchPage stopped = engineRun(BookSearchRepository(session()).search(
-        std::nullopt, [&asks] { return ++asks < 8; }, QStringLiteral("词"), 100));
+        std::nullopt, [&asks] { return ++asks < 4; }, QStringLiteral("词"), 100));
     EXPECT_TRUE(stopped.results.isEmpty());
 
     const BookSearchCursor fixed{QStringLiteral("c000"), 2, kEngineT0};
@@ -270,4 +271,85 @@ TEST_F(BookSearchEngineTest, LoadsAChosenHitOnlyWhileItStillHoldsTheQuery)
     // Edited so the query is gone from title and text: nothing to open.
     engineExec(QStringLiteral("UPDATE book_chapter SET title = '大纲', content = '改过了' WHERE id = 'c1'"));
     EXPECT_FALSE(engineRun(BookSearchLoader::load(target, always)));
+}
+
+namespace {
+
+QStringList snapshotTitles(const BookTextSnapshot &snapshot)
+{
+    QStringList out;
+    for (const BookTextEntry &entry : *snapshot.entries())
+        out << entry.chapter->title.optional().value_or(QString()) + QLatin1Char('=') + entry.content;
+    return out;
+}
+
+} // namespace
+
+TEST_F(BookSearchEngineTest, ScansPastManyWindowsWithoutLosingOrSkippingARow)
+{
+    // 400 rows that do not hold the keyword between hits at both ends and one in the
+    // middle: a batch runs window after window, and paging with a limit of one walks
+    // them all in order.
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0 + 10);
+    for (int i = 0; i < 401; ++i) {
+        const bool hit = i == 0 || i == 200 || i == 400;
+        chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("b1"), QStringLiteral("章"),
+                hit ? QStringLiteral("远方的灯") : QStringLiteral("无关的话"), kEngineT0 - i / 3);
+    }
+    QStringList all;
+    std::optional<BookSearchCursor> cursor;
+    for (int round = 0; round < 4; ++round) {
+        const BookSearchPage p = page(QStringLiteral("灯"), 1, cursor);
+        all << identities(p.results);
+        if (!p.hasMore) break;
+        cursor = p.results.back().cursor();
+    }
+    EXPECT_EQ(all, (QStringList{"2:c000", "2:c200", "2:c400"}));
+    EXPECT_TRUE(page(QStringLiteral("不存在"), 30).results.isEmpty());
+}
+
+TEST_F(BookSearchEngineTest, SnapshotRereadsOnlyChangedChaptersUntilTheCatalogueMoves)
+{
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0);
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("卷"), kEngineT0);
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("甲"), QStringLiteral("一"), kEngineT0);
+    chapter(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("乙"), QStringLiteral("二"), kEngineT0,
+            QStringLiteral("v1"));
+    chapter(QStringLiteral("c3"), QStringLiteral("b1"), QStringLiteral("丙"), QStringLiteral("三"), kEngineT0,
+            QStringLiteral("v1"));
+    BookTextSnapshot snapshot;
+    struct Step {
+        const char *name;
+        QString sql; // what changes before the refresh
+        int reads;
+        bool catalogue;
+        QStringList entries;
+    };
+    const QList<Step> steps = {
+        {"first refresh", QString(), 3, true, {"甲=一", "乙=二", "丙=三"}},
+        {"nothing changed", QString(), 0, false, {"甲=一", "乙=二", "丙=三"}},
+        {"a text and a title changed",
+         QStringLiteral("UPDATE book_chapter SET content='二改', title='乙改', updatedAt=updatedAt+1 WHERE id='c2'"), 1,
+         false, {"甲=一", "乙改=二改", "丙=三"}},
+        {"a text changed without a new version is not seen",
+         QStringLiteral("UPDATE book_chapter SET content='暗改' WHERE id='c1'"), 0, false, {"甲=一", "乙改=二改", "丙=三"}},
+        {"a chapter moved", QStringLiteral("UPDATE book_chapter SET sort=-5 WHERE id='c3'"), 0, true,
+         {"甲=一", "丙=三", "乙改=二改"}},
+        {"a chapter added",
+         QStringLiteral("INSERT INTO book_chapter(id,bookId,volumeId,title,content,type,sort,usn,dirty,expunged,"
+                        "createdAt,updatedAt,deletedAt) VALUES('c4','b1','','丁','四',0,9,0,1,0,1,1,0)"),
+         1, true, {"甲=一", "丁=四", "丙=三", "乙改=二改"}},
+        {"a chapter trashed", QStringLiteral("UPDATE book_chapter SET deletedAt=1 WHERE id='c1'"), 0, true,
+         {"丁=四", "丙=三", "乙改=二改"}},
+    };
+    for (const Step &step : steps) {
+        if (!step.sql.isEmpty()) engineExec(step.sql);
+        ASSERT_TRUE(engineRun(snapshot.refresh(session(), QStringLiteral("b1")))) << step.name;
+        EXPECT_EQ(snapshot.lastTextReads(), step.reads) << step.name;
+        EXPECT_EQ(snapshot.lastReadCatalogue(), step.catalogue) << step.name;
+        EXPECT_EQ(snapshotTitles(snapshot), step.entries) << step.name;
+    }
+    engineExec(QStringLiteral("UPDATE book SET deletedAt=1 WHERE id='b1'"));
+    EXPECT_FALSE(engineRun(snapshot.refresh(session(), QStringLiteral("b1"))));
+    EXPECT_TRUE(snapshot.entries()->isEmpty());
 }

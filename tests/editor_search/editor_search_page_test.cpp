@@ -219,7 +219,7 @@ TEST_F(EditorSearchPageTest, ReplacingSelectsTheInsertedTextAndHighlightsFollowT
     EXPECT_EQ(reminder()->activeSurface(), EditorWorkSurface::mainDocument);
 
     // The editor hot key toggles it.
-    editor()->onEditorHotKey(EditorHotKeyType::currentChapterFindReplace, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::currentChapterFindReplace, std::nullopt);
     EXPECT_TRUE(box->isShown());
 }
 

@@ -136,7 +136,7 @@ TEST_F(BookSwitchTest, TextTypedWhileTheNewBookLoadsIsSavedBeforeTheOldPaneGoes)
 
 TEST_F(BookSwitchTest, AnEmptyBookOpensOneEmptyPaneWithImmersiveModeOff)
 {
-    editor()->onEditorHotKey(EditorHotKeyType::immersiveMode, std::nullopt);
+    editor()->onEditorHotKey(HotKeyType::immersiveMode, std::nullopt);
     ASSERT_TRUE(editor()->isImmersiveMode());
     EXPECT_TRUE(switchTo(QStringLiteral("b3")));
     ASSERT_EQ(manager()->panes().size(), 1);

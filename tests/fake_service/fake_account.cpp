@@ -85,7 +85,11 @@ std::optional<qint64> AccountService::userOf(const Request &request) const
 {
     const auto header = request.header("Authorization");
     if (!header || !header->startsWith("Bearer ")) return std::nullopt;
-    const QString token = QString::fromUtf8(header->mid(7)).trimmed();
+    return userOfToken(QString::fromUtf8(header->mid(7)).trimmed());
+}
+
+std::optional<qint64> AccountService::userOfToken(const QString &token) const
+{
     const auto it = m_tokens.find(token);
     if (it == m_tokens.end()) return std::nullopt;
     return *it;

@@ -95,6 +95,8 @@ public:
     // The user whose token the request's bearer header carries; none for no or an
     // unknown token.
     std::optional<qint64> userOf(const Request &request) const;
+    // The user a token was issued to; none for a token it does not know.
+    std::optional<qint64> userOfToken(const QString &token) const;
 
     Options options;
     QList<SmsRecord> smsSends;

@@ -27,6 +27,7 @@ namespace fake {
 struct Service::Connection {
     QTcpSocket *socket = nullptr;
     QByteArray buffer;
+    bool started = false; // a request of it has been read (it can no longer upgrade)
     bool holding = false; // a held reply blocks the requests behind it on this connection
     bool closed = false;
     bool paused = false;  // reads nothing more (pauseReadingAfter)
@@ -121,6 +122,9 @@ Service::Service(Transport transport) : m_transport(transport), m_server(makeSer
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("fake service: cannot listen on 127.0.0.1");
     connect(m_server, &QTcpServer::newConnection, this, &Service::onNewConnection);
+    // A TLS connection joins the pending ones only once its handshake is done, and only
+    // this signal says so.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &Service::onNewConnection);
 }
 
 Service::~Service()
@@ -162,6 +166,51 @@ void Service::routePrefix(const QByteArray &method, const QString &prefix, Handl
     m_prefixRoutes.append({routeKey(method, prefix), std::move(handler)});
 }
 
+void Service::routeUpgrade(const QString &path, UpgradeHandler handler)
+{
+    m_upgrades.insert(path, std::move(handler));
+}
+
+bool Service::takeUpgrade(const std::shared_ptr<Connection> &connection, bool *waitForMore)
+{
+    *waitForMore = false;
+    if (m_upgrades.isEmpty() || connection->started || !connection->buffer.isEmpty()) return false;
+    QTcpSocket *socket = connection->socket;
+    const QByteArray head = socket->peek(64 * 1024);
+    if (!head.startsWith("GET ")) return false;
+    const qsizetype headEnd = head.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        *waitForMore = head.size() < 64 * 1024;
+        return *waitForMore;
+    }
+    const QList<QByteArray> lines = head.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() < 3) return false;
+    Request request;
+    request.method = requestLine[0].toUpper();
+    request.target = requestLine[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    const qsizetype question = request.target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(question < 0 ? request.target : request.target.left(question));
+    const auto handler = m_upgrades.constFind(request.path);
+    if (handler == m_upgrades.constEnd()) return false;
+    if (!request.header("Upgrade").value_or(QByteArray()).toLower().contains("websocket")) return false;
+
+    // The connection leaves the HTTP side; the handler reads the head itself.
+    m_requests.append(request);
+    connection->closed = true;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    m_connections.removeAll(connection);
+    connection->socket = nullptr;
+    (*handler)(socket, request);
+    return true;
+}
+
 void Service::verifySignaturesWith(const QString &secret)
 {
     m_signingSecret = secret;
@@ -198,12 +247,21 @@ void Service::onNewConnection()
                 m_connections.removeAll(c);
             }
         });
+        // Over TLS the request may have come with the end of the handshake, before the
+        // connection was handed over: its readyRead is gone.
+        if (socket->bytesAvailable() > 0) {
+            QTimer::singleShot(0, this, [this, weak] {
+                if (auto c = weak.lock()) onReadyRead(c);
+            });
+        }
     }
 }
 
 void Service::onReadyRead(const std::shared_ptr<Connection> &connection)
 {
     if (connection->closed || connection->paused) return;
+    bool waitForMore = false;
+    if (takeUpgrade(connection, &waitForMore)) return;
     connection->buffer += connection->socket->readAll();
     if (m_pauseReadingAfter >= 0 && connection->buffer.size() >= m_pauseReadingAfter) {
         // The socket keeps no more than a little of what comes, so the sender's buffers
@@ -254,6 +312,7 @@ void Service::onReadyRead(const std::shared_ptr<Connection> &connection)
             consumed = bodyStart + length;
         }
         buffer.remove(0, consumed);
+        connection->started = true;
 
         const qsizetype question = request.target.indexOf('?');
         request.path = QUrl::fromPercentEncoding(question < 0 ? request.target : request.target.left(question));

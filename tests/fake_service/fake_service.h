@@ -34,6 +34,10 @@ class QTcpSocket;
 namespace fake {
 
 using Handler = std::function<Reply(const Request &)>;
+// Takes over a connection whose first request asks to upgrade to a WebSocket: the
+// request's head is still unread on the socket (a WebSocket server reads it itself).
+// The handler owns the socket from then on.
+using UpgradeHandler = std::function<void(QTcpSocket *socket, const Request &head)>;
 
 // A reply the service holds back: the client waits until the test releases it (or
 // forever, to provoke a time-out).
@@ -72,6 +76,11 @@ public:
     // does (paths that carry identifiers, such as a storage's object paths).
     void routePrefix(const QByteArray &method, const QString &prefix, Handler handler);
 
+    // Hands every fresh connection whose first request is "GET <path>" with
+    // "Upgrade: websocket" to `handler` (over TLS too); the request is journalled
+    // with the others, without a body.
+    void routeUpgrade(const QString &path, UpgradeHandler handler);
+
     // Requests with an X-SIGNATURE header are checked against this secret; one that
     // does not match is answered with the envelope status 403 "签名校验失败" instead of
     // reaching its route. Off until a secret is set.
@@ -106,10 +115,14 @@ private:
     void dispatch(const std::shared_ptr<Connection> &connection, Request request);
     void send(const std::shared_ptr<Connection> &connection, const Reply &reply);
     void refuse(const std::shared_ptr<Connection> &connection, const QString &problem);
+    // True when the connection was handed to an upgrade handler (or must wait for the
+    // rest of its head).
+    bool takeUpgrade(const std::shared_ptr<Connection> &connection, bool *waitForMore);
 
     Transport m_transport;
     QTcpServer *m_server;
     QHash<QString, Handler> m_routes;
+    QHash<QString, UpgradeHandler> m_upgrades;
     QList<QPair<QString, Handler>> m_prefixRoutes;
     QList<Request> m_requests;
     QList<std::shared_ptr<HeldReply>> m_held;

@@ -5,12 +5,14 @@
 #include "guest_data_test_support.h"
 
 #include "core/json/json.h"
+#include "data/book_io/book_archive_exporter.h"
 #include "data/account/account_hooks.h"
 #include "data/local/guest_book_backup.h"
 #include "data/local/guest_migration/guest_migration_store.h"
 #include "data/local/writer_db.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/file_util.h"
+#include "utils/format_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,4 +267,72 @@ TEST_F(GuestBackup, WriteAtomicallyReplacesTheTargetInOneStep)
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("新内容"));
     EXPECT_EQ(QDir(testenv::testRoot() + QStringLiteral("/w")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+}
+
+namespace {
+
+// The real archive writer, except that the book named "巨著" is over the archive's bound.
+class GuestArchiveOverBound final : public BookArchiveExporter {
+public:
+    QCoro::Task<QString> encodeFromDatabase(BookEntity book, std::shared_ptr<core::SqliteDatabase> database) override
+    {
+        if (book.name.value() == QStringLiteral("巨著")) throw FormatError(QStringLiteral("书籍归档压缩数据过大"));
+        QCoro::Task<QString> encoding = BookArchiveExporter::encodeFromDatabase(std::move(book), std::move(database));
+        co_return co_await encoding;
+    }
+};
+
+} // namespace
+
+TEST_F(GuestBackup, ABookTheArchiveCannotTakeIsBackedUpInTheTextFormAndTheMergeGoesOn)
+{
+    BookArchiveExporter::install(std::make_shared<GuestArchiveOverBound>());
+    Database db = testenv::await(WriterDB::_initDB(0));
+    const auto execute = [&db](const QString &sql, core::SqlArgs args) { testenv::await(db->execute(sql, std::move(args))); };
+    const auto addBook = [&execute](const QString &id, const QString &name, qint64 sort) {
+        execute(QStringLiteral("INSERT INTO book(id, name, author, sort, createdAt, updatedAt, usn, dirty, expunged, deletedAt) "
+                               "VALUES(?, ?, '某人', ?, 1, 1, 0, 1, 0, 0)"),
+                core::sqlArgs(id, name, sort));
+        execute(QStringLiteral("INSERT INTO book_chapter(id, bookId, volumeId, title, content, wordCount, type, sort, usn, "
+                               "conflict, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                               "VALUES(?, ?, '', '第一章', ?, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0)"),
+                core::sqlArgs(id + QStringLiteral("-c"), id, name + QStringLiteral("的正文")));
+    };
+    addBook(QStringLiteral("g1"), QStringLiteral("长夜"), 0);
+    addBook(QStringLiteral("g2"), QStringLiteral("巨著"), 1);
+    addBook(QStringLiteral("g3"), QStringLiteral("短歌"), 2);
+    // 长夜 holds a mind map the archive refuses to carry: its document is no mind map.
+    execute(QStringLiteral("INSERT INTO book_mind_map(id, bookId, title, documentJson, sort, usn, dirty, expunged, createdAt, "
+                           "updatedAt, deletedAt) VALUES('map1', 'g1', '人物', '{坏了', 1, 0, 1, 0, 1, 1, 0)"), {});
+    testenv::await(db->close());
+    const GuestMigrationSource source =
+        WriterDB::_guestMigrationStore().capture(WriterDB::databasePath(0), QStringLiteral("m1"), kGuestUser);
+
+    EXPECT_NO_THROW(run(source, QStringLiteral("h1")));
+    const GuestBackupFiles first = files();
+    const QString darkText = GuestBookBackup::textFileNameFor(QStringLiteral("长夜"), QStringLiteral("g1"));
+    const QString epicText = GuestBookBackup::textFileNameFor(QStringLiteral("巨著"), QStringLiteral("g2"));
+    const QString songArchive = GuestBookBackup::fileNameFor(QStringLiteral("短歌"), QStringLiteral("g3"));
+    // In the order of their names: 巨 < 短 < 长.
+    EXPECT_EQ(first.bytes.keys(), (QStringList{QStringLiteral("backup.json"), epicText, songArchive, darkText}));
+    EXPECT_TRUE(darkText.endsWith(QStringLiteral("-通用格式.txt")));
+    // The text form holds the book's header and every chapter.
+    EXPECT_TRUE(QString::fromUtf8(first.bytes.value(darkText)).contains(QStringLiteral("《长夜》")));
+    EXPECT_TRUE(QString::fromUtf8(first.bytes.value(darkText)).contains(QStringLiteral("长夜的正文")));
+    EXPECT_TRUE(QString::fromUtf8(first.bytes.value(epicText)).contains(QStringLiteral("巨著的正文")));
+    EXPECT_TRUE(BookArchiveCodec::decode(QString::fromUtf8(first.bytes.value(songArchive))));
+    EXPECT_TRUE(log->contains(QStringLiteral("登录前作品备份改用通用格式 book=g1: 脑图《人物》内容异常")));
+    EXPECT_TRUE(log->contains(QStringLiteral("登录前作品备份改用通用格式 book=g2: 书籍归档压缩数据过大")));
+    const core::Json index = core::Json::parse(first.bytes.value(QStringLiteral("backup.json")).toStdString());
+    EXPECT_EQ(index["files"].size(), 3u);
+    EXPECT_EQ(QString::fromStdString(index["files"][darkText.toStdString()].get<std::string>()),
+              fileHash(folder() + QLatin1Char('/') + darkText));
+
+    // A retry keeps the text forms it wrote, as it keeps archives.
+    run(source, QStringLiteral("h1"));
+    const GuestBackupFiles second = files();
+    EXPECT_EQ(second.inodes.value(darkText), first.inodes.value(darkText));
+    EXPECT_EQ(second.inodes.value(epicText), first.inodes.value(epicText));
+    EXPECT_EQ(second.inodes.value(songArchive), first.inodes.value(songArchive));
+    EXPECT_TRUE(hiddenFolders().isEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include "history_dialog_fixture.h"
 
+#include "pages/book/speech/speech_action.h"
 #include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog/dropdown_dialog.h"
 
@@ -102,7 +103,7 @@ TEST_F(HistoryBarsTest, AtTheLatestEndPlayStartsTheSegmentOverAndTheButtonsSaySo
     writeSegment(QStringLiteral("c1"), typing(4), vt->nowMs() - 60000);
     openReplay();
     ASSERT_EQ(position(), 4);
-    HistoryTransportButton *play = playbackBar()->playButton();
+    SpeechTransportButton *play = playbackBar()->playButton();
     EXPECT_EQ(play->label(), QStringLiteral("从头播放本段"));
     EXPECT_EQ(play->icon(), QStringLiteral("assets/svgs/speech_play.svg"));
     EXPECT_EQ(AccessibleInfo::role(play), QAccessible::Button);

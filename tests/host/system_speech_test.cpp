@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +284,48 @@ TEST(EspeakVoices, MandarinAndCantoneseAreListedAndSpeakAudibly)
         stop);
     ASSERT_TRUE(testenv::waitUntil([&] { return ended.load(); }, 20000));
     EXPECT_LE(chunks.load(), 3);
+}
+
+TEST(EspeakVoices, AskingForTheVoicesNeverWaitsBehindASynthesis)
+{
+    auto &engine = host::EspeakEngine::instance();
+    ASSERT_FALSE(engine.voices().isEmpty()); // started
+
+    // A synthesis that holds the engine's thread until the test lets it go.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic_bool rendering = false;
+    std::atomic_bool ended = false;
+    engine.renderAsync(
+        QStringLiteral("sit/cmn"), QStringLiteral("你好。").repeated(20), 1.0, 1.0,
+        [&](const qint16 *, int count) {
+            if (count == 0) {
+                ended = true;
+                return true;
+            }
+            rendering = true;
+            std::unique_lock lock(gate);
+            opened.wait(lock, [&] { return open; });
+            return true;
+        });
+    ASSERT_TRUE(testenv::waitUntil([&] { return rendering.load(); }, 20000));
+
+    // While it is held: the voices and the sample rate answer at once, on this thread.
+    std::optional<QList<host::SpeechVoice>> listed;
+    engine.voicesAsync([&listed](QList<host::SpeechVoice> voices) { listed = std::move(voices); });
+    ASSERT_TRUE(listed.has_value()) << "answered without waiting";
+    EXPECT_FALSE(listed->isEmpty());
+    EXPECT_EQ(engine.voices().size(), listed->size());
+    EXPECT_EQ(engine.sampleRate(), 22050);
+    EXPECT_FALSE(ended.load());
+
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(testenv::waitUntil([&] { return ended.load(); }, 20000));
 }
 
 TEST(EspeakVoices, TheChannelAnswersWithTheRealVoices)

@@ -198,7 +198,8 @@ class UnityBatches(unittest.TestCase):
             """) + flags + "sorv_unity_batches(Lib ${CMAKE_CURRENT_SOURCE_DIR}/lib%s)\n" % (" WHOLE" if whole else ""))
 
     def configure(self):
-        r = subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja"], capture_output=True, text=True)
+        r = subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja", "-DSORV_UNITY_BATCH=8"],
+                           capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         folder = os.path.join(self.build, "Lib_batches")
         batches = {}

@@ -319,3 +319,37 @@ TEST(SafeRouteTest, KeepsOnlyThePath)
 }
 
 } // namespace
+
+namespace {
+
+// Logs one line from its destructor, as an object does that a thread (or the process)
+// destroys while winding down, after the redaction's own per-thread state.
+struct LogsWhenDestroyed {
+    QString *out = nullptr;
+    ~LogsWhenDestroyed()
+    {
+        if (out)
+            *out = LogSanitizer::sanitizeText(QStringLiteral("Authorization: Bearer abc.def token=12345")) + QLatin1Char('|')
+                   + LogSanitizer::normalizeForFingerprint(QStringLiteral("第 12345 章"));
+    }
+};
+
+} // namespace
+
+TEST(SanitizeTextWindingDown, ALineLoggedAfterTheThreadsOwnStateIsGoneIsStillRedacted)
+{
+    QString late;
+    QThread *thread = QThread::create([&late] {
+        thread_local LogsWhenDestroyed logger;  // constructed first, so destroyed last
+        logger.out = &late;
+        LogSanitizer::sanitizeText(QStringLiteral("token=first"));
+        LogSanitizer::normalizeForFingerprint(QStringLiteral("/home/a/b.txt 12345"));
+    });
+    thread->start();
+    ASSERT_TRUE(thread->wait(10000));
+    delete thread;
+    EXPECT_EQ(late, LogSanitizer::sanitizeText(QStringLiteral("Authorization: Bearer abc.def token=12345")) + QLatin1Char('|')
+                        + LogSanitizer::normalizeForFingerprint(QStringLiteral("第 12345 章")));
+    EXPECT_FALSE(late.contains(QStringLiteral("abc.def")));
+    EXPECT_FALSE(late.contains(QStringLiteral("12345")));
+}

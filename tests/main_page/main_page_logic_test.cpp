@@ -3,6 +3,7 @@
 
 #include "main_page_fixture.h"
 
+#include "data/account/token_store.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/writer_session.h"
@@ -92,6 +93,39 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupGateCase{"LoggedOutWithoutALock", false, AppLockType::none, false, false, 0, 0, false},
                       StartupGateCase{"ASecondCreationWithALock", true, AppLockType::digit, true, true, 0, 0, false}),
     [](const ::testing::TestParamInfo<StartupGateCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MainPageLogicTest, ATokenStoreThatDidNotAnswerKeepsTheLockAndAsksForIt)
+{
+    // A login is stored, but the secret service does not answer at start-up: the run
+    // starts as a guest that does not know whether a login is stored.
+    struct SilentStore final : TokenStore {
+        QString kind() const override { return QStringLiteral("keychain"); }
+        QCoro::Task<QString> read() override
+        {
+            throw TokenStoreUnavailable(QStringLiteral("no reply in time"), true);
+            co_return QString();
+        }
+        QCoro::Task<> write(QString) override { co_return; }
+    };
+    testenv::await(HiveUtil().setString(QString::fromLatin1(Account::kUserKey), QStringLiteral(R"({"id":7,"nick":"青山作者"})")));
+    const std::shared_ptr<Account> account = Account::instancePtr();
+    account->setTokenStore(std::make_shared<SilentStore>());
+    testenv::await(account->loadCache());
+    EXPECT_FALSE(account->isLogin());
+    EXPECT_TRUE(account->isTokenUnknown());
+
+    neighbours->lockType = AppLockType::digit;
+    neighbours->lockStored = true;
+    logic = startLogic();
+    settle();
+    EXPECT_EQ(neighbours->lockClears, 0) << "the stored lock stays";
+    EXPECT_EQ(neighbours->lockDialogs, 1) << "and asks as at any start";
+    EXPECT_TRUE(MainPageLogic::isAppLockPending());
+    ASSERT_TRUE(neighbours->lockSuccess);
+    neighbours->lockSuccess();
+    settle();
+    EXPECT_TRUE(logic->startupTasksRan());
+}
 
 TEST_F(MainPageLogicTest, TheDelayedWorkRunsAtTwoAndTenSecondsEvenAfterThePageWent)
 {

@@ -162,12 +162,12 @@ TEST_F(MainPageScreenTest, TheUserCardFollowsTheAccount)
     EXPECT_TRUE(bar->badges()->isVisibleTo(bar));
     EXPECT_EQ(bar->badges()->badgeCount(), 2);
 
-    // Logged in without a registered panel, the avatar says so instead of pretending.
+    // Logged in without a registered panel, the avatar opens nothing.
     neighbours->toasts.clear();
     click(bar->avatarArea());
     advance(300);
     EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(UserInfoDialog::kTag)));
-    EXPECT_EQ(neighbours->toasts, QStringList{QStringLiteral("该功能暂不可用")});
+    EXPECT_TRUE(neighbours->toasts.isEmpty());
 
     // With the user panel registered (as at start-up), it hangs below the avatar.
     QWidget *anchor = nullptr;
@@ -317,7 +317,8 @@ TEST_F(MainPageScreenTest, Screens)
         EXPECT_TRUE(untilAdvancing([&] { return shelf->logic()->hasLoaded(); }));
         settle();
         shoot(QStringLiteral("main_page_logged_out"));
-        click(page->leftBar()->entry(MainPageLogic::kCircleTab));
+        // The community tab has its page (registered at start-up); learning still stands in.
+        click(page->leftBar()->entry(MainPageLogic::kLearningTab));
         shoot(QStringLiteral("main_page_stand_in"));
 
         logIn(memberJson());

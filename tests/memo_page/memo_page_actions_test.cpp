@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -756,6 +757,55 @@ TEST_F(MemoPageActionsTest, SearchHitsOpenTheirNoteOrSayWhyNot)
     search.reenter = [this] { return page->openGlobalSearch(); };
     run(page->openGlobalSearch());
     EXPECT_EQ(search.shown, 1);
+}
+
+// A result row marks only the note's own text: the stand-ins "无标题" and "无其他文本"
+// never, even when the keyword is in them.
+TEST(MemoSearchResultRow, StandInTextsAreNeverMarked)
+{
+    // Pixels in the hit colour (#0099FF) on the title line or the snippet lines.
+    const auto marked = [](const MemoSearchResult &result, const QString &keyword, bool titleLine) {
+        QImage image(560, MemoSearchResultContent::kHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            MemoSearchResultContent::paint(p, image.rect(), result, keyword);
+        }
+        const QRect part = titleLine ? QRect(20, 10, 520, 20) : QRect(20, 36, 520, 36);
+        int count = 0;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() < 60 && c.green() > 110 && c.green() < 200 && c.blue() > 200 ? 1 : 0;
+            }
+        return count;
+    };
+    struct Case {
+        const char *what;
+        QString keyword;
+        QString title;
+        bool titleMatched;
+        QString snippet;
+        bool titleMarked;
+        bool snippetMarked;
+    };
+    const QList<Case> cases = {
+        {"an untitled note found by its text", QStringLiteral("标题"), QStringLiteral("无标题"), false,
+         QStringLiteral("序：无标题的夜"), false, true},
+        {"a note without other text found by its title", QStringLiteral("文本"), QStringLiteral("第二章 文本"), true,
+         QString(), true, false},
+        {"a note found in both", QStringLiteral("夜"), QStringLiteral("夜行"), true, QStringLiteral("长夜"), true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoSearchResult r;
+        r.title = c.title;
+        r.titleMatched = c.titleMatched;
+        r.snippet = c.snippet;
+        r.matchCount = 1;
+        EXPECT_EQ(marked(r, c.keyword, true) > 0, c.titleMarked) << marked(r, c.keyword, true);
+        EXPECT_EQ(marked(r, c.keyword, false) > 0, c.snippetMarked) << marked(r, c.keyword, false);
+    }
 }
 
 // The dialog itself on the search logic, with the page's more menu reaching it.

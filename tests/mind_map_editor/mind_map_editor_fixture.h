@@ -10,7 +10,7 @@
 
 #include "core/async.h"
 #include "data/local/mapper/tb_book.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"

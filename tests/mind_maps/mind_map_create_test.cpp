@@ -6,7 +6,7 @@
 #include "uikit/ui_fixture.h"
 
 #include "core/async.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/mind_maps/book_mind_map_create_dialog.h"
 #include "pages/book/mind_maps/book_mind_map_list_logic.h"

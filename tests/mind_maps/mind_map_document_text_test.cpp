@@ -1,7 +1,10 @@
-// The one-pass check and rewrites of stored mind-map documents against the answers of a
-// parsed tree: a table of texts at the edges of the JSON grammar and of the tree parser's
-// habits (repeated keys, a byte order mark, a NUL byte, escapes), marker clean-up cases,
-// and random documents and damaged texts compared answer for answer.
+// The one-pass check, count and rewrites of stored mind-map documents against the answers
+// of a parsed tree (the reference beside this test): a table of texts at the edges of the
+// JSON grammar and of the tree parser's habits (repeated keys, a byte order mark, a NUL
+// byte, escapes), marker clean-up cases, long texts, and random documents and damaged
+// texts compared answer for answer.
+
+#include "mind_map_document_tree_reference.h"
 
 #include "utils/mind_map/mind_map_document_util.h"
 
@@ -22,6 +25,7 @@ const QSet<QString> kCleared{QStringLiteral("c1")};
 const QHash<QString, QString> kMoved{{QStringLiteral("c1"), QStringLiteral("n\\1")},
                                      {QStringLiteral("c2"), QStringLiteral("c2")},
                                      {QStringLiteral("c3"), QStringLiteral("新")}};
+const QSet<QString> kMarkers{QStringLiteral("builtin:key"), QStringLiteral("gone")};
 
 // Two answers of a rewrite agree: both none, or texts that decode to the same document.
 void expectSameRewrite(const std::optional<QString> &text, const std::optional<QString> &tree, const char *what)
@@ -40,24 +44,30 @@ void expectSameRewrite(const std::optional<QString> &text, const std::optional<Q
 void expectSameAnswers(const QString &text)
 {
     SCOPED_TRACE(text.left(300).toStdString());
-    EXPECT_EQ(MindMapDocumentUtil::isValidDocument(text), MindMapDocumentUtil::TreePath::isValidDocument(text));
+    EXPECT_EQ(MindMapDocumentUtil::isValidDocument(text), mind_map_tree_reference::isValidDocument(text));
     expectSameRewrite(MindMapDocumentUtil::sanitizeNodeMarkers(text, kNames),
-                      MindMapDocumentUtil::TreePath::sanitizeNodeMarkers(text, kNames), "markers");
+                      mind_map_tree_reference::sanitizeNodeMarkers(text, kNames), "markers");
     expectSameRewrite(MindMapDocumentUtil::clearTargetBinding(text, kCleared),
-                      MindMapDocumentUtil::TreePath::clearTargetBinding(text, kCleared), "clear");
+                      mind_map_tree_reference::clearTargetBinding(text, kCleared), "clear");
     expectSameRewrite(MindMapDocumentUtil::replaceTargetBindings(text, kMoved),
-                      MindMapDocumentUtil::TreePath::replaceTargetBindings(text, kMoved), "replace");
+                      mind_map_tree_reference::replaceTargetBindings(text, kMoved), "replace");
+    EXPECT_EQ(MindMapDocumentUtil::countNodeMarkers(text, kMarkers),
+              mind_map_tree_reference::countNodeMarkers(text, kMarkers));
+    expectSameRewrite(MindMapDocumentUtil::clearNodeMarkers(text, kMarkers),
+                      mind_map_tree_reference::clearNodeMarkers(text, kMarkers), "clear markers");
 }
 
 void expectSameBytesWhenEncoded(const QString &encoded)
 {
     SCOPED_TRACE(encoded.left(300).toStdString());
     EXPECT_EQ(MindMapDocumentUtil::sanitizeNodeMarkers(encoded, kNames),
-              MindMapDocumentUtil::TreePath::sanitizeNodeMarkers(encoded, kNames));
+              mind_map_tree_reference::sanitizeNodeMarkers(encoded, kNames));
     EXPECT_EQ(MindMapDocumentUtil::clearTargetBinding(encoded, kCleared),
-              MindMapDocumentUtil::TreePath::clearTargetBinding(encoded, kCleared));
+              mind_map_tree_reference::clearTargetBinding(encoded, kCleared));
     EXPECT_EQ(MindMapDocumentUtil::replaceTargetBindings(encoded, kMoved),
-              MindMapDocumentUtil::TreePath::replaceTargetBindings(encoded, kMoved));
+              mind_map_tree_reference::replaceTargetBindings(encoded, kMoved));
+    EXPECT_EQ(MindMapDocumentUtil::clearNodeMarkers(encoded, kMarkers),
+              mind_map_tree_reference::clearNodeMarkers(encoded, kMarkers));
 }
 
 QString sound(const QString &root)
@@ -235,7 +245,7 @@ TEST(MindMapDocumentText, EdgesOfTheGrammarGetTheTreesAnswer)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MindMapDocumentUtil::TreePath::isValidDocument(c.text), c.valid);
+        EXPECT_EQ(mind_map_tree_reference::isValidDocument(c.text), c.valid);
         EXPECT_EQ(MindMapDocumentUtil::isValidDocument(c.text), c.valid);
         expectSameAnswers(c.text);
     }
@@ -243,7 +253,7 @@ TEST(MindMapDocumentText, EdgesOfTheGrammarGetTheTreesAnswer)
 
 TEST(MindMapDocumentText, DeepTreesGetTheTreesAnswer)
 {
-    // Past the levels the one-pass readers go, the tree answers; the result is the same.
+    // Deep trees are read without recursion, to the deepest readable level.
     for (const int levels : {31, 32, 33, 64, 65, 200}) {
         SCOPED_TRACE(levels);
         std::string text = R"({"schemaVersion":1,"data":{"nodeData":)";
@@ -319,6 +329,76 @@ TEST(MindMapDocumentText, SplicedTextsKeepTheSpacingAround)
     EXPECT_TRUE(moved->contains(QStringLiteral(R"("targetId" : "n\\1")")));
     EXPECT_TRUE(moved->contains(QStringLiteral(R"("targetId":"新")")));
     expectSameAnswers(text);
+}
+
+TEST(MindMapDocumentText, RepeatedKeysAndOddTargetsAreReadAsTheTreeKeepsThem)
+{
+    // The last value of a repeated key counts, at the place of the first; what goes, goes
+    // with every repetition; a dead value is never rewritten.
+    struct Case {
+        const char *name;
+        const char *root;
+        const char *cleared; // after clearing the bindings to c1, 5, 1.0, null and {"a":1}; none: unchanged
+    };
+    const Case cases[] = {
+        {"a repeated binding, the last to c1",
+         R"({"id":"r","binding":{"type":"chapter","targetId":"c9"},"topic":"t","binding":{"type":"chapter","targetId":"c1"}})",
+         R"({"id":"r","topic":"t"})"},
+        {"a repeated binding, the first to c1",
+         R"({"id":"r","binding":{"type":"chapter","targetId":"c1"},"topic":"t","binding":{"type":"chapter","targetId":"c9"}})",
+         nullptr},
+        {"a repeated target", R"({"id":"r","topic":"t","binding":{"targetId":"c9","type":"chapter","targetId":"c1"}})",
+         R"({"id":"r","topic":"t"})"},
+        {"a dead children list", R"({"id":"r","topic":"t","children":[{"id":"a","topic":"","binding":{"targetId":"c1"}}],"children":[]})",
+         nullptr},
+        {"a live children list after a dead one",
+         R"({"id":"r","topic":"t","children":[],"children":[{"id":"a","topic":"","binding":{"targetId":"c1"}}]})",
+         R"({"id":"r","topic":"t","children":[],"children":[{"id":"a","topic":""}]})"},
+        {"a number target", R"({"id":"r","topic":"t","binding":{"type":"chapter","targetId":5}})", R"({"id":"r","topic":"t"})"},
+        {"a decimal target", R"({"id":"r","topic":"t","binding":{"type":"chapter","targetId":10e-1}})", R"({"id":"r","topic":"t"})"},
+        {"a null target", R"({"id":"r","topic":"t","binding":{"type":"chapter","targetId":null}})", R"({"id":"r","topic":"t"})"},
+        {"an object target", R"({"id":"r","topic":"t","binding":{"targetId":{ "a" : 1 }}})", R"({"id":"r","topic":"t"})"},
+        {"no target", R"({"id":"r","topic":"t","binding":{"type":"chapter"}})", nullptr},
+    };
+    const QSet<QString> cleared{QStringLiteral("c1"), QStringLiteral("5"), QStringLiteral("1.0"), QStringLiteral("null"),
+                                QStringLiteral(R"({"a":1})")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = sound(QString::fromUtf8(c.root));
+        const auto rewritten = MindMapDocumentUtil::clearTargetBinding(text, cleared);
+        ASSERT_EQ(rewritten.has_value(), c.cleared != nullptr);
+        if (c.cleared) EXPECT_EQ(*rewritten, sound(QString::fromUtf8(c.cleared)));
+        expectSameRewrite(rewritten, mind_map_tree_reference::clearTargetBinding(text, cleared), "clear");
+        expectSameAnswers(text);
+    }
+    // Repeated tags and styles: the last list is cleaned, both go when nothing is left.
+    const QString markers = sound(QStringLiteral(
+        R"({"id":"r","topic":"t","tags":[{"className":"vrek-node-marker:builtin:key"}],"style":{"color":"#1"},)"
+        R"("tags":[{"className":"vrek-node-marker:gone"}],"style":{"background":"#2"}})"));
+    const auto cleaned = MindMapDocumentUtil::sanitizeNodeMarkers(markers, kNames);
+    ASSERT_TRUE(cleaned);
+    EXPECT_EQ(*cleaned, sound(QStringLiteral(R"({"id":"r","topic":"t"})")));
+    expectSameAnswers(markers);
+}
+
+TEST(MindMapDocumentText, LongTextsAreReadAtEveryOffset)
+{
+    // Texts are scanned several units at a time: a quote, an escape, a control character,
+    // a character beyond the basic plane or a lone surrogate at every place of a run.
+    const QList<QString> marks{QStringLiteral("\\\""), QStringLiteral("\\u4e2d"), QStringLiteral("\\n"),
+                               QStringLiteral("😀"), QString(QChar(0xDC00)), QString(QChar(0x1F)),
+                               QStringLiteral("\\ud83d\\ude00"), QStringLiteral("\\ud83d")};
+    for (const QString &mark : marks) {
+        for (int at = 0; at < 40; ++at) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(mark).arg(at).toStdString());
+            QString topic = QString(at, QLatin1Char('a')) + mark + QString(40 - at, QChar(0x4E2D));
+            const QString text = sound(QStringLiteral(
+                R"({"id":"r","topic":"%1","binding":{"type":"chapter","targetId":"c1"},"note":"%1",)"
+                R"("tags":[{"text":"%1","className":"vrek-node-marker:builtin:key"}]})").arg(topic));
+            expectSameAnswers(text);
+            if (HasFailure()) return;
+        }
+    }
 }
 
 TEST(MindMapDocumentText, RandomDocumentsGetTheTreesAnswers)

@@ -6,7 +6,7 @@
 #include "uikit/ui_fixture.h"
 
 #include "core/async.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/book/catalogue/book_menu_logic.h"

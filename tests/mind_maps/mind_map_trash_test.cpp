@@ -8,7 +8,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/trash_util.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/book/mind_maps/book_mind_map_trash_logic.h"

@@ -10,9 +10,10 @@
 #include "uikit/ui_fixture.h"
 
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter.h"
-#include "pages/book/catalogue/book_menu_trash_logic.h"
-#include "pages/book/catalogue/book_menu_trash_widget.h"
+#include "pages/book/catalogue/trash/book_menu_trash_logic.h"
+#include "pages/book/catalogue/trash/book_menu_trash_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_list_logic.h"
 #include "pages/book/foreshadows/book_foreshadow_list_widget.h"
 #include "pages/book/mind_maps/book_mind_map_list_logic.h"

@@ -4,13 +4,19 @@
 
 #include "preferences_fixture.h"
 
+#include "data/app_lock/app_lock_screen.h"
 #include "data/app_lock/app_lock_util.h"
+#include "data/sync/sync_engine_neighbours.h"
+#include "data/sync/sync_util.h"
+#include "event/app_events.h"
 #include "pages/account/sms_verify_dialog.h"
 #include "pages/main/logics/main_page_logic.h"
+#include "pages/statistic/plan/code_word_plan_conflict_dialog.h"
 #include "utils/hive_util.h"
 #include "widget/gesture_recognition_v2/gesture_view.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -99,7 +105,7 @@ TEST_F(AppLockTest, TheTypeFollowsTheRecordsThatAreReallyStored)
     }
 }
 
-TEST_F(AppLockTest, ARecordIsAFreshlySaltedDigestAndNeverThePassword)
+TEST_F(AppLockTest, ARecordIsASlowFreshlySaltedKeyAndNeverThePassword)
 {
     testenv::await(AppLockUtil::setDigitPassword(kDigits));
     const QString first = storedText(AppLockUtil::kDigitKey);
@@ -108,14 +114,25 @@ TEST_F(AppLockTest, ARecordIsAFreshlySaltedDigestAndNeverThePassword)
 
     EXPECT_TRUE(AppLockUtil::isValidRecord(first));
     EXPECT_TRUE(AppLockUtil::isValidRecord(second));
-    EXPECT_NE(first.left(32), second.left(32)) << "a new salt every time a password is set";
+    EXPECT_FALSE(AppLockUtil::isFastRecord(second));
+    const QStringList parts = second.split(QLatin1Char('$'));
+    ASSERT_EQ(parts.size(), 4) << second.toStdString();
+    EXPECT_EQ(parts[0], QStringLiteral("pbkdf2-sha256"));
+    EXPECT_EQ(parts[1].toInt(), AppLockUtil::kIterations);
+    EXPECT_GE(AppLockUtil::kIterations, 50'000) << "a million six-digit guesses must take a day, not a second";
+    EXPECT_NE(first.split(QLatin1Char('$')).value(2), parts[2]) << "a new salt every time a password is set";
     EXPECT_NE(first, second);
     EXPECT_FALSE(first.contains(QStringLiteral("1,2,3"))) << "the sequence itself is never stored";
-    // The digest is SHA-256 over the salt's bytes and "1,2,3,4,5,6".
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::fromHex(second.left(32).toLatin1()));
-    hash.addData(QByteArrayLiteral("1,2,3,4,5,6"));
-    EXPECT_EQ(second.mid(33), QString::fromLatin1(hash.result().toHex()));
+    // The key is PBKDF2-HMAC-SHA256 of "1,2,3,4,5,6" with the salt's bytes.
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, QByteArrayLiteral("1,2,3,4,5,6"),
+                                                              QByteArray::fromHex(parts[2].toLatin1()), parts[1].toInt(), 32);
+    EXPECT_EQ(parts[3], QString::fromLatin1(key.toHex()));
+    // A record naming too few or too many rounds is none.
+    for (const QString &rounds : {QStringLiteral("1"), QStringLiteral("99999999")}) {
+        QStringList changed = parts;
+        changed[1] = rounds;
+        EXPECT_FALSE(AppLockUtil::isValidRecord(changed.join(QLatin1Char('$')))) << rounds.toStdString();
+    }
 
     EXPECT_TRUE(AppLockUtil::verifyDigitPassword(kDigits));
     EXPECT_FALSE(AppLockUtil::verifyDigitPassword(kOtherDigits));
@@ -131,6 +148,39 @@ TEST_F(AppLockTest, ARecordIsAFreshlySaltedDigestAndNeverThePassword)
     EXPECT_EQ(storedText(AppLockUtil::kGestureKey), QString());
     EXPECT_EQ(storedText(AppLockUtil::kTypeKey), QStringLiteral("none"));
     EXPECT_EQ(AppLockUtil::type(), AppLockType::none);
+}
+
+TEST_F(AppLockTest, AFastRecordOfAnEarlierReleaseIsStoredInTheSlowFormOnItsNextUnlock)
+{
+    struct Case {
+        const char *key;
+        QList<int> sequence;
+        bool (*verify)(const QList<int> &);
+    };
+    const Case cases[] = {
+        {AppLockUtil::kDigitKey, kDigits, &AppLockUtil::verifyDigitPassword},
+        {AppLockUtil::kGestureKey, kZ, &AppLockUtil::verifyGesturePassword},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString fast = AppLockUtil::_makeFastRecord(c.sequence);
+        ASSERT_TRUE(AppLockUtil::isFastRecord(fast));
+        store(c.key, fast);
+        // A wrong answer changes nothing.
+        EXPECT_FALSE(c.verify({0, 0, 0, 0, 0, 0}));
+        testenv::await(HiveUtil::flush());
+        EXPECT_EQ(storedText(c.key), fast);
+        // The right one unlocks and leaves the record in the slow form.
+        EXPECT_TRUE(c.verify(c.sequence));
+        testenv::await(HiveUtil::flush());
+        const QString upgraded = storedText(c.key);
+        EXPECT_TRUE(upgraded.startsWith(QStringLiteral("pbkdf2-sha256$"))) << upgraded.toStdString();
+        EXPECT_TRUE(c.verify(c.sequence));
+        EXPECT_FALSE(c.verify({1, 1, 1, 1, 1, 1}));
+        testenv::await(HiveUtil::flush());
+        EXPECT_EQ(storedText(c.key), upgraded) << "upgraded once";
+        store(c.key, QString());
+    }
 }
 
 TEST_F(AppLockTest, APlainListOfAnEarlierReleaseUnlocksAndIsStoredAsARecordFromThenOn)
@@ -308,6 +358,65 @@ TEST_F(AppLockTest, WithAStoredLockTheStartUpGateAsksAndUnlocksOnTheRightPasswor
     EXPECT_EQ(AppLockUtil::type(), AppLockType::none);
 }
 
+TEST_F(AppLockTest, WhileTheUnlockScreenIsUpNothingOpensOverItAndTheAutomaticSyncWaits)
+{
+    // A logged-in author whose automatic sync runs every minute, with the sync's start
+    // counted instead of run.
+    struct LoggedInNeighbours final : SyncEngineNeighbours {
+        bool isLogin() const override { return true; }
+        std::optional<qint64> userId() const override { return 7; }
+        qint64 sessionGeneration() const override { return 0; }
+        bool isSessionReady() const override { return true; }
+        bool isAccountDataReady() const override { return true; }
+        bool canSyncAccountData() const override { return true; }
+        QCoro::Task<void> flushPendingSaves() override { co_return; }
+        void startContentVisibilitySync() override {}
+        QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override { co_return {true, {}}; }
+    };
+    SyncUtil::installNeighbours(std::make_shared<LoggedInNeighbours>());
+    QList<SyncTriggerSource> started;
+    SyncUtil::instance().setRunStarter([&started](SyncTriggerSource trigger) { started << trigger; });
+    testenv::await(SyncUtil::instance().setAutoSyncDuration(1));
+    SyncUtil::instance().checkAutoSyncTimer();
+
+    testenv::await(AppLockUtil::setDigitPassword(kDigits));
+    int unlocked = 0;
+    DigitPasswordDialog{{.verifyMode = true, .onVerified = [&] { ++unlocked; }}}.show();
+    advance(300);
+    ASSERT_NE(digitPanel(), nullptr);
+    EXPECT_TRUE(AppLockScreen::isShown());
+
+    // A sync asks which writing plan to keep: the question waits behind the lock.
+    CodeWordPlanEntity local;
+    local.id = QStringLiteral("p-local");
+    CodeWordPlanEntity cloud;
+    cloud.id = QStringLiteral("p-cloud");
+    std::optional<bool> answer;
+    core::spawnDetached(
+        [](CodeWordPlanEntity l, CodeWordPlanEntity c, std::optional<bool> *out) -> QCoro::Task<> {
+            try {
+                QCoro::Task<bool> asking = CodeWordPlanConflictDialog(std::move(l), std::move(c)).show();
+                *out = co_await std::move(asking);
+            } catch (const std::exception &) {
+                // Closed without a choice at the end of the test.
+            }
+        }(local, cloud, &answer),
+        QStringLiteral("test.planConflict"));
+    advance(3 * 60'000);
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CodeWordPlanConflictDialog::kTag)));
+    EXPECT_TRUE(started.isEmpty()) << "no automatic sync behind the lock";
+
+    typeDigits(QStringLiteral("123456"));
+    EXPECT_EQ(unlocked, 1);
+    EXPECT_TRUE(pumpUntil([] { return !AppLockScreen::isShown(); })) << "the lock has closed";
+    EXPECT_TRUE(pumpUntil([] { return DialogLayer::isShowing(QString::fromLatin1(CodeWordPlanConflictDialog::kTag)); }))
+        << "asked once the author is in";
+    advance(60'000);
+    EXPECT_EQ(started, QList<SyncTriggerSource>{SyncTriggerSource::automatic}) << "the next tick syncs";
+    SyncUtil::instance().setRunStarter(nullptr);
+    drive(DialogLayer::dismissAll(false));
+}
+
 TEST_F(AppLockTest, LockDialogScreens)
 {
     testenv::await(AppLockUtil::setDigitPassword(kDigits));
@@ -339,12 +448,7 @@ TEST_F(AppLockTest, AForgottenPasswordIsRemovedThroughTheBoundMobileNumberOnly)
         QTest::mouseClick(forgot, Qt::LeftButton);
         advance(300);
     };
-    // Without a bound number the other ways of proving it are asked for; while they are
-    // not available the link says so.
-    clickForgot();
-    EXPECT_TRUE(toastShown(QStringLiteral("该功能暂不可用")));
-    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(SmsVerifyDialog::kTag)));
-    drive(DialogLayer::dismissAll(false));
+    // Without a bound number the other ways of proving it are asked for.
     int otherWays = 0;
     AppLockRemoval::setVerifyWithoutMobile([&] { ++otherWays; });
     clickForgot();

@@ -60,8 +60,7 @@ protected:
         advance(300);
         settle(3);
     }
-    // The local database folder holds one small file, and the snapshot step copies it
-    // without the account's database gates.
+    // The local database folder holds one small file, which the snapshot copies.
     void snapshotOneFile()
     {
         QDir().mkpath(WriterDB::databaseFolder());
@@ -69,14 +68,6 @@ protected:
         guest.open(QIODevice::WriteOnly);
         guest.write("sqlite");
         guest.close();
-        account->hooks().snapshotDiagnosticFiles = [](QString directory) -> QCoro::Task<QString> {
-            QDir().mkpath(directory);
-            QFile file(directory + QStringLiteral("/writer_database_0.db"));
-            file.open(QIODevice::WriteOnly);
-            file.write("sqlite");
-            file.close();
-            co_return directory;
-        };
     }
     static int diagnosticWorkFolders()
     {

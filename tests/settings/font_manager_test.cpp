@@ -4,11 +4,17 @@
 
 #include "settings_fixture.h"
 
+#include "core/worker_task.h"
+#include "pages/book/editor/editor_text_settings.h"
 #include "utils/file_util.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListView>
+#include <QMutex>
+#include <QThread>
 #include <QStandardPaths>
 
 using namespace settingstest;
@@ -309,3 +315,120 @@ TEST_F(FontManager, DeletionNeverLeavesTheFontFolder)
 }
 
 } // namespace
+
+TEST_F(FontManager, AnImportedFontIsRegisteredOncePerRunInAWorker)
+{
+    const QString font = sampleFontFile();
+    if (font.isEmpty()) GTEST_SKIP() << "no font file on this machine";
+    const QString folder = FileUtil::directoryPath() + QStringLiteral("/vrek_fonts");
+    QDir().mkpath(folder);
+    const QString stored = folder + QStringLiteral("/2026-01-05 09-00-00-once.ttf");
+    ASSERT_TRUE(QFile::copy(font, stored));
+    DynamicFontEntity record;
+    record.fontName = QStringLiteral("once.ttf");
+    record.fontFamily = QStringLiteral("imported-once");
+    record.type = 2;
+    record.path = QStringLiteral("vrek_fonts/2026-01-05 09-00-00-once.ttf");
+
+    struct Ran {
+        QMutex mutex;
+        QStringList names;
+        bool onUiThread = false;
+    };
+    auto ran = std::make_shared<Ran>();
+    QThread *ui = QThread::currentThread();
+    core::setWorkerProbe([ran, ui](const char *what) {
+        QMutexLocker lock(&ran->mutex);
+        ran->names << QString::fromLatin1(what);
+        ran->onUiThread = ran->onUiThread || QThread::currentThread() == ui;
+    });
+    // Two screens ask at once: one registration, both answered.
+    auto first = ThemeUtil::loadFontResource(record);
+    auto second = ThemeUtil::loadFontResource(record);
+    EXPECT_TRUE(run(std::move(first)));
+    EXPECT_TRUE(run(std::move(second)));
+    const QString drawnWith = ThemeUtil::resolveFontFamily(QStringLiteral("imported-once"));
+    EXPECT_NE(drawnWith, QStringLiteral("imported-once"));
+    // Each opening of the font manager asks again: never registered again (the file
+    // could even be gone by now).
+    QFile::remove(stored);
+    for (int opening = 0; opening < 3; ++opening) EXPECT_TRUE(run(ThemeUtil::loadFontResource(record)));
+    core::setWorkerProbe(nullptr);
+    EXPECT_EQ(ThemeUtil::resolveFontFamily(QStringLiteral("imported-once")), drawnWith);
+    QMutexLocker lock(&ran->mutex);
+    EXPECT_EQ(ran->names.count(QStringLiteral("ThemeUtil.registerFont")), 1) << ran->names.join(u',').toStdString();
+    EXPECT_FALSE(ran->onUiThread);
+}
+
+// The host reports a family that several foundries provide once per foundry, as Qt
+// names them (the host's answer is kept for the run, so it is given before the first
+// refresh).
+class FontManagerWithFoundries : public FontManager {
+protected:
+    void SetUp() override
+    {
+        editorpage::EditorPageTest::SetUp();
+        fontList = std::make_shared<SettingsFontList>();
+        fontList->fonts = {{QStringLiteral("C059 [UKWN]"), QStringLiteral("C059")},
+                           {QStringLiteral("C059 [urw]"), QStringLiteral("C059")},
+                           {QStringLiteral("D050000L [urw]"), QStringLiteral("D050000L")},
+                           {QStringLiteral("D050000L [URW ]"), QStringLiteral("D050000L")},
+                           {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans")}};
+        core::DesktopFontListPlatform::setInstance(fontList);
+        run(ThemeUtil::refreshAllFontList());
+        files = std::make_shared<QueuedFileDialogs>();
+        FileDialogService::setInstance(files);
+    }
+};
+
+TEST_F(FontManagerWithFoundries, AFamilyOfSeveralFoundriesIsListedOnce)
+{
+    QStringList systemFamilies;
+    for (const DynamicFontEntity &f : ThemeUtil::allFontList())
+        if (ThemeUtil::isSystemFont(f)) systemFamilies << f.fontFamily.value();
+    EXPECT_EQ(systemFamilies, (QStringList{QStringLiteral("C059"), QStringLiteral("D050000L"), QStringLiteral("DejaVu Sans")}));
+
+    // A choice stored under one foundry's name stays the choice, under that name.
+    run(HiveUtil().setString(QStringLiteral("customFontFamily"), QStringLiteral("C059 [urw]")));
+    run(ThemeUtil::refreshAllFontList());
+    EXPECT_TRUE(ThemeUtil::isCustomFontAvailable());
+    QStringList names;
+    for (const DynamicFontEntity &f : ThemeUtil::allFontList())
+        if (ThemeUtil::isSystemFont(f)) names << f.fontFamily.value();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("C059 [urw]"), QStringLiteral("D050000L"), QStringLiteral("DejaVu Sans")}));
+}
+
+TEST_F(FontManager, ABoldChapterFontIsDrawnInTheFamilysBoldFace)
+{
+    struct Case {
+        const char *name;
+        QString family; // as the list keeps it
+        bool installedEverywhere;
+    };
+    const Case cases[] = {
+        {"the shipped Kai face", QStringLiteral("LXGWWenKai"), true},
+        // A foundry that marks its regular face 500 (the URW fonts of Ghostscript):
+        // DemiBold alone would draw it regular.
+        {"a family whose regular face is marked 500", QStringLiteral("C059 [urw]"), false},
+        {"the default face", QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorTextSettings settings;
+        settings.fontFamily = c.family;
+        const QString drawn = c.family.isEmpty() ? ThemeUtil::uiFontFamily() : ThemeUtil::resolveFontFamily(c.family);
+        if (!QFontDatabase::families().contains(drawn)) {
+            if (c.installedEverywhere) ADD_FAILURE() << "font not installed: " << drawn.toStdString();
+            continue;
+        }
+        settings.isChapterFontBold = false;
+        const QFontInfo regular(settings.contentFont());
+        settings.isChapterFontBold = true;
+        const QFontInfo bold(settings.contentFont());
+        EXPECT_EQ(bold.styleName(), QStringLiteral("Bold")) << "regular: " << regular.styleName().toStdString();
+        EXPECT_NE(bold.styleName(), regular.styleName());
+        // The chapter title above the body is bold in the same face, whatever the body.
+        settings.isChapterFontBold = false;
+        EXPECT_EQ(QFontInfo(settings.titleFont(24)).styleName(), QStringLiteral("Bold"));
+    }
+}

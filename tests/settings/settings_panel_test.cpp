@@ -108,7 +108,8 @@ TEST_F(SettingsPanel, ChangesAreStoredAndReachTheOpenPane)
     pump();
     EXPECT_TRUE(config->isChapterFontBold());
     EXPECT_TRUE(panel->row<SwitchItem>(QStringLiteral("字体加粗"))->value());
-    EXPECT_EQ(field->settings().contentFont().weight(), QFont::DemiBold);
+    // The default face's own bold face (700), not a weight between its faces.
+    EXPECT_EQ(field->settings().contentFont().weight(), QFont::Bold);
 
     // The font list: the chosen font is stored and the pane's text follows it.
     DropdownSelectorItem *fonts = panel->row<DropdownSelectorItem>(QStringLiteral("字体设置"));
@@ -336,7 +337,7 @@ TEST_F(SettingsPanel, ChapterSplitOpensOnTheShownChapterAndUnbuiltRowsSayUnavail
 {
     openEditor();
     EditorSettingWidget *panel = openPanel(EditorTopBarWidget::more);
-    click(panel->row<ArrowItem>(QStringLiteral("章节拆分")));
+    click(panel->row<ArrowItem>(QStringLiteral("宠物小院")));
     EXPECT_TRUE(toastShows(EditorSettingLogic::unavailableText()));
 
     std::optional<ChapterEntity> opened;

@@ -10,4 +10,9 @@ QCoro::Task<void> SyncNeighboursDouble::flushPendingSaves()
     co_await flushing;
 }
 
+QCoro::Task<ContentVisibilityRunOutcome> SyncNeighboursDouble::runContentVisibilitySync(bool)
+{
+    co_return ContentVisibilityRunOutcome{true, {}};
+}
+
 } // namespace testenv

@@ -25,6 +25,7 @@ public:
     }
     QCoro::Task<void> flushPendingSaves() override;
     void startContentVisibilitySync() override { ++visibilitySyncs; }
+    QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool push) override;
 
     std::shared_ptr<SimpleAccountSessionSource> account = std::make_shared<SimpleAccountSessionSource>();
     bool sessionReady = true;

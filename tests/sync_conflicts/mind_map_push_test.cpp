@@ -8,7 +8,7 @@
 
 #include "running_task.h"
 
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/sync/sync_push_mind_maps.h"
 #include "utils/mind_map/mind_map_document_util.h"
 #include "utils/mind_map/mind_map_node_marker_config.h"

@@ -183,33 +183,18 @@ protected:
 
     Json dump(SyncDeviceProcess &device) { return must(device, Json{{"cmd", "dump"}}); }
 
-    // The chapter-level steps this build lacks, as a run of a device reports them.
-    static QStringList missingChapterSteps(const Json &syncAnswer)
-    {
-        QStringList missing;
-        for (const Json &step : syncAnswer.value("leftOut", Json::array())) {
-            const QString name = QString::fromStdString(step.get<std::string>());
-            if (name.contains(QStringLiteral("Chapter")) || name.contains(QStringLiteral("Volume")))
-                missing << name;
-        }
-        return missing;
-    }
-
     // ---- chapters ------------------------------------------------------------------
-    // A's book and volume, synced to both devices. Empty when the chapter sync works;
-    // else the steps this build lacks (the caller skips).
-    QStringList setUpChapterBook()
+    // A's book and volume, synced to both devices.
+    void setUpChapterBook()
     {
         bookId = convergeText(must(*a, Json{{"cmd", "createBook"}, {"name", "星河旧梦"}}), "bookId");
         volumeId = convergeText(
             must(*a, Json{{"cmd", "createVolume"}, {"bookId", bookId.toStdString()}, {"title", "第一卷"}}), "volumeId");
         const Json probe = sync(*a);
-        const QStringList missing = missingChapterSteps(probe);
-        if (!missing.isEmpty()) return missing;
         EXPECT_TRUE(probe.value("finished", false)) << probe.dump();
+        EXPECT_TRUE(probe.value("leftOut", Json::array()).empty()) << probe.dump();
         const Json onB = sync(*b);
         EXPECT_TRUE(onB.value("finished", false)) << onB.dump();
-        return {};
     }
     SyncDeviceProcess &device(int d) { return d == 0 ? *a : *b; }
 
@@ -468,10 +453,7 @@ TEST_F(TwoDevicesConverge, SeededInterleavingLosesNoEditAndEndsEqual)
     const quint32 seed = convergeSeed();
     SCOPED_TRACE(QStringLiteral("seed %1 (run again with SORV_SYNC_SEED=%1)").arg(seed).toStdString());
     std::mt19937 random(seed);
-    const QStringList missing = setUpChapterBook();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "this build cannot sync chapters yet (the run reports these steps unavailable: "
-                     << missing.join(QStringLiteral(", ")).toStdString() << ")";
+    setUpChapterBook();
     ASSERT_FALSE(HasFailure());
 
     // Per device: the chapters it holds (refreshed after its syncs) and the trashed ones.
@@ -593,10 +575,7 @@ TEST_F(TwoDevicesConverge, ScriptedCasesLoseNoEditAndEndEqual)
 {
     startDevices();
     ASSERT_FALSE(HasFatalFailure());
-    const QStringList missing = setUpChapterBook();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "this build cannot sync chapters yet (the run reports these steps unavailable: "
-                     << missing.join(QStringLiteral(", ")).toStdString() << ")";
+    setUpChapterBook();
     ASSERT_FALSE(HasFailure());
 
     using Op = ChapterScriptOp;
@@ -716,10 +695,7 @@ TEST_F(TwoDevicesConverge, ADeviceThatSwapsTheDecisionsIsCaughtLosingTheKeptText
 {
     startDevices(true);
     ASSERT_FALSE(HasFatalFailure());
-    const QStringList missing = setUpChapterBook();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "this build cannot sync chapters yet (the run reports these steps left out: "
-                     << missing.join(QStringLiteral(", ")).toStdString() << ")";
+    setUpChapterBook();
     ASSERT_FALSE(HasFailure());
 
     // Both devices edit one chapter; B syncs second and holds it in conflict.

@@ -17,12 +17,6 @@ namespace {
 
 class PullDriver : public SyncPullTest {
 protected:
-    void SetUp() override
-    {
-        SyncPullTest::SetUp();
-        steps->standInForUnbuiltKinds = true;
-    }
-
     bool doPull(qint64 afterUsn, bool isFull) { return pull(SyncPullDriver::doPull, afterUsn, isFull); }
     bool bootstrap()
     {
@@ -237,7 +231,7 @@ TEST_F(PullDriver, AFailingCommitKeepsTheAppliedRowsAndAsksForAnotherSync)
 
 TEST_F(PullDriver, AKindLeftOutIsPulledInFullLaterWithoutHoldingBackTheOthers)
 {
-    // A kind the build lacks (or could not apply in full) is left out and the phase goes
+    // A kind a run could not apply in full is left out and the phase goes
     // on; the number moves past it only where a later run still pulls it in full: its
     // feature stays unmarked (its mark taken back), and a kind outside every feature
     // keeps the number where it was.
@@ -284,43 +278,6 @@ TEST_F(PullDriver, AKindLeftOutIsPulledInFullLaterWithoutHoldingBackTheOthers)
         EXPECT_EQ(engine()->runGaps().last().what,
                   QString::fromUtf8(syncPullKindEntry(c.leftOut).what));
     }
-}
-
-TEST_F(PullDriver, APullThatIsNotBuiltIsLeftOutAndItsFeatureComesInFullOnceBuilt)
-{
-    const auto &kinds = syncPullKindTable();
-    const auto unbuilt = std::find_if(kinds.begin(), kinds.end(), [](const SyncPullKindEntry &e) { return !e.pull; });
-    if (unbuilt == kinds.end()) GTEST_SKIP() << "every kind's pull is built";
-    const SyncPullFeature *feature = syncPullFeatureOf(unbuilt->kind);
-    ASSERT_NE(feature, nullptr) << "a kind outside every feature would hold the number back";
-    steps->standInForUnbuiltKinds = false;
-    seedShelf();
-    testenv::LogCapture capture;
-    PullEventLog log;
-    EXPECT_TRUE(doPull(0, true));
-    EXPECT_TRUE(log.errors().isEmpty());
-    EXPECT_TRUE(capture.contains(QString::fromUtf8(SyncRunSteps::kStepLeftOutLog) + QString::fromLatin1(unbuilt->name)));
-    EXPECT_EQ(storedUsn(), 3);
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM book_volume WHERE id='v1'")), 1);
-    QStringList marked = kPullDriverFeatures;
-    marked.removeAll(QString::fromLatin1(feature->name));
-    EXPECT_EQ(features(), pullDriverMarked(marked));
-
-    // The next run's first pull of features asks for that feature again, from 0 in full.
-    steps->pulls.clear();
-    EXPECT_TRUE(bootstrap());
-    QStringList again;
-    for (const SyncPullKind kind : feature->kinds)
-        again << QString::fromLatin1(syncPullKindEntry(kind).name) + QStringLiteral("(0,full)");
-    EXPECT_EQ(steps->pulls, again);
-    EXPECT_EQ(features(), pullDriverMarked(marked)) << "still left out: still unmarked";
-
-    // Once the build has it, that one pull brings the feature in.
-    steps->standInForUnbuiltKinds = true;
-    steps->pulls.clear();
-    EXPECT_TRUE(bootstrap());
-    EXPECT_EQ(steps->pulls, again);
-    EXPECT_EQ(features(), pullDriverMarked(kPullDriverFeatures));
 }
 
 // ---- first pull of newer features ------------------------------------------------------

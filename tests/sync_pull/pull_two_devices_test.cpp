@@ -37,12 +37,6 @@ const std::vector<PullDevicesKind> &pullDevicesKinds()
 
 class PullTwoDevices : public SyncPullTest {
 protected:
-    void SetUp() override
-    {
-        SyncPullTest::SetUp();
-        steps->standInForUnbuiltKinds = true;
-    }
-
     // Puts this device's database files aside and brings `device`'s back (a fresh
     // database when it has none yet).
     void useDevice(const QString &device)

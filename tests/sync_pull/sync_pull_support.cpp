@@ -4,6 +4,7 @@
 #include "data/local/tb_base.h"
 #include "data/local/writer_database_exceptions.h"
 #include "utils/hive_util.h"
+#include "utils/log_util.h"
 
 namespace pulltest {
 
@@ -47,10 +48,10 @@ QCoro::Task<bool> PullSteps::pullKind(std::shared_ptr<SyncUtil> engine, SyncPull
         co_return false;
     }
     if (leftOut == kind) {
-        SyncRunSteps::leaveOut(*engine, name, SyncRunGap{QString::fromUtf8(entry.what), kind});
+        LogUtil::w(QString::fromUtf8(kStepLeftOutLog) + name);
+        engine->_noteRunGap(SyncRunGap{QString::fromUtf8(entry.what), kind});
         co_return true;
     }
-    if (!entry.pull && standInForUnbuiltKinds) co_return true;
     QCoro::Task<bool> pulling = SyncRunSteps::pullKind(engine, kind, afterUsn, isFull, session);
     co_return co_await pulling;
 }

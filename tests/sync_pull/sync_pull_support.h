@@ -60,8 +60,8 @@ public:
 // deletes to "<id>-kept" with "（本机保留）" after their name.
 //
 // It also journals every kind it pulls ("_pullBook(0,full)"), can let one kind fail
-// (with the error "<name>失败"), can leave one kind out as if it were not built, can
-// stand in for the kinds whose pull is not built (they answer true), and gives the
+// (with the error "<name>失败"), can leave one kind out as if it could not be applied
+// in full, and gives the
 // author's choice of a writing-plan conflict when the test sets one (unset: the
 // production step, which leaves it undecided).
 class PullSteps final : public SyncRunSteps {
@@ -79,9 +79,8 @@ public:
 
     QStringList pulls;
     std::optional<SyncPullKind> failing;
-    // This kind is left out as one the build lacks, whatever the build has.
+    // This kind is left out as one a run could not apply in full.
     std::optional<SyncPullKind> leftOut;
-    bool standInForUnbuiltKinds = false;
     // The choice (true: keep the local plan); it may throw, as a failed write does.
     using PlanChoice = std::function<bool(const CodeWordPlanEntity &local, const CodeWordPlanEntity &cloud)>;
     PlanChoice planChoice;

@@ -8,6 +8,7 @@
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_code_word_plan.h"
 #include "data/local/mapper/tb_memo_note.h"

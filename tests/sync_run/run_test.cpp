@@ -478,12 +478,6 @@ TEST_F(SyncRun, TheShippedStepsLeaveOutWhatIsNotBuiltAndEveryEditStillReachesThe
         const auto record = records->record(kUser, QStringLiteral("chapter"), QStringLiteral("c1"));
         return record ? QString::fromStdString(record->value("content", std::string())) : QStringLiteral("none");
     };
-    const auto &pulls = syncPullKindTable();
-    const bool everyPullBuilt =
-        std::all_of(pulls.begin(), pulls.end(), [](const SyncPullKindEntry &e) { return e.pull != nullptr; });
-    const auto &pushes = syncPushTable();
-    const bool everyPushBuilt =
-        std::all_of(pushes.begin(), pushes.end(), [](const SyncPushTableEntry &e) { return e.run != nullptr; });
 
     write(QStringLiteral("第一次写下的开头。"));
     EventLog first;
@@ -493,20 +487,9 @@ TEST_F(SyncRun, TheShippedStepsLeaveOutWhatIsNotBuiltAndEveryEditStillReachesThe
     ASSERT_EQ(first.count(SyncStatus::finished), 1);
     EXPECT_EQ(onService(), QStringLiteral("第一次写下的开头。"));
     EXPECT_GT(queryInt(QStringLiteral("SELECT MAX(lastSyncUsn) FROM book_sync")), 0);
-    const QList<SyncRunGap> gaps = engine().runGaps();
-    if (everyPullBuilt && everyPushBuilt) {
-        EXPECT_TRUE(gaps.isEmpty());
-        EXPECT_EQ(first.last(SyncStatus::finished)->message, QStringLiteral("同步结束"));
-    } else {
-        // What was left out is named, once each, and never passed off as "同步结束".
-        ASSERT_FALSE(gaps.isEmpty());
-        const QString notice = SyncUtil::_runGapsNotice(gaps);
-        EXPECT_EQ(first.last(SyncStatus::finished)->message, notice);
-        EXPECT_TRUE(notice.endsWith(QStringLiteral("暂不支持同步，其余内容已同步"))) << notice.toStdString();
-        for (const SyncRunGap &gap : gaps) EXPECT_TRUE(notice.contains(gap.what)) << gap.what.toStdString();
-        EXPECT_EQ(toasts, QStringList{notice}) << "the author asked for this run";
-        EXPECT_TRUE(log.contains(QString::fromUtf8(SyncRunSteps::kStepLeftOutLog)));
-    }
+    EXPECT_TRUE(engine().runGaps().isEmpty());
+    EXPECT_EQ(first.last(SyncStatus::finished)->message, QStringLiteral("同步结束"));
+    EXPECT_FALSE(log.contains(QString::fromUtf8(SyncRunSteps::kStepLeftOutLog)));
 
     // The second edit after the first upload goes up as well, also in a background run.
     write(QStringLiteral("第二次改写的开头。"));

@@ -240,9 +240,8 @@ TEST_F(Feedback, TheLoggedOutPromptLeadsToTheLoginDialog)
     EXPECT_EQ(button(f, "alertCancel")->text(), QStringLiteral("取消"));
     EXPECT_EQ(button(f, "alertConfirm")->text(), QStringLiteral("登录"));
 
-    // Without a login dialog in this build the user is told it is unavailable.
+    // Start-up always sets the opener; before it is set the prompt just closes.
     click(button(f, "alertConfirm"));
-    ASSERT_TRUE(DialogLayer::currentToast().isOpen());
     EXPECT_EQ(DialogLayer::dialogs().size(), 0);
 
     SyncFeedbackActions::setLoginDialogOpener([&](const QString &tag) { opened << tag; });

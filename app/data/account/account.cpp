@@ -100,11 +100,6 @@ MergeFailure classify(std::exception_ptr failure)
     }
 }
 
-[[noreturn]] void refuse(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 } // namespace
 
 // ---- the singleton ---------------------------------------------------------------
@@ -284,6 +279,7 @@ QCoro::Task<> Account::loadCache()
         } catch (const std::exception &e) {
             LogUtil::w(QStringLiteral("登录凭据读取失败，以游客身份启动: ") + QString::fromUtf8(e.what()));
             token.clear();
+            self->m_tokenUnknown = true;
         }
     }
 
@@ -458,6 +454,7 @@ QCoro::Task<bool> Account::changeSession(std::optional<QString> newToken, std::o
 
     // 6. The new session.
     self->m_token = newToken;
+    self->m_tokenUnknown = false;
     self->m_user.reset();
     self->m_guestDataBlocked = false;
     self->m_guestMigrationError.reset();
@@ -978,40 +975,7 @@ QCoro::Task<> Account::updateLocalEquippedDecoration(QString slotKey, std::optio
     co_await saving;
 }
 
-// ---- diagnostics and the device --------------------------------------------------
-
-QCoro::Task<QString> Account::snapshotForDiagnosis(QString directory, qint64 generation, qint64 activeUserId)
-{
-    auto self = shared_from_this();
-    std::function<QCoro::Task<QString>()> operation = [self, directory, generation,
-                                                       activeUserId]() -> QCoro::Task<QString> {
-        const bool sameSession = !self->m_clearing && generation == self->m_sessionGeneration
-            && self->m_sessionReady && self->m_accountDataReady && self->userId().value_or(0) == activeUserId
-            && !self->m_guestMergeRunning;
-        if (!sameSession) refuse(QStringLiteral("账号状态已变更，请重新导出"));
-        auto syncRunning = self->m_hooks.syncHasActiveOperation;
-        if (syncRunning()) refuse(QStringLiteral("云同步进行中，请在同步完成后导出"));
-        auto setProgress = self->m_hooks.setLocalDataProgress;
-        setProgress(LocalDataProgressValue{QStringLiteral("正在准备数据库诊断包"), QStringLiteral("保存本机数据并复制快照"), 0, 0});
-        QString snapshot;
-        std::exception_ptr failure;
-        try {
-            auto flush = self->m_hooks.flushPendingSaves;
-            QCoro::Task<> flushing = flush();
-            co_await flushing;
-            auto copy = self->m_hooks.snapshotDiagnosticFiles;
-            QCoro::Task<QString> copying = copy(directory);
-            snapshot = co_await copying;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        setProgress(std::nullopt);
-        if (failure) std::rethrow_exception(failure);
-        co_return snapshot;
-    };
-    QCoro::Task<QString> queued = mutateSession<QString>(std::move(operation));
-    co_return co_await queued;
-}
+// ---- the device ------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> Account::checkDeviceStatus()
 {

@@ -103,6 +103,10 @@ public:
     // ---- operations ----
     // Start-up: the stored token and user record; a session needs both.
     QCoro::Task<> loadCache();
+    // The token store did not answer at start-up (an error, or no reply in time), so this
+    // guest run does not know whether a login is stored: what belongs to a login (the
+    // app lock) is kept, not cleared. False once the run logs in or out.
+    bool isTokenUnknown() const { return m_tokenUnknown; }
     // The generation of the session `token` now has, or none (empty token, an attempt
     // that is no longer the newest, an abandoned change). Errors of the change reach
     // the caller after the previous session was restored.
@@ -124,7 +128,6 @@ public:
     // next account's user.
     QCoro::Task<> updateLocalEquippedDecoration(QString slotKey, std::optional<core::Json> item,
                                                 std::optional<qint64> generation = std::nullopt);
-    QCoro::Task<QString> snapshotForDiagnosis(QString directory, qint64 generation, qint64 activeUserId);
     // Reports this device to the service: none when it is in order, else the message.
     QCoro::Task<std::optional<QString>> checkDeviceStatus();
 
@@ -199,6 +202,7 @@ private:
     std::optional<QString> m_guestMigrationError;
     std::optional<QString> m_guestMigrationWarning;
     bool m_syncAllowed = true;
+    bool m_tokenUnknown = false;
     bool m_guestDataBlocked = false;
     bool m_guestMergeRunning = false;
     std::optional<core::Completer<std::optional<QString>>> m_userInfoRequest;

@@ -2,6 +2,8 @@
 
 #include "data/local/writer_db.h"
 
+#include <stdexcept>
+
 namespace {
 QCoro::Task<> nothing()
 {
@@ -21,17 +23,14 @@ AccountHooks AccountHooks::defaults()
     hooks.connectSocket = [] {};
     hooks.sealGuestData = [](qint64) { return nothing(); };
     hooks.migrateGuestData = [](bool, qint64) -> QCoro::Task<GuestMigrationResult> {
-        // No merge exists in this build: say so, and keep everything for a later one.
+        // The merge is the local database's (installGuestDataHooks, at start-up); before
+        // it is installed nothing is merged and the intent stays for the next login.
         GuestMigrationResult result;
         result.syncAllowed = true;
-        result.error = std::make_exception_ptr(std::runtime_error("游客数据合并暂不可用"));
+        result.error = std::make_exception_ptr(std::logic_error("游客数据合并尚未安装"));
         co_return result;
     };
     hooks.hasPendingGuestMigration = [](qint64) -> QCoro::Task<bool> { co_return false; };
-    hooks.snapshotDiagnosticFiles = [](QString) -> QCoro::Task<QString> {
-        throw std::runtime_error("数据库诊断快照暂不可用");
-        co_return QString();
-    };
     hooks.closeOnlineDB = []() -> QCoro::Task<> {
         QCoro::Task<> closing = WriterDB::instance().closeOnlineDB();
         co_await closing;
@@ -39,6 +38,5 @@ AccountHooks AccountHooks::defaults()
     hooks.setLocalDataProgress = [](std::optional<LocalDataProgressValue>) {};
     hooks.localDataProgressBusy = [] { return false; };
     hooks.clearAppLock = nothing;
-    hooks.syncHasActiveOperation = [] { return false; };
     return hooks;
 }

@@ -67,8 +67,6 @@ struct AccountHooks {
     std::function<QCoro::Task<>(qint64 userId)> sealGuestData;
     std::function<QCoro::Task<GuestMigrationResult>(bool captureGuest, qint64 userId)> migrateGuestData;
     std::function<QCoro::Task<bool>(qint64 userId)> hasPendingGuestMigration;
-    // Copies the database files into `directory`; answers the directory.
-    std::function<QCoro::Task<QString>(QString directory)> snapshotDiagnosticFiles;
     // WriterDB.closeOnlineDB.
     std::function<QCoro::Task<>()> closeOnlineDB;
     // LocalDataProgress: show (a value) or hide (none) the overlay; whether it shows.
@@ -76,8 +74,6 @@ struct AccountHooks {
     std::function<bool()> localDataProgressBusy;
     // AppLockUtil.clear: both lock passwords emptied, lock type "none".
     std::function<QCoro::Task<>()> clearAppLock;
-    // SyncUtil.hasActiveOperation: a sync or a cloud-fragment clean-up runs.
-    std::function<bool()> syncHasActiveOperation;
 
     static AccountHooks defaults();
 };

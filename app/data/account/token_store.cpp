@@ -401,6 +401,12 @@ QCoro::Task<QString> TokenStoreChoice::read()
         }
         QCoro::Task<> givingUp = giveUpPreferred(*failure);
         co_await givingUp;
+        // The file holds the token only when a run before this one wrote it there; empty,
+        // it says nothing of what the service that did not answer may hold.
+        QCoro::Task<QString> readingFile = m_fallback->read();
+        const QString fromFile = co_await readingFile;
+        if (fromFile.isEmpty()) throw *failure;
+        co_return fromFile;
     }
     QCoro::Task<QString> reading = m_fallback->read();
     co_return co_await reading;

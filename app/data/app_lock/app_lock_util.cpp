@@ -4,6 +4,7 @@
 #include "utils/hive_util.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -20,6 +21,40 @@ QByteArray appLockDigest(const QByteArray &salt, const QList<int> &sequence)
     hash.addData(salt);
     hash.addData(AppLockUtil::canonicalText(sequence).toUtf8());
     return hash.result();
+}
+
+QByteArray appLockDerivedKey(const QByteArray &salt, const QList<int> &sequence, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, AppLockUtil::canonicalText(sequence).toUtf8(),
+                                              salt, iterations, AppLockUtil::kKeyBytes);
+}
+
+QByteArray appLockFreshSalt()
+{
+    quint32 words[AppLockUtil::kSaltBytes / sizeof(quint32)];
+    QRandomGenerator::system()->fillRange(words); // the system's secure source
+    return QByteArray(reinterpret_cast<const char *>(words), AppLockUtil::kSaltBytes);
+}
+
+const QRegularExpression &appLockSlowForm()
+{
+    static const QRegularExpression form(QStringLiteral("^pbkdf2-sha256\\$([1-9][0-9]{0,7})\\$([0-9a-f]{32})\\$([0-9a-f]{64})$"));
+    return form;
+}
+
+const QRegularExpression &appLockFastForm()
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{64}$"));
+    return form;
+}
+
+// A record in the fast form of an earlier release that `sequence` just unlocked is
+// written again in the slow form (the store's mirror holds it at once).
+void appLockUpgradeRecord(const char *key, const QString &record, const QList<int> &sequence)
+{
+    if (!AppLockUtil::isFastRecord(record) || !HiveUtil::isOpen()) return;
+    core::spawnDetached(HiveUtil().setString(QString::fromLatin1(key), AppLockUtil::makeRecord(sequence)),
+                        QStringLiteral("AppLockUtil.upgradeRecord"));
 }
 
 // Equal lengths are compared byte by byte without an early exit, so the time taken
@@ -143,13 +178,17 @@ QCoro::Task<> AppLockUtil::clear()
 bool AppLockUtil::verifyDigitPassword(const QList<int> &sequence)
 {
     const QString record = digitPassword();
-    return !record.isEmpty() && recordMatches(record, sequence);
+    if (record.isEmpty() || !recordMatches(record, sequence)) return false;
+    appLockUpgradeRecord(kDigitKey, record, sequence);
+    return true;
 }
 
 bool AppLockUtil::verifyGesturePassword(const QList<int> &sequence)
 {
     const QString record = gesturePassword();
-    return !record.isEmpty() && recordMatches(record, sequence);
+    if (record.isEmpty() || !recordMatches(record, sequence)) return false;
+    appLockUpgradeRecord(kGestureKey, record, sequence);
+    return true;
 }
 
 bool AppLockUtil::isSamePassword(const QList<int> &a, const QList<int> &b)
@@ -167,24 +206,43 @@ QList<int> AppLockUtil::digitTextToList(const QString &text)
 
 QString AppLockUtil::makeRecord(const QList<int> &sequence)
 {
-    quint32 words[kSaltBytes / sizeof(quint32)];
-    QRandomGenerator::system()->fillRange(words); // the system's secure source
-    const QByteArray salt(reinterpret_cast<const char *>(words), kSaltBytes);
+    const QByteArray salt = appLockFreshSalt();
+    return QStringLiteral("pbkdf2-sha256$%1$").arg(kIterations) + QString::fromLatin1(salt.toHex()) + QLatin1Char('$')
+           + QString::fromLatin1(appLockDerivedKey(salt, sequence, kIterations).toHex());
+}
+
+QString AppLockUtil::_makeFastRecord(const QList<int> &sequence)
+{
+    const QByteArray salt = appLockFreshSalt();
     return QString::fromLatin1(salt.toHex()) + QLatin1Char(':') + QString::fromLatin1(appLockDigest(salt, sequence).toHex());
+}
+
+bool AppLockUtil::isFastRecord(const QString &record)
+{
+    return appLockFastForm().match(record).hasMatch();
 }
 
 bool AppLockUtil::isValidRecord(const QString &record)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{64}$"));
-    return form.match(record).hasMatch();
+    if (isFastRecord(record)) return true;
+    const QRegularExpressionMatch slow = appLockSlowForm().match(record);
+    if (!slow.hasMatch()) return false;
+    const int rounds = slow.captured(1).toInt();
+    return rounds >= kMinIterations && rounds <= kMaxIterations;
 }
 
 bool AppLockUtil::recordMatches(const QString &record, const QList<int> &sequence)
 {
     if (!isValidRecord(record)) return false;
-    const QByteArray salt = QByteArray::fromHex(record.left(32).toLatin1());
-    const QByteArray expected = QByteArray::fromHex(record.mid(33).toLatin1());
-    return appLockSameBytes(appLockDigest(salt, sequence), expected);
+    if (isFastRecord(record)) {
+        const QByteArray salt = QByteArray::fromHex(record.left(32).toLatin1());
+        const QByteArray expected = QByteArray::fromHex(record.mid(33).toLatin1());
+        return appLockSameBytes(appLockDigest(salt, sequence), expected);
+    }
+    const QRegularExpressionMatch slow = appLockSlowForm().match(record);
+    const QByteArray salt = QByteArray::fromHex(slow.captured(2).toLatin1());
+    const QByteArray expected = QByteArray::fromHex(slow.captured(3).toLatin1());
+    return appLockSameBytes(appLockDerivedKey(salt, sequence, slow.captured(1).toInt()), expected);
 }
 
 QString AppLockUtil::canonicalText(const QList<int> &sequence)

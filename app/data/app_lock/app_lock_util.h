@@ -4,10 +4,13 @@
 // settings store ("appLockType", "digitPassword", "gesturePassword").
 //
 // A password is a short sequence of small integers (six digits, or the pad points of a
-// gesture in joining order). It is never stored: a record holds a fresh random salt and
-// the SHA-256 digest of salt + "n,n,…" ("<32 hex>:<64 hex>"). A plain integer list left
-// by an earlier release is turned into a record the first time it is read. Nothing here
-// logs a password, a record or a digest.
+// gesture in joining order): a million possibilities at most, so a record must be slow to
+// test. It is never stored: a record holds a fresh random salt and a key derived from
+// "n,n,…" with PBKDF2-HMAC-SHA256 over kIterations rounds, some 100 ms per check
+// ("pbkdf2-sha256$<rounds>$<32 hex salt>$<64 hex key>"). Records of earlier releases (one
+// SHA-256 of salt + text, "<32 hex>:<64 hex>", or a plain integer list) are still read,
+// and a salted digest is written again in the slow form on its next successful unlock.
+// Nothing here logs a password, a record or a digest.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,6 +25,14 @@ public:
     static constexpr const char *kDigitKey = "digitPassword";
     static constexpr const char *kGestureKey = "gesturePassword";
     static constexpr int kSaltBytes = 16;
+    static constexpr int kKeyBytes = 32;
+    // Rounds of a new record: about 100 ms of one core per check (Qt's PBKDF2 takes some
+    // 2 µs a round).
+    static constexpr int kIterations = 50'000;
+    // Rounds a stored record may name: fewer is no protection, more would hold the
+    // unlock for minutes.
+    static constexpr int kMinIterations = 10'000;
+    static constexpr int kMaxIterations = 10'000'000;
 
     // The chosen kind when its record is stored, else whichever record is stored
     // (gesture first), else none.
@@ -44,6 +55,7 @@ public:
     static QCoro::Task<> clear();
 
     // A record is stored for the kind and `sequence` matches it (compared in constant time).
+    // A match of a record in an earlier, fast form stores it again in the slow form.
     static bool verifyDigitPassword(const QList<int> &sequence);
     static bool verifyGesturePassword(const QList<int> &sequence);
 
@@ -52,10 +64,15 @@ public:
     static QList<int> digitTextToList(const QString &text);
 
     // ---- the record format ----
-    // A new record of `sequence` with a fresh salt.
+    // A new record of `sequence` with a fresh salt, in the slow form.
     static QString makeRecord(const QList<int> &sequence);
+    // Either form.
     static bool isValidRecord(const QString &record);
+    // A record of an earlier release: one SHA-256 of salt + text.
+    static bool isFastRecord(const QString &record);
     static bool recordMatches(const QString &record, const QList<int> &sequence);
+    // The record of an earlier release's form (tests and the upgrade of old records).
+    static QString _makeFastRecord(const QList<int> &sequence);
     // "1,2,3".
     static QString canonicalText(const QList<int> &sequence);
 };

@@ -5,6 +5,7 @@
 #include "core/worker_task.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/writer_db.h"
 #include "utils/book_cover_util.h"
 #include "utils/book_io/book_archive_codec.h"

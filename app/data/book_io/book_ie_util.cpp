@@ -3,6 +3,7 @@
 #include "core/worker_task.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/local/mapper/tb_book.h"
+#include "utils/text_file_util.h"
 
 #include <QHash>
 #include <QSet>
@@ -118,9 +119,7 @@ QCoro::Task<BookEntity> BookIEUtil::_withChapterTexts(BookEntity book, WriterSes
 
 QString BookIEUtil::formatChapterContent(const QString &text, int blankLines, bool indent, bool collapseSpaces)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString normalized = TextFileUtil::normalizeLineEnds(text);
     if (collapseSpaces) {
         QString collapsed;
         collapsed.reserve(normalized.size());

@@ -69,8 +69,14 @@ public:
     static QString _escapeXml(const QString &text);
 
     // ---- book import -----------------------------------------------------------------
-    // An imported file has at most this many bytes.
+    // An imported text or Word file has at most this many bytes; an archive file
+    // (".vrekbook") as many as the largest archive the export and the backups write
+    // (BookArchiveCodec::maxFileBytes()).
     static constexpr qint64 kMaxImportFileBytes = 20'971'520;
+    // The cap of a picked file, by its lower-case extension with the dot.
+    static qint64 maxImportFileBytes(const QString &extension);
+    // The toast of a file over its cap.
+    static QString importFileTooLargeText(const QString &extension);
 
     // The open dialog's one type group "book": vrekbook, txt and docx with their MIME
     // types (the platform's dialog has no type identifiers to take).
@@ -87,10 +93,21 @@ public:
     static QCoro::Task<bool> importBook(QString path, BookImportFeedback feedback);
 
     // A text file's (or an archive's) decoded text, read in a worker; empty when it
-    // cannot be read or decoded.
+    // cannot be read or decoded, or holds more than its cap.
     static QCoro::Task<QString> _extractTextFromTxt(QString path);
     static QString _readFileData(const QString &path);
     // A Word document's text with heading marks, read in a worker; empty on any fault.
     static QCoro::Task<QString> _extractTextFromDocx(QString path);
     static QString _extractTextFromDocxComputeFunction(const QString &path);
+
+    // What the reading worker of the import makes of a picked file: its text, or what
+    // the author is told instead. `refusal` is a whole toast (the file grew past its
+    // cap while it was read); `reason` says why a Word file gave nothing and follows
+    // the failure toast ("导入《…》失败：文件已损坏").
+    struct ImportFileText {
+        QString text;
+        QString refusal;
+        QString reason;
+    };
+    static ImportFileText _readImportFile(const QString &path, const QString &extension);
 };

@@ -5,6 +5,7 @@
 
 #include "core/worker_task.h"
 #include "utils/log_util.h"
+#include "utils/text_file_util.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -129,9 +130,7 @@ QString BookIEUtil::_escapeXml(const QString &text)
 
 QString BookIEUtil::_buildDocxTextRuns(const QString &text, const QString &runProperties)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString normalized = TextFileUtil::normalizeLineEnds(text);
     const QStringList lines = normalized.split(QLatin1Char('\n'));
     if (lines.size() == 1 && lines.front().isEmpty()) return docxTextRun(QString(), runProperties);
     const QString lineBreak = QStringLiteral("<w:r>") + runProperties + QStringLiteral("<w:br/></w:r>");

@@ -10,13 +10,16 @@
 #include "data/book_io/book_import_writer.h"
 #include "data/book_io/docx_text.h"
 #include "utils/book_io/book_import_normalizer.h"
+#include "utils/book_io/book_archive_codec.h"
 #include "utils/book_io/book_import_text_decoder.h"
+#include "utils/book_io/capped_file_reader.h"
 #include "utils/book_io/import_text.h"
+#include "utils/format_error.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
+#include "utils/text_file_util.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -26,30 +29,13 @@ namespace {
 // Characters of a file's base name that name a book without a header.
 constexpr qsizetype kImportedBookNameCodePoints = 40;
 
-// The lower-case extension of a path with its dot; none for a name without one (a
-// leading dot alone is no extension).
-QString importBookExtensionOf(const QString &path)
+// The file's bytes within the cap of its kind, enforced while reading; none when it
+// holds more. Throws on a read error.
+std::optional<QByteArray> readImportBookFile(const QString &path, const QString &extension)
 {
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot).toLower() : QString();
-}
-
-// The last component of a path without its extension.
-QString importBookBaseNameOf(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
-QByteArray readImportBookFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
-    return bytes;
+    CappedFileRead read = CappedFileReader::read(path, BookIEUtil::maxImportFileBytes(extension));
+    if (read.tooLarge) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 QString importFailedToast(const QString &name)
@@ -79,14 +65,56 @@ QCoro::Task<> BookIEUtil::showSelectImportBookFileDialog(BookImportFeedback feed
     co_await std::move(importing);
 }
 
+qint64 BookIEUtil::maxImportFileBytes(const QString &extension)
+{
+    return extension == QLatin1String(".vrekbook") ? BookArchiveCodec::maxFileBytes() : kMaxImportFileBytes;
+}
+
+QString BookIEUtil::importFileTooLargeText(const QString &extension)
+{
+    return extension == QLatin1String(".vrekbook") ? QStringLiteral("书籍备份文件过大，无法导入")
+                                                   : QStringLiteral("文件不能超过20MB");
+}
+
+BookIEUtil::ImportFileText BookIEUtil::_readImportFile(const QString &path, const QString &extension)
+{
+    ImportFileText result;
+    const bool word = extension == QLatin1String(".docx");
+    if (!word && extension != QLatin1String(".vrekbook") && extension != QLatin1String(".txt")) return result;
+    if (!word) {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = readImportBookFile(path, extension);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("读取TXT导入文件失败: ") + QString::fromStdString(e.what());
+            return result;
+        }
+        if (!bytes) {
+            result.refusal = importFileTooLargeText(extension);
+            return result;
+        }
+        result.text = BookImportTextDecoder::decode(*bytes).value_or(QString());
+        return result;
+    }
+    // A Word file is read where it lies: only its text is held in memory.
+    try {
+        std::optional<QString> text = DocxFileTextExtractor::extractFile(path, maxImportFileBytes(extension), true);
+        if (text) result.text = std::move(*text);
+        else result.refusal = importFileTooLargeText(extension);
+    } catch (const FormatError &e) {
+        qDebug().noquote() << QStringLiteral("解析DOCX导入文件失败: ") + e.message();
+        result.reason = DocxFileTextExtractor::failureText(DocxFileTextExtractor::failureOf(e));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("解析DOCX导入文件失败: ") + QString::fromStdString(e.what());
+        result.reason = DocxFileTextExtractor::failureText(DocxFileTextExtractor::Failure::damaged);
+    }
+    return result;
+}
+
 QString BookIEUtil::_readFileData(const QString &path)
 {
-    try {
-        return BookImportTextDecoder::decode(readImportBookFile(path)).value_or(QString());
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("读取TXT导入文件失败: ") + QString::fromStdString(e.what());
-        return {};
-    }
+    const QString extension = TextFileUtil::extensionOf(path);
+    return _readImportFile(path, extension == QLatin1String(".vrekbook") ? extension : QStringLiteral(".txt")).text;
 }
 
 QCoro::Task<QString> BookIEUtil::_extractTextFromTxt(QString path)
@@ -99,12 +127,7 @@ QCoro::Task<QString> BookIEUtil::_extractTextFromTxt(QString path)
 
 QString BookIEUtil::_extractTextFromDocxComputeFunction(const QString &path)
 {
-    try {
-        return DocxFileTextExtractor::extract(readImportBookFile(path), true);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("解析DOCX导入文件失败: ") + QString::fromStdString(e.what());
-        return {};
-    }
+    return _readImportFile(path, QStringLiteral(".docx")).text;
 }
 
 QCoro::Task<QString> BookIEUtil::_extractTextFromDocx(QString path)
@@ -130,6 +153,8 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path, BookImportFeedback feedba
     if (feedback.showLoading) feedback.showLoading();
 
     // The file itself.
+    const QString extension = TextFileUtil::extensionOf(path);
+    const QString baseName = TextFileUtil::baseNameOf(path);
     std::optional<QString> refusal;
     try {
         const QFileInfo info(path);
@@ -137,8 +162,8 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path, BookImportFeedback feedba
             refusal = QStringLiteral("无法读取该文件，请确认文件仍然存在");
         else if (info.size() == 0)
             refusal = QStringLiteral("文件内容为空，无法导入");
-        else if (info.size() > kMaxImportFileBytes)
-            refusal = QStringLiteral("文件不能超过20MB");
+        else if (info.size() > maxImportFileBytes(extension))
+            refusal = importFileTooLargeText(extension);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         LogUtil::e(QStringLiteral("校验导入书籍文件失败: ") + core::describeException(error), core::exceptionTypeName(error),
@@ -150,22 +175,24 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path, BookImportFeedback feedba
         co_return false;
     }
 
-    const QString extension = importBookExtensionOf(path);
-    const QString baseName = importBookBaseNameOf(path);
     std::optional<BookImportData> data;
     BookImportFormat format = BookImportFormat::commonText;
     try {
         // The text: decoded, or a Word document's with its headings marked; any other
         // extension gives none.
-        QString text;
-        if (extension == QLatin1String(".vrekbook") || extension == QLatin1String(".txt")) {
-            QCoro::Task<QString> reading = _extractTextFromTxt(path);
-            text = co_await std::move(reading);
-        } else if (extension == QLatin1String(".docx")) {
-            QCoro::Task<QString> reading = _extractTextFromDocx(path);
-            text = co_await std::move(reading);
-        }
+        ImportFileText read;
+        QCoro::Task<void> reading = core::runInWorker([&read, path, extension] { read = _readImportFile(path, extension); });
+        co_await std::move(reading);
         if (abandoned()) co_return false;
+        if (!read.refusal.isEmpty()) {
+            toast(read.refusal);
+            co_return false;
+        }
+        if (!read.reason.isEmpty()) {
+            toast(importFailedToast(baseName) + QStringLiteral("：") + read.reason);
+            co_return false;
+        }
+        QString text = std::move(read.text);
 
         // Normalised and told apart off the UI thread: the text may be millions of
         // characters long.

@@ -7,6 +7,7 @@
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_group.h"
 #include "data/local/mapper/tb_volume.h"
@@ -21,6 +22,11 @@
 #include "utils/string_util.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -277,6 +283,14 @@ QCoro::Task<BookImportWriteResult> BookImportWriter::save(BookImportData data, W
         QCoro::Task<qint64> readSort = TBGroup(txn).getZeroGroupBookAndGroupSort();
         const qint64 topSort = co_await std::move(readSort);
         job->data.book.sort = topSort + 1;
+        // A second copy of a book on the shelf gets a name of its own, so that the two
+        // can be told apart; the names are read inside the write.
+        QCoro::Task<core::SqlRows> readNames =
+            TBBase(txn).rawQuery(QStringLiteral("SELECT name FROM book WHERE deletedAt=0 AND expunged=0"));
+        const core::SqlRows names = co_await std::move(readNames);
+        QSet<QString> taken;
+        for (const core::SqlRow &row : names) taken.insert(row.value(0).toString());
+        job->data.book.name = _distinctName(job->data.book.name.value(), taken);
         QCoro::Task<void> writing =
             BookImportRowsMapper(txn).onConnection([job](core::SqliteConnection &c) { writeImportedBookOn(c, *job); });
         co_await std::move(writing);
@@ -284,5 +298,23 @@ QCoro::Task<BookImportWriteResult> BookImportWriter::save(BookImportData data, W
     QCoro::Task<bool> running = TBBase::runTransaction(body, {.session = session});
     const bool written = co_await std::move(running);
     result.status = written ? BookImportWriteStatus::success : BookImportWriteStatus::writeFailed;
+    if (written) result.bookName = job->data.book.name.value();
     co_return result;
+}
+
+QString BookImportWriter::_distinctName(const QString &name, const QSet<QString> &taken)
+{
+    if (!taken.contains(name)) return name;
+    // The whole of the user-perceived characters of the name, so a cut never splits one.
+    QStringList characters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    for (qsizetype start = 0, end = finder.toNextBoundary(); end >= 0; start = end, end = finder.toNextBoundary())
+        characters << name.mid(start, end - start);
+    for (qint64 n = 2;; ++n) {
+        const QString suffix = QStringLiteral("(%1)").arg(n);
+        // The name keeps the book-name limit: its end makes room for the number.
+        const qsizetype keep = std::max<qsizetype>(0, std::min<qsizetype>(characters.size(), kMaxNameLength - suffix.size()));
+        const QString candidate = characters.mid(0, keep).join(QString()) + suffix;
+        if (!taken.contains(candidate)) return candidate;
+    }
 }

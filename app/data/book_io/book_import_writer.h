@@ -15,6 +15,7 @@
 #include "entity/book_archive/book_import_data.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QString>
 
 enum class BookImportWriteStatus {
@@ -46,6 +47,13 @@ public:
     // belongs to `session`; a changed session gives writeFailed and leaves nothing.
     static QCoro::Task<BookImportWriteResult> save(BookImportData data, WriterSession session);
     static QCoro::Task<BookImportWriteResult> save(BookImportData data);
+
+    // Visible characters a book name may have.
+    static constexpr qsizetype kMaxNameLength = 40;
+    // `name`, or, when a book on the shelf has it already, the first of "name(2)",
+    // "name(3)" … that none has (the name's end cut so that it stays within
+    // kMaxNameLength visible characters).
+    static QString _distinctName(const QString &name, const QSet<QString> &taken);
 
     // The steps of the write, each through the prepared statements of `context`.
     static void _saveOutlines(BookImportWriteContext &context, const BookEntity &book);

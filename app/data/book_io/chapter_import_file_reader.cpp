@@ -3,10 +3,11 @@
 #include "core/worker_task.h"
 #include "data/book_io/docx_text.h"
 #include "utils/book_io/book_import_text_decoder.h"
+#include "utils/book_io/capped_file_reader.h"
 #include "utils/book_io/import_text.h"
 #include "utils/format_error.h"
+#include "utils/text_file_util.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -26,6 +27,7 @@ constexpr ChapterImportStatusName kChapterImportStatusNames[] = {
     {ChapterImportFileReadStatus::empty, "empty"},
     {ChapterImportFileReadStatus::invalidEncoding, "invalidEncoding"},
     {ChapterImportFileReadStatus::invalidDocx, "invalidDocx"},
+    {ChapterImportFileReadStatus::contentTooLong, "contentTooLong"},
     {ChapterImportFileReadStatus::readFailed, "readFailed"},
 };
 
@@ -52,18 +54,11 @@ std::optional<ChapterImportFileReadStatus> chapterImportFileReadStatusNamed(cons
     return std::nullopt;
 }
 
-QString ChapterImportFileReader::_extensionOf(const QString &name)
-{
-    const QString base = name.section(QLatin1Char('/'), -1);
-    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? base.mid(dot).toLower() : QString();
-}
-
 QCoro::Task<ChapterImportFileReadResult> ChapterImportFileReader::read(QString path, QString name)
 {
     using Status = ChapterImportFileReadStatus;
     ChapterImportFileReadResult result;
-    const QString extension = _extensionOf(name);
+    const QString extension = TextFileUtil::extensionOf(name);
     if (extension != QLatin1String(".txt") && extension != QLatin1String(".docx")) {
         result.status = Status::unsupportedFormat;
         co_return result;
@@ -100,25 +95,29 @@ QHash<QString, QString> ChapterImportFileReader::_readChapterImportFile(const QH
 {
     using Status = ChapterImportFileReadStatus;
     try {
-        QFile file(message.value(QStringLiteral("filePath")));
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open the chapter file");
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) throw std::runtime_error("cannot read the chapter file");
-        file.close();
-
+        const QString path = message.value(QStringLiteral("filePath"));
         QString text;
         if (message.value(QStringLiteral("extension")) == QLatin1String(".docx")) {
+            // Read where it lies, as the book import reads one: only the text is in memory.
             try {
-                text = DocxFileTextExtractor::extract(bytes);
-            } catch (const FormatError &) {
+                std::optional<QString> read = DocxFileTextExtractor::extractFile(path, kMaxFileBytes);
+                if (!read) return chapterImportReply(Status::fileTooLarge);
+                text = std::move(*read);
+            } catch (const FormatError &e) {
+                // A Word text over the import's limit is told as such; every other
+                // fault of the document is an invalid Word document.
+                if (DocxFileTextExtractor::failureOf(e) == DocxFileTextExtractor::Failure::tooLong)
+                    return chapterImportReply(Status::contentTooLong);
                 return chapterImportReply(Status::invalidDocx);
             }
         } else {
-            std::optional<QString> decoded = BookImportTextDecoder::decode(bytes);
+            CappedFileRead read = CappedFileReader::read(path, kMaxFileBytes);
+            if (read.tooLarge) return chapterImportReply(Status::fileTooLarge);
+            std::optional<QString> decoded = BookImportTextDecoder::decode(read.bytes);
             if (!decoded) return chapterImportReply(Status::invalidEncoding);
             text = std::move(*decoded);
         }
-        text = ImportText::normalizeLineEnds(std::move(text));
+        text = TextFileUtil::normalizeLineEnds(std::move(text));
         if (ImportText::isBlank(text)) return chapterImportReply(Status::empty);
         return chapterImportReply(Status::success, text);
     } catch (...) {

@@ -19,6 +19,8 @@ enum class ChapterImportFileReadStatus {
     empty,
     invalidEncoding,
     invalidDocx,
+    // A Word document whose text passes the import's length limit.
+    contentTooLong,
     readFailed,
 };
 
@@ -37,14 +39,11 @@ public:
 
     // `path` is read; the extension of `name` (the path's last component), in lower
     // case, decides the format: ".txt" or ".docx", anything else is unsupported without
-    // the file being touched. Size and existence are checked here, the rest in a worker.
+    // the file being touched. Size and existence are checked here, the rest in a worker,
+    // which holds the file to kMaxFileBytes while it reads it as well.
     static QCoro::Task<ChapterImportFileReadResult> read(QString path, QString name);
 
     // The worker's entry: {"filePath", "extension"} in, {"status"} and with "success"
     // {"content"} out.
     static QHash<QString, QString> _readChapterImportFile(const QHash<QString, QString> &message);
-
-    // The lower-case extension with its dot ("" when the name has none; a leading dot
-    // alone is no extension).
-    static QString _extensionOf(const QString &name);
 };

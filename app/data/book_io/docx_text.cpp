@@ -12,6 +12,7 @@
 #include "utils/format_error.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QHash>
 
 #include <quazip/quazip.h>
@@ -19,6 +20,7 @@
 #include <quazip/quazipfileinfo.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -122,8 +124,8 @@ struct DocxOpenParagraph {
 // The walk over a document's elements, as the scanner reads them.
 class DocxDocumentWalker {
 public:
-    DocxDocumentWalker(bool marks, QSet<QString> headingStyleIds)
-        : m_marks(marks), m_headingStyleIds(std::move(headingStyleIds))
+    DocxDocumentWalker(bool marks, QSet<QString> headingStyleIds, qsizetype maxLength)
+        : m_marks(marks), m_headingStyleIds(std::move(headingStyleIds)), m_maxLength(maxLength)
     {
     }
 
@@ -147,6 +149,7 @@ public:
             for (DocxOpenParagraph &open : m_open) open.containsParagraph = true;
             if (!m_sawParagraph) {
                 m_sawParagraph = true;
+                m_length -= m_looseText.size();
                 m_looseText.clear();
                 m_looseDepth = -1;
             }
@@ -186,6 +189,9 @@ public:
             p.quietDepth = m_depth;
             return;
         }
+        if (docxNameIs(local, "tab") || docxNameIs(local, "br") || docxNameIs(local, "cr")
+            || docxNameIs(local, "noBreakHyphen") || docxNameIs(local, "softHyphen"))
+            spend(1);
         if (docxNameIs(local, "tab"))
             p.text += u'\t';
         else if (docxNameIs(local, "br") || docxNameIs(local, "cr"))
@@ -231,6 +237,7 @@ public:
 
     void text(QStringView text)
     {
+        spend(text.size());
         if (!m_open.isEmpty())
             m_open.last().text += text;
         else
@@ -257,9 +264,25 @@ private:
 
     void write(const DocxLine &line)
     {
-        if (m_written++ > 0) m_out += u'\n';
-        if (line.heading) m_out += CommonBookTextReading::explicitHeadingMark();
+        if (m_written++ > 0) {
+            spend(1);
+            m_out += u'\n';
+        }
+        if (line.heading) {
+            const QStringView mark = CommonBookTextReading::explicitHeadingMark();
+            spend(mark.size());
+            m_out += mark;
+        }
         m_out += line.text;
+    }
+
+    // Every character the text gains passes here first: a document whose text would
+    // pass the limit stops before the text is built any further, however much of it
+    // is still to come.
+    void spend(qsizetype length)
+    {
+        m_length += length;
+        if (m_length > m_maxLength) throw FormatError(QString::fromUtf8(DocxFileTextExtractor::kTextTooLong));
     }
 
     bool isHeading(const DocxOpenParagraph &p)
@@ -277,6 +300,9 @@ private:
 
     const bool m_marks;
     const QSet<QString> m_headingStyleIds;
+    const qsizetype m_maxLength;
+    // Characters of the text so far, in every open paragraph and in the result.
+    qsizetype m_length = 0;
     QHash<QString, bool> m_styleLooks;
     qint64 m_depth = 0;
     QList<DocxOpenParagraph> m_open;
@@ -291,7 +317,7 @@ private:
 
 QString walkWholeDocument(const QString &documentXml, bool marks, QSet<QString> headingStyleIds)
 {
-    DocxDocumentWalker walker(marks, std::move(headingStyleIds));
+    DocxDocumentWalker walker(marks, std::move(headingStyleIds), ImportText::kMaxImportTextLength);
     DocxXmlScanner<DocxDocumentWalker> scanner(walker);
     scanner.feed(documentXml.toUtf8(), true);
     return walker.result();
@@ -329,14 +355,14 @@ QByteArray readDocxPart(QuaZip &zip)
 }
 
 // The current entry (the document) streamed through the walker.
-QString streamDocxDocument(QuaZip &zip, bool marks, QSet<QString> headingStyleIds)
+QString streamDocxDocument(QuaZip &zip, bool marks, QSet<QString> headingStyleIds, qsizetype maxLength)
 {
     const QuaZipFileInfo64 info = currentDocxEntryInfo(zip);
     const qint64 cap = DocxFileTextExtractor::_entryCap(qint64(info.compressedSize));
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly)) throwDocxStructure();
 
-    DocxDocumentWalker walker(marks, std::move(headingStyleIds));
+    DocxDocumentWalker walker(marks, std::move(headingStyleIds), maxLength);
     DocxXmlScanner<DocxDocumentWalker> scanner(walker);
     DocxUtf8Check utf8;
     QByteArray chunk(kDocxStreamChunk, Qt::Uninitialized);
@@ -361,13 +387,13 @@ QString streamDocxDocument(QuaZip &zip, bool marks, QSet<QString> headingStyleId
     return walker.result();
 }
 
-QString extractDocxText(const QByteArray &bytes, bool includeStructureMarkers)
+// The package on `device` (open for reading, positioned anywhere).
+QString extractDocxText(QIODevice &device, bool includeStructureMarkers, qsizetype maxLength)
 {
-    if (bytes.size() < 4 || bytes.at(0) != 'P' || bytes.at(1) != 'K')
-        throw FormatError(QStringLiteral("DOCX文件头无效"));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QuaZip zip(&buffer);
+    if (!device.seek(0)) throwDocxStructure();
+    const QByteArray head = device.peek(4);
+    if (head.size() < 4 || head.at(0) != 'P' || head.at(1) != 'K') throw FormatError(QStringLiteral("DOCX文件头无效"));
+    QuaZip zip(&device);
     if (!zip.open(QuaZip::mdUnzip)) throwDocxStructure();
     if (!zip.setCurrentFile(kDocxContentTypesEntry, QuaZip::csSensitive))
         throw FormatError(QStringLiteral("DOCX内容类型缺失"));
@@ -382,7 +408,17 @@ QString extractDocxText(const QByteArray &bytes, bool includeStructureMarkers)
             headingStyleIds = DocxTextUtil::_findHeadingStyleIds(QString::fromUtf8(readDocxPart(zip)));
         if (!zip.setCurrentFile(kDocxDocumentEntryName, QuaZip::csSensitive)) throwDocxStructure();
     }
-    return streamDocxDocument(zip, includeStructureMarkers, std::move(headingStyleIds));
+    return streamDocxDocument(zip, includeStructureMarkers, std::move(headingStyleIds), maxLength);
+}
+
+QString extractDocxBytes(const QByteArray &bytes, bool includeStructureMarkers, qsizetype maxLength)
+{
+    if (bytes.size() < 4 || bytes.at(0) != 'P' || bytes.at(1) != 'K')
+        throw FormatError(QStringLiteral("DOCX文件头无效"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) throwDocxStructure();
+    return extractDocxText(buffer, includeStructureMarkers, maxLength);
 }
 
 } // namespace
@@ -394,15 +430,52 @@ qint64 DocxFileTextExtractor::_entryCap(qint64 compressedSize)
     return std::min(kMaxEntryBytes, std::max(kEntryRatioFloor, byRatio));
 }
 
-QString DocxFileTextExtractor::extract(const QByteArray &bytes, bool includeStructureMarkers)
+QString DocxFileTextExtractor::extract(const QByteArray &bytes, bool includeStructureMarkers, qsizetype maxLength)
 {
     try {
-        return extractDocxText(bytes, includeStructureMarkers);
+        return extractDocxBytes(bytes, includeStructureMarkers, maxLength);
     } catch (const FormatError &) {
         throw;
     } catch (...) {
         throwDocxStructure();
     }
+}
+
+std::optional<QString> DocxFileTextExtractor::extractFile(const QString &path, qint64 maxFileBytes,
+                                                           bool includeStructureMarkers, qsizetype maxLength)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    // Its size as it is opened: a file that grew past the cap since it was checked is
+    // not read at all.
+    if (file.size() > maxFileBytes) return std::nullopt;
+    try {
+        return extractDocxText(file, includeStructureMarkers, maxLength);
+    } catch (const FormatError &) {
+        throw;
+    } catch (...) {
+        throwDocxStructure();
+    }
+}
+
+DocxFileTextExtractor::Failure DocxFileTextExtractor::failureOf(const FormatError &error)
+{
+    const QString &message = error.message();
+    if (message == QStringLiteral("DOCX文件头无效") || message == QStringLiteral("DOCX内容类型缺失")
+        || message == QStringLiteral("DOCX正文缺失"))
+        return Failure::notWord;
+    if (message == QString::fromUtf8(kTextTooLong)) return Failure::tooLong;
+    return Failure::damaged;
+}
+
+QString DocxFileTextExtractor::failureText(Failure failure)
+{
+    switch (failure) {
+    case Failure::notWord: return QStringLiteral("不是 Word 文档");
+    case Failure::tooLong: return QStringLiteral("文件内容过长");
+    case Failure::damaged: break;
+    }
+    return QStringLiteral("文件已损坏");
 }
 
 QString DocxTextUtil::extractImportText(const QString &documentXml, const std::optional<QString> &stylesXml)

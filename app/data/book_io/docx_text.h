@@ -15,12 +15,16 @@
 // refused ("DOCX文件结构无效") before it costs memory. A document type declaration is
 // refused, so no entity is ever expanded (no "billion laughs").
 
+#include "utils/book_io/import_text.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+
+class FormatError;
 
 // One paragraph style of "word/styles.xml".
 struct _DocxStyleDefinition {
@@ -42,13 +46,30 @@ public:
     static constexpr qint64 kMaxEntryRatio = 400;
     static constexpr qint64 kEntryRatioFloor = qint64(4) << 20;
 
+    static constexpr const char *kTextTooLong = "DOCX内容过长";
+
     // The document's text. Raises FormatError: "DOCX文件头无效" (not "PK" or under 4
     // bytes), "DOCX内容类型缺失" (no "[Content_Types].xml"), "DOCX正文缺失" (no
     // "word/document.xml"), "DOCX正文编码无效" (the document is not UTF-8), a message
-    // beginning "DOCX正文XML无效" (the XML scanner's fault), and "DOCX文件结构无效" for a
-    // damaged package, an entry over its cap and any other fault. Every message begins
-    // with "DOCX".
-    static QString extract(const QByteArray &bytes, bool includeStructureMarkers = false);
+    // beginning "DOCX正文XML无效" (the XML scanner's fault), "DOCX内容过长" as soon as
+    // the text passes `maxLength` code units (the text is never built beyond it), and
+    // "DOCX文件结构无效" for a damaged package, an entry over its cap and any other fault.
+    // Every message begins with "DOCX".
+    static QString extract(const QByteArray &bytes, bool includeStructureMarkers = false,
+                           qsizetype maxLength = ImportText::kMaxImportTextLength);
+    // The same for the file at `path`, read where it lies (the package is never copied
+    // into memory): only its text grows in memory. None when the file holds more than
+    // `maxFileBytes` as it is opened; std::runtime_error when it cannot be opened.
+    static std::optional<QString> extractFile(const QString &path, qint64 maxFileBytes, bool includeStructureMarkers = false,
+                                              qsizetype maxLength = ImportText::kMaxImportTextLength);
+
+    // Why a Word file gave no text, as the author is told: not a Word document at all
+    // (no ZIP, or a ZIP without a Word document in it), a text over the limit, or a
+    // damaged document (everything else).
+    enum class Failure { notWord, tooLong, damaged };
+    static Failure failureOf(const FormatError &error);
+    // "不是 Word 文档", "文件内容过长" or "文件已损坏".
+    static QString failureText(Failure failure);
 
     // The inflated size an entry of `compressedSize` bytes may reach.
     static qint64 _entryCap(qint64 compressedSize);

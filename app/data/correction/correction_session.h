@@ -53,7 +53,7 @@ public:
     static std::shared_ptr<CorrectionSession> instancePtr();
 
     // Where a priced quote is put before the author. Without one, a priced check is not
-    // submitted ("该功能暂不可用").
+    // submitted.
     void setQuoteConfirmer(QuoteConfirmer confirmer) { m_confirmQuote = std::move(confirmer); }
 
     // ---- listeners ----

@@ -93,8 +93,9 @@ QCoro::Task<> CorrectionSession::start(QString bookId, QString chapterId, QStrin
         notify();
         bool confirmed = true;
         if (quote.gold > 0) {
+            // Nobody to ask (no editor page installed its dialog): a priced check is
+            // never submitted unasked, as when the author declines.
             if (!m_confirmQuote) {
-                m_message = QStringLiteral("该功能暂不可用");
                 confirmed = false;
             } else {
                 QCoro::Task<bool> asking = m_confirmQuote(quote);

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the local-data jobs (the daily backup, the diagnostics snapshot) ask of the
-// account session. The account subsystem installs its own implementation; until then
-// the default answers from what this build has: the session source of the writer
-// databases and the guest-data flag of WriterDB (there is no sync engine or editor
-// yet whose work would have to finish first).
+// account session. The default answers from the session source of the writer
+// databases and the guest-data flag of WriterDB; the snapshot itself waits for the
+// database work under way and shuts new work out while it copies
+// (WriterDB::snapshotDiagnosticFiles). Tests install their own.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -22,8 +22,7 @@ public:
     // Takes the database snapshot into `targetFolder` (WriterDB::snapshotDiagnosticFiles)
     // for the session of `generation` and `activeUserId` (0: the guest) and gives the
     // database folder. Throws StateError "账号状态已变更，请重新导出" when the session is
-    // no longer that one or guest data is being merged, and "云同步进行中，请在同步完成后导出"
-    // while a sync runs.
+    // no longer that one or guest data is being merged.
     virtual QCoro::Task<QString> snapshotForDiagnosis(QString targetFolder, qint64 generation,
                                                       qint64 activeUserId) = 0;
 

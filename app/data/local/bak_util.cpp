@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/singletons.h"
 #include "core/worker_task.h"
+#include "data/book_io/book_archive_exporter.h"
 #include "data/book_io/book_ie_util.h"
 #include "data/local/account_local_data.h"
 #include "data/local/mapper/tb_book.h"
@@ -89,14 +90,23 @@ QString freeBackupPath(const QString &folder, const QString &fileName)
     return path;
 }
 
-// Writes one book; gives true when a book meant for the archive format went into the
-// text form because it is too large for the archive.
-QCoro::Task<bool> backupBook(BookEntity book, QString folder, bool dedicated, WriterSession session)
+// How one book went into the backup.
+enum class BackupForm {
+    asChosen,
+    // Meant for the archive format, written in the text form: too large for the archive.
+    textTooLarge,
+    // The same, because the archive refused a damaged mind map of the book.
+    textDamagedMap,
+};
+
+// Writes one book in the chosen format; a book the archive cannot take is written in
+// the text form instead, which keeps every chapter and outline.
+QCoro::Task<BackupForm> backupBook(BookEntity book, QString folder, bool dedicated, WriterSession session)
 {
     const QString id = book.id.value();
     const QString name = book.name.optional().value_or(QString());
+    BackupForm form = BackupForm::asChosen;
     if (dedicated) {
-        bool tooLarge = false;
         QString archive;
         try {
             QCoro::Task<QString> encoding = BookIEUtil::generateExportBookContent(book, true, session);
@@ -105,16 +115,22 @@ QCoro::Task<bool> backupBook(BookEntity book, QString folder, bool dedicated, Wr
             // The archive caps its payload (some ten million characters of text); such a
             // book is still backed up, completely, in the text form.
             if (!e.message().contains(QStringLiteral("过大"))) throw;
-            tooLarge = true;
+            form = BackupForm::textTooLarge;
+        } catch (const BookArchiveExportException &e) {
+            // The exporter logged which map it is; without a backup of the rest the book
+            // would go unsaved every day until the map is mended.
+            LogUtil::w(QStringLiteral("书籍含有内容异常的脑图，改用通用格式备份: ") + id + QStringLiteral(", ") + e.message());
+            form = BackupForm::textDamagedMap;
         }
-        if (!tooLarge) {
+        if (form == BackupForm::asChosen) {
             const QString path = freeBackupPath(folder, BakUtil::backupFileName(name, id, true));
             auto write = [&path, &archive]() { DurableFile::writeUtf8(path, archive); };
             QCoro::Task<void> writing = core::runInWorker(std::move(write));
             co_await writing;
-            co_return false;
+            co_return form;
         }
-        LogUtil::w(QStringLiteral("书籍超出专用格式大小上限，改用通用格式备份: ") + id);
+        if (form == BackupForm::textTooLarge)
+            LogUtil::w(QStringLiteral("书籍超出专用格式大小上限，改用通用格式备份: ") + id);
     }
     // The text form goes to the file as it is made, never whole in memory.
     const QString path = freeBackupPath(folder, BakUtil::backupFileName(name, id, false));
@@ -125,7 +141,7 @@ QCoro::Task<bool> backupBook(BookEntity book, QString folder, bool dedicated, Wr
     };
     QCoro::Task<void> writing = core::runInWorker(std::move(write));
     co_await writing;
-    co_return dedicated;
+    co_return form;
 }
 
 QCoro::Task<BookBackupResult> runBackupInSession(bool automatic)
@@ -170,6 +186,14 @@ QString BookBackupResult::message() const
         text += QStringLiteral("；") + named.join(QStringLiteral("、"));
         if (textFormBooks.size() > kNamedTextFormBooks) text += QStringLiteral("等%1本书").arg(textFormBooks.size());
         text += QStringLiteral("内容过大，已改用通用格式备份");
+    }
+    if (!damagedMapBooks.isEmpty()) {
+        QStringList named;
+        for (const QString &book : damagedMapBooks.mid(0, kNamedTextFormBooks))
+            named << QStringLiteral("《") + book + QStringLiteral("》");
+        text += QStringLiteral("；") + named.join(QStringLiteral("、"));
+        if (damagedMapBooks.size() > kNamedTextFormBooks) text += QStringLiteral("等%1本书").arg(damagedMapBooks.size());
+        text += QStringLiteral("的脑图内容异常，已改用通用格式备份");
     }
     return text;
 }
@@ -303,10 +327,11 @@ QCoro::Task<BookBackupResult> BakUtil::_performBackup(bool automatic, WriterSess
             }
             BookEntity book = std::move(*read);
             const QString name = book.name.optional().value_or(QString());
-            QCoro::Task<bool> writing = backupBook(std::move(book), runFolder, dedicated, session);
-            const bool textForm = co_await writing;
+            QCoro::Task<BackupForm> writing = backupBook(std::move(book), runFolder, dedicated, session);
+            const BackupForm form = co_await writing;
             ++result.succeeded;
-            if (textForm) result.textFormBooks << name;
+            if (form == BackupForm::textTooLarge) result.textFormBooks << name;
+            if (form == BackupForm::textDamagedMap) result.damagedMapBooks << name;
         } catch (const WriterDatabaseSessionChangedException &) {
             // Every later read of this run would fail the same way: the run ends as a
             // whole with the switched result.

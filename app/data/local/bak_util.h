@@ -21,6 +21,9 @@ struct BookBackupResult {
     // Books too large for the archive format that were written in the general text
     // form instead (their names); they count as succeeded.
     QStringList textFormBooks;
+    // Books meant for the archive format whose archive refused a damaged mind map: their
+    // text form was written instead (the maps are named in the log).
+    QStringList damagedMapBooks;
 
     // The text shown to the user.
     QString message() const;

@@ -11,6 +11,8 @@
 #include "data/local/local_data_progress.h"
 #include "data/local/mapper/tb_book.h"
 #include "utils/book_io/book_file_name_util.h"
+#include "utils/book_io/common_book_text_codec.h"
+#include "utils/format_error.h"
 #include "utils/file_util.h"
 #include "utils/log_util.h"
 
@@ -64,6 +66,13 @@ QString guestBackupDigestOf(const QString &path)
 }
 
 } // namespace
+
+QString GuestBookBackup::textFileNameFor(const QString &bookName, const QString &bookId)
+{
+    QString name = fileNameFor(bookName, bookId);
+    name.chop(QStringLiteral("-专用格式.vrekbook").size());
+    return name + QStringLiteral("-通用格式.txt");
+}
 
 QString GuestBookBackup::fileNameFor(const QString &bookName, const QString &bookId)
 {
@@ -183,12 +192,18 @@ QCoro::Task<void> GuestBookBackup::run(GuestMigrationSource source, QString sour
                     QStringLiteral("正在备份第 %1 / %2 本").arg(i + 1).arg(books.size()), i, books.size()));
                 const BookEntity &listed = *books.at(i);
                 const QString name = fileNameFor(listed.name.value(), listed.id.value());
-                const QString path = QDir(folder).filePath(name);
-                const auto recorded = previous.constFind(name);
-                if (recorded != previous.constEnd() && guestBackupDigestOf(path) == *recorded) {
-                    files[name.toStdString()] = recorded->toStdString();
-                    continue;
+                const QString textName = textFileNameFor(listed.name.value(), listed.id.value());
+                // A retry keeps what an earlier attempt wrote, in whichever form.
+                bool kept = false;
+                for (const QString &earlier : {name, textName}) {
+                    const auto recorded = previous.constFind(earlier);
+                    if (recorded == previous.constEnd() || guestBackupDigestOf(QDir(folder).filePath(earlier)) != *recorded)
+                        continue;
+                    files[earlier.toStdString()] = recorded->toStdString();
+                    kept = true;
+                    break;
                 }
+                if (kept) continue;
                 const QString bookId = listed.id.value();
                 auto readBook = [session, bookId](std::shared_ptr<core::SqliteTransaction> txn)
                     -> QCoro::Task<std::optional<BookEntity>> {
@@ -203,9 +218,24 @@ QCoro::Task<void> GuestBookBackup::run(GuestMigrationSource source, QString sour
                 const std::optional<BookEntity> book = co_await reading;
                 if (!book) throw GuestMigrationStateError(QStringLiteral("封存库中的作品无法读取"));
                 const std::shared_ptr<BookArchiveExporter> exporter = BookArchiveExporter::installed();
-                QCoro::Task<QString> encoding = exporter->encodeFromDatabase(*book, sealed);
-                const QString archive = co_await encoding;
-                files[name.toStdString()] = _writeAtomically(path, archive).toStdString();
+                QString archive;
+                QString archiveFailure;
+                try {
+                    QCoro::Task<QString> encoding = exporter->encodeFromDatabase(*book, sealed);
+                    archive = co_await encoding;
+                } catch (const BookArchiveExportException &e) {
+                    archiveFailure = e.message();
+                } catch (const FormatError &e) {
+                    archiveFailure = e.message();
+                }
+                if (archiveFailure.isEmpty()) {
+                    files[name.toStdString()] = _writeAtomically(QDir(folder).filePath(name), archive).toStdString();
+                    continue;
+                }
+                // Its text is kept all the same, in the form every reader takes.
+                LogUtil::w(QStringLiteral("登录前作品备份改用通用格式 book=%1: %2").arg(bookId, archiveFailure));
+                const QString text = CommonBookTextCodec::encode(*book, BookExportScope::all);
+                files[textName.toStdString()] = _writeAtomically(QDir(folder).filePath(textName), text).toStdString();
             }
             core::Json index = core::Json::object();
             index["userId"] = source.userId;

@@ -8,6 +8,7 @@
 #include "utils/image/image_validation_util.h"
 #include "utils/image/jpeg_integrity_util.h"
 #include "utils/log_util.h"
+#include "utils/text_file_util.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -30,19 +31,13 @@ QCoro::Task<QByteArray> memoReadPickedImage(QString filePath)
     const QFileInfo info(filePath);
     if (filePath.isEmpty() || !info.isFile()) throw ImagePreparationError(ImageCompressUtil::readFailedText());
     if (info.size() > MemoImageUtil::kMaxPickedImageBytes) throw ImagePreparationError(MemoImageUtil::tooLargeText());
-    QByteArray bytes;
-    bool readable = false;
-    auto work = [filePath, &bytes, &readable]() {
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly)) return;
-        bytes = file.read(MemoImageUtil::kMaxPickedImageBytes + 1);
-        readable = file.error() == QFileDevice::NoError;
-    };
+    TextFileUtil::WholeFile file;
+    auto work = [filePath, &file]() { file = TextFileUtil::readWholeFile(filePath, MemoImageUtil::kMaxPickedImageBytes); };
     QCoro::Task<void> reading = core::runInWorker(std::move(work));
     co_await reading;
-    if (!readable) throw ImagePreparationError(ImageCompressUtil::readFailedText());
-    if (bytes.size() > MemoImageUtil::kMaxPickedImageBytes) throw ImagePreparationError(MemoImageUtil::tooLargeText());
-    co_return bytes;
+    if (file.status == TextFileUtil::WholeFileStatus::tooLarge) throw ImagePreparationError(MemoImageUtil::tooLargeText());
+    if (file.status != TextFileUtil::WholeFileStatus::read) throw ImagePreparationError(ImageCompressUtil::readFailedText());
+    co_return std::move(file.bytes);
 }
 
 QString memoExtensionOf(const std::optional<ImageFileMetadata> &metadata, const QString &fileName)

@@ -8,6 +8,7 @@
 #include "data/local/name_db.h"
 #include "utils/format_error.h"
 #include "utils/log_util.h"
+#include "utils/text_file_util.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -96,8 +97,7 @@ QCoro::Task<> runSeeding(core::Completer<void> completer)
 
 QList<RandomNameEntity> RandomNameUtil::parse(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = TextFileUtil::normalizeLineEnds(std::move(text)).split(QLatin1Char('\n'));
     QList<RandomNameEntity> rows;
     rows.reserve(lines.size());
     for (qsizetype i = 1; i < lines.size(); ++i) {

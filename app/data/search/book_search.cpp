@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/sqlite/sql_value.h"
+#include "core/sqlite/sqlite_connection.h"
 #include "core/worker_task.h"
 #include "data/local/content_visibility_preferences.h"
 #include "data/local/tb_base.h"
@@ -9,6 +10,8 @@
 #include "utils/text_search.h"
 #include "utils/text_snippet.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -115,52 +118,68 @@ QList<BookSearchResult> matchBookSearchCandidates(const QList<BookSearchCandidat
 
 // ---- the query ---------------------------------------------------------------------------------
 
-QCoro::Task<QList<BookSearchCursor>> BookSearchQuery::readWindow(int source, std::optional<BookSearchCursor> cursor,
-                                                                 std::function<bool()> isCurrent) const
+namespace {
+
+// The statements of one scan, built once per query: every one is prepared once on the
+// connection and bound afresh for each window.
+struct BookSearchStatements {
+    QString head[3];
+    QString first[3];
+    QString sameTime[3];
+    QString older[3];
+    QString later[3];
+};
+
+BookSearchStatements bookSearchStatements()
 {
-    const TBBase db(m_session);
-    // The planner would rather take the (deletedAt, expunged) index and sort every live row
-    // for each window; the partial index walks the order itself and stops at the window.
-    const QString table = bookSearchTable(source);
-    const QString head = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt FROM ") + table
+    BookSearchStatements s;
+    for (int source = 0; source < 3; ++source) {
+        // The planner would rather take the (deletedAt, expunged) index and sort every live
+        // row for each window; the partial index walks the order itself and stops at the
+        // window.
+        const QString table = bookSearchTable(source);
+        s.head[source] = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt FROM ") + table
                          + QStringLiteral(" INDEXED BY idx_") + table
                          + QStringLiteral("_global_search WHERE deletedAt = 0 AND expunged = 0");
-    const QString order = QStringLiteral(" ORDER BY -COALESCE(updatedAt, 0), id LIMIT ?");
-    auto toCursors = [source](const core::SqlRows &rows, QList<BookSearchCursor> &out) {
-        for (const core::SqlRow &row : rows)
-            out.append({row.value(0).toString(), source, row.value(1).toInt64()});
-    };
+        const QString order = QStringLiteral(" ORDER BY -COALESCE(updatedAt, 0), id LIMIT ?");
+        s.first[source] = s.head[source] + order;
+        s.sameTime[source] =
+            s.head[source] + QStringLiteral(" AND -COALESCE(updatedAt, 0) = ? AND id > ? ORDER BY id LIMIT ?");
+        s.older[source] = s.head[source] + QStringLiteral(" AND -COALESCE(updatedAt, 0) > ?") + order;
+        s.later[source] = s.head[source] + QStringLiteral(" AND -COALESCE(updatedAt, 0) >= ?") + order;
+    }
+    return s;
+}
+
+// The ids after `cursor` in one table's part of the search order, at most a window.
+QList<BookSearchCursor> bookSearchWindow(core::SqliteConnection &c, const BookSearchStatements &s, int source,
+                                         const std::optional<BookSearchCursor> &cursor)
+{
     QList<BookSearchCursor> window;
+    auto collect = [source, &window](const core::SqliteRowCursor &row) {
+        window.append({row.text(0), source, row.integer(1)});
+    };
+    constexpr int kWindow = BookSearchQuery::kWindow;
     if (!cursor) {
-        QCoro::Task<core::SqlRows> reading = db.rawQuery(head + order, core::sqlArgs(kWindow));
-        toCursors(co_await std::move(reading), window);
-        co_return window;
+        c.forEachRow(s.first[source], core::sqlArgs(kWindow), collect);
+        return window;
     }
     const qint64 key = -cursor->updatedAt;
     if (source == cursor->source) {
-        QCoro::Task<core::SqlRows> same = db.rawQuery(
-            head + QStringLiteral(" AND -COALESCE(updatedAt, 0) = ? AND id > ? ORDER BY id LIMIT ?"),
-            core::sqlArgs(key, cursor->id, kWindow));
-        toCursors(co_await std::move(same), window);
-        if (!isCurrent() || window.size() >= kWindow) co_return window;
-        QCoro::Task<core::SqlRows> older = db.rawQuery(head + QStringLiteral(" AND -COALESCE(updatedAt, 0) > ?") + order,
-                                                       core::sqlArgs(key, kWindow - int(window.size())));
-        toCursors(co_await std::move(older), window);
-        co_return window;
+        c.forEachRow(s.sameTime[source], core::sqlArgs(key, cursor->id, kWindow), collect);
+        if (window.size() >= kWindow) return window;
+        c.forEachRow(s.older[source], core::sqlArgs(key, kWindow - int(window.size())), collect);
+        return window;
     }
     // A later table counts a row of the cursor's time as after the cursor, an earlier one as before.
-    const QString relation = source > cursor->source ? QStringLiteral(" >= ?") : QStringLiteral(" > ?");
-    QCoro::Task<core::SqlRows> reading =
-        db.rawQuery(head + QStringLiteral(" AND -COALESCE(updatedAt, 0)") + relation + order, core::sqlArgs(key, kWindow));
-    toCursors(co_await std::move(reading), window);
-    co_return window;
+    c.forEachRow(source > cursor->source ? s.later[source] : s.older[source], core::sqlArgs(key, kWindow), collect);
+    return window;
 }
 
-QCoro::Task<QList<BookSearchCandidate>> BookSearchQuery::readRows(int source, QStringList ids,
-                                                                  std::optional<QString> keyword) const
+} // namespace
+
+QString BookSearchQuery::rowsSql(int source, qsizetype idCount, bool withKeyword) const
 {
-    QList<BookSearchCandidate> out;
-    if (source < 0 || source > 2 || ids.isEmpty() || ids.size() > kWindow) co_return out;
     QString sql;
     if (source == 0) {
         sql = QStringLiteral(
@@ -193,17 +212,26 @@ QCoro::Task<QList<BookSearchCandidate>> BookSearchQuery::readRows(int source, QS
               + m_visibility.bookCondition(QStringLiteral("b"));
     }
     QStringList marks;
-    core::SqlArgs args;
-    for (const QString &id : ids) {
-        marks.append(QStringLiteral("?"));
-        args.push_back(core::SqlValue(id));
-    }
+    for (qsizetype i = 0; i < idCount; ++i) marks.append(QStringLiteral("?"));
     sql += QStringLiteral(" AND s.id IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    if (keyword) {
+    if (withKeyword) {
         const QString title = source == 0 ? QStringLiteral("s.name") : QStringLiteral("s.title");
         const QString text = source == 2 ? QStringLiteral("COALESCE(s.content, '')") : QStringLiteral("''");
         sql += QStringLiteral(" AND (instr(COALESCE(") + title + QStringLiteral(", ''), ?) > 0 OR instr(") + text
                + QStringLiteral(", ?) > 0)");
+    }
+    return sql;
+}
+
+QCoro::Task<QList<BookSearchCandidate>> BookSearchQuery::readRows(int source, QStringList ids,
+                                                                  std::optional<QString> keyword) const
+{
+    QList<BookSearchCandidate> out;
+    if (source < 0 || source > 2 || ids.isEmpty() || ids.size() > kWindow) co_return out;
+    const QString sql = rowsSql(source, ids.size(), keyword.has_value());
+    core::SqlArgs args;
+    for (const QString &id : ids) args.push_back(core::SqlValue(id));
+    if (keyword) {
         args.push_back(core::SqlValue(*keyword));
         args.push_back(core::SqlValue(*keyword));
     }
@@ -218,44 +246,84 @@ QCoro::Task<QList<BookSearchCandidate>> BookSearchQuery::readRows(int source, QS
     co_return out;
 }
 
-QCoro::Task<BookSearchBatch> BookSearchQuery::nextBatch(QString keyword, std::optional<BookSearchCursor> cursor,
-                                                        std::function<bool()> isCurrent) const
-{
-    const BookSearchQuery self = *this;
-    BookSearchBatch stopped{cursor, true, {}};
-    QList<BookSearchCursor> candidates;
-    for (int source = 0; source < 3; ++source) {
-        if (!isCurrent()) co_return stopped;
-        QCoro::Task<QList<BookSearchCursor>> reading = self.readWindow(source, cursor, isCurrent);
-        candidates.append(co_await std::move(reading));
-    }
-    if (!isCurrent() || candidates.isEmpty()) co_return stopped;
-    const bool exhausted = candidates.size() < kWindow;
-    std::sort(candidates.begin(), candidates.end(),
-              [](const BookSearchCursor &a, const BookSearchCursor &b) { return compareBookSearchCursors(a, b) < 0; });
-    if (candidates.size() > kWindow) candidates.resize(kWindow);
+namespace {
 
-    QHash<QString, BookSearchCandidate> filed;
-    for (int source = 0; source < 3; ++source) {
-        if (!isCurrent()) co_return stopped;
-        QStringList ids;
-        for (const BookSearchCursor &c : candidates)
-            if (c.source == source) ids.append(c.id);
-        if (ids.isEmpty()) continue;
-        QCoro::Task<QList<BookSearchCandidate>> reading = self.readRows(source, ids, keyword);
-        const QList<BookSearchCandidate> rows = co_await std::move(reading);
-        for (const BookSearchCandidate &row : rows) filed.insert(QString::number(source) + QLatin1Char(':') + row.id, row);
+// Runs a scan on the database thread as one step.
+class BookSearchScanner : public TBBase {
+public:
+    using TBBase::TBBase;
+    QCoro::Task<void> run(std::function<void(core::SqliteConnection &)> job) const
+    {
+        return _withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
     }
+};
+
+} // namespace
+
+QCoro::Task<BookSearchBatch> BookSearchQuery::nextBatch(QString keyword, std::optional<BookSearchCursor> cursor,
+                                                        std::function<bool()> isCurrent, int wanted) const
+{
+    BookSearchBatch stopped{cursor, true, {}};
     if (!isCurrent()) co_return stopped;
-    BookSearchBatch batch{candidates.back(), exhausted, {}};
-    for (const BookSearchCursor &c : candidates) {
-        auto it = filed.constFind(QString::number(c.source) + QLatin1Char(':') + c.id);
-        if (it == filed.constEnd()) continue;
-        BookSearchCandidate row = *it;
-        row.updatedAt = c.updatedAt;
-        batch.rows.append(std::move(row));
-    }
-    co_return batch;
+    // Window after window in one step on the database thread: a scan that finds little
+    // costs a few round trips instead of several for every window. The step ends once
+    // `wanted` rows hold the keyword, the tables run out, or kScanStepMs passed (so a
+    // save waiting for the database is not held up long, and a search no longer current
+    // stops at the next step).
+    const QString rowsSqlByCount[3] = {rowsSql(0, kWindow, true), rowsSql(1, kWindow, true), rowsSql(2, kWindow, true)};
+    auto batch = std::make_shared<BookSearchBatch>(stopped);
+    auto job = [self = *this, batch, keyword, cursor, wanted, rowsSqlByCount](core::SqliteConnection &c) mutable {
+        const BookSearchStatements statements = bookSearchStatements();
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<BookSearchCursor> after = cursor;
+        QList<BookSearchCandidate> found;
+        bool exhausted = false;
+        for (;;) {
+            QList<BookSearchCursor> candidates;
+            for (int source = 0; source < 3; ++source) candidates.append(bookSearchWindow(c, statements, source, after));
+            if (candidates.isEmpty()) {
+                exhausted = true;
+                break;
+            }
+            exhausted = candidates.size() < kWindow;
+            std::sort(candidates.begin(), candidates.end(), [](const BookSearchCursor &a, const BookSearchCursor &b) {
+                return compareBookSearchCursors(a, b) < 0;
+            });
+            if (candidates.size() > kWindow) candidates.resize(kWindow);
+            QHash<QString, BookSearchCandidate> filed;
+            for (int source = 0; source < 3; ++source) {
+                core::SqlArgs args;
+                for (const BookSearchCursor &candidate : std::as_const(candidates))
+                    if (candidate.source == source) args.push_back(core::SqlValue(candidate.id));
+                if (args.empty()) continue;
+                const qsizetype count = qsizetype(args.size());
+                args.push_back(core::SqlValue(keyword));
+                args.push_back(core::SqlValue(keyword));
+                const QString sql = count == kWindow ? rowsSqlByCount[source] : self.rowsSql(source, count, true);
+                c.forEachRow(sql, args, [source, &filed](const core::SqliteRowCursor &row) {
+                    BookSearchCandidate candidate = BookSearchCandidate::fromRow(row.row());
+                    if (candidate.groupName.isEmpty()) candidate.groupName = QStringLiteral("未分组");
+                    filed.insert(QString::number(source) + QLatin1Char(':') + candidate.id, std::move(candidate));
+                });
+            }
+            for (const BookSearchCursor &candidate : std::as_const(candidates)) {
+                auto it = filed.find(QString::number(candidate.source) + QLatin1Char(':') + candidate.id);
+                if (it == filed.end()) continue;
+                it->updatedAt = candidate.updatedAt;
+                found.append(std::move(*it));
+            }
+            after = candidates.back();
+            if (exhausted || found.size() >= wanted || clock.elapsed() >= kScanStepMs) break;
+        }
+        batch->cursor = after;
+        batch->exhausted = exhausted;
+        batch->rows = std::move(found);
+    };
+    QCoro::Task<void> scanning = BookSearchScanner(m_session).run(std::move(job));
+    co_await std::move(scanning);
+    if (!isCurrent()) co_return stopped;
+    co_return *batch;
 }
 
 // ---- paging --------------------------------------------------------------------------------
@@ -308,11 +376,11 @@ QCoro::Task<BookSearchPage> BookSearchRepository::search(std::optional<BookSearc
                                                          int limit) const
 {
     const WriterSession session = m_session;
-    BookSearchFetch fetch = [session, keyword, isCurrent](std::optional<BookSearchCursor> after)
+    BookSearchFetch fetch = [session, keyword, isCurrent, limit](std::optional<BookSearchCursor> after)
         -> QCoro::Task<BookSearchBatch> {
         // Each batch reads under the visibility chosen now, so a switch applies at the next batch.
         const BookSearchQuery query(session, ContentVisibilityPreferences::books());
-        QCoro::Task<BookSearchBatch> reading = query.nextBatch(keyword, std::move(after), isCurrent);
+        QCoro::Task<BookSearchBatch> reading = query.nextBatch(keyword, std::move(after), isCurrent, limit + 1);
         co_return co_await std::move(reading);
     };
     QCoro::Task<BookSearchPage> collecting =

@@ -4,10 +4,12 @@
 // volumes by title, chapters and outline entries by title and text.
 //
 // All live rows of the three tables form one order: most recently changed first, then
-// book before volume before chapter, then by id. A batch reads, per table, the next 60
+// book before volume before chapter, then by id. A window reads, per table, the next 60
 // ids after the cursor through the tables' partial (-updatedAt, id) indexes, keeps the
 // first 60 of the merged candidates, and reads in full only those that contain the
-// keyword. Matching and snippets run in a worker on plain copies of the rows.
+// keyword. A batch is as many windows as one step on the database thread takes (until
+// enough rows hold the keyword, or a few tens of milliseconds passed). Matching and
+// snippets run in a worker on plain copies of the rows.
 
 #include "data/local/content_visibility_query.h"
 #include "data/local/writer_session.h"
@@ -94,15 +96,19 @@ QList<BookSearchResult> matchBookSearchCandidates(const QList<BookSearchCandidat
 class BookSearchQuery {
 public:
     static constexpr int kWindow = 60;
+    // How long one step of a scan may hold the database thread.
+    static constexpr int kScanStepMs = 25;
 
     BookSearchQuery(WriterSession session, ContentVisibilityScope visibility)
         : m_session(std::move(session)), m_visibility(visibility)
     {
     }
 
-    // The next batch after `cursor`. Once `isCurrent` says no: (cursor, exhausted, nothing).
+    // The next batch after `cursor`: the rows holding the keyword in the windows one step
+    // scanned (it stops early once `wanted` rows were found). Once `isCurrent` says no:
+    // (cursor, exhausted, nothing).
     QCoro::Task<BookSearchBatch> nextBatch(QString keyword, std::optional<BookSearchCursor> cursor,
-                                           std::function<bool()> isCurrent) const;
+                                           std::function<bool()> isCurrent, int wanted = kWindow) const;
     // The live, visible rows of `source` among `ids` (1 to 60 of them; otherwise none
     // and no query), that contain `keyword` in title or text when one is given. The ids
     // and the keyword are bound, never spliced.
@@ -110,8 +116,8 @@ public:
                                                      std::optional<QString> keyword = std::nullopt) const;
 
 private:
-    QCoro::Task<QList<BookSearchCursor>> readWindow(int source, std::optional<BookSearchCursor> cursor,
-                                                    std::function<bool()> isCurrent) const;
+    // The statement of readRows for `idCount` ids (and the keyword's two marks).
+    QString rowsSql(int source, qsizetype idCount, bool withKeyword) const;
 
     WriterSession m_session;
     ContentVisibilityScope m_visibility;

@@ -1,6 +1,7 @@
 #include "data/search/book_text_snapshot.h"
 
 #include "core/sqlite/sql_value.h"
+#include "core/sqlite/sqlite_connection.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
 #include "entity/book/book_entity.h"
@@ -42,69 +43,199 @@ QList<BookTextHit> scanBookTexts(const QList<BookTextEntry> &entries, const QStr
     return hits;
 }
 
-QCoro::Task<bool> BookTextSnapshot::refresh(WriterSession session, QString bookId)
+namespace {
+
+using BookTexts = QHash<QString, std::pair<qint64, QString>>;
+
+// A chapter read again: its record (without the text), its text and its version.
+struct BookTextFresh {
+    ChapterEntityPtr chapter;
+    QString content;
+};
+
+// What one look at the book brought back.
+struct BookTextLook {
+    bool live = false;
+    bool sameShape = false;
+    std::shared_ptr<const BookTextSnapshot::Shape> shape;
+    QHash<QString, BookTextFresh> fresh; // the changed chapters, read in full
+    QHash<QString, qint64> versions;     // every live chapter's updatedAt, when the shape changed
+};
+
+// Reads the record and text of each chapter of `ids`, in slices of bound ids.
+void bookTextReadChapters(core::SqliteConnection &c, const QStringList &ids, QHash<QString, BookTextFresh> &out)
 {
-    BookFindOptions live;
-    live.isDeleted = false;
-    live.isExpunged = false;
-    QCoro::Task<std::optional<BookEntity>> finding = TBBook(session).findBook(bookId, true, live);
-    const std::optional<BookEntity> book = co_await std::move(finding);
-    if (!book) {
-        release();
-        co_return false;
-    }
-    if (bookId != m_bookId) m_texts.clear();
-
-    QList<ChapterEntityPtr> ordered = book->chapterList;
-    for (const VolumeEntityPtr &volume : book->volumeList) ordered.append(volume->chapterList);
-    ordered.append(book->outlineList);
-
-    QStringList stale;
-    for (const ChapterEntityPtr &chapter : ordered) {
-        auto it = m_texts.constFind(chapter->id.value());
-        if (it == m_texts.constEnd() || it->first != chapter->updatedAt) stale.append(chapter->id.value());
-    }
-    QHash<QString, QString> fresh;
-    const TBBase db(session);
-    for (qsizetype from = 0; from < stale.size(); from += kBookTextReadSlice) {
-        const QStringList slice = stale.mid(from, kBookTextReadSlice);
+    const QString head = QStringLiteral("SELECT ") + ChapterRowReader::selectList(ChapterRowReader::Columns::withoutContent)
+                         + QStringLiteral(", COALESCE(content, '') FROM book_chapter WHERE id IN (");
+    const int contentColumn = ChapterRowReader::columnCount(ChapterRowReader::Columns::withoutContent);
+    ChapterRowReader reader(ChapterRowReader::Columns::withoutContent);
+    for (qsizetype from = 0; from < ids.size(); from += kBookTextReadSlice) {
+        const QStringList slice = ids.mid(from, kBookTextReadSlice);
         QStringList marks;
         core::SqlArgs args;
         for (const QString &id : slice) {
             marks.append(QStringLiteral("?"));
             args.push_back(core::SqlValue(id));
         }
-        QCoro::Task<core::SqlRows> reading =
-            db.rawQuery(QStringLiteral("SELECT id, COALESCE(content, '') FROM book_chapter WHERE id IN (")
-                            + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                        args);
-        const core::SqlRows rows = co_await std::move(reading);
-        for (const core::SqlRow &row : rows) fresh.insert(row.value(0).toString(), row.value(1).toString());
+        c.forEachRow(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), args,
+                     [&](const core::SqliteRowCursor &row) {
+                         ChapterEntityPtr chapter = std::make_shared<ChapterEntity>(reader.read(row));
+                         const QString id = chapter->id.value();
+                         out.insert(id, {std::move(chapter), row.text(contentColumn)});
+                     });
+    }
+}
+
+// The look, on the database thread: is the book live, does it stand as `held` says,
+// and which chapters' versions differ from `texts` (read in full at once while the
+// shape held). The whole look is one step, so what it reads is one state of the book.
+void bookTextLook(core::SqliteConnection &c, const QString &bookId, const std::shared_ptr<const BookTextSnapshot::Shape> &held,
+                  const std::shared_ptr<const BookTexts> &texts, BookTextLook &look)
+{
+    bool live = false;
+    c.forEachRow(QStringLiteral("SELECT 1 FROM book WHERE id=? AND deletedAt=0 AND expunged=0"), core::sqlArgs(bookId),
+                 [&live](const core::SqliteRowCursor &) { live = true; });
+    look.live = live;
+    if (!live) return;
+    auto shape = std::make_shared<BookTextSnapshot::Shape>();
+    c.forEachRow(QStringLiteral("SELECT id, sort FROM book_volume WHERE bookId=? AND deletedAt=0 AND expunged=0 "
+                                "ORDER BY rowid"),
+                 core::sqlArgs(bookId), [&shape](const core::SqliteRowCursor &row) {
+                     shape->volumes.append({row.text(0), QString(), row.integer(1), 0});
+                 });
+    QStringList changed;
+    QHash<QString, qint64> versions;
+    shape->chapters.reserve(held ? held->chapters.size() : 1024);
+    c.forEachRow(QStringLiteral("SELECT id, COALESCE(volumeId, ''), sort, COALESCE(type, -1), COALESCE(updatedAt, 0) "
+                                "FROM book_chapter WHERE bookId=? AND deletedAt=0 AND expunged=0 ORDER BY rowid"),
+                 core::sqlArgs(bookId), [&](const core::SqliteRowCursor &row) {
+                     BookTextSnapshot::Place place{row.text(0), row.text(1), row.integer(2), row.integer(3)};
+                     const qint64 version = row.integer(4);
+                     const auto it = texts->constFind(place.id);
+                     if (it == texts->constEnd() || it->first != version) changed.append(place.id);
+                     versions.insert(place.id, version);
+                     shape->chapters.append(std::move(place));
+                 });
+    look.sameShape = held && *held == *shape;
+    look.shape = std::move(shape);
+    if (look.sameShape) bookTextReadChapters(c, changed, look.fresh);
+    else look.versions = std::move(versions);
+}
+
+// Runs one step on the database thread.
+class BookTextReader : public TBBase {
+public:
+    using TBBase::TBBase;
+    QCoro::Task<void> run(std::function<void(core::SqliteConnection &)> job) const
+    {
+        return _withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
+    }
+};
+
+} // namespace
+
+QCoro::Task<bool> BookTextSnapshot::refresh(WriterSession session, QString bookId)
+{
+    if (bookId != m_bookId) {
+        m_texts = std::make_shared<const BookTexts>();
+        m_shape.reset();
+        m_entries = std::make_shared<const QList<BookTextEntry>>();
+    }
+    // What the look compares with: the state this refresh started from.
+    const std::shared_ptr<const Shape> heldShape = bookId == m_bookId ? m_shape : nullptr;
+    const std::shared_ptr<const BookTexts> heldTexts = m_texts;
+    const BookTextEntries heldEntries = m_entries;
+
+    auto look = std::make_shared<BookTextLook>();
+    QCoro::Task<void> looking = BookTextReader(session).run([look, bookId, heldShape, heldTexts](core::SqliteConnection &c) {
+        bookTextLook(c, bookId, heldShape, heldTexts, *look);
+    });
+    co_await std::move(looking);
+    if (!look->live) {
+        release();
+        co_return false;
     }
 
-    // Built aside and swapped in at the end: a failed read above leaves the held copy whole.
-    QHash<QString, std::pair<qint64, QString>> texts;
+    auto texts = std::make_shared<BookTexts>();
     auto entries = std::make_shared<QList<BookTextEntry>>();
-    entries->reserve(ordered.size());
-    for (const ChapterEntityPtr &chapter : ordered) {
-        const QString id = chapter->id.value();
-        QString content;
-        if (auto it = fresh.constFind(id); it != fresh.constEnd()) content = *it;
-        else content = m_texts.value(id).second;
-        texts.insert(id, {chapter->updatedAt, content});
-        entries->append({chapter, content});
+    if (look->sameShape) {
+        // Nothing added, removed or moved: the same entries, the changed ones read anew.
+        *texts = *heldTexts;
+        *entries = *heldEntries;
+        for (auto it = look->fresh.cbegin(); it != look->fresh.cend(); ++it)
+            texts->insert(it.key(), {it->chapter->updatedAt, it->content});
+        if (!look->fresh.isEmpty()) {
+            for (BookTextEntry &entry : *entries) {
+                const auto it = look->fresh.constFind(entry.chapter->id.value());
+                if (it == look->fresh.cend()) continue;
+                entry.chapter = it->chapter;
+                entry.content = it->content;
+            }
+        }
+        m_lastTextReads = int(look->fresh.size());
+        m_lastReadCatalogue = false;
+    } else {
+        BookFindOptions live;
+        live.isDeleted = false;
+        live.isExpunged = false;
+        QCoro::Task<std::optional<BookEntity>> finding = TBBook(session).findBook(bookId, true, live);
+        const std::optional<BookEntity> book = co_await std::move(finding);
+        if (!book) {
+            release();
+            co_return false;
+        }
+        QList<ChapterEntityPtr> ordered = book->chapterList;
+        for (const VolumeEntityPtr &volume : book->volumeList) ordered.append(volume->chapterList);
+        ordered.append(book->outlineList);
+
+        QStringList stale;
+        for (const ChapterEntityPtr &chapter : ordered) {
+            auto it = heldTexts->constFind(chapter->id.value());
+            if (it == heldTexts->constEnd() || it->first != chapter->updatedAt) stale.append(chapter->id.value());
+        }
+        auto fresh = std::make_shared<QHash<QString, BookTextFresh>>();
+        QCoro::Task<void> reading = BookTextReader(session).run([fresh, stale](core::SqliteConnection &c) {
+            bookTextReadChapters(c, stale, *fresh);
+        });
+        co_await std::move(reading);
+
+        // Built aside and swapped in at the end: a failed read above leaves the held copy whole.
+        entries->reserve(ordered.size());
+        for (const ChapterEntityPtr &chapter : ordered) {
+            const QString id = chapter->id.value();
+            if (auto it = fresh->constFind(id); it != fresh->constEnd()) {
+                // The record read with its text: both of one version.
+                texts->insert(id, {it->chapter->updatedAt, it->content});
+                entries->append({it->chapter, it->content});
+            } else if (auto held = heldTexts->constFind(id); held != heldTexts->constEnd()) {
+                texts->insert(id, *held);
+                entries->append({chapter, held->second});
+            } else {
+                // Gone between the two reads: listed empty until the next refresh.
+                entries->append({chapter, QString()});
+            }
+        }
+        // Live rows no list shows (an outline of an unknown kind, a chapter of a volume that
+        // is gone) are remembered by their version only, so the next look does not take
+        // them for changed.
+        for (auto it = look->versions.cbegin(); it != look->versions.cend(); ++it)
+            if (!texts->contains(it.key())) texts->insert(it.key(), {it.value(), QString()});
+        m_lastTextReads = int(stale.size());
+        m_lastReadCatalogue = true;
     }
     m_bookId = bookId;
+    m_shape = look->shape;
     m_texts = std::move(texts);
     m_entries = std::move(entries);
-    m_lastTextReads = int(stale.size());
     co_return true;
 }
 
 void BookTextSnapshot::release()
 {
     m_bookId.clear();
-    m_texts.clear();
+    m_texts = std::make_shared<const BookTexts>();
+    m_shape.reset();
     m_entries = std::make_shared<const QList<BookTextEntry>>();
     m_lastTextReads = 0;
+    m_lastReadCatalogue = false;
 }

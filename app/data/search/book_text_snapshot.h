@@ -3,10 +3,14 @@
 // One book's chapter and outline texts as the full-book search scans them, in catalogue
 // order: chapters outside volumes, then each volume's chapters, then the outlines.
 //
-// A refresh re-reads the catalogue without texts and then only the texts of chapters
-// whose updatedAt changed (or that are new), so a search per keystroke does not pull the
-// whole book from disk each time. The entries are shared, immutable lists, so a worker
-// can scan them while the next refresh builds a new list.
+// A refresh first looks at where every live chapter and volume of the book stands and at
+// each chapter's updatedAt (its content version), in one step on the database thread.
+// While no chapter or volume was added, removed or moved, it re-reads only the chapters
+// whose version changed (their record and text together) and keeps the rest; otherwise
+// it reads the catalogue again without texts, and still only the changed texts. So a
+// search per keystroke neither pulls the whole book from disk nor rebuilds its tree.
+// The entries are shared, immutable lists, so a worker can scan them while the next
+// refresh builds a new list.
 
 #include "data/local/writer_session.h"
 #include "entity/book/chapter_entity.h"
@@ -55,11 +59,33 @@ public:
     BookTextEntries entries() const { return m_entries; }
     // How many texts the last refresh read from disk.
     int lastTextReads() const { return m_lastTextReads; }
+    // Whether the last refresh read the catalogue again (something was added, removed
+    // or moved).
+    bool lastReadCatalogue() const { return m_lastReadCatalogue; }
     void release();
+
+    // Where the book's live rows stand, in the order the table keeps them: what the
+    // catalogue order is made of.
+    struct Place {
+        QString id;
+        QString volumeId;
+        qint64 sort = 0;
+        qint64 type = 0;
+        bool operator==(const Place &) const = default;
+    };
+    struct Shape {
+        QList<Place> volumes;
+        QList<Place> chapters;
+        bool operator==(const Shape &) const = default;
+    };
 
 private:
     QString m_bookId;
     BookTextEntries m_entries = std::make_shared<const QList<BookTextEntry>>();
-    QHash<QString, std::pair<qint64, QString>> m_texts; // chapter id → (updatedAt, text)
+    // chapter id → (updatedAt, text), shared with the database thread's comparison
+    std::shared_ptr<const QHash<QString, std::pair<qint64, QString>>> m_texts =
+        std::make_shared<const QHash<QString, std::pair<qint64, QString>>>();
+    std::shared_ptr<const Shape> m_shape;
     int m_lastTextReads = 0;
+    bool m_lastReadCatalogue = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/worker_task.h"
 #include "platform/file_dialog_service.h"
+#include "utils/text_file_util.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,13 +21,10 @@ bool holdsPrivateUse(const QString &text)
 
 std::optional<QString> SensitiveWordFileImportUtil::decode(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringConverter::Utf8,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
+    if (std::optional<QString> text = TextFileUtil::decodeUtf8Strictly(bytes)) return text;
     QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
     if (!gbk.isValid()) return std::nullopt;
-    text = gbk.decode(bytes);
+    const QString text = gbk.decode(bytes);
     if (gbk.hasError() || holdsPrivateUse(text)) return std::nullopt;
     return text;
 }
@@ -36,26 +34,14 @@ QCoro::Task<QString> SensitiveWordFileImportUtil::readTextFile(QString path)
     std::optional<QString> text;
     QString failure;
     QCoro::Task<> work = core::runInWorker([path, &text, &failure] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            failure = QString::fromUtf8(kUnreadableText);
+        // Refused past the limit also when the file grew after it was chosen.
+        const TextFileUtil::WholeFile file = TextFileUtil::readWholeFile(path, kMaxFileBytes);
+        if (file.status != TextFileUtil::WholeFileStatus::read) {
+            failure = QString::fromUtf8(file.status == TextFileUtil::WholeFileStatus::tooLarge ? kTooLargeText
+                                                                                                : kUnreadableText);
             return;
         }
-        // Checked on the open file, so a file that grew after the choice is still refused.
-        if (file.size() > kMaxFileBytes) {
-            failure = QString::fromUtf8(kTooLargeText);
-            return;
-        }
-        const QByteArray bytes = file.read(kMaxFileBytes + 1);
-        if (bytes.size() > kMaxFileBytes) {
-            failure = QString::fromUtf8(kTooLargeText);
-            return;
-        }
-        if (file.error() != QFileDevice::NoError) {
-            failure = QString::fromUtf8(kUnreadableText);
-            return;
-        }
-        text = decode(bytes);
+        text = decode(file.bytes);
         if (!text) failure = QString::fromUtf8(kUndecodableText);
     });
     co_await std::move(work);

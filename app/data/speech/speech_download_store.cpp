@@ -5,12 +5,21 @@
 #include "utils/file_util.h"
 #include "utils/format_error.h"
 #include "utils/state_error.h"
+#include "utils/text_file_util.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
+
+namespace {
+
+// The store's own small records (the installation id, the task list, a package's
+// manifest): anything larger was not written here and is read as damaged.
+constexpr qint64 kMaxRecordFileBytes = qint64(4) << 20;
+
+} // namespace
 
 QString SpeechDownloadStore::speechRoot()
 {
@@ -26,10 +35,8 @@ QString SpeechDownloadStore::installation(const QString &root)
 {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]{16,64}$"));
     const QString path = root + QStringLiteral("/installation");
-    QFile file(path);
-    QString text;
-    if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll()).trimmed();
-    file.close();
+    const TextFileUtil::WholeFile file = TextFileUtil::readWholeFile(path, kMaxRecordFileBytes);
+    const QString text = QString::fromUtf8(file.bytes).trimmed();
     if (valid.match(text).hasMatch()) return text;
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(root);
@@ -55,14 +62,14 @@ SpeechDownloadStore::Tasks SpeechDownloadStore::loadTasks(const QString &root)
     QString path = root + QStringLiteral("/tasks.json");
     if (!QFileInfo::exists(path) && QFileInfo::exists(path + QStringLiteral(".bak"))) path += QStringLiteral(".bak");
     if (!QFileInfo::exists(path)) return out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const TextFileUtil::WholeFile file = TextFileUtil::readWholeFile(path, kMaxRecordFileBytes);
+    if (file.status != TextFileUtil::WholeFileStatus::read) {
         out.unreadable = true;
         return out;
     }
     core::Json json;
     try {
-        json = core::Json::parse(file.readAll().toStdString());
+        json = core::Json::parse(file.bytes.toStdString());
     } catch (const std::exception &) {
         out.unreadable = true;
         return out;
@@ -100,10 +107,11 @@ QMap<QString, SpeechPackageEntity> SpeechDownloadStore::loadInstalled(const QStr
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         if (!isPackageId(name) || entry.isSymLink()) continue;
-        QFile file(entry.filePath() + QStringLiteral("/installed.json"));
-        if (!file.open(QIODevice::ReadOnly)) continue;
+        const TextFileUtil::WholeFile file =
+            TextFileUtil::readWholeFile(entry.filePath() + QStringLiteral("/installed.json"), kMaxRecordFileBytes);
+        if (file.status != TextFileUtil::WholeFileStatus::read) continue;
         try {
-            const core::Json json = core::Json::parse(file.readAll().toStdString());
+            const core::Json json = core::Json::parse(file.bytes.toStdString());
             if (!json.is_object()) continue;
             const SpeechPackageEntity package = SpeechPackageEntity::fromJson(json);
             if (package.sha256 != name) continue;

@@ -10,12 +10,6 @@ bool SyncEngineNeighbours::canOpenLocalContent() const
     return isSessionReady() && isAccountDataReady() && !LocalDataProgress::busy();
 }
 
-QCoro::Task<ContentVisibilityRunOutcome> SyncEngineNeighbours::runContentVisibilitySync(bool push)
-{
-    Q_UNUSED(push);
-    co_return ContentVisibilityRunOutcome{false, QString::fromUtf8(kContentVisibilityUnavailable)};
-}
-
 namespace {
 
 class ProductionSyncNeighbours final : public SyncEngineNeighbours {

@@ -61,10 +61,8 @@ public:
     // Starts one content-visibility sync (pull only) without waiting for it.
     virtual void startContentVisibilitySync() = 0;
     // One content-visibility sync, uploading pending changes when `push`, awaited by
-    // the content sync after its own pull, push and second pull. Until the visibility
-    // sync is part of the build it is unavailable (not a success).
-    virtual QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool push);
-    static constexpr const char *kContentVisibilityUnavailable = "显隐设置同步暂不可用";
+    // the content sync after its own pull, push and second pull.
+    virtual QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool push) = 0;
 
     // The account session (Account), its pending-save flush, and the
     // content-visibility sync.

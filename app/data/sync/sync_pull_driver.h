@@ -12,9 +12,8 @@
 // again and the kinds merge them.
 //
 // The kinds are one table (syncPullKindTable); each is pulled through the run's steps
-// (SyncRunSteps::pullKind). A kind that is not part of the build yet (or a page a kind
-// could not apply in full, such as a writing-plan conflict nobody can decide yet) is
-// left out as a gap of the run, and the phase goes on; it never lets a number past
+// (SyncRunSteps::pullKind). A page a kind could not apply in full (such as a
+// writing-plan conflict nobody can decide yet) is left out as a gap of the run, and the phase goes on; it never lets a number past
 // data that did not come down: the feature of such a kind is left unmarked (or its mark
 // is taken back) in the same commit, so the next run pulls that feature in full from 0,
 // and a kind outside every feature keeps the number where it was.
@@ -54,9 +53,8 @@ struct SyncPullKindEntry {
     SyncPullKind kind;
     // The engine's name of the pull ("_pullChapter"), for logs and the left-out step.
     const char *name;
-    // Null while the kind's pull is not part of the build (the run leaves it out).
     SyncPullFunction pull;
-    // What the run's notice names when the pull is left out ("备忘录").
+    // What the run's notice names when the pull leaves something out ("备忘录").
     const char *what;
 };
 // Every kind of the pull phase, in its order (the trash first).

@@ -1,7 +1,7 @@
 #include "data/sync/sync_pull_mind_maps.h"
 
 #include "data/http/api.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/tb_base.h"
 #include "data/sync/sync_pager.h"
 #include "data/sync/sync_util.h"

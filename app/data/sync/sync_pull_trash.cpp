@@ -5,6 +5,7 @@
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_group.h"
 #include "data/local/tb_base.h"
 #include "data/sync/sync_pager.h"

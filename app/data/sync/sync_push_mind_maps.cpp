@@ -2,7 +2,7 @@
 
 #include "data/http/api.h"
 #include "data/local/mapper/tb_book.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/tb_base.h"
 #include "data/sync/sync_identity_repair_result.h"
 #include "data/sync/sync_pull_mind_maps.h"

@@ -73,8 +73,6 @@ QCoro::Task<bool> runStepPullBooksAfterPush(std::shared_ptr<SyncUtil> engine, Wr
 const std::vector<SyncPushTableEntry> &syncPushTable()
 {
     using S = SyncPushStep;
-    // A step joins with its function; until then its function is null and the run
-    // leaves it out, naming `what` in its notice.
     static const char *const memo = "备忘录";
     static const std::vector<SyncPushTableEntry> table = {
         {S::pushGroup, runEngineStep<&SyncUtil::_pushGroup>, "分组"},
@@ -149,12 +147,6 @@ QString syncPushStepName(SyncPushStep step)
     return {};
 }
 
-void SyncRunSteps::leaveOut(SyncUtil &engine, const QString &stepName, SyncRunGap gap)
-{
-    LogUtil::w(QString::fromUtf8(kStepLeftOutLog) + stepName);
-    engine._noteRunGap(std::move(gap));
-}
-
 QCoro::Task<bool> SyncRunSteps::bootstrapNewSyncFeatures(std::shared_ptr<SyncUtil> engine, WriterSession session)
 {
     QCoro::Task<bool> bootstrapping = SyncPullDriver::bootstrapNewSyncFeatures(std::move(engine), session);
@@ -172,10 +164,6 @@ QCoro::Task<bool> SyncRunSteps::pullKind(std::shared_ptr<SyncUtil> engine, SyncP
                                          bool isFull, WriterSession session)
 {
     const SyncPullKindEntry &entry = syncPullKindEntry(kind);
-    if (!entry.pull) {
-        leaveOut(*engine, QString::fromLatin1(entry.name), SyncRunGap{QString::fromUtf8(entry.what), kind});
-        co_return true;
-    }
     QCoro::Task<bool> pulling = entry.pull(std::move(engine), afterUsn, isFull, session);
     co_return co_await pulling;
 }
@@ -201,10 +189,6 @@ QCoro::Task<std::optional<bool>> SyncRunSteps::resolveCodeWordPlanConflict(std::
 QCoro::Task<bool> SyncRunSteps::runPushStep(std::shared_ptr<SyncUtil> engine, SyncPushStep step, WriterSession session)
 {
     const SyncPushTableEntry &entry = syncPushTableEntry(step);
-    if (!entry.run) {
-        leaveOut(*engine, syncPushStepName(step), SyncRunGap{QString::fromUtf8(entry.what), std::nullopt});
-        co_return true;
-    }
     QCoro::Task<bool> running = entry.run(std::move(engine), session);
     co_return co_await running;
 }

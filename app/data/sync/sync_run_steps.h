@@ -5,12 +5,12 @@
 // cloud-deleted rows that still hold local changes, and the repair of record ids the
 // service refuses.
 //
-// Each step joins its table when it is built (a pull in syncPullKindTable, a push step
-// in syncPushTable: a null function means "not built yet"). Until then the run leaves
-// the step out and goes on: a push step left out keeps its rows dirty, a pull left out
-// keeps the pull from counting its kind as pulled (see SyncPullDriver), and the run
-// ends with a notice naming what it did not sync (SyncRunGap), never with a plain
-// "同步结束". The keeping of deleted rows and the id repair are the engine's own
+// Every pull is a row of syncPullKindTable and every push step a row of syncPushTable.
+// A step that cannot settle what it was given (a writing-plan conflict nobody decided)
+// leaves it for a later run and goes on: a push left out keeps its rows dirty, a pull
+// left out keeps the pull from counting its kind as pulled (see SyncPullDriver), and
+// the run ends with a notice naming what it did not sync (SyncRunGap), never with a
+// plain "同步结束". The keeping of deleted rows and the id repair are the engine's own
 // (SyncDeletionPreserver, SyncUtil::_repairIdentityConflict); they are steps here so
 // that tests can watch or replace them.
 
@@ -71,9 +71,8 @@ using SyncPushFunction = QCoro::Task<bool> (*)(std::shared_ptr<SyncUtil> engine,
 // One row of the push table.
 struct SyncPushTableEntry {
     SyncPushStep step;
-    // The step; null while it is not part of the build (the run leaves it out).
     SyncPushFunction run = nullptr;
-    // What the run's notice names when the step is left out ("备忘录").
+    // What the run's notice names when the step leaves something out ("备忘录").
     const char *what = "";
     // A false result ends the push (the memo repairs go on regardless).
     bool stopsPush = true;
@@ -104,7 +103,6 @@ public:
     virtual QCoro::Task<bool> doPull(std::shared_ptr<SyncUtil> engine, qint64 afterUsn, bool isFull,
                                      WriterSession session);
     // One kind of the pull phase changed after `afterUsn` (its row of syncPullKindTable).
-    // A kind whose pull is not part of the build is left out (a gap of the run): true.
     virtual QCoro::Task<bool> pullKind(std::shared_ptr<SyncUtil> engine, SyncPullKind kind, qint64 afterUsn,
                                        bool isFull, WriterSession session);
     // A conflict of the writing plan in force: asks the author which plan continues and
@@ -142,7 +140,4 @@ public:
                                                           WriterSession session);
 
     static std::shared_ptr<SyncRunSteps> production();
-
-    // Leaves out the step named `stepName` (logged) and notes the gap in the run.
-    static void leaveOut(SyncUtil &engine, const QString &stepName, SyncRunGap gap);
 };

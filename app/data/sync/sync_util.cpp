@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/singletons.h"
+#include "data/app_lock/app_lock_screen.h"
 #include "data/http/api.h"
 #include "data/http/cancel_token.h"
 #include "data/http/http.h"
@@ -301,7 +302,8 @@ void SyncUtil::checkAutoSyncTimer()
     m_autoSyncTimer = core::Scheduler::instance().every(m_autoSyncDuration * 60'000, [weak] {
         auto self = weak.lock();
         if (!self || self->m_closed) return;
-        if (self->m_neighbours->isLogin() && self->m_autoSyncDuration > 0)
+        // Not behind the app lock's unlock screen: the next tick after unlocking runs.
+        if (self->m_neighbours->isLogin() && self->m_autoSyncDuration > 0 && !AppLockScreen::isShown())
             self->startSync(SyncTriggerSource::automatic);
     });
 }

@@ -4,7 +4,7 @@
 // the dialogs that carry out a verified operation, the return to the main page, the
 // client error reporter's upload switch, and the
 // addresses of the user agreement and the privacy policy. Each owner registers its
-// own at start-up; a slot nobody filled makes its feature show as unavailable.
+// own at start-up (the account dialogs in AccountDialogs::install).
 
 #include "utils/phone_number_util.h"
 

@@ -91,10 +91,6 @@ void SmsVerifyPanel::apply()
 DialogHandle SmsVerifyDialog::show() const
 {
     if (DialogLayer::isShowing(smsDialogTag())) return DialogLayer::find(smsDialogTag());
-    if (!SmsVerifyLogic::hasFollowUp(purpose)) {
-        AccountFormRequests::toast(SmsVerifyLogic::unavailableText(purpose));
-        return {};
-    }
     const std::shared_ptr<SmsVerifyLogic> logic = SmsVerifyLogic::create(purpose, useChangeTicket);
     return DialogLayer::show({
         .builder = [logic](const DialogHandle &) -> QWidget * { return new SmsVerifyPanel(logic); },

@@ -21,6 +21,13 @@
 #include "utils/log_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_work_surface.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -351,7 +358,7 @@ QCoro::Task<> BookEditorLogic::getQuickInputList()
     if (!self->isLoadCurrent(generation) || self->m_book.id.value() != bookId) co_return;
     self->m_quickInputList = phrases;
     self->m_book.quickInput = phrases.join(QLatin1Char(';'));
-    if (auto bottom = editorNeighbour<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
+    if (auto bottom = editorNeighbour<EditorBottomBarLogic>()) bottom->refresh();
     self->registerEditorHotKey();
 }
 
@@ -423,7 +430,7 @@ QCoro::Task<> editorHotKeyPass(QCoro::Task<> pass)
 void BookEditorLogic::registerEditorHotKey()
 {
     if (m_closed || m_isSwitchingBook || m_hotKeysSuspended) return;
-    if (auto top = editorNeighbour<editor_stand_in::EditorTopBarLogic>(); top && top->pauseCount() > 0) return;
+    if (auto top = editorNeighbour<EditorTopBarLogic>(); top && top->pauseCount() > 0) return;
     std::weak_ptr<BookEditorLogic> weak = weak_from_this();
     auto registering = HotKeyUtil::instance().registerEditorHotKey(
         int(m_quickInputList.size()), [weak](std::optional<HotKeyType> type, std::optional<int> index) {
@@ -458,44 +465,43 @@ void BookEditorLogic::onWindowBlur()
     unregisterEditorHotKey();
 }
 
-void BookEditorLogic::onEditorHotKey(std::optional<editor_stand_in::EditorHotKeyType> hotKeyType,
+void BookEditorLogic::onEditorHotKey(std::optional<HotKeyType> hotKeyType,
                                      std::optional<int> quickInputIndex)
 {
-    using editor_stand_in::EditorHotKeyType;
     if (m_closed || m_isSwitchingBook) return;
-    if (auto top = editorNeighbour<editor_stand_in::EditorTopBarLogic>(); top && top->pauseCount() > 0) return;
+    if (auto top = editorNeighbour<EditorTopBarLogic>(); top && top->pauseCount() > 0) return;
     auto manager = editorNeighbour<EditorBodyTabManagerLogic>();
     auto tab = manager ? manager->getActiveTabLogic() : nullptr;
     const bool focused = tab && tab->view() && tab->view()->hasBodyFocus();
 
     if (hotKeyType) {
         switch (*hotKeyType) {
-        case EditorHotKeyType::undo:
+        case HotKeyType::undo:
             if (focused) tab->undo();
             break;
-        case EditorHotKeyType::redo:
+        case HotKeyType::redo:
             if (focused) tab->redo();
             break;
-        case EditorHotKeyType::intent:
+        case HotKeyType::intent:
             if (focused) tab->insertTextAtCurrentCursor(kBookEditorIndent);
             break;
-        case EditorHotKeyType::boos:
-        case EditorHotKeyType::sync:
+        case HotKeyType::boos:
+        case HotKeyType::sync:
             break;
-        case EditorHotKeyType::format:
+        case HotKeyType::format:
             if (tab) tab->formatChapter();
             showEditorToast(QStringLiteral("排版完成"), QStringLiteral("BookEditorLogic.format"));
             break;
-        case EditorHotKeyType::currentChapterFindReplace:
-            if (auto search = editorNeighbour<editor_stand_in::EditorSearchBoxLogic>()) search->switchSearchBarDisplay();
+        case HotKeyType::currentChapterFindReplace:
+            if (auto search = editorNeighbour<EditorSearchBoxLogic>()) search->switchSearchBarDisplay();
             break;
-        case EditorHotKeyType::fullBookFindReplace:
+        case HotKeyType::fullBookFindReplace:
             if (auto search = editorNeighbour<BookFullSearchLogic>()) search->switchFullSearchPanel();
             break;
-        case EditorHotKeyType::immersiveMode:
+        case HotKeyType::immersiveMode:
             m_isImmersiveMode = !m_isImmersiveMode;
             if (m_isImmersiveMode) {
-                if (auto sidebar = editorNeighbour<editor_stand_in::RightSidebarLogic>()) sidebar->closeSpeechPanel();
+                if (auto sidebar = editorNeighbour<RightSidebarLogic>()) sidebar->closeSpeechPanel();
             }
             notify();
             break;
@@ -548,7 +554,7 @@ QCoro::Task<> BookEditorLogic::closeWindow(std::shared_ptr<BookEditorLogic> self
             }
                 .show();
         } else {
-            if (auto bottom = editorNeighbour<editor_stand_in::EditorBottomBarLogic>()) {
+            if (auto bottom = editorNeighbour<EditorBottomBarLogic>()) {
                 QCoro::Task<> save = bottom->saveStatistic();
                 co_await std::move(save);
             }
@@ -567,7 +573,7 @@ QCoro::Task<> BookEditorLogic::closeWindow(std::shared_ptr<BookEditorLogic> self
 QCoro::Task<> BookEditorLogic::destroyWindowAfterSaving(std::shared_ptr<BookEditorLogic> self)
 {
     try {
-        if (auto bottom = editorNeighbour<editor_stand_in::EditorBottomBarLogic>()) {
+        if (auto bottom = editorNeighbour<EditorBottomBarLogic>()) {
             QCoro::Task<> save = bottom->saveStatistic();
             co_await std::move(save);
         }
@@ -653,14 +659,14 @@ void BookEditorLogic::recentChapterStored(const QString &bookId, const QString &
 
 void BookEditorLogic::syncFishingReminderTimer()
 {
-    auto reminder = editorNeighbour<editor_stand_in::EditorFishingReminderLogic>();
+    auto reminder = editorNeighbour<EditorFishingReminderLogic>();
     auto config = editorNeighbour<EditorConfigLogic>();
     if (reminder && config) reminder->syncEnabled(config->isEnableFishingReminder());
 }
 
 void BookEditorLogic::recordEditorInput()
 {
-    if (auto reminder = editorNeighbour<editor_stand_in::EditorFishingReminderLogic>())
+    if (auto reminder = editorNeighbour<EditorFishingReminderLogic>())
         reminder->recordActivity(EditorActivityType::textChanged);
 }
 

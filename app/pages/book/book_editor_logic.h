@@ -10,9 +10,10 @@
 // open, no book switch runs and `bookGeneration` is the value seen at its start; every
 // asynchronous operation re-checks that after each wait and stops quietly otherwise.
 
+#include "data/search/book_search_loader.h"
 #include "data/sync/sync_identity_repair_result.h"
 #include "entity/book/book_entity.h"
-#include "pages/book/editor_stand_ins.h"
+#include "platform/hot_key_util.h"
 #include "pages/book/editor/editor_change_notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -118,7 +119,7 @@ public:
     // surface gets its own keys; they come back when the chapter does.
     void setHotKeysSuspended(bool suspended);
     bool hotKeysSuspended() const { return m_hotKeysSuspended; }
-    void onEditorHotKey(std::optional<editor_stand_in::EditorHotKeyType> hotKeyType,
+    void onEditorHotKey(std::optional<HotKeyType> hotKeyType,
                         std::optional<int> quickInputIndex);
     void onWindowFocus();
     void onWindowBlur();

@@ -13,6 +13,12 @@
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "widget/hud_util.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/reference/editor_reference_logic.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
 
 #include <exception>
 
@@ -45,7 +51,7 @@ QCoro::Task<bool> BookEditorLogic::switchBook(QString bookId, std::function<bool
 QCoro::Task<bool> BookEditorLogic::runBookSwitch(std::shared_ptr<BookEditorLogic> self, QString bookId,
                                                  std::function<bool()> stillValid)
 {
-    auto top = bookSwitchNeighbour<editor_stand_in::EditorTopBarLogic>();
+    auto top = bookSwitchNeighbour<EditorTopBarLogic>();
     if (self->m_closed || self->m_isSwitchingBook || (stillValid && !stillValid()) || !bookSwitchAccountReady()
         || !top || !top->canSwitchBook())
         co_return false;
@@ -60,7 +66,7 @@ QCoro::Task<bool> BookEditorLogic::runBookSwitch(std::shared_ptr<BookEditorLogic
     const qint64 serial = ++self->m_bookSwitchSerial;
     const QString fromBookId = self->m_book.id.value();
     const qint64 generation = Account::instance().sessionGeneration();
-    const std::weak_ptr<editor_stand_in::EditorTopBarLogic> weakTop = top;
+    const std::weak_ptr<EditorTopBarLogic> weakTop = top;
     const int lockGeneration = top->lockGeneration();
     top.reset();
     self->notify();
@@ -148,9 +154,9 @@ QCoro::Task<bool> BookEditorLogic::runBookSwitch(std::shared_ptr<BookEditorLogic
 
 void BookEditorLogic::commitBookSwitch(const BookSwitchRecord &record, const EditorPaneSession &pane)
 {
-    if (auto search = bookSwitchNeighbour<editor_stand_in::EditorSearchBoxLogic>()) search->closeSearchBox();
+    if (auto search = bookSwitchNeighbour<EditorSearchBoxLogic>()) search->closeSearchBox();
     if (auto fullSearch = bookSwitchNeighbour<BookFullSearchLogic>()) fullSearch->resetFullSearchPanel();
-    if (auto sidebar = bookSwitchNeighbour<editor_stand_in::RightSidebarLogic>()) sidebar->resetForBook();
+    if (auto sidebar = bookSwitchNeighbour<RightSidebarLogic>()) sidebar->resetForBook();
     m_searchTarget.reset();
     m_searchSession.reset();
 
@@ -163,9 +169,9 @@ void BookEditorLogic::commitBookSwitch(const BookSwitchRecord &record, const Edi
 
     if (auto menu = bookSwitchNeighbour<BookMenuLogic>()) menu->resetForBook(record.chapter);
     if (auto manager = bookSwitchNeighbour<EditorBodyTabManagerLogic>()) manager->commitBookPane(pane);
-    if (auto reference = bookSwitchNeighbour<editor_stand_in::EditorReferenceLogic>()) reference->resetForWritingBook();
+    if (auto reference = bookSwitchNeighbour<EditorReferenceLogic>()) reference->resetForWritingBook();
     if (!record.chapter) m_isImmersiveMode = false;
-    if (auto bottom = bookSwitchNeighbour<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
-    if (auto top = bookSwitchNeighbour<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+    if (auto bottom = bookSwitchNeighbour<EditorBottomBarLogic>()) bottom->refresh();
+    if (auto top = bookSwitchNeighbour<EditorTopBarLogic>()) top->refresh();
     LogUtil::i(QStringLiteral("小黑屋切换书籍完成 bookId=") + m_book.id.value());
 }

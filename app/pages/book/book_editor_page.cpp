@@ -14,7 +14,17 @@
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/panes/editor_body_widget.h"
 #include "pages/book/appearance/editor_config_logic.h"
-#include "pages/book/editor_stand_ins.h"
+#include "entity/book/book_entity.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/reference/editor_reference_logic.h"
+#include "pages/book/search/book_full_search_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_work_surface.h"
+#include "platform/hot_key_util.h"
 #include "pages/book/statistics/editor_window_activity_observer.h"
 #include "platform/window_state_source.h"
 #include "pages/book/catalogue/book_menu_widget.h"
@@ -27,6 +37,7 @@
 #include "pages/book/bars/editor_top_bar_widget.h"
 #include "pages/book/speech/speech_session.h"
 #include "pages/book/bars/right_sidebar_widget.h"
+#include "pages/spelling/logics/spelling_logic.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "utils/theme_util.h"
@@ -43,7 +54,6 @@
 
 namespace {
 
-using namespace editor_stand_in;
 
 template<typename T>
 std::shared_ptr<T> pageController()
@@ -171,6 +181,13 @@ void BookEditorPage::registerControllers(const QVariant &arguments, Options &opt
             }));
     std::weak_ptr<EditorFishingReminderLogic> weakReminder = reminder;
     bottom->setSessionEligibilityCheck(&BookEditorPage::isSessionEligible);
+    // Counted words of small typed fragments raise the user's count in a joined writing room.
+    if (Get::isRegistered<SpellingLogic>()) {
+        std::weak_ptr<SpellingLogic> room = Get::find<SpellingLogic>();
+        bottom->setWritingRoomSink([room](qint64 words) {
+            if (auto logic = room.lock()) logic->syncChangedLength(words);
+        });
+    }
     bottom->setDocumentActivation([weakReminder] {
         if (auto logic = weakReminder.lock()) logic->activateDocumentForInput();
     });
@@ -251,7 +268,7 @@ void BookEditorPage::buildLayout()
         std::weak_ptr<BookEditorLogic> weakEditor = m_editor;
         connect(findKey, &QShortcut::activated, this, [weakEditor] {
             if (auto editor = weakEditor.lock(); editor && !editor->isClosed())
-                editor->onEditorHotKey(EditorHotKeyType::currentChapterFindReplace, std::nullopt);
+                editor->onEditorHotKey(HotKeyType::currentChapterFindReplace, std::nullopt);
         });
     }
 

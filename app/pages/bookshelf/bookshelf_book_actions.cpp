@@ -42,8 +42,7 @@ QList<CustomPopoverMenuItem> BookshelfBookActions::bookMenuItems(const BookEntit
     items << CustomPopoverMenuItem{.title = QStringLiteral("导出书籍"), .onTap = [actions, book] {
                                        const auto logic = actions.logic();
                                        if (!logic || !actions.m_page) return;
-                                       if (logic->environment()->canExportBooks()) logic->environment()->exportBook(*book);
-                                       else actions.toast(QString::fromUtf8(kUnavailable));
+                                       logic->environment()->exportBook(*book);
                                    }};
     // Hiding, with retry when the service refused the book's last change; a book whose
     // group is hidden is offered "单独隐藏".
@@ -67,8 +66,6 @@ CustomPopoverMenuItem BookshelfBookActions::importItem() const
                                  .onTap = [actions] {
                                      const auto logic = actions.logic();
                                      if (!logic || !actions.m_page) return;
-                                     if (!logic->environment()->canImportBooks())
-                                         return actions.toast(QString::fromUtf8(kUnavailable));
                                      bookshelfActionRun(logic->importBooks(), QStringLiteral("import"));
                                  }};
 }

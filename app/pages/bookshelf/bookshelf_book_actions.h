@@ -18,8 +18,6 @@
 
 class BookshelfBookActions {
 public:
-    static constexpr const char *kUnavailable = "该功能暂不可用";
-
     BookshelfBookActions() = default;
     BookshelfBookActions(const std::shared_ptr<BookshelfLogic> &logic, QWidget *page);
 

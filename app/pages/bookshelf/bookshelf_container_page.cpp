@@ -80,10 +80,7 @@ void BookshelfWorkspacePage::showMemo()
             if (self) self->showBookshelf();
         };
         m_memo = m_environment->createMemoPage(back);
-        if (!m_memo) {
-            core::spawnDetached(HUDUtil::showToast(QStringLiteral("备忘录暂不可用")), QStringLiteral("memoUnavailable"));
-            return;
-        }
+        if (!m_memo) return;
         m_stack->removeWidget(m_memoSlot);
         m_memoSlot->deleteLater();
         m_memoSlot = nullptr;

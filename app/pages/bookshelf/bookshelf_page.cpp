@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kBookshelfUnavailable = QString::fromUtf8(BookshelfBookActions::kUnavailable);
 
 } // namespace
 
@@ -207,7 +206,6 @@ QList<CustomPopoverMenuItem> BookshelfPage::moreMenuItems()
     items << CustomPopoverMenuItem{.title = QStringLiteral("全局搜索"), .icon = QStringLiteral("assets/svgs/full_search.svg"),
                                    .onTap = [self] {
                                        if (!self) return;
-                                       if (!self->m_options.environment->canSearchBooks()) return self->toast(kBookshelfUnavailable);
                                        if (!self->m_active) return;
                                        self->run(self->m_logic->openGlobalSearch(), QStringLiteral("search"));
                                    }};

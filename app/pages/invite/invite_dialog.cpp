@@ -375,7 +375,7 @@ QWidget *InviteDialogContent::buildInviteesTab()
     }
     for (const InviteUserEntity &user : users) {
         auto *row = new UserCenterTapWidget([user] {
-            // The community profile is not built yet.
+            // The community's user profile is not built yet: until it is, the row says so.
             if (user.hasProfile()) inviteToast(QStringLiteral("该功能暂不可用"));
         });
         row->setObjectName(QStringLiteral("inviteUserRow"));

@@ -185,9 +185,6 @@ void MainPage::openUserInfo()
         m_logic->neighbours().showLoginDialog();
         return;
     }
-    if (const auto &opener = mainPageSeams().userInfoOpener) {
-        opener(m_leftBar->avatarArea());
-        return;
-    }
-    m_logic->neighbours().showToast(QStringLiteral("该功能暂不可用"));
+    // The user panel, registered at start-up.
+    if (const auto &opener = mainPageSeams().userInfoOpener) opener(m_leftBar->avatarArea());
 }

@@ -4,7 +4,9 @@
 #include "core/router.h"
 #include "core/singletons.h"
 #include "data/account/account.h"
+#include "data/app_lock/app_lock_screen.h"
 #include "data/local/bak_util.h"
+#include "data/socket/socket.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
 #include "pages/account/login_dialog.h"
@@ -99,6 +101,11 @@ void MainPageNeighbours::showAppLock(AppLockType type, std::function<void()> onS
     if (onSuccess) onSuccess();
 }
 
+void MainPageNeighbours::reconnectRealtimeChannel()
+{
+    Socket::instance().reconnectWhenAppResumed();
+}
+
 void MainPageNeighbours::restoreGuestMigration()
 {
     core::spawnDetached(GuestMigrationFeedback::restoreAtStartup(), QStringLiteral("MainPage.restoreGuestMigration"));
@@ -117,7 +124,12 @@ void MainPageNeighbours::refreshUserInfo()
 
 void MainPageNeighbours::checkVersionUpgrade()
 {
-    UpgradeUtil::checkVersionUpgrade(false);
+    // Its answer may open a dialog: never over the app lock's unlock screen.
+    core::spawnDetached([]() -> QCoro::Task<> {
+        QCoro::Task<> unlocking = AppLockScreen::whenUnlocked();
+        co_await std::move(unlocking);
+        UpgradeUtil::checkVersionUpgrade(false);
+    }(), QStringLiteral("MainPage.checkVersionUpgrade"));
 }
 
 void MainPageNeighbours::runDailyBackup()
@@ -136,7 +148,11 @@ void MainPageNeighbours::runDailyBackup()
 
 void MainPageNeighbours::initKeyboardSounds()
 {
-    KeyboardSoundManager::instance().initialize();
+    KeyboardSoundManager &sounds = KeyboardSoundManager::instance();
+    sounds.initialize();
+    sounds.setNoticePresenter([](const QString &notice) {
+        core::spawnDetached(HUDUtil::showToast(notice), QStringLiteral("MainPage.keyboardSoundNotice"));
+    });
 }
 
 void MainPageNeighbours::checkDeviceStatus()

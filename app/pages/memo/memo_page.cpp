@@ -79,18 +79,12 @@ QCoro::Task<void> readMemoPageData(WriterTransaction txn, std::shared_ptr<MemoLo
     live.visibility = scope;
     live.isDeleted = false;
     live.isExpunged = false;
-    QCoro::Task<qint64> countingAll = notes.getTotalRow(live);
-    loaded->allNoteCount = co_await countingAll;
-    MemoNoteFilter ungrouped = live;
-    ungrouped.groupId = QString();
-    QCoro::Task<qint64> countingUngrouped = notes.getTotalRow(ungrouped);
-    loaded->ungroupedNoteCount = co_await countingUngrouped;
-    for (MemoGroupEntity &group : loaded->groups) {
-        MemoNoteFilter inGroup = live;
-        inGroup.groupId = group.id;
-        QCoro::Task<qint64> countingGroup = notes.getTotalRow(inGroup);
-        group.noteCount = co_await countingGroup;
-    }
+    // Every group's count in one query.
+    QCoro::Task<MemoNoteCounts> counting = notes.countByGroup(live);
+    const MemoNoteCounts counts = co_await counting;
+    loaded->allNoteCount = counts.all;
+    loaded->ungroupedNoteCount = counts.byGroup.value(QString());
+    for (MemoGroupEntity &group : loaded->groups) group.noteCount = counts.byGroup.value(group.id);
     loaded->selectedGroupId = groupFilter;
     if (groupFilter && !groupFilter->isEmpty() &&
         std::none_of(loaded->groups.begin(), loaded->groups.end(),

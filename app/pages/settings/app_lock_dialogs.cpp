@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/singletons.h"
+#include "data/app_lock/app_lock_screen.h"
 #include "data/account/account.h"
 #include "pages/account/sms_verify_dialog.h"
 #include "utils/app_exit_util.h"
@@ -62,23 +63,30 @@ void appLockForgotPassword()
 {
     const std::optional<UserEntity> &user = Account::instance().user();
     if (!user || user->mobile.value_or(QString()).isEmpty()) {
-        const auto &verify = AppLockRemoval::verifyWithoutMobile();
-        if (verify) verify();
-        else appLockToast(QStringLiteral("该功能暂不可用"));
+        // QQ or WeChat proves it (the account dialogs install that at start-up).
+        if (const auto &verify = AppLockRemoval::verifyWithoutMobile()) verify();
         return;
     }
     SmsVerifyDialog{.purpose = SmsVerifyLogic::removeAppLock}.show();
 }
 
-DialogOptions appLockDialogOptions(const QString &tag, std::function<QWidget *(const DialogHandle &)> builder)
+DialogOptions appLockDialogOptions(const QString &tag, bool verifyMode,
+                                   std::function<QWidget *(const DialogHandle &)> builder)
 {
-    return {.builder = std::move(builder),
-            .alignment = Qt::AlignCenter,
-            // Opaque: nothing of the window shows through while it is locked.
-            .maskColor = ThemeUtil::pageBgColor(),
-            .tag = tag,
-            .clickMaskDismiss = false,
-            .backDismiss = false};
+    DialogOptions options{.builder = std::move(builder),
+                          .alignment = Qt::AlignCenter,
+                          // Opaque: nothing of the window shows through while it is locked.
+                          .maskColor = ThemeUtil::pageBgColor(),
+                          .tag = tag,
+                          .clickMaskDismiss = false,
+                          .backDismiss = false};
+    if (verifyMode) {
+        // Until the lock closes, however it closes, the automatic sync waits and no
+        // question of background work opens over it.
+        AppLockScreen::opened();
+        options.onDismiss = [] { AppLockScreen::closed(); };
+    }
+    return options;
 }
 
 // The set-mode bar: the title at the left, the close button at the right.
@@ -182,7 +190,7 @@ const std::function<void()> &AppLockRemoval::verifyWithoutMobile()
 DialogHandle DigitPasswordDialog::show() const
 {
     AppLockDialogParams params = *this;
-    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), [params](const DialogHandle &handle) {
+    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), verifyMode, [params](const DialogHandle &handle) {
         return new DigitPasswordPanel(params, handle);
     }));
 }
@@ -190,7 +198,7 @@ DialogHandle DigitPasswordDialog::show() const
 DialogHandle GesturePasswordDialog::show() const
 {
     AppLockDialogParams params = *this;
-    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), [params](const DialogHandle &handle) {
+    return DialogLayer::show(appLockDialogOptions(QString::fromLatin1(kTag), verifyMode, [params](const DialogHandle &handle) {
         return new GesturePasswordPanel(params, handle);
     }));
 }

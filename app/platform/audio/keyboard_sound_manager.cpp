@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMediaDevices>
 #include <QRandomGenerator>
 #include <QWidget>
 
@@ -165,10 +166,21 @@ void KeyboardSoundManager::setupSoundConfig(bool enabled, const QString &soundSe
                                             double playbackRate)
 {
     const bool preload = enabled && (!m_enabled || soundSetName != m_soundSetName);
+    const bool switchedOn = enabled && !m_enabled && m_configured;
+    m_configured = true;
     m_enabled = enabled;
     m_soundSetName = soundSetName;
     m_volume = volume;
     m_playbackRate = playbackRate;
+    if (switchedOn && !m_noOutputTold) {
+        const bool hasOutput = m_outputProbe ? m_outputProbe() : !QMediaDevices::audioOutputs().isEmpty();
+        if (!hasOutput) {
+            m_noOutputTold = true;
+            const QString notice = QString::fromUtf8(kNoOutputNotice);
+            if (m_notice) m_notice(notice);
+            else LogUtil::w(notice);
+        }
+    }
     const SoundSet *set = currentSoundSet();
     if (!preload || !set) return;
     QStringList assets;
@@ -198,7 +210,8 @@ const SoundSet *KeyboardSoundManager::currentSoundSet() const
     const QList<SoundSet> &sets = m_soundSets.isEmpty() ? builtIn : m_soundSets;
     for (const auto &set : sets)
         if (set.name == m_soundSetName) return &set;
-    return nullptr;
+    // A name of another release (or none): the first set, as the settings show it.
+    return sets.isEmpty() ? nullptr : &sets.first();
 }
 
 // While an input method composes (pinyin), the keys it keeps never arrive as key events;

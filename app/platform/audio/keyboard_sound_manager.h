@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -45,12 +46,21 @@ public:
     // Once: installs the key filter and builds the sets. Later calls do nothing.
     void initialize();
     // Stores the four values; when sounds are switched on or the set changes, the set's
-    // files are resolved in the background.
+    // files are resolved in the background. A name that matches no set stands for the
+    // first set. Sounds switched on (after the first configuration of the run) where the
+    // system has no sound output are told once per run through the notice presenter.
     void setupSoundConfig(bool enabled, const QString &soundSetName, double volume, double playbackRate);
+    static constexpr const char *kNoOutputNotice = "未检测到音频输出设备，键盘音效无法播放";
+    // Who shows the notice (the main page installs a toast); none: it is logged.
+    void setNoticePresenter(std::function<void(const QString &)> presenter) { m_notice = std::move(presenter); }
+    // Whether the system has a sound output now; the default asks Qt Multimedia. Tests
+    // give their own answer.
+    void setOutputProbe(std::function<bool()> probe) { m_outputProbe = std::move(probe); }
     // Keys sound only while one of these fields has the focus; a destroyed field drops out.
     void addFocusNode(QWidget *node);
     void removeFocusNode(QWidget *node);
-    // The chosen set, or nothing when the name matches none.
+    // The chosen set (the first one when the name matches none); nothing only when
+    // there are no sets.
     const SoundSet *currentSoundSet() const;
     // A preview of the current set, played whether sounds are on or not.
     void testPlaySound();
@@ -83,4 +93,8 @@ private:
     QList<SoundSet> m_soundSets;
     QString m_lastPreedit; // the input method's composition as last seen
     std::shared_ptr<SoundEffectPool> m_pool;
+    bool m_configured = false;
+    bool m_noOutputTold = false;
+    std::function<void(const QString &)> m_notice;
+    std::function<bool()> m_outputProbe;
 };

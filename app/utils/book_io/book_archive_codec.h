@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,36 @@ public:
     // costing far more memory as parsed records than as text. A book of 50,000 chapters
     // and 5,000 characters holds about a fifth of it.
     static constexpr qsizetype kMaxJsonContainers = 500'000;
+
+    // The size of the largest archive file this program writes: the magic line and the
+    // container around kMaxCompressedBytes of gzip, every line ended by CR LF (a file
+    // that passed through another system's editor) and a byte-order mark in front, with
+    // kFileSlackBytes to spare for blank lines or a note before the magic line. The
+    // import takes any archive file up to this size, so every archive the export and
+    // the backups write can be read back.
+    static constexpr qint64 kFileSlackBytes = 1 << 20;
+    static constexpr qint64 maxFileBytes()
+    {
+        const qint64 base64 = (qint64(kMaxCompressedBytes) + 2) / 3 * 4;
+        const qint64 lines = (base64 + kChunkLength - 1) / kChunkLength;
+        // The decimal digits of every index 1 … lines, and of the count on each line.
+        qint64 indexDigits = 0;
+        qint64 countDigits = 0;
+        for (qint64 from = 1, width = 1; from <= lines; from *= 10, ++width) {
+            indexDigits += (std::min(lines, from * 10 - 1) - from + 1) * width;
+            countDigits = width;
+        }
+        const auto length = [](const char *text) {
+            qint64 n = 0;
+            while (text[n]) ++n;
+            return n;
+        };
+        const qint64 crlf = 2;
+        const qint64 header = length(kMagicLine) + length(kBeginMarker) + length(kVersionPrefix) + 1
+                              + length(kDigestPrefix) + 64 + length(kEndMarker) + 5 * crlf;
+        const qint64 data = lines * (length(kDataPrefix) + 1 + countDigits + 1 + crlf) + indexDigits + base64;
+        return 3 + header + data + kFileSlackBytes;
+    }
 
     // The container (without the magic line), every line ended by LF. Raises FormatError
     // "书籍归档数据过大" or "书籍归档压缩数据过大" beyond the limits.

@@ -1,6 +1,5 @@
 #include "utils/book_io/book_archive_import_parser.h"
 
-#include "core/worker_task.h"
 #include "utils/book_cover_util.h"
 #include "utils/book_io/book_archive_codec.h"
 #include "utils/mind_map/mind_map_node_marker_config.h"
@@ -61,16 +60,4 @@ std::optional<BookImportData> BookArchiveImportParser::parse(const QString &text
     data.foreshadowData = std::move(payload->foreshadowData);
     data.mindMapData = std::move(payload->mindMapData);
     return data;
-}
-
-QCoro::Task<std::optional<BookImportData>> BookArchiveImportParser::parseInWorker(QString text)
-{
-    std::optional<BookImportData> data;
-    auto work = [&data, text = std::move(text)]() mutable {
-        data = parse(text);
-        text = QString(); // the file's text goes before the data comes back
-    };
-    QCoro::Task<void> parsing = core::runInWorker(std::move(work));
-    co_await parsing;
-    co_return std::move(data);
 }

@@ -7,7 +7,6 @@
 
 #include "entity/book_archive/book_import_data.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -16,8 +15,6 @@ class BookArchiveImportParser {
 public:
     // None when the text holds no archive; a damaged archive raises its FormatError.
     static std::optional<BookImportData> parse(const QString &text);
-    // The same in a worker thread: the text goes in, the data comes out.
-    static QCoro::Task<std::optional<BookImportData>> parseInWorker(QString text);
 
     static BookEntity _createBook(const BookArchiveData &payload);
 };

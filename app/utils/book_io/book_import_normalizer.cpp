@@ -5,6 +5,7 @@
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/business_text.h"
 #include "utils/format_error.h"
+#include "utils/text_file_util.h"
 #include "utils/title_input_rules.h"
 
 #include <QSet>
@@ -81,9 +82,7 @@ void normalizeLooseChapters(const QList<ChapterEntityPtr> &chapters)
 
 QString BookImportNormalizer::normalizeContent(const QString &text)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString normalized = TextFileUtil::normalizeLineEnds(text);
     if (normalized.startsWith(QChar(0xFEFF))) normalized.remove(0, 1);
 
     // Blank lines (spaces and tabs only) and the indentation of the first line with text.

@@ -1,34 +1,22 @@
 #include "utils/book_io/book_import_text_decoder.h"
 
+#include "utils/text_file_util.h"
+
 #include <QStringDecoder>
 
 namespace {
 
 // Strict decoding stops at the first error instead of turning the rest of a 20 MiB GBK
-// file into replacement characters first.
-constexpr qsizetype kDecoderChunkBytes = qsizetype(1) << 16;
-
-// The end of the chunk that starts at `at`: never inside a UTF-8 sequence when
-// `utf8Boundaries` (a continuation byte cannot start one), so that every chunk decodes
-// on its own and a sequence cut off by the end of the input is an error.
-qsizetype decoderChunkEnd(QByteArrayView bytes, qsizetype at, bool utf8Boundaries)
+// file into replacement characters first. The decoder carries its state from chunk to
+// chunk (the caller has made sure no sequence is left open at the end).
+std::optional<QString> decodeStrictlyInChunks(QStringDecoder &decoder, QByteArrayView bytes)
 {
-    qsizetype end = std::min(at + kDecoderChunkBytes, bytes.size());
-    if (!utf8Boundaries) return end;
-    for (int back = 0; back < 3 && end < bytes.size() && (uchar(bytes.at(end)) & 0xC0) == 0x80; ++back) --end;
-    return end;
-}
-
-// `utf8Boundaries`: the decoder is stateless and sees whole sequences only; otherwise
-// it carries its state from chunk to chunk (the caller has made sure no sequence is
-// left open at the end).
-std::optional<QString> decodeStrictlyInChunks(QStringDecoder &decoder, QByteArrayView bytes, bool utf8Boundaries)
-{
+    constexpr qsizetype kChunkBytes = qsizetype(1) << 16;
     if (!decoder.isValid()) return std::nullopt;
     QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
     QChar *out = text.data();
     for (qsizetype at = 0; at < bytes.size();) {
-        const qsizetype end = decoderChunkEnd(bytes, at, utf8Boundaries);
+        const qsizetype end = std::min(at + kChunkBytes, bytes.size());
         out = decoder.appendToBuffer(out, bytes.sliced(at, end - at));
         if (decoder.hasError()) return std::nullopt;
         at = end;
@@ -73,9 +61,7 @@ std::optional<QString> BookImportTextDecoder::_decodeUtf8(QByteArrayView bytes)
 {
     // A byte-order mark here is content: the caller has already taken off the one that
     // marked the encoding.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-    return decodeStrictlyInChunks(decoder, bytes, true);
+    return TextFileUtil::decodeUtf8Strictly(bytes);
 }
 
 std::optional<QString> BookImportTextDecoder::_decodeUtf16(const QByteArray &bytes, bool littleEndian)
@@ -104,7 +90,7 @@ std::optional<QString> BookImportTextDecoder::_decodeGbk(const QByteArray &bytes
 {
     if (!hasGbkByteShape(bytes)) return std::nullopt;
     QStringDecoder decoder("GBK");
-    std::optional<QString> text = decodeStrictlyInChunks(decoder, bytes, false);
+    std::optional<QString> text = decodeStrictlyInChunks(decoder, bytes);
     // A table that answers an unmapped byte with U+FFFD without an error is caught by
     // the plausibility test.
     return text;

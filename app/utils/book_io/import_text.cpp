@@ -1,4 +1,5 @@
 #include "utils/book_io/import_text.h"
+#include "utils/text_file_util.h"
 
 QStringView ImportText::trimmedStart(QStringView text)
 {
@@ -27,15 +28,7 @@ bool ImportText::isBlank(QStringView text)
     return trimmedStart(text).isEmpty();
 }
 
-QString ImportText::normalizeLineEnds(QString text)
-{
-    if (!text.contains(u'\r')) return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
 QStringList ImportText::lines(const QString &text)
 {
-    return normalizeLineEnds(text).split(u'\n');
+    return TextFileUtil::normalizeLineEnds(text).split(u'\n');
 }

@@ -10,6 +10,11 @@
 
 class ImportText {
 public:
+    // The longest text an import takes in, in UTF-16 code units: as many as the longest
+    // text file the imports accept can give (each of its 20,971,520 bytes gives at most
+    // one). A Word document, whose text is not bounded by its file's size, stops here.
+    static constexpr qsizetype kMaxImportTextLength = 20'971'520;
+
     // Unicode White_Space (U+3000 included) or U+FEFF: a byte-order mark left inside a
     // text is as invisible as a space.
     static bool isWhiteSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
@@ -22,9 +27,7 @@ public:
     // Nothing but white space (or nothing at all).
     static bool isBlank(QStringView text);
 
-    // CR LF pairs, then any remaining CR, become LF.
-    static QString normalizeLineEnds(QString text);
-    // The text with normalised line ends, split at every LF (an empty text is one empty
+    // The text with normalised line ends (TextFileUtil::normalizeLineEnds), split at every LF (an empty text is one empty
     // line).
     static QStringList lines(const QString &text);
 };

@@ -3,6 +3,7 @@
 #include "utils/book_io/import_text.h"
 #include "utils/book_io/strict_decimal.h"
 #include "utils/id_util.h"
+#include "utils/text_file_util.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ BookEntity LegacyBookImportParser::_parseLegacyText(const QString &text)
 
     // The import has made every line end LF already; a text that comes another way is
     // read the same.
-    const QString normalized = ImportText::normalizeLineEnds(text);
+    const QString normalized = TextFileUtil::normalizeLineEnds(text);
     for (QStringView line : QStringView(normalized).split(u'\n')) {
         if (line == kLegacyBookInfoMarker || line == kLegacyOutlinesMarker) {
             section = line == kLegacyBookInfoMarker ? LegacyBookSection::bookInfo : LegacyBookSection::outlines;

@@ -5,6 +5,12 @@
 // bindings. A document is a JSON object whose root node is data.nodeData; nodes nest
 // through their "children" lists. Nothing here throws: an unreadable document counts
 // nothing and is never rewritten.
+//
+// The check, the count and the rewrites of marker tags and bindings read the text in one
+// pass and splice the changed values into it: they answer as the parsed tree would (a
+// repeated key, for one, counts by its last value), and a document written by `encode`
+// comes back byte for byte as re-encoding it would give. The archive conversions work
+// on the parsed tree.
 
 #include <QHash>
 #include <QSet>
@@ -82,19 +88,4 @@ public:
     // the new id instead; label and type stay. None when nothing was re-pointed.
     static std::optional<QString> replaceTargetBindings(const QString &documentJson,
                                                         const QHash<QString, QString> &replacements);
-
-    // The check and the three rewrites above read the text in one pass and splice the
-    // changed values into it (a document written by `encode` comes back byte for byte as
-    // re-encoding it would give). These give the same answers through a parsed tree: what
-    // the one-pass readers fall back to on the rare texts they leave to it (a repeated key
-    // they look at, a node tree deeper than 64 levels, a target that is not a text), and
-    // what they are checked against.
-    struct TreePath {
-        static bool isValidDocument(const QString &documentJson);
-        static std::optional<QString> sanitizeNodeMarkers(const QString &documentJson,
-                                                          const QHash<QString, QString> &idToName);
-        static std::optional<QString> clearTargetBinding(const QString &documentJson, const QSet<QString> &targetIds);
-        static std::optional<QString> replaceTargetBindings(const QString &documentJson,
-                                                            const QHash<QString, QString> &replacements);
-    };
 };

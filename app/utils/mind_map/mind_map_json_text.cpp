@@ -1,23 +1,35 @@
 #include "utils/mind_map/mind_map_json_text.h"
 
+#include "core/json/json.h"
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
-#include <vector>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mind_map_json_text {
 
 namespace {
 
-int hexValue(char c)
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isHigh(char16_t u) { return (u & 0xFC00) == 0xD800; }
+bool isLow(char16_t u) { return (u & 0xFC00) == 0xDC00; }
+
+int hexValue(char16_t c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
     return -1;
 }
 
 // The four hex digits of a \u escape at `at` (the 'u'); -1 when not four hex digits.
-int escapeCode(const char *data, qsizetype at, qsizetype size)
+int escapeCode(const char16_t *data, qsizetype at, qsizetype size)
 {
     if (at + 4 >= size) return -1;
     int code = 0;
@@ -29,44 +41,28 @@ int escapeCode(const char *data, qsizetype at, qsizetype size)
     return code;
 }
 
-void appendUtf8(std::string &out, char32_t code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-bool inRange(uchar c, uchar low, uchar high) { return c >= low && c <= high; }
+bool isWhitespace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
 
 // Whether a well-formed JSON number other than zero is at least 1 in magnitude: the
 // position of its first significant digit against the decimal point, plus its exponent.
-bool magnitudeAtLeastOne(const char *data, qsizetype begin, qsizetype end, qsizetype exponentAt)
+bool magnitudeAtLeastOne(const std::string &number, qsizetype exponentAt)
 {
+    const qsizetype end = qsizetype(number.size());
     const qsizetype mantissaEnd = exponentAt < 0 ? end : exponentAt;
     qsizetype point = -1;
     qsizetype firstSignificant = -1;
-    qsizetype digits = 0; // digits before the first significant one, after the point
-    for (qsizetype i = begin; i < mantissaEnd; ++i) {
-        const char c = data[i];
+    qsizetype zeros = 0; // zeros after the point, before the first significant digit
+    for (qsizetype i = 0; i < mantissaEnd; ++i) {
+        const char c = number[size_t(i)];
         if (c == '.') {
             point = i;
         } else if (c >= '1' && c <= '9') {
             firstSignificant = i;
             break;
         } else if (c == '0' && point >= 0) {
-            ++digits;
+            ++zeros;
         }
     }
     if (firstSignificant < 0) return false; // zero
@@ -75,384 +71,434 @@ bool magnitudeAtLeastOne(const char *data, qsizetype begin, qsizetype end, qsize
     if (point < 0) {
         qsizetype pointAt = mantissaEnd;
         for (qsizetype i = firstSignificant; i < mantissaEnd; ++i)
-            if (data[i] == '.') pointAt = i;
+            if (number[size_t(i)] == '.') pointAt = i;
         magnitude = pointAt - firstSignificant - 1;
     } else {
-        magnitude = -(digits + 1);
+        magnitude = -(zeros + 1);
     }
     if (exponentAt < 0) return magnitude >= 0;
     // Exponents beyond any double's range count only by their sign.
     qsizetype i = exponentAt + 1;
     bool negative = false;
-    if (data[i] == '+' || data[i] == '-') negative = data[i++] == '-';
+    if (number[size_t(i)] == '+' || number[size_t(i)] == '-') negative = number[size_t(i++)] == '-';
     long long exponent = 0;
-    for (; i < end && exponent < 100'000'000; ++i) exponent = exponent * 10 + (data[i] - '0');
+    for (; i < end && exponent < 100'000'000; ++i) exponent = exponent * 10 + (number[size_t(i)] - '0');
     return magnitude + (negative ? -exponent : exponent) >= 0;
+}
+
+// Where a plain run of a string ends: at the first quote, backslash or control unit.
+// Eight units at a time where the processor can: the long texts of a map (topics, notes)
+// are most of a document.
+qsizetype plainRunEnd(const char16_t *data, qsizetype i, qsizetype size)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i backslash = _mm_set1_epi16(short(u'\\'));
+    const __m128i aboveControl = _mm_set1_epi16(short(0xFFE0));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+                                          _mm_cmpeq_epi16(_mm_and_si128(units, aboveControl), zero));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return i + (std::countr_zero(unsigned(mask)) >> 1);
+    }
+#endif
+    while (i < size) {
+        const char16_t u = data[i];
+        if (u < 0x20 || u == u'"' || u == u'\\') break;
+        ++i;
+    }
+    return i;
+}
+
+void appendWithoutLoneSurrogates(QString &out, QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = text[i].unicode();
+        if (isHigh(u) && i + 1 < size && isLow(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[++i];
+        } else if (isHigh(u) || isLow(u)) {
+            out += QChar(kReplacement);
+        } else {
+            out += text[i];
+        }
+    }
+}
+
+bool hasSurrogate(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate()) return true;
+    return false;
 }
 
 } // namespace
 
-void appendQuoted(std::string &out, std::string_view utf8)
+QString asStored(const QString &text)
+{
+    if (!hasSurrogate(text)) return text;
+    QString out;
+    out.reserve(text.size());
+    appendWithoutLoneSurrogates(out, text);
+    return out;
+}
+
+QString quoted(const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : asStored(text)) {
+        switch (c.unicode()) {
+        case u'"': out += QLatin1StringView("\\\""); break;
+        case u'\\': out += QLatin1StringView("\\\\"); break;
+        case u'\b': out += QLatin1StringView("\\b"); break;
+        case u'\f': out += QLatin1StringView("\\f"); break;
+        case u'\n': out += QLatin1StringView("\\n"); break;
+        case u'\r': out += QLatin1StringView("\\r"); break;
+        case u'\t': out += QLatin1StringView("\\t"); break;
         default:
-            if (uchar(c) < 0x20) {
-                out += "\\u00";
-                out += hex[uchar(c) >> 4];
-                out += hex[uchar(c) & 0xF];
+            if (c.unicode() < 0x20) {
+                out += QLatin1StringView("\\u00");
+                out += QLatin1Char(hex[c.unicode() >> 4]);
+                out += QLatin1Char(hex[c.unicode() & 0xF]);
             } else {
                 out += c;
             }
         }
     }
-    out += '"';
-}
-
-std::string decode(const char *text, const TextString &string)
-{
-    if (!string.escaped) return std::string(text + string.begin, size_t(string.end - string.begin));
-    std::string out;
-    out.reserve(size_t(string.end - string.begin));
-    for (qsizetype i = string.begin; i < string.end; ++i) {
-        const char c = text[i];
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        const char e = text[++i];
-        switch (e) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            // The reader has checked the escape, its digits and its surrogate pair.
-            char32_t code = char32_t(escapeCode(text, i, string.end));
-            i += 4;
-            if (code >= 0xD800 && code <= 0xDBFF) {
-                const char32_t low = char32_t(escapeCode(text, i + 2, string.end));
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                i += 6;
-            }
-            appendUtf8(out, code);
-            break;
-        }
-        default: out += e; // '"', '\\' and '/'
-        }
-    }
+    out += QLatin1Char('"');
     return out;
 }
 
-bool equals(const char *text, const TextString &string, std::string_view word)
-{
-    if (!string.escaped)
-        return std::string_view(text + string.begin, size_t(string.end - string.begin)) == word;
-    return decode(text, string) == word;
-}
-
-bool Reader::begin()
-{
-    if (m_size > 0 && uchar(m_data[0]) == 0xEF) {
-        if (m_size < 3 || uchar(m_data[1]) != 0xBB || uchar(m_data[2]) != 0xBF) return fail();
-        m_pos = 3;
-    }
-    skipWhitespace();
-    return true;
-}
-
-bool Reader::finish()
-{
-    skipWhitespace();
-    if (m_pos == m_size) return true;
-    if (m_data[m_pos] != '\0') return fail();
-    // The tree parser stops at a NUL byte, but the nesting was counted on the whole text
-    // before it: count the rest the same way (the text before has come back to level 0).
-    if (nestingDepth(std::string_view(m_data + m_pos, size_t(m_size - m_pos)), kMaxLevels) > kMaxLevels) return fail();
-    return true;
-}
-
-int nestingDepth(std::string_view text, int limit)
+int nestingDepth(QStringView text, int limit)
 {
     int depth = 0;
     int deepest = 0;
     bool inString = false;
     bool escaped = false;
-    for (const char c : text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
         if (inString) {
             if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            else if (u == u'\\') escaped = true;
+            else if (u == u'"') inString = false;
             continue;
         }
-        if (c == '"') {
+        if (u == u'"') {
             inString = true;
-        } else if (c == '{' || c == '[') {
+        } else if (u == u'{' || u == u'[') {
             deepest = std::max(deepest, ++depth);
             if (deepest > limit) return deepest;
-        } else if (c == '}' || c == ']') {
+        } else if (u == u'}' || u == u']') {
             --depth;
         }
     }
     return deepest;
 }
 
-bool Reader::kind(ValueKind &out)
+// At the opening quote: reads a string and leaves `pos` after its closing quote.
+bool Text::string(qsizetype &pos, bool &escaped) const
 {
-    skipWhitespace();
-    switch (peek()) {
-    case '{': out = ValueKind::object; return true;
-    case '[': out = ValueKind::array; return true;
-    case '"': out = ValueKind::string; return true;
-    case 't': out = ValueKind::literalTrue; return true;
-    case 'f': out = ValueKind::literalFalse; return true;
-    case 'n': out = ValueKind::literalNull; return true;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': out = ValueKind::number; return true;
-    default: return fail();
-    }
-}
-
-bool Reader::string(TextString &out)
-{
-    // At the opening quote.
-    ++m_pos;
-    out.begin = m_pos;
-    out.escaped = false;
-    qsizetype codePoints = 0;
-    const char *data = m_data;
-    const qsizetype size = m_size;
-    qsizetype i = m_pos;
+    const auto *data = reinterpret_cast<const char16_t *>(m_text.data());
+    const qsizetype size = m_text.size();
+    qsizetype i = pos + 1;
+    escaped = false;
     for (;;) {
-        // Plain ASCII runs first: the bulk of every text.
-        while (i < size) {
-            const uchar c = uchar(data[i]);
-            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-            ++i;
-            ++codePoints;
-        }
-        if (i >= size) return fail();
-        const uchar c = uchar(data[i]);
-        if (c == '"') break;
-        if (c < 0x20) return fail();
-        if (c == '\\') {
-            out.escaped = true;
-            if (i + 1 >= size) return fail();
-            const char e = data[i + 1];
-            if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
-                i += 2;
-                ++codePoints;
-                continue;
-            }
-            if (e != 'u') return fail();
-            const int code = escapeCode(data, i + 1, size);
-            if (code < 0) return fail();
-            i += 6;
-            if (code >= 0xDC00 && code <= 0xDFFF) return fail();
-            if (code >= 0xD800 && code <= 0xDBFF) {
-                if (i + 1 >= size || data[i] != '\\' || data[i + 1] != 'u') return fail();
-                const int low = escapeCode(data, i + 1, size);
-                if (low < 0xDC00 || low > 0xDFFF) return fail();
-                i += 6;
-            }
-            ++codePoints;
+        i = plainRunEnd(data, i, size);
+        if (i >= size) return false;
+        const char16_t u = data[i];
+        if (u == u'"') break;
+        if (u < 0x20) return false;
+        // A backslash.
+        escaped = true;
+        if (i + 1 >= size) return false;
+        const char16_t e = data[i + 1];
+        if (e == u'"' || e == u'\\' || e == u'/' || e == u'b' || e == u'f' || e == u'n' || e == u'r' || e == u't') {
+            i += 2;
             continue;
         }
-        // A multi-byte UTF-8 sequence, well formed as RFC 3629 says.
-        auto at = [&](qsizetype k) -> uchar { return k < size ? uchar(data[k]) : 0; };
-        qsizetype length = 0;
-        if (inRange(c, 0xC2, 0xDF)) {
-            length = inRange(at(i + 1), 0x80, 0xBF) ? 2 : 0;
-        } else if (c == 0xE0) {
-            length = inRange(at(i + 1), 0xA0, 0xBF) && inRange(at(i + 2), 0x80, 0xBF) ? 3 : 0;
-        } else if (inRange(c, 0xE1, 0xEC) || c == 0xEE || c == 0xEF) {
-            length = inRange(at(i + 1), 0x80, 0xBF) && inRange(at(i + 2), 0x80, 0xBF) ? 3 : 0;
-        } else if (c == 0xED) {
-            length = inRange(at(i + 1), 0x80, 0x9F) && inRange(at(i + 2), 0x80, 0xBF) ? 3 : 0;
-        } else if (c == 0xF0) {
-            length = inRange(at(i + 1), 0x90, 0xBF) && inRange(at(i + 2), 0x80, 0xBF) &&
-                             inRange(at(i + 3), 0x80, 0xBF)
-                         ? 4
-                         : 0;
-        } else if (inRange(c, 0xF1, 0xF3)) {
-            length = inRange(at(i + 1), 0x80, 0xBF) && inRange(at(i + 2), 0x80, 0xBF) &&
-                             inRange(at(i + 3), 0x80, 0xBF)
-                         ? 4
-                         : 0;
-        } else if (c == 0xF4) {
-            length = inRange(at(i + 1), 0x80, 0x8F) && inRange(at(i + 2), 0x80, 0xBF) &&
-                             inRange(at(i + 3), 0x80, 0xBF)
-                         ? 4
-                         : 0;
+        if (e != u'u') return false;
+        const int code = escapeCode(data, i + 1, size);
+        if (code < 0) return false;
+        i += 6;
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 1 >= size || data[i] != u'\\' || data[i + 1] != u'u') return false;
+            const int low = escapeCode(data, i + 1, size);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            i += 6;
         }
-        if (length == 0) return fail();
-        i += length;
-        ++codePoints;
     }
-    out.end = i;
-    out.codePoints = codePoints;
-    m_pos = i + 1;
+    pos = i + 1;
     return true;
 }
 
-bool Reader::number(qsizetype &begin, qsizetype &end)
+bool Text::number(qsizetype &pos) const
 {
-    begin = m_pos;
-    auto digitAt = [this](qsizetype k) { return k < m_size && m_data[k] >= '0' && m_data[k] <= '9'; };
-    qsizetype i = m_pos;
-    if (i < m_size && m_data[i] == '-') ++i;
-    if (!digitAt(i)) return fail();
-    if (m_data[i] == '0') {
+    const auto *data = reinterpret_cast<const char16_t *>(m_text.data());
+    const qsizetype size = m_text.size();
+    const qsizetype begin = pos;
+    auto digitAt = [&](qsizetype k) { return k < size && isDigit(data[k]); };
+    qsizetype i = pos;
+    if (i < size && data[i] == u'-') ++i;
+    if (!digitAt(i)) return false;
+    if (data[i] == u'0') {
         ++i;
     } else {
         while (digitAt(i)) ++i;
     }
-    if (i < m_size && m_data[i] == '.') {
+    if (i < size && data[i] == u'.') {
         ++i;
-        if (!digitAt(i)) return fail();
+        if (!digitAt(i)) return false;
         while (digitAt(i)) ++i;
     }
     qsizetype exponentAt = -1;
-    if (i < m_size && (m_data[i] == 'e' || m_data[i] == 'E')) {
-        exponentAt = i;
+    if (i < size && (data[i] == u'e' || data[i] == u'E')) {
+        exponentAt = i - begin;
         ++i;
-        if (i < m_size && (m_data[i] == '+' || m_data[i] == '-')) ++i;
-        if (!digitAt(i)) return fail();
+        if (i < size && (data[i] == u'+' || data[i] == u'-')) ++i;
+        if (!digitAt(i)) return false;
         while (digitAt(i)) ++i;
     }
-    m_pos = i;
-    end = i;
+    pos = i;
     // The tree parser refuses a number too large for a double (an integer beyond 64 bits
     // is read as one); one that is too small reads as zero. Only an exponent or some 300
     // digits can get there.
-    if (exponentAt < 0 && end - begin <= 300) return true;
+    if (exponentAt < 0 && i - begin <= 300) return true;
+    const std::string number = m_text.sliced(begin, i - begin).toLatin1().toStdString();
+    const size_t sign = number[0] == '-' ? 1 : 0;
     double value = 0;
-    const auto result = std::from_chars(m_data + begin + (m_data[begin] == '-' ? 1 : 0), m_data + end, value);
-    if (result.ec == std::errc::result_out_of_range && magnitudeAtLeastOne(m_data, begin, end, exponentAt))
-        return fail();
-    return true;
+    const auto result = std::from_chars(number.data() + sign, number.data() + number.size(), value);
+    return !(result.ec == std::errc::result_out_of_range
+             && magnitudeAtLeastOne(number.substr(sign), exponentAt < 0 ? -1 : exponentAt - qsizetype(sign)));
 }
 
-bool Reader::literal(const char *word, qsizetype length)
+bool Text::read(QStringView text)
 {
-    if (m_size - m_pos < length || std::string_view(m_data + m_pos, size_t(length)) != word) return fail();
-    m_pos += length;
-    return true;
-}
-
-bool Reader::open()
-{
-    if (++m_levels > kMaxLevels) return fail();
-    ++m_pos;
-    return true;
-}
-
-bool Reader::atClose(char closing)
-{
-    skipWhitespace();
-    if (peek() != closing) return false;
-    ++m_pos;
-    return true;
-}
-
-bool Reader::next(char closing)
-{
-    skipWhitespace();
-    const char c = peek();
-    if (c == ',') {
-        ++m_pos;
+    m_text = text;
+    m_values.clear();
+    const auto *data = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    auto skipWhitespace = [&] {
+        while (pos < size && isWhitespace(data[pos])) ++pos;
+    };
+    auto peek = [&]() -> char16_t { return pos < size ? data[pos] : u'\0'; };
+    struct Open {
+        int index;
+        int last;
+    };
+    std::vector<Open> open;
+    qsizetype key = -1, keyEnd = 0;
+    bool keyEscaped = false;
+    // After '{' or ',' in an object: the member's key and its colon.
+    auto readKey = [&]() {
+        skipWhitespace();
+        if (peek() != u'"') return false;
+        key = pos;
+        if (!string(pos, keyEscaped)) return false;
+        keyEnd = pos;
+        skipWhitespace();
+        if (peek() != u':') return false;
+        ++pos;
         return true;
-    }
-    if (c != closing) fail();
-    else ++m_pos;
-    return false;
-}
+    };
 
-bool Reader::skipValue()
-{
-    // Iterative: a hostile text nests as deep as it likes until the level limit.
-    std::vector<char> closers;
+    if (size > 0 && data[0] == 0xFEFF) pos = 1;
     for (;;) {
-        ValueKind k;
-        if (!kind(k)) return false;
-        switch (k) {
-        case ValueKind::object:
-            if (!open()) return false;
-            if (atClose('}')) {
-                close();
+        // A value.
+        skipWhitespace();
+        const int index = int(m_values.size());
+        Value value;
+        value.begin = pos;
+        if (!open.empty()) {
+            Open &parent = open.back();
+            if (parent.last >= 0) m_values[size_t(parent.last)].next = index;
+            else m_values[size_t(parent.index)].first = index;
+            parent.last = index;
+            if (m_values[size_t(parent.index)].kind == Kind::object) {
+                value.key = key;
+                value.keyEnd = keyEnd;
+                value.keyEscaped = keyEscaped;
+            }
+        }
+        bool ended = true;
+        switch (peek()) {
+        case u'{':
+        case u'[': {
+            if (int(open.size()) + 1 > kMaxLevels) return false;
+            const bool object = data[pos] == u'{';
+            value.kind = object ? Kind::object : Kind::array;
+            ++pos;
+            skipWhitespace();
+            if (peek() == (object ? u'}' : u']')) {
+                ++pos;
                 break;
             }
-            closers.push_back('}');
-            {
-                skipWhitespace();
-                TextString key;
-                if (peek() != '"' || !string(key) || !consume(':')) return fail();
-            }
-            continue; // read the member's value
-        case ValueKind::array:
-            if (!open()) return false;
-            if (atClose(']')) {
-                close();
-                break;
-            }
-            closers.push_back(']');
-            continue; // read the first element
-        case ValueKind::string: {
-            TextString s;
-            if (!string(s)) return false;
+            open.push_back({index, -1});
+            ended = false;
+            if (object && !readKey()) return false;
             break;
         }
-        case ValueKind::number: {
-            qsizetype b, e;
-            if (!number(b, e)) return false;
+        case u'"':
+            value.kind = Kind::string;
+            if (!string(pos, value.escaped)) return false;
+            break;
+        case u't':
+        case u'f':
+        case u'n': {
+            const char16_t first = data[pos];
+            const QLatin1StringView word = first == u't'   ? QLatin1StringView("true")
+                                           : first == u'f' ? QLatin1StringView("false")
+                                                           : QLatin1StringView("null");
+            if (size - pos < word.size() || text.sliced(pos, word.size()) != word) return false;
+            value.kind = first == u't' ? Kind::literalTrue : first == u'f' ? Kind::literalFalse : Kind::literalNull;
+            pos += word.size();
             break;
         }
-        case ValueKind::literalTrue:
-            if (!literal("true", 4)) return false;
-            break;
-        case ValueKind::literalFalse:
-            if (!literal("false", 5)) return false;
-            break;
-        case ValueKind::literalNull:
-            if (!literal("null", 4)) return false;
-            break;
+        default:
+            if (peek() != u'-' && !isDigit(peek())) return false;
+            value.kind = Kind::number;
+            if (!number(pos)) return false;
         }
+        value.end = pos;
+        m_values.push_back(value);
+        if (!ended) continue;
         // A value has ended: close containers until one goes on.
         for (;;) {
-            if (closers.empty()) return true;
-            const char closing = closers.back();
-            if (next(closing)) {
-                if (closing == '}') {
-                    skipWhitespace();
-                    TextString key;
-                    if (peek() != '"' || !string(key) || !consume(':')) return fail();
-                }
+            skipWhitespace();
+            if (open.empty()) {
+                if (pos == size) return true;
+                if (data[pos] != u'\0') return false;
+                // The tree parser stops at a NUL, but the nesting was counted on the whole
+                // text before it: count the rest the same way (the text before has come
+                // back to level 0).
+                return nestingDepth(text.sliced(pos), kMaxLevels) <= kMaxLevels;
+            }
+            const Open &parent = open.back();
+            const bool object = m_values[size_t(parent.index)].kind == Kind::object;
+            if (peek() == u',') {
+                ++pos;
+                if (object && !readKey()) return false;
                 break;
             }
-            if (m_failed) return false;
-            close();
-            closers.pop_back();
+            if (peek() != (object ? u'}' : u']')) return false;
+            ++pos;
+            m_values[size_t(parent.index)].end = pos;
+            open.pop_back();
         }
     }
+}
+
+bool Text::keyIs(const Value &member, QLatin1StringView key) const
+{
+    const QStringView raw = m_text.sliced(member.key + 1, member.keyEnd - member.key - 2);
+    if (!member.keyEscaped) return raw == key;
+    Value asString;
+    asString.begin = member.key;
+    asString.end = member.keyEnd;
+    asString.escaped = true;
+    return decoded(asString) == key;
+}
+
+void Text::members(int object, std::initializer_list<QLatin1StringView> keys, int *out) const
+{
+    std::fill(out, out + keys.size(), -1);
+    for (int at = m_values[size_t(object)].first; at >= 0; at = m_values[size_t(at)].next) {
+        const Value &member = m_values[size_t(at)];
+        int k = 0;
+        for (const QLatin1StringView key : keys) {
+            if (keyIs(member, key)) {
+                out[k] = at;
+                break;
+            }
+            ++k;
+        }
+    }
+}
+
+int Text::member(int object, QLatin1StringView key) const
+{
+    int found = -1;
+    members(object, {key}, &found);
+    return found;
+}
+
+QString Text::decoded(const Value &string) const
+{
+    const QStringView raw = m_text.sliced(string.begin + 1, string.end - string.begin - 2);
+    if (!string.escaped) {
+        if (!hasSurrogate(raw)) return raw.toString();
+        QString out;
+        out.reserve(raw.size());
+        appendWithoutLoneSurrogates(out, raw);
+        return out;
+    }
+    // The reading has checked every escape, its digits and its surrogate pair.
+    QString unescaped;
+    unescaped.reserve(raw.size());
+    const auto *data = reinterpret_cast<const char16_t *>(raw.data());
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c != u'\\') {
+            unescaped += QChar(c);
+            continue;
+        }
+        const char16_t e = data[++i];
+        switch (e) {
+        case u'b': unescaped += QChar(u'\b'); break;
+        case u'f': unescaped += QChar(u'\f'); break;
+        case u'n': unescaped += QChar(u'\n'); break;
+        case u'r': unescaped += QChar(u'\r'); break;
+        case u't': unescaped += QChar(u'\t'); break;
+        case u'u':
+            unescaped += QChar(char16_t(escapeCode(data, i, size)));
+            i += 4;
+            break;
+        default: unescaped += QChar(e); // '"', '\\' and '/'
+        }
+    }
+    if (!hasSurrogate(unescaped)) return unescaped;
+    // Escaped pairs were checked; only a raw lone surrogate can be left.
+    QString out;
+    out.reserve(unescaped.size());
+    appendWithoutLoneSurrogates(out, unescaped);
+    return out;
+}
+
+bool Text::equals(const Value &string, QLatin1StringView word) const
+{
+    if (!string.escaped) return m_text.sliced(string.begin + 1, string.end - string.begin - 2) == word;
+    return decoded(string) == word;
+}
+
+qsizetype Text::codePoints(const Value &string, qsizetype limit) const
+{
+    const qsizetype units = string.end - string.begin - 2;
+    // Every code point takes at least one unit.
+    if (!string.escaped && units <= limit) return units;
+    const QString text = string.escaped ? decoded(string) : m_text.sliced(string.begin + 1, units).toString();
+    qsizetype count = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size && count <= limit; ++i, ++count)
+        if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) ++i;
+    return count;
+}
+
+QString Text::treeText(int index) const
+{
+    const Value &value = m_values[size_t(index)];
+    if (value.kind == Kind::string) return decoded(value);
+    // Rare (a number or an object where an id belongs): the tree encoder's own form.
+    const std::string utf8 = m_text.sliced(value.begin, value.end - value.begin).toString().toStdString();
+    const core::Json parsed = core::Json::parse(utf8, nullptr, false);
+    return QString::fromStdString(parsed.dump(-1, ' ', false, core::Json::error_handler_t::replace));
 }
 
 } // namespace mind_map_json_text

@@ -1,24 +1,28 @@
 #pragma once
 
-// Single-pass reading of a stored mind-map document's UTF-8 text, for the checks and
-// rewrites that must not pay for a parsed tree of a 2 MiB document.
+// One pass over a stored mind-map document's text, for the checks and rewrites that must
+// not pay for a parsed tree of a 2 MiB document: every value of the text is listed with
+// where it stands (a container before what it holds), so a caller reads the document as
+// the tree parser would and splices its changes into the caller's own text.
 //
-// The reader accepts exactly the texts the tree parser (nlohmann::json::parse without
-// exceptions, comments not allowed) accepts: an optional UTF-8 byte order mark, one
-// value, whitespace, and then the end of the text or a NUL byte (after which the tree
-// parser reads nothing). Strings are checked for control characters, escapes, surrogate
-// pairs and well-formed UTF-8; numbers follow the JSON grammar, and one too large for a
-// double is refused (the tree parser refuses it as an overflow). Every opened object or
-// array counts one level; past `kMaxLevels` the text is refused, as the tree path refuses
-// it before parsing (the levels after a NUL byte are counted on the bare text, as there).
+// The reading accepts exactly the texts the tree parser (nlohmann::json::parse of the
+// text's UTF-8 form, without exceptions, comments not allowed) accepts: an optional byte
+// order mark, one value, whitespace, and then the end of the text or a NUL (after which
+// the tree parser reads nothing). Strings are checked for control characters, escapes and
+// surrogate pairs (a lone surrogate of the text itself stands for the replacement
+// character its UTF-8 form holds); numbers follow the JSON grammar, and one too large for
+// a double is refused, as the tree parser refuses it. Every opened object or array counts
+// one level; past `kMaxLevels` the text is refused, as the tree path refuses it before
+// parsing (the levels after a NUL are counted on the bare text, as there).
 //
-// A repeated key among those a caller looks at is not resolved here (the tree keeps the
-// last value at the first key's place): the caller is told, and answers through the tree.
+// A key written more than once is answered as the tree keeps it: the last value, at the
+// place of the first key (`member`).
 
-#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringView>
 
-#include <string>
-#include <string_view>
+#include <vector>
 
 namespace mind_map_json_text {
 
@@ -26,103 +30,71 @@ namespace mind_map_json_text {
 // and two per node level).
 inline constexpr int kMaxLevels = 2 * 1000 + 3;
 
-enum class Outcome {
-    done,    // read to its end: the answer stands
-    refused, // not a JSON text the tree path reads (syntax, nesting): the answer is "none"
-    unsure,  // read, but a repeated key (or another rare form) asks for the tree path
+enum class Kind : quint8 { object, array, string, number, literalTrue, literalFalse, literalNull };
+
+// One value of the text.
+struct Value {
+    qsizetype begin = 0;  // its first unit (a quote, a bracket, a sign or digit, a letter)
+    qsizetype end = 0;    // after its last unit
+    qsizetype key = -1;   // a member of an object: its key's opening quote; otherwise -1
+    qsizetype keyEnd = 0; // after the key's closing quote
+    int next = -1;        // the next member or element of the same container
+    int first = -1;       // a container's first member or element
+    Kind kind = Kind::literalNull;
+    bool escaped = false;    // a string holding escapes
+    bool keyEscaped = false; // a key holding escapes
+    // Where a member starts (its key's quote) or an element starts.
+    qsizetype spanBegin() const { return key >= 0 ? key : begin; }
 };
 
-// A string value or key as it stands in the text.
-struct TextString {
-    qsizetype begin = 0; // after the opening quote
-    qsizetype end = 0;   // at the closing quote
-    bool escaped = false;
-    qsizetype codePoints = 0; // of the decoded string
-};
+// The JSON string of `text` as the tree encoder writes it (ensure_ascii off): only the
+// quote, the backslash and control characters are escaped; a lone surrogate becomes the
+// replacement character.
+QString quoted(const QString &text);
 
-enum class ValueKind { object, array, string, number, literalTrue, literalFalse, literalNull };
+// A text as its UTF-8 form gives it back: a lone surrogate becomes the replacement
+// character.
+QString asStored(const QString &text);
 
-// A JSON string of `utf8` written as the tree encoder writes it (ensure_ascii off): only
-// the quote, the backslash and control characters are escaped.
-void appendQuoted(std::string &out, std::string_view utf8);
+// The deepest nesting of objects and arrays of a JSON text, counted outside strings; the
+// count stops as soon as it passes `limit`.
+int nestingDepth(QStringView text, int limit);
 
-// The decoded bytes of a string of the text.
-std::string decode(const char *text, const TextString &string);
-
-class Reader {
+class Text {
 public:
-    Reader(const char *data, qsizetype size) : m_data(data), m_pos(0), m_size(size) {}
+    // Reads the whole text; false when the tree parser would refuse it. The text must
+    // outlive this object.
+    bool read(QStringView text);
 
-    const char *data() const { return m_data; }
-    qsizetype pos() const { return m_pos; }
+    QStringView text() const { return m_text; }
+    const Value &at(int index) const { return m_values[size_t(index)]; }
+    // The document's value (after a successful read).
+    static constexpr int kRoot = 0;
 
-    // Skips the byte order mark and whitespace before the document's value.
-    bool begin();
-    // After the document's value: only whitespace, then the end or a NUL byte.
-    bool finish();
+    // The members of `object` under `keys`, as the tree keeps them: for each key the last
+    // member written with it, or -1.
+    void members(int object, std::initializer_list<QLatin1StringView> keys, int *out) const;
+    int member(int object, QLatin1StringView key) const;
+    // Whether a member's key is `key` (escapes decoded).
+    bool keyIs(const Value &member, QLatin1StringView key) const;
 
-    void skipWhitespace()
-    {
-        while (m_pos < m_size) {
-            const char c = m_data[m_pos];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
-            ++m_pos;
-        }
-    }
-    // The byte at the reading position; NUL at the end (both end the text for the parser).
-    char peek() const { return m_pos < m_size ? m_data[m_pos] : '\0'; }
-    bool consume(char c)
-    {
-        skipWhitespace();
-        if (peek() != c) return false;
-        ++m_pos;
-        return true;
-    }
-
-    // What the next value is, without reading it (whitespace skipped); false at a byte
-    // that starts no value.
-    bool kind(ValueKind &out);
-
-    // At '"': reads a string.
-    bool string(TextString &out);
-    // Reads any value, checking it fully.
-    bool skipValue();
-    // Reads a number and leaves its span.
-    bool number(qsizetype &begin, qsizetype &end);
-
-    // Containers: `open` at '{' or '[' counts a level (false past the limit); `close`
-    // leaves it. Members and elements are read by the caller:
-    //   open; if (!atClose('}')) do { key; ':'; value } while (nextMember('}'));
-    bool open();
-    void close() { --m_levels; }
-    // Whitespace, then whether the container ends here (consumed).
-    bool atClose(char closing);
-    // After a member or element: true at ',' (consumed), false at the closing byte
-    // (consumed); `m_failed` at anything else.
-    bool next(char closing);
-    bool failed() const { return m_failed; }
-    bool fail()
-    {
-        m_failed = true;
-        return false;
-    }
+    // A string value decoded, as the tree's UTF-8 text would give it back (a lone
+    // surrogate as the replacement character).
+    QString decoded(const Value &string) const;
+    // Whether a string value decodes to exactly `word` (ASCII).
+    bool equals(const Value &string, QLatin1StringView word) const;
+    // The code points a string value decodes to, counted only up to `limit` + 1.
+    qsizetype codePoints(const Value &string, qsizetype limit) const;
+    // The tree's text of any value: a string decoded, any other value as the tree encoder
+    // writes it (what a target that is not a text compares as).
+    QString treeText(int index) const;
 
 private:
-    bool literal(const char *word, qsizetype length);
+    bool string(qsizetype &pos, bool &escaped) const;
+    bool number(qsizetype &pos) const;
 
-    const char *m_data;
-    qsizetype m_pos;
-    qsizetype m_size;
-    int m_levels = 0;
-    bool m_failed = false;
+    QStringView m_text;
+    std::vector<Value> m_values;
 };
-
-// Whether a string of the text decodes to exactly `word` (ASCII).
-bool equals(const char *text, const TextString &string, std::string_view word);
-
-// The deepest nesting of objects and arrays in JSON text, counted outside strings (the
-// quote and backslash bytes of UTF-8 are never part of a multi-byte sequence); the count
-// stops as soon as it passes `limit`.
-int nestingDepth(std::string_view text, int limit);
 
 } // namespace mind_map_json_text

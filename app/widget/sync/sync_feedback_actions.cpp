@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/singletons.h"
-#include "data/local/local_data_progress.h"
 #include "data/sync/sync_enums.h"
 #include "data/sync/sync_util.h"
 #include "event/app_events.h"
@@ -21,14 +20,8 @@ const bool kSyncFeedbackActionsReset = core::registerSingletonReset([] { openerS
 
 void openLoginDialogThroughOpener(const QString &tag)
 {
-    if (const auto &opener = openerSlot()) {
-        opener(tag);
-        return;
-    }
-    // Neither while local data is being moved nor twice.
-    if (LocalDataProgress::busy() || DialogLayer::isShowing(tag)) return;
-    core::spawnDetached(HUDUtil::showToast(QStringLiteral("登录暂不可用，请稍后重试")),
-                        QStringLiteral("SyncFeedbackActions.login"));
+    // The account dialogs install it at start-up (AccountDialogs::install).
+    if (const auto &opener = openerSlot()) opener(tag);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_group.h"
 #include "data/local/mapper/tb_memo_note.h"

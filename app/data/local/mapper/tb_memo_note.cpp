@@ -3,10 +3,16 @@
 #include "data/local/mapper/mapper_support.h"
 #include "data/local/mapper/synced_row_life_cycle.h"
 
+#include "core/sqlite/sqlite_connection.h"
+
 namespace {
 
 const QString kTable = QStringLiteral("memo_note");
 const QString kIdExpression = QStringLiteral("memo_note.id");
+const QString kMemoNoteListColumns = QStringLiteral(
+    "memo_note.id, memo_note.groupId, memo_note.title, memo_note.contentDelta, memo_note.plainText, "
+    "memo_note.pinnedAt, memo_note.usn, memo_note.dirty, memo_note.expunged, memo_note.createdAt, "
+    "memo_note.updatedAt, memo_note.deletedAt");
 
 core::SqlArgs memoNoteRowValues(const MemoNoteEntity &e)
 {
@@ -91,15 +97,43 @@ QCoro::Task<QList<MemoNoteEntity>> TBMemoNote::findMemoNoteList(MemoNoteFilter f
 {
     const TBMemoNote self = *this;
     const QueryConditionBuilder builder = conditions(filter);
-    QString sql = QStringLiteral("SELECT memo_note.*");
+    // Named columns read straight into the records on the database thread: a list of
+    // thousands of notes is not turned into rows of values and JSON on the way.
+    QString sql = QStringLiteral("SELECT ") + kMemoNoteListColumns;
     if (filter.visibility) sql += QStringLiteral(", ") + ContentVisibilityQuery::itemFields(kTable, kIdExpression);
     sql += QStringLiteral(" FROM memo_note WHERE ") + builder.joinConditions() + QStringLiteral(" ORDER BY ")
         + sortColumn(sortField) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     auto args = builder.arguments;
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    QList<MemoNoteEntity> out;
-    for (const auto &row : rows) out.append(MemoNoteEntity::fromJson(row.toJson()));
-    co_return out;
+    auto out = std::make_shared<QList<MemoNoteEntity>>();
+    const bool withVisibility = filter.visibility.has_value();
+    std::function<void(const core::SqliteRowCursor &)> onRow = [out, withVisibility](const core::SqliteRowCursor &row) {
+        MemoNoteEntity e;
+        e.id = row.text(0);
+        e.groupId = row.text(1);
+        e.title = row.text(2);
+        e.contentDelta = row.text(3);
+        e.plainText = row.text(4);
+        e.pinnedAt = row.integer(5);
+        e.usn = row.integer(6);
+        e.dirty = row.integer(7);
+        e.expunged = row.integer(8);
+        e.createdAt = row.integer(9);
+        e.updatedAt = row.integer(10);
+        e.deletedAt = row.integer(11);
+        if (withVisibility) {
+            // Exactly the number 1, as the record's reader takes it.
+            const core::SqlValue hidden = row.value(12);
+            e.visibilityHidden = (hidden.type() == core::SqlValue::Type::Integer
+                                  || hidden.type() == core::SqlValue::Type::Real)
+                                 && hidden.toDouble() == 1.0;
+            if (row.type(13) == core::SqlValue::Type::Text) e.visibilitySyncError = row.text(13);
+        }
+        out->append(std::move(e));
+    };
+    // Made in a statement of its own: no temporary spans the co_await.
+    QCoro::Task<void> reading = self.rawQueryEach(sql, std::move(args), std::move(onRow));
+    co_await std::move(reading);
+    co_return std::move(*out);
 }
 
 QCoro::Task<qint64> TBMemoNote::getTotalRow(MemoNoteFilter filter) const
@@ -112,6 +146,27 @@ QCoro::Task<qint64> TBMemoNote::getTotalRow(MemoNoteFilter filter) const
     auto args = builder.arguments;
     const auto rows = co_await self.rawQuery(sql, std::move(args));
     co_return mapper::firstInteger(rows);
+}
+
+QCoro::Task<MemoNoteCounts> TBMemoNote::countByGroup(MemoNoteFilter filter) const
+{
+    const TBMemoNote self = *this;
+    if (filter.isDeleted) filter.isDeleted = false;
+    filter.groupId.reset();
+    const QueryConditionBuilder builder = conditions(filter);
+    const QString sql = QStringLiteral("SELECT groupId, COUNT(id) FROM memo_note WHERE ") + builder.joinConditions()
+        + QStringLiteral(" GROUP BY groupId");
+    auto args = builder.arguments;
+    auto out = std::make_shared<MemoNoteCounts>();
+    std::function<void(const core::SqliteRowCursor &)> onRow = [out](const core::SqliteRowCursor &row) {
+        const qint64 count = row.integer(1);
+        out->all += count;
+        // A note without a group id at all is in no group, not even the ungrouped one.
+        if (row.type(0) != core::SqlValue::Type::Null) out->byGroup[row.text(0)] += count;
+    };
+    QCoro::Task<void> counting = self.rawQueryEach(sql, std::move(args), std::move(onRow));
+    co_await std::move(counting);
+    co_return std::move(*out);
 }
 
 QString TBMemoNote::searchCandidatesSql(bool afterCursor, const std::optional<ContentVisibilityScope> &visibility)

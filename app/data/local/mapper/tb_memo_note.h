@@ -8,6 +8,7 @@
 #include "data/local/tb_base.h"
 #include "entity/memo/memo_note_entity.h"
 
+#include <QHash>
 #include <QList>
 
 #include <optional>
@@ -20,6 +21,11 @@ struct MemoNoteFilter {
     std::optional<bool> isDirty;
     std::optional<bool> isExpunged;
     std::optional<ContentVisibilityScope> visibility;
+};
+
+struct MemoNoteCounts {
+    qint64 all = 0;
+    QHash<QString, qint64> byGroup; // group id ("" for the ungrouped) → count; empty groups absent
 };
 
 class TBMemoNote : public TBBase {
@@ -42,6 +48,8 @@ public:
                                                         bool descending = true) const;
     // Counts live notes only (isDeleted may only be false).
     QCoro::Task<qint64> getTotalRow(MemoNoteFilter filter = {}) const;
+    // The live notes under `filter` (its group ignored) counted per group in one query.
+    QCoro::Task<MemoNoteCounts> countByGroup(MemoNoteFilter filter = {}) const;
     // One window of at most kSearchPageSize live notes whose title or plainText holds the
     // query, newest first by (-COALESCE(updatedAt, 0), id), after the cursor when one is
     // given.

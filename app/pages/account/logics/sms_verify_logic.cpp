@@ -17,11 +17,6 @@ const QString kSmsSaveUnfinished = QStringLiteral("本地保存未完成，请�
 
 } // namespace
 
-QString SmsVerifyLogic::unavailableText(int)
-{
-    return QStringLiteral("该功能暂不可用");
-}
-
 namespace {
 
 QString smsChangeTicketOf(const nlohmann::ordered_json &data)
@@ -40,18 +35,6 @@ SmsVerifyLogic::Texts SmsVerifyLogic::textsFor(int purpose)
     case deleteAccount: return {QStringLiteral("注销账号"), QStringLiteral("验证您的手机号码，注销账号")};
     case removeAppLock: return {QStringLiteral("移除应用锁"), QStringLiteral("验证您的手机号码，移除应用锁")};
     default: return {QStringLiteral("安全验证"), QString()};
-    }
-}
-
-bool SmsVerifyLogic::hasFollowUp(int purpose)
-{
-    const AccountFormHooks &hooks = AccountFormHooks::instance();
-    switch (purpose) {
-    case resetPassword: return bool(hooks.openResetPassword);
-    case changeMobile: return bool(hooks.openResetMobile);
-    case deleteAccount: return bool(hooks.openDeleteAccount);
-    case removeAppLock: return true;
-    default: return false;
     }
 }
 
@@ -228,7 +211,6 @@ QCoro::Task<> SmsVerifyLogic::verifyOldMobile()
     co_await closing;
     const auto &open = AccountFormHooks::instance().openResetMobile;
     if (open) open(ticket);
-    else AccountFormRequests::toast(unavailableText(changeMobile));
 }
 
 QCoro::Task<> SmsVerifyLogic::closeDialog()
@@ -253,17 +235,14 @@ QCoro::Task<> SmsVerifyLogic::verifySuccess()
     switch (purpose) {
     case resetPassword:
         if (hooks.openResetPassword) hooks.openResetPassword(option, mobile, code);
-        else AccountFormRequests::toast(unavailableText(purpose));
         break;
     case changeMobile:
         // Every opener of this purpose checks the old number by change ticket; a plain
         // verification has no ticket to hand on.
         if (hooks.openResetMobile) hooks.openResetMobile(QString());
-        else AccountFormRequests::toast(unavailableText(purpose));
         break;
     case deleteAccount:
         if (hooks.openDeleteAccount) hooks.openDeleteAccount();
-        else AccountFormRequests::toast(unavailableText(purpose));
         break;
     case removeAppLock: {
         QCoro::Task<> removing = self->finishAppLockRemoval();

@@ -34,10 +34,6 @@ public:
         QString subtitle;
     };
     static Texts textsFor(int purpose);
-    // Whether what follows a verification of `purpose` is available in this build, and
-    // what the user is told when it is not.
-    static bool hasFollowUp(int purpose);
-    static QString unavailableText(int purpose);
     // The mobile input's maximum for a calling code: 15 less the code, at least 4.
     static int maxMobileLength(const QString &callingCode);
 

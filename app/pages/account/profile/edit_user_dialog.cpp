@@ -7,12 +7,12 @@
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/decoration/decoration_dialog.h"
-#include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog/select_city_dialog.h"
 #include "widget/dialog/select_date_dialog.h"
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/dialog/single_selection_dialog.h"
 #include "widget/image/image_crop_dialogs.h"
+#include "widget/settings_list_item_widget.h"
 #include "widget/user/user_avatar_with_frame.h"
 #include "widget/user/user_nickname.h"
 #include "widget/plain_text_label.h"
@@ -28,6 +28,11 @@ QString editUserTag()
     return QString::fromLatin1(EditUserDialog::kTag);
 }
 
+// The room a value has beside its row's title and button while the list scrolls: the
+// card's 318 of content, less the scroll bar, the 80 of the title, the gaps (20 and 10)
+// and the 76 of the button. A wider value would push the button under the scroll bar.
+constexpr int kProfileValueWidth = 118;
+
 QLabel *profileValueLabel(const QString &text, int maxWidth = -1)
 {
     auto *label = new QLabel;
@@ -36,7 +41,7 @@ QLabel *profileValueLabel(const QString &text, int maxWidth = -1)
     font.setPixelSize(14);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeUtil::subtitleColor().name()));
-    const int width = maxWidth > 0 ? maxWidth : 180;
+    const int width = maxWidth > 0 ? maxWidth : kProfileValueWidth;
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
     label->setMaximumWidth(width);
     label->setToolTip(PlainTextLabel::toolTip(text));
@@ -44,31 +49,6 @@ QLabel *profileValueLabel(const QString &text, int maxWidth = -1)
 }
 
 } // namespace
-
-ProfileRow::ProfileRow(const QString &title, QWidget *value, const QString &action, std::function<void()> onAction,
-                       QWidget *parent)
-    : QWidget(parent)
-{
-    setFixedHeight(54);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *titleLabel = new QLabel(title);
-    titleLabel->setFixedWidth(80);
-    QFont font = titleLabel->font();
-    font.setPixelSize(14);
-    titleLabel->setFont(font);
-    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeUtil::titleColor().name()));
-    layout->addWidget(titleLabel);
-    layout->addWidget(value);
-    // The row fills the width whatever its value's own limit.
-    layout->addStretch(1);
-    if (!action.isEmpty()) {
-        m_action = new DesktopDialogActionButton(
-            {.label = action, .onPressed = std::move(onAction), .style = DesktopDialogActionStyle::secondary});
-        m_action->setFixedSize(76, 30);
-        layout->addWidget(m_action);
-    }
-}
 
 EditUserPanel::EditUserPanel(std::shared_ptr<EditUserLogic> logic, QWidget *parent)
     : AccountDialogCard([] { core::spawnDetached(DialogLayer::dismiss(editUserTag()), QStringLiteral("EditUserDialog.close")); },
@@ -129,10 +109,10 @@ QString EditUserPanel::valueOf(const QString &title) const
     return m_values.value(title);
 }
 
-DesktopDialogActionButton *EditUserPanel::actionOf(const QString &title) const
+QAbstractButton *EditUserPanel::actionOf(const QString &title) const
 {
-    ProfileRow *row = m_rows.value(title);
-    return row ? row->actionButton() : nullptr;
+    SettingsListItemWidget *row = m_rows.value(title);
+    return row ? row->button() : nullptr;
 }
 
 void EditUserPanel::rebuild()
@@ -173,7 +153,12 @@ void EditUserPanel::rebuild()
 
     const auto addRow = [this](const QString &title, const QString &valueText, QWidget *value, const QString &action,
                                std::function<void()> onAction) {
-        auto *row = new ProfileRow(title, value, action, std::move(onAction));
+        SettingsListItemWidget::Params params{.title = title, .content = value};
+        if (!action.isEmpty()) {
+            params.buttonText = action;
+            params.onTap = std::move(onAction);
+        }
+        auto *row = new SettingsListItemWidget(std::move(params));
         m_content->addWidget(row);
         m_built << row;
         m_rows.insert(title, row);
@@ -188,7 +173,7 @@ void EditUserPanel::rebuild()
     addRow(QStringLiteral("我的装饰"), QStringLiteral("头像框 / 徽章 / 气泡"), profileValueLabel(QStringLiteral("头像框 / 徽章 / 气泡")),
            QStringLiteral("设置"), [] { DecorationDialog(QStringLiteral("avatar_frame")).show(); });
     const QString bio = EditUserLogic::bioText(user);
-    addRow(QStringLiteral("个人简介"), bio, profileValueLabel(bio, 126), QStringLiteral("修改"), [logic] { showModifyBioDialog(logic); });
+    addRow(QStringLiteral("个人简介"), bio, profileValueLabel(bio), QStringLiteral("修改"), [logic] { showModifyBioDialog(logic); });
     const QString gender = EditUserLogic::genderText(user);
     addRow(QStringLiteral("性别"), gender, profileValueLabel(gender), QStringLiteral("修改"), [logic] { showModifyGenderDialog(logic); });
     const QString birthday = EditUserLogic::birthday(user).toString(QStringLiteral("yyyy-MM-dd"));

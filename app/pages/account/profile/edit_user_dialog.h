@@ -12,8 +12,9 @@
 
 #include <memory>
 
-class DesktopDialogActionButton;
+class QAbstractButton;
 class QLabel;
+class SettingsListItemWidget;
 class QVBoxLayout;
 
 class EditUserDialog {
@@ -24,18 +25,6 @@ public:
     DialogHandle show() const;
 };
 
-// One settings row: a title column 80 wide, the value, and an action button at the
-// right end (the row's only clickable part).
-class ProfileRow : public QWidget {
-public:
-    ProfileRow(const QString &title, QWidget *value, const QString &action, std::function<void()> onAction,
-               QWidget *parent = nullptr);
-    DesktopDialogActionButton *actionButton() const { return m_action; }
-
-private:
-    DesktopDialogActionButton *m_action = nullptr;
-};
-
 class EditUserPanel : public AccountDialogCard {
 public:
     explicit EditUserPanel(std::shared_ptr<EditUserLogic> logic, QWidget *parent = nullptr);
@@ -44,7 +33,7 @@ public:
     const std::shared_ptr<EditUserLogic> &logic() const { return m_logic; }
     // The value text of a row by its title ("ID", "个人简介", …).
     QString valueOf(const QString &title) const;
-    DesktopDialogActionButton *actionOf(const QString &title) const;
+    QAbstractButton *actionOf(const QString &title) const;
     MouseHover *avatarButton() const { return m_avatar; }
 
     void rebuild();
@@ -60,7 +49,7 @@ private:
     QVBoxLayout *m_content = nullptr;
     MouseHover *m_avatar = nullptr;
     QHash<QString, QString> m_values;
-    QHash<QString, ProfileRow *> m_rows;
+    QHash<QString, SettingsListItemWidget *> m_rows;
     QList<QWidget *> m_built;
     EventSubscription m_userInfo;
 };

@@ -391,12 +391,15 @@ void EditorConfigLogic::loadPlainKeys()
     m_isEnableKeyboardSound = loadBool(KEY("isEnableKeyboardSound"), false, false);
     {
         const QString key = KEY("keyboardSoundSetName");
-        if (auto v = readStored<QString>(key)) {
-            m_keyboardSoundSetName = *v;
+        const QStringList names = m_neighbours->keyboardSoundSetNames();
+        const std::optional<QString> stored = readStored<QString>(key);
+        if (stored && (names.isEmpty() || names.contains(*stored))) {
+            m_keyboardSoundSetName = *stored;
         } else {
-            const QStringList names = m_neighbours->keyboardSoundSetNames();
+            // None stored, or a set this release does not have: the first set, as the
+            // settings show it, and stored so that both agree from now on.
             m_keyboardSoundSetName = names.value(0);
-            if (!names.isEmpty() && !hive.containsKey(key)) write(key, HiveValue(m_keyboardSoundSetName));
+            if (!names.isEmpty() && (stored || !hive.containsKey(key))) write(key, HiveValue(m_keyboardSoundSetName));
         }
     }
     m_keyboardSoundVolume = sanitizeVolume(loadDouble(KEY("keyboardSoundVolume"), 1.0));

@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/locator.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_work_surface.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -9,9 +11,9 @@
 
 namespace {
 
-std::shared_ptr<editor_stand_in::EditorFishingReminderLogic> regionReminder()
+std::shared_ptr<EditorFishingReminderLogic> regionReminder()
 {
-    using Reminder = editor_stand_in::EditorFishingReminderLogic;
+    using Reminder = EditorFishingReminderLogic;
     return Get::isRegistered<Reminder>() ? Get::find<Reminder>() : nullptr;
 }
 

@@ -13,7 +13,7 @@
 // shown, swaps it when given another surface, and releases it when it goes away. Both do
 // nothing while no reminder is registered.
 
-#include "pages/book/editor_stand_ins.h"
+#include "pages/book/statistics/editor_reminder_pause_token.h"
 #include "pages/book/statistics/editor_work_surface.h"
 
 #include <QWidget>
@@ -58,6 +58,6 @@ private:
     void take();
 
     EditorWorkSurface m_surface;
-    editor_stand_in::EditorReminderPauseToken m_token;
+    EditorReminderPauseToken m_token;
     bool m_shown = false;
 };

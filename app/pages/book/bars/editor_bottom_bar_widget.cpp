@@ -13,7 +13,8 @@
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/statistic/utils/statistic_display.h"
-#include "pages/book/editor_stand_ins.h"
+#include "pages/book/editor/editor_change_notifier.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
@@ -67,8 +68,8 @@ class PageBottomBarDisplay final : public EditorBottomBarDisplay {
 public:
     PageBottomBarDisplay()
     {
-        if (Get::isRegistered<editor_stand_in::EditorBottomBarLogic>()) {
-            m_logic = Get::find<editor_stand_in::EditorBottomBarLogic>();
+        if (Get::isRegistered<EditorBottomBarLogic>()) {
+            m_logic = Get::find<EditorBottomBarLogic>();
             m_forward = m_logic->changes().listen([this] { m_changes.notify(); });
         }
         m_clock = core::Scheduler::instance().every(1000, [this] { m_changes.notify(); });
@@ -112,7 +113,7 @@ public:
     }
 
 private:
-    std::shared_ptr<editor_stand_in::EditorBottomBarLogic> m_logic;
+    std::shared_ptr<EditorBottomBarLogic> m_logic;
     EditorChangeNotifier m_changes;
     EditorChangeNotifier::Subscription m_forward;
     core::TimerHandle m_clock;

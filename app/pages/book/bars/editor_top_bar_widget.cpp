@@ -13,7 +13,9 @@
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/search/editor_search_box_logic.h"
-#include "pages/book/editor_stand_ins.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/editor/editor_change_notifier.h"
+#include "pages/book/search/book_full_search_logic.h"
 #include "pages/book/history/chapter_history_dialog.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/bars/right_sidebar_logic.h"
@@ -350,7 +352,7 @@ void EditorTopBarWidget::refresh()
                                         disabledUnless(hasChapter), {}, panel == FeaturePanelType::smartCorrection, {}};
     if (hasChapter) {
         correctionLook.action = [] {
-            if (auto logic = topBarController<editor_stand_in::TextSmartCorrectionLogic>())
+            if (auto logic = topBarController<TextSmartCorrectionLogic>())
                 logic->switchTextSmartCorrectionPanel();
         };
     }

@@ -4,7 +4,9 @@
 #include "core/locator.h"
 #include "data/account/account.h"
 #include "data/speech/speech_download_store.h"
-#include "pages/book/editor_stand_ins.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_work_surface.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 #include "utils/state_error.h"
@@ -107,7 +109,7 @@ void RightSidebarLogic::togglePanel(FeaturePanelType panel)
     ++m_panelSerial;
     if (m_currentPanel == FeaturePanelType::smartCorrection && panel != FeaturePanelType::smartCorrection) {
         // Closing smart correction toggles its panel closed through here.
-        if (auto correction = sidebarNeighbour<editor_stand_in::TextSmartCorrectionLogic>())
+        if (auto correction = sidebarNeighbour<TextSmartCorrectionLogic>())
             correction->closeTextSmartCorrectionPanel();
         if (m_currentPanel == FeaturePanelType::smartCorrection) m_currentPanel = FeaturePanelType::none;
     }
@@ -164,7 +166,7 @@ void RightSidebarLogic::dragActivePanel(double dx)
 
 void RightSidebarLogic::syncReminderSurface()
 {
-    auto reminder = sidebarNeighbour<editor_stand_in::EditorFishingReminderLogic>();
+    auto reminder = sidebarNeighbour<EditorFishingReminderLogic>();
     if (!reminder) return;
     EditorWorkSurface surface = EditorWorkSurface::settings;
     switch (m_currentPanel) {
@@ -274,10 +276,10 @@ void RightSidebarLogic::closeSpeechSession()
 void RightSidebarLogic::resetForBook()
 {
     closeSpeechSession();
-    if (auto correction = sidebarNeighbour<editor_stand_in::TextSmartCorrectionLogic>())
+    if (auto correction = sidebarNeighbour<TextSmartCorrectionLogic>())
         correction->closeTextSmartCorrectionPanel();
     m_currentPanel = FeaturePanelType::none;
-    if (auto reminder = sidebarNeighbour<editor_stand_in::EditorFishingReminderLogic>())
+    if (auto reminder = sidebarNeighbour<EditorFishingReminderLogic>())
         reminder->activateSurface(EditorWorkSurface::mainDocument);
     notify();
 }

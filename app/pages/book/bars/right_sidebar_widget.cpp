@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -93,22 +92,6 @@ QWidget *RightSidebarWidget::handle() const
     return m_handle;
 }
 
-QString RightSidebarWidget::titleOf(FeaturePanelType panel)
-{
-    switch (panel) {
-    case FeaturePanelType::settingFont: return QStringLiteral("字体");
-    case FeaturePanelType::settingFormat: return QStringLiteral("排版");
-    case FeaturePanelType::settingBackground: return QStringLiteral("主题");
-    case FeaturePanelType::settingMore: return QStringLiteral("更多设置");
-    case FeaturePanelType::smartCorrection: return QStringLiteral("智能纠错");
-    case FeaturePanelType::fullSearch: return QStringLiteral("全文搜索");
-    case FeaturePanelType::reference: return QStringLiteral("参考");
-    case FeaturePanelType::speech: return QStringLiteral("语音朗读");
-    case FeaturePanelType::none: break;
-    }
-    return QString();
-}
-
 QString RightSidebarWidget::panelTitle() const
 {
     return m_frameTitle ? m_frameTitle->text() : QString();
@@ -146,44 +129,28 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
     m_frameTitle = nullptr;
     if (panel == FeaturePanelType::none) return;
 
-    // The four setting panels are the editor settings panel, with its own header.
+    // Each panel is its feature's own widget with its own header; the editor registers
+    // every panel's controller, so there is always one to show.
     if (EditorSettingLogic::isSettingPanel(panel)) {
         if (auto config = sidebarViewConfig()) {
             auto *settings = new EditorSettingWidget(panel, config, this);
             m_frame = settings;
             m_frameTitle = settings->titleLabel();
             settings->loadCloudBgList();
-            m_frame->show();
-            m_handle->raise();
-            return;
         }
-    }
-
-    if (panel == FeaturePanelType::fullSearch && Get::isRegistered<BookFullSearchLogic>()) {
+    } else if (panel == FeaturePanelType::fullSearch && Get::isRegistered<BookFullSearchLogic>()) {
         auto *search = new BookFullSearchWidget(Get::find<BookFullSearchLogic>(), this);
         m_frame = search;
         m_frameTitle = search->titleLabel();
-        m_frame->show();
-        m_handle->raise();
-        return;
-    }
-    if (panel == FeaturePanelType::smartCorrection && Get::isRegistered<TextSmartCorrectionLogic>()) {
+    } else if (panel == FeaturePanelType::smartCorrection && Get::isRegistered<TextSmartCorrectionLogic>()) {
         auto *correction = new TextSmartCorrectionWidget(this);
         m_frame = correction;
         m_frameTitle = correction->titleLabel();
-        m_frame->show();
-        m_handle->raise();
-        return;
-    }
-    if (panel == FeaturePanelType::reference && Get::isRegistered<EditorReferenceLogic>()) {
+    } else if (panel == FeaturePanelType::reference && Get::isRegistered<EditorReferenceLogic>()) {
         auto *reference = new EditorReferenceWidget(this);
         m_frame = reference;
         m_frameTitle = reference->titleLabel();
-        m_frame->show();
-        m_handle->raise();
-        return;
-    }
-    if (panel == FeaturePanelType::speech) {
+    } else if (panel == FeaturePanelType::speech) {
         if (auto speech = std::dynamic_pointer_cast<SpeechSession>(m_logic->speechSession())) {
             std::weak_ptr<RightSidebarLogic> weak = m_logic;
             auto *speechPanel = new SpeechPanel(speech,
@@ -193,30 +160,9 @@ void RightSidebarWidget::rebuildFrame(FeaturePanelType panel)
                                                 this);
             m_frame = speechPanel;
             m_frameTitle = speechPanel->titleLabel();
-            m_frame->show();
-            m_handle->raise();
-            return;
         }
     }
-    m_frame = new QWidget(this);
-    m_frame->setObjectName(QStringLiteral("RightSidebarPanelFrame"));
-    auto *column = new QVBoxLayout(m_frame);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(12);
-    m_frameTitle = new QLabel(titleOf(panel), m_frame);
-    m_frameTitle->setFont(ThemeUtil::uiFont(15, QFont::DemiBold));
-    QPalette titlePalette = m_frameTitle->palette();
-    titlePalette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    m_frameTitle->setPalette(titlePalette);
-    column->addWidget(m_frameTitle);
-    auto *body = new QLabel(QStringLiteral("该功能暂不可用"), m_frame);
-    body->setObjectName(QStringLiteral("RightSidebarPanelBody"));
-    body->setFont(ThemeUtil::uiFont(13));
-    body->setAlignment(Qt::AlignCenter);
-    QPalette bodyPalette = body->palette();
-    bodyPalette.setColor(QPalette::WindowText, ThemeUtil::mutedTextColor());
-    body->setPalette(bodyPalette);
-    column->addWidget(body, 1);
+    if (!m_frame) return;
     m_frame->show();
     m_handle->raise();
 }

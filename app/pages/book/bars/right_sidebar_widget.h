@@ -34,7 +34,6 @@ public:
     // The frame of the open panel (null when none is shown).
     QWidget *panelFrame() const { return m_frame; }
     QString panelTitle() const;
-    static QString titleOf(FeaturePanelType panel);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -10,12 +10,12 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
 #include "pages/book/book_editor_logic.h"
-#include "pages/book/catalogue/book_menu_time_dialog.h"
-#include "pages/book/catalogue/book_menu_time_logic.h"
+#include "pages/book/catalogue/time/book_menu_time_dialog.h"
+#include "pages/book/catalogue/time/book_menu_time_logic.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
-#include "pages/book/catalogue/book_menu_chapter_title.h"
+#include "pages/book/catalogue/create/book_menu_chapter_title.h"
 #include "utils/hive_util.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
@@ -33,7 +33,6 @@ namespace {
 
 const QString kBookMenuCreateFailed = QStringLiteral("新建失败，请稍后重试");
 const QString kBookMenuDeleteFailed = QStringLiteral("删除失败，请稍后重试");
-const QString kBookMenuUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuChapterIndent = QStringLiteral("\u3000\u3000");
 // How often a creation reads its place again when a sync renamed its book meanwhile.
 constexpr int kBookMenuIdentityRereads = 3;

@@ -12,8 +12,8 @@
 // redraw on its one change notification.
 
 #include "entity/book/book_entity.h"
-#include "pages/book/catalogue/book_menu_layout.h"
-#include "pages/book/catalogue/book_menu_scroll_state.h"
+#include "pages/book/catalogue/list/book_menu_layout.h"
+#include "pages/book/catalogue/list/book_menu_scroll_state.h"
 #include "pages/book/editor/editor_change_notifier.h"
 #include "pages/book/export/book_export_mode.h"
 

@@ -5,21 +5,22 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/worker_task.h"
 #include "data/book_io/book_ie_util.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
-#include "pages/book/catalogue/book_menu_chapter_import.h"
+#include "pages/book/catalogue/create/book_menu_chapter_import.h"
 #include "platform/file_dialog_service.h"
 #include "utils/log_util.h"
 #include "utils/string_util.h"
+#include "utils/text_file_util.h"
 #include "widget/hud_util.h"
 
 #include <QHash>
 
 namespace {
 
-const QString kBookMenuFunctionsUnavailable = QStringLiteral("该功能暂不可用");
 const QString kBookMenuFormatFailed = QStringLiteral("排版失败");
 // Chapters whose texts one statement of the formatting reads.
 constexpr qsizetype kBookMenuFormatBatch = 64;
@@ -52,11 +53,31 @@ QStringList bookMenuFormatOrder(const BookEntity &book)
     return ids;
 }
 
+// One chapter of the book-wide layout: its stored text in, the laid-out text out.
+struct BookMenuFormattedChapter {
+    QString id;
+    QString text;
+    bool changed = false;
+    qint64 wordCount = 0;
+};
+
+// Lays out the texts of a batch (in a worker: plain values only).
+void bookMenuFormatChapters(QList<BookMenuFormattedChapter> &chapters, const BookMenuFormatOptions &options)
+{
+    for (BookMenuFormattedChapter &chapter : chapters) {
+        QString formatted =
+            BookIEUtil::formatChapterContent(chapter.text, options.blankLines, options.indent, options.collapseSpaces);
+        if (formatted == chapter.text) continue;
+        chapter.changed = true;
+        chapter.wordCount = StringUtil::getTextContentCount(formatted);
+        chapter.text = std::move(formatted);
+    }
+}
+
 // The picked file's name without its last extension.
 QString bookMenuImportTitle(const QString &fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? fileName.left(dot) : fileName;
+    return TextFileUtil::baseNameOf(fileName);
 }
 
 } // namespace
@@ -105,20 +126,24 @@ QCoro::Task<bool> BookMenuLogic::runFormatAll(std::shared_ptr<BookMenuLogic> sel
                     .arg(marks);
             QCoro::Task<core::SqlRows> reading = db.rawQuery(sql, args);
             const core::SqlRows rows = co_await std::move(reading);
-            for (const core::SqlRow &row : rows) {
-                const QString text = row.value(1).toString();
-                const QString formatted =
-                    BookIEUtil::formatChapterContent(text, options.blankLines, options.indent, options.collapseSpaces);
+            // The layout of a batch runs in a worker: a long book's chapters are laid
+            // out without holding the window still.
+            QList<BookMenuFormattedChapter> chapters;
+            chapters.reserve(rows.size());
+            for (const core::SqlRow &row : rows)
+                chapters.append(BookMenuFormattedChapter{row.value(0).toString(), row.value(1).toString()});
+            QCoro::Task<void> laying = core::runInWorker(
+                [&chapters, options] { bookMenuFormatChapters(chapters, options); }, "BookMenuLogic.formatAllChapters");
+            co_await std::move(laying);
+            for (const BookMenuFormattedChapter &chapter : chapters) {
                 // A text already laid out is not written again (it would turn dirty for
                 // nothing and be sent to the service).
-                if (formatted == text) continue;
-                const qint64 count = StringUtil::getTextContentCount(formatted);
-                const QString id = row.value(0).toString();
+                if (!chapter.changed) continue;
                 QCoro::Task<qint64> update = db.rawUpdate(
                     QStringLiteral("UPDATE book_chapter SET content=?, wordCount=?, dirty=1, updatedAt=? WHERE id=?"),
-                    core::sqlArgs(formatted, count, now, id));
+                    core::sqlArgs(chapter.text, chapter.wordCount, now, chapter.id));
                 co_await std::move(update);
-                written->insert(id, count);
+                written->insert(chapter.id, chapter.wordCount);
             }
         }
     };
@@ -259,19 +284,13 @@ QCoro::Task<bool> BookMenuLogic::runCreateImportChapter(std::shared_ptr<BookMenu
 void BookMenuLogic::exportBook()
 {
     if (m_closed) return;
-    if (!m_exportOpener) {
-        bookMenuFunctionsToast(kBookMenuFunctionsUnavailable, QStringLiteral("BookMenuLogic.exportBook"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(ExportMode::book, book(), {});
 }
 
 void BookMenuLogic::exportChapter(const ChapterEntity &chapter)
 {
     if (m_closed) return;
-    if (!m_exportOpener) {
-        bookMenuFunctionsToast(kBookMenuFunctionsUnavailable, QStringLiteral("BookMenuLogic.exportChapter"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(ExportMode::singleChapter, BookEntity{}, {chapter});
 }

@@ -17,7 +17,7 @@
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"
-#include "pages/book/catalogue/book_menu_time_dialog.h"
+#include "pages/book/catalogue/time/book_menu_time_dialog.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
@@ -31,7 +31,6 @@ namespace {
 const QString kBookMenuMenusDeleteFailed = QStringLiteral("删除失败，请稍后重试");
 const QString kBookMenuMenusSaveFailed = QStringLiteral("保存失败，请稍后重试");
 const QString kBookMenuMenusChangeFailed = QStringLiteral("修改失败，请稍后重试");
-const QString kBookMenuMenusUnavailable = QStringLiteral("该功能暂不可用");
 
 void bookMenuMenusToast(const QString &text, const QString &what)
 {
@@ -141,10 +140,7 @@ void BookMenuLogic::enterPageFromMenu(int mode)
 void BookMenuLogic::modifyBookInfo()
 {
     if (m_closed) return;
-    if (!m_bookDialogOpener) {
-        bookMenuMenusToast(kBookMenuMenusUnavailable, QStringLiteral("BookMenuLogic.modifyBookInfo"));
-        return;
-    }
+    if (!m_bookDialogOpener) return;
     std::weak_ptr<BookMenuLogic> weak = weak_from_this();
     m_bookDialogOpener(book(), [weak] {
         if (auto self = weak.lock(); self && !self->m_closed)
@@ -335,9 +331,11 @@ QCoro::Task<bool> BookMenuLogic::runDeleteVolume(std::shared_ptr<BookMenuLogic> 
     QSet<QString> ids;
     for (const ChapterEntityPtr &chapter : record.chapterList)
         if (chapter) ids.insert(chapter->id.value());
-    auto step = [record, session]() -> QCoro::Task<bool> {
-        QCoro::Task<bool> trash = TrashUtil::instance().deleteVolume(record, session);
-        co_return co_await std::move(trash);
+    auto deletion = std::make_shared<TrashUtil::VolumeDeletion>();
+    auto step = [record, session, deletion]() -> QCoro::Task<bool> {
+        QCoro::Task<TrashUtil::VolumeDeletion> trash = TrashUtil::instance().deleteVolumeAsShown(record, session);
+        *deletion = co_await std::move(trash);
+        co_return deletion->committed;
     };
     QCoro::Task<bool> deleting = self->m_editor->deleteChapters(ids, step);
     const bool deleted = co_await std::move(deleting);
@@ -345,6 +343,17 @@ QCoro::Task<bool> BookMenuLogic::runDeleteVolume(std::shared_ptr<BookMenuLogic> 
     if (!deleted) {
         bookMenuMenusToast(kBookMenuMenusDeleteFailed, QStringLiteral("BookMenuLogic.deleteVolume"));
         co_return false;
+    }
+    if (deletion->volumeGone || deletion->leftAlone > 0) {
+        // A sync changed the volume while the author looked at it: what was left alone is
+        // said, and the catalogue shows the book as it is now.
+        bookMenuMenusToast(deletion->volumeGone
+                               ? QStringLiteral("分卷已被移动或删除，未执行删除")
+                               : QStringLiteral("分卷已删除，%1个章节已被移动或删除，未一并删除").arg(deletion->leftAlone),
+                           QStringLiteral("BookMenuLogic.deleteVolume"));
+        QCoro::Task<> reload = self->m_editor->reloadBook();
+        co_await std::move(reload);
+        co_return !deletion->volumeGone;
     }
     BookEntity &book = self->book();
     if (ids.contains(book.recentChapterId)) book.recentChapterId = QString();
@@ -489,9 +498,6 @@ void BookMenuLogic::exportVolume(const VolumeEntityPtr &volume)
         bookMenuMenusToast(QStringLiteral("没有可导出章节"), QStringLiteral("BookMenuLogic.exportVolume"));
         return;
     }
-    if (!m_exportOpener) {
-        bookMenuMenusToast(kBookMenuMenusUnavailable, QStringLiteral("BookMenuLogic.exportVolume"));
-        return;
-    }
+    if (!m_exportOpener) return;
     m_exportOpener(chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter, book(), chapters);
 }

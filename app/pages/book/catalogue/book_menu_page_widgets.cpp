@@ -3,7 +3,7 @@
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/catalogue/book_menu_page_logic.h"
-#include "pages/book/catalogue/book_menu_time_util.h"
+#include "pages/book/catalogue/time/book_menu_time_util.h"
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 

@@ -1,6 +1,6 @@
 #include "pages/book/catalogue/book_menu_widget.h"
-#include "pages/book/characters/book_character_list_widget.h"
-#include "pages/book/characters/book_character_trash_widget.h"
+#include "pages/book/characters/list/book_character_list_widget.h"
+#include "pages/book/characters/trash/book_character_trash_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_list_widget.h"
 #include "pages/book/foreshadows/book_foreshadow_trash_widget.h"
 #include "pages/book/mind_maps/book_mind_map_list_widget.h"
@@ -8,27 +8,25 @@
 
 #include "core/async.h"
 #include "core/locator.h"
-#include "pages/book/catalogue/create_outline_dialog.h"
+#include "pages/book/catalogue/create/create_outline_dialog.h"
 #include "pages/book/book_editor_logic.h"
 #include "pages/book/catalogue/book_menu_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
-#include "pages/book/catalogue/book_menu_batch_widget.h"
-#include "pages/book/catalogue/book_menu_list_widget.h"
-#include "pages/book/catalogue/book_menu_sort_widget.h"
-#include "pages/book/catalogue/book_menu_trash_widget.h"
-#include "pages/book/catalogue/move_volume_dialog.h"
+#include "pages/book/catalogue/batch/book_menu_batch_widget.h"
+#include "pages/book/catalogue/list/book_menu_list_widget.h"
+#include "pages/book/catalogue/sort/book_menu_sort_widget.h"
+#include "pages/book/catalogue/trash/book_menu_trash_widget.h"
+#include "pages/book/catalogue/batch/move_volume_dialog.h"
 #include "pages/book/export/export_book_dialog.h"
-#include "pages/book/catalogue/book_menu_outline_list_widget.h"
+#include "pages/book/catalogue/list/book_menu_outline_list_widget.h"
 #include "pages/bookshelf/edit_book_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -181,18 +179,6 @@ private:
     double m_lastX = std::nan("");
 };
 
-// The places of the tabs whose lists other parts of the editor will bring.
-QWidget *bookMenuUnavailableTab(QWidget *parent)
-{
-    auto *label = new QLabel(QStringLiteral("该功能暂不可用"), parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(ThemeUtil::uiFont(13));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeUtil::placeholderColor());
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared_ptr<BookEditorLogic> editor,
@@ -246,20 +232,6 @@ BookMenuWidget::BookMenuWidget(std::shared_ptr<BookMenuLogic> logic, std::shared
     column->addWidget(contentHost, 1);
     m_pages->addWidget(m_tabsPage);
 
-    m_otherPage = new QWidget(this);
-    auto *otherColumn = new QVBoxLayout(m_otherPage);
-    otherColumn->setContentsMargins(16, 16, 16, 16);
-    m_otherPageLabel = new QLabel(QStringLiteral("该功能暂不可用"), m_otherPage);
-    m_otherPageLabel->setAlignment(Qt::AlignCenter);
-    m_otherPageLabel->setFont(ThemeUtil::uiFont(13));
-    otherColumn->addWidget(m_otherPageLabel, 1);
-    auto *back = new QPushButton(QStringLiteral("返回"), m_otherPage);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QPushButton::clicked, this, [weak] {
-        if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->backFromPage();
-    });
-    otherColumn->addWidget(back, 0, Qt::AlignHCenter);
-    m_pages->addWidget(m_otherPage);
 
     m_resizeStrip = new BookMenuResizeStrip(m_logic, this);
     m_resizeStrip->raise();
@@ -341,9 +313,8 @@ void BookMenuWidget::rebuild()
             m_mindMapTrashPage->deleteLater();
             m_mindMapTrashPage = nullptr;
         }
-        QWidget *current = m_otherPage;
-        if (mode == BookMenuLogic::tabs) current = m_tabsPage;
-        else if (ownPage) current = m_sidePage;
+        QWidget *current = m_tabsPage;
+        if (ownPage) current = m_sidePage;
         else if (featureTrash) current = m_featureTrash;
         else if (mindMapTrash) current = m_mindMapTrashPage;
         m_pages->setCurrentWidget(current);
@@ -353,13 +324,6 @@ void BookMenuWidget::rebuild()
         m_characterTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isCharacterListReversed());
         m_foreshadowTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isForeshadowListReversed());
         m_mindMapTab->setParams(m_logic->book().id.optional().value_or(QString()), m_logic->isMindMapListReversed());
-        const QColor placeholder = ThemeUtil::placeholderColor();
-        if (m_otherPageLabel->palette().color(QPalette::WindowText) != placeholder
-            || !m_otherPageLabel->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) {
-            QPalette palette = m_otherPageLabel->palette();
-            palette.setColor(QPalette::WindowText, placeholder);
-            m_otherPageLabel->setPalette(palette);
-        }
         m_resizeStrip->setGeometry(this->width() - kResizeStripWidth, 0, kResizeStripWidth, height());
         // Raising repaints the strip: only when something went above it.
         if (children().last() != m_resizeStrip) m_resizeStrip->raise();

@@ -24,7 +24,6 @@ class BookMenuListWidget;
 class BookMenuLogic;
 class BookMenuOutlineListWidget;
 class BookMenuPageView;
-class QLabel;
 class QStackedLayout;
 
 class BookMenuWidget : public QWidget {
@@ -81,8 +80,6 @@ private:
     int m_rebuilds = 0;
     QStackedLayout *m_pages = nullptr;
     QWidget *m_tabsPage = nullptr;
-    QWidget *m_otherPage = nullptr;
-    QLabel *m_otherPageLabel = nullptr;
     BookMenuPageView *m_sidePage = nullptr;
     int m_sidePageMode = 0;
     QString m_sidePageBookId;

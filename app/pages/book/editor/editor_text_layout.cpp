@@ -330,11 +330,14 @@ int EditorTextLayout::fromLayout(const Piece &piece, int pos) const
 
 // ---- laying out -------------------------------------------------------------------------
 
-std::unique_ptr<EditorTextLayout::Piece> EditorTextLayout::layoutPiece(int paragraph, int start)
+std::unique_ptr<EditorTextLayout::Piece> EditorTextLayout::layoutPiece(int paragraph, int start, int catchUp)
 {
     const int paraStart = m_starts[paragraph];
     const int len = paragraphEnd(paragraph) - paraStart;
     int windowEnd = std::min(len, start + m_pieceTarget);
+    // The window reaches a line past the kept piece's start, so that a line of its own
+    // can begin there.
+    if (catchUp > start && catchUp <= windowEnd) windowEnd = std::min(len, std::max(windowEnd, catchUp + kCatchUpReach));
     const bool final = windowEnd == len;
     if (!final && windowEnd > start + 1 && m_text.at(paraStart + windowEnd - 1).isHighSurrogate()) --windowEnd;
     const QString text = m_text.mid(paraStart + start, windowEnd - start);
@@ -376,7 +379,16 @@ std::unique_ptr<EditorTextLayout::Piece> EditorTextLayout::layoutPiece(int parag
         ++m_piecesLaidOut;
         m_unitsShaped += text.size();
         m_laidSinceRelease += text.size();
-        if (final || count < 2) {
+        // A line beginning where the kept piece begins: the breaks caught up, and the
+        // piece ends there (its last line ended at a real break).
+        int caught = -1;
+        if (catchUp > start)
+            for (int k = 1; k < count && caught < 0; ++k)
+                if (fromLayout(*piece, layout.lineAt(k).textStart()) == catchUp) caught = k;
+        if (caught > 0) {
+            piece->lines = caught;
+            piece->end = catchUp;
+        } else if (final || count < 2) {
             piece->end = final ? len : windowEnd;
             piece->lines = std::max(count, 1);
         } else {
@@ -395,7 +407,7 @@ std::unique_ptr<EditorTextLayout::Piece> EditorTextLayout::layoutPiece(int parag
     // The composing text fell into the dropped line: it belongs to the next piece.
     if (piece->withPreedit && !final && piece->end <= preeditRel) piece = build(false);
 
-    if (!final && piece->lines >= 2) {
+    if (!final && piece->lines >= 2 && piece->end != catchUp) {
         const double sample = double(piece->end - piece->start) / piece->lines;
         m_unitsPerLine = m_unitsPerLine > 0 ? 0.8 * m_unitsPerLine + 0.2 * sample : sample;
     } else if (final && piece->lines >= 3) {
@@ -421,7 +433,11 @@ bool EditorTextLayout::ensureNextPiece(int paragraph)
         pieces[i]->top = top;
         ++para.valid;
     } else {
-        auto piece = layoutPiece(paragraph, start);
+        // A piece kept from before the edit further on: the re-laid lines may reach its start.
+        const int catchUp = i < pieces.size() && pieces[i]->layout && !pieces[i]->withPreedit && pieces[i]->start > start
+                                ? pieces[i]->start
+                                : -1;
+        auto piece = layoutPiece(paragraph, start, catchUp);
         piece->top = top;
         size_t j = i;
         while (j < pieces.size() && pieces[j]->start < piece->end) ++j;

@@ -33,6 +33,8 @@
 class EditorTextLayout {
 public:
     static constexpr int kDefaultPieceTarget = 512;
+    // How far past a kept piece's start a re-laid piece reaches to find a line there.
+    static constexpr int kCatchUpReach = 160;
 
     // One visual line.
     struct Line {
@@ -150,7 +152,9 @@ private:
     bool keepLinesBefore(Piece &piece, int rel) const;
     void ensurePiece(int paragraph, int pieceIndex);
     bool ensureNextPiece(int paragraph);
-    std::unique_ptr<Piece> layoutPiece(int paragraph, int start);
+    // `catchUp`: the start of the next piece kept from before an edit (or -1); when one
+    // of the new lines begins there, the new piece ends at it and the kept one follows.
+    std::unique_ptr<Piece> layoutPiece(int paragraph, int start, int catchUp = -1);
     void markHeightChanged(int paragraph);
     void ensureTops();
     qreal estimateHeight(int units) const;

@@ -44,11 +44,24 @@ qreal EditorTextSettings::bottomPadding(qreal visibleHeight) const
 
 QFont EditorTextSettings::contentFont() const
 {
-    QFont font(fontFamily.isEmpty() ? ThemeUtil::uiFontFamily() : ThemeUtil::resolveFontFamily(fontFamily));
+    const QString family = fontFamily.isEmpty() ? ThemeUtil::uiFontFamily() : ThemeUtil::resolveFontFamily(fontFamily);
+    QFont font(family);
     font.setPixelSize(fontPixelSize());
-    font.setWeight(isChapterFontBold ? QFont::DemiBold : QFont::Normal);
+    // Bold in the family's own bold face, never a regular one that happens to be closer.
+    font.setWeight(isChapterFontBold ? ThemeUtil::boldWeightOf(family) : QFont::Normal);
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing());
     font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QFont EditorTextSettings::titleFont(int pixelSize) const
+{
+    QFont font = contentFont();
+    font.setPixelSize(pixelSize);
+    // A plain demi-bold request lets Qt draw a family whose regular face is marked 500
+    // in that regular face.
+    font.setWeight(ThemeUtil::boldWeightOf(font.family()));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     return font;
 }
 

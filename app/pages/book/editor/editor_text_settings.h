@@ -72,6 +72,8 @@ struct EditorTextSettings {
     qreal bottomPadding(qreal visibleHeight) const;
 
     QFont contentFont() const;
+    // The chapter title above the body: the body's family, bold in its own bold face.
+    QFont titleFont(int pixelSize) const;
     // The base style of the body's runs.
     EditorTextStyle contentStyle() const;
 };

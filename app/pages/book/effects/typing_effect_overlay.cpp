@@ -81,9 +81,12 @@ void TypingEffectOverlay::onValueChanged()
     }
     m_committed = current;
     m_committedRevision = revision;
-    if (!inserted || BusinessText::length(*inserted) > kMaxGraphemes) return;
-    if (!current.isCollapsed() || current.selectionExtent < 0) return;
-    const QString glyph = TypingEffectTextUtil::lastVisibleGlyph(*inserted);
+    if (!inserted || !current.isCollapsed() || current.selectionExtent < 0) return;
+    // A single unit (most keys) is one grapheme and its own glyph: no boundary finder.
+    const bool single = inserted->size() == 1 && !inserted->at(0).isSurrogate() && !inserted->at(0).isMark();
+    if (!single && BusinessText::length(*inserted) > kMaxGraphemes) return;
+    const QString glyph = single ? (inserted->at(0).isSpace() ? QString() : *inserted)
+                                 : TypingEffectTextUtil::lastVisibleGlyph(*inserted);
     if (m_effect == TypingEffectType::glyphEcho && glyph.isEmpty()) return;
     schedule(glyph);
 }

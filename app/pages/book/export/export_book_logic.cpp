@@ -238,6 +238,9 @@ QCoro::Task<bool> ExportBookLogic::runSave(std::shared_ptr<ExportBookLogic> self
                 FileDialogService::instance().getSaveLocation(self->suggestedFileName(), exportFileTypes(extension));
             const std::optional<QString> path = co_await std::move(asking);
             std::optional<QByteArray> bytes;
+            // A text file's bytes are made in the worker that writes them: a long book's
+            // text is tens of megabytes of UTF-8.
+            std::optional<QString> text;
             if (path && self->checkExportAccess()) {
                 if (docx) {
                     docxLoading = true;
@@ -251,13 +254,17 @@ QCoro::Task<bool> ExportBookLogic::runSave(std::shared_ptr<ExportBookLogic> self
                     if (!self->checkExportAccess()) bytes.reset();
                     else if (!bytes) self->showExportError(kExportDocxFailed);
                 } else {
-                    bytes = result.content->toUtf8();
+                    text = *result.content;
                 }
             }
-            if (path && bytes) {
+            if (path && (bytes || text)) {
                 const QString target = *path;
-                const QByteArray data = std::move(*bytes);
-                QCoro::Task<void> writing = core::runInWorker([target, data] { writeFile(target, data); });
+                const QByteArray data = bytes ? std::move(*bytes) : QByteArray();
+                const QString plain = text ? std::move(*text) : QString();
+                const bool encode = text.has_value();
+                QCoro::Task<void> writing = core::runInWorker(
+                    [target, data, plain, encode] { writeFile(target, encode ? plain.toUtf8() : data); },
+                    "ExportBookLogic.writeFile");
                 co_await std::move(writing);
                 written = true;
                 core::spawnDetached(HUDUtil::showToast(QStringLiteral("保存成功")), QStringLiteral("ExportBookLogic.saved"));

@@ -3,7 +3,7 @@
 // The catalogue's foreshadow trash page ("回收站" of the foreshadow tab's more menu).
 
 #include "entity/foreshadow/book_foreshadow_entity.h"
-#include "pages/book/characters/book_trash_view.h"
+#include "pages/book/characters/trash/book_trash_view.h"
 
 #include <QHash>
 

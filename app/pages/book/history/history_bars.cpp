@@ -5,6 +5,7 @@
 #include "pages/book/history/history_dialog_controls.h"
 #include "pages/book/history/history_format.h"
 #include "pages/book/history/replay_timeline.h"
+#include "pages/book/speech/speech_action.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/desktop_dialog_action_button.h"
@@ -84,37 +85,6 @@ QCoro::Task<> restoreConfirmedHistoryVersion(std::shared_ptr<ChapterHistoryContr
     QCoro::Task<bool> restoring = controller->restore(std::move(frame), fromReplay);
     const bool done = co_await std::move(restoring);
     if (done && restored) restored();
-}
-
-// The transport icons drawn in an 18 px box until the speech panel's assets exist.
-void paintHistoryTransportShape(QPainter &p, const QRectF &box, const QString &icon, const QColor &color)
-{
-    const double s = 18;
-    const QPointF o(box.center().x() - s / 2, box.center().y() - s / 2);
-    auto at = [&o](double x, double y) { return o + QPointF(x, y); };
-    QPainterPath path;
-    if (icon == kSpeechPlayIcon) {
-        path.moveTo(at(5, 3));
-        path.lineTo(at(15, 9));
-        path.lineTo(at(5, 15));
-        path.closeSubpath();
-    } else if (icon == kSpeechPauseIcon) {
-        path.addRoundedRect(QRectF(at(4.5, 3), QSizeF(3, 12)), 1, 1);
-        path.addRoundedRect(QRectF(at(10.5, 3), QSizeF(3, 12)), 1, 1);
-    } else if (icon == kSpeechPreviousIcon) {
-        path.addRoundedRect(QRectF(at(3.5, 4), QSizeF(2, 10)), 1, 1);
-        path.moveTo(at(14.5, 4));
-        path.lineTo(at(6.5, 9));
-        path.lineTo(at(14.5, 14));
-        path.closeSubpath();
-    } else if (icon == kSpeechNextIcon) {
-        path.addRoundedRect(QRectF(at(12.5, 4), QSizeF(2, 10)), 1, 1);
-        path.moveTo(at(3.5, 4));
-        path.lineTo(at(11.5, 9));
-        path.lineTo(at(3.5, 14));
-        path.closeSubpath();
-    }
-    p.fillPath(path, color);
 }
 
 } // namespace
@@ -224,81 +194,6 @@ void HistoryVersionBar::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
 }
 
-// ---- transport button ---------------------------------------------------------------------
-
-HistoryTransportButton::HistoryTransportButton(Params params, QWidget *parent)
-    : QAbstractButton(parent), m_params(std::move(params))
-{
-    setFixedSize(36, 36);
-    setFocusPolicy(Qt::StrongFocus);
-    AccessibleInfo::setRole(this, QAccessible::Button);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        // A copy: the action may rebuild the bar and replace it.
-        if (auto action = m_params.onPressed) action();
-    });
-    setLabel(m_params.label);
-    setOnPressed(m_params.onPressed);
-}
-
-void HistoryTransportButton::setLabel(const QString &label)
-{
-    m_params.label = label;
-    setText(label);
-    AccessibleInfo::setLabel(this, label);
-}
-
-void HistoryTransportButton::setIcon(const QString &icon)
-{
-    if (icon == m_params.icon) return;
-    m_params.icon = icon;
-    update();
-}
-
-void HistoryTransportButton::setOnPressed(std::function<void()> onPressed)
-{
-    m_params.onPressed = std::move(onPressed);
-    const bool enabled = static_cast<bool>(m_params.onPressed);
-    setEnabled(enabled);
-    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    update();
-}
-
-QColor HistoryTransportButton::iconColor() const
-{
-    return m_params.onPressed ? ThemeUtil::titleColor() : ThemeUtil::disabledTextColor();
-}
-
-void HistoryTransportButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QColor color = iconColor();
-    if (underMouse() && m_params.onPressed) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeUtil::pageBgColor());
-        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-    }
-    if (SvgAssetWidget::isValidAsset(m_params.icon))
-        SvgAssetWidget::paint(p, QRectF(rect()), m_params.icon, 18, color);
-    else paintHistoryTransportShape(p, QRectF(rect()), m_params.icon, color);
-    if (hasFocus()) {
-        QColor ring = historyAccentBlue();
-        ring.setAlphaF(0.5f);
-        p.setPen(QPen(ring, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-    }
-}
-
-void HistoryTransportButton::keyPressEvent(QKeyEvent *event)
-{
-    if (isHistoryEnterKey(event) && isEnabled()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 // ---- playback bar -------------------------------------------------------------------------
 
 HistoryPlaybackBar::HistoryPlaybackBar(std::shared_ptr<ChapterHistoryController> controller, QWidget *parent)
@@ -329,9 +224,9 @@ HistoryPlaybackBar::HistoryPlaybackBar(std::shared_ptr<ChapterHistoryController>
     auto *hint = new HistoryElidedText(
         {.text = QStringLiteral("拖动刻度查看"), .pixelSize = 11, .color = &ThemeUtil::mutedTextColor}, this);
     third->addWidget(hint, 1);
-    m_previous = new HistoryTransportButton({.label = QStringLiteral("上一步"), .icon = kSpeechPreviousIcon}, this);
-    m_play = new HistoryTransportButton({.label = QStringLiteral("播放写作过程"), .icon = kSpeechPlayIcon}, this);
-    m_next = new HistoryTransportButton({.label = QStringLiteral("下一步"), .icon = kSpeechNextIcon}, this);
+    m_previous = new SpeechTransportButton(QStringLiteral("上一步"), kSpeechPreviousIcon, nullptr, this);
+    m_play = new SpeechTransportButton(QStringLiteral("播放写作过程"), kSpeechPlayIcon, nullptr, this);
+    m_next = new SpeechTransportButton(QStringLiteral("下一步"), kSpeechNextIcon, nullptr, this);
     m_previous->setObjectName(QStringLiteral("historyPreviousStep"));
     m_play->setObjectName(QStringLiteral("historyPlay"));
     m_next->setObjectName(QStringLiteral("historyNextStep"));
@@ -434,14 +329,14 @@ void HistoryPlaybackBar::apply()
         };
     };
     const bool playing = c.isPlaying();
-    m_previous->setOnPressed(usable && !busy && c.canPrevious() ? stepping(-1) : std::function<void()>());
-    m_next->setOnPressed(usable && !busy && c.canNext() ? stepping(1) : std::function<void()>());
+    m_previous->setOnTap(usable && !busy && c.canPrevious() ? stepping(-1) : std::function<void()>());
+    m_next->setOnTap(usable && !busy && c.canNext() ? stepping(1) : std::function<void()>());
     m_play->setLabel(playing ? QStringLiteral("暂停回放")
                              : (c.atLatestEnd() ? QStringLiteral("从头播放本段") : QStringLiteral("播放写作过程")));
     m_play->setIcon(playing ? kSpeechPauseIcon : kSpeechPlayIcon);
     const bool emptyAtEnd = usable && c.document()->edits.isEmpty() && !c.canNext();
     const bool canPlay = usable && !(busy && !playing) && !emptyAtEnd;
-    m_play->setOnPressed(canPlay ? std::function<void()>([weak] {
+    m_play->setOnTap(canPlay ? std::function<void()>([weak] {
         if (auto controller = weak.lock()) controller->togglePlay();
     })
                                  : std::function<void()>());

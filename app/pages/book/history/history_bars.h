@@ -21,6 +21,7 @@ class HistoryElidedText;
 class HistoryTextButton;
 class QVBoxLayout;
 class ReplayTimeline;
+class SpeechTransportButton;
 
 class HistoryVersionBar : public QWidget {
 public:
@@ -61,43 +62,6 @@ public:
                              std::function<void()> restored);
 };
 
-// A transport button of the playback bar: a 36 × 36 target with an 18 px icon in the
-// title colour, or in the disabled colour and without reaction when it has no action;
-// the click cursor only while enabled; to assistive technology a button with its label.
-//
-// It stands in for the speech panel's SpeechTransportButton, whose contract it keeps,
-// until that one lands; whichever of the two lands second deletes this one. Until the
-// speech panel brings its icons ("assets/svgs/speech_*.svg") it draws the four shapes
-// itself.
-class HistoryTransportButton : public QAbstractButton {
-public:
-    struct Params {
-        QString label;
-        QString icon;
-        std::function<void()> onPressed{};
-    };
-
-    explicit HistoryTransportButton(Params params, QWidget *parent = nullptr);
-
-    const QString &label() const { return m_params.label; }
-    const QString &icon() const { return m_params.icon; }
-    void setLabel(const QString &label);
-    void setIcon(const QString &icon);
-    // None: disabled.
-    void setOnPressed(std::function<void()> onPressed);
-    bool hasAction() const { return static_cast<bool>(m_params.onPressed); }
-    QColor iconColor() const;
-
-    QSize sizeHint() const override { return {36, 36}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    Params m_params;
-};
-
 class HistoryPlaybackBar : public QWidget {
 public:
     explicit HistoryPlaybackBar(std::shared_ptr<ChapterHistoryController> controller, QWidget *parent = nullptr);
@@ -109,9 +73,9 @@ public:
     QString positionText() const;
     // Keyed by the selected segment: another segment gets a new timeline.
     ReplayTimeline *timeline() const { return m_timeline; }
-    HistoryTransportButton *previousButton() const { return m_previous; }
-    HistoryTransportButton *playButton() const { return m_play; }
-    HistoryTransportButton *nextButton() const { return m_next; }
+    SpeechTransportButton *previousButton() const { return m_previous; }
+    SpeechTransportButton *playButton() const { return m_play; }
+    SpeechTransportButton *nextButton() const { return m_next; }
     HistoryTextButton *speedButton() const { return m_speed; }
 
     // The speed menu, hung from `anchor`: the speeds from 0.5× to 10×, the current one
@@ -128,8 +92,8 @@ private:
     QVBoxLayout *m_timelineSlot = nullptr;
     ReplayTimeline *m_timeline = nullptr;
     QString m_timelineKey;
-    HistoryTransportButton *m_previous = nullptr;
-    HistoryTransportButton *m_play = nullptr;
-    HistoryTransportButton *m_next = nullptr;
+    SpeechTransportButton *m_previous = nullptr;
+    SpeechTransportButton *m_play = nullptr;
+    SpeechTransportButton *m_next = nullptr;
     HistoryTextButton *m_speed = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "pages/book/mind_maps/book_mind_map_create_dialog.h"
 
 #include "core/async.h"
-#include "pages/book/characters/book_character_relation_list_panel.h"
+#include "pages/book/characters/relations/book_character_relation_list_panel.h"
 #include "utils/business_text.h"
 #include "utils/theme_util.h"
 #include "widget/character/character_dialog_kit.h"

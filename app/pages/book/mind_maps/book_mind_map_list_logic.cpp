@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/writer_session.h"
 #include "event/app_events.h"
 #include "utils/business_text.h"

@@ -1,7 +1,7 @@
 #include "pages/book/mind_maps/book_mind_map_trash_logic.h"
 
 #include "core/async.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_util.h"
 #include "data/trash_util.h"

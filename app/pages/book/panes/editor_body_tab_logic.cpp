@@ -20,6 +20,11 @@
 #include "utils/state_error.h"
 #include "utils/string_util.h"
 #include "widget/hud_util.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
 
 #include <QScopedValueRollback>
 
@@ -63,9 +68,9 @@ void EditorBodyTabLogic::onClose()
     if (m_characterHighlights) m_characterHighlights->dispose();
     if (m_foreshadowHighlights) m_foreshadowHighlights->dispose();
     m_accountSubscription.cancel();
-    if (auto sidebar = paneStandIn<editor_stand_in::RightSidebarLogic>()) sidebar->closeSpeechFor(&m_body);
+    if (auto sidebar = paneNeighbour<RightSidebarLogic>()) sidebar->closeSpeechFor(&m_body);
     if (!m_isPreparingBookSwitch) {
-        if (auto correction = paneStandIn<editor_stand_in::TextSmartCorrectionLogic>())
+        if (auto correction = paneNeighbour<TextSmartCorrectionLogic>())
             correction->closeTextSmartCorrectionPanel();
     }
     ++m_loadGeneration;
@@ -136,20 +141,20 @@ void EditorBodyTabLogic::onContentDidChanged()
         scheduleAdjustCursorLocation();
         scheduleSaveChapter();
         ensureHistoryBackup().ensureInitialBackup(m_searchChapter->id.value());
-        if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
+        if (auto search = paneNeighbour<EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
         const std::pair<bool, bool> undoState{isCanUndo(), isCanCancelUndo()};
         if (m_toldUndoState != undoState) {
             m_toldUndoState = undoState;
-            if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+            if (auto top = paneNeighbour<EditorTopBarLogic>()) top->refresh();
         }
         // The correction drops suggestions that the author's own edit made stale.
-        if (auto correction = paneStandIn<editor_stand_in::TextSmartCorrectionLogic>()) {
+        if (auto correction = paneNeighbour<TextSmartCorrectionLogic>()) {
             const auto &change = m_body.lastTextChange();
             if (change && change->oldText)
                 correction->adjustCorrectedFragmentPositions(*change->oldText, change->newText, m_searchChapter->id.value());
         }
     }
-    if (auto bottom = paneStandIn<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
+    if (auto bottom = paneNeighbour<EditorBottomBarLogic>()) bottom->refresh();
 }
 
 // The formatter follows values it did not produce (a load, undo, a caret move) only when
@@ -640,7 +645,7 @@ void EditorBodyTabLogic::applyCorrectionText(const QString &chapterId, const QSt
     value.selectionBase = value.selectionExtent =
         std::clamp(m_body.value().selectionExtent, 0, int(correctedText.size()));
     setContentWithUndo(value);
-    if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+    if (auto top = paneNeighbour<EditorTopBarLogic>()) top->refresh();
 }
 
 // ---- the body menu's entries ------------------------------------------------------------------

@@ -22,7 +22,7 @@ inline std::shared_ptr<EditorBodyTabManagerLogic> paneManager()
 }
 
 template<typename T>
-std::shared_ptr<T> paneStandIn()
+std::shared_ptr<T> paneNeighbour()
 {
     return Get::isRegistered<T>() ? Get::find<T>() : nullptr;
 }

@@ -10,6 +10,11 @@
 #include "utils/log_util.h"
 #include "utils/string_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/statistics/editor_bottom_bar_logic.h"
 
 // Loading a chapter into the pane (opening, reloading, the reload after a sync), taking a
 // chapter another part rewrote, and emptying the pane when its chapter is deleted.
@@ -106,7 +111,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
 
     const QString newId = chapter ? chapter->id.value() : QString();
     if (self->currentChapterId() != newId) {
-        if (auto sidebar = paneStandIn<editor_stand_in::RightSidebarLogic>()) sidebar->closeSpeechFor(&self->m_body);
+        if (auto sidebar = paneNeighbour<RightSidebarLogic>()) sidebar->closeSpeechFor(&self->m_body);
         QCoro::Task<> flush = self->flushPendingSave();
         co_await std::move(flush);
         if (!stillCurrent()) co_return;
@@ -138,7 +143,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
     const QString previousId = self->currentChapterId();
     const bool idChanged = previousId != newId;
     if (!self->m_isPreparingBookSwitch && idChanged) {
-        if (auto correction = paneStandIn<editor_stand_in::TextSmartCorrectionLogic>())
+        if (auto correction = paneNeighbour<TextSmartCorrectionLogic>())
             correction->closeTextSmartCorrectionPanel();
     }
     const TextEditingValue previousBody = self->m_body.value();
@@ -204,7 +209,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
     if (Get::isRegistered<EditorConfigLogic>() && Get::find<EditorConfigLogic>()->isSensitiveHighlight())
         self->detectAllSensitive();
     if (!self->m_isPreparingBookSwitch) {
-        if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
+        if (auto search = paneNeighbour<EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
     }
     self->m_changes.notify();
 
@@ -225,8 +230,8 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
     if (self->m_closed) co_return;
 
     if (!self->m_isPreparingBookSwitch) {
-        if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
-        if (auto bottom = paneStandIn<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
+        if (auto top = paneNeighbour<EditorTopBarLogic>()) top->refresh();
+        if (auto bottom = paneNeighbour<EditorBottomBarLogic>()) bottom->refresh();
     }
     self->m_changes.notify();
     if (options.isOpenChapter) self->scheduleConfiguredChapterLocation();
@@ -313,11 +318,11 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
     m_body.changeForeshadowAnnotations({}, false);
     if (m_view && m_view->isScrollAttached()) m_view->jumpTo(0);
     if (!m_isPreparingBookSwitch) {
-        if (auto correction = paneStandIn<editor_stand_in::TextSmartCorrectionLogic>())
+        if (auto correction = paneNeighbour<TextSmartCorrectionLogic>())
             correction->closeTextSmartCorrectionPanel();
-        if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
-        if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
-        if (auto bottom = paneStandIn<editor_stand_in::EditorBottomBarLogic>()) bottom->refresh();
+        if (auto search = paneNeighbour<EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
+        if (auto top = paneNeighbour<EditorTopBarLogic>()) top->refresh();
+        if (auto bottom = paneNeighbour<EditorBottomBarLogic>()) bottom->refresh();
     }
     m_changes.notify();
 }
@@ -342,9 +347,9 @@ void EditorBodyTabLogic::applyPersistedChapter(const ChapterEntity &chapter, int
         m_undoHistory.clear();
         onChapterApplied();
     }
-    if (auto sidebar = paneStandIn<editor_stand_in::RightSidebarLogic>()) sidebar->closeSpeechFor(&m_body);
+    if (auto sidebar = paneNeighbour<RightSidebarLogic>()) sidebar->closeSpeechFor(&m_body);
     detectAllSensitive();
-    if (auto search = paneStandIn<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
+    if (auto search = paneNeighbour<EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
     m_changes.notify();
 }
 

@@ -15,6 +15,7 @@
 #include "data/character/character_mention_service.h"
 #include "utils/log_util.h"
 #include "utils/state_error.h"
+#include "pages/book/bars/editor_top_bar_logic.h"
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ QCoro::Task<ChapterEntity> EditorBodyTabLogic::restoreVersion(std::shared_ptr<Ed
         core::spawnDetached(pane->refreshForeshadowHighlights(false), QStringLiteral("EditorBodyTabLogic.restore"));
     }
     if (auto editor = paneBookEditor()) editor->updateExistsChapter(restored);
-    if (auto top = paneStandIn<editor_stand_in::EditorTopBarLogic>()) top->refresh();
+    if (auto top = paneNeighbour<EditorTopBarLogic>()) top->refresh();
     LogUtil::i(QStringLiteral("章节已恢复历史版本 chapterId=") + restoredId);
     if (restored.type == 0) {
         QCoro::Task<> scanning = CharacterMentionService::instance().scanChapter(restored.bookId.value(), restoredId);

@@ -10,7 +10,10 @@
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/highlights/editor_highlight_logic.h"
-#include "pages/book/editor_stand_ins.h"
+#include "pages/book/bars/right_sidebar_logic.h"
+#include "pages/book/correction/text_smart_correction_logic.h"
+#include "pages/book/search/editor_search_box_logic.h"
+#include "pages/book/search/editor_sensitive_logic.h"
 #include "pages/book/editor/editor_text_settings.h"
 #include "utils/log_util.h"
 #include "utils/motion_preferences.h"
@@ -173,13 +176,13 @@ void EditorBodyTabManagerLogic::initialize()
 EditorPaneSession EditorBodyTabManagerLogic::createPane(double widthShare)
 {
     const QString id = QStringLiteral("pane_%1").arg(m_nextPaneNumber++);
-    auto sensitive = Get::put(std::make_shared<editor_stand_in::EditorSensitiveLogic>(id), id);
+    auto sensitive = Get::put(std::make_shared<EditorSensitiveLogic>(id), id);
     EditorPaneServices services = m_paneServices ? m_paneServices() : EditorPaneServices{};
     // The pane's own sensitive-word detection unless the caller brought another.
     if (!services.sensitiveDetectorLookup) {
         services.sensitiveDetectorLookup = [](const QString &paneId) -> std::shared_ptr<EditorSensitiveDetector> {
-            if (!Get::isRegistered<editor_stand_in::EditorSensitiveLogic>(paneId)) return nullptr;
-            return Get::find<editor_stand_in::EditorSensitiveLogic>(paneId);
+            if (!Get::isRegistered<EditorSensitiveLogic>(paneId)) return nullptr;
+            return Get::find<EditorSensitiveLogic>(paneId);
         };
     }
     auto tab = Get::put(std::make_shared<EditorBodyTabLogic>(id, std::move(services)), id);
@@ -194,7 +197,7 @@ void EditorBodyTabManagerLogic::deletePaneControllers(const QString &paneId)
 {
     Get::remove<EditorHighlightLogic>(paneId);
     Get::remove<EditorBodyTabLogic>(paneId);
-    Get::remove<editor_stand_in::EditorSensitiveLogic>(paneId);
+    Get::remove<EditorSensitiveLogic>(paneId);
 }
 
 std::shared_ptr<EditorBodyTabLogic> EditorBodyTabManagerLogic::getTabLogic(const QString &paneId) const
@@ -294,10 +297,10 @@ QCoro::Task<bool> EditorBodyTabManagerLogic::openChapterInNewPane(QString chapte
 {
     auto self = shared_from_this();
     if (const auto settled = settleOpenWithoutLoading(chapterId)) co_return *settled;
-    if (auto sidebar = managerNeighbour<editor_stand_in::RightSidebarLogic>(); sidebar && sidebar->isSmartCorrectionOpen()) {
+    if (auto sidebar = managerNeighbour<RightSidebarLogic>(); sidebar && sidebar->isSmartCorrectionOpen()) {
         core::spawnDetached(HUDUtil::showToast(QStringLiteral("多分栏编辑不能使用智能纠错")),
                             QStringLiteral("EditorBodyTabManagerLogic.openChapterInNewPane"));
-        if (auto correction = managerNeighbour<editor_stand_in::TextSmartCorrectionLogic>())
+        if (auto correction = managerNeighbour<TextSmartCorrectionLogic>())
             correction->closeTextSmartCorrectionPanel();
     }
     int source = indexOf(m_activePaneId);
@@ -359,7 +362,7 @@ QCoro::Task<> EditorBodyTabManagerLogic::closePane(QString paneId)
     self->m_panes.removeAt(index);
     if (self->m_activePaneId == paneId)
         self->m_activePaneId = self->m_panes[std::min<int>(index, int(self->m_panes.size()) - 1)].id;
-    if (auto sidebar = managerNeighbour<editor_stand_in::RightSidebarLogic>()) {
+    if (auto sidebar = managerNeighbour<RightSidebarLogic>()) {
         if (auto tab = self->getTabLogic(paneId)) sidebar->closeSpeechFor(&tab->bodyController());
     }
     self->notify();
@@ -397,7 +400,7 @@ void EditorBodyTabManagerLogic::switchPane(const QString &paneId)
     if (m_isSwitchingBook || m_closed || indexOf(paneId) < 0) return;
     LogUtil::d(QStringLiteral("切换编辑分栏: ") + paneId);
     if (paneId != m_activePaneId) {
-        if (auto sidebar = managerNeighbour<editor_stand_in::RightSidebarLogic>()) {
+        if (auto sidebar = managerNeighbour<RightSidebarLogic>()) {
             if (auto left = getTabLogic(m_activePaneId)) sidebar->closeSpeechFor(&left->bodyController());
         }
     }
@@ -410,7 +413,7 @@ void EditorBodyTabManagerLogic::syncActiveChapterState()
 {
     auto tab = getTabLogic(m_activePaneId);
     if (!tab) return;
-    if (auto search = managerNeighbour<editor_stand_in::EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
+    if (auto search = managerNeighbour<EditorSearchBoxLogic>()) search->detectSearchAnnotations(true);
     if (tab->currentChapter()) {
         if (auto menu = managerNeighbour<BookMenuLogic>()) menu->updateActiveChapter(tab->currentChapterId());
     }

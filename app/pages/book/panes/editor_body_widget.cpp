@@ -332,11 +332,7 @@ void EditorBodyWidget::applySettings()
     const EditorTextSettings &settings = m_tab->settings();
     m_field->setSettings(settings);
     if (m_typingEffect) m_typingEffect->setTextStyle(settings.fontColor, settings.contentFont());
-    QFont titleFont = settings.contentFont();
-    titleFont.setPixelSize(kTitleFontSize);
-    titleFont.setWeight(QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    m_title->setFont(titleFont);
+    m_title->setFont(settings.titleFont(kTitleFontSize));
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::Highlight, settings.selectionColor);
     m_title->setPalette(palette);

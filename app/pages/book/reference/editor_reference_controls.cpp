@@ -214,7 +214,7 @@ void EditorReferenceDetailHeader::setTitle(const QString &title)
 void EditorReferenceDetailHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(QRect(0, height() - 1, width(), 1), dividerColor());
+    p.fillRect(QRect(0, height() - 1, width(), 1), editor_reference::dividerColor());
 }
 
 // ---- text buttons --------------------------------------------------------------------------
@@ -227,7 +227,7 @@ EditorReferenceOutlineButton::EditorReferenceOutlineButton(const QString &text, 
     setFont(ThemeUtil::uiFont(13));
     setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:6px;padding:4px 14px;color:%2;"
                                  "background:transparent;}")
-                      .arg(dividerColor().name(QColor::HexArgb), ThemeUtil::titleColor().name()));
+                      .arg(editor_reference::dividerColor().name(QColor::HexArgb), ThemeUtil::titleColor().name()));
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
@@ -523,12 +523,12 @@ public:
         const QRect r = option.rect;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QColor divider = dividerColor();
+        const QColor divider = editor_reference::dividerColor();
         if (row.kind == EditorReferenceRow::Kind::banner) {
             p->fillRect(r, hoverColor());
             p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), divider);
             p->setFont(ThemeUtil::uiFont(12));
-            p->setPen(secondaryTextColor());
+            p->setPen(editor_reference::secondaryTextColor());
             p->drawText(r.adjusted(kPadH, 0, -kPadH, -1), Qt::AlignCenter, row.title);
             p->restore();
             return;
@@ -544,7 +544,7 @@ public:
             }
             p->setFont(ThemeUtil::uiFont(12, QFont::Normal));
             const int countWidth = row.trailingText.isEmpty() ? 0 : p->fontMetrics().horizontalAdvance(row.trailingText);
-            p->setPen(secondaryTextColor());
+            p->setPen(editor_reference::secondaryTextColor());
             p->drawText(QRect(r.right() - kPadH - countWidth, r.top(), countWidth, r.height() - 1), Qt::AlignVCenter,
                         row.trailingText);
             p->setFont(titleFont(row));
@@ -567,10 +567,10 @@ public:
             path.addRoundedRect(tile, 8, 8);
             p->fillPath(path, hoverColor());
             SvgAssetWidget::paint(*p, tile, iconPath(row.icon), 18,
-                                  row.iconColor.isValid() ? row.iconColor : secondaryTextColor());
+                                  row.iconColor.isValid() ? row.iconColor : editor_reference::secondaryTextColor());
         } else if (!row.icon.isEmpty() && !row.cover) {
             SvgAssetWidget::paint(*p, QRectF(left, r.top() + 13, 18, 18), iconPath(row.icon), 18,
-                                  row.iconColor.isValid() ? row.iconColor : secondaryTextColor());
+                                  row.iconColor.isValid() ? row.iconColor : editor_reference::secondaryTextColor());
         }
         const RowTexts texts = textsOf(row, r.width());
         const int x = r.left() + leftOf(row);
@@ -585,7 +585,7 @@ public:
         if (!texts.subtitle.isEmpty()) {
             y += 4;
             p->setFont(ThemeUtil::uiFont(12));
-            p->setPen(secondaryTextColor());
+            p->setPen(editor_reference::secondaryTextColor());
             for (const QString &line : texts.subtitle) {
                 p->drawText(QRect(x, y, textWidth, 18), Qt::AlignVCenter | Qt::AlignLeft, line);
                 y += 18;

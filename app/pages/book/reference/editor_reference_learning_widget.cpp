@@ -55,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), dividerColor());
+        p.fillRect(QRect(0, height() - 1, width(), 1), editor_reference::dividerColor());
     }
 };
 
@@ -184,7 +184,7 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
     auto *summaryColumn = new QVBoxLayout(m_summaryBlock);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
     summaryColumn->setSpacing(6);
-    m_bookSummary = textLabel(12, secondaryTextColor(), m_summaryBlock);
+    m_bookSummary = textLabel(12, editor_reference::secondaryTextColor(), m_summaryBlock);
     summaryColumn->addWidget(m_bookSummary);
     m_bookCount = textLabel(12, ThemeUtil::mutedTextColor(), m_summaryBlock);
     summaryColumn->addWidget(m_bookCount);
@@ -223,7 +223,8 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
     m_articleBody = textLabel(13, ThemeUtil::mutedTextColor(), articleBodyHost);
     m_articleBody->setAlignment(Qt::AlignCenter);
     // The article's rich text needs the learning centre's sanitising converter and its
-    // article view; until they are part of the program, the body is not shown at all.
+    // article view, which come with the learning centre (not built yet); until then the
+    // body says it is unavailable.
     m_articleBody->setText(QStringLiteral("该功能暂不可用"));
     articleBodyColumn->addWidget(m_articleBody, 1);
     articleColumn->addWidget(articleBodyHost, 1);

@@ -42,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), dividerColor());
+        p.fillRect(QRect(0, height() - 1, width(), 1), editor_reference::dividerColor());
     }
 };
 
@@ -153,7 +153,7 @@ EditorReferenceTabButton *EditorReferenceTabBar::button(EditorReferenceTab tab) 
 void EditorReferenceTabBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(QRect(0, height() - 1, width(), 1), dividerColor());
+    p.fillRect(QRect(0, height() - 1, width(), 1), editor_reference::dividerColor());
 }
 
 // ---- the pane ------------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 #include "core/locator.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
 #include "pages/book/panes/editor_body_tab_manager_logic.h"
-#include "pages/book/editor_stand_ins.h"
+#include "pages/book/statistics/editor_fishing_reminder_logic.h"
+#include "pages/book/statistics/editor_work_surface.h"
 #include "utils/text_search.h"
 
 #include <algorithm>
@@ -87,8 +88,8 @@ void EditorSearchBoxLogic::switchSearchBarDisplay()
 
 void EditorSearchBoxLogic::reportSurface()
 {
-    if (!Get::isRegistered<editor_stand_in::EditorFishingReminderLogic>()) return;
-    Get::find<editor_stand_in::EditorFishingReminderLogic>()->activateSurface(
+    if (!Get::isRegistered<EditorFishingReminderLogic>()) return;
+    Get::find<EditorFishingReminderLogic>()->activateSurface(
         m_visible ? EditorWorkSurface::search : EditorWorkSurface::mainDocument);
 }
 

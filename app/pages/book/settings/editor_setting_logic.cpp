@@ -164,7 +164,7 @@ std::optional<QString> EditorSettingLogic::openChapterSplit()
     if (Get::isRegistered<EditorBodyTabManagerLogic>()) pane = Get::find<EditorBodyTabManagerLogic>()->getActiveTabLogic();
     if (!pane || pane->isClosed() || !pane->currentChapter()) return noChapterText();
     const auto &opener = chapterSplitOpener();
-    if (!opener) return unavailableText();
+    if (!opener) return std::nullopt;
     const ChapterEntity chapter = *pane->currentChapter();
     const QString id = chapter.id.value();
     std::weak_ptr<EditorBodyTabLogic> weak = pane;

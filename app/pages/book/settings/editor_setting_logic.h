@@ -27,6 +27,7 @@ public:
     static QString feeFormatText() { return QStringLiteral("请输入合法小数或整数"); }
     static QString feeRangeText() { return QStringLiteral("请输入正确范围，0.00~1000"); }
     static QString noChapterText() { return QStringLiteral("请先打开需要拆分的章节"); }
+    // The pet courtyard's row: the courtyard comes with the pet feature, not built yet.
     static QString unavailableText() { return QStringLiteral("该功能暂不可用"); }
 
     // "字体", "排版", "主题", "更多"; empty for any other panel.
@@ -61,8 +62,8 @@ public:
     // except after the switch, play a sample at the new values.
     static void applySound(EditorConfigLogic &config, bool playSample);
 
-    // Chapter split of the active pane's chapter. The split screens plug in here when they
-    // exist; until then opening one says the feature is not available.
+    // Chapter split of the active pane's chapter: the split screens plug in here at
+    // start-up (RootApp); without them nothing opens.
     using ChapterSplitOpener = std::function<void(ChapterEntity chapter, std::function<bool()> isCurrent)>;
     static void setChapterSplitOpener(ChapterSplitOpener opener);
     // Opens chapter split, or returns the message to show.

@@ -90,6 +90,18 @@ FontCopyOutcome copyFontIntoFolder(const QString &picked, const QString &folder,
             return outcome;
         }
         target.close();
+        // A file the text renderer cannot read would be chosen and then silently drawn in
+        // a fallback face: it is refused here, off the UI thread, and its copy removed.
+        const QString storedFile = folder + QLatin1Char('/') + stored;
+        const int id = QFontDatabase::addApplicationFont(storedFile);
+        const bool readable = id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty();
+        if (id >= 0) QFontDatabase::removeApplicationFont(id);
+        if (!readable) {
+            QFile::remove(storedFile);
+            outcome.error = FontManageLogic::unreadableFontText();
+            outcome.logDetail = QStringLiteral("字体文件无法识别，未导入");
+            return outcome;
+        }
         outcome.storedName = stored;
         return outcome;
     }
@@ -167,17 +179,6 @@ QCoro::Task<DynamicFontEntity> FontManageLogic::importFontFile(QString pickedPat
     if (!outcome.error.isEmpty()) {
         LogUtil::w(QStringLiteral("导入字体失败: ") + outcome.logDetail);
         throw StateError(outcome.error);
-    }
-    // A file the text renderer cannot read would be chosen and then silently drawn in a
-    // fallback face: it is refused here and its copy removed.
-    const QString storedFile = folder + QLatin1Char('/') + outcome.storedName;
-    const int id = QFontDatabase::addApplicationFont(storedFile);
-    const bool readable = id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty();
-    if (id >= 0) QFontDatabase::removeApplicationFont(id);
-    if (!readable) {
-        QFile::remove(storedFile);
-        LogUtil::w(QStringLiteral("字体文件无法识别，未导入"));
-        throw StateError(unreadableFontText());
     }
     DynamicFontEntity record;
     record.fontName = QFileInfo(pickedPath).fileName();

@@ -109,14 +109,14 @@ void ArrowItem::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const int arrow = 12;
     const QRect arrowBox(width() - arrow, 0, arrow, height());
-    SvgAssetWidget::paint(p, arrowBox, QStringLiteral("assets/svgs/arrow_right.svg"), arrow, secondaryTextColor());
+    SvgAssetWidget::paint(p, arrowBox, QStringLiteral("assets/svgs/arrow_right.svg"), arrow, settings_controls::secondaryTextColor());
     p.setFont(ThemeUtil::uiFont(14));
     const QFontMetrics titleMetrics(p.font());
     const int titleWidth = std::min(titleMetrics.horizontalAdvance(m_title) + 1, width() / 2 + 20);
     paintRowTitle(p, QRect(0, 0, titleWidth, height()), m_title);
     if (!m_value.isEmpty()) {
         p.setFont(ThemeUtil::uiFont(12));
-        p.setPen(secondaryTextColor());
+        p.setPen(settings_controls::secondaryTextColor());
         const QRect valueBox(titleWidth + 8, 0, std::max(0, width() - arrow - 4 - titleWidth - 8), height());
         p.drawText(valueBox, Qt::AlignRight | Qt::AlignVCenter,
                    QFontMetrics(p.font()).elidedText(m_value, Qt::ElideRight, valueBox.width()));
@@ -384,7 +384,7 @@ protected:
         p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(p.font()).elidedText(m_owner->selectedText(), Qt::ElideRight, textBox.width()));
         SvgAssetWidget::paint(p, QRectF(width() - arrow - 2, 0, arrow, height() - 2),
-                              QStringLiteral("assets/svgs/arrow_down.svg"), arrow, secondaryTextColor());
+                              QStringLiteral("assets/svgs/arrow_down.svg"), arrow, settings_controls::secondaryTextColor());
         const double thickness = highlight ? 2.0 : 1.0;
         p.fillRect(QRectF(0, height() - thickness, width(), thickness),
                    highlight ? QColor::fromRgba(kBrandArgb) : outlineColor());

@@ -52,7 +52,7 @@ int selectorTitleHeight(const QString &title, int width)
 void paintSelectorTitle(QPainter &p, int width, const QString &title, bool wrap = true)
 {
     p.setFont(ThemeUtil::uiFont(13));
-    p.setPen(secondaryTextColor());
+    p.setPen(settings_controls::secondaryTextColor());
     const int height = wrap ? selectorTitleHeight(title, width) : kSelectorTitleHeight;
     const QRect box(0, 0, width, height);
     if (height > kSelectorTitleHeight)
@@ -689,11 +689,11 @@ void EditorChromeModeSelectorItem::paintEvent(QPaintEvent *)
     p.setPen(QPen(palette ? palette->controlOutlineColor() : outlineColor(), 1));
     p.setBrush(controlSurfaceColor());
     p.drawRoundedRect(bar, 8, 8);
-    p.setPen(QPen(dividerColor(), 1));
+    p.setPen(QPen(settings_controls::dividerColor(), 1));
     const double mid = width() / 2;
     p.drawLine(QPointF(mid, kChromeBarTop + 11), QPointF(mid, kChromeBarTop + kChromeBarHeight - 11));
     p.setFont(ThemeUtil::uiFont(12));
-    p.setPen(secondaryTextColor());
+    p.setPen(settings_controls::secondaryTextColor());
     const QRect text(0, kChromeBarTop + kChromeBarHeight + 6, width(), height() - kChromeBarTop - kChromeBarHeight - 6);
     p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description(m_mode));
 }

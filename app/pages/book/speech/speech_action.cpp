@@ -3,8 +3,10 @@
 #include "core/locator.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "utils/theme_util.h"
+#include "widget/accessible_info.h"
 #include "widget/svg_asset_widget.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -190,23 +192,65 @@ void SpeechAction::leaveEvent(QEvent *event)
 // ---- SpeechTransportButton --------------------------------------------------------------
 
 SpeechTransportButton::SpeechTransportButton(QString label, QString icon, std::function<void()> onTap, QWidget *parent)
-    : QAbstractButton(parent), m_icon(std::move(icon)), m_onTap(std::move(onTap))
+    : QAbstractButton(parent), m_icon(std::move(icon))
 {
     setObjectName(QStringLiteral("SpeechTransportButton"));
-    setAccessibleName(label);
-    setText(label);
     setFixedSize(36, 36);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the callback may rebuild the row and replace this button.
+        if (auto onTap = m_onTap) onTap();
+    });
+    setLabel(label);
+    setOnTap(std::move(onTap));
+}
+
+void SpeechTransportButton::setLabel(const QString &label)
+{
+    m_label = label;
+    setText(label);
+    AccessibleInfo::setLabel(this, label);
+}
+
+void SpeechTransportButton::setIcon(const QString &icon)
+{
+    if (icon == m_icon) return;
+    m_icon = icon;
+    update();
+}
+
+void SpeechTransportButton::setOnTap(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
     setEnabled(isTappable());
     setCursor(isTappable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_onTap) m_onTap();
-    });
+    update();
+}
+
+QColor SpeechTransportButton::iconColor() const
+{
+    return isTappable() ? ThemeUtil::titleColor() : ThemeUtil::disabledTextColor();
 }
 
 void SpeechTransportButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = isTappable() ? ThemeUtil::titleColor() : ThemeUtil::disabledTextColor();
-    SvgAssetWidget::paint(p, QRectF(9, 9, 18, 18), m_icon, 18, color);
+    if (underMouse() && isTappable()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeUtil::pageBgColor());
+        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    }
+    SvgAssetWidget::paint(p, QRectF(9, 9, 18, 18), m_icon, 18, iconColor());
+}
+
+void SpeechTransportButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

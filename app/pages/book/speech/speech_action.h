@@ -2,7 +2,8 @@
 
 // The two button kinds of the speech panel: a labelled action in three styles (the
 // solid main action, a small chip, a link-like text action) and the square icon button
-// of a transport row. Without a tap callback both are disabled.
+// of a transport row (also the history playback bar's). Without a tap callback both are
+// disabled.
 
 #include <QAbstractButton>
 #include <QColor>
@@ -73,20 +74,33 @@ private:
     bool m_hover = false;
 };
 
+// A 36 × 36 target with an 18 px icon in the title colour (a round hover behind it), or
+// in the disabled colour and without reaction while it has no tap callback; the click
+// cursor only while enabled; Enter or Return clicks it when it has the focus; to
+// assistive technology a button with its label. Label, icon and callback may change
+// while it is shown (the play button turns into pause).
 class SpeechTransportButton : public QAbstractButton {
     Q_OBJECT
 
 public:
     SpeechTransportButton(QString label, QString icon, std::function<void()> onTap, QWidget *parent = nullptr);
 
-    QString icon() const { return m_icon; }
+    const QString &label() const { return m_label; }
+    const QString &icon() const { return m_icon; }
     bool isTappable() const { return bool(m_onTap); }
+    QColor iconColor() const;
+    void setLabel(const QString &label);
+    void setIcon(const QString &icon);
+    // None: disabled.
+    void setOnTap(std::function<void()> onTap);
     QSize sizeHint() const override { return {36, 36}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QString m_label;
     QString m_icon;
     std::function<void()> m_onTap;
 };

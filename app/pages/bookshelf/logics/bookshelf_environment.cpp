@@ -45,11 +45,6 @@ BookshelfEnvironment::MemoPageFactory &bookshelfMemoPageFactorySlot()
 
 } // namespace
 
-bool BookshelfEnvironment::canSearchBooks() const
-{
-    return bool(bookshelfGlobalSearchSlot());
-}
-
 QCoro::Task<> BookshelfEnvironment::openGlobalSearch()
 {
     const std::function<QCoro::Task<>()> opener = bookshelfGlobalSearchSlot();
@@ -109,11 +104,6 @@ QCoro::Task<> BookshelfEnvironment::openEditor(BookEntity book)
     co_await std::move(opened);
 }
 
-bool BookshelfEnvironment::canExportBooks() const
-{
-    return bool(bookshelfBookExporterSlot());
-}
-
 void BookshelfEnvironment::exportBook(BookEntity book)
 {
     if (const auto exporter = bookshelfBookExporterSlot()) exporter(std::move(book));
@@ -122,11 +112,6 @@ void BookshelfEnvironment::exportBook(BookEntity book)
 void BookshelfEnvironment::setBookExporter(std::function<void(BookEntity)> exporter)
 {
     bookshelfBookExporterSlot() = std::move(exporter);
-}
-
-bool BookshelfEnvironment::canImportBooks() const
-{
-    return true;
 }
 
 QCoro::Task<> BookshelfEnvironment::importBooks()

@@ -39,19 +39,16 @@ public:
     // Opens the editor on the book and completes when the author has left it.
     virtual QCoro::Task<> openEditor(BookEntity book);
 
-    // Screens of other subsystems. Null / false: not available in this build.
-    // The memo workspace (built once, on the first switch to it).
+    // Screens of other subsystems, installed by the running app (RootApp); without them
+    // nothing opens. The memo workspace (built once, on the first switch to it).
     virtual QWidget *createMemoPage(std::function<void()> onShowBookshelf);
     // Book import (BookIEUtil's open dialog, then the import with the dialog layer's
     // loading indicator and toasts): completes when the import is over.
-    virtual bool canImportBooks() const;
     virtual QCoro::Task<> importBooks();
     // The export dialog on a book (the one the running app installed).
-    virtual bool canExportBooks() const;
     virtual void exportBook(BookEntity book);
     // The global book search (the one the running app installed): completes when the
     // dialog, and the editor opened from it, are closed.
-    virtual bool canSearchBooks() const;
     virtual QCoro::Task<> openGlobalSearch();
 
     // The environment the pages use (the default one until set).

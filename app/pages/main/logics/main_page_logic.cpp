@@ -187,7 +187,9 @@ QCoro::Task<> MainPageLogic::handleAppLock()
             logic->runStartupTasks();
         }
     };
-    if (Account::instance().isLogin()) {
+    // A token store that did not answer leaves a guest run that does not know whether a
+    // login is stored: the lock stays, and asks as it would for that login.
+    if (Account::instance().isLogin() || Account::instance().isTokenUnknown()) {
         const AppLockType type = m_neighbours->appLockType();
         if (type == AppLockType::none) {
             passed();
@@ -196,8 +198,8 @@ QCoro::Task<> MainPageLogic::handleAppLock()
         m_neighbours->showAppLock(type, passed);
         co_return;
     }
-    // Nobody is logged in: a lock left from an earlier login protects nothing and would
-    // only stand in the way of the next login.
+    // Nobody is logged in (the token store said so): a lock left from an earlier login
+    // protects nothing and would only stand in the way of the next login.
     mainPageProcessFlags().isAppLockPending = false;
     if (m_neighbours->isAppLockEnabled()) {
         try {

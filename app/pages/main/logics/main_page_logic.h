@@ -76,7 +76,7 @@ public:
     // Back to "/", every other route removed (the editor closes this way).
     virtual void returnToMainRoute();
     // The writing-room channel reconnects when it went stale while the window was away.
-    virtual void reconnectRealtimeChannel() {}
+    virtual void reconnectRealtimeChannel();
 
     // ---- closing ----------------------------------------------------------------------
     virtual QCoro::Task<> waitForGuestMigration();

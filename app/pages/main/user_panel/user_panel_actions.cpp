@@ -5,8 +5,8 @@
 #include "data/account/account.h"
 #include "data/reminder/personal_reminder_controller.h"
 #include "event/app_events.h"
-#include "pages/account/account_form_hooks.h"
 #include "pages/account/manage/edit_account_dialog.h"
+#include "pages/account/profile/edit_user_dialog.h"
 #include "pages/invite/invite_dialog.h"
 #include "pages/main/user_panel/user_info_dialog.h"
 #include "pages/points/points_mall_dialog.h"
@@ -21,6 +21,8 @@ void userPanelToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("UserPanel.toast"));
 }
 
+// The messages (the community's) and the pet courtyard are features not built yet:
+// their rows say so until their screens register.
 void unavailable()
 {
     userPanelToast(QString::fromUtf8(UserPanelActions::kUnavailable));
@@ -84,10 +86,7 @@ void UserPanelActions::invite()
 
 void UserPanelActions::editUser()
 {
-    act([] {
-        if (const auto &open = AccountFormHooks::instance().openEditUser) open();
-        else unavailable();
-    });
+    act([] { EditUserDialog{}.show(); });
 }
 
 void UserPanelActions::editAccount()

@@ -10,7 +10,8 @@
 #include <functional>
 
 // The screens of other areas the panel leads to; their owners register them at
-// start-up. A screen nobody registered shows as unavailable.
+// start-up. The community messages and the pet courtyard are not built yet: until they
+// register, their rows show as unavailable.
 struct UserPanelHooks {
     // The pet courtyard.
     std::function<void()> openPet;

@@ -1,7 +1,9 @@
 #pragma once
 
 // What a tab of the main page shows while the area behind it is not built: its name and
-// that it is not available yet. Never a page that pretends to work.
+// that it is not available yet. Never a page that pretends to work. The writing rooms,
+// the community, the learning centre and the youth home are still to come; each tab
+// loses its stand-in when its area registers a page factory.
 
 #include <QWidget>
 

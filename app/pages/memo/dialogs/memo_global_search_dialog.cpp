@@ -131,12 +131,16 @@ void MemoSearchResultContent::paint(QPainter &p, const QRect &rect, const MemoSe
 {
     const QRectF inner = QRectF(rect).adjusted(20, 10, -20, -10);
     const QFont titleFont = ThemeUtil::uiFont(13, QFont::DemiBold);
-    paintHighlighted(p, QRectF(inner.left(), inner.top(), inner.width(), 20), result.title, keyword, titleFont,
+    // Only the author's own text is marked: a stand-in ("无标题", "无其他文本") never is,
+    // whatever the keyword.
+    const QString titleKeyword = result.titleMatched ? keyword : QString();
+    paintHighlighted(p, QRectF(inner.left(), inner.top(), inner.width(), 20), result.title, titleKeyword, titleFont,
                      ThemeUtil::titleColor(), 1);
     const QFont snippetFont = ThemeUtil::uiFont(12);
     const double snippetTop = inner.top() + 20 + 6;
-    paintHighlighted(p, QRectF(inner.left(), snippetTop, inner.width(), 36), snippetText(result), keyword, snippetFont,
-                     ThemeUtil::subtitleColor(), 2, 1.4);
+    const QString snippetKeyword = result.snippet.trimmed().isEmpty() ? QString() : keyword;
+    paintHighlighted(p, QRectF(inner.left(), snippetTop, inner.width(), 36), snippetText(result), snippetKeyword,
+                     snippetFont, ThemeUtil::subtitleColor(), 2, 1.4);
     const QFont metaFont = ThemeUtil::uiFont(11);
     p.setFont(metaFont);
     p.setPen(ThemeUtil::subtitleColor());

@@ -31,7 +31,8 @@ public:
     static QCoro::Task<std::optional<MemoSearchTarget>> show();
 };
 
-// One result row: title and snippet with the keyword marked, then group, count and time.
+// One result row: title and snippet with the keyword marked (never in the stand-ins
+// "无标题" and "无其他文本"), then group, count and time.
 class MemoSearchResultContent {
 public:
     static constexpr int kHeight = 104;

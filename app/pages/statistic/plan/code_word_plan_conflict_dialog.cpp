@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/app_lock/app_lock_screen.h"
 #include "data/local/writer_session.h"
 #include "data/sync/code_word_plan_conflict_resolver.h"
 #include "entity/statistic/code_word_plan_util.h"
@@ -155,8 +156,17 @@ void openPlanConflict(const CodeWordPlanEntity &local, const CodeWordPlanEntity 
 
 QCoro::Task<bool> CodeWordPlanConflictDialog::show() const
 {
+    // The dialog is often a temporary: what it holds is copied before the first wait.
+    const CodeWordPlanEntity local = m_local;
+    const CodeWordPlanEntity cloud = m_cloud;
+    // Asked of the author, never over the app lock's unlock screen: the question waits
+    // until the author has unlocked, and is not asked of an account that left meanwhile.
+    const WriterSession session = WriterSession::capture();
+    QCoro::Task<> unlocking = AppLockScreen::whenUnlocked();
+    co_await std::move(unlocking);
+    if (!session.isCurrent()) std::rethrow_exception(WriterDatabaseSessionChangedException::shared());
     const core::Completer<bool> answer;
-    openPlanConflict(m_local, m_cloud, answer);
+    openPlanConflict(local, cloud, answer);
     const bool keepLocal = co_await answer;
     co_return keepLocal;
 }

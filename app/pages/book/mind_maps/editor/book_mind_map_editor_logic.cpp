@@ -3,7 +3,7 @@
 #include "core/text_utf8.h"
 #include "core/worker_task.h"
 #include "data/local/mapper/tb_book.h"
-#include "data/local/mapper/tb_book_foreshadow.h"
+#include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/writer_session.h"
 #include "data/sync/sync_pull_mind_maps.h"
@@ -834,11 +834,10 @@ QCoro::Task<> BookMindMapEditorLogic::runOpenBinding(std::shared_ptr<BookMindMap
             if (self->m_controller) self->m_controller->commitActiveNodeTopicEdit();
             QCoro::Task<> saving = self->flushSave();
             co_await std::move(saving);
+            // The book editor installs the opener; without it nothing opens.
             if (self->openRecord) {
                 QCoro::Task<bool> opening = self->openRecord(*record);
                 co_await std::move(opening);
-            } else {
-                self->showToast(kFeatureUnavailable);
             }
         }
     } catch (...) {
@@ -1118,8 +1117,6 @@ QCoro::Task<> BookMindMapEditorLogic::runDeleteMarker(std::shared_ptr<BookMindMa
     QCoro::Task<> loading = runLoad(self);
     co_await std::move(loading);
 }
-
-void BookMindMapEditorLogic::showUnavailable() { showToast(kFeatureUnavailable); }
 
 // --- export ----------------------------------------------------------------------------------
 

@@ -42,7 +42,6 @@ public:
     static inline const QString kRowGoneMessage = QStringLiteral("脑图不存在或已删除");
     static inline const QString kKeptAsCopyMessage = QStringLiteral("脑图已在别处更新，你的修改已另存为副本");
     static inline const QString kUnavailableText = QStringLiteral("脑图数据无法打开");
-    static inline const QString kFeatureUnavailable = QStringLiteral("该功能暂不可用");
 
     explicit BookMindMapEditorLogic(QString mindMapId);
     ~BookMindMapEditorLogic();
@@ -150,7 +149,6 @@ public:
     QCoro::Task<MindMapNodeMarkerConfig> createCustomMarker(QString name);
     QCoro::Task<> requestDeleteCustomMarker(MindMapNodeMarkerDefinition definition);
     QCoro::Task<> deleteCustomMarker(MindMapNodeMarkerDefinition definition);
-    void showUnavailable();
     QCoro::Task<> exportImage();
 
 private:

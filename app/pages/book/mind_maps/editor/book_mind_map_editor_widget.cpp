@@ -104,10 +104,7 @@ BookMindMapEditorWidget::BookMindMapEditorWidget(QString mindMapId, Hooks hooks,
         const mind_map::NodePtr node = logic->bindingTarget();
         if (!node) return;
         BookEntity *book = logic->editorBook ? logic->editorBook() : nullptr;
-        if (!book) {
-            logic->showUnavailable();
-            return;
-        }
+        if (!book) return;
         BookMindMapBindingDialog dialog;
         dialog.tag = QStringLiteral("mind-map-binding-") + node->id;
         dialog.book = *book;

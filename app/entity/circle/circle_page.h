@@ -1,0 +1,11 @@
+#pragma once
+
+// The page envelope of every community list, read leniently: a missing or unreadable
+// `currentPage`, `pageSize`, `totalPage`, `totalCount` reads as 1, 0, 1, 0 and a
+// missing or null `list` as an empty one. Only a `list` that is no array (or data that
+// is no object) fails, with PageEntityTypeError. The strict PageEntity::fromJson
+// stays for the lists that need every key.
+
+#include "entity/http/page_entity.h"
+
+PageEntity circlePageFromJson(const core::Json &data);

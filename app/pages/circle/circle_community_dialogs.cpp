@@ -1,0 +1,76 @@
+#include "pages/circle/circle_community_dialogs.h"
+
+#include "core/async.h"
+#include "pages/account/login_dialog.h"
+#include "widget/hud_util.h"
+
+void CircleCommunityDialogs::unavailable()
+{
+    core::spawnDetached(HUDUtil::showToast(QString::fromUtf8(kUnavailable)), QStringLiteral("CircleCommunityDialogs"));
+}
+
+void CircleCommunityDialogs::openLogin()
+{
+    LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag));
+}
+
+void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)>)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openSearch(const QString &, std::function<void(const QString &)>, TopicCallback,
+                                        std::function<void()>)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openTopicRanking(const QList<CircleTopicEntity> &, TopicCallback)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openMessages(int, std::function<void()>, TopicCallback)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openCheckIn(const std::optional<CircleCheckInStatusEntity> &, std::function<void()>,
+                                         TopicCallback)
+{
+    unavailable();
+}
+
+QCoro::Task<std::optional<CircleCheckInStatusEntity>> CircleCommunityDialogs::submitCheckIn()
+{
+    unavailable();
+    co_return std::nullopt;
+}
+
+void CircleCommunityDialogs::openUserProfile(qint64, std::function<void()>, TopicCallback)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openUserList(const QString &, const API &, const QString &, bool, std::function<void()>,
+                                          TopicCallback)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::previewImages(const QList<CirclePostImageEntity> &, int)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openPostDetail(qint64, const CirclePostEntity &, PostChanged, std::function<void()>,
+                                            TopicCallback, bool)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openPostMoreMenu(const CirclePostEntity &, QWidget *, std::optional<QPoint>, PostChanged,
+                                              std::function<void()>)
+{
+    unavailable();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the community home and the post detail open: the neighbouring dialogs (post
+// editor, search, topic ranking, messages, check-in, profiles and user lists, image
+// preview, post detail, the post's more menu) and the login. Each entry whose dialog is
+// not built yet says "该功能暂不可用" instead of pretending; the issue that brings a
+// dialog replaces its entry here. Tests record the calls with a double.
+
+#include "data/http/api.h"
+#include "entity/circle/circle_post_entity.h"
+#include "entity/circle/circle_social_entities.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// What the post editor reports after a successful submission.
+struct CirclePostEditorSubmitResult {
+    bool success = false;
+    bool approved = false;
+    bool rejected = false;
+    QString reviewReason;
+    std::optional<CirclePostEntity> post;
+};
+
+class CircleCommunityDialogs {
+public:
+    static constexpr const char *kUnavailable = "该功能暂不可用";
+    using TopicCallback = std::function<void(const CircleTopicEntity &)>;
+    using PostChanged = std::function<void(const std::optional<CirclePostEntity> &)>;
+
+    virtual ~CircleCommunityDialogs() = default;
+
+    // The login dialog (tag "account-login").
+    virtual void openLogin();
+    virtual void openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)> onSubmitted);
+    virtual void openSearch(const QString &keyword, std::function<void(const QString &)> applyKeyword,
+                            TopicCallback onTopic, std::function<void()> onRefresh);
+    virtual void openTopicRanking(const QList<CircleTopicEntity> &topics, TopicCallback onTopic);
+    virtual void openMessages(int startIndex, std::function<void()> onRefresh, TopicCallback onTopic);
+    virtual void openCheckIn(const std::optional<CircleCheckInStatusEntity> &status, std::function<void()> onChanged,
+                             TopicCallback onTopic);
+    // Checks in today; the new status, or none.
+    virtual QCoro::Task<std::optional<CircleCheckInStatusEntity>> submitCheckIn();
+    virtual void openUserProfile(qint64 userId, std::function<void()> onChanged, TopicCallback onTopic);
+    virtual void openUserList(const QString &title, const API &endpoint, const QString &emptyText, bool blockList,
+                              std::function<void()> onChanged, TopicCallback onTopic);
+    virtual void previewImages(const QList<CirclePostImageEntity> &images, int index);
+    virtual void openPostDetail(qint64 postId, const CirclePostEntity &initial, PostChanged onChanged,
+                                std::function<void()> onRefresh, TopicCallback onTopic, bool scrollToComments);
+    virtual void openPostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
+                                  PostChanged onChanged, std::function<void()> onRefresh);
+
+protected:
+    // The toast of an entry whose dialog is not built yet.
+    virtual void unavailable();
+};

@@ -1,0 +1,138 @@
+// The community home's hot paths:
+//
+//   the regular feed of 1,000 loaded posts with 20 of them promoted         <= 0.1 ms
+//   a 12-post page merged into a feed of 1,000 by id                        <= 0.5 ms
+//   CirclePostCardLayout::measure of one card (title, summary, tags, first
+//   comment, meta row, cover), without widgets                              <= 50 us
+//   a like re-applied to one card (rebind + paint of that card)             <= 2 ms
+//
+// Google Benchmark reports wall ("Time") and CPU time per iteration.
+
+#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/widgets/circle_post_list_item.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using PostPtr = std::shared_ptr<CirclePostEntity>;
+
+PostPtr feedBenchPost(qint64 id)
+{
+    auto post = std::make_shared<CirclePostEntity>();
+    post->id = id;
+    post->status = QStringLiteral("2");
+    post->title = QStringLiteral("第%1篇：长篇连载的写作心得与更新节奏").arg(id);
+    post->summary = QStringLiteral("日更四千还是六千？说说我这三个月的体会，以及签约之后编辑的建议和读者的反馈。");
+    post->essence = id % 3 == 0;
+    post->commentClosed = id % 5 == 0;
+    CircleAuthorEntity author;
+    author.id = id;
+    author.nick = QStringLiteral("作者%1").arg(id);
+    post->author = author;
+    CircleTopicEntity topic;
+    topic.id = 3;
+    topic.name = QStringLiteral("写作交流");
+    post->topic = topic;
+    CirclePostFirstCommentEntity comment;
+    comment.authorNick = QStringLiteral("读者");
+    comment.content = QStringLiteral("写得真好，期待下一章的更新，也想知道大纲是怎么安排的。");
+    post->firstComment = comment;
+    CirclePostImageEntity image;
+    image.qiniuKey = QStringLiteral("img/%1.png").arg(id);
+    image.width = 800;
+    image.height = 600;
+    post->imageList = {image, image};
+    post->viewCount = 12345;
+    post->likeCount = 321;
+    post->commentCount = 45;
+    post->publishedAt = QStringLiteral("2026-01-04 08:05:00");
+    return post;
+}
+
+QList<PostPtr> feedBenchFeed(int count)
+{
+    QList<PostPtr> feed;
+    for (int i = 1; i <= count; ++i) {
+        auto post = std::make_shared<CirclePostEntity>();
+        post->id = i;
+        feed.append(post);
+    }
+    return feed;
+}
+
+void BM_CircleRegularFeedPosts(benchmark::State &state)
+{
+    const QList<PostPtr> feed = feedBenchFeed(1000);
+    QList<CirclePromotionItemEntity> promotions;
+    for (int i = 0; i < 20; ++i) {
+        CirclePromotionItemEntity item;
+        item.post = CirclePostEntity();
+        item.post->id = 1 + i * 50;
+        promotions.append(item);
+    }
+    for (auto _ : state) {
+        auto regular = circleRegularFeedPosts(feed, promotions);
+        benchmark::DoNotOptimize(regular);
+    }
+    state.counters["target_ms"] = 0.1;
+}
+BENCHMARK(BM_CircleRegularFeedPosts)->Unit(benchmark::kMicrosecond);
+
+void BM_CircleFeedPageMerge(benchmark::State &state)
+{
+    const QList<PostPtr> feed = feedBenchFeed(1000);
+    QList<PostPtr> page;
+    for (int i = 995; i < 1007; ++i) {
+        auto post = std::make_shared<CirclePostEntity>();
+        post->id = i;
+        page.append(post);
+    }
+    const auto keyOf = [](const PostPtr &p) { return p->id; };
+    for (auto _ : state) {
+        QList<PostPtr> target = feed;
+        mergeCircleItems(target, page, keyOf, false);
+        benchmark::DoNotOptimize(target);
+    }
+    state.counters["target_ms"] = 0.5;
+}
+BENCHMARK(BM_CircleFeedPageMerge)->Unit(benchmark::kMicrosecond);
+
+void BM_CirclePostCardMeasure(benchmark::State &state)
+{
+    QList<PostPtr> posts;
+    for (int i = 1; i <= 64; ++i) posts.append(feedBenchPost(i));
+    int i = 0;
+    for (auto _ : state) {
+        const int height = CirclePostCardLayout::measure(*posts[i++ % posts.size()], 720, false);
+        benchmark::DoNotOptimize(height);
+    }
+    state.counters["target_us"] = 50;
+}
+BENCHMARK(BM_CirclePostCardMeasure)->Unit(benchmark::kMicrosecond);
+
+void BM_CirclePostCardLikeReapply(benchmark::State &state)
+{
+    CirclePostListItemOptions options;
+    options.post = feedBenchPost(7);
+    options.onLike = [] {};
+    CirclePostListItem card(options);
+    card.resize(720, card.heightForWidth(720));
+    QImage target(card.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        options.post->liked = !options.post->liked.value_or(false);
+        options.post->likeCount = options.post->likeCount.value_or(0) + (*options.post->liked ? 1 : -1);
+        card.setOptions(options);
+        card.render(&target);
+    }
+    state.counters["target_ms"] = 2.0;
+}
+BENCHMARK(BM_CirclePostCardLikeReapply)->Unit(benchmark::kMillisecond);
+
+} // namespace

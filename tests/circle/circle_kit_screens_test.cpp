@@ -1,0 +1,173 @@
+// The community's small controls offscreen: the footer button's two states, and the kit
+// together (icons, the search field, the detail scroll view, an open menu) in both
+// appearances: build/shots/circle_kit_{light,dark}.png.
+
+#include "circle_ui_fixture.h"
+
+#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/widgets/circle_load_more_button.h"
+#include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/widgets/circle_svg_icon.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace circletest {
+namespace {
+
+class CircleKitScreensTest : public CircleUiFixture {};
+
+TEST_F(CircleKitScreensTest, TheLoadMoreButtonTapsOnlyWhenEnabled)
+{
+    int taps = 0;
+    auto *button = new CircleLoadMoreButton(QStringLiteral("加载更多"), [&] { ++taps; }, page);
+    button->setGeometry(0, 0, 400, 34);
+    button->show();
+    EXPECT_EQ(button->boxRect(), QRect(148, 0, 104, 34)) << "at least 104 wide, centred";
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(200, 17));
+    EXPECT_EQ(taps, 1);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 17));
+    EXPECT_EQ(taps, 1) << "only the box reacts";
+    QTest::mouseMove(button, QPoint(200, 17));
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+
+    button->setState(QStringLiteral("没有更多了"), {});
+    EXPECT_FALSE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(200, 17));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("没有更多了"));
+    EXPECT_TRUE(node->state().disabled);
+}
+
+class KitRows : public CircleRetainedRows {
+public:
+    int rowCount() const override { return 12; }
+    std::optional<QString> rowKey(int row) const override { return QStringLiteral("circle_post_comment_%1").arg(row); }
+    QWidget *createRow(const QString &) override
+    {
+        auto *l = new QLabel;
+        l->setWordWrap(true);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    }
+    void bindRow(QWidget *w, int row) override
+    {
+        static_cast<QLabel *>(w)->setText(QStringLiteral("%1楼  读者%1：这一章的节奏很好，期待下一章。").arg(row + 1));
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+        w->setPalette(p);
+    }
+    int measureRow(int, int) override { return 44; }
+};
+
+TEST_F(CircleKitScreensTest, KitShots)
+{
+    KitRows rows;
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        auto *kit = new QWidget;
+        kit->setAutoFillBackground(true);
+        QPalette pal = kit->palette();
+        pal.setColor(QPalette::Window, ThemeUtil::pageBgColor());
+        kit->setPalette(pal);
+        auto *column = new QVBoxLayout(kit);
+        column->setContentsMargins(24, 24, 24, 24);
+
+        auto *icons = new QHBoxLayout;
+        for (const char *asset : {CircleSvgIcon::kComment, CircleSvgIcon::kLike, CircleSvgIcon::kLikeFill,
+                                  CircleSvgIcon::kDislike, CircleSvgIcon::kFavorite, CircleSvgIcon::kFavoriteFill,
+                                  CircleSvgIcon::kShare, CircleSvgIcon::kRedPacket})
+            icons->addWidget(new CircleSvgIcon(QString::fromLatin1(asset), 20, CircleStyle::actionColor()));
+        icons->addStretch(1);
+        auto *count = new QLabel(CircleStyle::formatCount(12500) + QStringLiteral("  ") + CircleStyle::formatCount(999));
+        count->setPalette(pal);
+        QPalette countPal = count->palette();
+        countPal.setColor(QPalette::WindowText, CircleStyle::mutedTextColor());
+        count->setPalette(countPal);
+        icons->addWidget(count);
+        column->addLayout(icons);
+
+        auto *field = new QLineEdit;
+        field->setFixedWidth(270);
+        auto *clear = new CircleSvgIcon(QStringLiteral("assets/svgs/close.svg"), 12, CircleStyle::mutedTextColor());
+        field->setText(QStringLiteral("写作"));
+        CircleStyle::applyInputDecoration(field,
+                                          CircleStyle::singleLineInputDecoration(QStringLiteral("搜索帖子"), 13, 36, 12,
+                                                                                 QStringLiteral("assets/svgs/article_search.svg"), true),
+                                          36, clear);
+        auto *empty = new QLineEdit;
+        empty->setFixedWidth(270);
+        CircleStyle::applyInputDecoration(empty,
+                                          CircleStyle::singleLineInputDecoration(QStringLiteral("搜索帖子"), 13, 36, 12,
+                                                                                 QStringLiteral("assets/svgs/article_search.svg")),
+                                          36);
+        auto *fields = new QHBoxLayout;
+        fields->addWidget(field);
+        fields->addWidget(empty);
+        fields->addStretch(1);
+        column->addLayout(fields);
+
+        auto *detail = new CirclePostDetailScrollView;
+        auto *post = new QLabel(QStringLiteral("帖子标题：连载第一百章的写作心得"));
+        post->setFixedHeight(60);
+        detail->setHeader(post);
+        detail->setFooter(new CircleLoadMoreButton(QStringLiteral("加载更多评论"), [] {}));
+        detail->setRows(&rows);
+        detail->setFixedHeight(420);
+        detail->setAutoFillBackground(true);
+        QPalette detailPal = detail->palette();
+        detailPal.setColor(QPalette::Window, ThemeUtil::containerColor());
+        detail->setPalette(detailPal);
+        detail->viewport()->setAutoFillBackground(true);
+        detail->viewport()->setPalette(detailPal);
+        column->addWidget(detail);
+        column->addWidget(new CircleLoadMoreButton(QStringLiteral("没有更多了")));
+        column->addStretch(1);
+
+        QWidget *previous = page;
+        host->setPage(kit);
+        page = kit;
+        delete previous;
+        kit->show();
+        advance(0);
+
+        auto *menuButton = new QLabel(QStringLiteral("筛选"), kit);
+        menuButton->setGeometry(700, 120, 60, 34);
+        menuButton->show();
+        using Entry = CircleOverlayMenuEntry<QString>;
+        const auto text = [](const QString &label, bool current) {
+            return [label, current]() -> QWidget * {
+                auto *l = new QLabel(label);
+                l->setFont(ThemeUtil::uiFont(13, current ? QFont::DemiBold : QFont::Medium));
+                QPalette p = l->palette();
+                p.setColor(QPalette::WindowText, current ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::titleColor());
+                l->setPalette(p);
+                return l;
+            };
+        };
+        QList<Entry> entries{Entry::header(QStringLiteral("排序方式")),
+                             Entry::item(QStringLiteral("sort:default"), text(QStringLiteral("默认排序  ✓"), true), 44),
+                             Entry::item(QStringLiteral("sort:replyTime"), text(QStringLiteral("回复时间"), false), 44),
+                             Entry::divider(), Entry::header(QStringLiteral("显示模式")),
+                             Entry::item(QStringLiteral("mode:image"), text(QStringLiteral("图文"), false), 44)};
+        auto menu = CircleOverlayUtil::showMenu<QString>(entries, menuButton, 125);
+        advance(0);
+        shoot(QStringLiteral("circle_kit_") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(0);
+        testenv::await(std::move(menu));
+    }
+    setDark(false);
+}
+
+} // namespace
+} // namespace circletest
