@@ -197,6 +197,8 @@ TEST_F(PetDialogSessionTest, BackTable)
         }
         present(*session, QStringLiteral("top"), handler);
         EXPECT_TRUE(finish(session->back())) << c.name;
+        // The finished request let go of the session: the test's is the only owner left.
+        EXPECT_EQ(session.use_count(), 1) << c.name;
         EXPECT_EQ(session->contains(QStringLiteral("top")), c.keeps) << c.name;
         EXPECT_TRUE(session->contains(QStringLiteral("root"))) << c.name;
         EXPECT_EQ(asked, c.handlerAnswer ? 1 : 0) << c.name;
@@ -241,12 +243,14 @@ TEST_F(PetDialogSessionTest, CloseDismissesOwnedDialogsNewestFirstThenTheRootOnc
 {
     auto session = PetDialogSession::create();
     PetDialogSession::setCurrent(session);
-    QStringList closed;
-    auto show = [&](const QString &tag, bool attached) {
+    // Shared with the dismissal callbacks: the dialogs left open close after this test.
+    auto closedLog = std::make_shared<QStringList>();
+    QStringList &closed = *closedLog;
+    auto show = [closedLog](const QString &tag, bool attached) {
         DialogOptions o;
         o.builder = [](const DialogHandle &) { return new QLabel(QStringLiteral("宠物")); };
         o.tag = tag;
-        o.onDismiss = [&closed, tag] { closed << tag; };
+        o.onDismiss = [closedLog, tag] { *closedLog << tag; };
         return attached ? DialogLayer::attach(nullptr, std::move(o)) : DialogLayer::show(std::move(o));
     };
     show(QStringLiteral("pet.root"), false);

@@ -100,7 +100,12 @@ void PetDialogSession::dismiss(const QString &tag, std::optional<QVariant> resul
 QCoro::Task<bool> PetDialogSession::back()
 {
     auto self = shared_from_this();
-    co_return co_await m_back.run([self] { return self->runBack(); });
+    // The factory and the task are built in statements of their own: a temporary inside
+    // a co_await expression can be destroyed twice by the compiler, and a second
+    // release of `self` would free a session that is still in use.
+    core::SharedOperation<bool>::Factory factory = [self] { return self->runBack(); };
+    QCoro::Task<bool> running = m_back.run(std::move(factory));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> PetDialogSession::runBack()
@@ -110,7 +115,10 @@ QCoro::Task<bool> PetDialogSession::runBack()
     if (!m_panels.isEmpty()) {
         const PetDialogPanel top = m_panels.last();
         bool handled = false;
-        if (top.onBack) handled = co_await top.onBack();
+        if (top.onBack) {
+            QCoro::Task<bool> asking = top.onBack();
+            handled = co_await std::move(asking);
+        }
         // Only the panel that was asked goes, and only while it is still on top.
         if (!handled && !m_closed && !m_panels.isEmpty() && m_panels.last().serial == top.serial) dismiss(top.tag);
         co_return true;
@@ -126,14 +134,18 @@ QCoro::Task<> PetDialogSession::close()
     m_closed = true; // before the first wait: a second close, a present or a dismiss does nothing
     auto self = shared_from_this();
     const QList<QPair<QString, EntryKind>> owned = m_owned;
-    for (qsizetype i = owned.size() - 1; i >= 0; --i) co_await closeOnLayer(owned[i].first, owned[i].second);
+    for (qsizetype i = owned.size() - 1; i >= 0; --i) {
+        QCoro::Task<> closing = closeOnLayer(owned[i].first, owned[i].second);
+        co_await std::move(closing);
+    }
     const QList<PetDialogPanel> panels = m_panels;
     m_panels.clear();
     for (qsizetype i = panels.size() - 1; i >= 0; --i) {
         core::Completer<std::optional<QVariant>> done = panels[i].result;
         if (!done.isCompleted()) done.complete(std::nullopt);
     }
-    co_await closeOnLayer(QString::fromLatin1(kRootTag), EntryKind::dialog);
+    QCoro::Task<> closingRoot = closeOnLayer(QString::fromLatin1(kRootTag), EntryKind::dialog);
+    co_await std::move(closingRoot);
 }
 
 QCoro::Task<> PetDialogSession::closeOnLayer(QString tag, EntryKind kind)
@@ -143,7 +155,8 @@ QCoro::Task<> PetDialogSession::closeOnLayer(QString tag, EntryKind kind)
     // A tag shown as the other kind is not this session's entry.
     const QString kindName = kind == EntryKind::popup ? QStringLiteral("attach") : QStringLiteral("custom");
     if (handle.kindName() != kindName) co_return;
-    co_await handle.dismiss();
+    QCoro::Task<> dismissing = handle.dismiss();
+    co_await std::move(dismissing);
 }
 
 std::shared_ptr<PetDialogSession> PetDialogSession::current()

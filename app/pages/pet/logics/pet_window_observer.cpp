@@ -20,7 +20,8 @@ QCoro::Task<> PetWindowObserver::start()
             core::spawnDetached(refresh(), QStringLiteral("PetWindowObserver.tick"));
         });
     }
-    co_await refresh();
+    QCoro::Task<> reading = refresh();
+    co_await std::move(reading);
 }
 
 void PetWindowObserver::onSourceChanged()
