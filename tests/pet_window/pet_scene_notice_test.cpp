@@ -115,7 +115,9 @@ TEST_F(PetCoordinatorFixture, NoticeScreensAndATapRefreshes)
     PetSceneNotice notice(pet_());
     const bool clockWaits = !pet_().clockNotice().isEmpty();
     EXPECT_EQ(notice.state().shown, clockWaits);
-    if (!clockWaits) EXPECT_EQ(notice.height(), PetSceneNotice::kGap);
+    if (!clockWaits) {
+        EXPECT_EQ(notice.height(), PetSceneNotice::kGap);
+    }
     pet->homeData = Json("nonsense");
     testenv::await(pet_().refresh());
     ASSERT_TRUE(settled());
