@@ -1,11 +1,12 @@
 #pragma once
 
 // The pet scene's look, shared by every pet view: the palette of the light and dark
-// appearance, a paper card and a pressable wrapper (cursor, fading when disabled,
-// accessibility). Each reads the appearance when it paints, so a theme switch shows at
-// the next repaint.
+// appearance, a paper card, a pressable wrapper (cursor, fading when disabled,
+// accessibility) and the marker of a view shown inside the courtyard. Each reads the
+// appearance when it paints, so a theme switch shows at the next repaint.
 
 #include <QColor>
+#include <QImage>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
@@ -18,8 +19,10 @@ class QGraphicsOpacityEffect;
 struct PetScenePalette {
     bool dark = false;
 
-    // The application's appearance now.
+    // The application's appearance now (the "isDarkMode" setting).
     static PetScenePalette current();
+    // The same, for a view: the appearance is application-wide.
+    static PetScenePalette of(const QWidget *) { return current(); }
 
     QColor ink() const { return dark ? QColor(0xFF, 0xF2, 0xD8) : QColor(0x39, 0x4A, 0x3C); }
     QColor mutedInk() const { return dark ? QColor(0xBE, 0xCF, 0xCB) : QColor(0x68, 0x6F, 0x58); }
@@ -46,28 +49,51 @@ struct PetScenePalette {
 };
 
 // A child on the paper colour with rounded corners: flat (a thin line) or raised (an
-// outline, a hard lower edge and a soft shadow).
+// outline, a hard lower edge and a soft shadow). A raised card keeps a strip below the
+// card for its edge and shadow; the blurred shadow is drawn once per size and colour.
 class PetPaper : public QWidget {
 public:
+    static constexpr int kEdge = 3;       // the hard lower edge, in `line`
+    static constexpr int kShadeDrop = 7;  // how far the soft shadow falls
+    static constexpr int kShadeBlur = 12;
+    static constexpr int kRaisedStrip = 8; // below a raised card: its edge and some shadow
+
     PetPaper(QWidget *child, QMargins padding, double radius, bool flat, QWidget *parent = nullptr);
+
+    bool isFlat() const { return m_flat; }
+    // The card itself, without the strip below a raised one.
+    QRectF cardRect() const;
+    // How many times the blurred shadow was drawn (it is kept while size and colour hold).
+    int shadeBuilds() const { return m_shadeBuilds; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    const QImage &shadeImage(const QSize &card, const QColor &color, qreal ratio);
+
     double m_radius;
     bool m_flat;
+    QImage m_shade;
+    QSize m_shadeSize;
+    QColor m_shadeColor;
+    qreal m_shadeRatio = 0;
+    int m_shadeBuilds = 0;
 };
 
 // Makes its child a control: enabled when it has a tap callback (pointing hand, taps go
-// through), faded to 48 % when disabled, announced as a button with `label`.
+// through), faded to 48 % when disabled, announced as a button (or, when `toggled` is
+// given, as a toggle in that state) with `label` in place of what the child would say.
 class PetPressable : public QWidget {
 public:
-    PetPressable(QWidget *child, QWidget *parent = nullptr);
+    explicit PetPressable(QWidget *child, QWidget *parent = nullptr);
 
     void setOnTap(std::function<void()> onTap);
     bool enabledForTap() const { return static_cast<bool>(m_onTap); }
     void setLabel(const QString &label);
+    // Announced only when the control is not a toggle.
+    void setSelected(bool selected);
+    void setToggled(std::optional<bool> toggled);
     void setFadeWhenDisabled(bool fade);
     // Runs the tap (as a click would); nothing when disabled.
     void tap();
@@ -75,12 +101,26 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refreshLook();
+    void refreshAccessibility();
 
     std::function<void()> m_onTap;
     bool m_fade = true;
     bool m_pressed = false;
+    bool m_selected = false;
+    std::optional<bool> m_toggled;
     QGraphicsOpacityEffect *m_opacity = nullptr;
+};
+
+// Marks what it holds as shown inside the courtyard rather than over it: panel frames
+// inside fill their space edge to edge and offer only a step back.
+class PetInlineSurface : public QWidget {
+public:
+    explicit PetInlineSurface(QWidget *child, QWidget *parent = nullptr);
+
+    // Whether `view` stands inside a PetInlineSurface.
+    static bool of(const QWidget *view);
 };
