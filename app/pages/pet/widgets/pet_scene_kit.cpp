@@ -68,25 +68,29 @@ QRectF PetPaper::cardRect() const
 const QImage &PetPaper::shadeImage(const QSize &card, const QColor &color, qreal ratio)
 {
     if (card == m_shadeSize && color == m_shadeColor && ratio == m_shadeRatio && !m_shade.isNull()) return m_shade;
-    // The card's shape, blurred by three box passes (close to a Gaussian), at the
-    // screen's pixel ratio; kept until the size or the colour changes.
+    // The card's shape, blurred by three box passes (close to a Gaussian). A shadow this
+    // soft loses nothing when blurred at a quarter of its size and scaled up smoothly
+    // once; the result is kept until the size or the colour changes.
     const int pad = kShadeBlur;
     const QSize pixels((QSizeF(card + QSize(2 * pad, 2 * pad)) * ratio).toSize());
-    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
+    constexpr qreal kCoarse = 0.25;
+    const QSize small((QSizeF(pixels) * kCoarse).toSize().expandedTo(QSize(1, 1)));
+    QImage coarse(small, QImage::Format_ARGB32_Premultiplied);
+    coarse.fill(Qt::transparent);
     {
-        QPainter p(&mask);
+        QPainter p(&coarse);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
+        p.scale(ratio * kCoarse, ratio * kCoarse);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), m_radius, m_radius);
     }
-    const int passRadius = std::max(1, int(std::lround(kShadeBlur * ratio / 3.0)));
+    const int passRadius = std::max(1, int(std::lround(kShadeBlur * ratio * kCoarse / 3.0)));
     for (int pass = 0; pass < 3; ++pass) {
-        petBoxBlurPass(mask, passRadius, true);
-        petBoxBlurPass(mask, passRadius, false);
+        petBoxBlurPass(coarse, passRadius, true);
+        petBoxBlurPass(coarse, passRadius, false);
     }
+    const QImage mask = coarse.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage tinted(pixels, QImage::Format_ARGB32_Premultiplied);
     tinted.fill(color);
     {
