@@ -153,11 +153,9 @@ QCoro::Task<bool> PetSceneDialogs::confirm(QString confirmLabel, QString message
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(20, 16, 20, 20);
         column->setSpacing(10);
-        auto *text = new QLabel;
-        text->setTextFormat(Qt::RichText);
-        // Plain text at a 1.6 line height: escaped, then laid out by the rich-text engine.
-        text->setText(QStringLiteral("<div style=\"line-height:160%;\">%1</div>")
-                          .arg(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+        // The message may carry the service's names: plain text, character for character.
+        auto *text = new QLabel(message);
+        text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         text->setFont(ThemeUtil::uiFont(14));
