@@ -12,24 +12,24 @@
 
 namespace {
 
-QString fixture(const char *name)
+QString htmlFixture(const char *name)
 {
     QFile f(QStringLiteral(SORV_SOURCE_DIR "/tests/fixtures/learning_html/") + QString::fromLatin1(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return QString::fromUtf8(f.readAll());
 }
 
-const char *const kFixtures[] = {"article_basic.html", "article_media.html", "article_malformed.html", "article_hostile.html"};
+const char *const kHtmlFixtures[] = {"article_basic.html", "article_media.html", "article_malformed.html", "article_hostile.html"};
 
-QStringList names(const QList<HtmlNode *> &nodes)
+QStringList htmlNodeNames(const QList<HtmlNode *> &nodes)
 {
     QStringList out;
     for (const HtmlNode *n : nodes) out << n->localName();
     return out;
 }
 
-// A structural fingerprint: kinds, names, attributes and data, in document order.
-QString shape(const HtmlNode &node)
+// A structural fingerprint: kinds, htmlNodeNames, attributes and data, in document order.
+QString htmlTreeShape(const HtmlNode &node)
 {
     QString out;
     std::vector<std::pair<const HtmlNode *, int>> stack{{&node, 0}};
@@ -49,12 +49,12 @@ TEST(HtmlDocument, ParsesAFragmentInADivAndSelectsInDocumentOrder)
     HtmlDocument doc = HtmlDocument::parseFragment(
         u"<p class=a>一<b>二</b></p><div data-w-e-type=\"video\" title=t><audio></audio><video></video></div><td>x</td>");
     HtmlNode *root = doc.root();
-    EXPECT_EQ(names(root->select(u"video, audio")), (QStringList{"audio", "video"})) << "document order, not list order";
-    EXPECT_EQ(names(root->select(u"*")), (QStringList{"p", "b", "div", "audio", "video"}))
+    EXPECT_EQ(htmlNodeNames(root->select(u"video, audio")), (QStringList{"audio", "video"})) << "document order, not list order";
+    EXPECT_EQ(htmlNodeNames(root->select(u"*")), (QStringList{"p", "b", "div", "audio", "video"}))
         << "a stray td is dropped in a div context";
-    EXPECT_EQ(names(root->select(u"div[data-w-e-type=\"video\"]")), QStringList{"div"});
+    EXPECT_EQ(htmlNodeNames(root->select(u"div[data-w-e-type=\"video\"]")), QStringList{"div"});
     EXPECT_TRUE(root->select(u"div[data-w-e-type=\"audio\"]").isEmpty());
-    EXPECT_EQ(names(root->select(u"[title]")), QStringList{"div"});
+    EXPECT_EQ(htmlNodeNames(root->select(u"[title]")), QStringList{"div"});
     EXPECT_TRUE(root->select(u"p b").isEmpty()) << "combinators are not supported: no match, no guess";
 
     HtmlNode *p = root->selectFirst(u"p");
@@ -62,7 +62,7 @@ TEST(HtmlDocument, ParsesAFragmentInADivAndSelectsInDocumentOrder)
     EXPECT_EQ(p->attribute(u"class"), QStringLiteral("a"));
     EXPECT_FALSE(p->attribute(u"id"));
     EXPECT_EQ(p->textContent(), QStringLiteral("一二"));
-    EXPECT_EQ(names(root->selectFirst(u"div")->childElements()), (QStringList{"audio", "video"}));
+    EXPECT_EQ(htmlNodeNames(root->selectFirst(u"div")->childElements()), (QStringList{"audio", "video"}));
     EXPECT_EQ(root->textContent(), QStringLiteral("一二x"));
 }
 
@@ -99,11 +99,11 @@ TEST(HtmlDocument, SerialisesEscapedVoidAndRawText)
 
 TEST(HtmlDocument, ParseSerialiseParseKeepsTheTreeOfEveryFixture)
 {
-    for (const char *name : kFixtures) {
-        const HtmlDocument first = HtmlDocument::parseFragment(fixture(name));
+    for (const char *name : kHtmlFixtures) {
+        const HtmlDocument first = HtmlDocument::parseFragment(htmlFixture(name));
         const QString once = first.serialize();
         const HtmlDocument second = HtmlDocument::parseFragment(once);
-        EXPECT_EQ(shape(*second.root()), shape(*first.root())) << name;
+        EXPECT_EQ(htmlTreeShape(*second.root()), htmlTreeShape(*first.root())) << name;
         EXPECT_EQ(second.serialize(), once) << name;
     }
 }
@@ -146,7 +146,7 @@ TEST(HtmlDocument, TheTagStripperKeepsTextAndDropsScripts)
     EXPECT_TRUE(HtmlDocument::stripTags(deep).endsWith(QStringLiteral("深处的字")));
 }
 
-QString deltaJson(const HtmlToDelta &converter, const QString &html)
+QString htmlDeltaJson(const HtmlToDelta &converter, const QString &html)
 {
     return converter.convert(html).toJsonString();
 }
@@ -178,7 +178,7 @@ TEST(HtmlToDelta, DefaultRulesTable)
         {"文字<script>x</script><style>y</style>", R"([{"insert":"文字\n\n"}])"},
         {"", R"([{"insert":"\n"}])"},
     };
-    for (const Case &k : cases) EXPECT_EQ(deltaJson(c, QString::fromUtf8(k.html)), QString::fromUtf8(k.json)) << k.html;
+    for (const Case &k : cases) EXPECT_EQ(htmlDeltaJson(c, QString::fromUtf8(k.html)), QString::fromUtf8(k.json)) << k.html;
 }
 
 TEST(HtmlToDelta, RulesAndTheSkipListAreReplaceable)
@@ -191,7 +191,7 @@ TEST(HtmlToDelta, RulesAndTheSkipListAreReplaceable)
         for (DeltaOp &op : ops) op.attributes.set(QStringLiteral("color"), "#ff0000");
         return ops;
     });
-    EXPECT_EQ(deltaJson(c, QStringLiteral("<form><p>表</p></form><aside>旁</aside><p><b>红</b></p>")),
+    EXPECT_EQ(htmlDeltaJson(c, QStringLiteral("<form><p>表</p></form><aside>旁</aside><p><b>红</b></p>")),
               QStringLiteral(R"([{"insert":"红","attributes":{"bold":true,"color":"#ff0000"}},{"insert":"\n\n"}])"));
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString fixture(const char *name)
+QString articleFixture(const char *name)
 {
     QFile f(QStringLiteral(SORV_SOURCE_DIR "/tests/fixtures/learning_html/") + QString::fromLatin1(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
@@ -57,7 +57,7 @@ TEST(LearningArticleHtml, ResourceAddressesTable)
 
 TEST(LearningArticleHtml, TheSanitiserKeepsOnlyWebAndMailAddressesAndNoHandlers)
 {
-    const LearningArticleNativeDocument doc = prepareLearningArticleNativeDocument(fixture("article_hostile.html"));
+    const LearningArticleNativeDocument doc = prepareLearningArticleNativeDocument(articleFixture("article_hostile.html"));
     const HtmlDocument parsed = HtmlDocument::parseFragment(doc.html);
     const HtmlNode *root = parsed.root();
     for (const HtmlNode *e : root->select(u"*")) {
@@ -65,11 +65,13 @@ TEST(LearningArticleHtml, TheSanitiserKeepsOnlyWebAndMailAddressesAndNoHandlers)
             EXPECT_FALSE(name.toLower().startsWith(QStringLiteral("on"))) << name.toStdString();
             EXPECT_NE(name, QStringLiteral("srcdoc"));
             const QString value = e->attributeOr(name).trimmed().toLower();
-            if (name == u"href" || name == u"data-href")
+            if (name == u"href" || name == u"data-href") {
                 EXPECT_TRUE(value.startsWith(QStringLiteral("http")) || value.startsWith(QStringLiteral("mailto:"))) << value.toStdString();
-            if (name == u"src" || name == u"poster" || name == u"data")
+            }
+            if (name == u"src" || name == u"poster" || name == u"data") {
                 EXPECT_TRUE(value.startsWith(QStringLiteral("http")) || value.startsWith(QStringLiteral("vrek-learning-embed://")))
                     << value.toStdString();
+            }
         }
     }
     const HtmlNode *p = root->selectFirst(u"p");
@@ -86,7 +88,7 @@ TEST(LearningArticleHtml, TheSanitiserKeepsOnlyWebAndMailAddressesAndNoHandlers)
                                                                    {"ftp://a.com/x", false}})
         EXPECT_EQ(isSafeLink(link), safe) << link.toStdString();
 
-    const LearningArticleNativeDocument basic = prepareLearningArticleNativeDocument(fixture("article_basic.html"));
+    const LearningArticleNativeDocument basic = prepareLearningArticleNativeDocument(articleFixture("article_basic.html"));
     EXPECT_TRUE(basic.html.contains(QStringLiteral("href=\"mailto:editor@example.com\"")));
     EXPECT_TRUE(basic.html.contains(QStringLiteral("<a>点我</a>"))) << "javascript: href removed";
     EXPECT_TRUE(basic.html.contains(QStringLiteral("<a>相对</a>"))) << "relative href removed";
@@ -96,7 +98,7 @@ TEST(LearningArticleHtml, TheSanitiserKeepsOnlyWebAndMailAddressesAndNoHandlers)
 
 TEST(LearningArticleHtml, EmbedsAreNumberedBlocksThenMediaThenTables)
 {
-    const LearningArticleNativeDocument doc = prepareLearningArticleNativeDocument(fixture("article_media.html"));
+    const LearningArticleNativeDocument doc = prepareLearningArticleNativeDocument(articleFixture("article_media.html"));
     struct Expected {
         Kind kind;
         QString title;
@@ -225,7 +227,7 @@ TEST(LearningArticleHtml, ConverterTable)
 TEST(LearningArticleHtml, RealFixturesConvertWithoutMarkupLeaking)
 {
     for (const char *name : {"article_basic.html", "article_media.html", "article_malformed.html", "article_hostile.html"}) {
-        const LearningArticleNativeDocument doc = prepareLearningArticleNativeDocument(fixture(name));
+        const LearningArticleNativeDocument doc = prepareLearningArticleNativeDocument(articleFixture(name));
         EXPECT_FALSE(doc.plainOnly) << name;
         const Delta delta = convertLearningArticleHtmlToDelta(doc.html);
         const QString plain = delta.plainText();
@@ -240,7 +242,7 @@ TEST(LearningArticleHtml, RealFixturesConvertWithoutMarkupLeaking)
                 << name << ": " << src.toStdString();
         }
     }
-    const Delta basic = convertLearningArticleHtmlToDelta(prepareLearningArticleNativeDocument(fixture("article_basic.html")).html);
+    const Delta basic = convertLearningArticleHtmlToDelta(prepareLearningArticleNativeDocument(articleFixture("article_basic.html")).html);
     const QString plain = basic.plainText();
     EXPECT_TRUE(plain.contains(QStringLiteral("<欲望> & 阻碍\u00A0缺一不可"))) << "entities decoded as text";
     EXPECT_TRUE(plain.contains(QStringLiteral("开篇 → 钩子\n中段 → 升级\n")));
@@ -250,7 +252,7 @@ TEST(LearningArticleHtml, RealFixturesConvertWithoutMarkupLeaking)
     EXPECT_TRUE(json.contains(QStringLiteral(R"({"insert":"人物小传模板","attributes":{"link":"https://learn.example.com/a/12"}})")));
     EXPECT_TRUE(json.contains(QStringLiteral(R"({"insert":{"image":"https://cdn.example.com/fig1.png"},"attributes":{"style":"width:50%;margin:0 auto;alignment:center"}})")));
 
-    const Delta malformed = convertLearningArticleHtmlToDelta(prepareLearningArticleNativeDocument(fixture("article_malformed.html")).html);
+    const Delta malformed = convertLearningArticleHtmlToDelta(prepareLearningArticleNativeDocument(articleFixture("article_malformed.html")).html);
     EXPECT_TRUE(malformed.plainText().contains(QStringLiteral("&lt;不是标签&gt; 中文"))) << "double-escaped text stays text";
     EXPECT_FALSE(malformed.plainText().contains(QStringLiteral("文本域"))) << "form controls are removed";
 }
@@ -277,8 +279,8 @@ TEST(LearningArticleHtml, HostileBodiesTakeThePlainPathOrConvertWithoutFault)
                              "&amp;", "&#0;", "\"", "'", ">", "<", "<img src=\"//a\">", "<pre>", "<form>", "<a href=x>",
                              "<div data-w-e-type=\"video\">", "<source src=\"https://s\">", "<b>", "</i>"};
     pieces << QString(QChar(0)) << QString(QChar(0xD800));
-    const QStringList bodies{fixture("article_basic.html"), fixture("article_media.html"), fixture("article_malformed.html"),
-                             fixture("article_hostile.html")};
+    const QStringList bodies{articleFixture("article_basic.html"), articleFixture("article_media.html"), articleFixture("article_malformed.html"),
+                             articleFixture("article_hostile.html")};
     for (int round = 0; round < 400; ++round) {
         QString body = bodies[random() % bodies.size()];
         const int edits = 1 + int(random() % 8);

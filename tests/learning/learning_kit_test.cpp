@@ -11,6 +11,7 @@
 #include "pages/learning/widgets/learning_dialog_top_bar.h"
 #include "pages/learning/widgets/learning_pager.h"
 
+#include "widget/cached_image.h"
 #include "widget/centered_single_line_text_field.h"
 
 #include <QAccessible>

@@ -4,7 +4,10 @@
 
 #include "learning_fixture.h"
 
+#include "pages/learning/utils/learning_display_util.h"
 #include "pages/learning/utils/learning_requests.h"
+
+#include "pages/account/login_dialog.h"
 
 #include "data/http/api.h"
 #include "data/http/http.h"
@@ -126,6 +129,24 @@ TEST_F(LearningRequestsTest, TheNewRoutesHoldFailAndAnswerMalformed)
     const PageEntity articles = PageEntity::fromJson((*result)->data);
     EXPECT_EQ(articles.totalCount, 1);
     EXPECT_EQ(LearningArticleSummaryEntity::fromJson(articles.list.at(0)).title, QStringLiteral("写好开头"));
+}
+
+TEST_F(LearningRequestsTest, AGuestGetsTheLoginDialogInsteadOfTheAction)
+{
+    int ran = 0;
+    requireLearningLogin([&] { ++ran; });
+    advance(400);
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(LoginDialog::kAccountTag)));
+    testenv::await(DialogLayer::dismissAll(false));
+    advance(400);
+
+    signIn();
+    advance(0);
+    EXPECT_TRUE(ensureLearningLogin());
+    requireLearningLogin([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(LoginDialog::kAccountTag)));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool isVoidElement(QStringView name)
+bool htmlIsVoidElement(QStringView name)
 {
     static const QSet<QString> names{QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("basefont"),
                                      QStringLiteral("bgsound"), QStringLiteral("br"),   QStringLiteral("col"),
@@ -21,24 +21,24 @@ bool isVoidElement(QStringView name)
 }
 
 // Elements whose text the serialiser writes as it is.
-bool isRawTextElement(QStringView name)
+bool htmlIsRawTextElement(QStringView name)
 {
     return name == u"style" || name == u"script" || name == u"xmp" || name == u"iframe" || name == u"noembed"
         || name == u"noframes" || name == u"plaintext";
 }
 
 // Elements the tokenizer reads as text up to their own end tag.
-bool isRawTextForScan(QStringView name)
+bool htmlIsRawTextForScan(QStringView name)
 {
-    return isRawTextElement(name) || name == u"textarea" || name == u"title" || name == u"noscript";
+    return htmlIsRawTextElement(name) || name == u"textarea" || name == u"title" || name == u"noscript";
 }
 
-QString fromPiece(const char *data, size_t length)
+QString htmlFromGumboPiece(const char *data, size_t length)
 {
     return QString::fromUtf8(data, qsizetype(length));
 }
 
-QString elementName(const GumboElement &element)
+QString htmlGumboElementName(const GumboElement &element)
 {
     if (element.tag != GUMBO_TAG_UNKNOWN) return QString::fromLatin1(gumbo_normalized_tagname(element.tag));
     GumboStringPiece piece = element.original_tag;
@@ -46,14 +46,14 @@ QString elementName(const GumboElement &element)
     gumbo_tag_from_original_text(&piece);
     if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
         if (const char *svg = gumbo_normalize_svg_tagname(&piece)) return QString::fromLatin1(svg);
-        return fromPiece(piece.data, piece.length);
+        return htmlFromGumboPiece(piece.data, piece.length);
     }
-    return fromPiece(piece.data, piece.length).toLower();
+    return htmlFromGumboPiece(piece.data, piece.length).toLower();
 }
 
 // One step of a selector list: an optional type (empty = any) and optional attribute
 // tests.
-struct SimpleSelector {
+struct HtmlSimpleSelector {
     QString type;
     QList<QPair<QString, std::optional<QString>>> attributes;
     bool valid = true;
@@ -71,12 +71,12 @@ struct SimpleSelector {
     }
 };
 
-QList<SimpleSelector> parseSelectors(QStringView text)
+QList<HtmlSimpleSelector> parseHtmlSelectors(QStringView text)
 {
-    QList<SimpleSelector> out;
+    QList<HtmlSimpleSelector> out;
     for (QStringView part : text.split(u',')) {
         part = part.trimmed();
-        SimpleSelector s;
+        HtmlSimpleSelector s;
         qsizetype i = 0;
         while (i < part.size() && part[i] != u'[') ++i;
         s.type = part.left(i).trimmed().toString().toLower();
@@ -215,14 +215,14 @@ QString HtmlNode::textContent() const
 
 QList<HtmlNode *> HtmlNode::select(QStringView selectors) const
 {
-    const QList<SimpleSelector> parsed = parseSelectors(selectors);
+    const QList<HtmlSimpleSelector> parsed = parseHtmlSelectors(selectors);
     QList<HtmlNode *> out;
     std::vector<HtmlNode *> stack;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
         HtmlNode *node = stack.back();
         stack.pop_back();
-        if (node->isElement() && std::any_of(parsed.begin(), parsed.end(), [&](const SimpleSelector &s) { return s.matches(*node); }))
+        if (node->isElement() && std::any_of(parsed.begin(), parsed.end(), [&](const HtmlSimpleSelector &s) { return s.matches(*node); }))
             out.append(node);
         for (auto it = node->m_children.rbegin(); it != node->m_children.rend(); ++it) stack.push_back(it->get());
     }
@@ -231,13 +231,13 @@ QList<HtmlNode *> HtmlNode::select(QStringView selectors) const
 
 HtmlNode *HtmlNode::selectFirst(QStringView selectors) const
 {
-    const QList<SimpleSelector> parsed = parseSelectors(selectors);
+    const QList<HtmlSimpleSelector> parsed = parseHtmlSelectors(selectors);
     std::vector<HtmlNode *> stack;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
         HtmlNode *node = stack.back();
         stack.pop_back();
-        if (node->isElement() && std::any_of(parsed.begin(), parsed.end(), [&](const SimpleSelector &s) { return s.matches(*node); }))
+        if (node->isElement() && std::any_of(parsed.begin(), parsed.end(), [&](const HtmlSimpleSelector &s) { return s.matches(*node); }))
             return node;
         for (auto it = node->m_children.rbegin(); it != node->m_children.rend(); ++it) stack.push_back(it->get());
     }
@@ -390,7 +390,7 @@ int HtmlDocument::estimateDepth(QStringView html, int stopAbove)
             continue;
         }
         // "<div/>" opens a div like "<div>": only inside svg and math does "/>" close.
-        if (isVoidElement(name) || (selfClosing && foreign > 0)) continue;
+        if (htmlIsVoidElement(name) || (selfClosing && foreign > 0)) continue;
         if (closesParagraph.contains(name) && !open.isEmpty() && open.last() == u"p") open.removeLast();
         if (impliedSiblings.contains(name)) {
             for (qsizetype k = open.size() - 1; k >= 0 && k >= open.size() - 3; --k) {
@@ -402,7 +402,7 @@ int HtmlDocument::estimateDepth(QStringView html, int stopAbove)
                 }
             }
         }
-        if (isRawTextForScan(name)) {
+        if (htmlIsRawTextForScan(name)) {
             // Its text runs to its own end tag.
             const QString end = QStringLiteral("</") + name;
             const qsizetype close = html.indexOf(end, i, Qt::CaseInsensitive);
@@ -500,7 +500,7 @@ QString HtmlDocument::stripTags(QStringView html)
         }
         i = p < n ? p + 1 : n;
         if (breaks.contains(name)) out += u'\n';
-        if (!closing && isRawTextForScan(name)) {
+        if (!closing && htmlIsRawTextForScan(name)) {
             // Scripts, styles and the like leave nothing behind.
             const qsizetype close = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
             if (close < 0) break;
@@ -558,7 +558,7 @@ HtmlDocument HtmlDocument::parseFragment(QStringView html)
                 const auto *attr = static_cast<const GumboAttribute *>(element.attributes.data[a]);
                 attributes.append({QString::fromUtf8(attr->name), QString::fromUtf8(attr->value)});
             }
-            std::unique_ptr<HtmlNode> copy = HtmlNode::createElement(elementName(element), std::move(attributes));
+            std::unique_ptr<HtmlNode> copy = HtmlNode::createElement(htmlGumboElementName(element), std::move(attributes));
             HtmlNode *placed = copy.get();
             frame.into->appendChild(std::move(copy));
             for (unsigned k = element.children.length; k > 0; --k)
@@ -618,7 +618,7 @@ QString HtmlDocument::serialize(const HtmlNode &node)
         switch (current->kind()) {
         case HtmlNode::Kind::text: {
             const HtmlNode *parent = current->parent();
-            if (parent && parent->isElement() && isRawTextElement(parent->localName())) out += current->data();
+            if (parent && parent->isElement() && htmlIsRawTextElement(parent->localName())) out += current->data();
             else out += escape(current->data(), false);
             break;
         }
@@ -630,7 +630,7 @@ QString HtmlDocument::serialize(const HtmlNode &node)
             for (const HtmlNode::Attribute &a : current->attributes())
                 out += QLatin1Char(' ') + a.first + QStringLiteral("=\"") + escape(a.second, true) + QLatin1Char('"');
             out += QLatin1Char('>');
-            if (isVoidElement(current->localName())) break;
+            if (htmlIsVoidElement(current->localName())) break;
             const QString &name = current->localName();
             if ((name == u"pre" || name == u"textarea" || name == u"listing") && !current->children().empty()
                 && current->children().front()->isText() && current->children().front()->data().startsWith(u'\n'))

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QSet<QString> &alwaysSkipped()
+const QSet<QString> &htmlAlwaysSkipped()
 {
     static const QSet<QString> names{QStringLiteral("script"), QStringLiteral("style"),   QStringLiteral("template"),
                                      QStringLiteral("head"),   QStringLiteral("title"),   QStringLiteral("meta"),
@@ -12,19 +12,19 @@ const QSet<QString> &alwaysSkipped()
     return names;
 }
 
-bool isHtmlSpace(QChar c)
+bool isHtmlWhiteSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
 // Runs of HTML white space as one space.
-QString collapsed(const QString &text)
+QString htmlCollapsedSpace(const QString &text)
 {
     QString out;
     out.reserve(text.size());
     bool space = false;
     for (const QChar c : text) {
-        if (isHtmlSpace(c)) {
+        if (isHtmlWhiteSpace(c)) {
             if (!space) out += u' ';
             space = true;
         } else {
@@ -35,7 +35,7 @@ QString collapsed(const QString &text)
     return out;
 }
 
-DeltaOp textOp(const QString &text, const DeltaAttributes &attributes = {})
+DeltaOp htmlTextOp(const QString &text, const DeltaAttributes &attributes = {})
 {
     DeltaOp op;
     op.text = text;
@@ -43,13 +43,13 @@ DeltaOp textOp(const QString &text, const DeltaAttributes &attributes = {})
     return op;
 }
 
-bool isLineBreakOp(const DeltaOp &op)
+bool isHtmlLineBreakOp(const DeltaOp &op)
 {
     return !op.isEmbed() && op.text == u"\n";
 }
 
 // No space at a line's start or end, none doubled across runs; empty runs dropped.
-void normaliseLine(HtmlToDelta::Ops &line)
+void normaliseHtmlLine(HtmlToDelta::Ops &line)
 {
     bool atStart = true;
     qsizetype lastText = -1;
@@ -65,7 +65,7 @@ void normaliseLine(HtmlToDelta::Ops &line)
             lastText = -1;
             continue;
         }
-        if (isLineBreakOp(op)) {
+        if (isHtmlLineBreakOp(op)) {
             trimTrailing();
             atStart = true;
             lastText = -1;
@@ -86,21 +86,21 @@ void normaliseLine(HtmlToDelta::Ops &line)
     line.removeIf([](const DeltaOp &op) { return !op.isEmbed() && op.text.isEmpty(); });
 }
 
-bool hasContent(const HtmlToDelta::Ops &ops)
+bool htmlLineHasContent(const HtmlToDelta::Ops &ops)
 {
     for (const DeltaOp &op : ops)
         if (op.isEmbed() || !op.text.isEmpty()) return true;
     return false;
 }
 
-DeltaAttributes withAlignment(DeltaAttributes attributes, const HtmlNode &element)
+DeltaAttributes htmlWithAlignment(DeltaAttributes attributes, const HtmlNode &element)
 {
     const QString align = HtmlToDelta::alignmentOf(element);
     if (!align.isEmpty() && align != u"left") attributes.set(QStringLiteral("align"), align.toStdString());
     return attributes;
 }
 
-HtmlToDelta::Rule inlineRule(const QString &key, core::Json value)
+HtmlToDelta::Rule htmlInlineRule(const QString &key, core::Json value)
 {
     return [key, value](const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx) {
         DeltaAttributes added;
@@ -109,33 +109,33 @@ HtmlToDelta::Rule inlineRule(const QString &key, core::Json value)
     };
 }
 
-HtmlToDelta::Ops paragraphRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlParagraphRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
-    return c.convertBlock(e, ctx, withAlignment(ctx.lineAttributes, e), true);
+    return c.convertBlock(e, ctx, htmlWithAlignment(ctx.lineAttributes, e), true);
 }
 
-HtmlToDelta::Ops divRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlDivRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
-    return c.convertBlock(e, ctx, withAlignment(ctx.lineAttributes, e), false);
+    return c.convertBlock(e, ctx, htmlWithAlignment(ctx.lineAttributes, e), false);
 }
 
-HtmlToDelta::Ops headerRule(int level, const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlHeaderRule(int level, const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
-    return c.convertBlock(e, ctx, withAlignment(HtmlToDelta::withLineKey(ctx.lineAttributes, QStringLiteral("header"), level), e),
+    return c.convertBlock(e, ctx, htmlWithAlignment(HtmlToDelta::withLineKey(ctx.lineAttributes, QStringLiteral("header"), level), e),
                           false);
 }
 
-HtmlToDelta::Ops listItemRule(const QString &type, const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlListItemRule(const QString &type, const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
     // ctx.listDepth counts the list this item belongs to (1 for a top-level list).
     const int level = std::max(0, ctx.listDepth - 1);
     DeltaAttributes line = HtmlToDelta::withLineKey(ctx.lineAttributes, QStringLiteral("list"), type.toStdString());
     if (level > 0) line.set(QStringLiteral("indent"), level);
     else line.remove(u"indent");
-    return c.convertBlock(e, ctx, withAlignment(line, e), true);
+    return c.convertBlock(e, ctx, htmlWithAlignment(line, e), true);
 }
 
-HtmlToDelta::Ops listRule(const QString &type, const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlListRule(const QString &type, const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
     HtmlToDelta::Context inner = ctx;
     inner.listDepth = ctx.listDepth + 1;
@@ -144,7 +144,7 @@ HtmlToDelta::Ops listRule(const QString &type, const HtmlToDelta &c, const HtmlN
     for (const auto &child : e.children()) {
         if (child->isElement() && child->localName() == u"li") {
             HtmlToDelta::Context item = inner;
-            out += listItemRule(type, c, *child, item);
+            out += htmlListItemRule(type, c, *child, item);
         } else if (child->isElement()) {
             out += c.convertNode(*child, inner);
         }
@@ -153,7 +153,7 @@ HtmlToDelta::Ops listRule(const QString &type, const HtmlToDelta &c, const HtmlN
     return out;
 }
 
-HtmlToDelta::Ops preRule(const HtmlToDelta &, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlPreRule(const HtmlToDelta &, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
     QString text = e.textContent();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -162,13 +162,13 @@ HtmlToDelta::Ops preRule(const HtmlToDelta &, const HtmlNode &e, const HtmlToDel
     if (text.isEmpty()) return out;
     const DeltaAttributes line = HtmlToDelta::withLineKey(ctx.lineAttributes, QStringLiteral("code-block"), true);
     for (const QString &row : text.split(u'\n')) {
-        if (!row.isEmpty()) out.append(textOp(row));
-        out.append(textOp(QStringLiteral("\n"), line));
+        if (!row.isEmpty()) out.append(htmlTextOp(row));
+        out.append(htmlTextOp(QStringLiteral("\n"), line));
     }
     return out;
 }
 
-HtmlToDelta::Ops imageRule(const HtmlToDelta &, const HtmlNode &e, const HtmlToDelta::Context &)
+HtmlToDelta::Ops htmlImageRule(const HtmlToDelta &, const HtmlNode &e, const HtmlToDelta::Context &)
 {
     const QString src = e.attributeOr(u"src");
     if (src.isEmpty()) return {};
@@ -191,7 +191,7 @@ HtmlToDelta::Ops imageRule(const HtmlToDelta &, const HtmlNode &e, const HtmlToD
     return {op};
 }
 
-HtmlToDelta::Ops linkRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlLinkRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
     const QString href = e.attributeOr(u"href").trimmed();
     DeltaAttributes added;
@@ -199,21 +199,21 @@ HtmlToDelta::Ops linkRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToD
     return c.convertInline(e, ctx, added);
 }
 
-HtmlToDelta::Ops codeRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlCodeRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
     DeltaAttributes added;
     added.set(QStringLiteral("code"), true);
     return c.convertInline(e, ctx, added);
 }
 
-HtmlToDelta::Ops breakRule(const HtmlToDelta &, const HtmlNode &, const HtmlToDelta::Context &)
+HtmlToDelta::Ops htmlBreakRule(const HtmlToDelta &, const HtmlNode &, const HtmlToDelta::Context &)
 {
-    return {textOp(QStringLiteral("\n"))};
+    return {htmlTextOp(QStringLiteral("\n"))};
 }
 
-HtmlToDelta::Ops blockquoteRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
+HtmlToDelta::Ops htmlBlockquoteRule(const HtmlToDelta &c, const HtmlNode &e, const HtmlToDelta::Context &ctx)
 {
-    return c.convertBlock(e, ctx, withAlignment(HtmlToDelta::withLineKey(ctx.lineAttributes, QStringLiteral("blockquote"), true), e),
+    return c.convertBlock(e, ctx, htmlWithAlignment(HtmlToDelta::withLineKey(ctx.lineAttributes, QStringLiteral("blockquote"), true), e),
                           false);
 }
 
@@ -221,35 +221,35 @@ HtmlToDelta::Ops blockquoteRule(const HtmlToDelta &c, const HtmlNode &e, const H
 
 HtmlToDelta::HtmlToDelta()
 {
-    m_rules.insert(QStringLiteral("p"), paragraphRule);
-    m_rules.insert(QStringLiteral("div"), divRule);
+    m_rules.insert(QStringLiteral("p"), htmlParagraphRule);
+    m_rules.insert(QStringLiteral("div"), htmlDivRule);
     for (int level = 1; level <= 6; ++level)
         m_rules.insert(QStringLiteral("h%1").arg(level), [level](const HtmlToDelta &c, const HtmlNode &e, const Context &ctx) {
-            return headerRule(level, c, e, ctx);
+            return htmlHeaderRule(level, c, e, ctx);
         });
     m_rules.insert(QStringLiteral("ul"), [](const HtmlToDelta &c, const HtmlNode &e, const Context &ctx) {
-        return listRule(QStringLiteral("bullet"), c, e, ctx);
+        return htmlListRule(QStringLiteral("bullet"), c, e, ctx);
     });
     m_rules.insert(QStringLiteral("ol"), [](const HtmlToDelta &c, const HtmlNode &e, const Context &ctx) {
-        return listRule(QStringLiteral("ordered"), c, e, ctx);
+        return htmlListRule(QStringLiteral("ordered"), c, e, ctx);
     });
     // An item outside any list reads as a bullet.
     m_rules.insert(QStringLiteral("li"), [](const HtmlToDelta &c, const HtmlNode &e, const Context &ctx) {
-        return listItemRule(QStringLiteral("bullet"), c, e, ctx);
+        return htmlListItemRule(QStringLiteral("bullet"), c, e, ctx);
     });
-    m_rules.insert(QStringLiteral("blockquote"), blockquoteRule);
-    m_rules.insert(QStringLiteral("pre"), preRule);
-    m_rules.insert(QStringLiteral("code"), codeRule);
-    m_rules.insert(QStringLiteral("a"), linkRule);
-    m_rules.insert(QStringLiteral("img"), imageRule);
-    m_rules.insert(QStringLiteral("br"), breakRule);
-    for (const char *name : {"b", "strong"}) m_rules.insert(QString::fromLatin1(name), inlineRule(QStringLiteral("bold"), true));
-    for (const char *name : {"i", "em"}) m_rules.insert(QString::fromLatin1(name), inlineRule(QStringLiteral("italic"), true));
-    for (const char *name : {"u", "ins"}) m_rules.insert(QString::fromLatin1(name), inlineRule(QStringLiteral("underline"), true));
+    m_rules.insert(QStringLiteral("blockquote"), htmlBlockquoteRule);
+    m_rules.insert(QStringLiteral("pre"), htmlPreRule);
+    m_rules.insert(QStringLiteral("code"), htmlCodeRule);
+    m_rules.insert(QStringLiteral("a"), htmlLinkRule);
+    m_rules.insert(QStringLiteral("img"), htmlImageRule);
+    m_rules.insert(QStringLiteral("br"), htmlBreakRule);
+    for (const char *name : {"b", "strong"}) m_rules.insert(QString::fromLatin1(name), htmlInlineRule(QStringLiteral("bold"), true));
+    for (const char *name : {"i", "em"}) m_rules.insert(QString::fromLatin1(name), htmlInlineRule(QStringLiteral("italic"), true));
+    for (const char *name : {"u", "ins"}) m_rules.insert(QString::fromLatin1(name), htmlInlineRule(QStringLiteral("underline"), true));
     for (const char *name : {"s", "del", "strike"})
-        m_rules.insert(QString::fromLatin1(name), inlineRule(QStringLiteral("strike"), true));
-    m_rules.insert(QStringLiteral("sub"), inlineRule(QStringLiteral("script"), "sub"));
-    m_rules.insert(QStringLiteral("sup"), inlineRule(QStringLiteral("script"), "super"));
+        m_rules.insert(QString::fromLatin1(name), htmlInlineRule(QStringLiteral("strike"), true));
+    m_rules.insert(QStringLiteral("sub"), htmlInlineRule(QStringLiteral("script"), "sub"));
+    m_rules.insert(QStringLiteral("sup"), htmlInlineRule(QStringLiteral("script"), "super"));
 }
 
 void HtmlToDelta::setRule(const QString &localName, Rule rule)
@@ -260,7 +260,7 @@ void HtmlToDelta::setRule(const QString &localName, Rule rule)
 HtmlToDelta::Rule HtmlToDelta::rule(const QString &localName) const
 {
     if (const auto it = m_rules.constFind(localName); it != m_rules.constEnd()) return *it;
-    if (isBlockElement(localName)) return divRule;
+    if (isBlockElement(localName)) return htmlDivRule;
     return [](const HtmlToDelta &c, const HtmlNode &e, const Context &ctx) { return c.convertInline(e, ctx, {}); };
 }
 
@@ -322,7 +322,7 @@ HtmlToDelta::Ops HtmlToDelta::convertNode(const HtmlNode &node, const Context &c
 {
     switch (node.kind()) {
     case HtmlNode::Kind::text:
-        return {textOp(collapsed(node.data()), context.inlineAttributes)};
+        return {htmlTextOp(htmlCollapsedSpace(node.data()), context.inlineAttributes)};
     case HtmlNode::Kind::comment:
         return {};
     case HtmlNode::Kind::root:
@@ -331,8 +331,8 @@ HtmlToDelta::Ops HtmlToDelta::convertNode(const HtmlNode &node, const Context &c
         break;
     }
     const QString &name = node.localName();
-    if (m_skip.contains(name) || alwaysSkipped().contains(name)) return {};
-    if (context.depth >= kMaxDepth) return {textOp(collapsed(node.textContent()), context.inlineAttributes)};
+    if (m_skip.contains(name) || htmlAlwaysSkipped().contains(name)) return {};
+    if (context.depth >= kMaxDepth) return {htmlTextOp(htmlCollapsedSpace(node.textContent()), context.inlineAttributes)};
     Context inner = context;
     inner.depth = context.depth + 1;
     return rule(name)(*this, node, inner);
@@ -347,10 +347,10 @@ HtmlToDelta::Ops HtmlToDelta::convertBlock(const HtmlNode &element, const Contex
     Ops line;
     bool emitted = false;
     auto flush = [&] {
-        normaliseLine(line);
-        if (hasContent(line)) {
+        normaliseHtmlLine(line);
+        if (htmlLineHasContent(line)) {
             out += line;
-            out.append(textOp(QStringLiteral("\n"), lineAttributes));
+            out.append(htmlTextOp(QStringLiteral("\n"), lineAttributes));
             emitted = true;
         }
         line.clear();
@@ -366,7 +366,7 @@ HtmlToDelta::Ops HtmlToDelta::convertBlock(const HtmlNode &element, const Contex
         }
     }
     flush();
-    if (!emitted && emptyLine) out.append(textOp(QStringLiteral("\n"), lineAttributes));
+    if (!emitted && emptyLine) out.append(htmlTextOp(QStringLiteral("\n"), lineAttributes));
     return out;
 }
 
@@ -393,6 +393,6 @@ Delta HtmlToDelta::convertChildren(const HtmlNode &root) const
     delta.reserve(ops.size() + 1);
     for (const DeltaOp &op : ops) delta.push(op);
     // The document's closing line break.
-    delta.push(textOp(QStringLiteral("\n")));
+    delta.push(htmlTextOp(QStringLiteral("\n")));
     return delta;
 }

@@ -6,14 +6,14 @@
 
 namespace {
 
-QString normalizeBaseUrl(const QString &base)
+QString normalizeLearningArticleBaseUrl(const QString &base)
 {
     QString trimmed = base.trimmed();
     if (trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
     return trimmed;
 }
 
-QString normalizeResourceUrl(const QString &value, const QString &base)
+QString normalizeLearningArticleResourceUrl(const QString &value, const QString &base)
 {
     if (value.startsWith(QStringLiteral("//"))) return QStringLiteral("https:") + value;
     if (value.startsWith(QStringLiteral("system/"))) return base + QLatin1Char('/') + value;
@@ -32,7 +32,7 @@ QString normalizeLearningArticleHtml(const QString &html, const QString &baseUrl
 {
     static const QRegularExpression attribute(QStringLiteral(R"((\s(?:src|href|poster|data-href)\s*=\s*["'])([^"']+)(["']))"),
                                               QRegularExpression::CaseInsensitiveOption);
-    const QString base = normalizeBaseUrl(baseUrl);
+    const QString base = normalizeLearningArticleBaseUrl(baseUrl);
     QString out;
     out.reserve(html.size() + 64);
     qsizetype last = 0;
@@ -41,7 +41,7 @@ QString normalizeLearningArticleHtml(const QString &html, const QString &baseUrl
         const QRegularExpressionMatch m = it.next();
         out += QStringView(html).mid(last, m.capturedStart() - last);
         out += m.capturedView(1);
-        out += normalizeResourceUrl(m.captured(2), base);
+        out += normalizeLearningArticleResourceUrl(m.captured(2), base);
         out += m.capturedView(3);
         last = m.capturedEnd();
     }

@@ -4,7 +4,7 @@
 
 namespace {
 
-QString learningSetting(const char *key, const QString &defaultValue)
+QString learningLinkSetting(const char *key, const QString &defaultValue)
 {
     if (!HiveUtil::isOpen()) return defaultValue;
     try {
@@ -20,12 +20,12 @@ QString learningSetting(const char *key, const QString &defaultValue)
 
 QString LearningLinks::learningWebBaseUrl()
 {
-    return learningSetting(kLearningWebBaseUrlKey, defaultLearningWebBaseUrl());
+    return learningLinkSetting(kLearningWebBaseUrlKey, defaultLearningWebBaseUrl());
 }
 
 QString LearningLinks::videoPlayerHost()
 {
-    return learningSetting(kVideoPlayerHostKey, defaultVideoPlayerHost()).toLower();
+    return learningLinkSetting(kVideoPlayerHostKey, defaultVideoPlayerHost()).toLower();
 }
 
 QString LearningLinks::defaultLearningWebBaseUrl()

@@ -14,15 +14,15 @@
 
 namespace {
 
-QString trimmed(const std::optional<QString> &text)
+QString trimmedArticleText(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
 }
 
 // One line of service text, elided on the right when it does not fit.
-class ElidedLabel final : public QLabel {
+class LearningRowElidedLabel final : public QLabel {
 public:
-    ElidedLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
+    LearningRowElidedLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
         : QLabel(parent), m_full(text)
     {
         setTextFormat(Qt::PlainText);
@@ -47,7 +47,7 @@ private:
     QString m_full;
 };
 
-QFont metaFont(QFont::Weight weight = QFont::Normal)
+QFont learningMetaFont(QFont::Weight weight = QFont::Normal)
 {
     return learning_paint::font(12.5, weight);
 }
@@ -62,7 +62,7 @@ LearningBookLink::LearningBookLink(const QString &bookTitle, std::function<void(
                  parent),
       m_text(QStringLiteral("《") + bookTitle + QStringLiteral("》"))
 {
-    setFont(metaFont(QFont::Medium));
+    setFont(learningMetaFont(QFont::Medium));
     setMinimumHeight(24);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     AccessibleInfo::setRole(this, QAccessible::Button);
@@ -94,24 +94,24 @@ void LearningBookLink::paintEvent(QPaintEvent *)
 
 bool LearningArticleMetaRow::offersBookLink(const LearningArticleSummaryEntity &article, bool hasCallback)
 {
-    return hasCallback && article.bookId.value_or(0) > 0 && !trimmed(article.bookTitle).isEmpty();
+    return hasCallback && article.bookId.value_or(0) > 0 && !trimmedArticleText(article.bookTitle).isEmpty();
 }
 
 LearningArticleMetaRow::LearningArticleMetaRow(const LearningArticleSummaryEntity &article,
                                                std::function<void()> onBookTap, QWidget *parent)
     : QWidget(parent)
 {
-    const QString channel = trimmed(article.channelName);
-    const QString published = trimmed(article.publishedAt);
-    const QString book = trimmed(article.bookTitle);
-    const QFont font = metaFont();
+    const QString channel = trimmedArticleText(article.channelName);
+    const QString published = trimmedArticleText(article.publishedAt);
+    const QString book = trimmedArticleText(article.bookTitle);
+    const QFont font = learningMetaFont();
     const QColor muted = LearningStyle::mutedTextColor();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     if (!offersBookLink(article, bool(onBookTap))) {
         m_plain = learningArticleMetaText(channel, published);
-        row->addWidget(new ElidedLabel(m_plain, font, muted, this), 1);
+        row->addWidget(new LearningRowElidedLabel(m_plain, font, muted, this), 1);
         return;
     }
     auto separator = [&] {
@@ -123,14 +123,14 @@ LearningArticleMetaRow::LearningArticleMetaRow(const LearningArticleSummaryEntit
         return dot;
     };
     if (!channel.isEmpty()) {
-        row->addWidget(new ElidedLabel(channel, font, muted, this), 1);
+        row->addWidget(new LearningRowElidedLabel(channel, font, muted, this), 1);
         row->addWidget(separator());
     }
     m_link = new LearningBookLink(book, std::move(onBookTap), this);
     row->addWidget(m_link, 2);
     if (!published.isEmpty()) {
         row->addWidget(separator());
-        row->addWidget(new ElidedLabel(published, font, muted, this), 2);
+        row->addWidget(new LearningRowElidedLabel(published, font, muted, this), 2);
     }
 }
 
@@ -152,7 +152,7 @@ LearningArticleListItem::LearningArticleListItem(const LearningArticleSummaryEnt
     column->setContentsMargins(16, 12, 48, 11);
     column->setSpacing(4);
     const QFont titleFont = learning_paint::font(14.5, QFont::Medium);
-    m_title = new ElidedLabel(article.title.value_or(QString()), titleFont, ThemeUtil::titleColor(), this);
+    m_title = new LearningRowElidedLabel(article.title.value_or(QString()), titleFont, ThemeUtil::titleColor(), this);
     column->addWidget(m_title);
     m_meta = new LearningArticleMetaRow(article, std::move(onBookTap), this);
     column->addWidget(m_meta);

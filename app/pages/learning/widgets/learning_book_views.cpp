@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr int kCardPadding = 12;
-constexpr int kCardTitleHeight = 22;
+constexpr int kLearningCardPadding = 12;
+constexpr int kLearningCardTitleHeight = 22;
 
-QString trimmed(const std::optional<QString> &text)
+QString trimmedBookText(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
 }
 
-MouseHover::Params tap(std::function<void()> onTap)
+MouseHover::Params learningBookTap(std::function<void()> onTap)
 {
     return MouseHover::Params{Qt::PointingHandCursor, {}, [onTap = std::move(onTap)](MouseHover *, QPoint) {
                                   if (onTap) onTap();
@@ -35,7 +35,7 @@ MouseHover::Params tap(std::function<void()> onTap)
 }
 
 // A cover from the cache, rounded by a mask; `width` wide at width ÷ height 0.75.
-CachedImage *coverImage(const std::optional<QString> &url, QWidget *parent)
+CachedImage *learningCoverImage(const std::optional<QString> &url, QWidget *parent)
 {
     CachedImage::Params params;
     params.url = url.value_or(QString());
@@ -43,7 +43,7 @@ CachedImage *coverImage(const std::optional<QString> &url, QWidget *parent)
     return new CachedImage(std::move(params), parent);
 }
 
-void roundCover(CachedImage *cover, QRect box, double radius)
+void roundLearningCover(CachedImage *cover, QRect box, double radius)
 {
     cover->setGeometry(box);
     cover->setParams([&] {
@@ -58,9 +58,9 @@ void roundCover(CachedImage *cover, QRect box, double radius)
 }
 
 // A one-line label that elides its text to its width.
-class OneLine final : public QLabel {
+class LearningBookOneLine final : public QLabel {
 public:
-    OneLine(const QString &text, const QFont &font, const QColor &colour, QWidget *parent) : QLabel(parent), m_full(text)
+    LearningBookOneLine(const QString &text, const QFont &font, const QColor &colour, QWidget *parent) : QLabel(parent), m_full(text)
     {
         setTextFormat(Qt::PlainText);
         setFont(font);
@@ -83,7 +83,7 @@ private:
 };
 
 // The summary's text cut to `lines` lines of `width` with an ellipsis on the last.
-QString clampLines(const QString &text, const QFont &font, int width, int lines)
+QString clampLearningSummaryLines(const QString &text, const QFont &font, int width, int lines)
 {
     QFontMetrics fm(font);
     QString out;
@@ -103,9 +103,9 @@ QString clampLines(const QString &text, const QFont &font, int width, int lines)
     return out;
 }
 
-class SummaryLabel final : public QLabel {
+class LearningBookSummaryLabel final : public QLabel {
 public:
-    SummaryLabel(const QString &text, const QFont &font, const QColor &colour, double lineHeight, int lines, QWidget *parent)
+    LearningBookSummaryLabel(const QString &text, const QFont &font, const QColor &colour, double lineHeight, int lines, QWidget *parent)
         : QLabel(parent), m_full(text), m_lines(lines)
     {
         setTextFormat(Qt::PlainText);
@@ -124,7 +124,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QLabel::resizeEvent(e);
-        QLabel::setText(clampLines(m_full.simplified(), font(), width(), m_lines));
+        QLabel::setText(clampLearningSummaryLines(m_full.simplified(), font(), width(), m_lines));
     }
 
 private:
@@ -137,18 +137,18 @@ private:
 // ---- card --------------------------------------------------------------------------------------
 
 LearningBookCard::LearningBookCard(const LearningBookSummaryEntity &book, std::function<void()> onTap, QWidget *parent)
-    : MouseHover(tap(std::move(onTap)), parent), m_title(book.title.value_or(QString()))
+    : MouseHover(learningBookTap(std::move(onTap)), parent), m_title(book.title.value_or(QString()))
 {
     setFont(learning_paint::font(13.5, QFont::Medium));
-    m_cover = coverImage(book.coverUrl, this);
+    m_cover = learningCoverImage(book.coverUrl, this);
     AccessibleInfo::setRole(this, QAccessible::Button);
     AccessibleInfo::setLabel(this, m_title);
 }
 
 QRect LearningBookCard::coverRect() const
 {
-    const QRect inner = rect().adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding);
-    const int spaceHeight = std::max(0, inner.height() - kCardTitleHeight - 8);
+    const QRect inner = rect().adjusted(kLearningCardPadding, kLearningCardPadding, -kLearningCardPadding, -kLearningCardPadding);
+    const int spaceHeight = std::max(0, inner.height() - kLearningCardTitleHeight - 8);
     double w = inner.width() * 0.76;
     double h = w / 0.75;
     if (h > spaceHeight) {
@@ -161,7 +161,7 @@ QRect LearningBookCard::coverRect() const
 
 void LearningBookCard::resizeEvent(QResizeEvent *)
 {
-    roundCover(m_cover, coverRect(), 7);
+    roundLearningCover(m_cover, coverRect(), 7);
 }
 
 void LearningBookCard::paintEvent(QPaintEvent *)
@@ -173,10 +173,10 @@ void LearningBookCard::paintEvent(QPaintEvent *)
     p.fillPath(path, hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
     p.setPen(QPen(LearningStyle::borderColor(), 1));
     p.drawPath(path);
-    const QRect inner = rect().adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding);
+    const QRect inner = rect().adjusted(kLearningCardPadding, kLearningCardPadding, -kLearningCardPadding, -kLearningCardPadding);
     const int titleWidth = qRound(inner.width() * 0.76);
-    const QRect titleBox(inner.left() + (inner.width() - titleWidth) / 2, inner.bottom() - kCardTitleHeight + 1,
-                         titleWidth, kCardTitleHeight);
+    const QRect titleBox(inner.left() + (inner.width() - titleWidth) / 2, inner.bottom() - kLearningCardTitleHeight + 1,
+                         titleWidth, kLearningCardTitleHeight);
     p.setFont(font());
     p.setPen(ThemeUtil::titleColor());
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, learning_paint::elided(m_title, font(), titleWidth));
@@ -260,37 +260,37 @@ QString LearningBookListItem::countsText(const LearningBookSummaryEntity &book)
 
 QString LearningBookListItem::sectionText(const std::optional<QString> &section, const std::optional<QString> &channel)
 {
-    const QString a = trimmed(section);
-    const QString b = trimmed(channel);
+    const QString a = trimmedBookText(section);
+    const QString b = trimmedBookText(channel);
     if (!a.isEmpty() && !b.isEmpty()) return a + QStringLiteral(" / ") + b;
     return a.isEmpty() ? b : a;
 }
 
 LearningBookListItem::LearningBookListItem(const LearningBookSummaryEntity &book, std::function<void()> onTap,
                                            QWidget *parent)
-    : MouseHover(tap(std::move(onTap)), parent)
+    : MouseHover(learningBookTap(std::move(onTap)), parent)
 {
     const int coverHeight = qRound(kCoverWidth / 0.75);
     setFixedHeight(coverHeight + 28);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 48, 14);
     row->setSpacing(14);
-    m_cover = coverImage(book.coverUrl, this);
+    m_cover = learningCoverImage(book.coverUrl, this);
     m_cover->setFixedSize(kCoverWidth, coverHeight);
-    roundCover(m_cover, QRect(0, 0, kCoverWidth, coverHeight), 6);
+    roundLearningCover(m_cover, QRect(0, 0, kCoverWidth, coverHeight), 6);
     row->addWidget(m_cover, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->setContentsMargins(0, 0, 0, 0);
-    m_title = new OneLine(book.title.value_or(QString()), ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor(), this);
+    m_title = new LearningBookOneLine(book.title.value_or(QString()), ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor(), this);
     column->addWidget(m_title);
-    column->addWidget(new OneLine(sectionText(book.sectionName, book.channelName), learning_paint::font(12.5),
+    column->addWidget(new LearningBookOneLine(sectionText(book.sectionName, book.channelName), learning_paint::font(12.5),
                                   LearningStyle::mutedTextColor(), this));
-    m_summary = new SummaryLabel(learningBookSummaryText(book.summary), learning_paint::font(12.5),
+    m_summary = new LearningBookSummaryLabel(learningBookSummaryText(book.summary), learning_paint::font(12.5),
                                  LearningStyle::secondaryTextColor(), 1.4, 2, this);
     column->addWidget(m_summary);
-    m_counts = new OneLine(countsText(book), ThemeUtil::uiFont(12), LearningStyle::mutedTextColor(), this);
+    m_counts = new LearningBookOneLine(countsText(book), ThemeUtil::uiFont(12), LearningStyle::mutedTextColor(), this);
     column->addWidget(m_counts);
     column->addStretch(1);
     row->addLayout(column, 1);
@@ -311,7 +311,7 @@ void LearningBookListItem::paintEvent(QPaintEvent *)
 
 LearningSmallAction::LearningSmallAction(const QString &icon, const QString &label, std::function<void()> onTap,
                                          QWidget *parent)
-    : MouseHover(tap(std::move(onTap)), parent), m_icon(icon), m_label(label)
+    : MouseHover(learningBookTap(std::move(onTap)), parent), m_icon(icon), m_label(label)
 {
     setFont(learning_paint::font(12.5));
     setFixedSize(sizeHint());
@@ -347,9 +347,9 @@ LearningBookHeader::LearningBookHeader(const LearningBookSummaryEntity &book, st
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 16, 20, 16);
     row->setSpacing(16);
-    auto *cover = coverImage(book.coverUrl, this);
+    auto *cover = learningCoverImage(book.coverUrl, this);
     cover->setFixedSize(kCoverWidth, coverHeight);
-    roundCover(cover, QRect(0, 0, kCoverWidth, coverHeight), 7);
+    roundLearningCover(cover, QRect(0, 0, kCoverWidth, coverHeight), 7);
     row->addWidget(cover, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
@@ -357,7 +357,7 @@ LearningBookHeader::LearningBookHeader(const LearningBookSummaryEntity &book, st
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    m_title = new OneLine(book.title.value_or(QString()), ThemeUtil::uiFont(18, QFont::DemiBold), ThemeUtil::titleColor(), this);
+    m_title = new LearningBookOneLine(book.title.value_or(QString()), ThemeUtil::uiFont(18, QFont::DemiBold), ThemeUtil::titleColor(), this);
     top->addWidget(m_title, 1);
     m_info = new LearningSmallAction(QStringLiteral("assets/svgs/learning_info.svg"), QStringLiteral("详情"),
                                      std::move(onInfo), this);
@@ -369,9 +369,9 @@ LearningBookHeader::LearningBookHeader(const LearningBookSummaryEntity &book, st
                                          std::move(onFavorite), this);
     top->addWidget(m_favorite);
     column->addLayout(top);
-    column->addWidget(new OneLine(LearningBookListItem::sectionText(book.sectionName, book.channelName),
+    column->addWidget(new LearningBookOneLine(LearningBookListItem::sectionText(book.sectionName, book.channelName),
                                   learning_paint::font(12.5), LearningStyle::mutedTextColor(), this));
-    column->addWidget(new SummaryLabel(learningBookSummaryText(book.summary), ThemeUtil::uiFont(13),
+    column->addWidget(new LearningBookSummaryLabel(learningBookSummaryText(book.summary), ThemeUtil::uiFont(13),
                                        LearningStyle::secondaryTextColor(), 1.45, 3, this));
     column->addStretch(1);
     row->addLayout(column, 1);

@@ -41,7 +41,7 @@ QString elided(const QString &text, const QFont &font, int width)
 
 namespace {
 
-MouseHover::Params tapParams(std::function<void()> action)
+MouseHover::Params learningButtonTapParams(std::function<void()> action)
 {
     MouseHover::Params params;
     params.cursor = action ? Qt::PointingHandCursor : Qt::ArrowCursor;
@@ -49,7 +49,7 @@ MouseHover::Params tapParams(std::function<void()> action)
     return params;
 }
 
-void announce(QWidget *w, const QString &label, bool enabled)
+void announceLearningButton(QWidget *w, const QString &label, bool enabled)
 {
     AccessibleInfo::setRole(w, QAccessible::Button);
     AccessibleInfo::setLabel(w, label);
@@ -57,14 +57,14 @@ void announce(QWidget *w, const QString &label, bool enabled)
     w->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-QPainterPath rounded(const QRectF &r, double radius)
+QPainterPath learningRoundedPath(const QRectF &r, double radius)
 {
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
     return path;
 }
 
-QColor withAlpha(QColor c, double alpha)
+QColor learningWithAlpha(QColor c, double alpha)
 {
     c.setAlphaF(c.alphaF() * alpha);
     return c;
@@ -73,18 +73,18 @@ QColor withAlpha(QColor c, double alpha)
 } // namespace
 
 LearningIconButton::LearningIconButton(Params params, QWidget *parent)
-    : MouseHover(tapParams(params.onTap && !params.loading ? params.onTap : std::function<void()>()), parent),
+    : MouseHover(learningButtonTapParams(params.onTap && !params.loading ? params.onTap : std::function<void()>()), parent),
       m_params(std::move(params))
 {
     setFixedSize(kSize, kSize);
-    announce(this, m_params.label, isActive());
+    announceLearningButton(this, m_params.label, isActive());
 }
 
 void LearningIconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isActive() && hovering()) p.fillPath(rounded(rect(), 6), LearningStyle::hoverColor());
+    if (isActive() && hovering()) p.fillPath(learningRoundedPath(rect(), 6), LearningStyle::hoverColor());
     if (m_params.loading) {
         learning_paint::progressRing(p, rect(), kRingSize, 1.7, ThemeUtil::titleColor());
         return;
@@ -94,17 +94,17 @@ void LearningIconButton::paintEvent(QPaintEvent *)
 }
 
 LearningPrimaryButton::LearningPrimaryButton(Params params, QWidget *parent)
-    : MouseHover(tapParams(params.onPressed && !params.loading ? params.onPressed : std::function<void()>()), parent),
+    : MouseHover(learningButtonTapParams(params.onPressed && !params.loading ? params.onPressed : std::function<void()>()), parent),
       m_params(std::move(params))
 {
     setFixedHeight(kHeight);
     setFont(ThemeUtil::uiFont(13, QFont::Medium));
-    announce(this, m_params.text, isActive());
+    announceLearningButton(this, m_params.text, isActive());
 }
 
 QColor LearningPrimaryButton::fillColor() const
 {
-    if (!isActive()) return withAlpha(ThemeUtil::titleColor(), 0.45);
+    if (!isActive()) return learningWithAlpha(ThemeUtil::titleColor(), 0.45);
     return hovering() ? LearningStyle::accentHoverColor() : ThemeUtil::titleColor();
 }
 
@@ -117,7 +117,7 @@ void LearningPrimaryButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(rounded(rect(), 6), fillColor());
+    p.fillPath(learningRoundedPath(rect(), 6), fillColor());
     if (m_params.loading) {
         learning_paint::progressRing(p, rect(), 16, 2, ThemeUtil::containerColor());
         return;
@@ -128,11 +128,11 @@ void LearningPrimaryButton::paintEvent(QPaintEvent *)
 }
 
 LearningPlainButton::LearningPlainButton(Params params, QWidget *parent)
-    : MouseHover(tapParams(params.onPressed), parent), m_params(std::move(params))
+    : MouseHover(learningButtonTapParams(params.onPressed), parent), m_params(std::move(params))
 {
     setFixedHeight(kHeight);
     setFont(ThemeUtil::uiFont(13, QFont::Medium));
-    announce(this, m_params.text, isActive());
+    announceLearningButton(this, m_params.text, isActive());
 }
 
 QSize LearningPlainButton::sizeHint() const
@@ -145,9 +145,9 @@ void LearningPlainButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.fillPath(rounded(box, 6), isActive() && hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.fillPath(learningRoundedPath(box, 6), isActive() && hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.drawPath(rounded(box, 6));
+    p.drawPath(learningRoundedPath(box, 6));
     p.setFont(font());
     p.setPen(isActive() ? ThemeUtil::titleColor() : ThemeUtil::placeholderColor());
     p.drawText(rect(), Qt::AlignCenter, learning_paint::elided(m_params.text, font(), width() - 16));

@@ -12,9 +12,9 @@
 
 namespace {
 
-class TitleLabel final : public QLabel {
+class LearningTopBarTitle final : public QLabel {
 public:
-    TitleLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    LearningTopBarTitle(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
     {
         setTextFormat(Qt::PlainText);
         setFont(ThemeUtil::uiFont(17, QFont::DemiBold));
@@ -45,7 +45,7 @@ LearningDialogTopBar::LearningDialogTopBar(Params params, QWidget *parent) : QWi
     row->setContentsMargins(18, 0, 12, 1);
     row->setSpacing(8);
     row->addWidget(new SvgAssetWidget({params.icon, 20, LearningStyle::accentColor()}, this));
-    m_title = new TitleLabel(params.title, this);
+    m_title = new LearningTopBarTitle(params.title, this);
     row->addWidget(m_title, 1);
     for (QWidget *action : params.actions) row->addWidget(action);
     const DialogCloser close = closeOnceThen(params.tag, QStringLiteral("LearningDialogTopBar"));

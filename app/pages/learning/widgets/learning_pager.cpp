@@ -17,7 +17,7 @@
 
 namespace {
 
-QLabel *pagerLabel(const QString &text, QWidget *parent)
+QLabel *learningPagerLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -25,7 +25,7 @@ QLabel *pagerLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-void colour(QLabel *label, const QColor &c)
+void colourLearningPagerLabel(QLabel *label, const QColor &c)
 {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, c);
@@ -92,14 +92,14 @@ LearningPager::LearningPager(Params params, QWidget *parent) : QWidget(parent), 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(8);
-    m_total = pagerLabel({}, this);
+    m_total = learningPagerLabel({}, this);
     row->addWidget(m_total);
     row->addStretch(1);
     m_previous = new LearningPagerButton(LearningPagerButton::Kind::previous, [this] {
         if (m_params.page && m_params.onPageChanged) m_params.onPageChanged(m_params.page->currentPage - 1);
     }, this);
     row->addWidget(m_previous);
-    row->addWidget(pagerLabel(QStringLiteral("第"), this));
+    row->addWidget(learningPagerLabel(QStringLiteral("第"), this));
 
     CenteredSingleLineTextField::Params field;
     field.height = 30;
@@ -118,7 +118,7 @@ LearningPager::LearningPager(Params params, QWidget *parent) : QWidget(parent), 
     m_field->setFixedSize(58, 30);
     row->addWidget(m_field);
 
-    m_pageCount = pagerLabel({}, this);
+    m_pageCount = learningPagerLabel({}, this);
     row->addWidget(m_pageCount);
     m_jump = new LearningPagerButton(LearningPagerButton::Kind::jump, [this] { jump(); }, this);
     row->addWidget(m_jump);
@@ -149,7 +149,7 @@ void LearningPager::apply()
     const bool loading = m_params.loading;
     m_total->setText(QStringLiteral("共 %1 条").arg(page.totalCount));
     m_pageCount->setText(QStringLiteral("/ %1 页").arg(page.totalPage));
-    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) colour(label, LearningStyle::secondaryTextColor());
+    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) colourLearningPagerLabel(label, LearningStyle::secondaryTextColor());
     m_previous->setActive(!loading && page.currentPage > 1);
     m_next->setActive(!loading && page.currentPage < page.totalPage);
     m_jump->setActive(!loading);
