@@ -200,7 +200,7 @@ TEST(HtmlToDelta, DeepTreesConvertWithoutRecursingWithoutBound)
     // 500 levels pass the parser; the converter reads below its own depth as text.
     QString html = QString(QStringLiteral("<span>")).repeated(500) + QStringLiteral("深") + QString(QStringLiteral("</span>")).repeated(500);
     const Delta d = HtmlToDelta().convert(html);
-    EXPECT_EQ(d.plainText(), QStringLiteral("深\n"));
+    EXPECT_EQ(d.plainText(), QStringLiteral("深\n\n")) << "the line and the closing line break";
 }
 
 } // namespace

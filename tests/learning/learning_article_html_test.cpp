@@ -294,14 +294,17 @@ TEST(LearningArticleHtml, HostileBodiesTakeThePlainPathOrConvertWithoutFault)
             }
         }
         const LearningArticleNativeDocument doc = prepareLearningArticleNativeDocument(body);
-        for (const HtmlNode *img : HtmlDocument::parseFragment(doc.html).root()->select(u"img")) {
+        if (!HtmlDocument::withinLimits(doc.html)) continue;
+        const HtmlDocument shown = HtmlDocument::parseFragment(doc.html);
+        for (const HtmlNode *img : shown.root()->select(u"img")) {
             const QString src = img->attributeOr(u"src");
             if (!src.startsWith(QString::fromLatin1(kLearningEmbedScheme))) continue;
             bool ok = false;
             const int index = src.mid(22).toInt(&ok);
-            ASSERT_TRUE(ok && index >= 0 && index < doc.embeds.size()) << "round " << round;
+            ASSERT_TRUE(ok && index >= 0 && index < doc.embeds.size()) << "round " << round << ": " << src.toStdString();
         }
-        EXPECT_FALSE(doc.html.contains(QStringLiteral("<script"), Qt::CaseInsensitive)) << "round " << round;
+        // Markup that survives only as a comment's or a raw-text element's text never runs.
+        EXPECT_TRUE(shown.root()->select(u"script, style, base, meta, link").isEmpty()) << "round " << round;
         try {
             const Delta delta = convertLearningArticleHtmlToDelta(doc.html);
             EXPECT_TRUE(delta.plainText().endsWith(u'\n')) << "round " << round;

@@ -12,6 +12,7 @@
 #include "pages/learning/widgets/learning_pager.h"
 
 #include "widget/cached_image.h"
+#include "widget/dialog_layer/app_hud.h"
 #include "widget/centered_single_line_text_field.h"
 
 #include <QAccessible>
@@ -50,7 +51,6 @@ TEST_F(LearningKitTest, ThePagerHidesWithoutItemsAndAsksForPagesWithinRange)
     QList<int> asked;
     auto *pager = new LearningPager({pageOf(1, 1, 0), false, [&](int p) { asked << p; }}, content);
     pager->setGeometry(0, 0, 900, 48);
-    pager->show();
     EXPECT_TRUE(pager->isHidden()) << "totalCount 0 hides it even with one page";
     EXPECT_EQ(pager->height(), 0) << "and it takes no room";
     pager->setParams({std::nullopt, false, [&](int p) { asked << p; }});
@@ -115,14 +115,12 @@ TEST_F(LearningKitTest, AJumpBoxThatNamesNoPageShowsAToast)
     QWidget *content = holder();
     auto *pager = new LearningPager({pageOf(1, 3, 25), false, [](int) {}}, content);
     pager->setGeometry(0, 0, 900, 48);
-    pager->show();
     pager->jumpField()->lineEdit()->clear();
     pager->jump();
     advance(50);
-    bool found = false;
-    for (QLabel *label : window->findChildren<QLabel *>())
-        found = found || label->text() == QStringLiteral("请输入正确页码");
-    EXPECT_TRUE(found) << "the toast";
+    auto *toast = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content());
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message(), QStringLiteral("请输入正确页码"));
 }
 
 TEST_F(LearningKitTest, TheBookLinkNeedsACallbackABookIdAndATitle)

@@ -66,26 +66,28 @@ TEST_F(LearningRequestsTest, BodiesArriveWithTheirKeysInOrder)
 
 TEST_F(LearningRequestsTest, ThePreviewSendsAChannelOnlyWhenOneIsChosenAndNeverAnEmptySection)
 {
-    learning->sectionBooks.insert(QStringLiteral("a/b"), {{5, QStringLiteral("人物塑造十讲"), {}, {}, 12}});
-    ResponseEntity all = send(API::getLearningSectionBookPreview(QStringLiteral("a/b")), nullptr,
+    learning->sectionBooks.insert(QStringLiteral("写作?技巧"), {{5, QStringLiteral("人物塑造十讲"), {}, {}, 12}});
+    ResponseEntity all = send(API::getLearningSectionBookPreview(QStringLiteral("写作?技巧")), nullptr,
                               learning_requests::bookPreviewQuery(std::nullopt));
     ASSERT_EQ(all.status, 200);
     ASSERT_EQ(learning->previewQueries.size(), 1);
     EXPECT_TRUE(learning->previewQueries.last().isEmpty()) << "全部栏目 sends no channelId";
-    EXPECT_EQ(learning->previewSections.last(), QStringLiteral("a/b")) << "the code stays inside its segment";
+    EXPECT_EQ(learning->previewSections.last(), QStringLiteral("写作?技巧")) << "the code stays inside its segment";
     EXPECT_FALSE(service->lastRequest().target.contains('?'));
     ASSERT_TRUE(all.data.is_array());
     EXPECT_EQ(LearningBookSummaryEntity::fromJson(all.data.at(0)).articleCount, 12);
 
-    send(API::getLearningSectionBookPreview(QStringLiteral("a/b")), nullptr, learning_requests::bookPreviewQuery(2));
+    send(API::getLearningSectionBookPreview(QStringLiteral("写作?技巧")), nullptr, learning_requests::bookPreviewQuery(2));
     EXPECT_EQ(learning->previewQueries.last(), (QList<QPair<QString, QString>>{{QStringLiteral("channelId"), QStringLiteral("2")}}));
 
     const int requests = int(service->requests().size());
-    const API refused = API::getLearningSectionBookPreview(QString());
-    EXPECT_TRUE(refused.isRefused());
-    const ResponseEntity none = send(refused, nullptr);
-    EXPECT_NE(none.status, 200);
-    EXPECT_EQ(service->requests().size(), requests) << "an empty section code is never sent";
+    for (const QString &code : {QString(), QStringLiteral("a/b"), QStringLiteral("..")}) {
+        const API refused = API::getLearningSectionBookPreview(code);
+        EXPECT_TRUE(refused.isRefused()) << code.toStdString();
+        const ResponseEntity none = send(refused, nullptr);
+        EXPECT_NE(none.status, 200);
+    }
+    EXPECT_EQ(service->requests().size(), requests) << "a code that would leave its segment is never sent";
 }
 
 TEST_F(LearningRequestsTest, TheNewRoutesHoldFailAndAnswerMalformed)
