@@ -271,7 +271,6 @@ LearningBookListItem::LearningBookListItem(const LearningBookSummaryEntity &book
     : MouseHover(learningBookTap(std::move(onTap)), parent)
 {
     const int coverHeight = qRound(kCoverWidth / 0.75);
-    setFixedHeight(coverHeight + 28);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 48, 14);
     row->setSpacing(14);
@@ -294,6 +293,10 @@ LearningBookListItem::LearningBookListItem(const LearningBookSummaryEntity &book
     column->addWidget(m_counts);
     column->addStretch(1);
     row->addLayout(column, 1);
+    // Tall enough for the cover and for the four lines of text, whichever is taller.
+    const int textHeight = QFontMetrics(m_title->font()).height() + QFontMetrics(learning_paint::font(12.5)).height()
+                           + m_summary->height() + QFontMetrics(m_counts->font()).height() + 3 * column->spacing();
+    setFixedHeight(std::max(coverHeight, textHeight) + 28);
     AccessibleInfo::setRole(this, QAccessible::Button);
     AccessibleInfo::setLabel(this, book.title.value_or(QString()));
 }
