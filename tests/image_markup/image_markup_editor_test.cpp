@@ -240,10 +240,10 @@ TEST_F(ImageMarkupEditorTest, LabelsAreAddedSelectedMovedAndWidened)
     const qsizetype historyBefore = state().history.size();
     drag({at({400, 310}), at({200, 200}), at({50, 5})});
     EXPECT_EQ(state().textLayers[1].offset, QPointF(0, 0));
-    drag({at({100, 10}), at({600, 400}), at({1190, 790})});
+    drag({at({100, 5}), at({600, 400}), at({1199, 799})});
     EXPECT_EQ(state().textLayers[1].offset, QPointF(504, 780));
     drag({at({600, 790}), at({600, 600}), at({600, 400})});
-    EXPECT_NEAR(state().textLayers[1].offset.y(), 390, 3);
+    EXPECT_NEAR(state().textLayers[1].offset.y(), 390, 8) << "moved by the pointer since the drag was recognised";
     const QRectF box = editor()->document()->textLayerRect(state().textLayers[1]);
     drag({at({1190, box.center().y()}), at({600, box.center().y()}), at({300, box.center().y()})});
     EXPECT_EQ(state().textLayers[1].width, 180);

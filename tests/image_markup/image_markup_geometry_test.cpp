@@ -51,7 +51,7 @@ TEST(ImageMarkupGeometry, CropDragsFollowTheEdgeRules)
         {"1:1, the width decides and the opposite corner stays", ltrb(100, 100, 400, 400), {100, 100}, {50, 300},
          Mode::leftTop, 1.0, ltrb(50, 50, 400, 400)},
         {"inside out: the left and top stay, the sizes become absolute", ltrb(300, 300, 500, 500), {500, 500},
-         {250, 500}, Mode::rightBottom, std::nullopt, ltrb(300, 300, 450, 500)},
+         {50, 500}, Mode::rightBottom, std::nullopt, ltrb(300, 300, 550, 500)},
     };
     for (const Case &c : cases) {
         expectRect(updatedCropRect(c.start, c.from, c.to, c.mode, c.ratio, image), c.expected, c.what);

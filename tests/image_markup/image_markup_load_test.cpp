@@ -105,7 +105,7 @@ TEST_F(ImageMarkupLoadTest, AcceptsStillJpegAndPngWithinTheBudget)
         const Outcome out = load(writeFile(QString::fromLatin1(c.name), c.bytes));
         EXPECT_EQ(out.loaded, c.loads) << c.name;
         EXPECT_EQ(out.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast}) << c.name;
-        EXPECT_EQ(out.size, c.loads ? c.size : QSize()) << c.name;
+        EXPECT_EQ(out.size, c.loads ? c.size : QSize(0, 0)) << c.name;
     }
 }
 

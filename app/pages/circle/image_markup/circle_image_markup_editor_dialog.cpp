@@ -1,6 +1,7 @@
 #include "pages/circle/image_markup/circle_image_markup_editor_dialog.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "pages/circle/image_markup/image_markup_canvas_widget.h"
 #include "pages/circle/image_markup/image_markup_controls.h"
 #include "pages/circle/image_markup/image_markup_document.h"
@@ -118,8 +119,13 @@ CircleImageMarkupEditorView::CircleImageMarkupEditorView(Params params, QWidget 
     column->addWidget(buildToolbar());
     refresh();
 
-    core::spawnDetached(runLoad(m_document, self, m_params.file, m_params.imageKey),
-                        QStringLiteral("CircleImageMarkupEditor.load"));
+    // Loading starts once the dialog is on the layer: a picture that fails at once must
+    // find a dialog to close.
+    core::Scheduler::instance().post(
+        [self, document = m_document, file = m_params.file, key = m_params.imageKey] {
+            core::spawnDetached(runLoad(document, self, file, key), QStringLiteral("CircleImageMarkupEditor.load"));
+        },
+        this);
 }
 
 CircleImageMarkupEditorView::~CircleImageMarkupEditorView()
@@ -136,8 +142,14 @@ QSize CircleImageMarkupEditorView::panelSize(QSize window)
 
 QSize CircleImageMarkupEditorView::sizeHint() const
 {
-    const QWidget *within = parentWidget() ? parentWidget() : window();
-    return panelSize(within ? within->size() : QSize(kWidth, kHeight));
+    // The window the dialog layer covers (the layer's own frames size themselves after
+    // this hint, so they cannot be the measure).
+    const QWidget *top = window();
+    if (top == this) {
+        const QWidget *host = DialogLayer::host();
+        return host ? panelSize(host->size()) : QSize(kWidth, kHeight);
+    }
+    return panelSize(top->size());
 }
 
 QWidget *CircleImageMarkupEditorView::exportSpinner() const
