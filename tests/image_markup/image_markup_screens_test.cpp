@@ -49,7 +49,9 @@ TEST_F(ImageMarkupScreensTest, EveryToolState)
         shoot(QStringLiteral("image_markup_draw_") + theme);
 
         click(view->toolButton(Tool::mosaic));
-        drag({at({760, 180}), at({820, 220}), at({900, 260})});
+        view->document()->editState().mosaicWidth = 56;
+        view->refresh();
+        drag({at({620, 330}), at({800, 280}), at({950, 200}), at({1100, 150})});
         shoot(QStringLiteral("image_markup_mosaic_") + theme);
 
         click(view->toolButton(Tool::text));

@@ -13,6 +13,7 @@
 #include "pages/circle/image_markup/image_markup_controls.h"
 #include "pages/circle/image_markup/image_markup_text_input_dialog.h"
 #include "utils/file_util.h"
+#include "utils/pc_screen_util.h"
 #include "widget/dialog_layer/app_hud.h"
 
 #include <QDir>
@@ -41,6 +42,7 @@ protected:
     {
         window->resize(size);
         host->resize(size);
+        PcScreenUtil::instance().setWindowSize(size);
         QCoreApplication::sendPostedEvents();
     }
 
