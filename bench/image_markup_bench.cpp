@@ -103,6 +103,37 @@ struct Window {
     }
 };
 
+// The UI thread's longest gap between turns of its loop, and how much of that gap the
+// thread itself spent on the CPU: a gap the thread spent working is a stall of ours; a
+// gap without CPU time is the machine not running the thread (a loaded machine).
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_tick.start();
+        m_cpu = bench::threadCpuNs();
+        m_heartbeat.setInterval(1);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
+            const qint64 gap = m_tick.restart();
+            const qint64 cpu = bench::threadCpuNs();
+            const double busy = double(cpu - m_cpu) / 1e6;
+            m_cpu = cpu;
+            maxGapMs = std::max(maxGapMs, double(gap));
+            maxBusyMs = std::max(maxBusyMs, busy);
+        });
+        m_heartbeat.start();
+    }
+    void stop() { m_heartbeat.stop(); }
+    double maxGapMs = 0;
+    // The most CPU time the thread spent between two heartbeats.
+    double maxBusyMs = 0;
+
+private:
+    QElapsedTimer m_tick;
+    QTimer m_heartbeat;
+    qint64 m_cpu = 0;
+};
+
 } // namespace
 
 static void BM_ImageMarkupMosaicCopy(benchmark::State &state)
@@ -120,7 +151,7 @@ static void BM_ImageMarkupPaintDuringMosaicDrag(benchmark::State &state)
     const QImage &image = bigPhoto();
     const QSize view(1280, 800);
     const QRectF rect = imagemarkup::imageRectForViewport(QSizeF(view), QSizeF(image.size()));
-    ImageMarkupCanvasPainter painter;
+    imagemarkup::ImageMarkupCanvasPainter painter;
     painter.image = image;
     painter.mosaicImage = ImageMarkupDocument::buildMosaicImage(image);
     painter.imageSize = QSizeF(image.size());
@@ -149,7 +180,8 @@ static void BM_ImageMarkupCropOrTurnStall(benchmark::State &state)
 {
     const bool crop = state.range(0) == 1;
     auto doc = loadedDocument(bigPhoto());
-    qint64 worst = 0;
+    double worstGap = 0;
+    double worstBusy = 0;
     double wall = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -160,12 +192,15 @@ static void BM_ImageMarkupCropOrTurnStall(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        bench::UiStallProbe probe;
+        StallProbe probe;
         bench::runTask(crop ? doc->applyCrop() : doc->rotateRight());
-        worst = std::max(worst, probe.stop());
+        probe.stop();
+        worstGap = std::max(worstGap, probe.maxGapMs);
+        worstBusy = std::max(worstBusy, probe.maxBusyMs);
         wall += double(timer.nsecsElapsed()) / 1e6;
     }
-    state.counters["max_ui_stall_ms"] = double(worst);
+    state.counters["max_ui_gap_ms"] = worstGap;
+    state.counters["max_ui_busy_ms"] = worstBusy;
     state.counters["wall_ms"] = wall / double(state.iterations());
 }
 BENCHMARK(BM_ImageMarkupCropOrTurnStall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -177,17 +212,28 @@ static void BM_ImageMarkupExportStall(benchmark::State &state)
     doc->editState().strokes = {wave(1500, 120, 7)};
     doc->editState().mosaicStrokes = {wave(2500, 80, 26)};
     doc->editState().textLayers = {{QStringLiteral("导出"), {600, 800}, Qt::white, 200, 2300}};
-    qint64 worst = 0;
+    double worstGap = 0;
+    double worstBusy = 0;
+    double firstBusy = -1;
     for (auto _ : state) {
-        bench::UiStallProbe probe;
+        StallProbe probe;
         const auto path = bench::runTask(doc->complete());
-        worst = std::max(worst, probe.stop());
+        probe.stop();
+        // The first export also builds the loading indicator's widgets once.
+        if (firstBusy < 0) {
+            firstBusy = probe.maxBusyMs;
+        } else {
+            worstGap = std::max(worstGap, probe.maxGapMs);
+            worstBusy = std::max(worstBusy, probe.maxBusyMs);
+        }
         if (!path) state.SkipWithError("export failed");
         doc->editState().exporting = false;
     }
-    state.counters["max_ui_stall_ms"] = double(worst);
+    state.counters["first_ui_busy_ms"] = firstBusy;
+    state.counters["max_ui_gap_ms"] = worstGap;
+    state.counters["max_ui_busy_ms"] = worstBusy;
 }
-BENCHMARK(BM_ImageMarkupExportStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImageMarkupExportStall)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 // The canvas's first paint once the long picture is in (before the screen's scaled copy
 // is ready, so the picture is stretched at paint time).
@@ -216,3 +262,4 @@ static void BM_ImageMarkupFirstPaintOfALongPicture(benchmark::State &state)
     state.counters["worst_ms"] = worst;
 }
 BENCHMARK(BM_ImageMarkupFirstPaintOfALongPicture)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+

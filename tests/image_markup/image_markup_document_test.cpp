@@ -5,7 +5,11 @@
 
 #include "pages/circle/image_markup/image_markup_geometry.h"
 
+#include "core/worker_task.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace markuptest;
 using HistoryType = ImageMarkupEditHistoryType;
@@ -210,6 +214,32 @@ TEST_F(ImageMarkupDocumentTest, AFailedSourceUndoReportsAndFreesTheEditor)
     EXPECT_FALSE(doc->state().processing);
     EXPECT_TRUE(doc->state().history.isEmpty());
     EXPECT_EQ(doc->state().sourceImage.size(), QSize(60, 40));
+}
+
+TEST_F(ImageMarkupDocumentTest, AFailedCropOrTurnLeavesTheDocumentAsItWas)
+{
+    const QImage original = pattern(120, 80);
+    auto doc = documentWith(original, recorder);
+    auto &s = doc->editState();
+    s.strokes = {stroke({{10, 10}, {50, 20}})};
+    doc->addHistory(ImageMarkupEditHistoryEntry::shared(HistoryType::draw));
+    doc->selectTool(ImageMarkupEditTool::crop);
+    const QRectF frame = *s.cropRect;
+    // The worker fails before it produces anything.
+    core::setWorkerProbe([](const char *what) {
+        if (std::strcmp(what, "image_markup.crop") == 0 || std::strcmp(what, "image_markup.rotate") == 0)
+            throw std::runtime_error("内存不足");
+    });
+    testenv::await(doc->applyCrop());
+    testenv::await(doc->rotateRight());
+    core::setWorkerProbe(nullptr);
+    EXPECT_EQ(recorder->toasts, (QStringList{QStringLiteral("图片裁剪失败"), QStringLiteral("图片旋转失败")}));
+    EXPECT_EQ(pixels(s.sourceImage), pixels(original));
+    EXPECT_EQ(s.strokes.size(), 1);
+    EXPECT_EQ(types(s), QList<HistoryType>{HistoryType::draw});
+    EXPECT_EQ(s.tool, ImageMarkupEditTool::crop) << "a failed crop stays with the crop tool";
+    EXPECT_EQ(s.cropRect, frame);
+    EXPECT_FALSE(s.processing);
 }
 
 } // namespace

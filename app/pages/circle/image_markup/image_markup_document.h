@@ -52,10 +52,10 @@ struct ImageMarkupState {
 
 // Why an image is not edited (the loader's toasts tell these apart).
 struct ImageMarkupUnsupportedFormatError : std::runtime_error {
-    ImageMarkupUnsupportedFormatError() : std::runtime_error("unsupported image format") {}
+    ImageMarkupUnsupportedFormatError() : std::runtime_error("动图或 WebP 图片暂不支持编辑") {}
 };
 struct ImageMarkupImageTooLargeError : std::runtime_error {
-    ImageMarkupImageTooLargeError() : std::runtime_error("image too large") {}
+    ImageMarkupImageTooLargeError() : std::runtime_error("图片尺寸超出编辑范围") {}
 };
 
 class ImageMarkupDocument : public std::enable_shared_from_this<ImageMarkupDocument> {

@@ -6,6 +6,7 @@
 #include "core/worker_task.h"
 #include "data/http/image_cache_util.h"
 #include "pages/circle/image_markup/image_markup_painting.h"
+#include "utils/durable_file.h"
 #include "utils/file_util.h"
 #include "utils/id_util.h"
 #include "utils/image/image_compress_util.h"
@@ -13,6 +14,7 @@
 #include "widget/hud_util.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -124,27 +126,38 @@ QCoro::Task<std::optional<QString>> ImageMarkupDocument::complete()
         const auto strokes = copyStrokes(m_state.strokes);
         const auto mosaicStrokes = copyStrokes(m_state.mosaicStrokes);
         const QList<ImageMarkupTextLayer> labels(m_state.textLayers.cbegin(), m_state.textLayers.cend());
-        QByteArray bytes;
+        // Where the result goes: "image_markup/image_markup_<id>.jpg" of the temporary
+        // directory (the name ends in ".jpg" even when PNG bytes are saved; the receiver
+        // tells the format from the bytes).
+        const QString relative = QStringLiteral("image_markup/image_markup_") + IDUtil::getId() + QStringLiteral(".jpg");
+        const QString path = FileUtil::absolutePathFromSandBox(relative, DirectoryType::temporary);
         // JPEG straight from the rendered raster: the same picture as encoding PNG,
-        // decoding it and encoding JPEG, without the two extra passes.
-        auto work = [&bytes, &jpegFailed, image, mosaic, strokes, mosaicStrokes, labels] {
+        // decoding it and encoding JPEG, without the two extra passes. The file is written
+        // in the worker as well: a large picture's write and flush would stall the window.
+        auto work = [&jpegFailed, image, mosaic, strokes, mosaicStrokes, labels, path] {
             const QImage out = renderMarkedUpImage(image, mosaic, strokes, mosaicStrokes, labels);
             if (out.isNull()) throw std::runtime_error("图片生成失败");
+            QByteArray bytes;
             if (auto jpeg = ImageCompressUtil::encodeJpegNow(out, 84)) {
                 bytes = std::move(*jpeg);
             } else {
                 jpegFailed = true;
                 bytes = encodePng(out);
             }
+            ensureStorageDirectory(QFileInfo(path).absolutePath());
+            DurableFile file(path);
+            file.write(bytes.constData(), bytes.size());
+            file.commit();
         };
         auto render = core::runInWorker(work, "image_markup.export");
         co_await std::move(render);
         if (jpegFailed) LogUtil::w(QStringLiteral("图片压缩失败：JPEG 编码无结果\n"));
-        const QString name = QStringLiteral("image_markup_") + IDUtil::getId() + QStringLiteral(".jpg");
-        auto save = FileUtil::saveFileToSandBox(bytes, name, QStringLiteral("image_markup"), DirectoryType::temporary);
-        const QString relative = co_await std::move(save);
-        auto absolute = FileUtil::getAbsolutePathFromSandBox(relative, DirectoryType::temporary);
-        result = co_await std::move(absolute);
+        if (!m_open) {
+            // Nobody receives the file of an editor that closed meanwhile.
+            QFile::remove(path);
+            throw std::runtime_error("图片编辑器已关闭");
+        }
+        result = path;
     } catch (...) {
         result.reset();
     }
@@ -152,12 +165,10 @@ QCoro::Task<std::optional<QString>> ImageMarkupDocument::complete()
         auto dismiss = HUDUtil::dismiss();
         co_await std::move(dismiss);
     }
-    if (!result) {
+    if (!result && m_open) {
         toast(QStringLiteral("图片生成失败"));
-        if (m_open) {
-            m_state.exporting = false;
-            notify();
-        }
+        m_state.exporting = false;
+        notify();
     }
     co_return result;
 }
