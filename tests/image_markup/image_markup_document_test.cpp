@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+
 #include <cstring>
 
 using namespace markuptest;
@@ -193,10 +195,17 @@ TEST_F(ImageMarkupDocumentTest, MosaicCopiesAreOnePixelPerBlock)
 TEST_F(ImageMarkupDocumentTest, AClosedEditorDropsWhatItsWorkProduced)
 {
     auto doc = documentWith(pattern(120, 80), recorder);
+    // The turn's worker waits until the editor has closed.
+    auto gate = std::make_shared<QSemaphore>();
+    core::setWorkerProbe([gate](const char *what) {
+        if (std::strcmp(what, "image_markup.rotate") == 0) gate->acquire();
+    });
     auto pending = doc->rotateRight();
     EXPECT_TRUE(doc->state().processing);
     doc->dispose();
+    gate->release();
     testenv::await(std::move(pending));
+    core::setWorkerProbe(nullptr);
     EXPECT_TRUE(doc->state().sourceImage.isNull());
     EXPECT_TRUE(doc->state().history.isEmpty());
     EXPECT_TRUE(recorder->toasts.isEmpty());

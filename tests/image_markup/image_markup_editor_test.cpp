@@ -3,9 +3,13 @@
 
 #include "image_markup_ui_fixture.h"
 
+#include "core/worker_task.h"
 #include "widget/image/effect_control_slider.h"
 
 #include <QAccessible>
+#include <QSemaphore>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -148,12 +152,23 @@ TEST_F(ImageMarkupEditorTest, CropShowsItsBarAndAppliesBackToThePen)
     const QSize cropped = state().sourceImage.size();
     click(view->toolButton(Tool::draw));
     drag({at({10, 10}), at({40, 30}), at({60, 50})});
+    // The turn's worker waits until the controls have been looked at.
+    auto gate = std::make_shared<QSemaphore>();
+    core::setWorkerProbe([gate](const char *what) {
+        if (std::strcmp(what, "image_markup.rotate") == 0) gate->acquire();
+    });
     click(view->rotateButton());
     EXPECT_FALSE(view->rotateButton()->isEnabled()) << "while the turn runs";
     EXPECT_FALSE(view->doneButton()->isEnabled());
     EXPECT_FALSE(view->cancelButton()->isEnabled());
+    EXPECT_FALSE(view->undoButton()->isEnabled());
+    EXPECT_FALSE(canvas()->applyButton()->isEnabled());
     EXPECT_EQ(canvas()->cursor().shape(), Qt::ArrowCursor);
+    view->close();
+    EXPECT_TRUE(editor()) << "closing is refused while the picture turns";
+    gate->release();
     ASSERT_TRUE(until([&] { return !state().processing; }));
+    core::setWorkerProbe(nullptr);
     EXPECT_EQ(state().sourceImage.size(), cropped.transposed());
     click(view->undoButton());
     ASSERT_TRUE(until([&] { return !state().processing; }));
