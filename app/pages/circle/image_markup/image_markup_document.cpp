@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 using namespace imagemarkup;
@@ -26,6 +27,21 @@ QString errorText(std::exception_ptr error)
 QList<ImageMarkupTextLayer> copyLayers(const QList<ImageMarkupTextLayer> &layers)
 {
     return QList<ImageMarkupTextLayer>(layers.cbegin(), layers.cend());
+}
+
+// Rasters of a large picture take a noticeable time to hand back to the system (tens of
+// megabytes unmapped): the last references are dropped in a worker, not on the UI thread.
+struct Released {
+    QImage first;
+    QImage second;
+    std::optional<QByteArray> bytes;
+    QList<ImageMarkupHistoryEntryPtr> history;
+};
+
+void releaseInWorker(std::shared_ptr<Released> released)
+{
+    auto work = [released] { *released = Released{}; };
+    core::spawnDetached(core::runInWorker(work, "image_markup.release"), QStringLiteral("ImageMarkupDocument.release"));
 }
 
 } // namespace
@@ -101,13 +117,15 @@ QCoro::Task<> ImageMarkupDocument::buildDisplayImage(QImage source, QSize size)
 
 void ImageMarkupDocument::dispose()
 {
-    m_display = QImage();
     m_open = false;
-    m_state.sourceImage = QImage();
+    auto released = std::make_shared<Released>();
+    released->first = std::exchange(m_state.sourceImage, QImage());
+    released->second = std::exchange(m_display, QImage());
+    released->bytes = std::exchange(m_state.sourceBytes, std::nullopt);
+    released->history = std::exchange(m_state.history, {});
     m_state.mosaicImage = QImage();
-    m_state.sourceBytes.reset();
-    m_state.history.clear();
     m_state.currentStroke.reset();
+    releaseInWorker(std::move(released));
 }
 
 QImage ImageMarkupDocument::buildMosaicImage(const QImage &image)
@@ -218,10 +236,12 @@ QCoro::Task<> ImageMarkupDocument::undoSource(ImageMarkupHistoryEntryPtr entry)
 
 void ImageMarkupDocument::installSource(QImage image, QImage mosaic, QByteArray bytes, bool resetAll)
 {
-    // The old rasters go when the last reference does: the assignments below.
+    auto released = std::make_shared<Released>();
+    released->first = std::exchange(m_state.sourceImage, std::move(image));
+    released->second = std::exchange(m_display, QImage());
     m_state.sourceBytes = std::move(bytes);
-    m_state.sourceImage = std::move(image);
     m_state.mosaicImage = std::move(mosaic);
+    releaseInWorker(std::move(released));
     m_state.cropRect.reset();
     m_state.cropDragMode = ImageMarkupCropDragMode::none;
     m_state.textDragMode = ImageMarkupTextDragMode::none;
@@ -291,7 +311,7 @@ QCoro::Task<> ImageMarkupDocument::rotateRight()
 QCoro::Task<> ImageMarkupDocument::transformSource(bool crop)
 {
     auto self = shared_from_this();
-    const QImage source = m_state.sourceImage;
+    QImage source = m_state.sourceImage;
     const QRect rect = crop ? cropPixelRect(*m_state.cropRect, source.size()) : QRect();
     const double oldHeight = source.height();
     m_state.processing = true;
@@ -300,7 +320,7 @@ QCoro::Task<> ImageMarkupDocument::transformSource(bool crop)
         QImage next;
         QImage mosaic;
         QByteArray png;
-        auto work = [&next, &mosaic, &png, source, rect, crop] {
+        auto work = [&next, &mosaic, &png, &source, rect, crop] {
             next = crop ? source.copy(rect) : source.transformed(QTransform().rotate(90));
             if (next.isNull()) throw std::runtime_error("图片生成失败");
             png = encodePng(next);
@@ -308,6 +328,9 @@ QCoro::Task<> ImageMarkupDocument::transformSource(bool crop)
         };
         auto task = core::runInWorker(work, crop ? "image_markup.crop" : "image_markup.rotate");
         co_await std::move(task);
+        // The document's reference is then the old picture's last one (released off this
+        // thread when the new one is installed).
+        source = QImage();
         if (!m_open) co_return;
         // The state before the step, then the layers follow the pixels; no await in
         // between, so nothing sees half of it.
