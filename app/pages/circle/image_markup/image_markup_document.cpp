@@ -161,7 +161,11 @@ QImage ImageMarkupDocument::decodeImage(const QByteArray &bytes)
 void ImageMarkupDocument::addHistory(ImageMarkupHistoryEntryPtr entry)
 {
     m_state.history.append(std::move(entry));
-    while (m_state.history.size() > kMaxHistory) m_state.history.removeFirst();
+    if (m_state.history.size() <= kMaxHistory) return;
+    // A dropped source step holds a whole encoded picture: it goes in a worker.
+    auto released = std::make_shared<Released>();
+    while (m_state.history.size() > kMaxHistory) released->history.append(m_state.history.takeFirst());
+    releaseInWorker(std::move(released));
 }
 
 void ImageMarkupDocument::pushSourceHistory()
@@ -172,7 +176,10 @@ void ImageMarkupDocument::pushSourceHistory()
     };
     if (std::count_if(m_state.history.cbegin(), m_state.history.cend(), isSource) >= kMaxSourceHistory) {
         const auto first = std::find_if(m_state.history.begin(), m_state.history.end(), isSource);
+        auto released = std::make_shared<Released>();
+        released->history.append(*first);
         m_state.history.erase(first);
+        releaseInWorker(std::move(released));
     }
     auto entry = std::make_shared<ImageMarkupEditHistoryEntry>();
     entry->type = ImageMarkupEditHistoryType::source;
