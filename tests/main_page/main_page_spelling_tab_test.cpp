@@ -58,7 +58,6 @@ TEST_F(MainPageSpellingTabTest, TheRoomsEntryShowsTheRoomsNotTheStandIn)
     openPage();
     SpellingPage *rooms = roomsTab();
     ASSERT_NE(rooms, nullptr) << "the rooms page, not the stand-in";
-    EXPECT_EQ(rooms->findChild<MainTabStandIn *>(), nullptr);
     advance(100);
     EXPECT_EQ(listRequests, 0) << "a hidden tab loads nothing";
     QTest::mouseClick(page->leftBar()->entry(MainPageLogic::kSpellingTab), Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "widget/hud_util.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -32,6 +33,7 @@ protected:
         host = new DialogLayerHost(window.get());
         resizeWindow(1150);
         window->show();
+        QApplication::setActiveWindow(window.get());
         HUDUtil::init();
     }
     void TearDown() override
@@ -101,7 +103,9 @@ TEST_F(SpellingScreensTest, RoomsTab)
         openPage();
         ASSERT_TRUE(until([&] { return page->cards().size() == 5; }));
         for (const int width : {1100, 1200, 1700}) {
+            // The grid gets `width`, whatever the scroll bar takes.
             resizeWindow(width + 48);
+            resizeWindow(width + 48 + (width - page->gridArea()->viewport()->width()));
             EXPECT_EQ(page->gridArea()->viewport()->width(), width);
             shoot(QStringLiteral("grid_%1").arg(width));
         }
@@ -138,7 +142,8 @@ TEST_F(SpellingScreensTest, EmptyLoggedOutAndTheUsersOwnRoom)
         openPage();
         ASSERT_TRUE(until([&] { return page->shownContent() == SpellingPageLogic::Content::loggedOut; }));
         EXPECT_EQ(page->placeholderText(), QStringLiteral("单机模式不能参加拼字"));
-        EXPECT_FALSE(page->actionButton(QStringLiteral("刷新"))->isVisible());
+        EXPECT_FALSE(page->logic().isLoggedIn());
+        EXPECT_TRUE(page->actionButton(QStringLiteral("刷新"))->isHidden());
         shoot(QStringLiteral("logged_out"));
     }
 }

@@ -413,7 +413,7 @@ void SpellingPage::applyTopBar()
     m_status->setText(m_logic->statusLine());
     const bool loggedIn = m_logic->isLoggedIn();
     for (QAbstractButton *button : std::as_const(m_secondary)) {
-        if (button->text() == QLatin1String("刷新") || button->text() == QLatin1String("更多")) button->setVisible(loggedIn);
+        if (button->text() == QStringLiteral("刷新") || button->text() == QStringLiteral("更多")) button->setVisible(loggedIn);
     }
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());

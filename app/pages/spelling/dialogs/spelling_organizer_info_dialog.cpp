@@ -10,7 +10,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShortcut>
+#include <QKeyEvent>
 
 namespace {
 
@@ -62,6 +62,7 @@ SpellingOrganizerInfoView::SpellingOrganizerInfoView(SpellingOrganizerInfo info,
     : QWidget(parent), m_info(std::move(info))
 {
     setObjectName(QStringLiteral("spellingOrganizerInfoDialog"));
+    m_onClose = onClose;
     setFixedSize(SpellingOrganizerInfoDialog::kWidth, kOrganizerHeight);
     auto *close = new OrganizerCloseButton(this);
     QObject::connect(close, &QAbstractButton::clicked, this, [onClose] {
@@ -227,14 +228,17 @@ DialogHandle SpellingOrganizerInfoDialog::show() const
     options.builder = [info, tag](const DialogHandle &handle) -> QWidget * {
         DialogHandle self = handle;
         auto *view = new SpellingOrganizerInfoView(info, [self] { self.close(); });
-        auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), view);
-        enter->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(enter, &QShortcut::activated, view, [self] { self.close(); });
-        auto *keypad = new QShortcut(QKeySequence(Qt::Key_Enter), view);
-        keypad->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(keypad, &QShortcut::activated, view, [self] { self.close(); });
         view->setFocusPolicy(Qt::StrongFocus);
         return view;
     };
     return DialogLayer::show(std::move(options));
+}
+
+void SpellingOrganizerInfoView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_onClose) m_onClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

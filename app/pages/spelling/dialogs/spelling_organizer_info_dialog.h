@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAbstractButton;
 
 class SpellingOrganizerInfoDialog {
@@ -39,9 +41,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Enter closes the dialog, as its button does.
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    std::function<void()> m_onClose;
     SpellingOrganizerInfo m_info;
     QAbstractButton *m_close = nullptr;
     QAbstractButton *m_done = nullptr;

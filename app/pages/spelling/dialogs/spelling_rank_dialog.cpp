@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,6 +116,7 @@ SpellingRankView::SpellingRankView(std::shared_ptr<SpellingRankLogic> logic, std
     : QWidget(parent), m_logic(std::move(logic))
 {
     setObjectName(QStringLiteral("spellingRankDialog"));
+    m_onClose = onClose;
     setFixedWidth(SpellingRankDialog::kWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 4, 16);
@@ -212,13 +213,19 @@ DialogHandle SpellingRankDialog::show() const
     options.builder = [logic](const DialogHandle &handle) -> QWidget * {
         DialogHandle self = handle;
         auto *view = new SpellingRankView(logic, [self] { self.close(); });
-        auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), view);
-        enter->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(enter, &QShortcut::activated, view, [self] { self.close(); });
         view->setFocusPolicy(Qt::StrongFocus);
         return view;
     };
     DialogHandle handle = DialogLayer::show(std::move(options));
     logic->start();
     return handle;
+}
+
+void SpellingRankView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_onClose) m_onClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

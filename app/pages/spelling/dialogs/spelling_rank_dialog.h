@@ -11,6 +11,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 
 class QLabel;
@@ -69,8 +71,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Enter closes the dialog, as its button does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    std::function<void()> m_onClose;
     void apply();
 
     std::shared_ptr<SpellingRankLogic> m_logic;

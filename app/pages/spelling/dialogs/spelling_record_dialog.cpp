@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +84,7 @@ SpellingRecordView::SpellingRecordView(std::shared_ptr<SpellingRecordLogic> logi
     : QWidget(parent), m_logic(std::move(logic))
 {
     setObjectName(QStringLiteral("spellingRecordDialog"));
+    m_onClose = onClose;
     setFixedSize(SpellingRecordDialog::kWidth, height);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 4, 12);
@@ -178,13 +179,19 @@ DialogHandle SpellingRecordDialog::show(std::function<void(const QString &)> sho
     options.builder = [logic, height](const DialogHandle &handle) -> QWidget * {
         DialogHandle self = handle;
         auto *view = new SpellingRecordView(logic, [self] { self.close(); }, height);
-        auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), view);
-        enter->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(enter, &QShortcut::activated, view, [self] { self.close(); });
         view->setFocusPolicy(Qt::StrongFocus);
         return view;
     };
     DialogHandle handle = DialogLayer::show(std::move(options));
     core::spawnDetached(logic->refresh(), QStringLiteral("SpellingRecord.refresh"));
     return handle;
+}
+
+void SpellingRecordView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_onClose) m_onClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 
 class QLabel;
@@ -37,8 +39,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Enter closes the dialog, as its button does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    std::function<void()> m_onClose;
     void apply();
 
     std::shared_ptr<SpellingRecordLogic> m_logic;
