@@ -90,6 +90,9 @@ RoomService::Json RoomService::replyForm(qint64 roomId) const
     form["challengeProgressList"] = room.challengeProgressList;
     if (room.rankingUserIds) form["rankingUserIds"] = *room.rankingUserIds;
     form["settlementRuleVersion"] = room.settlementRuleVersion;
+    // The owner's organizer level travels beside the room: kept in the room's fields here.
+    for (const char *key : {"ownerOrganizerLevel", "ownerOrganizerLevelName"})
+        if (room.room.contains(key)) form[key] = room.room[key];
     return form;
 }
 

@@ -55,6 +55,13 @@ protected:
     }
     SpellingPage *openPage()
     {
+        // One page at a time in the window.
+        if (page) {
+            host->setPage(new QWidget);
+            delete page;
+            page = nullptr;
+            advance(0);
+        }
         page = new SpellingPage({.showToast = [](const QString &) {}});
         host->setPage(page);
         page->show();
