@@ -8,6 +8,7 @@
 #include "pages/spelling/spelling_page.h"
 #include "pages/spelling/widgets/room_grid_layout.h"
 #include "pages/spelling/widgets/spelling_room_card.h"
+#include "widget/app_jump_util.h"
 #include "widget/avatar_with_frame.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
@@ -369,6 +370,22 @@ TEST_F(SpellingPageTest, LoggedOutTheTabAsksForTheAccount)
     EXPECT_EQ(pageLogins, 7);
     EXPECT_TRUE(pageToasts.isEmpty());
     EXPECT_EQ(listRequests(), 0);
+}
+
+TEST_F(SpellingPageTest, RulesOpenTheWebPageUnderTheServiceAddress)
+{
+    QStringList opened;
+    AppJumpUtil::setUrlOpener([&](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    openPage();
+    QTest::mouseClick(page->actionButton(QStringLiteral("规则")), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{service->baseUrl() + QStringLiteral("/spelling-rule.html")});
+    // Settings are not available yet: it says so instead of opening nothing.
+    QTest::mouseClick(page->actionButton(QStringLiteral("设置")), Qt::LeftButton);
+    EXPECT_EQ(pageToasts, QStringList{QStringLiteral("拼字设置暂不可用")});
+    AppJumpUtil::setUrlOpener({});
 }
 
 TEST_F(SpellingPageTest, TheOrganizerLevelOpensWithTheReplyOrSaysWhy)

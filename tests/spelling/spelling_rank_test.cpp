@@ -10,6 +10,7 @@
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 
+#include <QDateTime>
 #include <QLabel>
 
 namespace spellingtest {
@@ -90,6 +91,45 @@ TEST_F(SpellingRankTest, RereadsEveryFiveSecondsUntilTheRoomHasEnded)
     EXPECT_FALSE(logic->isRereadPending()) << "the room ended";
     advance(60'000);
     EXPECT_EQ(script.calls, 5);
+}
+
+TEST_F(SpellingRankTest, TheWritingDotAndTheTimeUsedFollowTheClock)
+{
+    const QString now = QDateTime::fromMSecsSinceEpoch(vt->nowMs()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const auto ago = [&](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(vt->nowMs() - ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    QString status = QStringLiteral("2");
+    auto logic = SpellingRankLogic::create(9, [&](qint64 id) -> QCoro::Task<std::optional<RoomEntity>> {
+        RoomEntity room;
+        room.id = id;
+        room.status = status;
+        room.mode = QStringLiteral("2");
+        room.target = 60;
+        room.startedAt = ago(12 * 60'000 + 30'000);
+        co_return room;
+    });
+    logic->start();
+    advance(0);
+    ASSERT_TRUE(logic->room().has_value());
+    EXPECT_EQ(logic->bottomLine(), QStringLiteral("目标60分钟·已用时12分钟"));
+    RoomUserEntity member;
+    member.wordCount = 500;
+    EXPECT_DOUBLE_EQ(logic->progress(member), 0.0) << "a time race has no word progress";
+    struct Case {
+        std::optional<QString> lastWriteAt;
+        bool writing;
+    };
+    for (const Case c : {Case{ago(4'000), true}, Case{ago(4'999), true}, Case{ago(5'000), false}, Case{ago(6'000), false},
+                         Case{std::nullopt, false}, Case{QStringLiteral("昨天"), false}, Case{now, true}}) {
+        member.lastWriteAt = c.lastWriteAt;
+        EXPECT_EQ(logic->isWritingNow(member), c.writing) << c.lastWriteAt.value_or(QStringLiteral("none")).toStdString();
+    }
+    // In an ended room nobody is writing.
+    status = QStringLiteral("3");
+    advance(SpellingRankLogic::kRereadMs);
+    member.lastWriteAt = now;
+    EXPECT_FALSE(logic->isWritingNow(member));
 }
 
 TEST_F(SpellingRankTest, ClosingTheDialogCancelsThePendingRead)
