@@ -21,7 +21,7 @@
 
 namespace {
 
-QList<RoomEntity> roomBenchRooms(int count)
+QList<RoomEntity> roomBenchRooms(int count, int members = 8)
 {
     QList<RoomEntity> rooms;
     for (int i = 0; i < count; ++i) {
@@ -37,7 +37,7 @@ QList<RoomEntity> roomBenchRooms(int count)
         room.password = i % 5 == 0 ? QStringLiteral("123456") : QString();
         room.ownerOrganizerLevel = i % 8;
         room.ownerOrganizerLevelName = QStringLiteral("资深主理");
-        for (int m = 0; m < 8; ++m) {
+        for (int m = 0; m < members; ++m) {
             RoomUserEntity member;
             member.userId = i * 10 + m;
             member.status = room.status == QLatin1String("2") ? QStringLiteral("3") : QStringLiteral("1");
@@ -84,6 +84,22 @@ void BM_RoomGridBuildAndLayout(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RoomGridBuildAndLayout)->Unit(benchmark::kMillisecond);
+
+// The same cards without members (no avatar widgets): what the avatars cost.
+void BM_RoomGridBuildAndLayoutWithoutAvatars(benchmark::State &state)
+{
+    const QList<RoomEntity> rooms = roomBenchRooms(200, 0);
+    RoomBenchGrid grid;
+    for (auto _ : state) {
+        grid.fill(rooms);
+        benchmark::DoNotOptimize(grid.layout->columnCount());
+        state.PauseTiming();
+        grid.layout->clearItems();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RoomGridBuildAndLayoutWithoutAvatars)->Unit(benchmark::kMillisecond);
 
 void BM_RoomGridFirstPaint(benchmark::State &state)
 {
