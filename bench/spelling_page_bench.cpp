@@ -1,7 +1,7 @@
 // The rooms tab's grid with a long list (200 rooms, 6 avatars shown on each card):
 //
 //   building the 200 cards and laying them out in the grid                 <= 16 ms
-//   the first paint of the visible part (1,200 × 800)                       <= 50 ms
+//   the first paint of the visible part (1,200 × 800), its avatars included  <= 50 ms
 //   a relayout after the width changed (1,200 ↔ 1,700 px)                   <= 8 ms
 //
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
@@ -103,12 +103,20 @@ BENCHMARK(BM_RoomGridBuildAndLayoutWithoutAvatars)->Unit(benchmark::kMillisecond
 
 void BM_RoomGridFirstPaint(benchmark::State &state)
 {
+    // From a freshly filled grid: the paint of the visible cards, the avatars those cards
+    // then make (on the next turn), and the paint that shows them.
     const QList<RoomEntity> rooms = roomBenchRooms(200);
     RoomBenchGrid grid;
-    grid.fill(rooms);
     QImage target(grid.area->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        state.PauseTiming();
+        grid.layout->clearItems();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.fill(rooms);
+        state.ResumeTiming();
         target.fill(Qt::white);
+        grid.area->viewport()->render(&target);
+        QCoreApplication::processEvents();
         grid.area->viewport()->render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }

@@ -3,12 +3,14 @@
 #include "pages/spelling/widgets/spelling_organizer_level_mark.h"
 #include "pages/spelling/widgets/spelling_room_icons.h"
 #include "utils/theme_util.h"
+#include "core/clock.h"
 #include "widget/avatar_with_frame.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextLayout>
 
 namespace {
@@ -169,18 +171,7 @@ SpellingRoomCard::SpellingRoomCard(RoomEntity room, Options options, QWidget *pa
     } else {
         const RoomParticipantFooter footer = RoomCardPresentation::participantFooter(m_room);
         m_footerText = footer.countLine;
-        // The first member lies on top: made last.
-        const qsizetype shown = std::min<qsizetype>(kMaxAvatars, footer.members.size());
-        for (qsizetype i = shown - 1; i >= 0; --i) {
-            const RoomUserEntity &member = footer.members[i];
-            auto *avatar = new AvatarWithFrame({.avatarUrl = member.userAvatar.value_or(QString()),
-                                                .avatarAvailable = member.userAvatarAvailable != false,
-                                                .avatarFrame = member.avatarFrame(),
-                                                .size = kAvatarSize},
-                                               this);
-            avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_avatars.prepend(avatar);
-        }
+        m_avatarMembers = footer.members.mid(0, kMaxAvatars);
         if (RoomCardPresentation::canJoin(m_room)) {
             m_button = new SpellingCardButton(RoomCardPresentation::joinButtonText(m_room),
                                               RoomCardPresentation::joinButtonColor(m_room), this);
@@ -192,6 +183,31 @@ SpellingRoomCard::SpellingRoomCard(RoomEntity room, Options options, QWidget *pa
     }
     setAccessibleName(m_room.name.value_or(QString()));
     place();
+}
+
+const QList<AvatarWithFrame *> &SpellingRoomCard::avatars()
+{
+    ensureAvatars();
+    return m_avatars;
+}
+
+void SpellingRoomCard::ensureAvatars()
+{
+    if (m_avatarsBuilt) return;
+    m_avatarsBuilt = true;
+    // The first member lies on top: made last.
+    for (qsizetype i = m_avatarMembers.size() - 1; i >= 0; --i) {
+        const RoomUserEntity &member = m_avatarMembers[i];
+        auto *avatar = new AvatarWithFrame({.avatarUrl = member.userAvatar.value_or(QString()),
+                                            .avatarAvailable = member.userAvatarAvailable != false,
+                                            .avatarFrame = member.avatarFrame(),
+                                            .size = kAvatarSize},
+                                           this);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_avatars.prepend(avatar);
+    }
+    place();
+    for (AvatarWithFrame *avatar : std::as_const(m_avatars)) avatar->show();
 }
 
 QString SpellingRoomCard::remarkText() const
@@ -340,12 +356,29 @@ void SpellingRoomCard::paintEvent(QPaintEvent *)
         spelling_icons::paint(p, QRectF(left, kRoomCardFooterCenter - 9, 18, 18), SpellingIcon::devices,
                               ThemeUtil::subtitleColor());
         textLeft = left + 26;
-    } else if (m_avatars.isEmpty()) {
+    } else if (m_avatarMembers.isEmpty()) {
         spelling_icons::paint(p, QRectF(left, kRoomCardFooterCenter - 11, 22, 22), SpellingIcon::group,
                               ThemeUtil::mutedTextColor());
         textLeft = left + 32;
     } else {
-        textLeft = left + int(m_avatars.size() - 1) * (kAvatarSize - 8) + kAvatarSize + 10;
+        textLeft = left + int(m_avatarMembers.size() - 1) * (kAvatarSize - 8) + kAvatarSize + 10;
+        if (!m_avatarsBuilt) {
+            // Until the avatars come (next turn): their places, faintly.
+            p.save();
+            p.setPen(Qt::NoPen);
+            p.setBrush(ThemeUtil::imagePlaceholderColor());
+            for (qsizetype i = m_avatarMembers.size() - 1; i >= 0; --i)
+                p.drawEllipse(QRectF(left + i * (kAvatarSize - 8), kRoomCardFooterCenter - kAvatarSize / 2.0, kAvatarSize,
+                                     kAvatarSize));
+            p.restore();
+            if (!m_avatarsPlanned) {
+                m_avatarsPlanned = true;
+                QPointer<SpellingRoomCard> self = this;
+                core::Scheduler::instance().post([self] {
+                    if (self) self->ensureAvatars();
+                }, this);
+            }
+        }
     }
     const int textRight = m_button ? m_button->x() - 10 : right;
     const QFont footerFont = ThemeUtil::uiFont(13);

@@ -60,12 +60,15 @@ public:
     const RoomEntity &room() const { return m_room; }
     // Null when the card offers no button.
     SpellingCardButton *button() const { return m_button; }
-    const QList<AvatarWithFrame *> &avatars() const { return m_avatars; }
+    // The avatar widgets; made the first time the card is painted (a long list pays
+    // only for the cards on screen), or here when asked first.
+    const QList<AvatarWithFrame *> &avatars();
+    int avatarCount() const { return int(m_avatarMembers.size()); }
     SpellingOrganizerBadge *organizerBadge() const { return m_badge; }
     // What the footer line reads: the count line, or "在线: 本机" / "在线: <device>".
     QString footerText() const { return m_footerText; }
     bool showsJoinedFooter() const { return m_joinedFooter; }
-    bool showsGroupIcon() const { return m_joinedFooter ? false : m_avatars.isEmpty(); }
+    bool showsGroupIcon() const { return m_joinedFooter ? false : m_avatarMembers.isEmpty(); }
     QString remarkText() const;
 
     QSize sizeHint() const override;
@@ -76,6 +79,7 @@ protected:
 
 private:
     void place();
+    void ensureAvatars();
 
     RoomEntity m_room;
     Options m_options;
@@ -84,7 +88,10 @@ private:
     QString m_target;
     QString m_footerText;
     bool m_joinedFooter = false;
+    QList<RoomUserEntity> m_avatarMembers; // the first 6 shown members
     QList<AvatarWithFrame *> m_avatars;
+    bool m_avatarsBuilt = false;
+    bool m_avatarsPlanned = false;
     SpellingOrganizerBadge *m_badge = nullptr;
     SpellingCardButton *m_button = nullptr;
 };
