@@ -260,10 +260,13 @@ TEST_F(CirclePageTest, AFeedThatCannotLoadSaysWhyAndOffersToTryAgain)
     EXPECT_TRUE(texts.contains(QString::fromUtf8(CirclePage::kLoadErrorTitle)));
     EXPECT_TRUE(texts.contains(circle->logic().loadError())) << "the reason is shown";
     EXPECT_FALSE(texts.contains(QStringLiteral("没有更多了"))) << "no end-of-list note under an error";
+    // (The placeholder has no meta-object of its own: found by its C++ type.)
     int placeholders = 0;
-    for (auto *placeholder : circle->postList()->findChildren<EmptyDataPlaceholder *>())
-        placeholders += placeholder->isVisibleTo(window.get()) ? 1 : 0;
+    for (QWidget *child : circle->postList()->findChildren<QWidget *>())
+        placeholders += dynamic_cast<EmptyDataPlaceholder *>(child) ? 1 : 0;
     EXPECT_EQ(placeholders, 0) << "not an empty community";
+    EXPECT_TRUE(error->isAncestorOf(error->findChild<QAbstractButton *>(QStringLiteral("CircleFeedRetry"))));
+    EXPECT_TRUE(circle->postList()->header()->isAncestorOf(error));
 
     service->route("POST", feed, [this](const fake::Request &request) { return world->listReply(request); });
     auto *retry = error->findChild<QAbstractButton *>(QStringLiteral("CircleFeedRetry"));
