@@ -142,10 +142,11 @@ QImage drawSticker(const CircleCommentEmoji &emoji, int index)
     p.setBrush(look.background);
     p.drawRoundedRect(QRectF(4, 4, 152, 152), 28, 28);
 
-    // The creature's head, 64 units scaled to 96, above the label.
+    // The creature's head, 64 units scaled to 90, above the label; ears, antenna and
+    // quill stay inside the sticker.
     p.save();
-    p.translate(32, 10);
-    p.scale(1.5, 1.5);
+    p.translate(35, 22);
+    p.scale(1.4, 1.4);
     p.setPen(QPen(look.ink, 2.5));
     p.setBrush(look.body);
     switch (look.kind) {
@@ -167,8 +168,8 @@ QImage drawSticker(const CircleCommentEmoji &emoji, int index)
     default: { // a quill
         QPainterPath quill;
         quill.moveTo(40, 6);
-        quill.cubicTo(52, -10, 66, -8, 64, -2);
-        quill.cubicTo(58, 4, 48, 8, 40, 6);
+        quill.cubicTo(50, -8, 62, -8, 62, -4);
+        quill.cubicTo(58, 3, 48, 8, 40, 6);
         p.drawPath(quill);
         break;
     }
