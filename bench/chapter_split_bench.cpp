@@ -209,18 +209,20 @@ BENCHMARK(BM_OpenPreviewPart200k)->Unit(benchmark::kMillisecond)->Iterations(20)
 
 // On the UI thread: one scrolling frame (three wheel lines) through the preview of a
 // 2,000,000-unit chapter without headings, shown as a single part; the time the preview
-// took to open it is a counter beside.
+// took to open it and to follow a narrower window are counters beside.
 void BM_ScrollPreview2MUnits(benchmark::State &state)
 {
     auto logic = loadedLogic(twoMillionUnits(0));
     QElapsedTimer opening;
     opening.start();
+    const qint64 openCpu0 = bench::threadCpuNs();
     ChapterSplitPreview preview(logic);
     preview.resize(760, 820);
     preview.show();
     QAbstractScrollArea *list = previewList(preview);
     list->viewport()->repaint();
     const double openMs = double(opening.nsecsElapsed()) / 1e6;
+    const double openCpuMs = double(bench::threadCpuNs() - openCpu0) / 1e6;
     QCoreApplication::processEvents();
     QScrollBar *bar = list->verticalScrollBar();
     if (bar->maximum() <= 0) {
@@ -236,6 +238,17 @@ void BM_ScrollPreview2MUnits(benchmark::State &state)
         list->viewport()->repaint();
     }
     state.counters["open_ms"] = openMs;
+    state.counters["open_cpu_ms"] = openCpuMs;
+    // A narrower window: what the resize itself holds the UI thread for (the rest of the
+    // text is measured in slices posted after it).
+    QElapsedTimer resizing;
+    resizing.start();
+    const qint64 resizeCpu0 = bench::threadCpuNs();
+    preview.resize(700, 820);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    list->viewport()->repaint();
+    state.counters["resize_ms"] = double(resizing.nsecsElapsed()) / 1e6;
+    state.counters["resize_cpu_ms"] = double(bench::threadCpuNs() - resizeCpu0) / 1e6;
     state.counters["pieces"] = double(preview.body()->pieces().size());
     logic->dispose();
 }

@@ -5,19 +5,28 @@
 //   CirclePostCardLayout::measure of one card (title, summary, tags, first
 //   comment, meta row, cover), without widgets                              <= 50 us
 //   a like re-applied to one card (rebind + paint of that card)             <= 2 ms
+//   1,000 loaded posts scrolled 60 px a frame (layout + paint of the list)  p95 <= 8 ms, worst <= 16 ms
+//   a first page of 12 posts: its reply read, the list laid out and painted <= 100 ms
 //
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
+#include "core/json/json.h"
+#include "pages/circle/logics/circle_page_logic.h"
 #include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/widgets/circle_retained_sliver_list.h"
 #include "pages/circle/utils/circle_list_loader.h"
 #include "pages/circle/widgets/circle_post_list_item.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -134,5 +143,87 @@ void BM_CirclePostCardLikeReapply(benchmark::State &state)
     state.counters["target_ms"] = 2.0;
 }
 BENCHMARK(BM_CirclePostCardLikeReapply)->Unit(benchmark::kMillisecond);
+
+// The feed's rows as the page gives them to its list.
+class FeedBenchRows : public CircleRetainedRows {
+public:
+    QList<PostPtr> posts;
+    int rowCount() const override { return int(posts.size()); }
+    std::optional<QString> rowKey(int row) const override { return CirclePostListItem::keyOf(posts[row].get()); }
+    QString rowKind(int) const override { return QStringLiteral("card"); }
+    QWidget *createRow(const QString &) override { return new CirclePostListItem; }
+    void bindRow(QWidget *widget, int row) override
+    {
+        CirclePostListItemOptions options;
+        options.post = posts[row];
+        options.onTap = [] {};
+        static_cast<CirclePostListItem *>(widget)->setOptions(options);
+    }
+    int measureRow(int row, int width) override { return CirclePostCardLayout::measure(*posts[row], width, false); }
+};
+
+void BM_CircleFeedScrollFrame(benchmark::State &state)
+{
+    FeedBenchRows rows;
+    for (int i = 1; i <= 1000; ++i) rows.posts.append(feedBenchPost(i));
+    CircleRetainedSliverList list;
+    list.setRetention(false);
+    list.resize(760, 900);
+    list.setRows(&rows);
+    list.show();
+    list.relayout();
+    QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<qint64> frames;
+    QElapsedTimer timer;
+    QScrollBar *bar = list.verticalScrollBar();
+    for (auto _ : state) {
+        timer.start();
+        const int next = bar->value() + 60;
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        list.viewport()->render(&frame);
+        frames.push_back(timer.nsecsElapsed());
+    }
+    std::sort(frames.begin(), frames.end());
+    if (!frames.empty()) {
+        state.counters["p95_ms"] = frames[frames.size() * 95 / 100] / 1e6;
+        state.counters["worst_ms"] = frames.back() / 1e6;
+    }
+    state.counters["target_p95_ms"] = 8;
+    state.counters["target_worst_ms"] = 16;
+}
+BENCHMARK(BM_CircleFeedScrollFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CircleFeedFirstPagePainted(benchmark::State &state)
+{
+    core::Json list = core::Json::array();
+    for (int i = 1; i <= 12; ++i) list.push_back(feedBenchPost(i)->toJson());
+    const std::string reply = list.dump();
+    FeedBenchRows rows;
+    CircleRetainedSliverList feed;
+    feed.setRetention(false);
+    feed.resize(760, 900);
+    feed.setRows(&rows);
+    feed.show(); // the page is on screen when its first page answers
+    QImage frame(feed.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    qint64 id = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // An empty feed, as while the first page loads; new ids, so nothing is cached.
+        rows.posts.clear();
+        feed.relayout();
+        core::Json fresh = core::Json::parse(reply);
+        for (auto &post : fresh) post["id"] = ++id;
+        const std::string bytes = fresh.dump();
+        state.ResumeTiming();
+        // From the reply's bytes to the painted list.
+        rows.posts = CirclePageLogic::parsePostList(core::Json::parse(bytes), QStringLiteral("bench"));
+        feed.relayout();
+        feed.viewport()->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+    }
+    feed.setRows(nullptr);
+    state.counters["target_ms"] = 100;
+}
+BENCHMARK(BM_CircleFeedFirstPagePainted)->Unit(benchmark::kMillisecond);
 
 } // namespace

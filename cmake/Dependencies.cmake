@@ -17,6 +17,8 @@ pkg_check_modules(XCB_HOTKEYS REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
 # QR codes of the invitation poster (pages/invite/invite_poster_generator.cpp).
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# The HTML5 parser behind richtext/html/html_document.cpp (article and description bodies).
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 qcoro_enable_coroutines()
 find_package(QuaZip-Qt6 REQUIRED)
 # The desktop secret service (through libsecret or KWallet) that keeps the login token.

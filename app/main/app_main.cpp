@@ -1,6 +1,7 @@
 #include "main/app_main.h"
 
 #include "core/async.h"
+#include "core/ui_stall_probe.h"
 #include "data/analytics/client_error_log_util.h"
 #include "main/startup.h"
 #include "utils/hive_util.h"
@@ -78,6 +79,8 @@ bool installQtTranslations()
 
 int runApp(QWidget *mainWindow)
 {
+    // A measuring aid, off unless the environment names its file.
+    core::startUiStallProbeIfAsked();
     installErrorZone();
     installQtTranslations();
     mainWindow->setWindowTitle(QStringLiteral("Sorvantine"));

@@ -8,6 +8,7 @@
 #include "pages/book/book_editor_page.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
+#include "pages/pet/logics/pet_route_observer.h"
 #include "pages/bookshelf/search/book_global_search_dialog.h"
 #include "data/account/account.h"
 #include "pages/main/main_page.h"
@@ -243,6 +244,7 @@ void RootApp::install(QWidget *mainWindow)
     layout->addWidget(new LocalDataProgressHost(lifeCycle, mainWindow));
     // The route observers see the first route too.
     core::appRouteObserver().attach(router);
+    petRouteObserver().attach(router);
     BehaviorNavigation::instance().attach(router);
     router->setInitialRoute(QStringLiteral("/"));
     routerSlot() = router;

@@ -38,7 +38,9 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/account/login_dialog.h"
 #include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
+#include "pages/spelling/dialogs/spelling_rank_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/spelling_page.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/circle/circle_page.h"
 #include "pages/memo/memo_editor_settings.h"
@@ -138,6 +140,8 @@ void putGlobalLogic()
                                  std::function<bool()> stillRelevant) {
         return SpellingMidJoinDialog::show(std::move(preview), std::move(reload), std::move(stillRelevant));
     };
+    // A room that ended shows its ranking.
+    rooms.openRoomResult = [](qint64 roomId) { SpellingRankDialog(roomId).show(); };
     SpellingLogic::registerGlobal();
 }
 
@@ -255,6 +259,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             MainPage::setUserInfoOpener([](QWidget *anchor) { UserInfoDialog{.anchor = anchor}.show(); });
             // The left bar's "网文社区" shows the community home.
             MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
+            // The left bar's "拼字房间" shows the writing rooms.
+            MainPage::setTabFactory(MainPageLogic::kSpellingTab, [] { return new SpellingPage; });
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             Account::instance().hooks().clearCorrectionForAccountChange = [] {

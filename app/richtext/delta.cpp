@@ -1,5 +1,6 @@
 #include "richtext/delta.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -622,6 +623,15 @@ void Delta::push(const DeltaOp &op, qsizetype textHint)
         }
     }
     m_ops.append(op);
+}
+
+void Delta::spliceOps(qsizetype first, qsizetype count, const QList<DeltaOp> &replacement)
+{
+    const qsizetype common = std::min(count, replacement.size());
+    for (qsizetype i = 0; i < common; ++i) m_ops[first + i] = replacement[i];
+    if (count > common) m_ops.remove(first + common, count - common);
+    else if (replacement.size() > common) m_ops.insert(first + common, replacement.size() - common, DeltaOp{});
+    for (qsizetype i = common; i < replacement.size(); ++i) m_ops[first + i] = replacement[i];
 }
 
 void Delta::insert(const QString &text, const DeltaAttributes &attributes)

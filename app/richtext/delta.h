@@ -133,6 +133,9 @@ public:
     void push(const DeltaOp &op, qsizetype textHint);
     // Room for `ops` operations without growing the list.
     void reserve(qsizetype ops) { m_ops.reserve(ops); }
+    // Replaces ops [first, first + count) with `replacement` as it is (no push rule: the
+    // caller keeps neighbouring runs apart).
+    void spliceOps(qsizetype first, qsizetype count, const QList<DeltaOp> &replacement);
     void insert(const QString &text, const DeltaAttributes &attributes = {});
     void insertEmbed(const DeltaEmbed &embed, const DeltaAttributes &attributes = {});
     // Adds "\n" unless the last op is text ending in one.

@@ -117,6 +117,9 @@ void RichTextController::replaceDocument(QTextDocument *document, bool keepScrol
         if (m_view) document->setTextWidth(m_view->viewport()->width());
         RichTextObjectHandler::install(document, m_builders, isReadOnly());
         connect(document, &QTextDocument::contentsChange, this, &RichTextController::onContentsChange);
+        // Every change reaches onContentsChange: reading the delta after a key rebuilds
+        // only the lines the key touched.
+        richtext_doc::keepDeltaCache(document);
         connect(document, &QTextDocument::undoAvailable, this, &RichTextController::undoRedoChanged);
         connect(document, &QTextDocument::redoAvailable, this, &RichTextController::undoRedoChanged);
         m_cursor = QTextCursor(document);

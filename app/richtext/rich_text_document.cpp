@@ -7,7 +7,9 @@
 #include <QTextFragment>
 #include <QTextFrame>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -425,7 +427,51 @@ QList<DeltaOp> richTextLineOps(const QTextBlock &block, int from, int to)
 
 } // namespace
 
-Delta toDelta(const QTextDocument *document)
+namespace {
+
+// The whole delta of a document as last read, kept so that reading it again after an
+// edit rebuilds only the lines the edit touched: the runs before and after them are
+// taken over. Delta positions are document positions (one unit per character, embed and
+// line end), so the kept runs are found by position.
+class RichTextDeltaCache : public QObject {
+public:
+    static constexpr qsizetype kAll = std::numeric_limits<qsizetype>::max();
+
+    explicit RichTextDeltaCache(QTextDocument *document) : QObject(document) {}
+
+    Delta full;
+    QList<qsizetype> starts; // the position of each op of `full`
+    qsizetype length = 0;
+    bool built = false;
+    // Since the last read: units from the start and from the end that no edit touched
+    // (each a line boundary of the document as it is now).
+    qsizetype cleanHead = kAll;
+    qsizetype cleanTail = kAll;
+};
+
+const char kDeltaCacheProperty[] = "sorvDeltaCache";
+
+RichTextDeltaCache *richTextDeltaCache(const QTextDocument *document)
+{
+    const QVariant v = document->property(kDeltaCacheProperty);
+    return v.isValid() ? reinterpret_cast<RichTextDeltaCache *>(v.value<quintptr>()) : nullptr;
+}
+
+const QList<DeltaOp> &richTextCachedLine(QTextBlock b)
+{
+    auto *cache = static_cast<RichTextLineCache *>(b.userData());
+    if (!cache) {
+        cache = new RichTextLineCache;
+        b.setUserData(cache);
+    }
+    if (!cache->valid) {
+        cache->ops = richTextLineOps(b, b.position(), b.position() + b.length());
+        cache->valid = true;
+    }
+    return cache->ops;
+}
+
+Delta richTextAssemble(const QTextDocument *document)
 {
     Delta out;
     const qsizetype hint = document->characterCount();
@@ -452,6 +498,82 @@ Delta toDelta(const QTextDocument *document)
     return out;
 }
 
+void richTextCountStarts(RichTextDeltaCache &c, qsizetype from)
+{
+    const QList<DeltaOp> &ops = c.full.ops();
+    c.starts.resize(from);
+    qsizetype at = from > 0 ? c.starts[from - 1] + ops[from - 1].length() : 0;
+    c.starts.reserve(ops.size());
+    for (qsizetype i = from; i < ops.size(); ++i) {
+        c.starts.append(at);
+        at += ops[i].length();
+    }
+    c.length = at;
+}
+
+// The op holding position `at` (0 <= at < length).
+qsizetype richTextOpAt(const RichTextDeltaCache &c, qsizetype at)
+{
+    const auto it = std::upper_bound(c.starts.cbegin(), c.starts.cend(), at);
+    return qsizetype(it - c.starts.cbegin()) - 1;
+}
+
+// Rebuilds the edited span [cleanHead, size - cleanTail) from its lines; the op before it
+// and the op after it are rebuilt with it, so that runs merge exactly as in a full read.
+bool richTextRebuildSpan(const QTextDocument *document, RichTextDeltaCache &c)
+{
+    const qsizetype size = document->characterCount();
+    const qsizetype head = c.cleanHead;
+    const qsizetype tail = c.cleanTail;
+    if (head + tail > size || head + tail > c.length || c.full.isEmpty()) return false;
+    const QList<DeltaOp> &ops = c.full.ops();
+    const qsizetype a = head > 0 ? richTextOpAt(c, head - 1) : 0;
+    const qsizetype b = tail > 0 ? richTextOpAt(c, c.length - tail) : ops.size() - 1;
+    if (a < 0 || b < a) return false;
+    Delta span;
+    if (head > 0) {
+        const DeltaOp &first = ops[a];
+        if (first.embed) span.push(first);
+        else span.push(DeltaOp{first.text.left(head - c.starts[a]), std::nullopt, first.attributes});
+    }
+    const qsizetype end = size - tail;
+    for (QTextBlock block = document->findBlock(int(head)); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (const DeltaOp &op : richTextCachedLine(block)) span.push(op);
+    }
+    if (tail > 0) {
+        const DeltaOp &last = ops[b];
+        if (last.embed) span.push(last);
+        else span.push(DeltaOp{last.text.mid(c.length - tail - c.starts[b]), std::nullopt, last.attributes});
+    }
+    c.full.spliceOps(a, b - a + 1, span.ops());
+    richTextCountStarts(c, a);
+    return c.length == size;
+}
+
+} // namespace
+
+void keepDeltaCache(QTextDocument *document)
+{
+    if (richTextDeltaCache(document)) return;
+    auto *cache = new RichTextDeltaCache(document);
+    document->setProperty(kDeltaCacheProperty, QVariant::fromValue(reinterpret_cast<quintptr>(cache)));
+}
+
+Delta toDelta(const QTextDocument *document)
+{
+    RichTextDeltaCache *c = richTextDeltaCache(document);
+    if (!c) return richTextAssemble(document);
+    if (c->built && c->cleanHead == RichTextDeltaCache::kAll) return c->full;
+    if (!c->built || !richTextRebuildSpan(document, *c)) {
+        c->full = richTextAssemble(document);
+        richTextCountStarts(*c, 0);
+        c->built = true;
+    }
+    c->cleanHead = c->cleanTail = RichTextDeltaCache::kAll;
+    return c->full;
+}
+
 Delta slice(const QTextDocument *document, int from, int to)
 {
     Delta out;
@@ -464,10 +586,18 @@ Delta slice(const QTextDocument *document, int from, int to)
 void invalidate(const QTextDocument *document, int from, int length)
 {
     QTextBlock b = document->findBlock(std::max(0, from));
+    RichTextDeltaCache *whole = richTextDeltaCache(document);
+    if (whole) whole->cleanHead = std::min<qsizetype>(whole->cleanHead, b.isValid() ? b.position() : 0);
     const int end = from + std::max(0, length);
+    QTextBlock last = b;
     for (; b.isValid(); b = b.next()) {
+        last = b;
         if (auto *cache = static_cast<RichTextLineCache *>(b.userData())) cache->valid = false;
         if (b.position() + b.length() > end) break;
+    }
+    if (whole) {
+        const qsizetype after = last.isValid() ? document->characterCount() - (last.position() + last.length()) : 0;
+        whole->cleanTail = std::min(whole->cleanTail, std::max<qsizetype>(0, after));
     }
 }
 

@@ -70,6 +70,10 @@ void setLineAttributes(QTextDocument *document, const QTextBlock &block, const D
 
 // The whole document as a delta (lines read from their cache where it is valid).
 Delta toDelta(const QTextDocument *document);
+// Keeps the document's whole delta between reads, so that a read after an edit rebuilds
+// only the edited lines. Only for a document whose every change reaches invalidate()
+// (the controller's, through contentsChange).
+void keepDeltaCache(QTextDocument *document);
 // [from, to) as a delta fragment (the clipboard); no "\n" is added.
 Delta slice(const QTextDocument *document, int from, int to);
 // Drops the cached operations of the blocks that [from, from + length] touches.

@@ -105,6 +105,26 @@ void AccessibleInfo::setSelected(QWidget *w, bool selected)
     QAccessible::updateAccessibility(&event);
 }
 
+void AccessibleInfo::clearChecked(QWidget *w)
+{
+    if (!w->property(kChecked).isValid()) return;
+    w->setProperty(kChecked, QVariant());
+    QAccessible::State changed;
+    changed.checkable = true;
+    QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void AccessibleInfo::clearSelected(QWidget *w)
+{
+    if (!w->property(kSelected).isValid()) return;
+    w->setProperty(kSelected, QVariant());
+    QAccessible::State changed;
+    changed.selectable = true;
+    QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 QAccessible::Role AccessibleInfo::role(const QWidget *w)
 {
     return QAccessible::Role(w->property(kRole).toInt());

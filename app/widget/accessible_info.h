@@ -23,6 +23,9 @@ public:
     // Announced as a toggle (checkable) with this state.
     static void setChecked(QWidget *w, bool checked);
     static void setSelected(QWidget *w, bool selected);
+    // No longer announced as a toggle / as selectable.
+    static void clearChecked(QWidget *w);
+    static void clearSelected(QWidget *w);
 
     static QAccessible::Role role(const QWidget *w);
     static bool isChecked(const QWidget *w);

@@ -13,14 +13,24 @@ double pixelSizeOf(const QFont &font)
     return font.pixelSize() > 0 ? font.pixelSize() : QFontMetricsF(font).height();
 }
 
-// `line` shortened from the end until it and "…" fit into `width`.
-QString elided(const QFontMetricsF &fm, QString line, double width)
+// The longest start of `line` (never half a surrogate pair) that fits into `width`
+// with "…" after it. A start's width grows with its length, so the search halves.
+QString elided(const QFontMetricsF &fm, const QString &line, double width)
 {
-    while (!line.isEmpty() && fm.horizontalAdvance(line + kEllipsis) > width) {
-        line.chop(1);
-        if (!line.isEmpty() && line.back().isHighSurrogate()) line.chop(1);
+    const auto cut = [&line](qsizetype n) {
+        if (n > 0 && n < line.size() && line.at(n - 1).isHighSurrogate()) --n;
+        return n;
+    };
+    const auto fits = [&](qsizetype n) { return fm.horizontalAdvance(line.left(n) + kEllipsis) <= width; };
+    if (fits(line.size())) return line + kEllipsis;
+    qsizetype low = 0;               // fits (or is empty)
+    qsizetype high = line.size();    // does not fit
+    while (high - low > 1) {
+        const qsizetype mid = (low + high) / 2;
+        if (fits(mid)) low = mid;
+        else high = mid;
     }
-    return line + kEllipsis;
+    return line.left(cut(low)) + kEllipsis;
 }
 } // namespace
 

@@ -206,5 +206,32 @@ TEST_F(ChapterSplitPreviewTest, TheCatalogueFlagsShortChaptersScalesRowsAndRevea
     EXPECT_EQ(catalog->list()->visualRect(catalog->list()->model()->index(1, 0)).height(), catalog->rowExtent());
 }
 
+TEST_F(ChapterSplitPreviewTest, ALongChapterIsMeasuredInSlicesWithTheReadPieceKeptInPlace)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i) text += QString(100, QChar(u'字')) + u'\n';
+    open(text);
+    ChapterSplitPreviewBody *body = preview->body();
+    const int pieces = int(body->pieces().size());
+    ASSERT_GT(pieces, 1000);
+    // Opened and settled: every piece measured.
+    EXPECT_TRUE(pump([&] { return body->measuredPieces() == pieces; }));
+
+    // Read from a piece far down; a narrower window measures what is in view at once and
+    // the rest in slices, between which the UI thread is free.
+    const int read = pieces / 2;
+    body->setScrollValue(body->pieceTop(read));
+    ASSERT_EQ(body->scrollValue(), body->pieceTop(read));
+    preview->resize(700, 600);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_LT(body->measuredPieces(), pieces / 4);
+    EXPECT_EQ(body->scrollValue(), body->pieceTop(read));
+    EXPECT_TRUE(pump([&] { return body->measuredPieces() == pieces; }));
+    // The pieces above were measured after it, yet it stays at the top of the view.
+    EXPECT_EQ(body->scrollValue(), body->pieceTop(read));
+    // Narrower lines wrap more: the piece moved down the list.
+    EXPECT_GT(body->pieceTop(read), 0);
+}
+
 } // namespace
 } // namespace chaptersplit

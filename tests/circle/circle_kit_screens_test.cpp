@@ -6,6 +6,8 @@
 
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_load_more_button.h"
+#include "pages/circle/widgets/circle_panel_card.h"
+#include "utils/motion_preferences.h"
 #include "pages/circle/utils/circle_overlay_menu.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
 #include "pages/circle/widgets/circle_svg_icon.h"
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace circletest {
 namespace {
@@ -46,6 +50,61 @@ TEST_F(CircleKitScreensTest, TheLoadMoreButtonTapsOnlyWhenEnabled)
     EXPECT_EQ(node->role(), QAccessible::Button);
     EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("没有更多了"));
     EXPECT_TRUE(node->state().disabled);
+}
+
+TEST_F(CircleKitScreensTest, TheSpinnerTurnsOnVirtualTimeWhileShownUnlessMotionIsReduced)
+{
+    auto *spinner = new CircleSpinner(28, QColor::fromRgba(0xFF0099FF), page);
+    spinner->show();
+    advance(0);
+    ASSERT_TRUE(spinner->isTurning());
+    const double start = spinner->angle();
+    advance(250);
+    EXPECT_NEAR(std::fmod(spinner->angle() - start + 360.0, 360.0), 90.0, 0.5) << "a quarter turn in 250 ms";
+    advance(750);
+    EXPECT_NEAR(std::fmod(spinner->angle() - start + 360.0, 360.0), 0.0, 0.5) << "one turn a second";
+    const QImage a = spinner->grab().toImage();
+    advance(125);
+    EXPECT_NE(spinner->grab().toImage(), a) << "the arc is drawn where it has turned to";
+    spinner->hide();
+    EXPECT_FALSE(spinner->isTurning()) << "a hidden ring stops asking for frames";
+    delete spinner;
+
+    MotionPreferences::overrideDisableAnimations(true);
+    auto *still = new CircleSpinner(20, QColor::fromRgba(0xFF0099FF), page);
+    still->show();
+    advance(300);
+    EXPECT_FALSE(still->isTurning());
+    EXPECT_EQ(still->angle(), 0.0);
+    MotionPreferences::overrideDisableAnimations(std::nullopt);
+    delete still;
+}
+
+TEST_F(CircleKitScreensTest, PanelCardsCastTheirShadowOnTheLightPageOnly)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        setDark(dark);
+        auto *surface = new QWidget(page);
+        surface->setAutoFillBackground(true);
+        QPalette palette = surface->palette();
+        palette.setColor(QPalette::Window, ThemeUtil::pageBgColor());
+        surface->setPalette(palette);
+        surface->setGeometry(0, 0, 300, 200);
+        auto *card = new CirclePanelCard(surface);
+        card->setGeometry(40, 40, 200, 80);
+        surface->show();
+        advance(0);
+        EXPECT_TRUE(card->shadowHostInstalled());
+        const QImage image = surface->grab().toImage();
+        const QColor below = image.pixelColor(140, 128); // 8 px under the card's bottom edge
+        const QColor far = image.pixelColor(140, 190);
+        EXPECT_EQ(far, ThemeUtil::pageBgColor());
+        if (dark) EXPECT_EQ(below, far) << "no shadow in the dark appearance";
+        else EXPECT_LT(below.lightness(), far.lightness()) << "the panel shadow falls below the card";
+        delete surface;
+    }
+    setDark(false);
 }
 
 class KitRows : public CircleRetainedRows {

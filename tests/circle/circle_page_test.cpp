@@ -1,8 +1,8 @@
 // The community home page on the fake service: the notice rows, the subtitle and heat
 // rules, the side panel's topics, the unread badge, the compact top bar, leaving a topic
 // while its detail loads, service texts shown as typed, paging by scrolling, logout and
-// login; and its screens in both appearances:
-// build/shots/circle_home_{guest,loggedin,loading,empty,topic,keyword,simple,compact}_{light,dark}.png.
+// login, a feed that cannot load and its retry; and its screens in both appearances:
+// build/shots/circle_home_{guest,loggedin,loading,empty,error,topic,keyword,simple,compact}_{light,dark}.png.
 
 #include "circle_page_fixture.h"
 
@@ -16,6 +16,7 @@
 #include "utils/theme_util.h"
 #include "widget/count_badge.h"
 #include "widget/dialog_layer/dialog_layer.h"
+#include "widget/empty_data_placeholder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -244,6 +245,40 @@ TEST_F(CirclePageTest, LeavingATopicWhileItsDetailLoadsKeepsItLeft)
     EXPECT_TRUE(circle->tabChips().first()->isChecked());
 }
 
+TEST_F(CirclePageTest, AFeedThatCannotLoadSaysWhyAndOffersToTryAgain)
+{
+    addPosts(5);
+    const QString feed = QStringLiteral("/app/circle/post/list");
+    service->route("POST", feed, fake::Reply::resetConnection()); // the network is gone
+    openPage();
+    ASSERT_FALSE(circle->logic().loadError().isEmpty());
+    QWidget *error = circle->loadErrorState();
+    ASSERT_NE(error, nullptr);
+    QStringList texts;
+    for (auto *label : circle->postList()->findChildren<QLabel *>())
+        if (label->isVisibleTo(window.get())) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(CirclePage::kLoadErrorTitle)));
+    EXPECT_TRUE(texts.contains(circle->logic().loadError())) << "the reason is shown";
+    EXPECT_FALSE(texts.contains(QStringLiteral("没有更多了"))) << "no end-of-list note under an error";
+    // (The placeholder has no meta-object of its own: found by its C++ type.)
+    int placeholders = 0;
+    for (QWidget *child : circle->postList()->findChildren<QWidget *>())
+        placeholders += dynamic_cast<EmptyDataPlaceholder *>(child) ? 1 : 0;
+    EXPECT_EQ(placeholders, 0) << "not an empty community";
+    EXPECT_TRUE(error->isAncestorOf(error->findChild<QAbstractButton *>(QStringLiteral("CircleFeedRetry"))));
+    EXPECT_TRUE(circle->postList()->header()->isAncestorOf(error));
+
+    service->route("POST", feed, [this](const fake::Request &request) { return world->listReply(request); });
+    auto *retry = error->findChild<QAbstractButton *>(QStringLiteral("CircleFeedRetry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QString::fromUtf8(CirclePage::kRetryLabel));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    settlePage();
+    EXPECT_EQ(circle->listedPosts().size(), 5);
+    EXPECT_TRUE(circle->logic().loadError().isEmpty());
+    EXPECT_EQ(circle->loadErrorState(), nullptr);
+}
+
 TEST_F(CirclePageTest, ToolbarButtonsOpenTheirDialogsAndAGuestIsAskedToLogIn)
 {
     addPosts(2);
@@ -334,6 +369,16 @@ TEST_F(CirclePageTest, Screens)
         setDark(dark);
         openPage();
         shoot(QStringLiteral("circle_home_empty") + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+        layer->setPage(nullptr);
+        delete circle;
+        circle = nullptr;
+    }
+    // No network.
+    service->route("POST", QStringLiteral("/app/circle/post/list"), fake::Reply::resetConnection());
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        openPage();
+        shoot(QStringLiteral("circle_home_error") + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
         layer->setPage(nullptr);
         delete circle;
         circle = nullptr;

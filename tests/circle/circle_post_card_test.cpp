@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace circletest {
 namespace {
 
@@ -248,6 +250,57 @@ TEST_F(CirclePostCardTest, PlainPartsDoNothingAndSpecialCardsHaveNoMenu)
     EXPECT_TRUE(calls.isEmpty()) << "no menu on a special card";
     clickAt(notice, QPoint(20, 20));
     EXPECT_EQ(calls, QStringList{QStringLiteral("tap")});
+}
+
+TEST(CirclePostCardLayoutTest, MeasuringCountsTheSameLinesAsTheFullLayout)
+{
+    // The measuring pass skips what cannot change the height and never cuts a line; its
+    // height must still be the full layout's at every width and for every look.
+    const QString longText = QStringLiteral("日更四千还是六千？说说我这三个月的体会，以及签约之后编辑的建议和读者的反馈，").repeated(4);
+    struct Look {
+        const char *name;
+        std::function<void(CirclePostEntity &)> shape;
+    };
+    const std::vector<Look> looks = {
+        {"plain", [](CirclePostEntity &) {}},
+        {"long", [&](CirclePostEntity &p) {
+             p.title = longText;
+             p.summary = longText;
+             p.firstComment->content = longText;
+         }},
+        {"lines", [](CirclePostEntity &p) { p.summary = QStringLiteral("一\n二\n三\n四\n五"); }},
+        {"empty", [](CirclePostEntity &p) {
+             p.title.reset();
+             p.summary.reset();
+             p.content.reset();
+             p.firstComment.reset();
+         }},
+        {"tags", [](CirclePostEntity &p) {
+             p.status = QStringLiteral("1");
+             p.top = p.essence = p.commentClosed = p.aiGenerated = true;
+             p.poll = CirclePollEntity();
+             p.redPacket = CircleRedPacketEntity();
+         }},
+        {"cover", [](CirclePostEntity &p) { p.imageList = {cardImage(QStringLiteral("a.png"))}; }},
+        {"special", [&](CirclePostEntity &p) {
+             p.activity = true;
+             p.summary = longText;
+         }},
+        {"special cover", [&](CirclePostEntity &p) {
+             p.announcement = true;
+             p.summary = longText;
+             p.coverImage = QStringLiteral("c.png");
+         }},
+    };
+    for (const Look &look : looks) {
+        CirclePostEntity post = cardPost();
+        look.shape(post);
+        for (const int width : {260, 420, 640, 980})
+            for (const bool simple : {false, true})
+                EXPECT_EQ(CirclePostCardLayout::measure(post, width, simple),
+                          CirclePostCardLayout::compute(post, width, simple).height)
+                    << look.name << " at " << width << (simple ? " simple" : "");
+    }
 }
 
 TEST_F(CirclePostCardTest, TheMeasuredHeightIsTheCardsAndSimpleModeDropsCoverAndComment)

@@ -353,6 +353,34 @@ TEST_F(EditorFieldTest, CaretBlinksOnVirtualTime)
     EXPECT_TRUE(field->caretOpacity() == 0.0 || field->caretOpacity() == 1.0) << "no fading without animations";
 }
 
+// Each key starts the blink again: the caret stays shown for a whole half period after
+// the last key, and a fading caret starts its fade from the key too.
+TEST_F(EditorFieldTest, EachKeyRestartsTheBlinkFromItself)
+{
+    load(u"甲|"_qs);
+    const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    for (int key = 0; key < 4; ++key) {
+        vt->advance(half - 10);
+        type(u"乙"_qs);
+        EXPECT_TRUE(field->isCaretShown()) << "key " << key;
+    }
+    vt->advance(half - 1);
+    EXPECT_TRUE(field->isCaretShown()) << "a half period after the last key, less a moment";
+    vt->advance(2);
+    EXPECT_FALSE(field->isCaretShown());
+
+    setSettings([](EditorTextSettings &s) { s.caret.blink = EditorCaretSettings::Blink::fade; });
+    const int period = QGuiApplication::styleHints()->cursorFlashTime();
+    type(u"丙"_qs);
+    for (int key = 0; key < 4; ++key) {
+        vt->advance(period * 30 / 100);
+        EXPECT_EQ(field->caretOpacity(), 1.0) << "key " << key;
+        type(u"丁"_qs);
+    }
+    vt->advance(period * 42 / 100);
+    EXPECT_LT(field->caretOpacity(), 1.0) << "fading once the keys stop";
+}
+
 // The fading caret ticks every 50 ms; ticks that leave it fully shown draw nothing.
 TEST_F(EditorFieldTest, AFadingCaretDrawsOnlyWhenItsOpacityChanges)
 {

@@ -355,6 +355,37 @@ TEST_F(PaneLoadingTest, TheCaretLineIsKeptAboveTheBottomArea)
     EXPECT_TRUE(logs.contains(QStringLiteral("没有焦点，无需纠正光标位置")));
 }
 
+// Keys keep pushing the adjustment back: it starts once, 50 ms after the last of a run.
+TEST_F(PaneLoadingTest, TheCaretLineIsAdjustedOnceFiftyMillisecondsAfterTheLastKeyOfARun)
+{
+    config->setBottomMarginIndex(20);
+    config->setIsAdaptiveEditorScroll(true);
+    pump();
+    auto pane = tab();
+    EditorBodyWidget *view = paneView();
+    focusBody();
+    const int at = int(pane->bodyController().text().indexOf(QStringLiteral("第40段")));
+    pane->bodyController().setValue({pane->bodyController().text(), at, at});
+    view->jumpTo(0);
+    for (int key = 0; key < 5; ++key) {
+        pane->scheduleAdjustCursorLocation();
+        advance(30);
+        EXPECT_EQ(view->scrollOffset(), 0) << "key " << key << ": the run goes on";
+    }
+    advance(19);
+    EXPECT_EQ(view->scrollOffset(), 0) << "49 ms after the last key";
+    advance(300);
+    const QRectF caret = view->selectionBoxes(at - 1, at).last();
+    const qreal bottom = caret.bottom() + EditorPaneViewAccess::kTitleRowHeight - view->scrollOffset();
+    const qreal height = pane->viewportHeight();
+    EXPECT_NEAR(bottom, height - pane->settings().bottomPadding(height), 1.0);
+    // A later key starts a run of its own.
+    view->jumpTo(0);
+    pane->scheduleAdjustCursorLocation();
+    advance(300);
+    EXPECT_GT(view->scrollOffset(), 0);
+}
+
 TEST_F(PaneLoadingTest, TheTitleFieldFollowsTheControllerAndKeepsItsLimit)
 {
     QLineEdit *title = paneView()->titleField();

@@ -51,6 +51,10 @@ RoomService::RoomService(Service &service, AccountService &accounts, RoomChannel
     channels.onPacket(1008, [this](const RoomChannels::ChannelPtr &c, const WirePacket &p) { onWordCountChange(c, p); });
     channels.onPacket(1010, [this](const RoomChannels::ChannelPtr &c, const WirePacket &p) { onCumulativeReport(c, p); });
     service.route("POST", QStringLiteral("/app/room/word-count/session"), [this](const Request &r) { return openSession(r); });
+    service.route("POST", QStringLiteral("/app/room/list"), [this](const Request &r) { return list(r); });
+    service.route("POST", QStringLiteral("/app/room/random"), [this](const Request &r) { return random(r); });
+    service.route("GET", QStringLiteral("/app/room/organizer/info"), [this](const Request &r) { return organizer(r); });
+    service.route("POST", QStringLiteral("/app/room/history"), [this](const Request &r) { return historyPage(r); });
 }
 
 RoomService::Room &RoomService::addRoom(qint64 roomId, const Json &fields)
@@ -86,6 +90,9 @@ RoomService::Json RoomService::replyForm(qint64 roomId) const
     form["challengeProgressList"] = room.challengeProgressList;
     if (room.rankingUserIds) form["rankingUserIds"] = *room.rankingUserIds;
     form["settlementRuleVersion"] = room.settlementRuleVersion;
+    // The owner's organizer level travels beside the room: kept in the room's fields here.
+    for (const char *key : {"ownerOrganizerLevel", "ownerOrganizerLevelName"})
+        if (room.room.contains(key)) form[key] = room.room[key];
     return form;
 }
 

@@ -20,6 +20,12 @@
 // Each route can be held or answered with a replacement, and the join can answer 40901
 // a number of times first.
 //
+// The rooms tab: POST /app/room/list {page, pageSize} → a page of the rooms (waiting
+// first, then running, then ended; newest first within a status); POST /app/room/random
+// {mode, includeMidJoin} → the first open room of that mode, else 400 "暂无可匹配的房间";
+// GET /app/room/organizer/info → `organizerInfo`; POST /app/room/history {page, userId,
+// pageSize} → a page of `history`. Each can be refused with a status and message.
+//
 // Word counts. Protocol 1: a 1008 adds its "changeValue" to the member's count and is
 // answered 1009 {"success": true}, or refused with a "failMessage". Protocol 2: POST
 // /app/room/word-count/session {roomId, deviceUuid, forceNew} opens a report session
@@ -85,7 +91,24 @@ public:
         Json previewPatch = Json::object();
         std::optional<int> previewStatus; // a refusal of the preview with this status
         QString previewMessage;
+        // The rooms tab's routes: a replacement of the reply's data, or a refusal.
+        std::optional<Json> listData;
+        std::optional<int> listStatus;
+        bool holdList = false;
+        std::optional<int> randomStatus;
+        std::optional<Json> organizerData;
+        std::optional<int> organizerStatus;
+        std::optional<int> historyStatus;
+        QString refusalMessage = QStringLiteral("服务繁忙，请稍后再试");
     };
+
+    // What GET /app/room/organizer/info answers, and the records of /app/room/history.
+    Json organizerInfo = Json::object();
+    Json history = Json::array();
+    // Bodies of the list, random and history requests, oldest first.
+    QList<Json> listBodies;
+    QList<Json> randomBodies;
+    QList<Json> historyBodies;
 
     enum class ReplyMode { answer, hold, drop, duplicate, applyThenDropConnection };
     struct ReportError {
@@ -158,6 +181,10 @@ private:
     Reply preview(const Request &request);
     Reply join(const Request &request);
     Reply messages(const Request &request);
+    Reply list(const Request &request);
+    Reply random(const Request &request);
+    Reply organizer(const Request &request);
+    Reply historyPage(const Request &request);
     void onChat(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);
     void onWordCountChange(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);
     void onCumulativeReport(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);

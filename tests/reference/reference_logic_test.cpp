@@ -224,6 +224,7 @@ TEST_F(ReferenceTest, FavouriteKindsKeepTheirOwnPagesAndSwitchingBackReusesTheCa
     ASSERT_EQ(learning->favoriteRequests.size(), 1);
     EXPECT_EQ(learning->favoriteRequests.first(),
               (nlohmann::ordered_json{{"targetType", "article"}, {"page", 1}, {"pageSize", 10}}));
+    EXPECT_EQ(learning->favoriteRequests.first().dump(), R"({"targetType":"article","page":1,"pageSize":10})");
     EXPECT_EQ(l->shownFavorites().size(), 3);
 
     go(l->switchFavoriteTargetType(QStringLiteral("book")));
@@ -316,6 +317,8 @@ TEST_F(ReferenceTest, TheBackNavigationFollowsTheStack)
     EXPECT_EQ(l->learningBackStack(), (QList<View>{View::favorites}));
     ASSERT_TRUE(l->learningBook());
     EXPECT_EQ(l->learningBookArticles().size(), 3);
+    ASSERT_FALSE(learning->bookArticleBodies.isEmpty());
+    EXPECT_EQ(learning->bookArticleBodies.first().dump(), R"({"page":1,"pageSize":20})");
     go(l->openBookArticle(l->learningBookArticles().at(1)));
     EXPECT_EQ(l->learningView(), View::articleDetail);
     EXPECT_EQ(l->learningBackStack(), (QList<View>{View::favorites, View::bookArticles}));

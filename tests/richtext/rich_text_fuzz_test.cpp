@@ -209,6 +209,8 @@ TEST(RichTextFuzz, ParseBuildWriteAndEditAgree)
         for (int e = 0; e < 30; ++e) {
             fuzzEdit(rng, c);
             const Delta now = c.delta();
+            // The kept whole delta, patched over the edited lines, equals a fresh read.
+            ASSERT_EQ(now, richtext_doc::slice(c.document(), 0, c.length())) << now.toJsonString().toStdString();
             ASSERT_EQ(c.plainText(), now.plainText());
             ASSERT_EQ(c.length(), now.length());
             ASSERT_TRUE(now.ops().last().text.endsWith(u'\n'));
@@ -275,5 +277,55 @@ TEST(RichTextFuzz, ANewLookKeepsEveryUndoAndRedoState)
         for (size_t s = 0; s < before.first.size(); ++s)
             ASSERT_EQ(after.first[s], before.first[s]) << "state " << s << " of " << before.first.size();
         ASSERT_EQ(c.toJson(), current);
+    }
+}
+
+// A long note read after each of many small edits (keys, line breaks joined and split,
+// formats, pictures) anywhere in it: the delta patched over the edited lines is the one a
+// fresh read gives, also where an edit joins or splits the long plain runs around it.
+TEST(RichTextFuzz, ADeltaReadAfterEachEditEqualsAFreshRead)
+{
+    bool fixed = false;
+    const quint32 seed = quint32(qEnvironmentVariable("SORV_RICHTEXT_FUZZ_SEED").toUInt(&fixed));
+    const quint32 used = fixed ? seed : QRandomGenerator::global()->generate();
+    std::cout << "rich-text read fuzz seed " << used << " (SORV_RICHTEXT_FUZZ_SEED=" << used << " repeats it)"
+              << std::endl;
+    SCOPED_TRACE(testing::Message() << "SORV_RICHTEXT_FUZZ_SEED=" << used);
+    FuzzRng rng(used);
+
+    Delta note;
+    for (int line = 0; line < 300; ++line) {
+        DeltaAttributes bold;
+        bold.set(QStringLiteral("bold"), true);
+        if (line % 9 == 4) note.insert(QStringLiteral("加粗"), bold);
+        note.insert(QString(20 + line % 30, QChar(u'字')));
+        if (line % 25 == 10) note.insertEmbed({QStringLiteral("image"), "memo-image://p"});
+        DeltaAttributes lineAttrs;
+        if (line % 13 == 6) lineAttrs.set(QStringLiteral("list"), "bullet");
+        note.insert(QStringLiteral("\n"), lineAttrs);
+    }
+    RichTextController c;
+    c.setDelta(note);
+    ASSERT_EQ(c.delta(), note);
+    for (int e = 0; e < 400; ++e) {
+        const int length = c.length();
+        const int at = fuzzPick(rng, length);
+        switch (fuzzPick(rng, 7)) {
+        case 0: c.replace(at, 0, QStringLiteral("a")); break;
+        case 1: c.replace(at, std::min(1, length - 1 - at), QString()); break; // may join two lines
+        case 2: c.replace(at, 0, QStringLiteral("\n")); break;
+        case 3: {
+            const std::optional<core::Json> value = fuzzPick(rng, 2) ? std::optional<core::Json>(true) : std::nullopt;
+            c.format(at, std::min(fuzzPick(rng, 40), length - 1 - at), QStringLiteral("bold"), value);
+            break;
+        }
+        case 4: c.insertBlockEmbed(at, {QStringLiteral("image"), "memo-image://q"}); break;
+        case 5: c.replace(at, std::min(fuzzPick(rng, 200), length - 1 - at), QStringLiteral("换")); break;
+        default: fuzzPick(rng, 2) ? c.undo() : c.redo(); break;
+        }
+        // Some edits are read at once, some pile up before the next read.
+        if (fuzzPick(rng, 3) == 0) continue;
+        const Delta now = c.delta();
+        ASSERT_EQ(now, richtext_doc::slice(c.document(), 0, c.length())) << "edit " << e;
     }
 }

@@ -14,8 +14,8 @@
 //
 // Reading assigns a field only when its key is present and the value converts
 // (JsonConvert); otherwise the field keeps its default. Two kinds are strict and make
-// the reader fail (JsonRecordError): a list field whose value is not a list or holds
-// an element that does not convert, and a required object field (requiredObject)
+// the reader fail (JsonRecordError): a list field (or an optional list that is present
+// and not null) whose value is not a list or holds an element that does not convert, and a required object field (requiredObject)
 // whose value is absent, null or not an object. A nested record (nested) is the
 // opposite: a value that is not an object, or whose own reader fails, leaves the
 // holder's default in its place, so one bad part never costs the whole record.
@@ -179,6 +179,23 @@ private:
                 if (!field.isSet()) throw JsonRequiredFieldError(name);
                 return toJsonValue(field.value());
             };
+        } else if constexpr (IsOptional<M>::value && IsList<typename IsOptional<M>::type>::value) {
+            // A list that may be absent: a missing key or null leaves it so, anything else
+            // is held to the list rule.
+            using L = typename IsOptional<M>::type;
+            using T = typename IsList<L>::type;
+            e.read = [member, name](R &r, const Json &v) {
+                if (v.is_null()) return;
+                if (!v.is_array()) throw JsonListError((name + QStringLiteral(" 不是列表")).toStdString());
+                L list;
+                for (const Json &item : v) {
+                    auto c = JsonConvert::convert<T>(item);
+                    if (!c) throw JsonListError((name + QStringLiteral(" 的元素无法转换")).toStdString());
+                    list.push_back(std::move(*c));
+                }
+                r.*member = std::move(list);
+            };
+            e.write = [member](const R &r) -> Json { return toJsonValue(r.*member); };
         } else if constexpr (IsOptional<M>::value) {
             using T = typename IsOptional<M>::type;
             e.read = [member](R &r, const Json &v) {

@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "pages/account/login_dialog.h"
+#include "pages/circle/widgets/circle_topic_dialog.h"
+#include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 
 void CircleCommunityDialogs::unavailable()
@@ -25,9 +27,9 @@ void CircleCommunityDialogs::openSearch(const QString &, std::function<void(cons
     unavailable();
 }
 
-void CircleCommunityDialogs::openTopicRanking(const QList<CircleTopicEntity> &, TopicCallback)
+void CircleCommunityDialogs::openTopicRanking(const QList<CircleTopicEntity> &topics, TopicCallback onTopic)
 {
-    unavailable();
+    CircleTopicDialog{topics, std::move(onTopic)}.show();
 }
 
 void CircleCommunityDialogs::openMessages(int, std::function<void()>, TopicCallback)

@@ -38,6 +38,9 @@ public:
     static constexpr int kCompactWidth = 980;
     static constexpr int kSidePanelWidth = 320;
     static constexpr int kTopicRows = 8;
+    // The list's state when its first page could not be loaded.
+    static constexpr const char *kLoadErrorTitle = "帖子加载失败";
+    static constexpr const char *kRetryLabel = "重新加载";
 
     // `dialogs` none: the application's.
     explicit CirclePage(std::shared_ptr<CircleCommunityDialogs> dialogs = {}, QWidget *parent = nullptr);
@@ -70,6 +73,8 @@ public:
     QWidget *sidePanel() const { return m_sideColumn; }
     QWidget *noticeCard() const { return m_noticeCard; }
     QWidget *promotionStrip() const { return m_strip; }
+    // The error state of the list (its retry button is "CircleFeedRetry"), or null.
+    QWidget *loadErrorState() const;
     const QList<PostPtr> &listedPosts() const { return m_rowPosts; }
 
 protected:
@@ -92,6 +97,7 @@ private:
     void updateCompact();
     QWidget *makeListHeader();
     QWidget *makeFooter();
+    QWidget *makeLoadErrorState(const QString &reason);
     QWidget *makeNoticeCard(const QList<PostPtr> &pinned);
     QWidget *makePostCard(const PostPtr &post, bool promoted);
     CirclePostListItemOptions cardOptions(const PostPtr &post, bool promoted) const;

@@ -204,6 +204,8 @@ QWidget *CirclePage::makeListHeader()
             auto *center = new QHBoxLayout(box);
             center->addWidget(new CircleSpinner(28, QColor::fromRgba(0xFF0099FF)), 0, Qt::AlignCenter);
             column->addWidget(box);
+        } else if (!logic.loadError().isEmpty()) {
+            column->addWidget(makeLoadErrorState(logic.loadError()));
         } else {
             column->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无帖子")));
         }
@@ -212,13 +214,50 @@ QWidget *CirclePage::makeListHeader()
     return header;
 }
 
+QWidget *CirclePage::loadErrorState() const
+{
+    return m_list ? m_list->findChild<QWidget *>(QStringLiteral("CircleFeedLoadError")) : nullptr;
+}
+
+QWidget *CirclePage::makeLoadErrorState(const QString &reason)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("CircleFeedLoadError"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 48, 0, 36);
+    column->setSpacing(8);
+    auto *title = PlainTextLabel::create(QString::fromUtf8(kLoadErrorTitle), ThemeUtil::uiFont(15, QFont::DemiBold),
+                                         ThemeUtil::titleColor());
+    auto *detail = PlainTextLabel::create(reason, ThemeUtil::uiFont(13), CircleStyle::secondaryTextColor());
+    detail->setWordWrap(true);
+    detail->setAlignment(Qt::AlignCenter);
+    // The list's viewport is styled by the theme; these labels keep their own look.
+    for (QLabel *label : {title, detail})
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                 .arg(label->palette().color(QPalette::WindowText).name(QColor::HexRgb)));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addWidget(detail, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    const std::weak_ptr<CirclePageLogic> weak = m_logic;
+    auto *retry = new CircleLoadMoreButton(QString::fromUtf8(kRetryLabel), [weak] {
+        if (auto l = weak.lock()) l->loadPostList(true);
+    });
+    retry->setObjectName(QStringLiteral("CircleFeedRetry"));
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    return box;
+}
+
 QWidget *CirclePage::makeFooter()
 {
     const CirclePageLogic &logic = *m_logic;
     auto *footer = new QWidget;
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
-    if (logic.loadingMore()) {
+    const bool promotions = logic.showPromotions() && !logic.promotionController().items().isEmpty();
+    if (m_rowPosts.isEmpty() && !promotions && !logic.refreshing() && !logic.loadError().isEmpty()) {
+        // The error state says it all; "没有更多了" under it would contradict it.
+        footer->setFixedHeight(0);
+    } else if (logic.loadingMore()) {
         footer->setFixedHeight(52);
         row->addWidget(new CircleSpinner(20, QColor::fromRgba(0xFF0099FF)), 0, Qt::AlignCenter);
     } else if (logic.currentPage() < logic.totalPages()) {
@@ -252,6 +291,7 @@ void CirclePage::applyList()
                          .arg(dark)
                          .arg(logic.activeTopic().has_value())
                          .arg(logic.keyword().isEmpty());
+    header += logic.loadError() + QLatin1Char('|');
     if (!logic.activeTopic() && logic.keyword().isEmpty())
         for (const PostPtr &post : pinnedPosts(logic.announcements(), logic.topPosts()))
             header += QString::number(post->id.value_or(-1)) + QLatin1Char(':') + CirclePostCardModel::displayTitle(*post)
@@ -265,11 +305,13 @@ void CirclePage::applyList()
         m_headerSignature = header;
         m_list->setHeader(makeListHeader());
     }
-    const QString footer = QStringLiteral("%1|%2|%3|%4")
+    const QString footer = QStringLiteral("%1|%2|%3|%4|%5|")
                                .arg(logic.loadingMore())
                                .arg(logic.currentPage() < logic.totalPages())
                                .arg(dark)
-                               .arg(logic.refreshing());
+                               .arg(logic.refreshing())
+                               .arg(m_rowPosts.isEmpty())
+                           + logic.loadError();
     if (footer != m_footerSignature) {
         m_footerSignature = footer;
         m_list->setFooter(makeFooter());

@@ -201,6 +201,12 @@ std::optional<QByteArray> ImageCompressUtil::compressBytesNow(const QByteArray &
     return encodeJpegBytes(image, quality);
 }
 
+std::optional<QByteArray> ImageCompressUtil::encodeJpegNow(const QImage &image, int quality)
+{
+    if (image.isNull()) return std::nullopt;
+    return encodeJpegBytes(image, quality);
+}
+
 bool ImageCompressUtil::compressFileNow(const QString &source, const QString &target, std::optional<ImagePixelSize> size)
 {
     QFile in(source);

@@ -12,6 +12,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+class QImage;
+
 #include <optional>
 #include <stdexcept>
 
@@ -94,4 +96,7 @@ public:
     // Reads `source`, re-encodes it at quality 82 and writes `target` (flushed and
     // synced); false when nothing decodes or nothing could be written.
     static bool compressFileNow(const QString &source, const QString &target, std::optional<ImagePixelSize> size);
+    // JPEG bytes of a raster at `quality` (transparency laid on white); nothing when the
+    // encoder gives nothing. On the calling thread.
+    static std::optional<QByteArray> encodeJpegNow(const QImage &image, int quality);
 };

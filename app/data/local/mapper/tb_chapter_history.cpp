@@ -3,12 +3,27 @@
 #include "data/local/mapper/mapper_values.h"
 #include "utils/argument_error.h"
 
+#include <memory>
+
 namespace {
 
-std::optional<HistoryEntity> firstHistory(const core::SqlRows &rows)
+// The rows read into records on the database thread: a version's text can be megabytes,
+// and turning it into a record is no work for the UI thread.
+QCoro::Task<QList<HistoryEntity>> readHistories(TBChapterHistory self, QString sql, core::SqlArgs args)
 {
-    if (rows.empty()) return std::nullopt;
-    return HistoryEntity::fromJson(rows.front().toJson());
+    auto out = std::make_shared<QList<HistoryEntity>>();
+    auto onRow = [out](const core::SqliteRowCursor &row) { out->append(HistoryEntity::fromJson(row.row().toJson())); };
+    QCoro::Task<void> reading = self.rawQueryEach(std::move(sql), std::move(args), std::move(onRow));
+    co_await reading;
+    co_return *out;
+}
+
+QCoro::Task<std::optional<HistoryEntity>> readFirstHistory(TBChapterHistory self, QString sql, core::SqlArgs args)
+{
+    QCoro::Task<QList<HistoryEntity>> reading = readHistories(std::move(self), std::move(sql), std::move(args));
+    QList<HistoryEntity> rows = co_await reading;
+    if (rows.isEmpty()) co_return std::nullopt;
+    co_return std::optional<HistoryEntity>(rows.takeFirst());
 }
 
 } // namespace
@@ -72,8 +87,8 @@ QCoro::Task<std::optional<HistoryEntity>> TBChapterHistory::findLatestHistoryByC
     const QString sql = QStringLiteral(
         "SELECT * FROM book_chapter_history WHERE chapterId=? ORDER BY createdAt DESC, id DESC LIMIT 1");
     auto args = core::sqlArgs(chapterId);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return firstHistory(rows);
+    QCoro::Task<std::optional<HistoryEntity>> reading = readFirstHistory(self, sql, std::move(args));
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<bool>> TBChapterHistory::isLatestHistoryEqual(QString chapterId, QString title,
@@ -96,8 +111,8 @@ QCoro::Task<std::optional<HistoryEntity>> TBChapterHistory::findLatestHistoryHea
         "SELECT id, chapterId, title, '' AS content, wordCount, createdAt, updatedAt FROM book_chapter_history "
         "WHERE chapterId=? ORDER BY createdAt DESC, id DESC LIMIT 1");
     auto args = core::sqlArgs(chapterId);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return firstHistory(rows);
+    QCoro::Task<std::optional<HistoryEntity>> reading = readFirstHistory(self, sql, std::move(args));
+    co_return co_await reading;
 }
 
 QCoro::Task<bool> TBChapterHistory::hasHistory(QString chapterId) const
@@ -114,8 +129,8 @@ QCoro::Task<std::optional<HistoryEntity>> TBChapterHistory::findHistory(QString 
     const TBChapterHistory self = *this;
     const QString sql = QStringLiteral("SELECT * FROM book_chapter_history WHERE chapterId=? AND id=? LIMIT 1");
     auto args = core::sqlArgs(chapterId, id);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    co_return firstHistory(rows);
+    QCoro::Task<std::optional<HistoryEntity>> reading = readFirstHistory(self, sql, std::move(args));
+    co_return co_await reading;
 }
 
 QCoro::Task<QList<HistoryEntity>> TBChapterHistory::findHistoryPage(QString chapterId, qint64 limit,
@@ -126,10 +141,8 @@ QCoro::Task<QList<HistoryEntity>> TBChapterHistory::findHistoryPage(QString chap
         "SELECT id, chapterId, title, '' AS content, wordCount, createdAt, updatedAt FROM book_chapter_history "
         "WHERE chapterId=? ORDER BY createdAt DESC, id DESC LIMIT ? OFFSET ?");
     auto args = core::sqlArgs(chapterId, limit, offset);
-    const auto rows = co_await self.rawQuery(sql, std::move(args));
-    QList<HistoryEntity> out;
-    for (const auto &row : rows) out.append(HistoryEntity::fromJson(row.toJson()));
-    co_return out;
+    QCoro::Task<QList<HistoryEntity>> reading = readHistories(self, sql, std::move(args));
+    co_return co_await reading;
 }
 
 QCoro::Task<qint64> TBChapterHistory::usageBytes() const

@@ -267,6 +267,7 @@ private:
     // Caret blinking.
     core::TimerHandle m_blinkTimer;
     qint64 m_blinkStartedAt = 0;
+    int m_blinkInterval = 0;
     bool m_caretOn = true;
     qreal m_caretOpacity = 1.0;
 

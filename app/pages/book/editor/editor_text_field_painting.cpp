@@ -61,13 +61,26 @@ void EditorTextField::restartBlink()
 {
     m_caretOn = true;
     m_caretOpacity = 1.0;
-    m_blinkTimer.cancel();
-    if (!hasFocus()) return;
-    m_blinkStartedAt = core::Clock::instance().monotonicMs();
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    // Without focus, or with blinking switched off, no timer.
+    if (!hasFocus() || flashTime <= 0) {
+        m_blinkTimer.cancel();
+        if (hasFocus()) m_blinkStartedAt = core::Clock::instance().monotonicMs();
+        return;
+    }
+    const qint64 now = core::Clock::instance().monotonicMs();
     const bool fade = m_settings.caret.blink == EditorCaretSettings::Blink::fade && !m_settings.disableAnimations;
-    const int halfPeriod = std::max(100, QGuiApplication::styleHints()->cursorFlashTime() / 2);
-    if (QGuiApplication::styleHints()->cursorFlashTime() <= 0) return; // blinking switched off
-    m_blinkTimer = core::Scheduler::instance().every(fade ? 50 : halfPeriod, [this] { blinkTick(); }, this);
+    const int interval = fade ? 50 : std::max(100, flashTime / 2);
+    // A key restarts the blink twice (its edit and the change it makes) and keys come
+    // many a second: the fading caret reads its phase from the start, so its timer runs
+    // on; the blinking one keeps a timer started this very moment.
+    const bool keep = m_blinkTimer.isActive() && m_blinkInterval == interval && (fade || m_blinkStartedAt == now);
+    m_blinkStartedAt = now;
+    if (!keep) {
+        m_blinkTimer.cancel();
+        m_blinkInterval = interval;
+        m_blinkTimer = core::Scheduler::instance().every(interval, [this] { blinkTick(); }, this);
+    }
     updateCaret();
 }
 

@@ -190,6 +190,7 @@ public:
     // Keeps the caret line above the bottom area (run 50 ms after each body change).
     void adjustCursorLocation();
     void scheduleAdjustCursorLocation();
+    void armAdjustCursorTimer(qint64 delayMs);
     // The search box's "替换" and "替换全部", and smart correction's edit.
     void replaceText(TextRange range, const QString &replacement);
     void replaceAllSearchResult(const QString &search, const QString &replacement);
@@ -354,6 +355,7 @@ private:
     bool m_isApplyingChapter = false;
     bool m_isPreparingBookSwitch = false;
     core::TimerHandle m_adjustCursorTimer;
+    qint64 m_adjustCursorDueMs = 0;
     // The save throttle and loop: the monotonic start of the last save, the trailing save,
     // one more pass wanted, the running loop and the error of its last failed pass.
     std::optional<qint64> m_lastSaveStartMs;

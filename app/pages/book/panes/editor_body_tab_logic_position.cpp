@@ -292,11 +292,26 @@ void EditorBodyTabLogic::scrollToTextRange(TextRange range, bool moveSelection, 
 
 // ---- the body's caret ----------------------------------------------------------------------
 
+// A key only moves the deadline: the running timer, when it fires early, waits for the
+// rest, so a run of keys costs no timer of its own each.
 void EditorBodyTabLogic::scheduleAdjustCursorLocation()
 {
+    m_adjustCursorDueMs = core::Clock::instance().monotonicMs() + kPaneAdjustCursorDelayMs;
+    if (!m_adjustCursorTimer.isActive()) armAdjustCursorTimer(kPaneAdjustCursorDelayMs);
+}
+
+void EditorBodyTabLogic::armAdjustCursorTimer(qint64 delayMs)
+{
     std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
-    m_adjustCursorTimer = core::Scheduler::instance().after(kPaneAdjustCursorDelayMs, [weak] {
-        if (auto self = weak.lock()) self->adjustCursorLocation();
+    m_adjustCursorTimer = core::Scheduler::instance().after(delayMs, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        const qint64 left = self->m_adjustCursorDueMs - core::Clock::instance().monotonicMs();
+        if (left > 0) {
+            self->armAdjustCursorTimer(left);
+            return;
+        }
+        self->adjustCursorLocation();
     });
 }
 

@@ -96,6 +96,8 @@ void EditorBodyTabLogic::cancelPendingSaves()
 // the window the trailing save stays due at the last start plus the interval; further
 // changes re-arm it for the same moment instead of pushing it later. Outside it the save
 // starts on the next turn of the event loop, once the field that changed holds its text.
+// The pending save is due at the last start plus the interval, whatever the key: a key
+// inside the window only leaves it armed.
 void EditorBodyTabLogic::scheduleSaveChapter()
 {
     if (m_closed || !m_searchChapter || m_isApplyingChapter || m_isPreparingBookSwitch) return;
@@ -104,6 +106,8 @@ void EditorBodyTabLogic::scheduleSaveChapter()
     const qint64 elapsed = m_lastSaveStartMs ? now - *m_lastSaveStartMs : kSaveIntervalMs;
     std::weak_ptr<EditorBodyTabLogic> weak = weak_from_this();
     if (elapsed >= 0 && elapsed < kSaveIntervalMs) {
+        // Already due at that moment: the keys of the window share one timer.
+        if (m_saveTimer.isActive()) return;
         m_saveTimer = core::Scheduler::instance().after(kSaveIntervalMs - elapsed, [weak] {
             auto self = weak.lock();
             if (!self || self->m_closed) return;

@@ -5,6 +5,7 @@
 #include "pages/book/reference/editor_reference_logic.h"
 #include "pages/book/reference/editor_reference_pager.h"
 #include "pages/book/reference/editor_reference_rows.h"
+#include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/plain_text_label.h"
@@ -21,17 +22,6 @@
 using namespace editor_reference;
 
 namespace {
-
-// The learning views' own colours, by the dark-mode setting.
-QColor learningBorderColor()
-{
-    return ThemeUtil::isDarkMode() ? QColor(0xFF3A3D42) : QColor(0xFFE3E5E8);
-}
-
-QColor learningSoftBackgroundColor()
-{
-    return ThemeUtil::isDarkMode() ? QColor(0xFF24272B) : QColor(0xFFF6F7F9);
-}
 
 QLabel *textLabel(int px, const QColor &color, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -68,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), learningSoftBackgroundColor());
+        p.fillRect(rect(), LearningStyle::softBackgroundColor());
     }
 };
 
@@ -78,7 +68,7 @@ void styleChip(QPushButton *chip, bool selected)
         selected ? QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 16px;color:%2;background:%1;}")
                        .arg(ThemeUtil::titleColor().name(), ThemeUtil::containerColor().name())
                  : QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 16px;color:%2;background:%3;}")
-                       .arg(learningBorderColor().name(), ThemeUtil::titleColor().name(), ThemeUtil::pageBgColor().name());
+                       .arg(LearningStyle::borderColor().name(), ThemeUtil::titleColor().name(), ThemeUtil::pageBgColor().name());
     chip->setStyleSheet(style);
     chip->setChecked(selected);
 }

@@ -9,6 +9,7 @@
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
+#include "pages/learning/utils/learning_requests.h"
 #include "utils/log_util.h"
 #include "widget/sync/sync_feedback_actions.h"
 
@@ -86,9 +87,7 @@ QCoro::Task<> EditorReferenceLogic::loadFavorites(int page, QString targetType)
     const AccountRequestGuard::Check check = m_requests.start();
     notify();
     QCoro::Task<ResponseEntity> sending =
-        referenceRequest(API::getLearningFavoriteList(), nlohmann::ordered_json{{"targetType", targetType.toStdString()},
-                                                                               {"page", page},
-                                                                               {"pageSize", kFavoritePageSize}});
+        referenceRequest(API::getLearningFavoriteList(), learning_requests::favoritesBody(targetType, page));
     const ResponseEntity reply = co_await std::move(sending);
     if (m_closed || !check() || account != m_paneAccountGeneration || m_favoriteGenerations.value(targetType) != number)
         co_return;
@@ -182,7 +181,7 @@ QCoro::Task<> EditorReferenceLogic::loadBookArticles(int page)
     m_loadingBookArticles = true;
     notify();
     QCoro::Task<ResponseEntity> sending = referenceRequest(
-        API::getLearningBookArticles(bookId), nlohmann::ordered_json{{"page", page}, {"pageSize", kBookArticlePageSize}});
+        API::getLearningBookArticles(bookId), learning_requests::bookArticlesBody(page));
     const ResponseEntity reply = co_await std::move(sending);
     if (m_closed || !check() || account != m_paneAccountGeneration || generation != m_bookArticlesGeneration ||
         m_learningBookId != bookId)
@@ -304,7 +303,8 @@ QCoro::Task<> EditorReferenceLogic::toggleCurrentBookFavorite()
     const qint64 bookId = *m_learningBookId;
     const AccountRequestGuard::Check check = m_requests.start();
     QCoro::Task<ResponseEntity> sending =
-        referenceRequest(API::toggleLearningFavorite(), nlohmann::ordered_json{{"targetType", kBook}, {"targetId", bookId}});
+        referenceRequest(API::toggleLearningFavorite(),
+                         learning_requests::toggleFavoriteBody(QString::fromLatin1(kBook), bookId));
     const ResponseEntity reply = co_await std::move(sending);
     if (m_closed || !check() || account != m_paneAccountGeneration || m_learningBookId != bookId) co_return;
     if (reply.isSuccess()) {

@@ -23,9 +23,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace chapter_split_view;
@@ -55,17 +57,21 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setMouseTracking(true);
         verticalScrollBar()->setSingleStep(27);
+        // Pieces scrolled into view are measured before they are painted.
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { measureVisible(); });
     }
 
     void reset()
     {
         m_heights.clear();
         m_tops.clear();
+        m_exact.clear();
         m_width = -1;
         relayout();
     }
 
     int pieceTop(int index) const { return index < m_tops.size() ? m_tops[index] : 0; }
+    int measuredPieces() const { return int(std::count(m_exact.cbegin(), m_exact.cend(), true)); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -144,21 +150,113 @@ private:
         return (piece.marker ? kSplitMarkerHeight : 0) + textHeight(pieceText(piece), width);
     }
 
+    // A long chapter's pieces are laid out lazily: each starts at a height estimated from
+    // its length, the pieces in view are measured at once, and the rest in slices of
+    // kSliceUnits characters posted one after another, so that neither opening nor
+    // resizing the preview holds the UI thread for the whole text.
+    static constexpr int kSliceUnits = 5000;
+
+    int estimatedHeight(const Piece &piece, int width) const
+    {
+        if (piece.heading) return lineHeight();
+        const double perLine = std::max(1.0, std::floor(width / std::max(1.0, m_charWidth)));
+        const int lines = std::max(1, int(std::ceil((piece.end - piece.start) / perLine)));
+        return (piece.marker ? kSplitMarkerHeight : 0) + lines * lineHeight();
+    }
+
+    // Measures piece `i` exactly; whether its height changed.
+    bool measure(qsizetype i)
+    {
+        if (m_exact[i]) return false;
+        m_exact[i] = true;
+        const int height = pieceHeight(m_body->m_pieces[i], m_width);
+        if (height == m_heights[i]) return false;
+        m_heights[i] = height;
+        return true;
+    }
+
+    // The tops from piece `from` on, and the scroll range; the piece at the top of the
+    // view stays where it is on screen.
+    void placeFrom(qsizetype from, bool keepAnchor = true)
+    {
+        auto *bar = verticalScrollBar();
+        const int value = bar->value();
+        int anchor = int(std::upper_bound(m_tops.cbegin(), m_tops.cend(), value) - m_tops.cbegin()) - 1;
+        anchor = keepAnchor ? std::max(0, anchor) : int(m_tops.size());
+        const int within = anchor < m_tops.size() ? value - m_tops[anchor] : 0;
+        int top = from > 0 ? m_tops[from - 1] + m_heights[from - 1] : 16;
+        for (qsizetype i = from; i < m_heights.size(); ++i) {
+            m_tops[i] = top;
+            top += m_heights[i];
+        }
+        m_total = top + 28;
+        const QSignalBlocker quiet(bar);
+        bar->setPageStep(viewport()->height());
+        bar->setRange(0, std::max(0, m_total - viewport()->height()));
+        if (anchor < m_tops.size() && anchor >= from) bar->setValue(m_tops[anchor] + within);
+        else if (anchor < m_tops.size() && value != bar->value()) bar->setValue(value);
+        viewport()->update();
+    }
+
+    void measureVisible()
+    {
+        if (m_exact.isEmpty()) return;
+        // Measuring can shorten pieces, which brings more of them into view: a few rounds.
+        for (int round = 0; round < 4; ++round) {
+            const int offset = verticalScrollBar()->value();
+            const int bottom = offset + viewport()->height();
+            qsizetype i = std::max<qsizetype>(
+                0, qsizetype(std::upper_bound(m_tops.cbegin(), m_tops.cend(), offset) - m_tops.cbegin()) - 1);
+            qsizetype first = -1;
+            for (; i < m_heights.size() && m_tops[i] < bottom; ++i) {
+                if (measure(i) && first < 0) first = i;
+            }
+            if (first < 0) return;
+            placeFrom(first);
+        }
+    }
+
+    void measureSlice()
+    {
+        m_slicePosted = false;
+        const auto &pieces = m_body->m_pieces;
+        if (m_exact.size() != pieces.size()) return;
+        qsizetype first = -1;
+        int units = 0;
+        while (m_next < pieces.size() && units < kSliceUnits) {
+            units += pieces[m_next].end - pieces[m_next].start;
+            if (measure(m_next) && first < 0) first = m_next;
+            ++m_next;
+        }
+        if (first >= 0) placeFrom(first);
+        postSlice();
+    }
+
+    void postSlice()
+    {
+        if (m_slicePosted || m_next >= m_exact.size()) return;
+        m_slicePosted = true;
+        core::Scheduler::instance().post([this] { measureSlice(); }, this);
+    }
+
     void relayout()
     {
         const auto &pieces = m_body->m_pieces;
         const int width = columnRect().width();
         if (width != m_width || m_heights.size() != pieces.size()) {
+            // A new width keeps the piece at the top of the view; new pieces start at the top.
+            const bool samePieces = m_heights.size() == pieces.size() && m_width > 0;
             m_width = width;
+            m_charWidth = QFontMetricsF(textFont()).horizontalAdvance(QChar(u'字'));
             m_heights.resize(pieces.size());
             m_tops.resize(pieces.size());
-            int top = 16;
-            for (qsizetype i = 0; i < pieces.size(); ++i) {
-                m_tops[i] = top;
-                m_heights[i] = pieceHeight(pieces[i], width);
-                top += m_heights[i];
-            }
-            m_total = top + 28;
+            m_exact.fill(false, pieces.size());
+            for (qsizetype i = 0; i < pieces.size(); ++i) m_heights[i] = estimatedHeight(pieces[i], width);
+            m_next = 0;
+            placeFrom(0, samePieces);
+            measureVisible();
+            // A short text is laid out whole at once.
+            measureSlice();
         }
         verticalScrollBar()->setPageStep(viewport()->height());
         verticalScrollBar()->setRange(0, std::max(0, m_total - viewport()->height()));
@@ -228,6 +326,10 @@ private:
     ChapterSplitPreviewBody *m_body;
     QList<int> m_heights;
     QList<int> m_tops;
+    QList<bool> m_exact; // whether each height is measured or still estimated
+    qsizetype m_next = 0; // the next piece the posted slices measure
+    bool m_slicePosted = false;
+    double m_charWidth = kSplitTextSize;
     int m_total = 0;
     int m_width = -1;
 };
@@ -251,6 +353,16 @@ int ChapterSplitPreviewBody::scrollValue() const
 void ChapterSplitPreviewBody::setScrollValue(int value)
 {
     m_list->verticalScrollBar()->setValue(value);
+}
+
+int ChapterSplitPreviewBody::pieceTop(int index) const
+{
+    return m_list->pieceTop(index);
+}
+
+int ChapterSplitPreviewBody::measuredPieces() const
+{
+    return m_list->measuredPieces();
 }
 
 void ChapterSplitPreviewBody::show(int index, bool editable)

@@ -87,6 +87,10 @@ public:
     bool clickMarkerAt(int offset);
     int scrollValue() const;
     void setScrollValue(int value);
+    // Where piece `index` starts in the list, and how many pieces are measured so far (the
+    // rest stand at an estimated height until their turn comes).
+    int pieceTop(int index) const;
+    int measuredPieces() const;
     bool isEditable() const { return m_editable; }
 
 private:

@@ -273,6 +273,7 @@ QCoro::Task<> CirclePageLogic::runLoadPostList(bool reset)
     if (reset) {
         m_refreshing = true;
         m_loadingMore = false;
+        m_loadError.clear();
         if (onScrollToTop && isMounted()) onScrollToTop();
     } else {
         m_loadingMore = true;
@@ -294,7 +295,13 @@ QCoro::Task<> CirclePageLogic::runLoadPostList(bool reset)
             LogUtil::w(QStringLiteral("社区帖子列表无法读取 error=%1").arg(QString::fromUtf8(e.what())));
         }
     }
-    if (!taken) circlePageToast(reply->message.isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage) : reply->message);
+    if (!taken) {
+        const QString message =
+            reply->message.isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage) : reply->message;
+        circlePageToast(message);
+        // A failed first page leaves the list with its reason and a way to try again.
+        if (reset) m_loadError = message;
+    }
     m_refreshing = false;
     m_loadingMore = false;
     changed();
@@ -810,6 +817,7 @@ void CirclePageLogic::syncPostFromDetail(const std::optional<CirclePostEntity> &
 
 void CirclePageLogic::onAccountInvalidated()
 {
+    m_loadError.clear();
     m_promotion->clear();
     m_loader.invalidate();
     m_posts.clear();

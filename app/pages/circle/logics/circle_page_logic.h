@@ -86,6 +86,9 @@ public:
     int topicDetailRequest() const { return m_topicDetailRequest; }
     bool refreshing() const { return m_refreshing; }
     bool loadingMore() const { return m_loadingMore; }
+    // Why the first page of the feed could not be loaded (the reply's message); empty
+    // once a first page loads or while one is on its way.
+    const QString &loadError() const { return m_loadError; }
     int currentPage() const { return m_currentPage; }
     int totalPages() const { return m_totalPages; }
     const std::optional<CircleCheckInStatusEntity> &checkInStatus() const { return m_checkInStatus; }
@@ -184,6 +187,7 @@ private:
     int m_topicDetailRequest = 0;
     bool m_refreshing = true;
     bool m_loadingMore = false;
+    QString m_loadError;
     int m_currentPage = 1;
     int m_totalPages = 1;
     std::optional<CircleCheckInStatusEntity> m_checkInStatus;

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 namespace {
 
@@ -29,21 +30,49 @@ constexpr int kCardMoreSide = 26;
 constexpr int kCardCounterGap = 16;
 constexpr int kCardCoverGap = 14;
 
-QFont cardTitleFont()
+// The card's fonts, made once: a font made afresh looks its engine up again on every
+// measurement, which is most of what measuring a short text costs. Kept for the life of
+// the process (never destroyed after the application).
+const QFont &cardFont(int pixelSize, QFont::Weight weight)
 {
-    return ThemeUtil::uiFont(16, QFont::DemiBold);
+    struct Fonts {
+        QFont title = ThemeUtil::uiFont(16, QFont::DemiBold);
+        QFont body = ThemeUtil::uiFont(13);
+        QFont small = ThemeUtil::uiFont(12);
+        QFont smallMedium = ThemeUtil::uiFont(12, QFont::Medium);
+        QFont smallBold = ThemeUtil::uiFont(12, QFont::DemiBold);
+        QFont tag = ThemeUtil::uiFont(11, QFont::Medium);
+        QFont nick = ThemeUtil::uiFont(14, QFont::DemiBold);
+    };
+    static const Fonts *fonts = new Fonts;
+    switch (pixelSize) {
+    case 16: return fonts->title;
+    case 13: return fonts->body;
+    case 14: return fonts->nick;
+    case 11: return fonts->tag;
+    default:
+        return weight == QFont::Medium ? fonts->smallMedium : weight == QFont::DemiBold ? fonts->smallBold : fonts->small;
+    }
 }
-QFont cardBodyFont()
+const QFont &cardTitleFont()
 {
-    return ThemeUtil::uiFont(13);
+    return cardFont(16, QFont::DemiBold);
 }
-QFont cardSmallFont(QFont::Weight weight = QFont::Normal)
+const QFont &cardBodyFont()
 {
-    return ThemeUtil::uiFont(12, weight);
+    return cardFont(13, QFont::Normal);
 }
-QFont cardTagFont()
+const QFont &cardSmallFont(QFont::Weight weight = QFont::Normal)
 {
-    return ThemeUtil::uiFont(11, QFont::Medium);
+    return cardFont(12, weight);
+}
+const QFont &cardTagFont()
+{
+    return cardFont(11, QFont::Medium);
+}
+const QFont &cardNickFont()
+{
+    return cardFont(14, QFont::DemiBold);
 }
 
 QColor cardWithAlpha(QColor color, double alpha)
@@ -55,6 +84,33 @@ QColor cardWithAlpha(QColor color, double alpha)
 bool cardDarkMode()
 {
     return ThemeUtil::isDarkMode();
+}
+
+// What a TextBlock of these options would be high, counting its lines only (the same
+// line breaking, stopped at the limit, nothing cut with "…"): for measuring rows
+// before they are drawn.
+double cardMeasuredHeight(const QString &text, double width, const TextBlock::Options &options)
+{
+    const double spacing = options.lineHeight > 0 ? options.font.pixelSize() * options.lineHeight
+                                                   : QFontMetricsF(options.font).height();
+    if (text.isEmpty()) return 0;
+    if (!options.wrap) return spacing;
+    QString copy = text;
+    copy.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(copy, options.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    while (options.maxLines <= 0 || lines < options.maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines * spacing;
 }
 
 int cardCounterWidth(const QString &text)
@@ -146,12 +202,27 @@ QString CirclePostCardLayout::redPacketText(const CirclePostEntity &post)
 int CirclePostCardLayout::measure(const CirclePostEntity &post, int width, bool simpleMode, bool promoted,
                                   bool profilePinned)
 {
-    return compute(post, width, simpleMode, promoted, profilePinned).height;
+    return layout(post, width, simpleMode, promoted, profilePinned, -1, true).height;
 }
 
 CirclePostCardGeometry CirclePostCardLayout::compute(const CirclePostEntity &post, int width, bool simpleMode,
                                                      bool promoted, bool profilePinned, int badgesWidth)
 {
+    return layout(post, width, simpleMode, promoted, profilePinned, badgesWidth, false);
+}
+
+// One pass for both: with `heightOnly` the boxes that never change the height (the
+// author row's widths and time, the counters, the topic chip) are skipped and the text
+// blocks are only counted, not cut.
+CirclePostCardGeometry CirclePostCardLayout::layout(const CirclePostEntity &post, int width, bool simpleMode,
+                                                    bool promoted, bool profilePinned, int badgesWidth, bool heightOnly)
+{
+    // A text block's height; the full layout keeps the block (its lines, cut with "…").
+    const auto block = [heightOnly](TextBlock &into, const QString &text, double w, const TextBlock::Options &options) {
+        if (heightOnly) return cardMeasuredHeight(text, w, options);
+        into = TextBlock(text, w, options);
+        return into.height();
+    };
     CirclePostCardGeometry g;
     const CirclePostCardModel model(post, promoted, profilePinned);
     g.special = model.isSpecial();
@@ -168,25 +239,31 @@ CirclePostCardGeometry CirclePostCardLayout::compute(const CirclePostEntity &pos
             x += kCoverWidth + kCardCoverGap;
             column -= kCoverWidth + kCardCoverGap;
         }
-        const QString badgeText = post.announcement.value_or(false) ? QStringLiteral("官方公告") : QStringLiteral("官方活动");
-        const int badgeWidth = 8 + 14 + 4 + qCeil(TextBlock::advance(cardSmallFont(QFont::DemiBold), badgeText)) + 8;
-        g.badge = QRect(x, y, badgeWidth, 22);
-        g.chevron = QRect(x + column - 16, y + 3, 16, 16);
+        if (!heightOnly) {
+            const QString badgeText =
+                post.announcement.value_or(false) ? QStringLiteral("官方公告") : QStringLiteral("官方活动");
+            const int badgeWidth = 8 + 14 + 4 + qCeil(TextBlock::advance(cardSmallFont(QFont::DemiBold), badgeText)) + 8;
+            g.badge = QRect(x, y, badgeWidth, 22);
+            g.chevron = QRect(x + column - 16, y + 3, 16, 16);
+        }
         y += 22 + 8;
-        g.titleBlock = TextBlock(model._displayTitle(), column, {cardTitleFont(), 1.4, 2});
-        g.title = QRectF(x, y, column, g.titleBlock.height());
-        y += qCeil(g.titleBlock.height());
+        const double titleHeight = block(g.titleBlock, model._displayTitle(), column, {cardTitleFont(), 1.4, 2});
+        g.title = QRectF(x, y, column, titleHeight);
+        y += qCeil(titleHeight);
         const QString summary = model._displaySummary();
         if (!summary.isEmpty()) {
             y += 6;
-            g.summaryBlock = TextBlock(summary, column, {cardBodyFont(), 1.5, g.showCover ? 2 : 4});
-            g.summary = QRectF(x, y, column, g.summaryBlock.height());
-            y += qCeil(g.summaryBlock.height());
+            const double summaryHeight =
+                block(g.summaryBlock, summary, column, {cardBodyFont(), 1.5, g.showCover ? 2 : 4});
+            g.summary = QRectF(x, y, column, summaryHeight);
+            y += qCeil(summaryHeight);
         }
         y += 8;
-        g.specialMetaBlock = TextBlock(model._specialMetaText(), column, {cardSmallFont(), 1.4, 1, false});
-        g.specialMeta = QRectF(x, y, column, g.specialMetaBlock.height());
-        y += qCeil(g.specialMetaBlock.height());
+        // One line whatever it holds: its text (and the time in it) is not needed for the height.
+        const double metaHeight = block(g.specialMetaBlock, heightOnly ? QStringLiteral(" ") : model._specialMetaText(),
+                                        column, {cardSmallFont(), 1.4, 1, false});
+        g.specialMeta = QRectF(x, y, column, metaHeight);
+        y += qCeil(metaHeight);
         const int content = std::max(y, g.showCover ? kPadding + kSpecialCoverHeight : 0);
         g.card = QRect(0, 0, width, content + kPadding);
         g.height = g.card.height() + kGapBelow;
@@ -200,21 +277,7 @@ CirclePostCardGeometry CirclePostCardLayout::compute(const CirclePostEntity &pos
     // Author row: avatar, name and badges taking the free width, time, more button.
     const int avatarBox = qRound(kAvatarSize * 1.18);
     g.avatar = QRect(x - (avatarBox - kAvatarSize) / 2, y - (avatarBox - kAvatarSize) / 2, avatarBox, avatarBox);
-    g.more = QRect(x + column - kCardMoreSide, y + (kAvatarSize - kCardMoreSide) / 2, kCardMoreSide, kCardMoreSide);
-    const QString time = model._displayTime();
-    const int timeWidth = time.isEmpty() ? 0 : qCeil(TextBlock::advance(cardSmallFont(), time));
-    g.time = QRect(g.more.left() - 6 - timeWidth, y, timeWidth, kAvatarSize);
-    const int nameLeft = x + kAvatarSize + 8;
-    const int free = std::max(0, g.time.left() - 8 - nameLeft);
-    const QString nick = post.author && post.author->nick && !post.author->nick->trimmed().isEmpty()
-                             ? *post.author->nick
-                             : QStringLiteral("用户");
-    const int badges = std::min(std::max(0, badgesWidth), free);
-    const int nameWidth =
-        std::min(qCeil(TextBlock::advance(ThemeUtil::uiFont(14, QFont::DemiBold), nick)) + 2, std::max(0, free - badges - (badges ? 4 : 0)));
-    g.nickname = QRect(nameLeft, y, nameWidth, kAvatarSize);
-    g.badges = QRect(nameLeft + nameWidth + 4, y + (kAvatarSize - qRound(1.7 * kBadgeSize)) / 2, badges,
-                     qRound(1.7 * kBadgeSize));
+    if (!heightOnly) layoutAuthorRow(g, post, model, x, y, column, badgesWidth);
     y += kAvatarSize + 10;
 
     // Tags, flowing over rows.
@@ -233,37 +296,51 @@ CirclePostCardGeometry CirclePostCardLayout::compute(const CirclePostEntity &pos
         y += kCardTagHeight + 8;
     }
 
-    g.titleBlock = TextBlock(model._displayTitle(), column, {cardTitleFont(), 1.4, 2});
-    g.title = QRectF(x, y, column, g.titleBlock.height());
-    y += qCeil(g.titleBlock.height());
+    const double titleHeight = block(g.titleBlock, model._displayTitle(), column, {cardTitleFont(), 1.4, 2});
+    g.title = QRectF(x, y, column, titleHeight);
+    y += qCeil(titleHeight);
 
     const QString summary = model._displaySummary();
     if (!summary.isEmpty()) {
         y += 6;
-        g.summaryBlock = TextBlock(summary, column, {cardBodyFont(), 1.5, 2});
-        g.summary = QRectF(x, y, column, g.summaryBlock.height());
-        y += qCeil(g.summaryBlock.height());
+        const double summaryHeight = block(g.summaryBlock, summary, column, {cardBodyFont(), 1.5, 2});
+        g.summary = QRectF(x, y, column, summaryHeight);
+        y += qCeil(summaryHeight);
     }
 
     const QString firstComment = model._firstCommentText();
     if (!simpleMode && !firstComment.isEmpty()) {
         y += 10;
-        g.firstCommentBlock = TextBlock(firstComment, column - 20, {cardBodyFont(), 1.5, 2});
-        const int boxHeight = qCeil(g.firstCommentBlock.height()) + 16;
+        const double commentHeight = block(g.firstCommentBlock, firstComment, column - 20, {cardBodyFont(), 1.5, 2});
+        const int boxHeight = qCeil(commentHeight) + 16;
         g.firstCommentBox = QRect(x, y, column, boxHeight);
-        g.firstComment = QRectF(x + 10, y + 8, column - 20, g.firstCommentBlock.height());
+        g.firstComment = QRectF(x + 10, y + 8, column - 20, commentHeight);
         y += boxHeight;
     }
 
     // Meta row: topic chip on the left, counters on the right.
     y += 12;
     g.metaRow = QRect(x, y, column, kCardMetaHeight);
+    if (!heightOnly) layoutMetaRow(g, post, x, y, column);
+    y += kCardMetaHeight;
+
+    const int content = std::max(y, g.showCover ? kPadding + kCoverHeight : 0);
+    g.card = QRect(0, 0, width, content + kPadding);
+    g.height = g.card.height() + kGapBelow;
+    return g;
+}
+
+void CirclePostCardLayout::layoutMetaRow(CirclePostCardGeometry &g, const CirclePostEntity &post, int x, int y, int column)
+{
     int right = x + column;
-    g.like = QRect(right - cardCounterWidth(likeText(post)), y, cardCounterWidth(likeText(post)), kCardMetaHeight);
+    const int likeWidth = cardCounterWidth(likeText(post));
+    g.like = QRect(right - likeWidth, y, likeWidth, kCardMetaHeight);
     right = g.like.left() - kCardCounterGap;
-    g.comment = QRect(right - cardCounterWidth(commentText(post)), y, cardCounterWidth(commentText(post)), kCardMetaHeight);
+    const int commentWidth = cardCounterWidth(commentText(post));
+    g.comment = QRect(right - commentWidth, y, commentWidth, kCardMetaHeight);
     right = g.comment.left() - kCardCounterGap;
-    g.views = QRect(right - cardCounterWidth(viewText(post)), y, cardCounterWidth(viewText(post)), kCardMetaHeight);
+    const int viewWidth = cardCounterWidth(viewText(post));
+    g.views = QRect(right - viewWidth, y, viewWidth, kCardMetaHeight);
     right = g.views.left() - kCardCounterGap;
     if (post.redPacket) {
         const int w = 8 + 14 + 4 + qCeil(TextBlock::advance(cardSmallFont(QFont::Medium), redPacketText(post))) + 8;
@@ -278,12 +355,26 @@ CirclePostCardGeometry CirclePostCardLayout::compute(const CirclePostEntity &pos
         g.topicText = TextBlock(full, std::max(0, w - 16), {cardSmallFont(), 0, 1, false}).lines().value(0);
         g.topicChip = QRect(x, y, w, kCardMetaHeight);
     }
-    y += kCardMetaHeight;
+}
 
-    const int content = std::max(y, g.showCover ? kPadding + kCoverHeight : 0);
-    g.card = QRect(0, 0, width, content + kPadding);
-    g.height = g.card.height() + kGapBelow;
-    return g;
+void CirclePostCardLayout::layoutAuthorRow(CirclePostCardGeometry &g, const CirclePostEntity &post,
+                                           const CirclePostCardModel &model, int x, int y, int column, int badgesWidth)
+{
+    g.more = QRect(x + column - kCardMoreSide, y + (kAvatarSize - kCardMoreSide) / 2, kCardMoreSide, kCardMoreSide);
+    const QString time = model._displayTime();
+    const int timeWidth = time.isEmpty() ? 0 : qCeil(TextBlock::advance(cardSmallFont(), time));
+    g.time = QRect(g.more.left() - 6 - timeWidth, y, timeWidth, kAvatarSize);
+    const int nameLeft = x + kAvatarSize + 8;
+    const int free = std::max(0, g.time.left() - 8 - nameLeft);
+    const QString nick = post.author && post.author->nick && !post.author->nick->trimmed().isEmpty()
+                             ? *post.author->nick
+                             : QStringLiteral("用户");
+    const int badges = std::min(std::max(0, badgesWidth), free);
+    const int nameWidth =
+        std::min(qCeil(TextBlock::advance(cardNickFont(), nick)) + 2, std::max(0, free - badges - (badges ? 4 : 0)));
+    g.nickname = QRect(nameLeft, y, nameWidth, kAvatarSize);
+    g.badges = QRect(nameLeft + nameWidth + 4, y + (kAvatarSize - qRound(1.7 * kBadgeSize)) / 2, badges,
+                     qRound(1.7 * kBadgeSize));
 }
 
 // ---- the card ----------------------------------------------------------------------

@@ -24,6 +24,7 @@ class AvatarWithFrame;
 class CachedImage;
 class CircleAuthorAvatar;
 class CircleAuthorBadgeIcon;
+class CirclePostCardModel;
 class UserNickname;
 
 struct CirclePostListItemOptions {
@@ -98,6 +99,13 @@ public:
     static QString commentText(const CirclePostEntity &post);
     static QString likeText(const CirclePostEntity &post);
     static QString redPacketText(const CirclePostEntity &post);
+
+private:
+    static CirclePostCardGeometry layout(const CirclePostEntity &post, int width, bool simpleMode, bool promoted,
+                                         bool profilePinned, int badgesWidth, bool heightOnly);
+    static void layoutAuthorRow(CirclePostCardGeometry &g, const CirclePostEntity &post, const CirclePostCardModel &model,
+                                int x, int y, int column, int badgesWidth);
+    static void layoutMetaRow(CirclePostCardGeometry &g, const CirclePostEntity &post, int x, int y, int column);
 };
 
 class CirclePostListItem : public QWidget {

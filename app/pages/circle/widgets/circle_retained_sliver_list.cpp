@@ -259,6 +259,8 @@ void CircleRetainedSliverList::layoutNow(bool allowCorrection)
     placeRows(value, vh, rowsWidth);
     if (m_retain) captureAnchors(value, vh);
     m_lastSegmentOffset = std::max(0, value - m_rowsTop);
+    m_layoutWidth = width;
+    m_layoutHeight = vh;
     viewport()->update();
     m_inLayout = false;
 }
@@ -369,7 +371,27 @@ void CircleRetainedSliverList::resizeEvent(QResizeEvent *event)
 void CircleRetainedSliverList::scrollContentsBy(int, int)
 {
     if (m_inLayout) return;
-    layoutNow(false);
+    // A scroll alone moves nothing but the window: the heights of the last layout still
+    // hold (the owner lays out again after every change), so only the widgets are placed.
+    const int count = m_rows ? m_rows->rowCount() : 0;
+    const bool sameLayout = m_layoutWidth == viewport()->width() && m_layoutHeight == viewport()->height()
+                            && int(m_offsets.size()) == count && !m_pending;
+    if (!sameLayout) {
+        layoutNow(false);
+        return;
+    }
+    m_inLayout = true;
+    const int width = viewport()->width();
+    const int vh = viewport()->height();
+    const int value = verticalScrollBar()->value();
+    if (m_header) m_header->move(m_headerInsets.left(), m_headerInsets.top() - value);
+    if (m_footer)
+        m_footer->move(m_footerInsets.left(), m_rowsTop + m_rowsHeight + m_rowInsets.bottom() + m_footerInsets.top() - value);
+    placeRows(value, vh, std::max(0, width - m_rowInsets.left() - m_rowInsets.right()));
+    if (m_retain) captureAnchors(value, vh);
+    m_lastSegmentOffset = std::max(0, value - m_rowsTop);
+    viewport()->update();
+    m_inLayout = false;
 }
 
 void CircleRetainedSliverList::wheelEvent(QWheelEvent *event)

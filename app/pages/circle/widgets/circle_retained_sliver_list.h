@@ -136,6 +136,8 @@ private:
     std::vector<int> m_offsets; // leading edge of each row within the rows segment
     std::vector<int> m_heights;
     int m_rowsTop = 0;
+    int m_layoutWidth = -1;  // the viewport the last full layout was made for
+    int m_layoutHeight = -1;
     int m_rowsHeight = 0;
     int m_contentHeight = 0;
     int m_headerHeight = 0;

@@ -1,0 +1,70 @@
+#include "entity/youth_home/youth_content_detail_entity.h"
+
+#include "entity/youth_home/youth_record_util.h"
+
+const core::JsonFields<YouthContentDetailEntity> &YouthContentDetailEntity::jsonFields()
+{
+    using E = YouthContentDetailEntity;
+    static const auto fields = core::JsonFields<E>()
+                                   .field("id", &E::id)
+                                   .field("contentNo", &E::contentNo)
+                                   .field("contentType", &E::contentType)
+                                   .field("contentTypeText", &E::contentTypeText)
+                                   .field("title", &E::title)
+                                   .field("coverResourceKey", &E::coverResourceKey)
+                                   .field("operatorId", &E::operatorId)
+                                   .field("operatorName", &E::operatorName)
+                                   .field("official", &E::official)
+                                   .field("venueId", &E::venueId)
+                                   .field("venueName", &E::venueName)
+                                   .field("venueTypeName", &E::venueTypeName)
+                                   .field("cityName", &E::cityName)
+                                   .field("districtName", &E::districtName)
+                                   .field("address", &E::address)
+                                   .field("acquisitionType", &E::acquisitionType)
+                                   .field("pointsValue", &E::pointsValue)
+                                   .field("totalQuota", &E::totalQuota)
+                                   .field("occupiedQuota", &E::occupiedQuota)
+                                   .field("remainingQuota", &E::remainingQuota)
+                                   .field("recommended", &E::recommended)
+                                   .field("recommendationSort", &E::recommendationSort)
+                                   .field("effectiveStatus", &E::effectiveStatus)
+                                   .field("effectiveStatusText", &E::effectiveStatusText)
+                                   .field("canAcquire", &E::canAcquire)
+                                   .field("unavailableReason", &E::unavailableReason)
+                                   .field("availableStartAt", &E::availableStartAt)
+                                   .field("availableEndAt", &E::availableEndAt)
+                                   .field("signupStartAt", &E::signupStartAt)
+                                   .field("signupEndAt", &E::signupEndAt)
+                                   .field("eventStartAt", &E::eventStartAt)
+                                   .field("eventEndAt", &E::eventEndAt)
+                                   .field("albumResourceKeys", &E::albumResourceKeys)
+                                   .field("perUserLimit", &E::perUserLimit)
+                                   .field("applicablePeople", &E::applicablePeople)
+                                   .field("exchangeContent", &E::exchangeContent)
+                                   .field("usageScope", &E::usageScope)
+                                   .field("notice", &E::notice)
+                                   .field("detailHtml", &E::detailHtml)
+                                   .field("eventLocation", &E::eventLocation)
+                                   .field("registrationReviewRequired", &E::registrationReviewRequired)
+                                   .field("publisherLabel", &E::publisherLabel)
+                                   .field("nonTransferable", &E::nonTransferable)
+                                   .field("userAcquiredCount", &E::userAcquiredCount)
+                                   .field("userPoints", &E::userPoints);
+    return fields;
+}
+
+YouthContentDetailEntity YouthContentDetailEntity::fromJson(const core::Json &map)
+{
+    YouthContentDetailEntity record;
+    jsonFields().read(record, map);
+    youth_record::keepNonBlank(record.albumResourceKeys);
+    return record;
+}
+
+core::Json YouthContentDetailEntity::toJson() const
+{
+    return jsonFields().write(*this);
+}
+
+SORV_REGISTER_JSON_RECORD(YouthContentDetailEntity)

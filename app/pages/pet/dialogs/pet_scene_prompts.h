@@ -1,0 +1,15 @@
+#pragma once
+
+// The scene's prompts for its confirmed-action controllers: each shows a compact
+// confirmation over the courtyard under the controller's tag, and `dismiss` closes it.
+
+#include "pages/pet/logics/pet_boarding_logic.h"
+#include "pages/pet/logics/pet_purchase_logic.h"
+
+struct PetScenePrompts {
+    static PetPurchaseLogic::Confirm purchase();
+    static PetBoardingLogic::Confirm boarding();
+    static void dismiss(const QString &tag);
+    // The controllers' services with the scene's dismissal (the rest as in the app).
+    static PetConfirmedAction::Services services();
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the pet scene's controllers use of the pet coordinator: its readiness, home and
+// flags, its change notifications, refresh and actions. The running app passes the
+// coordinator itself (`real`); tests pass a scripted double.
+
+#include "data/pet/pet_change_notifier.h"
+#include "core/json/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct PetHomeEntity;
+struct PetActionFeedbackEntity;
+
+class PetCoordinatorApi {
+public:
+    virtual ~PetCoordinatorApi() = default;
+
+    virtual bool ready() const = 0;
+    virtual const std::optional<PetHomeEntity> &home() const = 0;
+    // A refresh runs.
+    virtual bool loading() const = 0;
+    // An action runs.
+    virtual bool acting() const = 0;
+    // The last refresh failed (true until the first confirmed reply).
+    virtual bool stale() const = 0;
+    virtual QString error() const = 0;
+    virtual bool hasPendingAction() const = 0;
+    virtual QString clockNotice() const = 0;
+
+    virtual QCoro::Task<bool> refresh() = 0;
+    // Runs a pet action; none when the session ended meanwhile. Refusals throw StateError.
+    virtual QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString action, core::Json payload) = 0;
+    [[nodiscard]] virtual PetChangeNotifier::Subscription listen(std::function<void()> listener) = 0;
+
+    // The process's coordinator.
+    static PetCoordinatorApi &real();
+};

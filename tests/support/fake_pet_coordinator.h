@@ -1,0 +1,82 @@
+#pragma once
+
+// A scripted pet coordinator for the scene's controllers: its flags and home are plain
+// fields, `notify` tells the listeners, and each action is recorded and answered by
+// `answer` (feedback, none, or a thrown error), at once or when the test completes
+// `gate`.
+
+#include "core/async.h"
+#include "entity/pet/pet_action_feedback_entity.h"
+#include "entity/pet/pet_home_entity.h"
+#include "pages/pet/logics/pet_coordinator_api.h"
+
+#include <QList>
+#include <QPair>
+
+class FakePetCoordinator final : public PetCoordinatorApi {
+public:
+    bool isReady = true;
+    std::optional<PetHomeEntity> homeValue;
+    bool isLoading = false;
+    bool isActing = false;
+    bool isStale = false;
+    QString errorText;
+    bool pendingAction = false;
+    QString clock;
+
+    QList<QPair<QString, core::Json>> sent;
+    int refreshes = 0;
+    // What an action answers; by default feedback naming the action.
+    std::function<std::optional<PetActionFeedbackEntity>(const QString &action)> answer;
+    // When set, actions wait for it.
+    std::optional<core::Completer<void>> gate;
+
+    bool ready() const override { return isReady; }
+    const std::optional<PetHomeEntity> &home() const override { return homeValue; }
+    bool loading() const override { return isLoading; }
+    bool acting() const override { return isActing; }
+    bool stale() const override { return isStale; }
+    QString error() const override { return errorText; }
+    bool hasPendingAction() const override { return pendingAction; }
+    QString clockNotice() const override { return clock; }
+
+    QCoro::Task<bool> refresh() override
+    {
+        ++refreshes;
+        co_return true;
+    }
+    QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString action, core::Json payload) override
+    {
+        sent.append({action, payload});
+        isActing = true;
+        notify();
+        if (gate) {
+            const core::Completer<void> waiting = *gate;
+            co_await waiting;
+        }
+        isActing = false;
+        notify();
+        if (answer) co_return answer(action);
+        PetActionFeedbackEntity feedback;
+        feedback.action = action;
+        co_return feedback;
+    }
+    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
+    {
+        return changes.listen(std::move(listener));
+    }
+    void notify() { changes.notify(); }
+
+    // A hatched, healthy pet with `gold` points.
+    static PetHomeEntity hatched(qint64 gold)
+    {
+        PetHomeEntity home;
+        home.status = QStringLiteral("healthy");
+        home.gold = gold;
+        home.pet.hatchedAt = 1700000000000;
+        return home;
+    }
+
+private:
+    PetChangeNotifier changes;
+};
