@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -339,15 +340,14 @@ struct LogsWhenDestroyed {
 TEST(SanitizeTextWindingDown, ALineLoggedAfterTheThreadsOwnStateIsGoneIsStillRedacted)
 {
     QString late;
-    QThread *thread = QThread::create([&late] {
+    // A std::thread: joining it waits for its thread-local objects to be destroyed too.
+    std::thread thread([&late] {
         thread_local LogsWhenDestroyed logger;  // constructed first, so destroyed last
         logger.out = &late;
         LogSanitizer::sanitizeText(QStringLiteral("token=first"));
         LogSanitizer::normalizeForFingerprint(QStringLiteral("/home/a/b.txt 12345"));
     });
-    thread->start();
-    ASSERT_TRUE(thread->wait(10000));
-    delete thread;
+    thread.join();
     EXPECT_EQ(late, LogSanitizer::sanitizeText(QStringLiteral("Authorization: Bearer abc.def token=12345")) + QLatin1Char('|')
                         + LogSanitizer::normalizeForFingerprint(QStringLiteral("第 12345 章")));
     EXPECT_FALSE(late.contains(QStringLiteral("abc.def")));
