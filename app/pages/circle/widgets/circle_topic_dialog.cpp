@@ -36,8 +36,8 @@ QCoro::Task<> runTopicRequest(QPointer<CircleTopicDialogContent> content, qint64
         ranking ? circleSend(API::getCircleTopicRank())
                 : circleSend(API::searchCircleTopic(), core::Json{{"keyword", keyword.toStdString()}});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
-    if (!content || !reply) co_return;
-    content->applyReply(generation, keyword, ranking, &*reply);
+    if (!content) co_return;
+    content->applyReply(generation, keyword, ranking, reply ? &*reply : nullptr);
 }
 
 QWidget *topicRankSeparator()
@@ -320,7 +320,9 @@ void CircleTopicDialogContent::applyReply(qint64 generation, const QString &keyw
     // leaves everything to the newer request.
     if (generation != m_requestGeneration) return;
     if (ranking ? !m_keyword.isEmpty() : keyword != m_keyword) return;
-    if (reply->status == 200) {
+    if (!reply) {
+        // The account changed while it ran: nothing to show from it, but the spinner stops.
+    } else if (reply->status == 200) {
         QList<CircleTopicEntity> topics;
         if (reply->data.is_array())
             for (const core::Json &item : reply->data)

@@ -80,7 +80,8 @@ public:
     void _searchTopics();
     void _submitSearch();
     void _clearSearch();
-    // A reply for the request `generation`, sent for `keyword` (empty: the ranking).
+    // A reply for the request `generation`, sent for `keyword` (empty: the ranking); none
+    // when the account changed while it ran.
     void applyReply(qint64 generation, const QString &keyword, bool ranking, const ResponseEntity *reply);
 
 private:
