@@ -9,6 +9,7 @@
 #include "pages/spelling/dialogs/spelling_global_entry.h"
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/logics/spelling_room_dialog_logic.h"
+#include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
@@ -51,6 +52,8 @@ protected:
     {
         window->resize(width, height);
         host->setGeometry(0, 0, width, height);
+        // As the main window's size watcher tells it.
+        PcScreenUtil::instance().setWindowSize(QSize(width, height));
         advance(0);
     }
     static void setDark(bool dark)
@@ -60,7 +63,11 @@ protected:
     }
     void shoot(const QString &name)
     {
+        // Lists lay out on the event loop; their corrections follow a frame later.
+        QCoreApplication::processEvents();
         advance(400);
+        QCoreApplication::processEvents();
+        advance(20);
         const QString dir = QStringLiteral(SORV_SHOTS_DIR);
         ASSERT_TRUE(QDir().mkpath(dir));
         const QString suffix = ThemeUtil::isDarkMode() ? QStringLiteral("dark") : QStringLiteral("light");

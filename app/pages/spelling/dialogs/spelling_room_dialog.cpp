@@ -317,14 +317,29 @@ void SpellingRoomView::layoutBody()
 {
     const int w = m_body->width();
     const int h = m_body->height();
+    // Cells are as wide as a fifth of the body: they follow its width.
+    if (w != m_gridWidth) rebuildGrid();
     const auto g = SpellingRoomDialogLogic::gridGeometry(m_slotCount, w, h, m_logic->isExpanded());
     const int gridHeight = int(std::floor(g.height));
     m_grid->setVisible(gridHeight > 0);
     m_grid->setGeometry(0, 0, w, gridHeight);
+    m_grid->setScrollable(m_logic->isExpanded());
     m_toggle->setVisible(g.showToggle);
     m_summaryRow->setGeometry(0, gridHeight, w, kSummaryHeight);
     const int chatTop = gridHeight + kSummaryHeight;
     m_chat->setGeometry(0, chatTop, w, std::max(0, h - chatTop));
+}
+
+void SpellingRoomView::rebuildGrid()
+{
+    const auto &room = m_controller->roomInfo();
+    const auto memberSlotsNow = m_logic->memberSlots();
+    m_slotCount = memberSlotsNow.slotCount;
+    m_gridWidth = m_body->width();
+    const double rowHeight = std::max(1.0, (m_gridWidth - 2 * SpellingRoomDialogLogic::kGridInset)
+                                               / SpellingRoomDialogLogic::kColumns / SpellingRoomDialogLogic::kCellAspect);
+    m_grid->setSlots(room.value_or(RoomEntity{}), memberSlotsNow.members, memberSlotsNow.slotCount,
+                     m_controller->isRunning(), rowHeight);
 }
 
 void SpellingRoomView::apply()
@@ -332,12 +347,7 @@ void SpellingRoomView::apply()
     if (m_shutDown) return;
     const auto &room = m_controller->roomInfo();
     m_roomNumber->setText(QStringLiteral("房间号:") + (room && room->id ? QString::number(*room->id) : QString()));
-    const auto memberSlotsNow = m_logic->memberSlots();
-    m_slotCount = memberSlotsNow.slotCount;
-    const double rowHeight = (std::max(0, m_body->width() > 0 ? m_body->width() : SpellingRoomDialog::kMaxWidth)
-                              - 2 * SpellingRoomDialogLogic::kGridInset)
-                             / SpellingRoomDialogLogic::kColumns / SpellingRoomDialogLogic::kCellAspect;
-    m_grid->setSlots(room.value_or(RoomEntity{}), memberSlotsNow.members, memberSlotsNow.slotCount, m_controller->isRunning(), rowHeight);
+    rebuildGrid();
     m_summary->setText(m_logic->summaryLine(core::Clock::instance().nowMs()));
     static_cast<SpellingRoomToggle *>(m_toggle)->setExpanded(m_logic->isExpanded());
 

@@ -75,6 +75,7 @@ protected:
 
 private:
     void layoutBody();
+    void rebuildGrid();
     void onFirstFrame();
     void close();
 
@@ -99,4 +100,5 @@ private:
     DesktopDialogActionButton *m_start = nullptr;
     SpellingChatComposer *m_composer = nullptr;
     int m_slotCount = 0;
+    int m_gridWidth = -1;
 };

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,37 @@
 namespace {
 
 const QColor kMemberAccent(0x00, 0x99, 0xFF);
+
+// The state tag, above the avatar.
+class SpellingMemberTag : public QWidget {
+public:
+    SpellingMemberTag(const QString &text, const QColor &color, QWidget *parent) : QWidget(parent), m_text(text), m_color(color)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QFont font = ThemeUtil::uiFont(10, QFont::Medium);
+        setFixedSize(QFontMetrics(font).horizontalAdvance(text) + 10, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color;
+        // Lighter in the light appearance.
+        fill.setAlphaF(ThemeUtil::isDarkMode() ? 0.9 : 0.75);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        p.setFont(ThemeUtil::uiFont(10, QFont::Medium));
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QColor m_color;
+};
 
 QColor memberTagColor(SpellingRoomDialogLogic::TagKind kind)
 {
@@ -65,6 +97,11 @@ SpellingRoomMemberCell::SpellingRoomMemberCell(const RoomEntity &room, const Roo
         nick->setAttribute(Qt::WA_TransparentForMouseEvents);
         nick->setGeometry(2, box.bottom() + 6, width() - 4, 18);
         setAccessibleName(member->userNick.value_or(QString()) + (m_tag.isEmpty() ? QString() : QLatin1Char(' ') + m_tag));
+        if (!m_tag.isEmpty()) {
+            auto *tag = new SpellingMemberTag(m_tag, m_tagColor, this);
+            tag->move(std::max(0, box.left() - 6), std::max(0, box.top() - 6));
+            tag->raise();
+        }
     } else {
         setObjectName(QStringLiteral("spellingRoomInviteSlot"));
         setAccessibleName(QStringLiteral("邀请"));
@@ -101,19 +138,6 @@ void SpellingRoomMemberCell::paintEvent(QPaintEvent *)
         p.drawText(QRect(0, box.bottom() + 6, width(), 18), Qt::AlignCenter, QStringLiteral("邀请"));
         return;
     }
-    if (m_tag.isEmpty()) return;
-    // The tag, over the avatar's top-left corner.
-    const QFont font = ThemeUtil::uiFont(10, QFont::Medium);
-    const int w = QFontMetrics(font).horizontalAdvance(m_tag) + 8;
-    const QRectF tag(std::max(0, box.left() - 6), std::max(0, box.top() - 6), w, 16);
-    QColor fill = m_tagColor;
-    fill.setAlphaF(ThemeUtil::isDarkMode() ? 0.9 : 0.75);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(tag, 8, 8);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(tag, Qt::AlignCenter, m_tag);
 }
 
 void SpellingRoomMemberCell::mouseReleaseEvent(QMouseEvent *event)
@@ -130,10 +154,17 @@ SpellingRoomMemberGrid::SpellingRoomMemberGrid(QWidget *parent) : QWidget(parent
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_inner = new QWidget;
     m_inner->setAutoFillBackground(false);
     m_scroll->setWidget(m_inner);
+}
+
+void SpellingRoomMemberGrid::setScrollable(bool scrollable)
+{
+    m_scroll->setVerticalScrollBarPolicy(scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!scrollable) m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void SpellingRoomMemberGrid::resizeEvent(QResizeEvent *)

@@ -47,6 +47,8 @@ public:
                   double rowHeight);
     QList<SpellingRoomMemberCell *> cells() const { return m_cells; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // Collapsed, the one row shown does not scroll.
+    void setScrollable(bool scrollable);
 
     std::function<void(const RoomUserEntity &member)> onMember;
     std::function<void()> onInvite;
