@@ -184,6 +184,12 @@ TEST_F(SpellingGlobalEntryTest, TheQuickActionsAndTheQuickMessage)
     ASSERT_NE(field, nullptr);
     advance(20);
     EXPECT_TRUE(field->hasFocus());
+    // At most 120 characters: a longer paste is refused whole.
+    field->insertPlainText(QString(121, QChar(u'字')));
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    field->insertPlainText(QString(120, QChar(u'字')));
+    EXPECT_EQ(field->toPlainText().size(), 120);
+    field->clear();
     // Spaces only: refused, the dialog stays with its text.
     field->insertPlainText(QStringLiteral("   "));
     QTest::keyClick(field, Qt::Key_Return);

@@ -6,6 +6,7 @@
 
 #include "pages/spelling/dialogs/spelling_quick_dialogs.h"
 #include "pages/spelling/dialogs/spelling_room_info_dialog.h"
+#include "pages/spelling/dialogs/spelling_setting_dialog.h"
 
 #include <QPlainTextEdit>
 
@@ -110,6 +111,19 @@ TEST_F(SpellingRoomScreensTest, TheEntryDockedAndItsDialogs)
         entry.dragUpdate({-2000, 0});
         entry.dragEnd();
         advance(600);
+    }
+}
+
+TEST_F(SpellingRoomScreensTest, RoomSettings)
+{
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        SpellingSettingDialog::show();
+        shoot(QStringLiteral("settings"));
+        // Escape closes it.
+        EXPECT_TRUE(DialogLayer::backRequest());
+        advance(400);
+        EXPECT_FALSE(isOpen(SpellingSettingDialog::kTag));
     }
 }
 

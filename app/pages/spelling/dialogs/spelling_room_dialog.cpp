@@ -302,6 +302,14 @@ void SpellingRoomView::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()), 10, 10);
 }
 
+void SpellingRoomView::mousePressEvent(QMouseEvent *event)
+{
+    // A click beside the composer takes the keyboard from its field.
+    if (m_composer->field()->hasFocus() && !m_composer->geometry().contains(event->position().toPoint()))
+        m_composer->field()->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
 void SpellingRoomView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
