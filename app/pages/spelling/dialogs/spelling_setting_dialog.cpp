@@ -127,7 +127,8 @@ SpellingSettingView::SpellingSettingView(std::function<void()> onClose, QWidget 
 {
     setObjectName(QStringLiteral("spellingSettingView"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(30, 4, 30, 24);
+    // The frame's content margins line the rows up with the title.
+    column->setContentsMargins(0, 4, 0, 16);
     column->setSpacing(4);
 
     auto *hideRow = new QWidget;
