@@ -109,6 +109,7 @@ CircleCommentComposerWidget::CircleCommentComposerWidget(std::shared_ptr<CircleC
     m_fieldBox = new QWidget;
     m_fieldBox->setObjectName(QStringLiteral("fieldBox"));
     m_fieldBox->setAttribute(Qt::WA_StyledBackground);
+    m_fieldBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *fieldLayout = new QVBoxLayout(m_fieldBox);
     fieldLayout->setContentsMargins(10, 6, 10, 6);
     m_field = new CircleCommentField;
@@ -143,6 +144,7 @@ CircleCommentComposerWidget::CircleCommentComposerWidget(std::shared_ptr<CircleC
     m_panelHost = new QVBoxLayout;
     m_panelHost->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_panelHost);
+    column->addStretch(1);
 
     // The account's events and the return to the foreground: a new session resets.
     m_subscriptions.push_back(eventBus.on<AccountSessionChangedEvent>([this](const auto &) { accountEvent(); }));

@@ -131,7 +131,9 @@ void CircleCommentEmojiPanel::rebuild()
         return;
     }
     if (m_packs.size() == 1) {
-        m_column->addWidget(PlainTextLabel::create(pack->label(), ThemeUtil::uiFont(12, QFont::Medium), ThemeUtil::titleColor()));
+        auto *label = PlainTextLabel::create(pack->label(), ThemeUtil::uiFont(12, QFont::Medium), ThemeUtil::titleColor());
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_column->addWidget(label);
     } else {
         auto *chips = new QScrollArea;
         chips->setFrameShape(QFrame::NoFrame);
@@ -170,6 +172,7 @@ void CircleCommentEmojiPanel::rebuild()
     }
     m_scroll->setWidget(m_gridBox);
     m_column->addWidget(m_scroll);
+    m_column->addStretch(1);
     layoutGrid();
 }
 
