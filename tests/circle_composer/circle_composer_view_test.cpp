@@ -13,6 +13,8 @@
 #include "pages/circle/widgets/circle_comment_emoji_panel.h"
 #include "pages/circle/widgets/circle_comment_friends_panel.h"
 
+#include "event/app_events.h"
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -89,6 +91,11 @@ TEST_F(ComposerViewTest, ToolsAppearOnceTheConfigurationHasLoaded)
     EXPECT_EQ(view->counterText(), QStringLiteral("0/1000"));
     EXPECT_FALSE(view->sendAction()->isEnabled());
     EXPECT_EQ(view->field()->placeholderText(), QStringLiteral("写下你的评论"));
+    EXPECT_FALSE(view->toolbarWrapped());
+    view->resize(200, 400);
+    EXPECT_TRUE(view->toolbarWrapped()) << "narrow: counter and send on a line of their own";
+    view->resize(560, 400);
+    EXPECT_FALSE(view->toolbarWrapped());
 }
 
 TEST_F(ComposerViewTest, PanelsOpenCloseAndGiveTheFocusBack)
@@ -130,6 +137,26 @@ TEST_F(ComposerViewTest, PanelsOpenCloseAndGiveTheFocusBack)
     composer->reset();
     EXPECT_EQ(view->openPanel(), CircleCommentComposerWidget::Panel::none);
     EXPECT_FALSE(view->field()->hasFocus());
+}
+
+TEST_F(ComposerViewTest, ANewAccountSessionResetsTheDraftOtherAccountEventsKeepIt)
+{
+    makeView();
+    ASSERT_TRUE(loaded());
+    composer->textController().insertText(QStringLiteral("上一个账号的草稿"));
+    clickTool(0);
+    // The same session: the view only redraws.
+    eventBus.fire(UserInfoUpdatedEvent{});
+    advance(0);
+    EXPECT_EQ(composer->textController().text(), QStringLiteral("上一个账号的草稿"));
+    EXPECT_EQ(view->openPanel(), CircleCommentComposerWidget::Panel::emoji);
+    const int revision = composer->revision();
+    loginAgain();
+    settle();
+    EXPECT_GT(composer->revision(), revision);
+    EXPECT_TRUE(composer->textController().text().isEmpty());
+    EXPECT_EQ(view->openPanel(), CircleCommentComposerWidget::Panel::none);
+    EXPECT_EQ(view->counterText(), QStringLiteral("0/1000"));
 }
 
 TEST_F(ComposerViewTest, TheTwentyFirstMentionIsRefusedAndThePanelStays)

@@ -15,7 +15,9 @@
 #include "widget/plain_text_label.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBoxLayout>
 #include <QFocusEvent>
+#include <QResizeEvent>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -117,20 +119,28 @@ CircleCommentComposerWidget::CircleCommentComposerWidget(std::shared_ptr<CircleC
     column->addWidget(m_fieldBox);
     connect(m_field, &CircleCommentField::focusGained, this, [this] { _focusChanged(); });
 
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(0, 0, 0, 0);
-    toolbar->setSpacing(4);
+    // Tools on the left, counter and send on the right; two lines when narrow.
+    m_toolbar = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_toolbar->setContentsMargins(0, 0, 0, 0);
+    m_toolbar->setSpacing(4);
+    auto *left = new QHBoxLayout;
+    left->setSpacing(4);
     m_tools = new QWidget;
     auto *toolsLayout = new QHBoxLayout(m_tools);
     toolsLayout->setContentsMargins(0, 0, 0, 0);
     toolsLayout->setSpacing(4);
-    toolbar->addWidget(m_tools);
-    toolbar->addStretch(1);
+    left->addWidget(m_tools);
+    left->addStretch(1);
+    auto *right = new QHBoxLayout;
+    right->setSpacing(4);
+    right->addStretch(1);
     m_counter = PlainTextLabel::create(QString(), ThemeUtil::uiFont(11), CircleStyle::mutedTextColor());
-    toolbar->addWidget(m_counter);
+    right->addWidget(m_counter);
     m_send = new CircleCommentAction({QStringLiteral("发送"), {}, {}, true, true});
-    toolbar->addWidget(m_send);
-    column->addLayout(toolbar);
+    right->addWidget(m_send);
+    m_toolbar->addLayout(left, 1);
+    m_toolbar->addLayout(right);
+    column->addLayout(m_toolbar);
 
     m_note = PlainTextLabel::create(QStringLiteral("发送结果尚未确认，请重试确认结果。原内容已保留。"), ThemeUtil::uiFont(12),
                                     ThemeUtil::subtitleColor());
@@ -185,6 +195,24 @@ void CircleCommentComposerWidget::setComposer(std::shared_ptr<CircleCommentCompo
     m_panel = Panel::none;
     m_field->clearFocus();
     listen();
+}
+
+void CircleCommentComposerWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToolbar();
+}
+
+void CircleCommentComposerWidget::placeToolbar()
+{
+    const int needed = m_tools->sizeHint().width() + m_counter->sizeHint().width() + m_send->sizeHint().width() + 24;
+    const auto direction = width() < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_toolbar->direction() != direction) m_toolbar->setDirection(direction);
+}
+
+bool CircleCommentComposerWidget::toolbarWrapped() const
+{
+    return m_toolbar->direction() == QBoxLayout::TopToBottom;
 }
 
 void CircleCommentComposerWidget::setReplyTargetNick(std::optional<QString> nick)
@@ -355,6 +383,7 @@ void CircleCommentComposerWidget::apply()
     if (composer.canSend()) send = [this] { _submit(); };
     m_send->setParams({sendLabel, {}, send, true, true});
     m_note->setVisible(composer.resultUnconfirmed());
+    placeToolbar();
     showPanel();
 }
 

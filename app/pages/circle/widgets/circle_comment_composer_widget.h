@@ -24,6 +24,7 @@ class CircleCommentAction;
 class CircleCommentTextBinding;
 class CircleCommentEmoji;
 struct CircleAuthorEntity;
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -67,13 +68,19 @@ public:
     QString counterText() const;
     QString noteText() const;
     QString replyText() const;
+    // Counter and send button on a line of their own (a narrow view).
+    bool toolbarWrapped() const;
 
     void _toggle(Panel panel);
     void _selectEmoji(const CircleCommentEmoji &emoji);
     void _selectFriend(const CircleAuthorEntity &author);
     void _submit();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeToolbar();
     void _focusChanged();
     void _composerChanged();
     void accountEvent();
@@ -99,6 +106,7 @@ private:
     QWidget *m_fieldBox = nullptr;
     CircleCommentField *m_field = nullptr;
     QPointer<CircleCommentTextBinding> m_binding;
+    QBoxLayout *m_toolbar = nullptr;
     QWidget *m_tools = nullptr;
     QList<CircleCommentAction *> m_toolActions;
     QString m_toolsSignature;
