@@ -349,6 +349,17 @@ TEST_F(YouthHomeLogicTest, CommittingARegionLeavesAnEmptyFirstPage)
     finishVoid(logic->loadPage(1));
     EXPECT_EQ(hits("contents"), before + 1);
     EXPECT_EQ(lastBody("contents")["regionCode"], "4401");
+
+    // A page of the old region still on its way lands nowhere once the region moved on.
+    youth->faults[QStringLiteral("contents")] = YouthService::Fault::hold;
+    auto paging = startVoid(logic->loadPage(1));
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    logic->commitRegion(std::nullopt);
+    service->heldReplies().at(0)->release(contentPage({QStringLiteral("广州旧页")}));
+    ASSERT_TRUE(until([&] { return *paging; }));
+    EXPECT_TRUE(logic->contents().isEmpty());
+    EXPECT_FALSE(logic->loadingContents());
+    EXPECT_EQ(logic->regionName(), QStringLiteral("全国"));
 }
 
 TEST_F(YouthHomeLogicTest, TheUnreadMarkBelongsToTheSessionItWasAskedFor)

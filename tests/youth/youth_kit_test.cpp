@@ -84,6 +84,11 @@ TEST_F(YouthKitTest, AFrameLeavesAGapBeforeCloseOnlyWithActions)
     auto *action = new YouthTextAction(YouthTextAction::Params{QStringLiteral("全部已读"), [] {}});
     YouthDialogFrame withAction(YouthDialogFrame::Params{QStringLiteral("t"), QStringLiteral("通知"), nullptr, nullptr, {action}});
     EXPECT_EQ(withAction.gapBeforeClose(), 6);
+    withAction.fitTo(QSize(1200, 900));
+    withAction.show();
+    advance(0);
+    EXPECT_EQ(withAction.closeButton()->geometry().left() - action->geometry().right() - 1, 6);
+    EXPECT_EQ(withAction.cardRect().width(), 480);
     EXPECT_EQ(withAction.closeButton()->accessibleLabel(), QStringLiteral("关闭"));
     EXPECT_EQ(YouthDialogFrame::cardSizeFor(QSize(600, 500), 720, 600, 200), QSize(528, 428));
     EXPECT_EQ(YouthDialogFrame::cardSizeFor(QSize(1200, 900), 720, 300, 200), QSize(720, 300));
@@ -192,7 +197,21 @@ TEST_F(YouthKitTest, ChoiceDialogSizesAndChoosing)
     DialogLayer::find(tag).close();
     ASSERT_TRUE(until([&] { advance(300); return !DialogLayer::isShowing(tag); }));
 
+    // Escape and a click on the mask close it without a choice.
     std::optional<std::optional<QString>> chosen;
+    const auto record = [&](std::optional<QString> value) { chosen = value; };
+    YouthChoiceDialog<QString>::show({{std::nullopt, QStringLiteral("全部区县")}}, record, std::nullopt, tag,
+                                     QStringLiteral("选择区县"));
+    ASSERT_TRUE(until([&] { advance(300); return DialogLayer::isShowing(tag); }));
+    QTest::keyClick(DialogLayer::find(tag).content(), Qt::Key_Escape);
+    ASSERT_TRUE(until([&] { advance(300); return !DialogLayer::isShowing(tag); }));
+    YouthChoiceDialog<QString>::show({{std::nullopt, QStringLiteral("全部区县")}}, record, std::nullopt, tag,
+                                     QStringLiteral("选择区县"));
+    ASSERT_TRUE(until([&] { advance(300); return DialogLayer::isShowing(tag); }));
+    QTest::mouseClick(DialogLayer::find(tag).overlay(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(until([&] { advance(300); return !DialogLayer::isShowing(tag); }));
+    EXPECT_FALSE(chosen.has_value());
+
     QList<YouthChoice<QString>> choices = {{std::nullopt, QStringLiteral("全部区县")},
                                            {QStringLiteral("440106"), QStringLiteral("天河区")}};
     YouthChoiceDialog<QString>::show(choices, [&](std::optional<QString> value) { chosen = value; },

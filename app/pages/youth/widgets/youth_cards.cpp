@@ -50,6 +50,7 @@ CachedImage *youthCover(const QString &url, int size, QWidget *parent)
     auto *image = new CachedImage(std::move(params), parent);
     image->setFixedSize(size, size);
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    youth_paint::roundCorners(image, 7);
     return image;
 }
 

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 namespace youth_paint {
 
@@ -36,6 +37,14 @@ QString elided(const QString &text, const QFont &f, int width)
 void ring(QPainter &p, const QRectF &box, double diameter, double stroke, const QColor &colour)
 {
     learning_paint::progressRing(p, box, diameter, stroke, colour);
+}
+
+void roundCorners(QWidget *widget, double radius)
+{
+    if (widget->width() <= 0 || widget->height() <= 0) return;
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    widget->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 }
 
 } // namespace youth_paint

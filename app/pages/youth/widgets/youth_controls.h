@@ -23,6 +23,8 @@ double pick(double dark, double light);
 QFont font(double px, QFont::Weight weight = QFont::Normal);
 QString elided(const QString &text, const QFont &font, int width);
 void ring(QPainter &p, const QRectF &box, double diameter, double stroke, const QColor &colour);
+// Clips `widget` (a picture, say) to a rounded rectangle of its own size; call on resize.
+void roundCorners(QWidget *widget, double radius);
 } // namespace youth_paint
 
 // The base of every youth control: hover, click, cursor and the accessible node.

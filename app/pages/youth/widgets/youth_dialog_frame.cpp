@@ -173,6 +173,7 @@ DialogHandle showChoices(const QStringList &labels, int selectedIndex, const QSt
     options.tag = tag;
     options.maskColor = QColor(0, 0, 0, 64);
     options.clickMaskDismiss = true;
+    options.backDismiss = true;
     options.builder = [labels, selectedIndex, tag, title, onChosen](const DialogHandle &) -> QWidget * {
         const int bodyHeight = YouthChoiceDialog<int>::bodyHeightFor(int(labels.size()));
         QWidget *body = nullptr;

@@ -53,6 +53,7 @@ protected:
         m_image->setGeometry(rect());
         m_veil->setGeometry(rect());
         m_veil->raise();
+        youth_paint::roundCorners(this, 8);
     }
     void hoverChanged() override { m_veil->update(); }
 

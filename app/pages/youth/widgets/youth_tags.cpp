@@ -242,6 +242,7 @@ int YouthClampedText::lineStep() const
 
 QStringList YouthClampedText::linesFor(int width) const
 {
+    if (width == m_cachedWidth) return m_cachedLines;
     QStringList lines;
     if (m_text.isEmpty() || width <= 0) return lines;
     QTextLayout layout(m_text, font());
@@ -261,6 +262,8 @@ QStringList YouthClampedText::linesFor(int width) const
         lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
+    m_cachedWidth = width;
+    m_cachedLines = lines;
     return lines;
 }
 

@@ -114,6 +114,9 @@ private:
     QString m_text;
     int m_maxLines;
     double m_lineHeight;
+    // Layout asks for the same width many times: the last width's lines are kept.
+    mutable int m_cachedWidth = -1;
+    mutable QStringList m_cachedLines;
 };
 
 class YouthDivider : public QWidget {
