@@ -39,7 +39,32 @@ void setYouthTextColour(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-CachedImage *youthCover(const QString &url, int size, QWidget *parent)
+// Paints the card's own fill over the four corners of a cover, which rounds it at a
+// fraction of what a mask costs to draw.
+class YouthCoverCorners : public QWidget {
+public:
+    YouthCoverCorners(QWidget *cover, YouthDesktopAction *card) : QWidget(cover), m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        corners.addRect(QRectF(rect()));
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(rect()), 7, 7);
+        p.fillPath(corners.subtracted(rounded), m_card->hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+    }
+
+private:
+    YouthDesktopAction *m_card;
+};
+
+CachedImage *youthCover(const QString &url, int size, YouthDesktopAction *parent)
 {
     CachedImage::Params params;
     params.url = url;
@@ -50,7 +75,9 @@ CachedImage *youthCover(const QString &url, int size, QWidget *parent)
     auto *image = new CachedImage(std::move(params), parent);
     image->setFixedSize(size, size);
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
-    youth_paint::roundCorners(image, 7);
+    auto *corners = new YouthCoverCorners(image, parent);
+    corners->setGeometry(0, 0, size, size);
+    corners->raise();
     return image;
 }
 
