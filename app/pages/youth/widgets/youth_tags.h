@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces the youth screens share: the status chip, the loading / empty / error
+// Small widgets the youth screens share: the status chip, the loading / empty / error
 // view, a section heading and a separator line.
 
 #include "pages/youth/utils/youth_format.h"
