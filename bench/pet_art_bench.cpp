@@ -16,12 +16,30 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
+
+// Lets the event loop run (sleeping, not spinning: the UI thread's time is measured) until
+// `done` holds or `limitMs` passed.
+bool waitFor(const std::function<bool()> &done, int limitMs = 10000)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
 
 PetComposition loadNow(const char *animation, const char *head, const char *chest)
 {
@@ -39,7 +57,7 @@ PetComposition loadNow(const char *animation, const char *head, const char *ches
             *finished = true;
         }(animation, head, chest, &result, &done, &failed),
         QStringLiteral("bench"));
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    waitFor([&done] { return done; });
     if (failed || !result) throw std::runtime_error("the pet art did not load");
     return result;
 }
@@ -87,9 +105,7 @@ void BM_PetArtRepaintUnchanged(benchmark::State &state)
     inputs.size = 240;
     PetArt art(inputs);
     art.show();
-    for (int i = 0; i < 2000 && !art.hasComposition(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    if (!art.hasComposition()) throw std::runtime_error("the pet art did not load");
+    if (!waitFor([&art] { return art.hasComposition(); })) throw std::runtime_error("the pet art did not load");
     QImage target(240, 240, QImage::Format_ARGB32_Premultiplied);
     art.render(&target);
     for (auto _ : state) {

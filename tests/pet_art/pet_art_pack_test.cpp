@@ -117,7 +117,9 @@ TEST(PetArtPack, AnimationsAndTheirPictures)
         for (const QString &name : PetAssets::animationNames()) {
             const core::Json &layers = outfits["actions"][name.toStdString()][key];
             ASSERT_TRUE(layers.is_array() && !layers.empty()) << name.toStdString();
-            if (chest) EXPECT_EQ(layers.size(), 1u) << name.toStdString();
+            if (chest) {
+                EXPECT_EQ(layers.size(), 1u) << name.toStdString();
+            }
             collectInd(layers, outfitInd);
         }
         const core::Json &asset = outfits["items"][key]["asset"];

@@ -169,7 +169,9 @@ TEST_F(PetArtView, PlaybackRules)
         vt->advance(c.advanceMs);
         testenv::pumpFrames(*vt, {}, 100);
         EXPECT_EQ(completions, c.completions) << c.animation << (c.active ? "" : " inactive");
-        if (!c.active) EXPECT_EQ(art->progress(), 0.0) << "an inactive art holds its frame";
+        if (!c.active) {
+            EXPECT_EQ(art->progress(), 0.0) << "an inactive art holds its frame";
+        }
         delete art;
     }
 

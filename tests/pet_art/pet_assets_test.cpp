@@ -108,7 +108,9 @@ TEST(PetAssets, FailuresAreNotCachedAndReadThePackAgain)
         loadArt("happy");
         const QString message = failureOf("eat");
         EXPECT_FALSE(message.isEmpty()) << c.name;
-        if (*c.message) EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
+        if (*c.message) {
+            EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
+        }
         EXPECT_FALSE(PetAssets::compositionKeys().contains("eat::")) << c.name;
         EXPECT_EQ(PetAssets::imageCount(), 0) << c.name << ": the pictures were forgotten";
         const int before = pack.reads();
