@@ -9,6 +9,7 @@
 #include <rlottie.h>
 
 #include <cmath>
+#include <stdexcept>
 
 // One parsed file, shared by every composition that shows it (the turning arrows sit in
 // several top bars at once).
@@ -34,7 +35,56 @@ LottieComposition::LottieComposition(Params params, const QObject *context)
     load();
 }
 
+LottieComposition::LottieComposition(std::shared_ptr<const LottieDocument> document, Params params)
+    : m_params(std::move(params))
+{
+    if (document && document->model) {
+        m_model = document->model;
+        render(0, true);
+    } else {
+        m_failed = true;
+    }
+}
+
 LottieComposition::~LottieComposition() = default;
+
+std::shared_ptr<const LottieDocument> LottieComposition::parseDocument(const QByteArray &json, const QString &key)
+{
+    // No cache in the player: the caller keeps what it wants to keep.
+    auto animation = rlottie::Animation::loadFromData(json.toStdString(), key.toStdString(), "", false);
+    if (!animation || animation->totalFrame() == 0) {
+        throw std::runtime_error("animation document could not be read");
+    }
+    auto model = std::make_shared<Model>();
+    animation->size(model->width, model->height);
+    auto document = std::make_shared<LottieDocument>();
+    // A document of n frames at r frames a second lasts n / r seconds (the player's own
+    // duration leaves out the last frame).
+    document->totalFrames = int(animation->totalFrame());
+    const double rate = animation->frameRate();
+    document->durationMs = rate > 0 ? qint64(std::llround(document->totalFrames * 1000.0 / rate))
+                                    : qint64(std::llround(animation->duration() * 1000.0));
+    document->size = QSize(int(model->width), int(model->height));
+    model->animation = std::move(animation);
+    document->model = std::move(model);
+    return document;
+}
+
+void LottieComposition::showProgress(double progress)
+{
+    if (!m_model) return;
+    const int total = totalFrames();
+    const double p = std::isfinite(progress) ? qBound(0.0, progress, 1.0) : 0.0;
+    render(qMin(total - 1, int(std::floor(p * total))), false);
+}
+
+void LottieComposition::resize(double width, double devicePixelRatio)
+{
+    if (qFuzzyCompare(width, m_params.width) && qFuzzyCompare(devicePixelRatio, m_params.devicePixelRatio)) return;
+    m_params.width = width;
+    m_params.devicePixelRatio = devicePixelRatio;
+    if (isLoaded()) render(qMax(0, m_frame), true);
+}
 
 void LottieComposition::setAssetPath(const QString &assetPath)
 {

@@ -6,6 +6,10 @@
 // renders on the scheduler's frames and only when the frame number changes; a reset
 // rests on frame 0. The view that owns it paints `image()` and repaints on `onFrame`.
 //
+// A document can also come as bytes (the pet's composed animations): `parseDocument`
+// reads it where it is called (a worker thread) and a composition made from the parsed
+// document draws it at a progress instead of from a file.
+//
 // rlottie stays behind this class: no other header includes it.
 
 #include <QImage>
@@ -17,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+
+struct LottieDocument;
 
 class LottieComposition {
 public:
@@ -31,6 +37,9 @@ public:
 
     // Nothing runs after `context` is destroyed.
     LottieComposition(Params params, const QObject *context);
+    // Shows a document parsed by `parseDocument` (params.assetPath is not used); frame 0
+    // is drawn at once.
+    LottieComposition(std::shared_ptr<const LottieDocument> document, Params params);
     ~LottieComposition();
     LottieComposition(const LottieComposition &) = delete;
     LottieComposition &operator=(const LottieComposition &) = delete;
@@ -47,6 +56,12 @@ public:
     // The length of one pass; 0 until loaded.
     qint64 durationMs() const;
     int totalFrames() const;
+
+    // Shows the frame at `progress` (0..1) of the document's frames:
+    // min(total − 1, ⌊progress · total⌋) after its first frame; drawn only when it changes.
+    void showProgress(double progress);
+    // Draws at another width or pixel ratio from now on (the current frame is drawn again).
+    void resize(double width, double devicePixelRatio);
 
     // Plays from frame 0 over and over, one pass every `periodMs`.
     void repeat(qint64 periodMs);
@@ -71,6 +86,11 @@ public:
     // A parsed file (opaque; shared by the compositions showing the same file).
     struct Model;
 
+    // Parses a document given as bytes, its pictures inline as data addresses; the
+    // player keeps no cache of it. Safe on any thread; throws std::runtime_error when the
+    // bytes are not a document it can play.
+    static std::shared_ptr<const LottieDocument> parseDocument(const QByteArray &json, const QString &key);
+
 private:
     void load();
     void tick();
@@ -89,4 +109,12 @@ private:
     // Work posted by this object checks it is still alive.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     core::TimerHandle m_timer;
+};
+
+// A document parsed from bytes, shared by every composition that shows it.
+struct LottieDocument {
+    std::shared_ptr<LottieComposition::Model> model;
+    qint64 durationMs = 0;
+    int totalFrames = 0;
+    QSize size; // the document's own canvas
 };
