@@ -303,6 +303,7 @@ protected:
 
 TEST_F(CircleCommentScreensTest, CommentsInBothAppearances)
 {
+    window->resize(1150, 1150);
     shootAll(QStringLiteral("circle_comments"), [&] {
         CircleCommentItemParams rich;
         rich.comment = richComment();
