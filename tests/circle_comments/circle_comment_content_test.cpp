@@ -222,6 +222,15 @@ TEST_F(CircleCommentContentTest, ACommentCutToItsLinesExpandsAndCollapsesAndOnly
     advance(0);
     EXPECT_TRUE(five->isCut());
 
+    // Mentions on the cut text still open their profile.
+    auto *mentioned = show(contentComment({contentPart(QStringLiteral("mention"), QStringLiteral("@远山"), {}, 9),
+                                           contentPart(QStringLiteral("text"), QStringLiteral(" ") + lines(5))}),
+                           4);
+    ASSERT_TRUE(mentioned->isCut());
+    QTest::mouseClick(mentioned->cutText(), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(tapped, (QList<qint64>{9}));
+    tapped.clear();
+
     // A long single line wraps into more lines than allowed in a narrow column only.
     const QString longLine = QString(QStringLiteral("很长的一句话")).repeated(20);
     auto *narrow = show(contentComment({contentPart(QStringLiteral("text"), longLine)}), 2, 200);
