@@ -310,12 +310,12 @@ void CircleCommentContent::setComment(const CircleCommentEntity &comment)
 
 void CircleCommentContent::rebuild()
 {
-    delete m_viewer;
-    delete m_cut;
-    delete m_toggle;
-    delete m_images;
-    delete m_deleted;
-    delete m_controller;
+    // Later: a rebuild may come from inside one of these (a mention's tap re-applying the row).
+    for (QObject *old : std::initializer_list<QObject *>{m_viewer, m_cut, m_toggle, m_images, m_deleted, m_controller}) {
+        if (!old) continue;
+        if (auto *widget = qobject_cast<QWidget *>(old)) widget->hide();
+        old->deleteLater();
+    }
     m_viewer = nullptr;
     m_cut = nullptr;
     m_toggle = nullptr;
