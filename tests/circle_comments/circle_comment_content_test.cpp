@@ -5,6 +5,7 @@
 #include "../circle/circle_ui_fixture.h"
 
 #include "pages/circle/utils/circle_comment_emoji_catalog.h"
+#include "pages/circle/utils/circle_comment_rich_content.h"
 #include "pages/circle/widgets/circle_comment_content.h"
 #include "pages/circle/widgets/circle_comment_images.h"
 #include "richtext/rich_text_controller.h"
@@ -306,6 +307,11 @@ TEST_F(CircleCommentContentTest, ACopiedEmojiIsItsTokenAndTheMenuCopiesTheStored
     content->viewer()->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("好[基础表情·微笑]@远山"))
         << "the emoji as its token, not U+FFFC";
+    // Pasted into the composer, the token is an emoji again.
+    const auto pasted = circleCommentDocument(QApplication::clipboard()->text(), {}, CircleCommentEmojiCatalog::allCodes());
+    ASSERT_EQ(pasted.parts.size(), 3);
+    EXPECT_EQ(pasted.parts[1].type, QStringLiteral("emoji"));
+    EXPECT_EQ(pasted.parts[1].code, QString::fromLatin1(kSmile));
 
     content->viewer()->setTextCursor(QTextCursor(content->viewer()->document()));
     QApplication::clipboard()->clear();
