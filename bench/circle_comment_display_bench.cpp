@@ -10,6 +10,7 @@
 #include "pages/circle/utils/circle_comment_image_sizing.h"
 #include "pages/circle/widgets/circle_comment_content.h"
 #include "pages/circle/widgets/circle_comment_images.h"
+#include "widget/cached_image.h"
 
 #include <QApplication>
 #include <QImage>
@@ -72,6 +73,8 @@ void BM_CircleCommentsLayout(benchmark::State &state)
         QWidget *body = displayBenchColumn(nullptr);
         body->resize(560, 100);
         body->resize(560, body->layout()->totalHeightForWidth(560));
+        body->show();
+        QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(body->height());
         delete body;
     }
@@ -114,12 +117,14 @@ void BM_CircleCommentNineThumbnails(benchmark::State &state)
     for (auto _ : state) {
         CircleCommentImages view(images);
         view.resize(400, view.heightForWidth(400));
+        view.show();
+        QCoreApplication::sendPostedEvents();
         bitmaps = 0;
         largest = 0;
         for (CircleCommentThumbnail *thumb : view.thumbnails()) {
-            const CircleCommentImageSizing sizing(4000, 3000);
-            const QSize decode = sizing.decodeSize(thumb->box(), true, 1);
-            largest = std::max(largest, decode.width() * decode.height());
+            // What the thumbnail asks the image cache to decode.
+            const auto &params = thumb->image()->params();
+            largest = std::max(largest, params.cacheWidth.value_or(0) * params.cacheHeight.value_or(0));
             ++bitmaps;
         }
     }

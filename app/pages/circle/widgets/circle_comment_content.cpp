@@ -44,18 +44,29 @@ DeltaAttributes mentionAttributes(qint64 userId)
     return attributes;
 }
 
-RichTextStyleSet commentStyleSet(const CircleCommentTextStyle &style)
+// One style set per look (built once: a long list shares it).
+const RichTextStyleSet &commentStyleSet(const CircleCommentTextStyle &style)
 {
+    static QHash<QString, RichTextStyleSet> cache;
+    const QColor color = style.color.isValid() ? style.color : ThemeUtil::titleColor();
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(style.fontSize)
+                            .arg(style.lineHeight)
+                            .arg(style.weight)
+                            .arg(color.name(QColor::HexArgb))
+                            .arg(ThemeUtil::isDarkMode() ? 1 : 0);
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() > 64) cache.clear();
     RichTextStyleSet set = RichTextStyleSet::defaults();
     RichTextBlockStyle paragraph;
     paragraph.text.family = ThemeUtil::uiFontFamily();
     paragraph.text.size = style.fontSize;
     paragraph.text.weight = style.weight;
     paragraph.text.lineHeight = style.lineHeight;
-    paragraph.text.color = style.color.isValid() ? style.color : ThemeUtil::titleColor();
+    paragraph.text.color = color;
     set.paragraph = paragraph;
     set.link = RichTextTextStyle{.underline = false, .color = kCommentAccent};
-    return set;
+    return *cache.insert(key, set);
 }
 
 } // namespace
@@ -142,17 +153,25 @@ void CircleCommentTextAction::leaveEvent(QEvent *event)
 
 CircleCommentCutText::CircleCommentCutText(QTextDocument *document, int maxLines,
                                            std::function<void(const QString &)> onLink, QWidget *parent)
-    : QWidget(parent), m_document(document), m_maxLines(std::max(1, maxLines)), m_onLink(std::move(onLink))
+    : QWidget(parent), m_document(document), m_maxLines(std::max(0, maxLines)), m_onLink(std::move(onLink))
 {
     setMouseTracking(true);
 }
 
 CircleCommentCutText::~CircleCommentCutText() = default;
 
+void CircleCommentCutText::setMaxLines(int maxLines)
+{
+    if (maxLines == m_maxLines) return;
+    m_maxLines = std::max(0, maxLines);
+    update();
+}
+
 double CircleCommentCutText::cutHeight(double width) const
 {
     m_document->setTextWidth(width);
-    m_document->documentLayout()->documentSize(); // lays the document out
+    const double whole = m_document->documentLayout()->documentSize().height(); // lays the document out
+    if (m_maxLines <= 0) return whole;
     int lines = 0;
     double bottom = 0;
     for (QTextBlock block = m_document->begin(); block.isValid() && lines < m_maxLines; block = block.next()) {
@@ -185,6 +204,7 @@ void CircleCommentCutText::paintEvent(QPaintEvent *)
     context.clip = QRectF(0, 0, width(), bottom);
     context.palette = palette();
     m_document->documentLayout()->draw(&p, context);
+    if (m_maxLines <= 0) return;
     // The last shown line ends in "…" over whatever followed it.
     int lines = 0;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
@@ -311,7 +331,8 @@ void CircleCommentContent::setComment(const CircleCommentEntity &comment)
 void CircleCommentContent::rebuild()
 {
     // Later: a rebuild may come from inside one of these (a mention's tap re-applying the row).
-    for (QObject *old : std::initializer_list<QObject *>{m_viewer, m_cut, m_toggle, m_images, m_deleted, m_controller}) {
+    for (QObject *old : std::initializer_list<QObject *>{m_viewer, m_cut, m_toggle, m_images, m_deleted, m_controller,
+                                                         m_document}) {
         if (!old) continue;
         if (auto *widget = qobject_cast<QWidget *>(old)) widget->hide();
         old->deleteLater();
@@ -322,15 +343,16 @@ void CircleCommentContent::rebuild()
     m_images = nullptr;
     m_deleted = nullptr;
     m_controller = nullptr;
+    m_document = nullptr;
     m_overflows = false;
     m_hasEmbeds = false;
     m_laidOutWidth = -1;
+    m_heights.clear();
 
     if (m_comment.deleted.value_or(false)) {
         m_deleted = new QLabel(QString::fromUtf8(kDeletedText), this);
         m_deleted->setTextFormat(Qt::PlainText);
-        m_deleted->setFont(ThemeUtil::uiFont(int(std::round(m_style.fontSize)), QFont::Weight(m_style.weight)));
-        QFont font = m_deleted->font();
+        QFont font = ThemeUtil::uiFont(int(std::round(m_style.fontSize)), QFont::Weight(m_style.weight));
         font.setPixelSize(std::max(1, int(std::round(m_style.fontSize))));
         m_deleted->setFont(font);
         QPalette palette = m_deleted->palette();
@@ -341,13 +363,48 @@ void CircleCommentContent::rebuild()
         return;
     }
 
-    const Body body = buildBody(m_comment, m_showReplyTarget);
+    Body body = buildBody(m_comment, m_showReplyTarget);
     m_hasEmbeds = body.hasEmbeds;
     if (body.hasText) {
+        // The text shows painted from a document of its own; the selectable viewer (a text
+        // edit, much heavier) is made only when the pointer comes over the text, so a long
+        // list of comments lays out fast.
+        m_delta = std::move(body.delta);
+        const RichTextStyleSet &styles = commentStyleSet(m_style);
+        m_document = new QTextDocument(this);
+        m_document->setUndoRedoEnabled(false);
+        m_document->setDocumentMargin(0);
+        if (styles.paragraph) {
+            QTextCharFormat base;
+            styles.paragraph->text.applyTo(base);
+            m_document->setDefaultFont(base.font());
+        }
+        RichTextObjectHandler::install(m_document, embedBuilders(), true);
+        richtext_doc::build(m_document, m_delta, styles);
+        m_cut = new CircleCommentCutText(m_document, m_maxLines.value_or(0),
+                                         [this](const QString &href) { openLink(href); }, this);
+        if (m_maxLines) {
+            m_toggle = new CircleCommentTextAction(QString::fromUtf8(kExpandText), this);
+            connect(m_toggle, &QAbstractButton::clicked, this, [this] { toggleExpanded(); });
+        }
+    }
+    if (!m_comment.images.isEmpty()) m_images = new CircleCommentImages(m_comment.images, this);
+    applyWidth(width());
+    updateGeometry();
+}
+
+RichTextEmbedBuilders CircleCommentContent::embedBuilders() const
+{
+    return {std::make_shared<CircleCommentEmojiEmbed>(m_style.fontSize)};
+}
+
+RichTextViewer *CircleCommentContent::viewer()
+{
+    if (!m_viewer && m_document) {
         m_controller = new RichTextController(this);
         m_controller->restyle(commentStyleSet(m_style), QMarginsF());
-        m_controller->setEmbedBuilders({std::make_shared<CircleCommentEmojiEmbed>(m_style.fontSize)});
-        m_controller->setDelta(body.delta);
+        m_controller->setEmbedBuilders(embedBuilders());
+        m_controller->setDelta(m_delta);
         m_controller->setReadOnly(true);
         m_viewer = new RichTextViewer(m_controller, this);
         m_viewer->setScrollsItself(false);
@@ -355,7 +412,10 @@ void CircleCommentContent::rebuild()
         m_viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_viewer->setAutoFillBackground(false);
         m_viewer->viewport()->setAutoFillBackground(false);
-        m_viewer->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        QPalette palette = m_viewer->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        m_viewer->setPalette(palette);
+        m_viewer->viewport()->setPalette(palette);
         m_viewer->setLinkHandler([this](const QString &href) { openLink(href); });
         if (m_hasEmbeds) {
             const QString content = m_comment.content.value_or(QString());
@@ -365,16 +425,17 @@ void CircleCommentContent::rebuild()
                      [content] { QApplication::clipboard()->setText(content); }}};
             });
         }
-        if (m_maxLines) {
-            m_cut = new CircleCommentCutText(m_controller->document(), *m_maxLines,
-                                             [this](const QString &href) { openLink(href); }, this);
-            m_toggle = new CircleCommentTextAction(QString::fromUtf8(kExpandText), this);
-            connect(m_toggle, &QAbstractButton::clicked, this, [this] { toggleExpanded(); });
-        }
+        m_viewer->hide();
+        m_laidOutWidth = -1;
+        applyWidth(width());
     }
-    if (!m_comment.images.isEmpty()) m_images = new CircleCommentImages(m_comment.images, this);
-    applyWidth(width());
-    updateGeometry();
+    return m_viewer;
+}
+
+void CircleCommentContent::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (!isCut()) viewer();
 }
 
 void CircleCommentContent::openLink(const QString &href)
@@ -387,37 +448,41 @@ void CircleCommentContent::toggleExpanded()
 {
     m_expanded = !m_expanded;
     m_laidOutWidth = -1;
+    m_heights.clear();
     applyWidth(width());
     updateGeometry();
 }
 
 QString CircleCommentContent::documentText() const
 {
-    return m_controller ? m_controller->document()->toPlainText() : QString();
+    return m_document ? m_document->toPlainText() : QString();
 }
 
 int CircleCommentContent::textHeightFor(int width) const
 {
     if (m_deleted) return m_deleted->sizeHint().height();
-    if (!m_controller) return 0;
-    QTextDocument *doc = m_controller->document();
+    if (!m_document) return 0;
     const bool bounded = width > 0 && width < QWIDGETSIZE_MAX;
-    const bool overflows = m_maxLines && bounded && lineCount(doc, width) > *m_maxLines;
-    if (overflows && !m_expanded) return m_cut->heightForWidth(width);
-    doc->setTextWidth(width);
-    int height = int(std::ceil(doc->documentLayout()->documentSize().height()));
-    if (m_laidOutWidth > 0) doc->setTextWidth(m_laidOutWidth);
+    const bool overflows = m_maxLines && bounded && lineCount(m_document, width) > *m_maxLines;
+    int height = 0;
+    if (overflows && !m_expanded) {
+        height = m_cut->heightForWidth(width);
+    } else {
+        m_document->setTextWidth(width);
+        height = int(std::ceil(m_document->documentLayout()->documentSize().height()));
+    }
+    if (overflows && m_toggle) height += m_toggle->sizeHint().height();
+    if (m_laidOutWidth > 0) m_document->setTextWidth(m_laidOutWidth);
     return height;
 }
 
 int CircleCommentContent::heightForWidth(int width) const
 {
+    if (const auto it = m_heights.constFind(width); it != m_heights.constEnd()) return *it;
     int height = textHeightFor(width);
-    const bool bounded = width > 0 && width < QWIDGETSIZE_MAX;
-    if (m_toggle && m_maxLines && bounded && lineCount(m_controller->document(), width) > *m_maxLines)
-        height += m_toggle->sizeHint().height();
-    if (m_controller && m_laidOutWidth > 0) m_controller->document()->setTextWidth(m_laidOutWidth);
     if (m_images) height += (height > 0 ? kImagesGap : 0) + m_images->heightForWidth(width);
+    if (m_heights.size() > 8) m_heights.clear();
+    m_heights.insert(width, height);
     return height;
 }
 
@@ -441,27 +506,24 @@ void CircleCommentContent::applyWidth(int width)
         m_deleted->setGeometry(0, 0, width, m_deleted->sizeHint().height());
         return;
     }
-    if (m_controller) {
-        QTextDocument *doc = m_controller->document();
-        m_overflows = m_maxLines && width < QWIDGETSIZE_MAX && lineCount(doc, width) > *m_maxLines;
-        if (isCut()) {
-            m_viewer->hide();
-            const int h = m_cut->heightForWidth(width);
-            m_cut->setGeometry(0, 0, width, h);
-            m_cut->show();
-            y = h;
-        } else {
-            if (m_cut) m_cut->hide();
-            m_viewer->setGeometry(0, 0, width, m_viewer->height());
+    if (m_document) {
+        m_overflows = m_maxLines && width < QWIDGETSIZE_MAX && lineCount(m_document, width) > *m_maxLines;
+        m_cut->setMaxLines(isCut() ? m_maxLines.value_or(0) : 0);
+        const int h = m_cut->heightForWidth(width);
+        if (m_viewer && !isCut()) {
+            m_cut->hide();
             // The viewer has no frame and no scroll bars: its text is as wide as the view. (Its
             // viewport's own width lags behind while the view is hidden.)
-            doc->setTextWidth(width);
-            const int h = int(std::ceil(doc->documentLayout()->documentSize().height()));
             m_viewer->setFixedHeight(h);
             m_viewer->setGeometry(0, 0, width, h);
+            m_viewer->controller()->document()->setTextWidth(width);
             m_viewer->show();
-            y = h;
+        } else {
+            if (m_viewer) m_viewer->hide();
+            m_cut->setGeometry(0, 0, width, h);
+            m_cut->show();
         }
+        y = h;
         if (m_toggle) {
             m_toggle->setVisible(m_overflows);
             if (m_overflows) {

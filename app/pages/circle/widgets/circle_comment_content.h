@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -74,8 +75,8 @@ private:
     bool m_hover = false;
 };
 
-// The first lines of a comment's document, painted, not selectable, the last one
-// ending in "…". Mentions on it still open their profile.
+// A comment's document painted, not selectable: whole, or its first lines with the last
+// one ending in "…" (`maxLines` above 0). Mentions on it still open their profile.
 class CircleCommentCutText : public QWidget {
 public:
     CircleCommentCutText(QTextDocument *document, int maxLines, std::function<void(const QString &)> onLink,
@@ -84,6 +85,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    int maxLines() const { return m_maxLines; }
+    void setMaxLines(int maxLines);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -136,7 +139,9 @@ public:
     bool overflows() const { return m_overflows; }
     // The cut, non-selectable text shows.
     bool isCut() const { return m_overflows && !m_expanded; }
-    RichTextViewer *viewer() const { return m_viewer; }
+    // The selectable view of the text (made on first use: the pointer over the text);
+    // none without a text block.
+    RichTextViewer *viewer();
     CircleCommentCutText *cutText() const { return m_cut; }
     CircleCommentTextAction *toggle() const { return m_toggle; }
     CircleCommentImages *images() const { return m_images; }
@@ -152,9 +157,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
 
 private:
     void rebuild();
+    RichTextEmbedBuilders embedBuilders() const;
     void applyWidth(int width);
     void openLink(const QString &href);
     int textHeightFor(int width) const;
@@ -169,6 +176,9 @@ private:
     bool m_hasEmbeds = false;
     int m_laidOutWidth = -1;
 
+    Delta m_delta;
+    QTextDocument *m_document = nullptr;
+    mutable QHash<int, int> m_heights; // heightForWidth by width
     RichTextController *m_controller = nullptr;
     RichTextViewer *m_viewer = nullptr;
     CircleCommentCutText *m_cut = nullptr;
