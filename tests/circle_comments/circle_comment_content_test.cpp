@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QTest>
@@ -252,6 +253,21 @@ TEST_F(CircleCommentContentTest, ACommentCutToItsLinesExpandsAndCollapsesAndOnly
     edited.content = QStringLiteral("改过");
     five->setComment(edited);
     EXPECT_FALSE(five->expanded());
+}
+
+TEST_F(CircleCommentContentTest, TheSelectableViewerIsMadeWhenThePointerComesOverTheText)
+{
+    auto *content = show(contentComment({contentPart(QStringLiteral("text"), QStringLiteral("悬停才可选"))}));
+    EXPECT_FALSE(content->hasViewer()) << "painted until then";
+    EXPECT_TRUE(content->cutText()->isVisible());
+    const int height = content->heightForWidth(360);
+    QEnterEvent enter(QPointF(5, 5), QPointF(15, 15), QPointF(15, 15));
+    QApplication::sendEvent(content, &enter);
+    advance(0);
+    ASSERT_TRUE(content->hasViewer());
+    EXPECT_TRUE(content->viewer()->isVisible());
+    EXPECT_FALSE(content->cutText()->isVisible());
+    EXPECT_EQ(content->viewer()->height(), height) << "the same height either way";
 }
 
 TEST_F(CircleCommentContentTest, StickersTakeTheColumnUpTo120AndInlineEmojiOneAndAHalfTheFont)

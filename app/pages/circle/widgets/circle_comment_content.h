@@ -142,6 +142,7 @@ public:
     // The selectable view of the text (made on first use: the pointer over the text);
     // none without a text block.
     RichTextViewer *viewer();
+    bool hasViewer() const { return m_viewer != nullptr; }
     CircleCommentCutText *cutText() const { return m_cut; }
     CircleCommentTextAction *toggle() const { return m_toggle; }
     CircleCommentImages *images() const { return m_images; }
