@@ -160,6 +160,9 @@ QTextCharFormat charFormat(const DeltaAttributes &attributes, const DeltaAttribu
                 t = t.merged(variant ? code.base.merged(*variant) : code.base);
                 if (code.background.isValid()) t.background = code.background;
             }
+        } else if (key == u"valign") {
+            // An inline embed centred on the text's middle instead of standing on its baseline.
+            if (embed && delta_text::stringOf(value) == u"middle") valign = QTextCharFormat::AlignMiddle;
         } else if (key == u"link") {
             link = delta_text::stringOf(value);
             if (s.link) t = t.merged(*s.link);

@@ -10,6 +10,32 @@
 
 namespace {
 const char *const kInstalled = "sorvQuillMenu";
+const char *const kExtras = "sorvQuillMenuExtras";
+
+// Holds a screen's extra rows as a child of the editor, so they live as long as it.
+class QuillMenuExtras : public QObject {
+public:
+    QuillMenuExtras(DesktopQuillTextContextMenu::ExtraItems extra, QObject *parent)
+        : QObject(parent), items(std::move(extra))
+    {
+        setObjectName(QString::fromLatin1(kExtras));
+    }
+    DesktopQuillTextContextMenu::ExtraItems items;
+};
+
+QuillMenuExtras *quillExtrasOf(QTextEdit *editor)
+{
+    for (QObject *child : editor->children())
+        if (child->objectName() == QLatin1String(kExtras))
+            if (auto *extras = dynamic_cast<QuillMenuExtras *>(child)) return extras;
+    return nullptr;
+}
+} // namespace
+
+void DesktopQuillTextContextMenu::setExtraItems(QTextEdit *editor, ExtraItems extra)
+{
+    delete quillExtrasOf(editor);
+    if (extra) new QuillMenuExtras(std::move(extra), editor);
 }
 
 QList<ContextMenuButtonItem> DesktopQuillTextContextMenu::standardItems(QTextEdit *editor)
@@ -31,6 +57,7 @@ QList<ContextMenuButtonItem> DesktopQuillTextContextMenu::standardItems(QTextEdi
 DesktopTextContextMenu *DesktopQuillTextContextMenu::build(QTextEdit *editor, QPoint windowPosition)
 {
     QList<ContextMenuButtonItem> items = standardItems(editor);
+    if (QuillMenuExtras *extras = quillExtrasOf(editor); extras && extras->items) items.append(extras->items());
     auto menuPtr = std::make_shared<QPointer<DesktopTextContextMenu>>();
     for (auto &item : items) {
         auto action = item.onPressed;

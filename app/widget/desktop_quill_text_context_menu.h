@@ -6,10 +6,17 @@
 
 #include "widget/desktop_text_context_menu.h"
 
+#include <functional>
+
 class QTextEdit;
 
 class DesktopQuillTextContextMenu {
 public:
+    // Rows a screen adds after the standard ones (asked each time the menu opens); each
+    // closes the menu after it ran.
+    using ExtraItems = std::function<QList<ContextMenuButtonItem>()>;
+    static void setExtraItems(QTextEdit *editor, ExtraItems extra);
+
     static QList<ContextMenuButtonItem> standardItems(QTextEdit *editor);
     static DesktopTextContextMenu *build(QTextEdit *editor, QPoint windowPosition);
     static void install(QTextEdit *editor);

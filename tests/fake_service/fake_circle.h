@@ -138,6 +138,8 @@ public:
     bool holdPinned = false;
     Reply answerNow(const Request &request) { return answerOther(request); }
     int requestCount(const QString &path) const { return m_counts.value(path); }
+    // The posts `userId` likes now (the like toggle's record).
+    QSet<qint64> likedPostIds(qint64 userId) const { return m_likes.value(userId); }
     static Json promotionItem(qint64 orderId, qint64 endsAt, const Json &post);
 
 private:

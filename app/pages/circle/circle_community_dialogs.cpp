@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/account/login_dialog.h"
+#include "pages/circle/dialogs/circle_profile_pin_dialog.h"
 #include "pages/circle/widgets/circle_badge_list_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
@@ -80,6 +81,25 @@ void CircleCommunityDialogs::openPostDetail(qint64, const CirclePostEntity &, Po
 
 void CircleCommunityDialogs::openPostMoreMenu(const CirclePostEntity &, QWidget *, std::optional<QPoint>, PostChanged,
                                               std::function<void()>)
+{
+    unavailable();
+}
+
+void CircleCommunityDialogs::openProfilePostMoreMenu(const CirclePostEntity &post, QWidget *anchor,
+                                                     std::optional<QPoint> position, PostChanged onChanged,
+                                                     std::function<void()> onRefresh,
+                                                     std::optional<CircleProfilePinMenuEntry>)
+{
+    // Until the shared more menu carries the pin entry, the profile opens the plain menu.
+    openPostMoreMenu(post, anchor, position, std::move(onChanged), std::move(onRefresh));
+}
+
+void CircleCommunityDialogs::confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId)
+{
+    CircleProfilePinDialog::confirmReplacement(std::move(onConfirm), userId);
+}
+
+void CircleCommunityDialogs::openReport(const QString &, qint64)
 {
     unavailable();
 }

@@ -30,6 +30,14 @@ struct CirclePostEditorSubmitResult {
     std::optional<CirclePostEntity> post;
 };
 
+// The pin entry of a post's more menu on the posts tab of the own profile: "主页置顶",
+// "取消置顶" or, while a pin request runs, "更新中…".
+struct CircleProfilePinMenuEntry {
+    bool pinned = false;
+    bool busy = false;
+    std::function<void()> onToggle;
+};
+
 class CircleCommunityDialogs {
 public:
     static constexpr const char *kUnavailable = "该功能暂不可用";
@@ -59,6 +67,15 @@ public:
                                 std::function<void()> onRefresh, TopicCallback onTopic, bool scrollToComments);
     virtual void openPostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
                                   PostChanged onChanged, std::function<void()> onRefresh);
+    // The same menu opened from a profile: `profilePin` set adds the pin entry.
+    virtual void openProfilePostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
+                                         PostChanged onChanged, std::function<void()> onRefresh,
+                                         std::optional<CircleProfilePinMenuEntry> profilePin);
+    // The report dialog for a "post" or "comment" target.
+    virtual void openReport(const QString &targetType, qint64 targetId);
+    // Asks before a post replaces the one pinned on the own profile; `onConfirm` runs
+    // only after "替换".
+    virtual void confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId);
 
 protected:
     // The toast of an entry whose dialog is not built yet.
