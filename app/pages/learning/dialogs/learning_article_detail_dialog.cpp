@@ -93,8 +93,10 @@ QSize LearningArticleDetailDialogContent::panelSize(QSize window)
 
 QSize LearningArticleDetailDialogContent::sizeHint() const
 {
+    // The window it is shown over (the layer's host until it is placed).
+    if (parentWidget()) return panelSize(window()->size());
     const DialogLayerHost *host = DialogLayer::host();
-    return panelSize(host ? host->size() : QSize(1200, 820));
+    return panelSize(host ? host->window()->size() : QSize(1200, 820));
 }
 
 void LearningArticleDetailDialogContent::paintEvent(QPaintEvent *)

@@ -39,6 +39,8 @@ public:
     ~LearningArticleDetailDialogContent() override;
 
     QSize sizeHint() const override;
+    // The panel's size is the window's share, not its content's.
+    bool hasHeightForWidth() const override { return false; }
     // min(88 % of the window, 920) × min(88 %, 780).
     static QSize panelSize(QSize window);
 

@@ -375,6 +375,8 @@ LearningArticleTableBlock::LearningArticleTableBlock(const LearningArticleEmbedD
         }
     }
     m_scroll->setWidget(m_grid);
+    // The scroll area fills what it holds; the cells sit on the article's own background.
+    m_grid->setAutoFillBackground(false);
 }
 
 void LearningArticleTableBlock::resizeEvent(QResizeEvent *)

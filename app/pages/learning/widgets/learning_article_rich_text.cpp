@@ -179,6 +179,8 @@ LearningArticleRichText::LearningArticleRichText(const QString &html, bool compa
     m_viewer = new RichTextViewer(m_controller, this);
     m_viewer->setFrameShape(QFrame::NoFrame);
     m_viewer->viewport()->setCursor(Qt::IBeamCursor);
+    // On whatever panel holds it.
+    m_viewer->viewport()->setAutoFillBackground(false);
     m_viewer->setLinkHandler([](const QString &href) { learning_article_links::launchSafeLink(href); });
     m_stack->addWidget(m_viewer);
 
@@ -188,6 +190,7 @@ LearningArticleRichText::LearningArticleRichText(const QString &html, bool compa
     m_fallback->setFrameShape(QFrame::NoFrame);
     m_fallback->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_fallback->setAcceptRichText(false);
+    m_fallback->viewport()->setAutoFillBackground(false);
     m_fallback->setFont(learning_paint::font(compact ? 14 : 16));
     const QMarginsF pad = padding(compact);
     fallback->setViewportMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
