@@ -1,7 +1,8 @@
 #include "pages/learning/widgets/learning_article_video_builder.h"
 
+#include "pages/learning/widgets/learning_article_video_player.h"
+
 LearningArticleVideoBuilder learningArticleVideoBuilder()
 {
-    // No in-app player yet: videos show the card that opens them outside.
-    return {};
+    return buildLearningArticleVideoPlayer();
 }
