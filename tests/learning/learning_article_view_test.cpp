@@ -336,3 +336,27 @@ TEST_F(LearningArticleViewTest, OnlyWebAndMailLinksLeaveTheApplication)
 
 } // namespace
 } // namespace learningtest
+
+namespace learningtest {
+namespace {
+
+TEST_F(LearningArticleViewTest, ACardBeforeAPlayerKeepsItsOwnHeight)
+{
+    LearningArticleRichText *view = showArticle(
+        QStringLiteral("<iframe src=\"https://pages.example.com/talk\" title=\"讲座页面\"></iframe>"
+                       "<video src=\"https://cdn.example.com/a.mp4\" title=\"示范视频\"></video><p>尾</p>"),
+        true, fakeVideoBuilder());
+    const QList<LearningArticleMediaCard *> cards = view->findChildren<LearningArticleMediaCard *>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_NEAR(cards.first()->height(), LearningArticleMediaCard::blockHeight(true), 1.0);
+    auto *player = view->findChild<QLabel *>(QStringLiteral("fakePlayer"));
+    ASSERT_TRUE(player);
+    EXPECT_GT(player->geometry().top(), cards.first()->geometry().bottom());
+    // Each marker stands on its own line.
+    QStringList ops;
+    for (const DeltaOp &op : view->controller()->delta().ops()) ops << (op.isEmbed() ? QStringLiteral("[embed]") : op.text);
+    EXPECT_EQ(ops.join(QLatin1Char('|')), QStringLiteral("[embed]|\n|[embed]|\n尾\n"));
+}
+
+} // namespace
+} // namespace learningtest

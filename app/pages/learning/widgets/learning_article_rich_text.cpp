@@ -79,6 +79,35 @@ QColor withAlpha(QColor color, double alpha)
 
 } // namespace
 
+Delta learning_article_links::isolateEmbedMarkers(const Delta &delta)
+{
+    // Tables, cards and players are blocks as wide as the column: two of them on one line
+    // (the cleaned HTML may leave markers side by side in one paragraph) would share its
+    // height and overlap. Each marker gets a line of its own; the line break that already
+    // follows one keeps its line attributes.
+    const QString scheme = QString::fromLatin1(kLearningEmbedScheme);
+    const QList<DeltaOp> &ops = delta.ops();
+    Delta out;
+    out.reserve(ops.size());
+    bool atLineStart = true;
+    for (qsizetype i = 0; i < ops.size(); ++i) {
+        const DeltaOp &op = ops.at(i);
+        const bool marker = op.isEmbed() && op.embed->valueText().trimmed().startsWith(scheme);
+        if (!marker) {
+            out.push(op);
+            atLineStart = !op.isEmbed() && op.text.endsWith(QLatin1Char('\n'));
+            continue;
+        }
+        if (!atLineStart) out.push(DeltaOp{QStringLiteral("\n"), std::nullopt, {}});
+        out.push(op);
+        const bool breakFollows =
+            i + 1 < ops.size() && !ops.at(i + 1).isEmbed() && ops.at(i + 1).text.startsWith(QLatin1Char('\n'));
+        if (!breakFollows) out.push(DeltaOp{QStringLiteral("\n"), std::nullopt, {}});
+        atLineStart = !breakFollows;
+    }
+    return out;
+}
+
 QMarginsF LearningArticleRichText::padding(bool compact)
 {
     return compact ? QMarginsF(16, 14, 16, 28) : QMarginsF(42, 22, 42, 42);
@@ -253,7 +282,8 @@ void LearningArticleRichText::parse()
     }
     try {
         const Converter &override = converterOverride();
-        const Delta delta = override ? override(m_document.html) : convertLearningArticleHtmlToDelta(m_document.html);
+        const Delta delta = learning_article_links::isolateEmbedMarkers(
+            override ? override(m_document.html) : convertLearningArticleHtmlToDelta(m_document.html));
         auto embeds = std::make_shared<const QList<LearningArticleEmbedData>>(m_document.embeds);
         QPointer<LearningArticleRichText> self(this);
         m_controller->setEmbedBuilders({std::make_shared<LearningArticleEmbedBuilder>(

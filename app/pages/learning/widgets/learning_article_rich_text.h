@@ -27,6 +27,8 @@ enum class Outcome { opened, refused, failed };
 // Opens a link of an article outside the application: http, https and mailto only
 // ("链接地址不可用" otherwise); a refusal of the system shows "无法打开链接".
 Outcome launchSafeLink(const QString &url);
+// The delta with every embed marker on a line of its own.
+Delta isolateEmbedMarkers(const Delta &delta);
 } // namespace learning_article_links
 
 class LearningArticleRichText : public QWidget {
