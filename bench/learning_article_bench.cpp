@@ -34,7 +34,7 @@ QString articleHtml()
 {
     QString html;
     int section = 0;
-    while (html.size() < 200 * 1024) {
+    while (html.toUtf8().size() < 200 * 1024) {
         ++section;
         html += QStringLiteral("<h2>第%1节：冲突与选择</h2>").arg(section);
         for (int p = 0; p < 6; ++p)
