@@ -28,6 +28,7 @@
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
 #include "platform/third_auth_module.h"
+#include "platform/video/video_player.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/main/user_panel/user_info_dialog.h"
@@ -97,6 +98,14 @@ QCoro::Task<> pendingSubsystem()
     co_return;
 }
 
+// The video player layer: a missing media back end is logged and videos then fail to
+// open in their player; start-up goes on.
+QCoro::Task<> videoPlayerLayer()
+{
+    VideoPlayerLayer::initialize();
+    co_return;
+}
+
 StartupStep step(const QString &name, std::function<QCoro::Task<>()> run)
 {
     return StartupStep{name, false, QString(), std::move(run)};
@@ -161,7 +170,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         // The web view login windows run in this process; there is no title-bar start.
         step(QStringLiteral("titleBarCheck"), pendingSubsystem),
         step(QStringLiteral("toolkitBinding"), pendingSubsystem),
-        step(QStringLiteral("videoPlayerLayer"), pendingSubsystem),
+        step(QStringLiteral("videoPlayerLayer"), videoPlayerLayer),
         tolerantStep(QStringLiteral("logStorage"), QStringLiteral("初始化本地日志目录失败，不阻塞启动: "),
                      [] { return LogUtil::initializeStorage(); }),
         step(QStringLiteral("packageInfo"), [] { return PackageUtil::instance().init(); }),

@@ -1,10 +1,11 @@
 #include "widget/app_jump_util.h"
 
+#include "platform/external_url_opener.h"
+
 #include "core/singletons.h"
 #include "widget/hud_util.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHash>
 #include <QJsonDocument>
@@ -15,7 +16,6 @@ namespace {
 
 struct JumpState {
     QHash<QString, AppJumpUtil::TargetHandler> handlers;
-    AppJumpUtil::UrlOpener opener;
 };
 
 JumpState &state()
@@ -23,7 +23,6 @@ JumpState &state()
     static JumpState s;
     static const bool registered = core::registerSingletonReset([] {
         state().handlers.clear();
-        state().opener = nullptr;
     });
     Q_UNUSED(registered);
     return s;
@@ -152,11 +151,10 @@ bool AppJumpUtil::isWebAddress(const QUrl &url)
 bool AppJumpUtil::openWebAddress(const QUrl &url)
 {
     if (!isWebAddress(url)) return false;
-    const auto &opener = state().opener;
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    return ExternalUrlOpener::open(url);
 }
 
 void AppJumpUtil::setUrlOpener(UrlOpener opener)
 {
-    state().opener = std::move(opener);
+    ExternalUrlOpener::setOpener(std::move(opener));
 }

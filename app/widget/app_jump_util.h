@@ -46,7 +46,7 @@ public:
     using TargetHandler = std::function<QCoro::Task<>(QVariantMap params)>;
     static void setTargetHandler(const QString &target, TargetHandler handler);
 
-    // Opens an address in the system's browser (tests replace it); false when it cannot.
+    // Replaces the system opener (ExternalUrlOpener) for every caller: tests.
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
     // Whether an address from the service may go to the browser: http or https with a

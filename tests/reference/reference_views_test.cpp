@@ -8,6 +8,9 @@
 #include "pages/book/reference/editor_reference_memo_widget.h"
 #include "pages/book/reference/editor_reference_rows.h"
 #include "pages/book/reference/editor_reference_widget.h"
+#include "pages/learning/widgets/learning_article_detail_view.h"
+#include "pages/learning/widgets/learning_article_rich_text.h"
+#include "richtext/rich_text_controller.h"
 #include "utils/motion_preferences.h"
 
 #include <QTextEdit>
@@ -328,7 +331,7 @@ TEST_F(ReferenceViews, ThePagerOverTwentyFiveFavouritesJumpsClampedAndRefusesTex
     EXPECT_TRUE(pane->learningView()->favoritesProgress()->isVisible());
 }
 
-TEST_F(ReferenceViews, TheArticleLevelShowsItsHeaderAndMetaButNeverTheRawHtml)
+TEST_F(ReferenceViews, TheArticleLevelShowsTheCompactArticleViewAndNeverTheRawHtml)
 {
     signIn();
     seedLearningBook(5, 2);
@@ -350,9 +353,27 @@ TEST_F(ReferenceViews, TheArticleLevelShowsItsHeaderAndMetaButNeverTheRawHtml)
     EXPECT_EQ(learningView->shown(), EditorReferenceLearningWidget::Shown::article);
     EXPECT_EQ(learningView->articleHeader()->title(), QStringLiteral("第1讲"));
     EXPECT_EQ(learningView->articleMeta()->text(), QStringLiteral("人物 · 2026-11-02 08:30"));
-    EXPECT_EQ(learningView->articleBody()->text(), QStringLiteral("该功能暂不可用"));
-    for (QLabel *label : pane->findChildren<QLabel *>())
+    // The learning centre's article view, compact and without its own title (the header
+    // holds it): the cleaned body as rich text, the script gone.
+    LearningArticleDetailView *view = learningView->articleView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->titleLabel()->isVisible());
+    EXPECT_TRUE(view->body()->isCompact());
+    ASSERT_NE(view->body()->viewer(), nullptr);
+    const QString body = view->body()->controller()->plainText();
+    EXPECT_TRUE(body.contains(QStringLiteral("正文"))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("alert"))) << body.toStdString();
+    for (QLabel *label : pane->findChildren<QLabel *>()) {
         EXPECT_FALSE(label->text().contains(QStringLiteral("<script>"))) << label->text().toStdString();
+        EXPECT_NE(label->text(), QStringLiteral("该功能暂不可用"));
+    }
+
+    // Back and into the second article: the same view shows it, from the top.
+    go(logic->openBookArticle(logic->learningBookArticles().at(1)));
+    settle([&] { return logic->currentArticle() && logic->currentArticle()->title == QStringLiteral("第2讲"); });
+    EXPECT_EQ(learningView->articleView(), view);
+    EXPECT_EQ(learningView->articleHeader()->title(), QStringLiteral("第2讲"));
 }
 
 } // namespace

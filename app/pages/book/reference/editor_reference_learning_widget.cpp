@@ -6,6 +6,7 @@
 #include "pages/book/reference/editor_reference_pager.h"
 #include "pages/book/reference/editor_reference_rows.h"
 #include "pages/learning/learning_style.h"
+#include "pages/learning/widgets/learning_article_detail_view.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/plain_text_label.h"
@@ -187,20 +188,8 @@ EditorReferenceLearningWidget::EditorReferenceLearningWidget(std::shared_ptr<Edi
         if (auto l = weak.lock()) l->backLearningView();
     }, m_articlePage);
     articleColumn->addWidget(m_articleHeader);
-    auto *articleBodyHost = new QWidget(m_articlePage);
-    auto *articleBodyColumn = new QVBoxLayout(articleBodyHost);
-    articleBodyColumn->setContentsMargins(16, 12, 16, 16);
-    articleBodyColumn->setSpacing(10);
-    m_articleMeta = textLabel(12, ThemeUtil::mutedTextColor(), articleBodyHost);
-    articleBodyColumn->addWidget(m_articleMeta);
-    m_articleBody = textLabel(13, ThemeUtil::mutedTextColor(), articleBodyHost);
-    m_articleBody->setAlignment(Qt::AlignCenter);
-    // The article's rich text needs the learning centre's sanitising converter and its
-    // article view, which come with the learning centre (not built yet); until then the
-    // body says it is unavailable.
-    m_articleBody->setText(QStringLiteral("该功能暂不可用"));
-    articleBodyColumn->addWidget(m_articleBody, 1);
-    articleColumn->addWidget(articleBodyHost, 1);
+    m_articleColumn = articleColumn;
+    articleColumn->addStretch(1); // until the first article's view takes the room
     m_views->addWidget(m_articlePage);
 
     // The pane refreshes the view of the active tab only; a hidden tab builds nothing.
@@ -371,10 +360,25 @@ void EditorReferenceLearningWidget::refreshArticle()
     const auto &article = m_logic->currentArticle();
     if (!article) {
         m_articleHeader->setTitle(QString());
-        m_articleMeta->clear();
+        if (m_articleView) m_articleView->hide();
         return;
     }
     const QString title = article->title.value_or(QString()).trimmed();
     m_articleHeader->setTitle(title.isEmpty() ? QStringLiteral("文章详情") : title);
-    m_articleMeta->setText(learningArticleMetaText(article->channelName, article->publishedAt));
+    // One view for every article: the body parses again only when its text changed, so a
+    // refresh of the same article keeps the reader's place.
+    if (m_articleView) {
+        m_articleView->setArticle(*article);
+    } else {
+        m_articleView = new LearningArticleDetailView(*article, true, false, m_articlePage);
+        const int spacer = m_articleColumn->count() - 1;
+        m_articleColumn->setStretch(spacer, 0);
+        m_articleColumn->insertWidget(spacer, m_articleView, 1);
+    }
+    m_articleView->show();
+}
+
+QLabel *EditorReferenceLearningWidget::articleMeta() const
+{
+    return m_articleView ? m_articleView->metaLabel() : nullptr;
 }

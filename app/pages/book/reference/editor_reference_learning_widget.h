@@ -2,9 +2,8 @@
 
 // The reference pane's "资料" tab: the login prompt for a guest; then the favourites
 // (articles or books, ten a page), one learning book with its articles, or one article.
-// The article level shows its header and meta line; its body waits for the learning
-// centre's article view, so it says the feature is not available instead of showing the
-// raw HTML.
+// The article level shows its header, then the learning centre's article view in its
+// compact size without title (the header holds it): the meta line and the body.
 
 #include "pages/book/reference/editor_reference_controls.h"
 
@@ -14,9 +13,11 @@
 
 class EditorReferenceLogic;
 class EditorReferencePager;
+class LearningArticleDetailView;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QVBoxLayout;
 
 class EditorReferenceLearningWidget : public QWidget {
 public:
@@ -45,8 +46,9 @@ public:
     QLabel *articlesEmpty() const { return m_articlesEmpty; }
     EditorReferencePager *articlesPager() const { return m_articlesPager; }
     EditorReferenceDetailHeader *articleHeader() const { return m_articleHeader; }
-    QLabel *articleMeta() const { return m_articleMeta; }
-    QLabel *articleBody() const { return m_articleBody; }
+    // The article view (none before the first article was opened) and its meta line.
+    LearningArticleDetailView *articleView() const { return m_articleView; }
+    QLabel *articleMeta() const;
     QPushButton *loginButton() const { return m_loginButton; }
 
 private:
@@ -86,6 +88,6 @@ private:
 
     QWidget *m_articlePage = nullptr;
     EditorReferenceDetailHeader *m_articleHeader = nullptr;
-    QLabel *m_articleMeta = nullptr;
-    QLabel *m_articleBody = nullptr;
+    QVBoxLayout *m_articleColumn = nullptr;
+    LearningArticleDetailView *m_articleView = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "data/account/account.h"
 #include "pages/account/login_dialog.h"
+#include "pages/learning/utils/learning_requests.h"
 
 bool ensureLearningLogin()
 {
@@ -13,4 +14,9 @@ bool ensureLearningLogin()
 void requireLearningLogin(const std::function<void()> &action)
 {
     if (ensureLearningLogin() && action) action();
+}
+
+core::Json learningFavoriteTogglePayload(qint64 targetId, const QString &targetType)
+{
+    return learning_requests::toggleFavoriteBody(targetType, targetId);
 }

@@ -10,3 +10,10 @@
 bool ensureLearningLogin();
 // Runs `action` only when ensureLearningLogin() gives true.
 void requireLearningLogin(const std::function<void()> &action);
+
+#include "core/json/json.h"
+
+#include <QString>
+
+// The favourite toggle's body: {"targetType": "article" or "book", "targetId": id}.
+core::Json learningFavoriteTogglePayload(qint64 targetId, const QString &targetType);

@@ -37,3 +37,23 @@ QString LearningLinks::defaultVideoPlayerHost()
 {
     return QStringLiteral(SORV_DEFAULT_VIDEO_PLAYER_HOST);
 }
+
+namespace {
+
+QString withoutTrailingSlash(QString url)
+{
+    while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+    return url;
+}
+
+} // namespace
+
+QString LearningLinks::videoApiBaseUrl()
+{
+    return withoutTrailingSlash(learningLinkSetting(kVideoApiBaseUrlKey, QStringLiteral(SORV_DEFAULT_VIDEO_API_BASE_URL)));
+}
+
+QString LearningLinks::videoPageBaseUrl()
+{
+    return withoutTrailingSlash(learningLinkSetting(kVideoPageBaseUrlKey, QStringLiteral(SORV_DEFAULT_VIDEO_PAGE_BASE_URL)));
+}

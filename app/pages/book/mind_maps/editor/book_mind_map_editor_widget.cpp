@@ -8,6 +8,7 @@
 #include "pages/book/mind_maps/editor/book_mind_map_editor_logic.h"
 #include "pages/book/mind_maps/editor/book_mind_map_editor_toolbar.h"
 #include "pages/book/mind_maps/editor/mind_map_node_image_loader.h"
+#include "platform/external_url_opener.h"
 #include "utils/log_util.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
@@ -15,7 +16,6 @@
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog/custom_alert_dialog.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
@@ -42,7 +42,7 @@ protected:
 bool openLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto")) return QDesktopServices::openUrl(url);
+    if (scheme == QLatin1String("mailto")) return ExternalUrlOpener::open(url);
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return AppJumpUtil::openWebAddress(url);
     return false;
 }

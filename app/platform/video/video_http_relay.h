@@ -1,0 +1,56 @@
+#pragma once
+
+// A loopback relay that lets the media back end fetch an address with headers of the
+// caller's choice (the media back end sends none of its own choosing). Each registered
+// address gets a local address on 127.0.0.1 under a random token; a request for it (or
+// for a path beside it, as a stream playlist's relative segments are) is fetched from
+// the real address with the registered headers plus the player's Range, and streamed
+// back. Only http and https go out. A stream playlist passes through rewritten: its
+// http(s) entries go through the relay too, every entry of another scheme (file:, data:,
+// anything local) is dropped, so a remote playlist cannot make the player read local
+// files.
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QTcpServer;
+class QTcpSocket;
+
+class VideoHttpRelay : public QObject {
+public:
+    using Headers = QList<QPair<QString, QString>>;
+
+    static constexpr qint64 kMaxPlaylistBytes = 2 * 1024 * 1024;
+
+    explicit VideoHttpRelay(QObject *parent = nullptr);
+    ~VideoHttpRelay() override;
+
+    // The local address that fetches `remote` with `headers`; empty when `remote` is not
+    // http or https, or the relay cannot listen.
+    QUrl expose(const QUrl &remote, const Headers &headers);
+    // Forgets every registered address (the player closed).
+    void clear();
+
+    // Rewrites a stream playlist fetched from `base` (see above).
+    QByteArray rewritePlaylist(const QByteArray &playlist, const QUrl &base, const Headers &headers);
+
+private:
+    struct Target {
+        QUrl remote;
+        Headers headers;
+    };
+    void serve(QTcpSocket *socket);
+    bool listen();
+
+    QTcpServer *m_server = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    QHash<QString, Target> m_targets;
+};
