@@ -5,6 +5,7 @@
 #include "utils/theme_util.h"
 #include "widget/dialog/color_picker_dialog.h"
 #include "widget/dialog/dropdown_dialog.h"
+#include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -300,7 +301,8 @@ void RichTextToolbarButton::paintEvent(QPaintEvent *)
         p.drawLine(QPointF(r.left() + r.width() * 0.6, r.top() + r.height() * 0.6), r.bottomRight());
         break;
     case Glyph::svg: {
-        QSvgRenderer svg(m_svg);
+        // Asset names are resource paths: the program can be started from any directory.
+        QSvgRenderer svg(SvgAssetWidget::resourcePath(m_svg));
         if (!svg.isValid()) break;
         QImage img(QSize(20, 20) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(devicePixelRatioF());

@@ -9,8 +9,14 @@
 #include "data/http/http_client.h"
 #include "utils/format_error.h"
 
+#include "core/async.h"
+#include "core/worker_task.h"
+
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <mutex>
 
 using analyticstest::AnalyticsFixture;
 using Json = nlohmann::ordered_json;
@@ -170,6 +176,39 @@ TEST_F(AnalyticsFixture, TheQueueFileIsReadWithinItsLimitsAndPrunedStayRecordsFi
         testenv::await(store.acknowledge(ids));
         EXPECT_EQ(store.records().size(), 1400);
     }
+}
+
+// The queue is flushed to the disk off the UI thread; changes that overlap while a write
+// is under way leave the newest queue on the disk, never an older one.
+TEST_F(AnalyticsFixture, TheQueueIsWrittenOnAWorkerAndOverlappingChangesKeepTheNewest)
+{
+    const qint64 now = vt->nowMs();
+    QList<Qt::HANDLE> writers;
+    std::mutex seen;
+    core::setWorkerProbe([&](const char *what) {
+        if (what && QByteArray(what) == "analytics.queue") {
+            const std::lock_guard<std::mutex> lock(seen);
+            writers << QThread::currentThreadId();
+        }
+    });
+    BehaviorStore store(folder(), [now] { return now; });
+    testenv::await(store.open());
+    bool firstDone = false;
+    bool secondDone = false;
+    const auto run = [](BehaviorStore &s, QList<BehaviorRecord> records, bool &done) -> QCoro::Task<> {
+        co_await s.append(std::move(records));
+        done = true;
+    };
+    core::spawnDetached(run(store, {rec(QStringLiteral("visit"), now - 10, now - 10, 1)}, firstDone),
+                        QStringLiteral("test"));
+    core::spawnDetached(run(store, {rec(QStringLiteral("visit"), now - 5, now - 5, 1)}, secondDone),
+                        QStringLiteral("test"));
+    ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return firstDone && secondDone; }));
+    core::setWorkerProbe({});
+    EXPECT_EQ(Json::parse(readFile(QStringLiteral("queue.json")).toStdString()).size(), 2u);
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("queue.tmp"))));
+    ASSERT_FALSE(writers.isEmpty());
+    for (Qt::HANDLE thread : writers) EXPECT_NE(thread, QThread::currentThreadId()) << "not on the UI thread";
 }
 
 TEST_F(AnalyticsFixture, TheTransportSignsItsBodyAndAcknowledgesOnlyWhatItSent)

@@ -992,13 +992,14 @@ TEST_F(MemoPageTest, AClickOnAPictureInTheEditorOpensThePreview)
     body.push_back(core::Json{{"insert", "\n"}});
     seed(QStringLiteral("img"), QStringLiteral("周末计划"), QString::fromStdString(body.dump()), 300);
 
-    const auto clickThePicture = [&] {
-        const auto *images =
-            dynamic_cast<const MemoImageEmbedBuilder *>(page->controller()->embedBuilders().value(0).get());
+    // The editor and the trash's read-only viewer each build their own pictures.
+    const auto clickThePicture = [&](RichTextController *controller, RichTextView *editor) {
+        ASSERT_NE(controller, nullptr);
+        ASSERT_NE(editor, nullptr);
+        const auto *images = dynamic_cast<const MemoImageEmbedBuilder *>(controller->embedBuilders().value(0).get());
         ASSERT_NE(images, nullptr);
         ASSERT_TRUE(pump([&] { return !images->picture(asset.id).isNull(); }));
         pump();
-        MemoRichEditor *editor = page->editor();
         QRectF picture;
         for (int position = 0; position < editor->document()->characterCount() && picture.isEmpty(); ++position)
             if (editor->document()->characterAt(position) == QChar::ObjectReplacementCharacter)
@@ -1017,7 +1018,20 @@ TEST_F(MemoPageTest, AClickOnAPictureInTheEditorOpensThePreview)
     showPage();
     open(QStringLiteral("img"));
     ASSERT_FALSE(page->controller()->isReadOnly());
-    clickThePicture();
+    clickThePicture(page->controller(), page->editor());
+
+    // The same picture in the trash, where the note shows read-only.
+    testenv::await(page->flushMemoBeforeTransition());
+    exec(QStringLiteral("UPDATE memo_note SET deletedAt=? WHERE id='img'"), core::sqlArgs(core::Clock::instance().nowMs()));
+    testenv::await(page->enterTrashMode());
+    pump();
+    open(QStringLiteral("img"));
+    MemoReadonlyViewer *trashViewer = nullptr;
+    for (QWidget *child : page->findChildren<QWidget *>())
+        if (auto *viewer = dynamic_cast<MemoReadonlyViewer *>(child); viewer && viewer->isVisible()) trashViewer = viewer;
+    ASSERT_NE(trashViewer, nullptr) << "the trash shows the note";
+    ASSERT_TRUE(pump([&] { return trashViewer->viewer() != nullptr; }));
+    clickThePicture(trashViewer->controller(), trashViewer->viewer());
 }
 
 // Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png

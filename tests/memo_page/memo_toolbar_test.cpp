@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -209,6 +211,19 @@ TEST_F(MemoToolbarTest, TheToolbarFollowsTheConfigurationAndKeepsItsButtons)
     EXPECT_EQ(image->accessibleName(), QStringLiteral("插入图片"));
     image->click();
     EXPECT_EQ(images, 1);
+    {
+        // Its picture comes from the program's resources, whatever directory it was started in.
+        QTemporaryDir elsewhere;
+        const QString previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+        const QImage shot = image->grab().toImage();
+        QDir::setCurrent(previous);
+        const QRgb background = shot.pixel(1, 1);
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) inked += shot.pixel(x, y) != background;
+        EXPECT_GT(inked, 20) << "the image button draws its picture";
+    }
 
     // Bold turned on for the next typed text: the button keeps that state over a change.
     auto *bold = static_cast<RichTextToolbarButton *>(toolbar.control(QStringLiteral("bold")));

@@ -270,16 +270,25 @@ void AppBehavior::startUpload()
 
 QCoro::Task<> AppBehavior::checkpoint()
 {
-    if (m_checkpointing || !m_store) co_return;
+    if (!m_store) co_return;
+    if (m_checkpointing) {
+        // The running one takes another turn when its write is done: nothing asked for
+        // meanwhile waits for a later pulse.
+        m_checkpointAgain = true;
+        co_return;
+    }
     const std::shared_ptr<AppBehavior> keep = appBehaviorSlot();
     m_checkpointing = true;
-    m_lastCheckpointAt = monotonicNow();
-    QList<BehaviorRecord> records = m_collector ? m_collector->drain() : QList<BehaviorRecord>();
-    try {
-        co_await m_store->append(std::move(records));
-    } catch (...) {
-        // The store keeps what it could not write and writes it with the next change.
-    }
+    do {
+        m_checkpointAgain = false;
+        m_lastCheckpointAt = monotonicNow();
+        QList<BehaviorRecord> records = m_collector ? m_collector->drain() : QList<BehaviorRecord>();
+        try {
+            co_await m_store->append(std::move(records));
+        } catch (...) {
+            // The store keeps what it could not write and writes it with the next change.
+        }
+    } while (m_checkpointAgain && m_store);
     m_checkpointing = false;
 }
 

@@ -128,6 +128,7 @@ private:
     bool m_visible = false;
     bool m_connected = true;
     bool m_checkpointing = false;
+    bool m_checkpointAgain = false;
     bool m_uploading = false;
     qint64 m_nextUploadAt = 0;
     int m_uploadFailures = 0;

@@ -1,5 +1,6 @@
 #include "data/analytics/behavior_store.h"
 
+#include "core/worker_task.h"
 #include "data/analytics/analytics_json.h"
 #include "utils/file_util.h"
 #include "utils/id_util.h"
@@ -86,8 +87,7 @@ QCoro::Task<> BehaviorStore::open()
         }
     }
     m_dirty = true;
-    persist();
-    co_return;
+    co_await persist();
 }
 
 QCoro::Task<> BehaviorStore::append(QList<BehaviorRecord> records)
@@ -96,8 +96,7 @@ QCoro::Task<> BehaviorStore::append(QList<BehaviorRecord> records)
         m_records.append(std::move(records));
         m_dirty = true;
     }
-    persist();
-    co_return;
+    co_await persist();
 }
 
 QCoro::Task<> BehaviorStore::acknowledge(QSet<QString> ids)
@@ -105,8 +104,7 @@ QCoro::Task<> BehaviorStore::acknowledge(QSet<QString> ids)
     const qsizetype before = m_records.size();
     m_records.removeIf([&ids](const BehaviorRecord &record) { return ids.contains(record.id); });
     if (m_records.size() != before) m_dirty = true;
-    persist();
-    co_return;
+    co_await persist();
 }
 
 QCoro::Task<QList<BehaviorRecord>> BehaviorStore::batch()
@@ -144,10 +142,10 @@ void BehaviorStore::discardOldest(qsizetype n)
     m_dirty = true;
 }
 
-void BehaviorStore::persist()
+QCoro::Task<> BehaviorStore::persist()
 {
     prune();
-    if (!m_dirty) return;
+    if (!m_dirty) co_return;
     QByteArray bytes = encodeBehaviorQueue(m_records);
     while (bytes.size() > kMaxFileBytes && !m_records.isEmpty()) {
         discardOldest(1);
@@ -156,8 +154,22 @@ void BehaviorStore::persist()
     const QDir dir(m_directory);
     const QString temp = dir.filePath(QString::fromLatin1(kTempFile));
     const QString queue = dir.filePath(QString::fromLatin1(kQueueFile));
-    writeBehaviorFileSynced(temp, bytes);
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(queue).constData()) != 0)
-        throw FileSystemError(QStringLiteral("无法写入文件"), queue, QString::fromLocal8Bit(std::strerror(errno)));
-    m_dirty = false;
+    // The flush to the disk waits on the device: it runs on a worker so the window never
+    // waits for it. Writes of one store take turns on the one temporary file, and a write
+    // overtaken by a newer state of the queue is skipped, so the file never goes back.
+    const quint64 generation = ++m_generation;
+    const std::shared_ptr<Writer> writer = m_writer;
+    std::function<void()> write = [writer, generation, temp, queue, bytes] {
+        const std::lock_guard<std::mutex> lock(writer->mutex);
+        if (writer->written > generation) return;
+        writeBehaviorFileSynced(temp, bytes);
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(queue).constData()) != 0)
+            throw FileSystemError(QStringLiteral("无法写入文件"), queue, QString::fromLocal8Bit(std::strerror(errno)));
+        writer->written = generation;
+    };
+    // Named, not a temporary of the co_await expression: the compiler destroys such
+    // temporaries twice.
+    QCoro::Task<void> writing = core::runInWorker(std::move(write), "analytics.queue");
+    co_await std::move(writing);
+    if (generation == m_generation) m_dirty = false;
 }

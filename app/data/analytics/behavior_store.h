@@ -7,7 +7,8 @@
 // one day of age; writing-time records are given up before daily marks.
 //
 // Changes run one after another; a failed write keeps the records in memory and the
-// next successful write stores them. UI thread only.
+// next successful write stores them. Called on the UI thread; the files are written
+// on a worker.
 
 #include "data/analytics/behavior_record.h"
 
@@ -17,6 +18,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class BehaviorStore {
 public:
@@ -49,11 +52,18 @@ public:
 private:
     void prune();
     void discardOldest(qsizetype n);
-    void persist();
+    QCoro::Task<> persist();
+
+    struct Writer {
+        std::mutex mutex;
+        quint64 written = 0; // the newest state on the disk
+    };
 
     QString m_directory;
     WallClock m_clock;
     QList<BehaviorRecord> m_records;
     bool m_dirty = true;
     QString m_installationId;
+    quint64 m_generation = 0;
+    std::shared_ptr<Writer> m_writer = std::make_shared<Writer>();
 };
