@@ -245,12 +245,14 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
     };
     m_logic->jumpToOffset = [this](double offset) {
         if (!m_scroll) return;
+        m_scroll->relayout();
         QScrollBar *bar = m_scroll->verticalScrollBar();
         bar->setValue(int(std::clamp(offset, 0.0, double(bar->maximum()))));
     };
     m_logic->scrollToCommentsHeader = [this] {
         if (!m_scroll || !m_scroll->header()) return;
-        // The comment header follows the header column.
+        // The comment header follows the header column, laid out as it is now.
+        m_scroll->relayout();
         QScrollBar *bar = m_scroll->verticalScrollBar();
         const int end = m_scroll->header()->height() + 22;
         bar->setValue(std::clamp(end - m_scroll->viewport()->height() / 3, 0, bar->maximum()));
