@@ -372,5 +372,30 @@ TEST_F(CircleDetailLoadingTest, AnEditorResultReloadsNotifiesAndRefreshesTheOpen
     EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(CircleDetailLoadingTest, TheCommunityOpensTheDetailWithTheCardsPostAndCallbacks)
+{
+    addPost(95, [](Json &p) { p["title"] = "服务上的标题"; });
+    CirclePostEntity card = entity(world->postById(95));
+    card.title = QStringLiteral("卡片上的标题");
+    detailWorld->holdDetail = true;
+    QList<std::optional<qint64>> changed;
+    int refreshes = 0;
+    CircleCommunityDialogs().openPostDetail(
+        95, card, [&](const std::optional<CirclePostEntity> &p) { changed << (p ? p->id : std::nullopt); },
+        [&] { ++refreshes; }, {}, false);
+    advance(0);
+    CirclePostDetailDialogContent *detail = content(95);
+    ASSERT_NE(detail, nullptr) << "no longer the unavailable toast";
+    EXPECT_EQ(shownTitle(detail), QStringLiteral("卡片上的标题")) << "the card's post shows while the detail loads";
+    ASSERT_TRUE(until([&] { return pendingHeld() == 1; }));
+    releaseHeld();
+    ASSERT_TRUE(loaded(detail));
+    EXPECT_EQ(shownTitle(detail), QStringLiteral("服务上的标题"));
+    detail->logic().notifyPostChanged();
+    EXPECT_EQ(changed, (QList<std::optional<qint64>>{95}));
+    detail->logic().handlePostEditorSubmitted(CirclePostEditorSubmitResult{});
+    EXPECT_EQ(refreshes, 1);
+}
+
 } // namespace
 } // namespace circletest
