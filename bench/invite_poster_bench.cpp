@@ -2,7 +2,7 @@
 // whole search, up to 18 layouts), and the card shadow's blur at sigma 20 over the
 // region the shadow covers.
 
-#include "pages/invite/invite_poster_blur.h"
+#include "widget/poster/poster_blur.h"
 #include "pages/invite/invite_poster_code_layout.h"
 
 #include <QImage>
@@ -34,7 +34,7 @@ static void BM_InvitePosterShadowBlur(benchmark::State &state)
         p.drawRoundedRect(QRectF(60, 60, 924, 420), 34, 34);
         p.end();
         state.ResumeTiming();
-        InvitePosterBlur::gaussian(shadow, 20);
+        PosterBlur::gaussian(shadow, 20);
         benchmark::DoNotOptimize(shadow.constBits());
     }
 }

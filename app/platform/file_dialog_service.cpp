@@ -73,6 +73,17 @@ public:
         co_return chosen;
     }
 
+    QCoro::Task<QStringList> openFiles(QList<FileTypeGroup> groups, QString initialDirectory) override
+    {
+        QPointer<QFileDialog> dialog = makeDialog(groups, initialDirectory);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        QCoro::Task<QStringList> running = runMany(dialog);
+        QStringList chosen = co_await std::move(running);
+        if (!chosen.isEmpty() && initialDirectory.isEmpty()) rememberDialogChoice(chosen.first(), false);
+        co_return chosen;
+    }
+
     QCoro::Task<std::optional<QString>> chooseFolder(QString initialDirectory) override
     {
         QPointer<QFileDialog> dialog = makeDialog({}, initialDirectory);
@@ -115,9 +126,35 @@ private:
         }
         co_return chosen;
     }
+
+    static QCoro::Task<QStringList> runMany(QPointer<QFileDialog> dialog)
+    {
+        core::Completer<int> done;
+        QObject::connect(dialog.data(), &QFileDialog::finished, dialog.data(), [done](int r) mutable { done.complete(r); });
+        QObject::connect(dialog.data(), &QObject::destroyed, [done]() mutable { done.complete(int(QDialog::Rejected)); });
+        dialog->open();
+        const int result = co_await done;
+        QStringList chosen;
+        if (dialog) {
+            if (result == QDialog::Accepted)
+                for (const QString &file : dialog->selectedFiles())
+                    if (!file.isEmpty()) chosen << file;
+            dialog->deleteLater();
+        }
+        co_return chosen;
+    }
 };
 
 } // namespace
+
+QCoro::Task<QStringList> FileDialogService::openFiles(QList<FileTypeGroup> groups, QString initialDirectory)
+{
+    QCoro::Task<std::optional<QString>> asking = openFile(std::move(groups), std::move(initialDirectory));
+    const std::optional<QString> one = co_await std::move(asking);
+    QStringList chosen;
+    if (one && !one->isEmpty()) chosen << *one;
+    co_return chosen;
+}
 
 QCoro::Task<std::optional<QString>> FileDialogService::chooseFolder(QString initialDirectory)
 {

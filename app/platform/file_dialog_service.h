@@ -28,6 +28,9 @@ public:
                                                                 QString initialDirectory = {}) = 0;
     // The file the user chose to open, or nothing when cancelled.
     virtual QCoro::Task<std::optional<QString>> openFile(QList<FileTypeGroup> groups, QString initialDirectory = {}) = 0;
+    // The files the user chose to open, in the dialog's order; empty when cancelled. A
+    // service without a multiple choice answers the one file of openFile.
+    virtual QCoro::Task<QStringList> openFiles(QList<FileTypeGroup> groups, QString initialDirectory = {});
     // The existing folder the user chose, or nothing when cancelled. A service that
     // offers no folder choice answers nothing, as a cancel.
     virtual QCoro::Task<std::optional<QString>> chooseFolder(QString initialDirectory = {});

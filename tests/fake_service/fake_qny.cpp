@@ -16,6 +16,19 @@ QString qnyText(const nlohmann::ordered_json &body, const char *key)
     return qnyHasText(body, key) ? QString::fromStdString(body[key].get<std::string>()) : QString();
 }
 
+// The owner rules of the community's resource types: post and comment images belong to
+// a draft or an upload session (businessId required), report evidence to nobody (no
+// businessId in the token query, an empty one in confirmations and deletes). Other
+// types are not judged here. Gives the problem, or an empty text.
+QString qnyCircleOwnerProblem(const QString &type, const std::optional<QString> &businessId)
+{
+    const bool owned = type == QLatin1String("circle_image") || type == QLatin1String("circle_comment_image");
+    const bool ownerless = type == QLatin1String("circle_report_evidence") || type == QLatin1String("room_report_evidence");
+    if (owned && (!businessId || businessId->isEmpty())) return QStringLiteral("缺少业务ID");
+    if (ownerless && businessId && !businessId->isEmpty()) return QStringLiteral("该资源不属于任何业务");
+    return {};
+}
+
 } // namespace
 
 QnyService::QnyService(Service &service, StorageHost &storage) : m_storage(storage)
@@ -39,6 +52,8 @@ Reply QnyService::token(const Request &request)
     const auto ext = request.queryValue(QStringLiteral("ext"));
     if (!type || !id || !ext || type->isEmpty() || id->isEmpty() || ext->isEmpty())
         return Reply::envelope(400, QStringLiteral("参数错误"));
+    const QString ownerProblem = qnyCircleOwnerProblem(*type, request.queryValue(QStringLiteral("businessId")));
+    if (!ownerProblem.isEmpty()) return Reply::envelope(400, ownerProblem);
     if (options.dataNotMap) return Reply::envelope(200, QStringLiteral("ok"), "token");
 
     const QString key = keyFor(*type, *id, *ext);
@@ -62,6 +77,8 @@ Reply QnyService::confirm(const Request &request)
     if (!body.contains("sizeBytes") || !body["sizeBytes"].is_number_integer())
         return Reply::envelope(400, QStringLiteral("参数错误"));
 
+    const QString ownerProblem = qnyCircleOwnerProblem(qnyText(body, "resourceType"), qnyText(body, "businessId"));
+    if (!ownerProblem.isEmpty()) return Reply::envelope(400, ownerProblem);
     const QString key = qnyText(body, "qiniuKey");
     if (!m_storage.hasObject(key)) return Reply::envelope(404, QStringLiteral("资源不存在"));
     const QByteArray bytes = m_storage.object(key);
@@ -86,6 +103,8 @@ Reply QnyService::remove(const Request &request)
     m_deletionsSigned.append(request.hasHeader("X-SIGNATURE"));
     if (!qnyHasText(body, "resourceType") || !qnyHasText(body, "businessId") || !qnyHasText(body, "qiniuKey"))
         return Reply::envelope(400, QStringLiteral("参数错误"));
+    const QString ownerProblem = qnyCircleOwnerProblem(qnyText(body, "resourceType"), qnyText(body, "businessId"));
+    if (!ownerProblem.isEmpty()) return Reply::envelope(400, ownerProblem);
     m_storage.removeObject(qnyText(body, "qiniuKey"));
     return Reply::envelope(200, QStringLiteral("ok"), true);
 }

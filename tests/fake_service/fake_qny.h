@@ -15,6 +15,8 @@
 // POST /app/qny/resource/confirm → ok when the object exists and its size, MIME type
 // and sha256 (the last two when not empty) match; data {id} for comment images when
 // `confirmedId` is set; POST /app/qny/resource/delete → removes the object.
+// The community's types keep their owner rules on all three: post and comment images
+// name their owner (businessId), report evidence names none (400 otherwise).
 
 #include "fake_service/fake_service.h"
 #include "fake_service/fake_storage_host.h"

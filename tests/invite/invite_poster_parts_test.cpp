@@ -1,7 +1,7 @@
 // The poster's parts that need no picture: fitting the code to its box and the
 // shadow's blur.
 
-#include "pages/invite/invite_poster_blur.h"
+#include "widget/poster/poster_blur.h"
 #include "pages/invite/invite_poster_code_layout.h"
 
 #include <QPainter>
@@ -72,9 +72,9 @@ TEST(InvitePosterCode, FitsTheBoxWithAtMostEighteenTrials)
     EXPECT_LE(right, int(box.right()));
 }
 
-TEST(InvitePosterBlur, SpreadsEvenlyAndKeepsTheTotal)
+TEST(PosterBlur, SpreadsEvenlyAndKeepsTheTotal)
 {
-    const QList<int> widths = InvitePosterBlur::boxWidths(20);
+    const QList<int> widths = PosterBlur::boxWidths(20);
     ASSERT_EQ(widths.size(), 3);
     double variance = 0;
     for (int w : widths) {
@@ -95,7 +95,7 @@ TEST(InvitePosterBlur, SpreadsEvenlyAndKeepsTheTotal)
         return sum;
     };
     const qint64 before = alphaSum(image);
-    InvitePosterBlur::gaussian(image, 20);
+    PosterBlur::gaussian(image, 20);
     EXPECT_NEAR(double(alphaSum(image)), double(before), before * 0.02);
     const int centre = qAlpha(image.pixel(100, 100));
     EXPECT_LT(centre, 255);
@@ -105,7 +105,7 @@ TEST(InvitePosterBlur, SpreadsEvenlyAndKeepsTheTotal)
     EXPECT_EQ(qAlpha(image.pixel(100, 70)), qAlpha(image.pixel(100, 130)));
 
     QImage untouched = image;
-    InvitePosterBlur::gaussian(untouched, 0);
+    PosterBlur::gaussian(untouched, 0);
     EXPECT_EQ(untouched, image);
 }
 

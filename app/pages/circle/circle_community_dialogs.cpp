@@ -3,6 +3,8 @@
 #include "core/async.h"
 #include "pages/account/login_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
+#include "pages/circle/widgets/circle_badge_list_dialog.h"
+#include "pages/circle/widgets/circle_image_preview_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
@@ -61,9 +63,14 @@ void CircleCommunityDialogs::openUserList(const QString &, const API &, const QS
     unavailable();
 }
 
-void CircleCommunityDialogs::previewImages(const QList<CirclePostImageEntity> &, int)
+void CircleCommunityDialogs::previewImages(const QList<CirclePostImageEntity> &images, int index)
 {
-    unavailable();
+    CircleImagePreviewDialog{images, index}.show();
+}
+
+void CircleCommunityDialogs::openBadgeList(qint64 userId)
+{
+    CircleBadgeListDialog(userId).show();
 }
 
 void CircleCommunityDialogs::openPostDetail(qint64 postId, const CirclePostEntity &initial, PostChanged onChanged,

@@ -53,6 +53,8 @@ public:
     virtual void openUserList(const QString &title, const API &endpoint, const QString &emptyText, bool blockList,
                               std::function<void()> onChanged, TopicCallback onTopic);
     virtual void previewImages(const QList<CirclePostImageEntity> &images, int index);
+    // The badges of a community user (a profile's "徽章" row).
+    virtual void openBadgeList(qint64 userId);
     virtual void openPostDetail(qint64 postId, const CirclePostEntity &initial, PostChanged onChanged,
                                 std::function<void()> onRefresh, TopicCallback onTopic, bool scrollToComments);
     virtual void openPostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,

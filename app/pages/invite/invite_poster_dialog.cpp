@@ -11,6 +11,7 @@
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
+#include "widget/poster/poster_kit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -33,31 +33,6 @@ void posterToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("InvitePosterDialog.toast"));
 }
-
-// The poster scaled to fit whole, corners of radius 8, on the page colour.
-class PosterView : public QWidget {
-public:
-    explicit PosterView(QImage image) : m_image(std::move(image)) { setObjectName(QStringLiteral("invitePosterImage")); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.fillRect(rect(), ThemeUtil::pageBgColor());
-        if (m_image.isNull()) return;
-        const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        QPainterPath clip;
-        clip.addRoundedRect(target, 8, 8);
-        p.setClipPath(clip);
-        p.drawImage(target, m_image);
-    }
-
-private:
-    QImage m_image;
-};
 
 } // namespace
 
@@ -101,21 +76,8 @@ QCoro::Task<> InvitePosterDialog::show(InviteHomeEntity home)
 QCoro::Task<QString> InvitePosterDialog::save(InviteHomeEntity home, QString posterPath)
 {
     const QString suggested = InvitePosterGenerator::fileName(home, core::Clock::instance().nowMs()) + QStringLiteral(".png");
-    QCoro::Task<std::optional<QString>> choosing =
-        FileDialogService::instance().getSaveLocation(suggested, {FileTypeGroup{QStringLiteral("PNG"), {QStringLiteral("png")}}});
-    const std::optional<QString> target = co_await std::move(choosing);
-    if (!target) co_return QString();
-    QString message = QStringLiteral("保存成功");
-    QFile source(posterPath);
-    QSaveFile copy(*target);
-    if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)) {
-        message = QStringLiteral("保存失败");
-    } else {
-        const QByteArray bytes = source.readAll();
-        if (bytes.isEmpty() || copy.write(bytes) != bytes.size() || !copy.commit()) message = QStringLiteral("保存失败");
-    }
-    posterToast(message);
-    co_return message;
+    QCoro::Task<QString> saving = PosterKit::saveCopy(suggested, posterPath);
+    co_return co_await std::move(saving);
 }
 
 InvitePosterPreview::InvitePosterPreview(InviteHomeEntity home, QString posterPath, QWidget *parent)
@@ -136,7 +98,9 @@ InvitePosterPreview::InvitePosterPreview(InviteHomeEntity home, QString posterPa
     body->setContentsMargins(24, 0, 24, 0);
     QImage image;
     image.load(m_path);
-    body->addWidget(new PosterView(image), 1);
+    auto *poster = new PosterKit::PosterImageView(image);
+    poster->setObjectName(QStringLiteral("invitePosterImage"));
+    body->addWidget(poster, 1);
     column->addLayout(body, 1);
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 20);

@@ -1,24 +1,19 @@
 #include "pages/invite/invite_poster_generator.h"
 
 #include "data/account/account.h"
-#include "pages/invite/invite_poster_blur.h"
+#include "widget/poster/poster_blur.h"
+#include "widget/poster/poster_kit.h"
 #include "pages/invite/invite_poster_code_layout.h"
-#include "utils/file_util.h"
-#include "utils/hive_util.h"
+#include "pages/main/utils/app_links.h"
 #include "utils/theme_util.h"
 #include "widget/user/vip_nickname_state.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextLayout>
-
-#include <qrencode.h>
 
 #include <cmath>
 #include <memory>
@@ -92,20 +87,7 @@ void drawQr(QPainter &p, const QString &text)
     QPainterPath plate;
     plate.addRoundedRect(square.adjusted(-12, -12, 12, 12), 22, 22);
     p.fillPath(plate, Qt::white);
-    const QByteArray utf8 = text.toUtf8();
-    std::unique_ptr<QRcode, void (*)(QRcode *)> code(QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M),
-                                                      QRcode_free);
-    if (!code) throw std::runtime_error("the invitation link could not be encoded");
-    const int n = code->width;
-    const double m = square.width() / (n + 8);
-    const double originX = square.left() + (square.width() - (n + 8) * m) / 2;
-    const double originY = square.top() + (square.height() - (n + 8) * m) / 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            if (code->data[r * n + c] & 1)
-                p.drawRect(QRectF(originX + (c + 4) * m, originY + (r + 4) * m, m + 0.2, m + 0.2));
+    PosterKit::drawQr(p, square, text);
 }
 
 } // namespace
@@ -120,8 +102,7 @@ InvitePosterGenerator::Input InvitePosterGenerator::inputFor(const InviteHomeEnt
         input.memberStyle =
             VipNicknameState::instance().isActive(true, user->userId, user->vipActive, user->vipEndAt, std::nullopt);
     }
-    input.downloadPage = HiveUtil::isOpen() ? HiveUtil().getString(QString::fromLatin1(kDownloadPageKey)) : QString();
-    if (input.downloadPage.isEmpty()) input.downloadPage = QStringLiteral("https://www.sorvantine.com/download");
+    input.downloadPage = AppLinks::downloadPageUrl();
     return input;
 }
 
@@ -185,7 +166,7 @@ QImage InvitePosterGenerator::render(const Input &input)
         s.setBrush(QColor(0, 0, 0, 18));
         s.drawRoundedRect(QRectF(reach, reach, card.width(), card.height()), 34, 34);
     }
-    InvitePosterBlur::gaussian(shadow, 20);
+    PosterBlur::gaussian(shadow, 20);
     p.drawImage(QPointF(card.left() - reach, card.top() + 14 - reach), shadow);
     QPainterPath cardPath;
     cardPath.addRoundedRect(card, 34, 34);
@@ -225,16 +206,7 @@ QImage InvitePosterGenerator::render(const Input &input)
 
 QString InvitePosterGenerator::generate(const Input &input, qint64 nowMs)
 {
-    const QImage image = render(input);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || bytes.isEmpty()) throw std::runtime_error("empty invite poster bytes");
-    const QString path = FileUtil::absolutePathFromSandBox(
-        QString::fromLatin1(kFolder) + fileName(input.home, nowMs) + QStringLiteral(".png"), DirectoryType::temporary);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) throw std::runtime_error("the poster folder could not be made");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("the poster could not be written");
-    return path;
+    return PosterKit::writeTemporaryPng(render(input),
+                                        QString::fromLatin1(kFolder) + fileName(input.home, nowMs) + QStringLiteral(".png"),
+                                        -1, "empty invite poster bytes");
 }

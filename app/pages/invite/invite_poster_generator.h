@@ -6,6 +6,7 @@
 // QR code of the invitation link, and three numbered steps.
 
 #include "entity/invite/invite_entities.h"
+#include "pages/main/utils/app_links.h"
 
 #include <QImage>
 #include <QString>
@@ -19,7 +20,7 @@ public:
     static constexpr const char *kFolder = "invite_share/";
     // The settings key of the download page the QR code leads to when the home record
     // has no link.
-    static constexpr const char *kDownloadPageKey = "downloadPageUrl";
+    static constexpr const char *kDownloadPageKey = AppLinks::kDownloadPageUrlKey;
 
     struct Input {
         InviteHomeEntity home;

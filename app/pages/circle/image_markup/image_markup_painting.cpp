@@ -1,6 +1,6 @@
 #include "pages/circle/image_markup/image_markup_painting.h"
 
-#include "pages/invite/invite_poster_blur.h"
+#include "widget/poster/poster_blur.h"
 #include "utils/theme_util.h"
 
 #include <QHash>
@@ -82,7 +82,7 @@ std::shared_ptr<const RenderedText> renderText(const ImageMarkupTextLayer &layer
         p.setPen(Qt::black);
         layout.draw(&p, QPointF(out->pad, out->pad));
     }
-    InvitePosterBlur::gaussian(image, textShadowSigma());
+    PosterBlur::gaussian(image, textShadowSigma());
     QPainter p(&image);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), kShadowColor);

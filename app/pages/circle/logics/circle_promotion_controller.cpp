@@ -1,5 +1,7 @@
 #include "pages/circle/logics/circle_promotion_controller.h"
 
+#include "pages/circle/logics/circle_promotion_purchases.h"
+
 #include "data/account/account.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
@@ -37,7 +39,7 @@ bool CirclePromotionUtil::hasPending(qint64 postId)
 {
     const auto &user = Account::instance().user();
     if (!user || !user->userId) return false;
-    return !HiveUtil().getString(pendingKey(*user->userId, postId)).isEmpty();
+    return _purchases().hasPending(*user->userId, postId);
 }
 
 std::shared_ptr<CirclePromotionController> CirclePromotionController::create(Fetch fetch)

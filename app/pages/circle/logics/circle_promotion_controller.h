@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class CirclePromotionPurchases;
 class EventSubscription;
 class ResponseEntity;
 
@@ -30,6 +31,12 @@ public:
     // <userId>:<postId>" in the settings store).
     static bool hasPending(qint64 postId);
     static QString pendingKey(qint64 userId, qint64 postId);
+    // Buys the promotion of `postId` at the offer's configuration version for the user
+    // signed in now. The order, or none when there is nothing to report (a failure, an
+    // unconfirmed result, another account by now); the toasts are shown inside.
+    static QCoro::Task<std::optional<CirclePromotionPurchaseEntity>> purchase(qint64 configVersion, qint64 postId);
+    // The one purchase book of the process.
+    static CirclePromotionPurchases &_purchases();
 };
 
 class CirclePromotionController : public std::enable_shared_from_this<CirclePromotionController> {

@@ -14,6 +14,7 @@
 class AvatarWithFrame;
 
 class CircleAuthorAvatar : public QWidget {
+    Q_OBJECT
 public:
     CircleAuthorAvatar(const std::optional<CircleAuthorEntity> &author, double size, std::function<void()> onTap = {},
                        QWidget *parent = nullptr, double frameScale = 1.18);

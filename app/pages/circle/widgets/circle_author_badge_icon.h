@@ -11,6 +11,7 @@
 #include <optional>
 
 class CircleAuthorBadgeIcon : public QWidget {
+    Q_OBJECT
 public:
     CircleAuthorBadgeIcon(const std::optional<CircleAuthorEntity> &author, double size, QWidget *parent = nullptr);
     ~CircleAuthorBadgeIcon() override;

@@ -1,9 +1,12 @@
 #include "pages/main/utils/app_links.h"
 
 #include "utils/hive_util.h"
+#include "widget/poster/poster_kit.h"
+
+#include <QUrl>
 
 // The defaults are the CMake cache variables SORV_INDUSTRY_NEWS_URL, SORV_WRITERS_GROUP_URL and
-// SORV_HOME_PAGE_URL (app/CMakeLists.txt).
+// SORV_HOME_PAGE_URL and SORV_DOWNLOAD_PAGE_URL (app/CMakeLists.txt).
 
 namespace {
 
@@ -36,6 +39,17 @@ QString AppLinks::homePageUrl()
     return appLinkSetting(kHomePageUrlKey, defaultHomePageUrl());
 }
 
+QString AppLinks::downloadPageUrl()
+{
+    const QString address = appLinkSetting(kDownloadPageUrlKey, defaultDownloadPageUrl());
+    const QUrl url(address, QUrl::StrictMode);
+    const bool web = url.isValid() && !url.host().isEmpty()
+                     && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    const int version = web ? PosterKit::qrVersion(address) : 0;
+    if (version < 1 || version > kDownloadPageMaxQrVersion) return defaultDownloadPageUrl();
+    return address;
+}
+
 QString AppLinks::defaultIndustryNewsUrl()
 {
     return QStringLiteral(SORV_DEFAULT_INDUSTRY_NEWS_URL);
@@ -49,4 +63,9 @@ QString AppLinks::defaultWritersGroupUrl()
 QString AppLinks::defaultHomePageUrl()
 {
     return QStringLiteral(SORV_DEFAULT_HOME_PAGE_URL);
+}
+
+QString AppLinks::defaultDownloadPageUrl()
+{
+    return QStringLiteral(SORV_DEFAULT_DOWNLOAD_PAGE_URL);
 }

@@ -1,4 +1,4 @@
-#include "pages/invite/invite_poster_blur.h"
+#include "widget/poster/poster_blur.h"
 
 #include <QList>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace InvitePosterBlur {
+namespace PosterBlur {
 
 QList<int> boxWidths(double sigma)
 {
@@ -93,4 +93,4 @@ void gaussian(QImage &image, double sigma)
     }
 }
 
-} // namespace InvitePosterBlur
+} // namespace PosterBlur

@@ -1,0 +1,288 @@
+#include "pages/youth/data/youth_home_repository.h"
+
+#include "data/http/http.h"
+#include "data/local/writer_session.h"
+
+namespace {
+
+std::string youthUtf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// Leaves out every key whose value is absent.
+core::Json youthWithoutNulls(core::Json body)
+{
+    for (auto it = body.begin(); it != body.end();) {
+        if (it->is_null()) it = body.erase(it);
+        else ++it;
+    }
+    return body;
+}
+
+core::Json youthOptionalText(const std::optional<QString> &text)
+{
+    return text ? core::Json(youthUtf8(*text)) : core::Json();
+}
+
+core::Json youthOptionalId(const std::optional<qint64> &id)
+{
+    return id ? core::Json(*id) : core::Json();
+}
+
+template<typename T>
+T youthRecordOf(const core::Json &data)
+{
+    return T::fromJson(youth_values::mapValue(data));
+}
+
+template<typename T>
+YouthPage<T> youthPageOf(const core::Json &data)
+{
+    return YouthPage<T>::fromJson(data, [](const core::Json &map) { return T::fromJson(map); });
+}
+
+} // namespace
+
+YouthApiException::YouthApiException(QString text, bool networkError)
+    : message(text.trimmed().isEmpty() ? QString::fromUtf8(kFallbackMessage) : text.trimmed()),
+      isNetworkError(networkError), m_what(message.toStdString())
+{
+}
+
+const YouthHomeRepository &YouthHomeRepository::instance()
+{
+    static const YouthHomeRepository repository;
+    return repository;
+}
+
+QCoro::Task<core::Json> YouthHomeRepository::request(API api, core::Json data)
+{
+    HttpRequest request{WriterSession::capture()};
+    request.data = std::move(data);
+    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
+    const ResponseEntity reply = co_await std::move(sending);
+    if (reply.status == 200) co_return reply.data;
+    // Only a reply the service surely gave is a refusal: its own envelope with a status,
+    // or an HTTP 4xx. Anything else may have been acted on and stays uncertain.
+    const bool answered = reply.failureKind == HttpFailureKind::none && reply.status != -1;
+    const bool clientError = reply.status >= 400 && reply.status <= 499;
+    throw YouthApiException(reply.message, !(answered || clientError));
+}
+
+core::Json YouthHomeRepository::contentListBody(const QString &contentType, const std::optional<QString> &districtCode,
+                                                int page, const QString &regionCode, const QString &sortType,
+                                                const std::optional<qint64> &venueTypeId)
+{
+    core::Json body = core::Json::object();
+    body["contentType"] = youthUtf8(contentType);
+    body["page"] = page;
+    body["pageSize"] = kContentPageSize;
+    body["regionCode"] = youthUtf8(regionCode);
+    body["districtCode"] = youthOptionalText(districtCode);
+    body["venueTypeId"] = youthOptionalId(venueTypeId);
+    // The list can also be narrowed by venue and keyword; the home never does.
+    body["venueId"] = nullptr;
+    body["keyword"] = nullptr;
+    body["sortType"] = youthUtf8(sortType);
+    return youthWithoutNulls(std::move(body));
+}
+
+core::Json YouthHomeRepository::venueListBody(bool openOnly, int page, const QString &regionCode,
+                                              const std::optional<qint64> &venueTypeId,
+                                              const std::optional<QString> &districtCode)
+{
+    core::Json body = core::Json::object();
+    body["page"] = page;
+    body["pageSize"] = kVenuePageSize;
+    body["regionCode"] = youthUtf8(regionCode);
+    body["districtCode"] = youthOptionalText(districtCode);
+    body["venueTypeId"] = youthOptionalId(venueTypeId);
+    body["operatorId"] = nullptr;
+    body["keyword"] = nullptr;
+    body["openOnly"] = openOnly;
+    body["sortType"] = "comprehensive";
+    return youthWithoutNulls(std::move(body));
+}
+
+core::Json YouthHomeRepository::registrationBody(const QString &requestNo, const core::Json &answers)
+{
+    core::Json list = core::Json::array();
+    if (answers.is_object()) {
+        for (auto it = answers.begin(); it != answers.end(); ++it)
+            list.push_back(core::Json{{"fieldId", it.key()}, {"value", it.value()}});
+    }
+    core::Json body = core::Json::object();
+    body["requestNo"] = youthUtf8(requestNo);
+    body["answers"] = std::move(list);
+    return body;
+}
+
+QCoro::Task<YouthHomeEntity> YouthHomeRepository::getHome() const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthHome(), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthHomeEntity>(data);
+}
+
+QCoro::Task<YouthRegionCatalogEntity> YouthHomeRepository::getRegions() const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthRegions(), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthRegionCatalogEntity>(data);
+}
+
+QCoro::Task<YouthPage<YouthContentSummaryEntity>> YouthHomeRepository::getContents(
+    QString contentType, std::optional<QString> districtCode, int page, QString regionCode, QString sortType,
+    std::optional<qint64> venueTypeId) const
+{
+    core::Json body = contentListBody(contentType, districtCode, page, regionCode, sortType, venueTypeId);
+    QCoro::Task<core::Json> sending = request(API::getYouthContentList(), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthPageOf<YouthContentSummaryEntity>(data);
+}
+
+QCoro::Task<YouthContentDetailEntity> YouthHomeRepository::getContent(qint64 contentId) const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthContent(contentId), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthContentDetailEntity>(data);
+}
+
+QCoro::Task<YouthClaimResultEntity> YouthHomeRepository::claim(qint64 contentId, QString requestNo) const
+{
+    core::Json body = core::Json::object();
+    body["requestNo"] = youthUtf8(requestNo);
+    QCoro::Task<core::Json> sending = request(API::claimYouthContent(contentId), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthClaimResultEntity>(data);
+}
+
+QCoro::Task<YouthPage<YouthVenueSummaryEntity>> YouthHomeRepository::getVenues(bool openOnly, int page,
+                                                                               QString regionCode,
+                                                                               std::optional<qint64> venueTypeId,
+                                                                               std::optional<QString> districtCode) const
+{
+    core::Json body = venueListBody(openOnly, page, regionCode, venueTypeId, districtCode);
+    QCoro::Task<core::Json> sending = request(API::getYouthVenueList(), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthPageOf<YouthVenueSummaryEntity>(data);
+}
+
+QCoro::Task<YouthVenueDetailEntity> YouthHomeRepository::getVenue(qint64 venueId) const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthVenue(venueId), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthVenueDetailEntity>(data);
+}
+
+QCoro::Task<bool> YouthHomeRepository::setFollow(qint64 venueId, bool follow) const
+{
+    API api = follow ? API::followYouthVenue(venueId) : API::unfollowYouthVenue(venueId);
+    QCoro::Task<core::Json> sending = request(std::move(api), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youth_values::boolValue(data, follow);
+}
+
+QCoro::Task<YouthPage<YouthVenueSummaryEntity>> YouthHomeRepository::getFollows(int page) const
+{
+    core::Json body = core::Json::object();
+    body["page"] = page;
+    body["pageSize"] = kFollowPageSize;
+    QCoro::Task<core::Json> sending = request(API::getYouthFollowList(), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthPageOf<YouthVenueSummaryEntity>(data);
+}
+
+QCoro::Task<QList<YouthActivityFieldEntity>> YouthHomeRepository::getActivityForm(qint64 activityId) const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthActivityForm(activityId), nullptr);
+    const core::Json data = co_await std::move(sending);
+    QList<YouthActivityFieldEntity> fields;
+    for (const core::Json &item : youth_values::listValue(data))
+        fields.append(YouthActivityFieldEntity::fromJson(youth_values::mapValue(item)));
+    co_return fields;
+}
+
+QCoro::Task<YouthRegistrationResultEntity> YouthHomeRepository::registerActivity(qint64 activityId, QString requestNo,
+                                                                                 core::Json answers) const
+{
+    core::Json body = registrationBody(requestNo, answers);
+    QCoro::Task<core::Json> sending = request(API::registerYouthActivity(activityId), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthRegistrationResultEntity>(data);
+}
+
+QCoro::Task<YouthRegistrationResultEntity> YouthHomeRepository::getRegistration(qint64 registrationId) const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthRegistration(registrationId), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthRegistrationResultEntity>(data);
+}
+
+QCoro::Task<YouthPage<YouthRightItemEntity>> YouthHomeRepository::getRights(std::optional<QString> contentType, int page,
+                                                                           std::optional<QString> status) const
+{
+    core::Json body = core::Json::object();
+    body["page"] = page;
+    body["pageSize"] = kRightPageSize;
+    body["contentType"] = youthOptionalText(contentType);
+    body["status"] = youthOptionalText(status);
+    body = youthWithoutNulls(std::move(body));
+    QCoro::Task<core::Json> sending = request(API::getYouthRightList(), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthPageOf<YouthRightItemEntity>(data);
+}
+
+QCoro::Task<YouthRightDetailEntity> YouthHomeRepository::getRight(qint64 rightId) const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthRight(rightId), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthRightDetailEntity>(data);
+}
+
+QCoro::Task<YouthCredentialEntity> YouthHomeRepository::getCredential(qint64 rightId) const
+{
+    QCoro::Task<core::Json> sending = request(API::getYouthCredential(rightId), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthCredentialEntity>(data);
+}
+
+QCoro::Task<YouthPage<YouthNotificationEntity>> YouthHomeRepository::getNotifications(int page, int pageSize,
+                                                                                     bool unreadOnly) const
+{
+    core::Json body = core::Json::object();
+    body["page"] = page;
+    body["pageSize"] = pageSize;
+    body["unreadOnly"] = unreadOnly;
+    QCoro::Task<core::Json> sending = request(API::getYouthNotificationList(), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthPageOf<YouthNotificationEntity>(data);
+}
+
+QCoro::Task<bool> YouthHomeRepository::markNotificationRead(qint64 notificationId) const
+{
+    QCoro::Task<core::Json> sending = request(API::readYouthNotification(notificationId), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youth_values::boolValue(data, true);
+}
+
+QCoro::Task<qint64> YouthHomeRepository::markAllNotificationsRead() const
+{
+    QCoro::Task<core::Json> sending = request(API::readAllYouthNotifications(), nullptr);
+    const core::Json data = co_await std::move(sending);
+    co_return youth_values::intValue(data, 0);
+}
+
+QCoro::Task<YouthSearchResultEntity> YouthHomeRepository::search(QString keyword, int page, QString regionCode,
+                                                                 int pageSize) const
+{
+    core::Json body = core::Json::object();
+    body["keyword"] = youthUtf8(keyword);
+    body["regionCode"] = youthUtf8(regionCode);
+    body["page"] = page;
+    body["pageSize"] = pageSize;
+    QCoro::Task<core::Json> sending = request(API::searchYouthHome(), std::move(body));
+    const core::Json data = co_await std::move(sending);
+    co_return youthRecordOf<YouthSearchResultEntity>(data);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// One page of a youth list reply. Never fails on its own keys: a list that is not a
+// list is empty, a count that is not a number takes its default, and an element that is
+// not an object becomes an item with all defaults in its place.
+
+#include "core/json/json.h"
+#include "pages/youth/data/youth_values.h"
+
+#include <QList>
+
+#include <optional>
+
+template<typename T>
+struct YouthPage {
+    QList<T> list;
+    int currentPage = 1;
+    int totalPage = 1;
+    int pageSize = 0;
+    int totalCount = 0;
+    // Only the notification list carries it: absent when the reply has no such key.
+    std::optional<int> unreadCount;
+
+    template<typename ItemFromJson>
+    static YouthPage fromJson(const core::Json &json, ItemFromJson itemFromJson)
+    {
+        YouthPage page;
+        const core::Json map = youth_values::mapValue(json);
+        const auto field = [&map](const char *key) -> core::Json {
+            const auto it = map.find(key);
+            return it == map.end() ? core::Json() : *it;
+        };
+        const core::Json items = field("list");
+        if (items.is_array()) {
+            for (const core::Json &item : items) page.list.append(itemFromJson(youth_values::mapValue(item)));
+        }
+        page.currentPage = int(youth_values::intValue(field("currentPage"), 1));
+        page.totalPage = int(youth_values::intValue(field("totalPage"), 1));
+        page.pageSize = int(youth_values::intValue(field("pageSize"), 0));
+        page.totalCount = int(youth_values::intValue(field("totalCount"), 0));
+        if (map.contains("unreadCount")) page.unreadCount = int(youth_values::intValue(field("unreadCount"), 0));
+        return page;
+    }
+};

@@ -1,0 +1,14 @@
+#include "pages/youth/utils/youth_auth.h"
+
+#include "data/account/account.h"
+#include "pages/account/login_dialog.h"
+#include "widget/dialog_layer/dialog_layer.h"
+
+QCoro::Task<bool> requireYouthLogin(QString tag)
+{
+    if (Account::instance().isLogin()) co_return true;
+    const DialogHandle handle = LoginDialog::show(tag);
+    QCoro::Task<> closing = handle.closed();
+    co_await std::move(closing);
+    co_return Account::instance().isLogin();
+}
