@@ -39,7 +39,9 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/account/login_dialog.h"
 #include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
+#include "pages/spelling/dialogs/spelling_global_entry.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
+#include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/spelling_page.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
@@ -143,6 +145,13 @@ void putGlobalLogic()
     };
     // A room that ended shows its ranking.
     rooms.openRoomResult = [](qint64 roomId) { SpellingRankDialog(roomId).show(); };
+    // Joins, restores, the rooms tab's "进入房间" and a created room open the room dialog;
+    // while it is closed the floating entry shows over every page.
+    rooms.openRoomDialog = [] { SpellingRoomDialog::show(); };
+    rooms.setGlobalEntryVisible = [](bool visible) {
+        if (visible) SpellingGlobalEntry::instance().show();
+        else SpellingGlobalEntry::instance().dismiss();
+    };
     SpellingLogic::registerGlobal();
 }
 

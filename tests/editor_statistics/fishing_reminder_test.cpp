@@ -34,10 +34,13 @@ protected:
         reminder.reset();
         StatisticsTest::TearDown();
     }
-    // Closes the loading indicator and every dialog; the fades run on virtual time.
+    // Closes the loading indicator and every dialog, the permanent overlays too (which a
+    // general dismissal leaves); the fades run on virtual time.
     void closeEverything()
     {
         if (DialogLayer::loading().isOpen()) DialogLayer::loading().close();
+        for (const DialogHandle &h : DialogLayer::dialogs())
+            if (h.isPermanent()) h.close();
         core::spawnDetached(DialogLayer::dismissAll(false), QStringLiteral("test"));
         advance(1000);
     }

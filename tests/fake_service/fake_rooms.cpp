@@ -55,6 +55,7 @@ RoomService::RoomService(Service &service, AccountService &accounts, RoomChannel
     service.route("POST", QStringLiteral("/app/room/random"), [this](const Request &r) { return random(r); });
     service.route("GET", QStringLiteral("/app/room/organizer/info"), [this](const Request &r) { return organizer(r); });
     service.route("POST", QStringLiteral("/app/room/history"), [this](const Request &r) { return historyPage(r); });
+    routeRoomActions();
 }
 
 RoomService::Room &RoomService::addRoom(qint64 roomId, const Json &fields)

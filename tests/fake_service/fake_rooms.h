@@ -26,6 +26,13 @@
 // GET /app/room/organizer/info → `organizerInfo`; POST /app/room/history {page, userId,
 // pageSize} → a page of `history`. Each can be refused with a status and message.
 //
+// The room dialog's actions (fake_room_actions.cpp): POST /app/room/prepare {roomId,
+// deviceUuid, isPrepared} sets the member's status "2"/"1" and pushes 2000; POST
+// /app/room/urging {roomId, deviceUuid} pushes 2001 to the owner; POST /app/room/start
+// {roomId, deviceUuid} (owner only) makes the room and its ready members "2"/"3" and
+// pushes 2002; POST /app/room/exit {roomId, deviceUuid} removes the member and pushes
+// 2000 to the others. Each can be held or refused (`actionStatus`), and records its body.
+//
 // Word counts. Protocol 1: a 1008 adds its "changeValue" to the member's count and is
 // answered 1009 {"success": true}, or refused with a "failMessage". Protocol 2: POST
 // /app/room/word-count/session {roomId, deviceUuid, forceNew} opens a report session
@@ -43,6 +50,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -100,6 +108,10 @@ public:
         std::optional<int> organizerStatus;
         std::optional<int> historyStatus;
         QString refusalMessage = QStringLiteral("服务繁忙，请稍后再试");
+        // The room dialog's actions, by path ("/app/room/prepare" …): held, or refused
+        // with a status (and refusalMessage).
+        QSet<QString> holdActions;
+        QHash<QString, int> actionStatus;
     };
 
     // What GET /app/room/organizer/info answers, and the records of /app/room/history.
@@ -109,6 +121,8 @@ public:
     QList<Json> listBodies;
     QList<Json> randomBodies;
     QList<Json> historyBodies;
+    // Bodies of the room dialog's actions by path, oldest first.
+    QHash<QString, QList<Json>> actionBodies;
 
     enum class ReplyMode { answer, hold, drop, duplicate, applyThenDropConnection };
     struct ReportError {
@@ -185,6 +199,8 @@ private:
     Reply random(const Request &request);
     Reply organizer(const Request &request);
     Reply historyPage(const Request &request);
+    void routeRoomActions();
+    Reply roomAction(const Request &request);
     void onChat(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);
     void onWordCountChange(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);
     void onCumulativeReport(const RoomChannels::ChannelPtr &channel, const WirePacket &packet);

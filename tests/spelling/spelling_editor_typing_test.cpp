@@ -15,12 +15,15 @@
 #include "core/host_channel.h"
 #include "data/http/http_settings.h"
 #include "data/socket/socket.h"
+#include "pages/book/statistics/editor_dialog_blocker.h"
+#include "pages/spelling/dialogs/spelling_global_entry.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "utils/device_util.h"
 #include "utils/package_util.h"
 #include "utils/string_util.h"
 
 #include <QKeyEvent>
+#include <QTest>
 
 namespace {
 
@@ -110,6 +113,25 @@ TEST_F(EditorRoomTypingTest, KeysTypedInAPaneReachTheServiceOnceEach)
     EXPECT_EQ(logic->wordCountAccumulator().cumulativeWordCount(), typed);
     EXPECT_EQ(serviceCount(), typed);
     EXPECT_TRUE(channels->formatFaults().isEmpty());
+}
+
+TEST_F(EditorRoomTypingTest, KeysReachTheEditorUnderTheFloatingEntry)
+{
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    SpellingGlobalEntry::instance().show();
+    pump();
+    ASSERT_TRUE(DialogLayer::find(QString::fromLatin1(SpellingGlobalEntry::kTag)).isVisible());
+    EXPECT_EQ(EditorDialogBlocker::blockingReason(), std::nullopt);
+    paneView()->focusBody();
+    pump();
+    const QString before = tab()->bodyController().text();
+    QTest::keyClicks(paneView()->bodyField(), QStringLiteral("abc"));
+    pump();
+    EXPECT_EQ(tab()->bodyController().text().size(), before.size() + 3);
+    EXPECT_TRUE(tab()->bodyController().text().contains(QStringLiteral("abc")));
+    SpellingGlobalEntry::instance().dismiss();
+    pump();
 }
 
 } // namespace

@@ -382,9 +382,10 @@ TEST_F(SpellingPageTest, RulesOpenTheWebPageUnderTheServiceAddress)
     openPage();
     QTest::mouseClick(page->actionButton(QStringLiteral("规则")), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{service->baseUrl() + QStringLiteral("/spelling-rule.html")});
-    // Settings are not available yet: it says so instead of opening nothing.
+    // "设置" opens the room settings.
     QTest::mouseClick(page->actionButton(QStringLiteral("设置")), Qt::LeftButton);
-    EXPECT_EQ(pageToasts, QStringList{QStringLiteral("拼字设置暂不可用")});
+    EXPECT_TRUE(pageToasts.isEmpty());
+    EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("spelling-settings")));
     AppJumpUtil::setUrlOpener({});
 }
 

@@ -340,3 +340,83 @@ TEST_F(DialogLayerTest, ADialogCanCloseItselfFromItsOwnClickHandler)
     EXPECT_EQ(dismissed, 1);
     advance(0); // deferred deletion of the content runs safely afterwards
 }
+
+TEST_F(DialogLayerTest, APermanentOverlayOutlivesPagesAndGeneralDismissalsAndClosesOnlyWhenForced)
+{
+    auto *pageA = new QWidget(page);
+    auto *pageB = new QWidget(page);
+    host->setCurrentPage(pageA);
+    auto floating = DialogLayer::show({.builder = cardBuilder({50, 50}, QStringLiteral("floating")),
+                                       .maskColor = QColor(Qt::transparent),
+                                       .tag = QStringLiteral("floating"),
+                                       .clickMaskDismiss = false,
+                                       .usePenetrate = true,
+                                       .permanent = true});
+    advance(200);
+    // It is not a dialog below the next one: that one gets the plain mask.
+    auto plain = DialogLayer::show({.builder = cardBuilder({300, 200}, QStringLiteral("plain")),
+                                    .tag = QStringLiteral("plain")});
+    EXPECT_EQ(plain.maskColor(), ThemeUtil::dialogMaskColor());
+    advance(200);
+
+    // Route changes and the page going leave it on screen.
+    host->setCurrentPage(pageB);
+    EXPECT_TRUE(floating.isVisible());
+    delete pageA;
+    EXPECT_TRUE(floating.isOpen());
+
+    // An untagged dismiss takes the dialog above, then finds nothing to take.
+    settle(DialogLayer::dismiss());
+    EXPECT_TRUE(plain.isClosed());
+    EXPECT_FALSE(DialogLayer::isShowing());
+    settle(DialogLayer::dismiss());
+    auto other = DialogLayer::show({.builder = cardBuilder({300, 200}), .tag = QStringLiteral("other")});
+    settle(DialogLayer::dismissAll());
+    EXPECT_TRUE(other.isClosed());
+    EXPECT_TRUE(floating.isOpen());
+    // Its tag alone does not close it; forced it does.
+    settle(DialogLayer::dismiss(QStringLiteral("floating")));
+    EXPECT_TRUE(floating.isOpen());
+    settle(DialogLayer::dismiss(QStringLiteral("floating"), true));
+    EXPECT_TRUE(floating.isClosed());
+}
+
+TEST_F(DialogLayerTest, APassThroughOverlayTakesThePointerOnlyInsideItsHitRegion)
+{
+    int pageClicks = 0;
+    struct ClickCounter : QObject {
+        int &count;
+        explicit ClickCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress) ++count;
+            return false;
+        }
+    } counter(pageClicks);
+    page->installEventFilter(&counter);
+    int buttonClicks = 0;
+    auto floating = DialogLayer::show({.builder = [&](const DialogHandle &) -> QWidget * {
+                                           auto *b = new QPushButton(QStringLiteral("拼字"));
+                                           b->setFixedSize(50, 50);
+                                           QObject::connect(b, &QPushButton::clicked, [&] { ++buttonClicks; });
+                                           return b;
+                                       },
+                                       .maskColor = QColor(Qt::transparent),
+                                       .tag = QStringLiteral("floating"),
+                                       .clickMaskDismiss = false,
+                                       .usePenetrate = true,
+                                       .permanent = true});
+    advance(200);
+    const QRect button(floating.content()->mapTo(floating.overlay(), QPoint(0, 0)), QSize(50, 50));
+    // Everything passes through at first.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(buttonClicks, 0);
+    EXPECT_EQ(pageClicks, 1);
+    floating.setHitRegion(QRegion(button));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(buttonClicks, 1);
+    EXPECT_EQ(pageClicks, 1);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(pageClicks, 2);
+    window.reset();
+}

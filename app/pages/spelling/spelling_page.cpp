@@ -8,6 +8,7 @@
 #include "pages/account/login_dialog.h"
 #include "pages/spelling/dialogs/spelling_organizer_info_dialog.h"
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
+#include "pages/spelling/dialogs/spelling_setting_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_organizer_info.h"
 #include "pages/spelling/widgets/room_grid_layout.h"
@@ -208,7 +209,10 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
         };
     }
     if (!s.openRecords) s.openRecords = [] { SpellingRecordDialog::show(); };
-    if (!s.openSettings && spellingPageOpeners().settings) s.openSettings = [] { spellingPageOpeners().settings(); };
+    if (!s.openSettings) {
+        if (spellingPageOpeners().settings) s.openSettings = [] { spellingPageOpeners().settings(); };
+        else s.openSettings = [] { SpellingSettingDialog::show(); };
+    }
     if (!s.openRules) {
         s.openRules = [] {
             QString base = HttpSettings::apiBaseUrl();

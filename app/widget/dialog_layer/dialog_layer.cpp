@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStyle>
@@ -428,7 +429,11 @@ struct DialogLayerHost::Impl {
 
     void present(const std::shared_ptr<Entry> &e, bool instantly)
     {
-        if (e->penetrate) e->overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (e->penetrate) {
+            e->overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // Never takes the keyboard, even where it takes a click (setHitRegion).
+            e->overlay->setFocusPolicy(Qt::NoFocus);
+        }
         if (e->takesInput()) {
             QWidget *focus = QApplication::focusWidget();
             if (focus && (focus == q || q->isAncestorOf(focus))) e->previousFocus = focus;
@@ -523,7 +528,8 @@ struct DialogLayerHost::Impl {
         } else {
             bool above = false;
             for (const auto &d : dialogs)
-                if (d != replaced && d->alive() && d->kind == Kind::Dialog && d->overlay && !d->overlay->isHidden())
+                if (d != replaced && d->alive() && d->kind == Kind::Dialog && !d->permanent && d->overlay
+                    && !d->overlay->isHidden())
                     above = true;
             mask = !o.tag.isEmpty() && above ? ThemeUtil::nestedDialogMaskColor() : ThemeUtil::dialogMaskColor();
         }
@@ -553,7 +559,8 @@ struct DialogLayerHost::Impl {
         e->onDismiss = std::move(o.onDismiss);
         e->anchor = anchor;
         e->targetAdjust = std::move(o.targetAdjust);
-        e->pageBound = o.bindPage.value_or(kd.bindPage) && q->m_currentPage;
+        // A permanent overlay stays over every page.
+        e->pageBound = !o.permanent && o.bindPage.value_or(kd.bindPage) && q->m_currentPage;
         if (e->pageBound) {
             e->page = q->m_currentPage;
             std::weak_ptr<Entry> weak = e;
@@ -578,7 +585,7 @@ struct DialogLayerHost::Impl {
     std::shared_ptr<Entry> topDialog() const
     {
         for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it)
-            if ((*it)->alive() && (*it)->overlay && !(*it)->overlay->isHidden()) return *it;
+            if ((*it)->alive() && !(*it)->permanent && (*it)->overlay && !(*it)->overlay->isHidden()) return *it;
         return nullptr;
     }
 
@@ -704,6 +711,20 @@ void DialogHandle::close() const
     if (auto *host = m_entry->host.data()) host->d->close(m_entry, true);
 }
 
+void DialogHandle::setHitRegion(const QRegion &region) const
+{
+    if (!m_entry || !m_entry->penetrate || !m_entry->overlay) return;
+    OverlayWidget *overlay = m_entry->overlay;
+    if (region.isEmpty()) {
+        overlay->clearMask();
+        overlay->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        return;
+    }
+    // Outside the mask the pointer reaches the widgets below the overlay.
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    overlay->setMask(region);
+}
+
 QCoro::Task<> DialogHandle::dismiss() const
 {
     auto entry = m_entry;
@@ -806,17 +827,20 @@ DialogHandle DialogLayerHost::showEntry(DialogOptions options, bool attached, QW
     return d->show(std::move(options), attached, anchor);
 }
 
-QCoro::Task<> DialogLayerHost::dismissTag(QString tag)
+QCoro::Task<> DialogLayerHost::dismissTag(QString tag, bool force)
 {
     auto e = tag.isEmpty() ? d->topDialog() : d->tagged(tag);
     if (!e) co_return;
+    if (e->permanent && !force) co_return;
     d->close(e, true);
     co_await e->closed;
 }
 
 QCoro::Task<> DialogLayerHost::dismissAllDialogs(bool animate)
 {
-    const auto all = d->dialogs;
+    QList<std::shared_ptr<Entry>> all;
+    for (const auto &e : d->dialogs)
+        if (!e->permanent) all.append(e);
     for (auto it = all.crbegin(); it != all.crend(); ++it) d->close(*it, animate);
     for (const auto &e : all) co_await e->closed;
 }
@@ -899,11 +923,11 @@ DialogHandle DialogLayer::attach(QWidget *anchor, DialogOptions options)
     return h->showEntry(std::move(options), true, anchor);
 }
 
-QCoro::Task<> DialogLayer::dismiss(QString tag)
+QCoro::Task<> DialogLayer::dismiss(QString tag, bool force)
 {
     auto *h = host();
     if (!h) co_return;
-    co_await h->dismissTag(tag);
+    co_await h->dismissTag(tag, force);
 }
 
 QCoro::Task<> DialogLayer::dismissAll(bool animate)
@@ -927,7 +951,10 @@ DialogHandle DialogLayer::find(const QString &tag)
 
 bool DialogLayer::isShowing(const QString &tag)
 {
-    if (tag.isEmpty()) return !dialogs().isEmpty();
+    if (tag.isEmpty()) {
+        const QList<DialogHandle> open = dialogs();
+        return std::any_of(open.cbegin(), open.cend(), [](const DialogHandle &h) { return !h.isPermanent(); });
+    }
     return find(tag).isOpen();
 }
 

@@ -28,6 +28,7 @@
 
 class DialogLayerHost;
 class DialogHandle;
+class QRegion;
 
 namespace dialog_layer_detail {
 struct Entry;
@@ -77,7 +78,9 @@ struct DialogOptions {
     bool usePenetrate = false;
     // A long-lived overlay that sits beside the author's work (a floating entry button,
     // passing comments) rather than a dialog waiting for an answer; reported as such to
-    // those who ask what covers the page.
+    // those who ask what covers the page. It belongs to no page (it stays over every
+    // route), is left by dismissAll and by an untagged dismiss, and closes only through
+    // its handle or a forced dismiss of its tag.
     bool permanent = false;
     // For attached panels: where the panel hangs from (see DialogTargetAdjust).
     DialogTargetAdjust targetAdjust{};
@@ -136,6 +139,10 @@ public:
 
     // Starts closing (fade) without waiting.
     void close() const;
+    // For a pointer pass-through overlay: the part of it (overlay coordinates) that still
+    // takes the pointer, such as a floating button; everything else passes through. An
+    // empty region lets everything through again.
+    void setHitRegion(const QRegion &region) const;
     // Closes and completes when closed; joins a close already running.
     QCoro::Task<> dismiss() const;
     // Completes when closed.
@@ -158,14 +165,16 @@ public:
     // A null anchor means position and size zero (the target adjuster decides).
     static DialogHandle attach(QWidget *anchor, DialogOptions options);
 
-    // Closes the dialog with `tag`, or without a tag the topmost visible dialog; completes
-    // when it has closed (at once when there is none).
-    static QCoro::Task<> dismiss(QString tag = {});
-    // Closes every dialog (not toasts or the loading indicator).
+    // Closes the dialog with `tag`, or without a tag the topmost visible dialog that is
+    // not permanent; completes when it has closed (at once when there is none). A
+    // permanent overlay closes by its tag only with `force`.
+    static QCoro::Task<> dismiss(QString tag = {}, bool force = false);
+    // Closes every dialog but the permanent overlays (not toasts or the loading indicator).
     static QCoro::Task<> dismissAll(bool animate = true);
     // The open dialogs, bottom first.
     static QList<DialogHandle> dialogs();
     static DialogHandle find(const QString &tag);
+    // Without a tag: whether a dialog other than the permanent overlays is open.
     static bool isShowing(const QString &tag = {});
 
     // Queues a toast; completes when it has disappeared.
@@ -210,7 +219,7 @@ public:
 
     // Internals used by DialogLayer.
     DialogHandle showEntry(DialogOptions options, bool attached, QWidget *anchor);
-    QCoro::Task<> dismissTag(QString tag);
+    QCoro::Task<> dismissTag(QString tag, bool force = false);
     QCoro::Task<> dismissAllDialogs(bool animate);
     QList<DialogHandle> openDialogs() const;
     DialogHandle findTag(const QString &tag) const;

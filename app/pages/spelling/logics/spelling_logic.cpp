@@ -129,6 +129,7 @@ void SpellingLogic::showAlert(const SpellingAlert &alert) const
     dialog.onConfirm = alert.onConfirm;
     dialog.clickMaskDismiss = false;
     dialog.hideCancel = alert.hideCancel;
+    dialog.tag = alert.tag;
     dialog.show();
 }
 

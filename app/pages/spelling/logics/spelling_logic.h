@@ -46,6 +46,8 @@ struct SpellingAlert {
     QString confirmText;
     QString cancelText = QStringLiteral("取消");
     bool hideCancel = false;
+    // Names the dialog (none: the one untagged alert).
+    QString tag;
     std::function<void()> onConfirm;
     std::function<void()> onCancel;
 };
