@@ -29,6 +29,7 @@
 #include "platform/hot_key_util.h"
 #include "platform/third_auth_module.h"
 #include "platform/video/video_player.h"
+#include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/main/user_panel/user_info_dialog.h"
@@ -229,6 +230,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             installNoticeJumpTargets();
             CodeWordRankDialog::installJumpTarget();
             PointsMallDialog::registerJumpTarget();
+            CirclePostDetailDialog::registerJumpTarget();
             SyncUtil::instance();
             co_return;
         }),

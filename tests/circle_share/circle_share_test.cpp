@@ -6,6 +6,7 @@
 
 #include "circle/circle_fixture.h"
 
+#include "pages/circle/circle_post_detail_actions.h"
 #include "pages/circle/utils/circle_post_share_poster.h"
 #include "pages/circle/widgets/circle_post_share_dialog.h"
 #include "pages/main/utils/app_links.h"
@@ -376,6 +377,15 @@ TEST_F(CircleShareTest, APosterThatCannotBeWrittenSaysSoAndOpensNothing)
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(shownToasts(), QStringList{"生成分享图片失败"});
     QFile::remove(folder);
+}
+
+// The post detail's "分享" reaches the share dialog.
+TEST_F(CircleShareTest, TheDetailsShareActionOpensTheShareDialog)
+{
+    CirclePostDetailActions actions;
+    actions.sharePost(sharePost(J{{"id", 41}, {"title", "春天"}}), [] {});
+    ASSERT_TRUE(until([&] { return dialog() != nullptr; }));
+    EXPECT_TRUE(QFile::exists(dialog()->posterPath()));
 }
 
 TEST_F(CircleShareTest, Screens)

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/account/login_dialog.h"
 #include "pages/circle/dialogs/circle_profile_pin_dialog.h"
+#include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/widgets/circle_badge_list_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
@@ -73,10 +74,17 @@ void CircleCommunityDialogs::openBadgeList(qint64 userId)
     CircleBadgeListDialog(userId).show();
 }
 
-void CircleCommunityDialogs::openPostDetail(qint64, const CirclePostEntity &, PostChanged, std::function<void()>,
-                                            TopicCallback, bool)
+void CircleCommunityDialogs::openPostDetail(qint64 postId, const CirclePostEntity &initial, PostChanged onChanged,
+                                            std::function<void()> onRefresh, TopicCallback onTopic, bool scrollToComments)
 {
-    unavailable();
+    CirclePostDetailDialog dialog;
+    dialog.postId = postId;
+    dialog.initialPost = initial;
+    if (onChanged) dialog.onPostChanged = [onChanged](const CirclePostEntity &post) { onChanged(post); };
+    dialog.onRefresh = std::move(onRefresh);
+    dialog.onTopicSelected = std::move(onTopic);
+    dialog.scrollToComments = scrollToComments;
+    dialog.show();
 }
 
 void CircleCommunityDialogs::openPostMoreMenu(const CirclePostEntity &, QWidget *, std::optional<QPoint>, PostChanged,

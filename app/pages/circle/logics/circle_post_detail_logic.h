@@ -1,0 +1,191 @@
+#pragma once
+
+// The state and work of one post's detail dialog: loading the post (the manager
+// endpoint for a community manager looking at a post that is not published, or in
+// management mode), following the account (its data dropped on a change, loaded again
+// once the new session is ready), likes, favourites and the poll vote, and the small
+// operations the dialog's parts share (login requirement, author and interaction tests,
+// telling the opener about a change, profiles, topics, the editor, sharing).
+//
+// Every request takes a check of the dialog's AccountRefreshBinding before it is sent
+// and tests it after the reply: a reply for an earlier account, a closed dialog or (for
+// the keyed "detail" load) an older request is dropped without a word. Changes come
+// from the service's replies, never ahead of them.
+
+#include "data/account/account_request_guard.h"
+#include "entity/circle/circle_comment_entity.h"
+#include "entity/circle/circle_post_entity.h"
+#include "pages/circle/utils/circle_list_loader.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountRefreshBinding;
+class CircleCommunityDialogs;
+class CirclePostDetailActions;
+struct CirclePostEditorSubmitResult;
+class QWidget;
+
+// What an opener gives the detail (the dialog's eight fields).
+struct CirclePostDetailOptions {
+    qint64 postId = 0;
+    // Shown at once while the detail loads.
+    std::optional<CirclePostEntity> initialPost;
+    // The feed's full refresh, after onPostChanged on every reported change.
+    std::function<void()> onFeedRefresh;
+    std::function<void(const CirclePostEntity &)> onPostChanged;
+    // The opener reloads its lists (after an edit, a follow, a block …).
+    std::function<void()> onRefresh;
+    // Without it topics show but are not tappable.
+    std::function<void(const CircleTopicEntity &)> onTopicSelected;
+    // Scrolls to the comments once after the first successful load.
+    bool scrollToComments = false;
+    // A community manager sees the post through the manager endpoints even when published.
+    bool openInManageMode = false;
+};
+
+// The dialog's state; the detail's parts read it, the logic alone writes it.
+struct CirclePostDetailState {
+    std::optional<CirclePostEntity> post;
+    bool loadingDetail = true;
+    std::optional<double> retainedScrollOffset;
+    qint64 sessionGeneration = 0;
+    QList<CircleCommentEntity> comments;
+    // Ticked poll options in the order they were ticked (an ordered set).
+    QList<qint64> selectedPollOptionIds;
+    QSet<qint64> reactingCommentIds;
+    QSet<qint64> deletingCommentIds;
+    std::optional<qint64> topUpdatingCommentId;
+    QSet<qint64> expandedReplyIds;
+    bool loadingComments = false;
+    bool loadingMoreComments = false;
+    bool likeBusy = false;
+    bool favoriteBusy = false;
+    bool submittingComment = false;
+    bool actionBusy = false;
+    bool votingPoll = false;
+    bool supportingAuthor = false;
+    bool pendingScrollToComments = false;
+    bool onlyAuthorComments = false;
+    QString commentSortType = QStringLiteral("new");
+    int commentPage = 1;
+    int commentTotalPages = 1;
+    qint64 commentRetainVersion = 0;
+    QSet<qint64> retainExcludedIds;
+    std::optional<CircleCommentEntity> replyTarget;
+};
+
+class CirclePostDetailLogic : public std::enable_shared_from_this<CirclePostDetailLogic> {
+public:
+    static constexpr const char *kDialogTagPrefix = "circle_post_detail_dialog_";
+    static constexpr const char *kConfirmTagPrefix = "circle_post_confirm_dialog_";
+    static constexpr const char *kMissing = "帖子不存在或暂不可查看";
+    static constexpr const char *kUnreadable = "帖子内容无法读取，请稍后重试";
+    static constexpr const char *kNotInteractive = "当前帖子暂不可互动";
+    static constexpr const char *kNotShareable = "当前帖子暂不可分享";
+    static constexpr const char *kChoosePollOption = "请选择投票选项";
+    static constexpr const char *kVoted = "投票成功";
+    static constexpr qint64 kCountCeiling = 2147483648LL;
+
+    // `host` is the dialog's content: the account binding belongs to it and the state
+    // counts as mounted while it lives. `dialogs`, `actions` none: the application's.
+    static std::shared_ptr<CirclePostDetailLogic> create(QWidget *host, CirclePostDetailOptions options,
+                                                         std::shared_ptr<CircleCommunityDialogs> dialogs = {},
+                                                         std::shared_ptr<CirclePostDetailActions> actions = {});
+    ~CirclePostDetailLogic();
+
+    // Binds to the account and loads the post.
+    void start();
+    void dispose();
+    bool isMounted() const;
+
+    // Called after every change of state (the dialog re-applies itself).
+    std::function<void()> onChanged;
+    // The view's scroll position: none while the scroll view is not attached.
+    std::function<std::optional<double>()> scrollOffset;
+    // Jumps to an offset, clamped to the view's range.
+    std::function<void(double)> jumpToOffset;
+    // Brings the comment header into view.
+    std::function<void()> scrollToCommentsHeader;
+    // The comment region loads its first page (none yet: nothing to load).
+    std::function<QCoro::Task<>()> loadComments;
+
+    const CirclePostDetailOptions &options() const { return m_options; }
+    const CirclePostDetailState &state() const { return m_state; }
+    AccountRefreshBinding *binding() const { return m_binding; }
+    CircleListLoader &commentLoader() { return m_commentLoader; }
+    CircleCommunityDialogs &dialogs() const { return *m_dialogs; }
+
+    QString dialogTag() const;
+    QString confirmDialogTag() const;
+
+    // ---- tests of the post and the user ----
+    bool isLoggedIn() const;
+    bool isAuthorSelf() const;
+    // The post is published.
+    bool canInteract() const;
+    // The signed-in user's community role is "1".
+    bool isCommunityManager() const;
+    bool useManageApi() const;
+    bool canCreateComment() const;
+    // Chosen: ticked, marked selected by the service, or among the poll's own choices.
+    bool isPollOptionChosen(const CirclePollEntity &poll, const CirclePollOptionEntity &option) const;
+
+    // ---- operations ----
+    AccountRequestGuard::Check accountRequest(const QString &key = {});
+    // True when signed in; else opens the login and gives false.
+    bool requireLogin();
+    void loadDetail(bool notify = false, bool refreshComments = true);
+    QCoro::Task<> _loadDetail(bool notify = false, bool refreshComments = true);
+    void notifyPostChanged();
+    void openUserProfile(qint64 userId);
+    // Closes the dialog, then hands the topic to the opener.
+    void selectTopic(const CircleTopicEntity &topic);
+    void openPostEditor();
+    void handlePostEditorSubmitted(const CirclePostEditorSubmitResult &result);
+    void sharePost();
+    void openModeration();
+    void openMoreMenu(QWidget *anchor);
+    void previewImages(const QList<CirclePostImageEntity> &images, int index);
+    void showPostLikeUserList();
+    void close();
+    // The comment button: brings the comment header into view.
+    void scrollToComments();
+
+    void toggleLike();
+    void toggleFavorite();
+    void togglePollOption(qint64 optionId);
+    void submitPollVote();
+
+    // The account binding's two actions (public for tests).
+    void onAccountInvalidated();
+    void onAccountRefresh() { loadDetail(); }
+
+private:
+    CirclePostDetailLogic() = default;
+    void changed();
+    void toast(const QString &message) const;
+    void toggle(bool like);
+    void reseedPoll();
+    void retainCommentPosition();
+    void runPendingScrollToComments();
+    QCoro::Task<> runToggle(AccountRequestGuard::Check check, bool like, qint64 postId);
+    QCoro::Task<> runVote(AccountRequestGuard::Check check, qint64 postId, QList<qint64> optionIds);
+
+    QPointer<QWidget> m_host;
+    CirclePostDetailOptions m_options;
+    CirclePostDetailState m_state;
+    std::shared_ptr<CircleCommunityDialogs> m_dialogs;
+    std::shared_ptr<CirclePostDetailActions> m_actions;
+    AccountRefreshBinding *m_binding = nullptr;
+    CircleListLoader m_commentLoader;
+    bool m_started = false;
+    bool m_disposed = false;
+};
