@@ -35,16 +35,6 @@ namespace {
 constexpr int kShadowMargin = 24;
 const QColor kBrand = QColor::fromRgba(0xFF0099FF);
 
-QWidget *detailSeparator()
-{
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(palette);
-    return line;
-}
 
 // The button of the detail's small dialogs: 34 high, radius 8, a 13 medium label.
 class CircleDetailDialogButton : public QAbstractButton {
@@ -226,13 +216,13 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
     });
     for (QAbstractButton *b : {m_manage, m_more, m_refresh, m_close}) bar->addWidget(b);
     column->addWidget(topBar);
-    column->addWidget(detailSeparator());
+    column->addWidget(CircleDialogKit::separator());
 
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_bodyLayout, 1);
 
-    column->addWidget(detailSeparator());
+    column->addWidget(CircleDialogKit::separator());
     m_bottomBar = new QWidget;
     m_bottomLayout = new QVBoxLayout(m_bottomBar);
     m_bottomLayout->setContentsMargins(0, 0, 0, 0);

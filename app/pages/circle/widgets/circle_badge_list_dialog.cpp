@@ -195,13 +195,7 @@ CircleBadgeListContent::CircleBadgeListContent(qint64 userId, QWidget *parent) :
             [tag] { core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("CircleBadgeListDialog")); });
     bar->addWidget(close);
     column->addWidget(topBar);
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(linePalette);
-    column->addWidget(line);
+    column->addWidget(CircleDialogKit::separator());
 
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(16, 12, 10, 12);

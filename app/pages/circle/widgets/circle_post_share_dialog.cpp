@@ -31,16 +31,6 @@ void shareToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CirclePostShareDialog.toast"));
 }
 
-QWidget *shareSeparator()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(palette);
-    return line;
-}
 
 } // namespace
 
@@ -96,7 +86,7 @@ CirclePostShareDialogContent::CirclePostShareDialogContent(std::shared_ptr<Circl
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_topBarWidget());
-    column->addWidget(shareSeparator());
+    column->addWidget(CircleDialogKit::separator());
 
     auto *middle = new QVBoxLayout;
     middle->setContentsMargins(18, 18, 18, 18);
@@ -108,7 +98,7 @@ CirclePostShareDialogContent::CirclePostShareDialogContent(std::shared_ptr<Circl
     middle->addWidget(view, 1);
     column->addLayout(middle, 1);
 
-    column->addWidget(shareSeparator());
+    column->addWidget(CircleDialogKit::separator());
     column->addWidget(_actionBarWidget());
 }
 

@@ -75,13 +75,7 @@ CirclePromotionDialogContent::CirclePromotionDialogContent(Params params, QWidge
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(palette);
-    column->addWidget(line);
+    column->addWidget(CircleDialogKit::separator());
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);

@@ -40,16 +40,6 @@ QCoro::Task<> runTopicRequest(QPointer<CircleTopicDialogContent> content, qint64
     content->applyReply(generation, keyword, ranking, reply ? &*reply : nullptr);
 }
 
-QWidget *topicRankSeparator()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(palette);
-    return line;
-}
 
 } // namespace
 
@@ -223,7 +213,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
                                      QStringLiteral("CircleTopicDialog")); });
     bar->addWidget(close);
     column->addWidget(titleBar);
-    column->addWidget(topicRankSeparator());
+    column->addWidget(CircleDialogKit::separator());
 
     // Search bar, 56 high.
     auto *searchBar = new QWidget;
@@ -247,7 +237,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
     row->addWidget(search);
     m_search = search;
     column->addWidget(searchBar);
-    column->addWidget(topicRankSeparator());
+    column->addWidget(CircleDialogKit::separator());
 
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
