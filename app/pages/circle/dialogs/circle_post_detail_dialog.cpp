@@ -19,6 +19,7 @@
 #include "widget/plain_text_label.h"
 #include "widget/text_block.h"
 #include "widget/ui_style.h"
+#include "widget/separator_line.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -216,13 +217,13 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
     });
     for (QAbstractButton *b : {m_manage, m_more, m_refresh, m_close}) bar->addWidget(b);
     column->addWidget(topBar);
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
 
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_bodyLayout, 1);
 
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
     m_bottomBar = new QWidget;
     m_bottomLayout = new QVBoxLayout(m_bottomBar);
     m_bottomLayout->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "widget/hud_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/text_block.h"
+#include "widget/separator_line.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,7 +196,7 @@ CircleBadgeListContent::CircleBadgeListContent(qint64 userId, QWidget *parent) :
             [tag] { core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("CircleBadgeListDialog")); });
     bar->addWidget(close);
     column->addWidget(topBar);
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
 
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(16, 12, 10, 12);

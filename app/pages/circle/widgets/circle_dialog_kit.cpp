@@ -160,17 +160,6 @@ QSize CircleDialogKit::panelSize(int width, int preferredHeight, double maxWidth
                  std::max(1, std::min(preferredHeight, int(window.height() * maxHeightShare))));
 }
 
-QWidget *CircleDialogKit::separator()
-{
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    line->setPalette(palette);
-    return line;
-}
-
 QLabel *CircleDialogKit::mutedLabel(const QString &text, int pixelSize)
 {
     return PlainTextLabel::create(text, ThemeUtil::uiFont(pixelSize), CircleStyle::mutedTextColor());

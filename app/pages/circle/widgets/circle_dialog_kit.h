@@ -81,8 +81,6 @@ public:
     static QSize panelSize(int width, int preferredHeight, double maxWidthShare, double maxHeightShare);
     // A small muted section title or hint, shown as plain text.
     static QLabel *mutedLabel(const QString &text, int pixelSize);
-    // The 1-px line between a dialog's bars and its body, in the separator colour.
-    static QWidget *separator();
     // The community accents: blue 0xFF0099FF, orange 0xFFFFAB40, red 0xFFFF5252.
     static QColor accentBlue() { return QColor::fromRgba(0xFF0099FF); }
     static QColor orange() { return QColor::fromRgba(0xFFFFAB40); }

@@ -16,6 +16,7 @@
 #include "widget/hud_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/poster/poster_kit.h"
+#include "widget/separator_line.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -86,7 +87,7 @@ CirclePostShareDialogContent::CirclePostShareDialogContent(std::shared_ptr<Circl
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_topBarWidget());
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
 
     auto *middle = new QVBoxLayout;
     middle->setContentsMargins(18, 18, 18, 18);
@@ -98,7 +99,7 @@ CirclePostShareDialogContent::CirclePostShareDialogContent(std::shared_ptr<Circl
     middle->addWidget(view, 1);
     column->addLayout(middle, 1);
 
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
     column->addWidget(_actionBarWidget());
 }
 

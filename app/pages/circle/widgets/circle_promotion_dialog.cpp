@@ -13,6 +13,7 @@
 #include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/plain_text_label.h"
+#include "widget/separator_line.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ CirclePromotionDialogContent::CirclePromotionDialogContent(Params params, QWidge
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);

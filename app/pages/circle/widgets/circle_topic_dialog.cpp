@@ -16,6 +16,7 @@
 #include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/text_block.h"
+#include "widget/separator_line.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -213,7 +214,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
                                      QStringLiteral("CircleTopicDialog")); });
     bar->addWidget(close);
     column->addWidget(titleBar);
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
 
     // Search bar, 56 high.
     auto *searchBar = new QWidget;
@@ -237,7 +238,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
     row->addWidget(search);
     m_search = search;
     column->addWidget(searchBar);
-    column->addWidget(CircleDialogKit::separator());
+    column->addWidget(separatorLine(nullptr));
 
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
