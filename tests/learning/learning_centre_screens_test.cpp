@@ -142,12 +142,17 @@ TEST_F(LearningCentreScreensTest, Screens)
 
         // The dialogs over the page.
         LearningBookListDialog{.section = page->logic()->home()->sections->first(), .onChanged = [] {}}.show();
-        until([&] { return learning->bookListBodies.size() > 0; });
-        advance(300);
+        auto *bookList = qobject_cast<LearningBookListDialogContent *>(
+            DialogLayer::find(QString::fromLatin1(LearningBookListDialog::kTag)).content());
+        ASSERT_NE(bookList, nullptr);
+        testenv::pumpFrames(*vt, [&] { return !bookList->loading(); });
         shoot(QStringLiteral("learning_centre_book_list") + suffix);
         closeAll();
         LearningBookDetailDialog{.bookId = 5, .onChanged = [] {}}.show();
-        advance(500);
+        auto *detail = qobject_cast<LearningBookDetailDialogContent *>(
+            DialogLayer::find(QString::fromLatin1(LearningBookDetailDialog::kTag)).content());
+        ASSERT_NE(detail, nullptr);
+        testenv::pumpFrames(*vt, [&] { return !detail->bookLoading() && !detail->articlesLoading(); });
         shoot(QStringLiteral("learning_centre_book_detail") + suffix);
         closeAll();
         LearningBookSummaryEntity info;
@@ -161,6 +166,10 @@ TEST_F(LearningCentreScreensTest, Screens)
         shoot(QStringLiteral("learning_centre_book_info") + suffix);
         closeAll();
         LearningFavoriteDialog{}.show();
+        auto *favorites = qobject_cast<LearningFavoriteDialogContent *>(
+            DialogLayer::find(QString::fromLatin1(LearningFavoriteDialog::kTag)).content());
+        ASSERT_NE(favorites, nullptr);
+        testenv::pumpFrames(*vt, [&] { return !favorites->loading(); });
         shoot(QStringLiteral("learning_centre_favorites") + suffix);
         closeAll();
         LearningSearchDialog{}.show();
@@ -171,7 +180,7 @@ TEST_F(LearningCentreScreensTest, Screens)
         shoot(QStringLiteral("learning_centre_search_empty") + suffix);
         search->field()->lineEdit()->insert(QStringLiteral("冲突"));
         QTest::keyClick(search->field()->lineEdit(), Qt::Key_Return);
-        until([&] { return search->searched() && !search->loading(); });
+        testenv::pumpFrames(*vt, [&] { return search->searched() && !search->loading(); });
         shoot(QStringLiteral("learning_centre_search") + suffix);
         // Escape closes a dialog.
         QTest::keyClick(search->field()->lineEdit(), Qt::Key_Escape);

@@ -99,6 +99,8 @@ LearningPage::LearningPage(QWidget *parent) : QWidget(parent)
     m_railList->setSpacing(4);
     m_railList->addStretch(1);
     m_railScroll->setWidget(railBody);
+    // The scroll view fills what it is given; its body lets the panel show through.
+    railBody->setAutoFillBackground(false);
     m_railStack->addWidget(m_railScroll);
     static_cast<LearningPanel *>(m_rail)->body()->addWidget(railHolder, 1);
     row->addWidget(m_rail);
@@ -287,6 +289,8 @@ void LearningPage::applyHome()
     column->addStretch(1);
     QWidget *old = m_homeScroll->takeWidget();
     m_homeScroll->setWidget(body);
+    // The scroll view fills what it is given; its body lets the panel show through.
+    body->setAutoFillBackground(false);
     if (old) {
         old->hide();
         old->deleteLater();
@@ -340,6 +344,8 @@ void LearningPage::buildSectionFrame()
     m_sectionColumn->addWidget(m_progressStrip);
     m_sectionColumn->addStretch(1);
     m_sectionScroll->setWidget(body);
+    // The scroll view fills what it is given; its body lets the panel show through.
+    body->setAutoFillBackground(false);
     static_cast<QVBoxLayout *>(m_sectionFrame->layout())->insertWidget(0, m_sectionScroll, 1);
 }
 

@@ -90,6 +90,8 @@ LearningListArea::LearningListArea(QWidget *parent) : QWidget(parent)
     m_bodyLayout->setSpacing(4);
     m_bodyLayout->addStretch(1);
     m_scroll->setWidget(m_body);
+    // The scroll view fills what it is given; the body lets the card show through.
+    m_body->setAutoFillBackground(false);
     m_stack->addWidget(m_scroll);
     showEmpty(QString());
 }
