@@ -135,7 +135,11 @@ TEST_F(LearningCentreScreensTest, Screens)
         ASSERT_TRUE(until([&] { return !page->logic()->sectionLoading(); }));
         shoot(QStringLiteral("learning_centre_section") + suffix);
         window->resize(960, 720);
-        advance(50);
+        // The book grid settles its height over a few layout passes.
+        for (int pass = 0; pass < 4; ++pass) {
+            advance(16);
+            QApplication::processEvents();
+        }
         shoot(QStringLiteral("learning_centre_compact") + suffix);
         window->resize(1200, 820);
         advance(50);

@@ -316,7 +316,8 @@ void LearningPage::buildSectionFrame()
     m_articleRows.clear();
     m_sectionBodyKey.clear();
     // Each section starts scrolled to the top.
-    m_sectionScroll = learningPageScroll(m_sectionFrame, Qt::ScrollBarAsNeeded);
+    // Always there, so a bar that comes and goes never changes the width the grid was measured at.
+    m_sectionScroll = learningPageScroll(m_sectionFrame, Qt::ScrollBarAlwaysOn);
     m_sectionScroll->setObjectName(QStringLiteral("learning-section-content-") + section.sectionCode.value_or(QString()));
     auto *body = new QWidget;
     m_sectionColumn = new QVBoxLayout(body);
