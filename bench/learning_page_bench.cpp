@@ -107,10 +107,11 @@ void BM_LearningSectionSwitch(benchmark::State &state)
     learning.show();
     learning.logic()->applyHome(home);
     paintPage(learning, image);
+    // From here on the page asks the service for nothing (its requests count as stale),
+    // so the rounds measure the screen's own work from the click to the painted section.
+    learning.logic()->dispose();
     int round = 0;
     for (auto _ : state) {
-        // No account session here: choosing a section asks for nothing, so this is the
-        // screen's own work from the click to the painted section.
         learning.logic()->selectSection(home.sections->at(round++ % 12));
         learning.logic()->applySectionContent(books, articles, page);
         paintPage(learning, image);
