@@ -222,5 +222,34 @@ TEST_F(LearningCarouselFilterTest, StepsRevealsAndReducedMotion)
     EXPECT_DOUBLE_EQ(filter->scrollOffset(), 0.0);
 }
 
+TEST_F(LearningCarouselFilterTest, OneCheckAndOneRevealAFrameAndTheNewestIndexWins)
+{
+    LearningChannelFilter *filter = showFilter(12, 500);
+    advance(100);
+    const int checks = filter->stateChecks();
+    const int reveals = filter->reveals();
+    const int generation = filter->chipGeneration();
+    filter->scheduleScrollStateUpdate();
+    filter->scheduleScrollStateUpdate();
+    filter->scheduleItemReveal(3, false);
+    filter->scheduleItemReveal(int(filter->chips().size()) - 1, false);
+    filter->scheduleItemReveal(-1, true); // ignored
+    advance(16);
+    // The scheduled check, and the one the jump's own scroll runs at once.
+    EXPECT_LE(filter->stateChecks(), checks + 2);
+    EXPECT_EQ(filter->reveals(), reveals + 1);
+    EXPECT_DOUBLE_EQ(filter->scrollOffset(), filter->maxScrollOffset()) << "the last chip, the newest request";
+
+    // The same list keeps its chips; another list gets fresh ones.
+    filter->setParams({.channels = filterChannels(12), .selectedChannelId = std::nullopt, .onChanged = filter->params().onChanged});
+    EXPECT_EQ(filter->chipGeneration(), generation);
+    QList<LearningChannelEntity> renamed = filterChannels(12);
+    renamed[4].channelName = QStringLiteral("改名");
+    filter->setParams({.channels = renamed, .selectedChannelId = std::nullopt, .onChanged = filter->params().onChanged});
+    EXPECT_EQ(filter->chipGeneration(), generation + 1);
+    advance(16);
+    EXPECT_EQ(filter->chips().at(5)->label(), QStringLiteral("改名"));
+}
+
 } // namespace
 } // namespace learningtest
