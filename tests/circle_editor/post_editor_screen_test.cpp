@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace editortest {
@@ -162,6 +164,8 @@ TEST_F(PostEditorScreen, DraggingATileOntoAnotherReordersAndOntoItselfDoesNothin
 
     // The last onto the second, with the border shown while over it.
     drag(strip, 4, 1, false);
+    // Held near the target's corner so the border shows beside the dragged copy.
+    mouse(strip, QEvent::MouseMove, strip->tileGeometry(1).topLeft() + QPoint(12, 12), Qt::LeftButton);
     EXPECT_EQ(content->logic()->hoverIndex(), 1);
     EXPECT_TRUE(strip->tiles()[1]->isDropTarget());
     shoot(QStringLiteral("post_editor_drop_target_light"), content);
@@ -358,6 +362,9 @@ TEST_F(PostEditorScreen, ShotsOfTheThreeModesTheDialogsAndTheDiscardConfirmation
                                                   {"optionList", {"主角", "配角"}}});
         content->logic()->setRedPacketData(core::Json{{"totalGold", 100}, {"totalCount", 3}, {"expireDays", 3}});
         shoot(QStringLiteral("post_editor_new_") + theme);
+        // The option panel, scrolled into view.
+        for (auto *scroll : content->findChildren<QScrollArea *>()) scroll->verticalScrollBar()->setValue(100000);
+        shoot(QStringLiteral("post_editor_new_options_") + theme);
         content->logic()->_requestClose();
         advance(300);
         ASSERT_TRUE(DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorLogic::kDiscardTag)));

@@ -323,6 +323,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     bodyLayout->addWidget(m_options);
     bodyLayout->addStretch(1);
     m_scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the panel shows through
     column->addWidget(m_scroll, 1);
 
     // Bottom bar.

@@ -8,6 +8,7 @@
 #include "widget/cached_image.h"
 #include "widget/svg_asset_widget.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -350,7 +351,11 @@ void CirclePostEditorImageStrip::mouseMoveEvent(QMouseEvent *event)
         m_floating = new CirclePostEditorTile(m_logic->images().at(m_pressIndex), true, this);
         m_floating->setState(m_pressIndex, m_pressIndex == 0, true, false, false, false);
         m_floating->setSide(side());
-        m_floating->setGraphicsEffect(nullptr);
+        auto *shadow = new QGraphicsDropShadowEffect(m_floating);
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 6);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        m_floating->setGraphicsEffect(shadow);
         m_floating->show();
         m_hoverTile = -1;
         m_logic->setDragIndexes(m_pressIndex, std::nullopt);

@@ -328,6 +328,7 @@ CirclePollDialogContent::CirclePollDialogContent(std::optional<core::Json> initi
     }));
     bodyLayout->addStretch(1);
     scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the panel shows through
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -547,6 +548,7 @@ CircleRedPacketDialogContent::CircleRedPacketDialogContent(std::optional<core::J
     }));
     bodyLayout->addStretch(1);
     scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the panel shows through
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
