@@ -311,6 +311,42 @@ TEST_F(PostEditorScreen, RedPacketDialogShowsTheShareAndChecksThePoints)
     EXPECT_FALSE(guest->_save());
 }
 
+TEST_F(PostEditorScreen, EnterConfirmsAndEscapeClosesWithoutLosingAnything)
+{
+    // Escape on an untouched editor closes it; on a written one it asks first.
+    openEditor();
+    EXPECT_TRUE(DialogLayer::backRequest());
+    advance(400);
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorDialog::kTag)));
+    CirclePostEditorContent *content = openEditor();
+    content->titleField()->insert(QStringLiteral("写了一半"));
+    EXPECT_TRUE(DialogLayer::backRequest());
+    advance(400);
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorDialog::kTag)));
+    ASSERT_TRUE(DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorLogic::kDiscardTag)));
+    // Escape leaves the confirmation, and the editor keeps its text.
+    EXPECT_TRUE(DialogLayer::backRequest());
+    advance(400);
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorLogic::kDiscardTag)));
+    EXPECT_EQ(content->logic()->title(), QStringLiteral("写了一半"));
+
+    // The poll dialog: Escape hands back nothing, Enter saves.
+    int saves = 0;
+    CirclePollDialog{core::Json{{"title", "投票"}, {"optionList", {"甲", "乙"}}}, [&](core::Json) { ++saves; }}.show();
+    advance(300);
+    EXPECT_TRUE(DialogLayer::backRequest());
+    advance(400);
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CirclePollDialog::kTag)));
+    CirclePollDialog{core::Json{{"title", "投票"}, {"optionList", {"甲", "乙"}}}, [&](core::Json) { ++saves; }}.show();
+    advance(300);
+    QWidget *poll = DialogLayer::find(QString::fromLatin1(CirclePollDialog::kTag)).content();
+    ASSERT_TRUE(poll);
+    QTest::keyClick(poll, Qt::Key_Return);
+    advance(400);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CirclePollDialog::kTag)));
+}
+
 TEST_F(PostEditorScreen, ThePostButtonPublishesAPostWithImagesAndAPollIntoTheFeed)
 {
     posts->reviewScript = {QStringLiteral("2")};
