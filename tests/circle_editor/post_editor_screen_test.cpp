@@ -150,6 +150,17 @@ TEST_F(PostEditorScreen, DraggingATileOntoAnotherReordersAndOntoItselfDoesNothin
     CirclePostEditorImageStrip *strip = content->imageStrip();
     const QStringList original = keysOf(content->logic()->images());
 
+    // Under the pointer: the zoom veil; on the handle, "拖拽排序" after 800 ms.
+    mouse(strip, QEvent::MouseMove, strip->tileGeometry(3).center(), Qt::NoButton);
+    EXPECT_TRUE(strip->tiles()[3]->showsVeil());
+    EXPECT_FALSE(strip->tiles()[2]->showsVeil());
+    mouse(strip, QEvent::MouseMove, strip->tileGeometry(3).topLeft() + strip->tiles()[3]->handleRect().center(), Qt::NoButton);
+    advance(700);
+    EXPECT_FALSE(strip->handleToolTipShown());
+    advance(150);
+    EXPECT_TRUE(strip->handleToolTipShown());
+    mouse(strip, QEvent::MouseMove, strip->tileGeometry(3).center(), Qt::NoButton);
+
     // Over itself: no border, the drop changes nothing.
     drag(strip, 2, 2, false);
     EXPECT_EQ(content->logic()->draggingIndex(), 2);
