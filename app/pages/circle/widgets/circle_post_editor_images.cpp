@@ -8,7 +8,6 @@
 #include "widget/cached_image.h"
 #include "widget/svg_asset_widget.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +33,15 @@ QImage decodeTilePicture(const QString &file, bool longImage)
     if (full.isValid() && full.width() > width)
         reader.setScaledSize(QSize(width, std::max(1, int(qint64(full.height()) * width / full.width()))));
     return reader.read();
+}
+
+// A white icon from the rendered-asset cache.
+void paintIcon(QPainter &p, const QRectF &box, const QString &asset)
+{
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap icon = SvgAssetWidget::render(asset, box.width(), Qt::white, ratio);
+    const QSizeF shown = QSizeF(icon.size()) / icon.devicePixelRatio();
+    p.drawPixmap(QRectF(box.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), icon, QRectF(icon.rect()));
 }
 
 void paintBadge(QPainter &p, const QRect &rect, const QString &text, const QColor &fill)
@@ -149,23 +157,41 @@ QString CirclePostEditorTile::editLabel() const
     return m_cover ? QStringLiteral("编辑首图") : QStringLiteral("编辑");
 }
 
-void CirclePostEditorTile::paintEvent(QPaintEvent *)
+// The picture cropped, scaled and rounded once per size: a frame only copies it.
+QPixmap CirclePostEditorTile::roundedPicture()
 {
-    QPainter p(this);
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_rounded.size() == pixels && !m_rounded.isNull()) return m_rounded;
+    QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(QPointF(0, 0), QSizeF(pixels));
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
+    clip.addRoundedRect(box, kTileRadius * ratio, kTileRadius * ratio);
     p.setClipPath(clip);
-    p.fillRect(rect(), ThemeUtil::imagePlaceholderColor());
+    p.fillRect(box, ThemeUtil::imagePlaceholderColor());
     if (!m_local.isNull()) {
-        const ImagePlacement placed = placeImage(m_local.size(), QRectF(rect()), ImageFit::cover, Qt::AlignCenter);
+        const ImagePlacement placed = placeImage(m_local.size(), box, ImageFit::cover, Qt::AlignCenter);
         p.drawImage(placed.target, m_local, placed.source);
     } else if (!m_stored) {
         p.setPen(ThemeUtil::mutedTextColor());
-        p.setFont(ThemeUtil::uiFont(12));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("暂无图片"));
+        p.setFont(ThemeUtil::uiFont(int(12 * ratio)));
+        p.drawText(box, Qt::AlignCenter, QStringLiteral("暂无图片"));
     }
+    p.end();
+    m_rounded = QPixmap::fromImage(canvas);
+    m_rounded.setDevicePixelRatio(ratio);
+    return m_rounded;
+}
+
+void CirclePostEditorTile::paintEvent(QPaintEvent *)
+{
+    if (m_stored) return; // the cached image child paints the picture
+    QPainter p(this);
+    p.drawPixmap(0, 0, roundedPicture());
 }
 
 void CirclePostEditorTile::paintOverlay(QPainter &p)
@@ -177,8 +203,7 @@ void CirclePostEditorTile::paintOverlay(QPainter &p)
     }
     if (showsVeil() && !m_floating) {
         p.fillRect(box, QColor(0, 0, 0, 46));
-        SvgAssetWidget::paint(p, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), QStringLiteral("assets/svgs/zoom_in.svg"),
-                              24, Qt::white);
+        paintIcon(p, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), QStringLiteral("assets/svgs/zoom_in.svg"));
     }
     if (m_cover) paintBadge(p, coverBadgeRect(), QStringLiteral("封面"), CircleDialogKit::accentBlue());
     if (m_long) paintBadge(p, longBadgeRect(), QStringLiteral("长图"), QColor(0, 0, 0, 150));
@@ -186,8 +211,7 @@ void CirclePostEditorTile::paintOverlay(QPainter &p)
     QPainterPath handlePath;
     handlePath.addRoundedRect(handle, 6, 6);
     p.fillPath(handlePath, QColor(0, 0, 0, 110));
-    SvgAssetWidget::paint(p, QRectF(handle).adjusted(3, 3, -3, -3), QStringLiteral("assets/svgs/drag_handle.svg"), 18,
-                          Qt::white);
+    paintIcon(p, QRectF(handle).adjusted(3, 3, -3, -3), QStringLiteral("assets/svgs/drag_handle.svg"));
     if (!editRect().isEmpty()) {
         QPainterPath edit;
         edit.addRoundedRect(editRect(), 6, 6);
@@ -200,8 +224,7 @@ void CirclePostEditorTile::paintOverlay(QPainter &p)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 140));
         p.drawEllipse(removeRect());
-        SvgAssetWidget::paint(p, QRectF(removeRect()).adjusted(5, 5, -5, -5), QStringLiteral("assets/svgs/close.svg"), 12,
-                              Qt::white);
+        paintIcon(p, QRectF(removeRect()).adjusted(5, 5, -5, -5), QStringLiteral("assets/svgs/close.svg"));
     }
     if (m_dropTarget) {
         p.setBrush(Qt::NoBrush);
@@ -312,6 +335,31 @@ void CirclePostEditorImageStrip::applyStates()
     }
 }
 
+// A soft shadow under the dragged copy, drawn once per tile size (a blur effect on the
+// moving copy would filter it again at every frame).
+void CirclePostEditorImageStrip::paintEvent(QPaintEvent *)
+{
+    if (!m_floating) return;
+    const int side = m_floating->width();
+    constexpr int spread = 14;
+    if (m_shadow.isNull() || m_shadowSide != side) {
+        QImage image(side + 2 * spread, side + 2 * spread, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int i = spread; i > 0; i -= 2) {
+            p.setBrush(QColor(0, 0, 0, 10));
+            p.drawRoundedRect(QRectF(spread - i, spread - i, side + 2 * i, side + 2 * i), kTileRadius + i, kTileRadius + i);
+        }
+        p.end();
+        m_shadow = QPixmap::fromImage(image);
+        m_shadowSide = side;
+    }
+    QPainter p(this);
+    p.drawPixmap(m_floating->pos() + QPoint(-spread, 6 - spread), m_shadow);
+}
+
 void CirclePostEditorImageStrip::resizeEvent(QResizeEvent *)
 {
     const int wanted = heightForWidth(width());
@@ -351,11 +399,6 @@ void CirclePostEditorImageStrip::mouseMoveEvent(QMouseEvent *event)
         m_floating = new CirclePostEditorTile(m_logic->images().at(m_pressIndex), true, this);
         m_floating->setState(m_pressIndex, m_pressIndex == 0, true, false, false, false);
         m_floating->setSide(side());
-        auto *shadow = new QGraphicsDropShadowEffect(m_floating);
-        shadow->setBlurRadius(18);
-        shadow->setOffset(0, 6);
-        shadow->setColor(QColor(0, 0, 0, 90));
-        m_floating->setGraphicsEffect(shadow);
         m_floating->show();
         m_hoverTile = -1;
         m_logic->setDragIndexes(m_pressIndex, std::nullopt);
@@ -367,8 +410,10 @@ void CirclePostEditorImageStrip::mouseMoveEvent(QMouseEvent *event)
     });
     const int over = indexAt(point);
     const std::optional<int> target = over >= 0 && over != from ? std::optional<int>(over) : std::nullopt;
+    const QRect before = m_floating->geometry().adjusted(-16, -16, 16, 24);
     m_floating->move(m_drag.floatingTopLeft().toPoint());
     m_floating->raise();
+    update(before.united(m_floating->geometry().adjusted(-16, -16, 16, 24)));
     if (target != m_logic->hoverIndex()) m_logic->setDragIndexes(from, target);
     else applyStates();
 }
@@ -401,6 +446,7 @@ void CirclePostEditorImageStrip::endDrag(bool drop)
     const auto [from, to] = m_drag.end();
     const std::optional<int> target = m_logic->hoverIndex();
     if (m_floating) {
+        update(m_floating->geometry().adjusted(-16, -16, 16, 24));
         m_floating->hide();
         m_floating->deleteLater();
         m_floating = nullptr;

@@ -11,6 +11,7 @@
 #include "widget/reorder_drag.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -56,9 +57,11 @@ protected:
 private:
     class Overlay;
     void paintOverlay(QPainter &p);
+    QPixmap roundedPicture();
 
     QString m_key;
     QImage m_local;
+    QPixmap m_rounded;
     CachedImage *m_stored = nullptr;
     QWidget *m_overlay = nullptr;
     bool m_long = false;
@@ -102,6 +105,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     int indexAt(QPoint point) const;
@@ -122,4 +126,6 @@ private:
     int m_toolTipTile = -1;
     quint64 m_toolTipGeneration = 0;
     core::TimerHandle m_toolTipTimer;
+    QPixmap m_shadow;
+    int m_shadowSide = 0;
 };
