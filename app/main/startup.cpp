@@ -39,7 +39,9 @@
 #include "pages/statistic/rank/code_word_rank_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/account/login_dialog.h"
+#include "pages/spelling/dialogs/spelling_danmaku_manager.h"
 #include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
+#include "entity/room/room_message_entity.h"
 #include "pages/spelling/dialogs/spelling_global_entry.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
@@ -161,6 +163,13 @@ void putGlobalLogic()
         if (visible) SpellingGlobalEntry::instance().show();
         else SpellingGlobalEntry::instance().dismiss();
     };
+    // Room chat and entry notices as bullet comments over the window.
+    rooms.startBulletComments = [] { SpellingDanmakuManager::instance().start(); };
+    rooms.refreshBulletComments = [] { SpellingDanmakuManager::instance().syncRoomState(); };
+    rooms.handleEntryNotice = [](const RoomEntryNoticeEntity &notice) {
+        SpellingDanmakuManager::instance().handleEntryNotice(notice);
+    };
+    rooms.clearBulletComments = [] { SpellingDanmakuManager::instance().clear(); };
     SpellingLogic::registerGlobal();
 }
 
