@@ -13,6 +13,11 @@
 #include "pages/spelling/utils/spelling_display_setting_util.h"
 #include "pages/spelling/widgets/spelling_danmaku_item.h"
 
+#include <QBuffer>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
 namespace spellingtest {
 namespace {
 
@@ -269,6 +274,99 @@ TEST_F(SpellingDanmakuManagerTest, EntryNoticesPlayOneAfterAnotherSkippingWhoeve
     EXPECT_EQ(danmaku().entryQueue().pendingCount(), 0);
     advance(5100);
     EXPECT_FALSE(danmaku().visibleEntryTag());
+}
+
+// The bubble picture the fake serves: a gold band with round ends, in the declared
+// source size, whose middle stretches.
+QByteArray danmakuBubbleArt()
+{
+    QImage art(1386, 280, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    QPainter p(&art);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gold(0, 0, 0, 280);
+    gold.setColorAt(0, QColor(0xFF, 0xE6, 0x9A));
+    gold.setColorAt(1, QColor(0xE0, 0xA8, 0x3C));
+    p.setBrush(gold);
+    p.setPen(QPen(QColor(0xA0, 0x6A, 0x10), 10));
+    p.drawRoundedRect(QRectF(8, 8, 1370, 264), 132, 132);
+    p.setBrush(QColor(0xC8, 0x3A, 0x2E));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(120, 140), 70, 70);
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    art.save(&buffer, "PNG");
+    return png;
+}
+
+TEST_F(SpellingDanmakuManagerTest, ScreensOfAPlainANineSliceBubbleAndAnEntryNotice)
+{
+    service->route("GET", QStringLiteral("/img/bubble.png"), fake::Reply::bytes(200, danmakuBubbleArt(), "image/png"));
+    // Something of a page under them.
+    auto *layout = new QVBoxLayout(page);
+    auto *text = new QLabel(QStringLiteral("第十二章　夜雨\n\n　　雨从傍晚一直下到深夜，檐下的灯笼被风吹得摇摇晃晃。"));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(text);
+    page->setAutoFillBackground(true);
+
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, ThemeUtil::pageBgColor());
+        palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+        page->setPalette(palette);
+        text->setPalette(palette);
+
+        RoomMessageEntity plain;
+        plain.type = QStringLiteral("1");
+        plain.content = QStringLiteral("今天一定要把这一章写完");
+        plain.time = QStringLiteral("2026-01-05 09:10:0%1").arg(dark ? 1 : 0);
+        UserEntity member;
+        member.userId = 8;
+        member.nick = QStringLiteral("远山");
+        member.vipActive = true;
+        plain.fromUser = member;
+
+        RoomMessageEntity golden = plain;
+        golden.content = QStringLiteral("冲刺一万字！");
+        UserEntity decorated;
+        decorated.userId = 11;
+        decorated.nick = QStringLiteral("金色气泡");
+        decorated.setDecoration(QStringLiteral("danmaku_bubble"),
+                                Json{{"itemCode", "bubble_gold"},
+                                     {"itemName", "鎏金"},
+                                     {"renderMode", "image_9slice"},
+                                     {"resourceUrl", (service->baseUrl() + QStringLiteral("/img/bubble.png")).toStdString()},
+                                     {"configJson", R"({"textColor":"#5A3200","displayHeight":44})"}});
+        golden.fromUser = decorated;
+
+        logic->addRoomMessage(plain);
+        logic->addRoomMessage(golden);
+        advance(0);
+        const QStringList tags = danmaku().visibleChatTags();
+        ASSERT_EQ(tags.size(), 2);
+        const SpellingDanmakuItem *gold = danmaku().item(tags[1]);
+        ASSERT_TRUE(gold && gold->bubble);
+        EXPECT_TRUE(gold->style.hasNineSliceBubble());
+        ASSERT_TRUE(until([&] { return gold->bubble->showsPicture(); })) << "the picture came from the fake";
+        EXPECT_EQ(gold->bubble->size().height(), 44);
+        EXPECT_FALSE(gold->bubble->usesMemberColor());
+        EXPECT_TRUE(danmaku().item(tags[0])->bubble->usesMemberColor()) << "readable on the black box";
+
+        advance(1300);
+        enter(QStringLiteral("shot-%1").arg(dark), 8);
+        ASSERT_TRUE(danmaku().visibleEntryTag());
+        advance(2500); // every one half way
+        QCoreApplication::processEvents();
+        const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString name = QStringLiteral("/spelling_danmaku_%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_TRUE(window->grab().toImage().save(dir + name));
+        advance(8000);
+        EXPECT_TRUE(nothingShown());
+    }
 }
 
 TEST_F(SpellingDanmakuManagerTest, StartingTwiceSubscribesOnce)
