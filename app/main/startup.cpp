@@ -40,6 +40,8 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/account/login_dialog.h"
 #include "pages/spelling/dialogs/spelling_danmaku_manager.h"
+#include "pages/spelling/dialogs/spelling_invitation_dialog.h"
+#include "pages/spelling/logics/room_invitation_logic.h"
 #include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
 #include "entity/room/room_message_entity.h"
 #include "pages/spelling/dialogs/spelling_global_entry.h"
@@ -139,13 +141,17 @@ void setupWindowSize(QWidget *window)
     LogUtil::d(QStringLiteral("窗口初始尺寸 ") + normalWindowSizeText(size));
 }
 
+// The answer of an invitation whose logic has gone.
+static QCoro::Task<std::optional<QString>> noInvitationAnswer()
+{
+    co_return std::nullopt;
+}
+
 void putGlobalLogic()
 {
     // The app-wide controllers, each registered by its type in this order (registering
     // runs its initialisation at once): the editor configuration, the writing room
-    // (SpellingLogic), then the room invitations (RoomInvitationLogic), whose subsystem
-    // is not built yet: its owner adds it here, and until then the README lists it as
-    // missing.
+    // (SpellingLogic), then the room invitations (RoomInvitationLogic).
     EditorConfigLogic::registerGlobal();
     // The screens the room controller opens but may not include.
     SpellingLogic::Hooks &rooms = SpellingLogic::hooks();
@@ -171,6 +177,24 @@ void putGlobalLogic()
     };
     rooms.clearBulletComments = [] { SpellingDanmakuManager::instance().clear(); };
     SpellingLogic::registerGlobal();
+    // Friends' invitations show over every page, one at a time.
+    RoomInvitationLogic::hooks().openDialog = [](const RoomInvitationEntity &invitation) {
+        std::weak_ptr<RoomInvitationLogic> weak = Get::find<RoomInvitationLogic>();
+        SpellingInvitationDialog::show(
+            invitation,
+            [weak, invitation]() -> QCoro::Task<std::optional<QString>> {
+                const auto logic = weak.lock();
+                return logic ? logic->accept(invitation) : noInvitationAnswer();
+            },
+            [weak, invitation]() -> QCoro::Task<std::optional<QString>> {
+                const auto logic = weak.lock();
+                return logic ? logic->decline(invitation) : noInvitationAnswer();
+            },
+            [weak, invitation] {
+                if (const auto logic = weak.lock()) logic->expired(invitation);
+            });
+    };
+    RoomInvitationLogic::registerGlobal();
 }
 
 Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
