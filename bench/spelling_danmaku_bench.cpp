@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -76,20 +78,20 @@ struct DanmakuWindow {
         QApplication::processEvents();
     }
 
-    // Runs the event loop for `ms`, starting a bubble every 76 ms while fewer than 100 fly.
+    // Runs the event loop for `ms`, starting a bubble every 76 ms while fewer than 100 fly
+    // (the loop sleeps between events, as the application's does).
     void run(qint64 ms)
     {
         SpellingDanmakuManager &manager = SpellingDanmakuManager::instance();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 nextAt = 0;
-        while (clock.elapsed() < ms) {
-            if (clock.elapsed() >= nextAt && manager.visibleChatTags().size() < kBubbles) {
-                manager.showChatLine(danmakuLine(next++));
-                nextAt = clock.elapsed() + kSpacingMs;
-            }
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-        }
+        QEventLoop loop;
+        QTimer adder;
+        adder.setInterval(int(kSpacingMs));
+        QObject::connect(&adder, &QTimer::timeout, [&] {
+            if (manager.visibleChatTags().size() < kBubbles) manager.showChatLine(danmakuLine(next++));
+        });
+        adder.start();
+        QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     std::unique_ptr<QWidget> window;

@@ -27,6 +27,15 @@ RoomFormService::RoomFormService(Service &service, AccountService &accounts, Roo
     service.route("GET", QStringLiteral("/app/room/invitation/friends"), [this](const Request &r) { return friendsPage(r); });
     service.route("POST", QStringLiteral("/app/room/invitation/accept"), [this](const Request &r) { return accept(r); });
     service.route("POST", QStringLiteral("/app/room/invitation/decline"), [this](const Request &r) { return decline(r); });
+    service.route("POST", QStringLiteral("/app/room/member/profile"), [this](const Request &r) { return profile(r); });
+    service.route("POST", QStringLiteral("/app/room/kickOut"), [this](const Request &r) { return kickOut(r); });
+    service.routePrefix("POST", QStringLiteral("/app/circle/user/"), [this](const Request &r) {
+        const QStringList parts = r.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const qint64 id = parts.size() >= 4 ? parts[3].toLongLong() : 0;
+        if (followed.contains(id)) followed.remove(id);
+        else followed.insert(id);
+        return Reply::envelope(200, QStringLiteral("ok"), followed.contains(id));
+    });
 }
 
 void RoomFormService::addFriend(qint64 id, const QString &nick, const QString &availability)
@@ -132,6 +141,44 @@ Reply RoomFormService::decline(const Request &request)
 {
     declines << request.json();
     if (refuse.contains(request.path)) return Reply::envelope(refuse.value(request.path), refusalMessage);
+    return Reply::envelope(200, QStringLiteral("ok"));
+}
+
+Reply RoomFormService::profile(const Request &request)
+{
+    const Json body = request.json();
+    if (refuse.contains(request.path)) return Reply::envelope(refuse.value(request.path), refusalMessage);
+    const auto user = m_accounts.userOf(request);
+    if (!user) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    const qint64 roomId = intOf(body, "roomId");
+    const qint64 memberId = intOf(body, "userId");
+    if (!m_rooms.hasRoom(roomId) || !m_rooms.room(roomId).members.count(memberId)) return Reply::envelope(404, QStringLiteral("成员不存在"));
+    const Json &room = m_rooms.room(roomId).room;
+    const Json &member = m_rooms.room(roomId).members[memberId];
+    const bool owner = intOf(room, "ownerUserId") == *user;
+    Json data{{"user", Json{{"id", memberId}, {"nick", member.value("userNick", std::string())}, {"self", memberId == *user},
+                            {"followedByMe", followed.contains(memberId)}, {"followsMe", true},
+                            {"friend", followed.contains(memberId)}, {"provinceCity", "浙江 杭州"}}},
+              {"roomStatus", room.value("status", std::string())},
+              {"roomUserStatus", member.value("status", std::string())},
+              {"owner", intOf(room, "ownerUserId") == memberId},
+              {"canKick", owner && memberId != *user && room.value("status", std::string()) == "1"}};
+    const Json patch = profilePatch.value(memberId, Json::object());
+    for (auto it = patch.begin(); it != patch.end(); ++it) data[it.key()] = it.value();
+    return Reply::envelope(200, QStringLiteral("ok"), data);
+}
+
+Reply RoomFormService::kickOut(const Request &request)
+{
+    const Json body = request.json();
+    kicks << body;
+    if (refuse.contains(request.path)) return Reply::envelope(refuse.value(request.path), refusalMessage);
+    const auto user = m_accounts.userOf(request);
+    if (!user) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    const qint64 roomId = intOf(body, "roomId");
+    if (!m_rooms.hasRoom(roomId)) return Reply::envelope(404, QStringLiteral("房间不存在"));
+    if (intOf(m_rooms.room(roomId).room, "ownerUserId") != *user) return Reply::envelope(403, QStringLiteral("只有房主可以移出成员"));
+    m_rooms.removeMember(roomId, intOf(body, "userId"));
     return Reply::envelope(200, QStringLiteral("ok"));
 }
 

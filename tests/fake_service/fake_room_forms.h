@@ -16,7 +16,11 @@
 //   POST /app/room/invitation/accept {inviteToken, deviceUuid, midJoinConfirmed} → the
 //        bearer joins the invited room on that device (a running room needs
 //        midJoinConfirmed), the reply form; an unknown token is refused;
-//   POST /app/room/invitation/decline {inviteToken} → 200.
+//   POST /app/room/invitation/decline {inviteToken} → 200;
+//   POST /app/room/member/profile {roomId, userId} → the member's profile ("canKick" for
+//        the owner of a waiting room); POST /app/room/kickOut {roomId, userId, deviceUuid,
+//        forbidRejoin} → the member leaves (owner only, 403 otherwise);
+//   POST /app/circle/user/<id>/follow → the new follow state.
 //
 // Each route records its bodies or queries and can be refused with a status.
 
@@ -24,6 +28,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +63,11 @@ public:
     QList<Json> accepts;
     QList<Json> declines;
 
+    QList<Json> kicks;
+    QSet<qint64> followed;
+    // Profile fields put over the computed ones, by user id.
+    QHash<qint64, Json> profilePatch;
+
     QList<Json> creates;
     QList<Json> updates;
     QList<Json> previews;
@@ -71,6 +81,8 @@ private:
     Reply friendsPage(const Request &request);
     Reply accept(const Request &request);
     Reply decline(const Request &request);
+    Reply profile(const Request &request);
+    Reply kickOut(const Request &request);
 
     AccountService &m_accounts;
     RoomService &m_rooms;

@@ -15,6 +15,7 @@
 #include "widget/desktop_dialog_action_button.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>

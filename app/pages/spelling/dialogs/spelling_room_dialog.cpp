@@ -6,6 +6,7 @@
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "pages/spelling/dialogs/spelling_member_profile_dialog.h"
 #include "pages/spelling/dialogs/spelling_room_info_dialog.h"
 #include "pages/spelling/dialogs/spelling_update_room_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
@@ -110,6 +111,12 @@ private:
 DialogHandle SpellingRoomDialog::show()
 {
     // "修改房间" opens the update dialog unless something else was put there.
+    // A member tile opens the member's profile.
+    if (!SpellingRoomDialogLogic::screens().openMemberProfile) {
+        SpellingRoomDialogLogic::screens().openMemberProfile = [](const RoomUserEntity &member) {
+            SpellingMemberProfileDialog::show(member);
+        };
+    }
     if (!SpellingRoomDialogLogic::screens().openUpdateRoom) {
         SpellingRoomDialogLogic::screens().openUpdateRoom = [](const RoomEntity &room,
                                                                std::function<void(const RoomEntity &)> onUpdated) {
