@@ -40,7 +40,11 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/account/login_dialog.h"
 #include "pages/learning/learning_page.h"
+#include "pages/spelling/dialogs/spelling_danmaku_manager.h"
+#include "pages/spelling/dialogs/spelling_invitation_dialog.h"
+#include "pages/spelling/logics/room_invitation_logic.h"
 #include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
+#include "entity/room/room_message_entity.h"
 #include "pages/spelling/dialogs/spelling_global_entry.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
@@ -138,13 +142,17 @@ void setupWindowSize(QWidget *window)
     LogUtil::d(QStringLiteral("窗口初始尺寸 ") + normalWindowSizeText(size));
 }
 
+// The answer of an invitation whose logic has gone.
+static QCoro::Task<std::optional<QString>> noInvitationAnswer()
+{
+    co_return std::nullopt;
+}
+
 void putGlobalLogic()
 {
     // The app-wide controllers, each registered by its type in this order (registering
     // runs its initialisation at once): the editor configuration, the writing room
-    // (SpellingLogic), then the room invitations (RoomInvitationLogic), whose subsystem
-    // is not built yet: its owner adds it here, and until then the README lists it as
-    // missing.
+    // (SpellingLogic), then the room invitations (RoomInvitationLogic).
     EditorConfigLogic::registerGlobal();
     // The screens the room controller opens but may not include.
     SpellingLogic::Hooks &rooms = SpellingLogic::hooks();
@@ -162,7 +170,32 @@ void putGlobalLogic()
         if (visible) SpellingGlobalEntry::instance().show();
         else SpellingGlobalEntry::instance().dismiss();
     };
+    // Room chat and entry notices as bullet comments over the window.
+    rooms.startBulletComments = [] { SpellingDanmakuManager::instance().start(); };
+    rooms.refreshBulletComments = [] { SpellingDanmakuManager::instance().syncRoomState(); };
+    rooms.handleEntryNotice = [](const RoomEntryNoticeEntity &notice) {
+        SpellingDanmakuManager::instance().handleEntryNotice(notice);
+    };
+    rooms.clearBulletComments = [] { SpellingDanmakuManager::instance().clear(); };
     SpellingLogic::registerGlobal();
+    // Friends' invitations show over every page, one at a time.
+    RoomInvitationLogic::hooks().openDialog = [](const RoomInvitationEntity &invitation) {
+        std::weak_ptr<RoomInvitationLogic> weak = Get::find<RoomInvitationLogic>();
+        SpellingInvitationDialog::show(
+            invitation,
+            [weak, invitation]() -> QCoro::Task<std::optional<QString>> {
+                const auto logic = weak.lock();
+                return logic ? logic->accept(invitation) : noInvitationAnswer();
+            },
+            [weak, invitation]() -> QCoro::Task<std::optional<QString>> {
+                const auto logic = weak.lock();
+                return logic ? logic->decline(invitation) : noInvitationAnswer();
+            },
+            [weak, invitation] {
+                if (const auto logic = weak.lock()) logic->expired(invitation);
+            });
+    };
+    RoomInvitationLogic::registerGlobal();
 }
 
 Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)

@@ -50,7 +50,7 @@ const char *const kSecretTextKeys[] = {
     "api_secret", "apiSecret", "app_secret", "appSecret", "client_secret", "clientSecret", "api_key",
     "apiKey", "private_key", "privateKey", "signature", "credential", "changeTicket", "uploadToken",
     "qnyToken", "qiniuToken", "smsCode", "verifyCode", "oauthCode", "authCode", "authorizationCode",
-    "inviteCode"};
+    "inviteCode", "inviteToken"};
 
 const char *const kContentTextKeys[] = {"content",     "text",        "body",
                                         "bookContent", "chapterContent", "memoContent",
@@ -81,7 +81,7 @@ const QSet<QString> &secretValueKeys()
         QStringLiteral("changeticket"),  QStringLiteral("uploadtoken"),   QStringLiteral("qnytoken"),
         QStringLiteral("qiniutoken"),    QStringLiteral("smscode"),       QStringLiteral("verifycode"),
         QStringLiteral("oauthcode"),     QStringLiteral("authcode"),      QStringLiteral("authorizationcode"),
-        QStringLiteral("invitecode")};
+        QStringLiteral("invitecode"),    QStringLiteral("invitetoken")};
     return keys;
 }
 

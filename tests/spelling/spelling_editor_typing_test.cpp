@@ -9,6 +9,7 @@
 #include "fake_service/fake_rooms.h"
 #include "fake_service/fake_service.h"
 
+#include "fake_window_state_source.h"
 #include "restored_account.h"
 #include "test_env.h"
 
@@ -16,12 +17,14 @@
 #include "data/http/http_settings.h"
 #include "data/socket/socket.h"
 #include "pages/book/statistics/editor_dialog_blocker.h"
+#include "pages/spelling/dialogs/spelling_danmaku_manager.h"
 #include "pages/spelling/dialogs/spelling_global_entry.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "utils/device_util.h"
 #include "utils/package_util.h"
 #include "utils/string_util.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -131,6 +134,42 @@ TEST_F(EditorRoomTypingTest, KeysReachTheEditorUnderTheFloatingEntry)
     EXPECT_EQ(tab()->bodyController().text().size(), before.size() + 3);
     EXPECT_TRUE(tab()->bodyController().text().contains(QStringLiteral("abc")));
     SpellingGlobalEntry::instance().dismiss();
+    pump();
+}
+
+TEST_F(EditorRoomTypingTest, KeysReachTheEditorWhileBulletCommentsFly)
+{
+    FakeWindowStateSource windowState;
+    SpellingDanmakuManager &danmaku = SpellingDanmakuManager::instance();
+    SpellingLogic::hooks().refreshBulletComments = [&danmaku] { danmaku.syncRoomState(); };
+    danmaku.start();
+    openPage(QStringLiteral("b1"));
+    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
+    paneView()->focusBody();
+    pump();
+    for (int i = 0; i < 12; ++i) {
+        RoomMessageEntity line;
+        line.type = QStringLiteral("1");
+        line.content = QStringLiteral("第%1句加油").arg(i);
+        line.time = QStringLiteral("2026-01-05 09:00:%1").arg(i, 2, 10, QLatin1Char('0'));
+        UserEntity sender;
+        sender.userId = 8;
+        sender.nick = QStringLiteral("远山");
+        line.fromUser = sender;
+        logic->addRoomMessage(line);
+    }
+    pump();
+    ASSERT_EQ(danmaku.visibleChatTags().size(), 12);
+    ASSERT_TRUE(DialogLayer::find(QString::fromLatin1(SpellingDanmakuManager::kCanvasTag)).isVisible());
+    EXPECT_EQ(EditorDialogBlocker::blockingReason(), std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), paneView()->bodyField()) << "the canvas never takes the focus";
+
+    const QString before = tab()->bodyController().text();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    pump();
+    EXPECT_EQ(tab()->bodyController().text().size(), before.size() + 3);
+    EXPECT_TRUE(tab()->bodyController().text().contains(QStringLiteral("abc")));
+    danmaku.clear();
     pump();
 }
 

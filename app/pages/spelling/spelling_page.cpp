@@ -6,6 +6,7 @@
 #include "data/account/account.h"
 #include "data/http/http_settings.h"
 #include "pages/account/login_dialog.h"
+#include "pages/spelling/dialogs/spelling_create_room_dialog.h"
 #include "pages/spelling/dialogs/spelling_organizer_info_dialog.h"
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
 #include "pages/spelling/dialogs/spelling_setting_dialog.h"
@@ -196,6 +197,13 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
     if (!s.openCreateRoom && spellingPageOpeners().createRoom) {
         s.openCreateRoom = [](std::function<void(const RoomEntity &)> onCreated) {
             return spellingPageOpeners().createRoom(std::move(onCreated));
+        };
+    }
+    if (!s.openCreateRoom) {
+        s.openCreateRoom = [](std::function<void(const RoomEntity &)> onCreated) {
+            SpellingCreateRoomDialog dialog;
+            dialog.onCreated = std::move(onCreated);
+            return dialog.show();
         };
     }
     if (!s.openRoomDialog) {

@@ -7,7 +7,9 @@
 bool EditorDialogBlocker::isWritingRoomOverlay(const QString &tag)
 {
     static const QRegularExpression writingRoomTag(QStringLiteral("^spelling(?:Danmaku|Entry)\\d+$"));
-    return tag == QLatin1String("spellingGlobalEntry") || writingRoomTag.match(tag).hasMatch();
+    // The bullet comments are painted together on one canvas layer.
+    return tag == QLatin1String("spellingGlobalEntry") || tag == QLatin1String("spellingDanmakuCanvas")
+        || writingRoomTag.match(tag).hasMatch();
 }
 
 std::optional<QString> EditorDialogBlocker::blockingReason(const std::optional<QString> &ignoredTag)

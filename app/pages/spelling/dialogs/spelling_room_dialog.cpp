@@ -6,7 +6,9 @@
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "pages/spelling/dialogs/spelling_member_profile_dialog.h"
 #include "pages/spelling/dialogs/spelling_room_info_dialog.h"
+#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_room_dialog_logic.h"
 #include "pages/spelling/widgets/spelling_chat_composer.h"
@@ -108,6 +110,19 @@ private:
 
 DialogHandle SpellingRoomDialog::show()
 {
+    // "修改房间" opens the update dialog unless something else was put there.
+    // A member tile opens the member's profile.
+    if (!SpellingRoomDialogLogic::screens().openMemberProfile) {
+        SpellingRoomDialogLogic::screens().openMemberProfile = [](const RoomUserEntity &member) {
+            SpellingMemberProfileDialog::show(member);
+        };
+    }
+    if (!SpellingRoomDialogLogic::screens().openUpdateRoom) {
+        SpellingRoomDialogLogic::screens().openUpdateRoom = [](const RoomEntity &room,
+                                                               std::function<void(const RoomEntity &)> onUpdated) {
+            SpellingUpdateRoomDialog{.room = room, .onUpdated = std::move(onUpdated)}.show();
+        };
+    }
     if (!Get::isRegistered<SpellingLogic>()) return {};
     const auto controller = Get::find<SpellingLogic>();
     const DialogHandle open = DialogLayer::find(QString::fromLatin1(kTag));

@@ -93,6 +93,9 @@ void SpellingLogic::onInit()
     m_subscriptions.push_back(eventBus.on<AccountSessionChangedEvent>([weak](const AccountSessionChangedEvent &) {
         if (const auto self = weak.lock()) self->onAccountSessionChanged();
     }));
+    // Bullet comments float over every page, the editor included, for as long as the
+    // process runs.
+    if (const auto &bullets = hooks().startBulletComments) bullets();
 }
 
 void SpellingLogic::onClose()

@@ -79,6 +79,8 @@ public:
         std::function<void()> openRoomDialog;
         std::function<void(qint64 roomId)> openRoomResult;
         std::function<void(bool visible)> setGlobalEntryVisible;
+        // Starts the bullet comments once, when the controller starts.
+        std::function<void()> startBulletComments;
         std::function<void()> refreshBulletComments;
         std::function<void(const RoomEntryNoticeEntity &notice)> handleEntryNotice;
         std::function<void()> clearBulletComments;

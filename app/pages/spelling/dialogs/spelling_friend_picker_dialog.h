@@ -1,0 +1,59 @@
+#pragma once
+
+// "邀请好友": the owner's mutual friends page by page, searchable by nickname, with who
+// can be invited now; up to `limit` are chosen and "完成" hands them back in the order
+// chosen. Closing any other way hands back nothing.
+
+#include "entity/circle/circle_author_entity.h"
+#include "widget/dialog_layer/dialog_layer.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStandardItemModel;
+class SpellingFriendPickerLogic;
+class DesktopDialogActionButton;
+
+class SpellingFriendPickerDialog {
+public:
+    static constexpr const char *kTag = "spellingFriendPickerDialog";
+    static constexpr int kWidth = 510;
+    static constexpr int kRowHeight = 64;
+
+    static DialogHandle show(QList<CircleAuthorEntity> selected, int limit,
+                             std::function<void(std::optional<QList<CircleAuthorEntity>>)> done);
+};
+
+class SpellingFriendPickerView : public QWidget {
+public:
+    SpellingFriendPickerView(std::shared_ptr<SpellingFriendPickerLogic> logic, std::function<void()> finish,
+                             QWidget *parent = nullptr);
+    ~SpellingFriendPickerView() override;
+
+    SpellingFriendPickerLogic &logic() const { return *m_logic; }
+    QLineEdit *searchField() const { return m_search; }
+    QListView *list() const { return m_list; }
+    QLabel *footer() const { return m_footer; }
+    // Clicks the row (a row that cannot be chosen does nothing).
+    void clickRow(int row);
+    void apply();
+
+private:
+    void rebuildRows();
+
+    std::shared_ptr<SpellingFriendPickerLogic> m_logic;
+    std::function<void()> m_finish;
+    QLineEdit *m_search = nullptr;
+    QListView *m_list = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    QLabel *m_empty = nullptr;
+    QLabel *m_footer = nullptr;
+    int m_shownRows = -1;
+};
