@@ -1,0 +1,139 @@
+// The community's social lists, scrolled 60 px a frame (layout + paint of the list,
+// rows bound as the dialogs bind them):
+//
+//   a profile's activity list with 200 loaded posts (720 × 600)             p95 <= 8 ms
+//   a user list of 200 rows (490 × 560)                                     p95 <= 8 ms
+//
+// Google Benchmark reports wall ("Time") and CPU time per iteration.
+
+#include "pages/circle/widgets/circle_post_list_item.h"
+#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/widgets/circle_user_list_dialog.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using PostPtr = std::shared_ptr<CirclePostEntity>;
+
+PostPtr socialBenchPost(qint64 id)
+{
+    auto post = std::make_shared<CirclePostEntity>();
+    post->id = id;
+    post->status = QStringLiteral("2");
+    post->title = QStringLiteral("第%1篇：长篇连载的写作心得与更新节奏").arg(id);
+    post->summary = QStringLiteral("日更四千还是六千？说说我这三个月的体会，以及签约之后编辑的建议和读者的反馈。");
+    CircleAuthorEntity author;
+    author.id = 9;
+    author.nick = QStringLiteral("远山");
+    post->author = author;
+    CircleTopicEntity topic;
+    topic.id = 3;
+    topic.name = QStringLiteral("写作交流");
+    post->topic = topic;
+    post->likeCount = id * 3;
+    post->commentCount = id;
+    return post;
+}
+
+class ProfileBenchRows : public CircleRetainedRows {
+public:
+    QList<PostPtr> posts;
+    int rowCount() const override { return int(posts.size()); }
+    std::optional<QString> rowKey(int row) const override { return CirclePostListItem::keyOf(posts[row].get()); }
+    QString rowKind(int) const override { return QStringLiteral("post"); }
+    QWidget *createRow(const QString &) override { return new CirclePostListItem; }
+    void bindRow(QWidget *widget, int row) override
+    {
+        CirclePostListItemOptions options;
+        options.post = posts[row];
+        options.profilePinned = row == 0;
+        options.onTap = [] {};
+        options.onLike = [] {};
+        static_cast<CirclePostListItem *>(widget)->setOptions(options);
+    }
+    int measureRow(int row, int width) override { return CirclePostCardLayout::measure(*posts[row], width, false, false, row == 0); }
+};
+
+class UserBenchRows : public CircleRetainedRows {
+public:
+    QList<CircleAuthorEntity> users;
+    int rowCount() const override { return int(users.size()); }
+    std::optional<QString> rowKey(int row) const override { return QString::number(*users[row].id); }
+    QWidget *createRow(const QString &) override { return new CircleUserListRow; }
+    void bindRow(QWidget *widget, int row) override
+    {
+        const CircleAuthorEntity &user = users[row];
+        static_cast<CircleUserListRow *>(widget)->bind(user, user.followsMe.value_or(false) ? QStringLiteral("回关")
+                                                                                            : QStringLiteral("关注"),
+                                                       CircleUserActionButton::Style::plain, true, [] {}, [] {});
+    }
+    int measureRow(int, int) override { return CircleUserListRow::kHeight; }
+};
+
+void scrollFrames(benchmark::State &state, CircleRetainedSliverList &list)
+{
+    list.show();
+    list.relayout();
+    QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<qint64> frames;
+    QElapsedTimer timer;
+    QScrollBar *bar = list.verticalScrollBar();
+    for (auto _ : state) {
+        timer.start();
+        const int next = bar->value() + 60;
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        list.viewport()->render(&frame);
+        frames.push_back(timer.nsecsElapsed());
+    }
+    std::sort(frames.begin(), frames.end());
+    if (!frames.empty()) {
+        state.counters["p95_ms"] = frames[frames.size() * 95 / 100] / 1e6;
+        state.counters["worst_ms"] = frames.back() / 1e6;
+    }
+    state.counters["target_p95_ms"] = 8;
+}
+
+void BM_CircleProfilePostsScrollFrame(benchmark::State &state)
+{
+    ProfileBenchRows rows;
+    for (int i = 1; i <= 200; ++i) rows.posts.append(socialBenchPost(i));
+    CircleRetainedSliverList list;
+    list.setRetention(false);
+    list.resize(720, 600);
+    list.setRows(&rows);
+    scrollFrames(state, list);
+    list.setRows(nullptr);
+}
+BENCHMARK(BM_CircleProfilePostsScrollFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CircleUserListScrollFrame(benchmark::State &state)
+{
+    UserBenchRows rows;
+    for (qint64 i = 1; i <= 200; ++i) {
+        CircleAuthorEntity user;
+        user.id = i;
+        user.nick = QStringLiteral("读者%1").arg(i);
+        user.provinceCity = QStringLiteral("浙江 杭州");
+        user.bio = QStringLiteral("喜欢仙侠和悬疑，偶尔写一点短篇。");
+        user.followsMe = i % 2 == 0;
+        rows.users.append(user);
+    }
+    CircleRetainedSliverList list;
+    list.setRetention(false);
+    list.resize(490, 560);
+    list.setRows(&rows);
+    scrollFrames(state, list);
+    list.setRows(nullptr);
+}
+BENCHMARK(BM_CircleUserListScrollFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
