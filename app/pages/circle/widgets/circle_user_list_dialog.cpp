@@ -632,6 +632,8 @@ QWidget *CircleUserListContent::makeFooter()
         footer->setFixedHeight(38);
         auto *end = PlainTextLabel::create(QStringLiteral("没有更多了"), userListFont(12), CircleStyle::mutedTextColor());
         end->setObjectName(QStringLiteral("footer"));
+        // The list's viewport is styled by the theme; the footer's note keeps its own look.
+        end->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(CircleStyle::mutedTextColor().name()));
         centre->addWidget(end, 0, Qt::AlignCenter);
     }
     return footer;

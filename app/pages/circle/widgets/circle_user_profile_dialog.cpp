@@ -115,6 +115,7 @@ QWidget *profileChip(const QString &text, bool primary)
     QColor wash = key;
     wash.setAlphaF(primary ? 0.12 : 0.10);
     chip->setObjectName(QStringLiteral("circle_profile_chip"));
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: 2px 6px; color: %2; }")
                             .arg(wash.name(QColor::HexArgb), key.name(QColor::HexArgb)));
     return chip;
@@ -437,6 +438,7 @@ QWidget *CircleUserProfileContent::profileBlock()
         if (chip) chips->addWidget(chip);
     chips->addStretch(1);
     identity->addLayout(chips);
+    identity->addStretch(1);
     head->addLayout(identity, 1);
     column->addLayout(head);
 
