@@ -3,9 +3,13 @@
 //
 //   a profile's activity list with 200 loaded posts (720 × 600)             p95 <= 8 ms
 //   a user list of 200 rows (490 × 560)                                     p95 <= 8 ms
+//   the inbox with 200 messages (700 × 560)                                 p95 <= 8 ms
+//   a ranking of 100 rows built: bound, laid out and painted (500 × 480)    <= 16 ms
 //
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
+#include "pages/circle/widgets/circle_check_in_dialog.h"
+#include "pages/circle/widgets/circle_message_dialog.h"
 #include "pages/circle/widgets/circle_post_list_item.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
 #include "pages/circle/widgets/circle_user_list_dialog.h"
@@ -135,5 +139,93 @@ void BM_CircleUserListScrollFrame(benchmark::State &state)
     list.setRows(nullptr);
 }
 BENCHMARK(BM_CircleUserListScrollFrame)->Unit(benchmark::kMillisecond);
+
+class MessageBenchRows : public CircleRetainedRows {
+public:
+    QList<CircleMessageEntity> messages;
+    int rowCount() const override { return int(messages.size()); }
+    std::optional<QString> rowKey(int row) const override { return QString::number(*messages[row].id); }
+    QWidget *createRow(const QString &) override { return new CircleMessageRow; }
+    void bindRow(QWidget *widget, int row) override
+    {
+        static_cast<CircleMessageRow *>(widget)->bind(messages[row], CircleMessageDialog::opensPost(messages[row], false), [] {});
+    }
+    int measureRow(int row, int width) override { return CircleMessageRow::measure(messages[row], width); }
+};
+
+void BM_CircleMessagesScrollFrame(benchmark::State &state)
+{
+    MessageBenchRows rows;
+    const QStringList actions{QStringLiteral("comment_post"), QStringLiteral("post_like"), QStringLiteral("review_pass"),
+                              QStringLiteral("notice")};
+    for (qint64 i = 1; i <= 200; ++i) {
+        CircleMessageEntity m;
+        m.id = i;
+        m.messageType = i % 4 == 3 ? 2 : 1;
+        m.actionType = actions[int(i % 4)];
+        m.title = QStringLiteral("晚风 评论了你的帖子《第%1章》").arg(i);
+        m.content = QStringLiteral("写得真好，期待下一章的更新，也想知道大纲是怎么安排的。日更四千还是六千？说说你的体会。");
+        m.relatedType = QStringLiteral("post");
+        m.relatedId = i;
+        m.read = i % 3 == 0;
+        m.createdAt = QStringLiteral("2026-01-05 08:30:00");
+        rows.messages.append(m);
+    }
+    CircleRetainedSliverList list;
+    list.setRetention(false);
+    list.resize(700, 560);
+    list.setRows(&rows);
+    scrollFrames(state, list);
+    list.setRows(nullptr);
+}
+BENCHMARK(BM_CircleMessagesScrollFrame)->Unit(benchmark::kMillisecond);
+
+class RankBenchRows : public CircleRetainedRows {
+public:
+    QList<CircleCheckInRankItemEntity> items;
+    int rowCount() const override { return int(items.size()); }
+    std::optional<QString> rowKey(int row) const override { return QString::number(row); }
+    QWidget *createRow(const QString &) override { return new CircleCheckInRankRow; }
+    void bindRow(QWidget *widget, int row) override
+    {
+        static_cast<CircleCheckInRankRow *>(widget)->bind(items[row], true, [](qint64) {});
+    }
+    int measureRow(int, int) override { return CircleCheckInRankRow::kHeight; }
+};
+
+void BM_CircleCheckInRankingBuilt(benchmark::State &state)
+{
+    QList<CircleCheckInRankItemEntity> items;
+    for (qint64 i = 1; i <= 100; ++i) {
+        CircleCheckInRankItemEntity item;
+        item.rankNo = i;
+        item.userId = i;
+        item.continuousDays = 200 - i;
+        item.totalDays = 400 - i;
+        item.maxContinuousDays = 220 - i;
+        CircleAuthorEntity user;
+        user.id = i;
+        user.nick = QStringLiteral("作者%1").arg(i);
+        item.user = user;
+        items.append(item);
+    }
+    QImage frame(500, 480, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        // A fresh ranking panel each time, as when a ranking reply arrives.
+        RankBenchRows rows;
+        rows.items = items;
+        CircleRetainedSliverList list;
+        list.setRetention(false);
+        list.resize(500, 480);
+        list.setRows(&rows);
+        list.show();
+        list.relayout();
+        list.viewport()->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+        list.setRows(nullptr);
+    }
+    state.counters["target_ms"] = 16;
+}
+BENCHMARK(BM_CircleCheckInRankingBuilt)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -182,105 +182,6 @@ private:
     bool m_hover = false;
 };
 
-// One ranked user: badge, avatar, nickname and badges, the second line, the value.
-class RankRow : public QWidget {
-public:
-    static constexpr int kHeight = 64;
-    explicit RankRow(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(kHeight); }
-
-    void bind(const CircleCheckInRankItemEntity &item, bool continuous, std::function<void(qint64)> openProfile)
-    {
-        m_item = item;
-        const qint64 continuousDays = item.continuousDays.value_or(0);
-        const qint64 total = item.totalDays.value_or(0);
-        const qint64 longest = item.maxContinuousDays.value_or(0);
-        m_line = continuous ? QStringLiteral("累计 %1 天 · 最长 %2 天").arg(total).arg(longest)
-                            : QStringLiteral("连续 %1 天 · 最长 %2 天").arg(continuousDays).arg(longest);
-        m_value = continuous ? QStringLiteral("连续 %1 天").arg(continuousDays) : QStringLiteral("累计 %1 天").arg(total);
-        delete m_avatar;
-        delete m_name;
-        delete m_badge;
-        const std::optional<qint64> id = item.user && item.user->id ? item.user->id : item.userId;
-        std::function<void()> onTap;
-        if (id && *id > 0) {
-            const qint64 userId = *id;
-            onTap = [openProfile, userId] { openProfile(userId); };
-        }
-        m_avatar = new CircleAuthorAvatar(item.user, 36, onTap, this);
-        UserNickname::Params nick;
-        nick.text = item.user && item.user->nick && !item.user->nick->isEmpty() ? *item.user->nick : QStringLiteral("用户");
-        nick.userId = id;
-        if (item.user && item.user->vip) nick.vipLevel = item.user->vip->level;
-        nick.font = checkInFont(14, QFont::DemiBold);
-        m_name = new UserNickname(nick, this);
-        m_badge = new CircleAuthorBadgeIcon(item.user, 14, this);
-        for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
-        place();
-        update();
-    }
-    QString badgeText() const { return CircleCheckInDialog::rankText(m_item.rankNo); }
-    const QString &line() const { return m_line; }
-    const QString &value() const { return m_value; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        place();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qint64 rank = m_item.rankNo.value_or(0);
-        const QColor key = rankColour(rank);
-        QColor wash = key;
-        wash.setAlphaF(rank > 0 && rank <= 3 ? 0.13 : 0.08);
-        const QRectF badge(0, (kHeight - 8 - 34) / 2.0, 34, 34);
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        p.drawRoundedRect(badge, 8, 8);
-        p.setFont(checkInFont(14, QFont::Bold));
-        p.setPen(key);
-        p.drawText(badge, Qt::AlignCenter, badgeText());
-        const QFont valueFont = checkInFont(13, QFont::DemiBold);
-        const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_value);
-        p.setFont(valueFont);
-        p.setPen(ThemeUtil::titleColor());
-        p.drawText(QRect(width() - valueWidth - 4, 0, valueWidth + 4, kHeight - 8), Qt::AlignRight | Qt::AlignVCenter, m_value);
-        const int left = 34 + 12 + 42 + 10;
-        const QFont lineFont = checkInFont(12);
-        p.setFont(lineFont);
-        p.setPen(CircleStyle::secondaryTextColor());
-        const int room = std::max(0, width() - valueWidth - 16 - left);
-        p.drawText(QRect(left, 32, room, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(lineFont).elidedText(m_line, Qt::ElideRight, room));
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.drawLine(QPointF(left, kHeight - 4.5), QPointF(width(), kHeight - 4.5));
-    }
-
-private:
-    void place()
-    {
-        if (!m_avatar) return;
-        const QSize avatar = m_avatar->sizeHint();
-        m_avatar->setGeometry(34 + 12, (kHeight - 8 - avatar.height()) / 2, avatar.width(), avatar.height());
-        const int left = 34 + 12 + 42 + 10;
-        const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
-        const int room = std::max(0, width() - left - 110 - (badge > 0 ? badge + 5 : 0));
-        const int nameWidth = std::min(room, m_name->sizeHint().width());
-        m_name->setGeometry(left, 9, nameWidth, 20);
-        m_badge->setGeometry(left + nameWidth + 5, 12, badge, 14);
-    }
-
-    CircleCheckInRankItemEntity m_item;
-    QString m_line;
-    QString m_value;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
-};
-
 QCoro::Task<> runCheckInRequest(QPointer<CircleCheckInContent> content, AccountRequestGuard::Check check, API api,
                                 core::Json query, std::function<void(CircleCheckInContent &, const ResponseEntity &)> apply)
 {
@@ -291,6 +192,99 @@ QCoro::Task<> runCheckInRequest(QPointer<CircleCheckInContent> content, AccountR
 }
 
 } // namespace
+
+// ---- rank row --------------------------------------------------------------------------
+
+CircleCheckInRankRow::CircleCheckInRankRow(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(kHeight);
+}
+
+void CircleCheckInRankRow::bind(const CircleCheckInRankItemEntity &item, bool continuous, std::function<void(qint64)> openProfile)
+{
+    m_item = item;
+    const qint64 continuousDays = item.continuousDays.value_or(0);
+    const qint64 total = item.totalDays.value_or(0);
+    const qint64 longest = item.maxContinuousDays.value_or(0);
+    m_line = continuous ? QStringLiteral("累计 %1 天 · 最长 %2 天").arg(total).arg(longest)
+                        : QStringLiteral("连续 %1 天 · 最长 %2 天").arg(continuousDays).arg(longest);
+    m_value = continuous ? QStringLiteral("连续 %1 天").arg(continuousDays) : QStringLiteral("累计 %1 天").arg(total);
+    delete m_avatar;
+    delete m_name;
+    delete m_badge;
+    const std::optional<qint64> id = item.user && item.user->id ? item.user->id : item.userId;
+    std::function<void()> onTap;
+    if (id && *id > 0) {
+        const qint64 userId = *id;
+        onTap = [openProfile, userId] { openProfile(userId); };
+    }
+    m_avatar = new CircleAuthorAvatar(item.user, 36, onTap, this);
+    UserNickname::Params nick;
+    nick.text = item.user && item.user->nick && !item.user->nick->isEmpty() ? *item.user->nick : QStringLiteral("用户");
+    nick.userId = id;
+    if (item.user && item.user->vip) nick.vipLevel = item.user->vip->level;
+    nick.font = checkInFont(14, QFont::DemiBold);
+    m_name = new UserNickname(nick, this);
+    m_badge = new CircleAuthorBadgeIcon(item.user, 14, this);
+    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
+    place();
+    update();
+}
+QString CircleCheckInRankRow::badgeText() const
+{
+    return CircleCheckInDialog::rankText(m_item.rankNo);
+}
+
+void CircleCheckInRankRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void CircleCheckInRankRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qint64 rank = m_item.rankNo.value_or(0);
+    const QColor key = rankColour(rank);
+    QColor wash = key;
+    wash.setAlphaF(rank > 0 && rank <= 3 ? 0.13 : 0.08);
+    const QRectF badge(0, (kHeight - 8 - 34) / 2.0, 34, 34);
+    p.setPen(Qt::NoPen);
+    p.setBrush(wash);
+    p.drawRoundedRect(badge, 8, 8);
+    p.setFont(checkInFont(14, QFont::Bold));
+    p.setPen(key);
+    p.drawText(badge, Qt::AlignCenter, badgeText());
+    const QFont valueFont = checkInFont(13, QFont::DemiBold);
+    const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_value);
+    p.setFont(valueFont);
+    p.setPen(ThemeUtil::titleColor());
+    p.drawText(QRect(width() - valueWidth - 4, 0, valueWidth + 4, kHeight - 8), Qt::AlignRight | Qt::AlignVCenter, m_value);
+    const int left = 34 + 12 + 42 + 10;
+    const QFont lineFont = checkInFont(12);
+    p.setFont(lineFont);
+    p.setPen(CircleStyle::secondaryTextColor());
+    const int room = std::max(0, width() - valueWidth - 16 - left);
+    p.drawText(QRect(left, 32, room, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(lineFont).elidedText(m_line, Qt::ElideRight, room));
+    p.setPen(QPen(CircleStyle::borderColor(), 1));
+    p.drawLine(QPointF(left, kHeight - 4.5), QPointF(width(), kHeight - 4.5));
+}
+
+void CircleCheckInRankRow::place()
+{
+    if (!m_avatar) return;
+    const QSize avatar = m_avatar->sizeHint();
+    m_avatar->setGeometry(34 + 12, (kHeight - 8 - avatar.height()) / 2, avatar.width(), avatar.height());
+    const int left = 34 + 12 + 42 + 10;
+    const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
+    const int room = std::max(0, width() - left - 110 - (badge > 0 ? badge + 5 : 0));
+    const int nameWidth = std::min(room, m_name->sizeHint().width());
+    m_name->setGeometry(left, 9, nameWidth, 20);
+    m_badge->setGeometry(left + nameWidth + 5, 12, badge, 14);
+}
+
 
 // ---- dialog ----------------------------------------------------------------------------
 
@@ -915,13 +909,13 @@ std::optional<QString> CircleCheckInContent::rowKey(int row) const
 
 QWidget *CircleCheckInContent::createRow(const QString &)
 {
-    return new RankRow;
+    return new CircleCheckInRankRow;
 }
 
 void CircleCheckInContent::bindRow(QWidget *widget, int row)
 {
     const QPointer<CircleCheckInContent> self(this);
-    static_cast<RankRow *>(widget)->bind(m_rank->list.value(row), m_rankType == QLatin1String("continuous"),
+    static_cast<CircleCheckInRankRow *>(widget)->bind(m_rank->list.value(row), m_rankType == QLatin1String("continuous"),
                                          [self](qint64 userId) {
                                              if (self) self->_openUserProfile(userId);
                                          });
@@ -929,7 +923,7 @@ void CircleCheckInContent::bindRow(QWidget *widget, int row)
 
 int CircleCheckInContent::measureRow(int, int)
 {
-    return RankRow::kHeight;
+    return CircleCheckInRankRow::kHeight;
 }
 
 // ---- introspection ---------------------------------------------------------------------

@@ -54,6 +54,32 @@ public:
     TopicCallback onTopicSelected;
 };
 
+// One ranked user: the rank badge, avatar, nickname and badges, the second line and the
+// value of the selected ranking.
+class CircleCheckInRankRow : public QWidget {
+public:
+    static constexpr int kHeight = 64;
+    explicit CircleCheckInRankRow(QWidget *parent = nullptr);
+    void bind(const CircleCheckInRankItemEntity &item, bool continuous, std::function<void(qint64)> openProfile);
+    QString badgeText() const;
+    const QString &line() const { return m_line; }
+    const QString &value() const { return m_value; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void place();
+
+    CircleCheckInRankItemEntity m_item;
+    QString m_line;
+    QString m_value;
+    QWidget *m_avatar = nullptr;
+    QWidget *m_name = nullptr;
+    QWidget *m_badge = nullptr;
+};
+
 class CircleCheckInContent : public QWidget, private CircleRetainedRows {
     Q_OBJECT
 public:

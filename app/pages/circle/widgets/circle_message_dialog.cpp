@@ -165,114 +165,6 @@ constexpr int kRowGap = 10;
 constexpr int kRowPadding = 14;
 constexpr int kIconSide = 38;
 
-// One message: icon (with the unread dot), title and time, three lines of content, and
-// what a click does.
-class MessageRow : public QWidget {
-public:
-    explicit MessageRow(QWidget *parent = nullptr) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
-
-    void bind(const CircleMessageEntity &message, bool opensPost, std::function<void()> onTap)
-    {
-        m_message = message;
-        m_opensPost = opensPost;
-        m_onTap = std::move(onTap);
-        const bool system = message.messageType.value_or(1) == 2;
-        m_colour = system ? CircleDialogKit::orange() : CircleDialogKit::accentBlue();
-        m_icon = CircleMessageDialog::iconFor(message);
-        setAccessibleName(message.title.value_or(QString()));
-        update();
-    }
-    const CircleMessageEntity &message() const { return m_message; }
-    QString linkText() const { return m_opensPost ? QStringLiteral("打开相关帖子") : QStringLiteral("点击查看消息详情"); }
-    void tap()
-    {
-        if (m_onTap) m_onTap();
-    }
-
-    static int measure(const CircleMessageEntity &message, int width)
-    {
-        const double textWidth = std::max(0, width - 2 * kRowPadding - kIconSide - 12);
-        const TextBlock content(message.content.value_or(QString()), textWidth, {messageFont(13), 1.45, 3, true});
-        return int(kRowPadding + 22 + 4 + content.height() + 6 + 18 + kRowPadding + kRowGap + 0.5);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool unread = !m_message.read.value_or(false);
-        const QRectF card = QRectF(0, 0, width(), height() - kRowGap).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor border = CircleStyle::borderColor();
-        if (unread) {
-            border = CircleDialogKit::accentBlue();
-            border.setAlphaF(0.22);
-        }
-        p.setPen(QPen(border, 1));
-        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-        p.drawRoundedRect(card, 8, 8);
-
-        QColor wash = m_colour;
-        wash.setAlphaF(0.11);
-        const QRectF circle(kRowPadding, kRowPadding, kIconSide, kIconSide);
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        p.drawEllipse(circle);
-        SvgAssetWidget::paint(p, circle, m_icon, 20.0, m_colour);
-        if (unread) {
-            p.setBrush(CircleDialogKit::red());
-            p.drawEllipse(QRectF(circle.right() - 8, circle.top(), 8, 8));
-        }
-
-        const double left = kRowPadding + kIconSide + 12;
-        const double room = std::max(0.0, width() - left - kRowPadding);
-        const QFont timeFont = messageFont(11.5);
-        const QString time = CircleTimeUtil::format(m_message.createdAt);
-        const double timeWidth = time.isEmpty() ? 0 : TextBlock::advance(timeFont, time) + 10;
-        const TextBlock title(m_message.title.value_or(QString()), std::max(0.0, room - timeWidth),
-                              {messageFont(14.5, QFont::DemiBold), 0, 1, false});
-        title.paint(p, QRectF(left, kRowPadding, room - timeWidth, 22), ThemeUtil::titleColor());
-        if (!time.isEmpty()) {
-            p.setFont(timeFont);
-            p.setPen(CircleStyle::mutedTextColor());
-            p.drawText(QRectF(left, kRowPadding, room, 22), Qt::AlignRight | Qt::AlignVCenter, time);
-        }
-        const TextBlock content(m_message.content.value_or(QString()), room, {messageFont(13), 1.45, 3, true});
-        const double contentTop = kRowPadding + 22 + 4;
-        content.paint(p, QRectF(left, contentTop, room, content.height()), CircleStyle::secondaryTextColor());
-        const double linkTop = contentTop + content.height() + 6;
-        p.setFont(m_opensPost ? messageFont(12.5, QFont::Medium) : messageFont(12));
-        p.setPen(m_opensPost ? CircleDialogKit::accentBlue() : CircleStyle::mutedTextColor());
-        p.drawText(QRectF(left, linkTop, room, 18), Qt::AlignLeft | Qt::AlignVCenter, linkText());
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QWidget::leaveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && QRect(0, 0, width(), height() - kRowGap).contains(event->position().toPoint()))
-            tap();
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    CircleMessageEntity m_message;
-    bool m_opensPost = false;
-    std::function<void()> m_onTap;
-    QColor m_colour;
-    QString m_icon;
-    bool m_hover = false;
-};
-
 const QSet<QString> &postActions()
 {
     static const QSet<QString> actions{
@@ -285,6 +177,112 @@ const QSet<QString> &postActions()
 }
 
 } // namespace
+
+// ---- row ---------------------------------------------------------------------------------
+
+CircleMessageRow::CircleMessageRow(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CircleMessageRow::bind(const CircleMessageEntity &message, bool opensPost, std::function<void()> onTap)
+{
+    m_message = message;
+    m_opensPost = opensPost;
+    m_onTap = std::move(onTap);
+    const bool system = message.messageType.value_or(1) == 2;
+    m_colour = system ? CircleDialogKit::orange() : CircleDialogKit::accentBlue();
+    m_icon = CircleMessageDialog::iconFor(message);
+    setAccessibleName(message.title.value_or(QString()));
+    update();
+}
+
+QString CircleMessageRow::linkText() const
+{
+    return m_opensPost ? QStringLiteral("打开相关帖子") : QStringLiteral("点击查看消息详情");
+}
+
+void CircleMessageRow::tap()
+{
+    if (m_onTap) m_onTap();
+}
+
+int CircleMessageRow::measure(const CircleMessageEntity &message, int width)
+{
+    const double textWidth = std::max(0, width - 2 * kRowPadding - kIconSide - 12);
+    const TextBlock content(message.content.value_or(QString()), textWidth, {messageFont(13), 1.45, 3, true});
+    return int(kRowPadding + 22 + 4 + content.height() + 6 + 18 + kRowPadding + kRowGap + 0.5);
+}
+
+void CircleMessageRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool unread = !m_message.read.value_or(false);
+    const QRectF card = QRectF(0, 0, width(), height() - kRowGap).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor border = CircleStyle::borderColor();
+    if (unread) {
+        border = CircleDialogKit::accentBlue();
+        border.setAlphaF(0.22);
+    }
+    p.setPen(QPen(border, 1));
+    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.drawRoundedRect(card, 8, 8);
+
+    QColor wash = m_colour;
+    wash.setAlphaF(0.11);
+    const QRectF circle(kRowPadding, kRowPadding, kIconSide, kIconSide);
+    p.setPen(Qt::NoPen);
+    p.setBrush(wash);
+    p.drawEllipse(circle);
+    SvgAssetWidget::paint(p, circle, m_icon, 20.0, m_colour);
+    if (unread) {
+        p.setBrush(CircleDialogKit::red());
+        p.drawEllipse(QRectF(circle.right() - 8, circle.top(), 8, 8));
+    }
+
+    const double left = kRowPadding + kIconSide + 12;
+    const double room = std::max(0.0, width() - left - kRowPadding);
+    const QFont timeFont = messageFont(11.5);
+    const QString time = CircleTimeUtil::format(m_message.createdAt);
+    const double timeWidth = time.isEmpty() ? 0 : TextBlock::advance(timeFont, time) + 10;
+    const TextBlock title(m_message.title.value_or(QString()), std::max(0.0, room - timeWidth),
+                          {messageFont(14.5, QFont::DemiBold), 0, 1, false});
+    title.paint(p, QRectF(left, kRowPadding, room - timeWidth, 22), ThemeUtil::titleColor());
+    if (!time.isEmpty()) {
+        p.setFont(timeFont);
+        p.setPen(CircleStyle::mutedTextColor());
+        p.drawText(QRectF(left, kRowPadding, room, 22), Qt::AlignRight | Qt::AlignVCenter, time);
+    }
+    const TextBlock content(m_message.content.value_or(QString()), room, {messageFont(13), 1.45, 3, true});
+    const double contentTop = kRowPadding + 22 + 4;
+    content.paint(p, QRectF(left, contentTop, room, content.height()), CircleStyle::secondaryTextColor());
+    const double linkTop = contentTop + content.height() + 6;
+    p.setFont(m_opensPost ? messageFont(12.5, QFont::Medium) : messageFont(12));
+    p.setPen(m_opensPost ? CircleDialogKit::accentBlue() : CircleStyle::mutedTextColor());
+    p.drawText(QRectF(left, linkTop, room, 18), Qt::AlignLeft | Qt::AlignVCenter, linkText());
+}
+
+void CircleMessageRow::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void CircleMessageRow::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void CircleMessageRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && QRect(0, 0, width(), height() - kRowGap).contains(event->position().toPoint()))
+        tap();
+    QWidget::mouseReleaseEvent(event);
+}
 
 // ---- dialog ----------------------------------------------------------------------------
 
@@ -827,21 +825,21 @@ qint64 CircleMessageContent::rowRevision(int row) const
 
 QWidget *CircleMessageContent::createRow(const QString &)
 {
-    return new MessageRow;
+    return new CircleMessageRow;
 }
 
 void CircleMessageContent::bindRow(QWidget *widget, int row)
 {
     const CircleMessageEntity message = m_messages.value(row);
     const QPointer<CircleMessageContent> self(this);
-    static_cast<MessageRow *>(widget)->bind(message, CircleMessageDialog::opensPost(message, isManager()), [self, message] {
+    static_cast<CircleMessageRow *>(widget)->bind(message, CircleMessageDialog::opensPost(message, isManager()), [self, message] {
         if (self) self->_tapMessage(message);
     });
 }
 
 int CircleMessageContent::measureRow(int row, int width)
 {
-    return MessageRow::measure(m_messages.value(row), width);
+    return CircleMessageRow::measure(m_messages.value(row), width);
 }
 
 QWidget *CircleMessageContent::rowWidget(int row) const

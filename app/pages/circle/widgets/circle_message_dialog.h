@@ -11,6 +11,7 @@
 #include "pages/circle/utils/circle_list_loader.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
 
+#include <QColor>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -57,6 +58,33 @@ public:
     int initialTab = 0;
     std::function<void()> onRefresh;
     TopicCallback onTopicSelected;
+};
+
+// One message: icon (with the unread dot), title and time, three lines of content, and
+// what a click does ("打开相关帖子" / "点击查看消息详情").
+class CircleMessageRow : public QWidget {
+public:
+    explicit CircleMessageRow(QWidget *parent = nullptr);
+    void bind(const CircleMessageEntity &message, bool opensPost, std::function<void()> onTap);
+    const CircleMessageEntity &message() const { return m_message; }
+    QString linkText() const;
+    void tap();
+    // The row's height at `width` (the gap below included).
+    static int measure(const CircleMessageEntity &message, int width);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    CircleMessageEntity m_message;
+    bool m_opensPost = false;
+    std::function<void()> m_onTap;
+    QColor m_colour;
+    QString m_icon;
+    bool m_hover = false;
 };
 
 class CircleMessageContent : public QWidget, private CircleRetainedRows {
