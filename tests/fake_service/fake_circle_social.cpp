@@ -15,6 +15,28 @@ CircleSocialWorld::CircleSocialWorld(Service &service, AccountService &accounts,
             if (m_profiles.blocks.value(*viewer).contains(id)) ids << id;
         return list(r, QStringLiteral("blocks"), ids);
     });
+    m_service.route("GET", QStringLiteral("/app/circle/user/search"), [this](const Request &r) {
+        return holdUserSearch ? Reply::hold() : userSearch(r);
+    });
+}
+
+Reply CircleSocialWorld::userSearch(const Request &request)
+{
+    const QString keyword = request.queryValue(QStringLiteral("keyword")).value_or(QString()).trimmed();
+    const int page = std::max(1, request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt());
+    userSearches.append({keyword, page});
+    const QString session = QString::fromLatin1(request.header("X-Circle-List-Session").value_or(QByteArray()));
+    if (page == 1) {
+        QList<qint64> ids;
+        for (const qint64 id : std::as_const(m_order)) {
+            const QString nick = QString::fromStdString(m_users.value(id).value("nick", std::string()));
+            if (!keyword.isEmpty() && nick.contains(keyword, Qt::CaseInsensitive)) ids << id;
+        }
+        m_searchSessions.insert(session, ids);
+    } else if (!m_searchSessions.contains(session)) {
+        return Reply::json(410, {{"status", 410}, {"message", "列表已过期"}, {"data", nullptr}});
+    }
+    return list(request, QStringLiteral("search"), m_searchSessions.value(session));
 }
 
 void CircleSocialWorld::addUser(qint64 userId, const QString &nick, const QString &region, const QString &bio,

@@ -12,6 +12,9 @@
 // GET /app/circle/user/<id>/following|followers|friends ?page&pageSize (friends signed)
 // GET /app/circle/blocks ?page&pageSize (signed in only)
 // GET /app/circle/post/<id>/likes ?page&pageSize (after setPostLikers)
+// GET /app/circle/user/search ?keyword&pageSize&page: the users whose nick holds the
+//     keyword, frozen for the list session of page 1 (X-Circle-List-Session); a later
+//     page under an unknown session answers HTTP 410.
 
 #include "fake_service/fake_account.h"
 #include "fake_service/fake_circle_profiles.h"
@@ -19,6 +22,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -45,11 +49,20 @@ public:
     // Requests per list ("following:<id>", "blocks", "likes:<id>", …).
     QHash<QString, int> listRequests;
 
+    // Requests of the user search: (keyword, page) in arrival order.
+    QList<QPair<QString, int>> userSearches;
+    bool holdUserSearch = false;
+    void expireSearchSessions() { m_searchSessions.clear(); }
+
     // A user as `viewer` sees it in a list.
     Json userAs(qint64 userId, std::optional<qint64> viewer) const;
 
 private:
     Reply list(const Request &request, const QString &name, QList<qint64> ids);
+public:
+    Reply userSearch(const Request &request);
+
+private:
     QList<qint64> followersOf(qint64 userId) const;
 
     Service &m_service;
@@ -57,6 +70,7 @@ private:
     CircleProfileWorld &m_profiles;
     QList<qint64> m_order;
     QHash<qint64, Json> m_users;
+    QHash<QString, QList<qint64>> m_searchSessions;
 };
 
 } // namespace fake

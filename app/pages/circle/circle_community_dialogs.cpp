@@ -9,6 +9,7 @@
 #include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
 #include "pages/circle/widgets/circle_message_dialog.h"
+#include "pages/circle/widgets/circle_search_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
 #include "pages/circle/widgets/circle_user_list_dialog.h"
 #include "pages/circle/widgets/circle_user_profile_dialog.h"
@@ -30,10 +31,10 @@ void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostE
     unavailable();
 }
 
-void CircleCommunityDialogs::openSearch(const QString &, std::function<void(const QString &)>, TopicCallback,
-                                        std::function<void()>)
+void CircleCommunityDialogs::openSearch(const QString &keyword, std::function<void(const QString &)> applyKeyword,
+                                        TopicCallback onTopic, std::function<void()> onRefresh)
 {
-    unavailable();
+    CircleSearchDialog(keyword, std::move(applyKeyword), std::move(onTopic), std::move(onRefresh)).show();
 }
 
 void CircleCommunityDialogs::openTopicRanking(const QList<CircleTopicEntity> &topics, TopicCallback onTopic)

@@ -12,6 +12,7 @@
 #include "pages/circle/widgets/circle_action_button.h"
 #include "pages/circle/widgets/circle_author_avatar.h"
 #include "pages/circle/widgets/circle_author_badge_icon.h"
+#include "pages/circle/widgets/circle_card_revision.h"
 #include "pages/circle/widgets/circle_comment_content.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_feed_filter_menu.h"
@@ -33,22 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// What a post card shows, hashed: a card is re-measured and rebound only when it changed.
-qint64 profilePostFingerprint(const CirclePostEntity &post, bool simple)
-{
-    size_t seed = qHash(simple);
-    const auto mix = [&seed](size_t value) { seed ^= value + 0x9e3779b9 + (seed << 6) + (seed >> 2); };
-    for (const auto *text : {&post.title, &post.summary, &post.content, &post.status, &post.coverImage, &post.publishedAt})
-        mix(qHash(text->value_or(QString())));
-    for (const auto *flag : {&post.liked, &post.favorited, &post.top, &post.essence, &post.announcement, &post.activity})
-        mix(flag->has_value() ? (**flag ? 2 : 1) : 0);
-    for (const auto *count : {&post.likeCount, &post.commentCount, &post.viewCount}) mix(qHash(count->value_or(-1)));
-    mix(qHash(post.imageList.size()));
-    mix(post.topic ? qHash(post.topic->name.value_or(QString())) + 1 : 0);
-    mix(post.author ? qHash(post.author->nick.value_or(QString())) ^ qHash(post.author->avatar.value_or(QString())) : 0);
-    return static_cast<qint64>(seed & 0x7fffffffffffffffULL);
-}
 
 constexpr int kCommentGap = 12;
 
@@ -367,7 +352,7 @@ qint64 CircleUserProfileContent::rowRevision(int row) const
     if (!post) return 0;
     const bool pinned = l.profile() && l.profile()->profilePinnedPost && post->id
                         && l.profile()->profilePinnedPost->id == post->id;
-    return profilePostFingerprint(*post, l.simpleMode()) ^ (pinned ? 0x5bd1e995 : 0) ^ (l.tabIndex() << 3);
+    return circleCardRevision(*post, l.simpleMode()) ^ (pinned ? 0x5bd1e995 : 0) ^ (l.tabIndex() << 3);
 }
 
 QWidget *CircleUserProfileContent::createRow(const QString &kind)
