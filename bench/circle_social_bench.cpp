@@ -5,9 +5,13 @@
 //   a user list of 200 rows (490 × 560)                                     p95 <= 8 ms
 //   the inbox with 200 messages (700 × 560)                                 p95 <= 8 ms
 //   a ranking of 100 rows built: bound, laid out and painted (500 × 480)    <= 16 ms
+//   the search's 100 post results (820 × 520)                               p95 <= 8 ms
+//   a search page of 10 posts applied to 100 results (read, merged)         <= 2 ms
 //
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
+#include "entity/http/response_entity.h"
+#include "pages/circle/logics/circle_search_logic.h"
 #include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/circle/widgets/circle_message_dialog.h"
 #include "pages/circle/widgets/circle_post_list_item.h"
@@ -227,5 +231,50 @@ void BM_CircleCheckInRankingBuilt(benchmark::State &state)
     state.counters["target_ms"] = 16;
 }
 BENCHMARK(BM_CircleCheckInRankingBuilt)->Unit(benchmark::kMillisecond);
+
+void BM_CircleSearchPostsScrollFrame(benchmark::State &state)
+{
+    ProfileBenchRows rows;
+    for (int i = 1; i <= 100; ++i) rows.posts.append(socialBenchPost(i));
+    CircleRetainedSliverList list;
+    list.setRetention(false);
+    list.resize(820, 520);
+    list.setRows(&rows);
+    scrollFrames(state, list);
+    list.setRows(nullptr);
+}
+BENCHMARK(BM_CircleSearchPostsScrollFrame)->Unit(benchmark::kMillisecond);
+
+ResponseEntity searchBenchPage(int page, int totalPages)
+{
+    core::Json list = core::Json::array();
+    for (int i = 1; i <= 10; ++i) list.push_back(socialBenchPost((page - 1) * 10 + i)->toJson());
+    ResponseEntity reply;
+    reply.status = 200;
+    reply.data = core::Json{{"currentPage", page}, {"pageSize", 10}, {"totalPage", totalPages}, {"totalCount", totalPages * 10},
+                            {"list", list}};
+    return reply;
+}
+
+void BM_CircleSearchPageApplied(benchmark::State &state)
+{
+    QWidget host;
+    std::vector<ResponseEntity> first;
+    for (int page = 1; page <= 10; ++page) first.push_back(searchBenchPage(page, 11));
+    const ResponseEntity next = searchBenchPage(11, 11);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto logic = CircleSearchLogic::create(&host, QString(), {});
+        for (const ResponseEntity &reply : first) logic->applyPostPage(reply);
+        state.ResumeTiming();
+        logic->applyPostPage(next);
+        benchmark::DoNotOptimize(logic->posts().size());
+        state.PauseTiming();
+        logic.reset();
+        state.ResumeTiming();
+    }
+    state.counters["target_ms"] = 2;
+}
+BENCHMARK(BM_CircleSearchPageApplied)->Unit(benchmark::kMillisecond);
 
 } // namespace
