@@ -17,6 +17,7 @@
 #include <optional>
 
 class AccountRefreshBinding;
+class QAbstractButton;
 class CircleCommunityDialogs;
 class EventSubscription;
 class QHBoxLayout;
