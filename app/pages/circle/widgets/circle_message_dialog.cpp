@@ -690,6 +690,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
             text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             scroll->setWidget(text);
+            text->setAutoFillBackground(false); // the popup's panel shows through
             column->addWidget(scroll, 1);
             return box;
         },
