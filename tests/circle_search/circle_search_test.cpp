@@ -178,7 +178,7 @@ TEST_F(CircleSearchTest, LikesAndFollowsChangeTheResultsInPlace)
     EXPECT_GE(refreshAll, 2);
 }
 
-TEST_F(CircleSearchTest, APostDeletedInItsDetailLeavesTheResults)
+TEST_F(CircleSearchTest, APostDeletedInItsDetailLeavesAndAnEmptiedPageLoadsTheNext)
 {
     world->addPost(CircleWorld::post(201, QStringLiteral("孤本 1")));
     world->addPost(CircleWorld::post(202, QStringLiteral("孤本 2")));
@@ -191,6 +191,20 @@ TEST_F(CircleSearchTest, APostDeletedInItsDetailLeavesTheResults)
     deleted.status = QStringLiteral("5");
     dialogs->detailChanged(deleted);
     EXPECT_EQ(postIds(c), (QList<qint64>{202}));
+
+    // The only post shown leaves while the service says more pages exist.
+    world->claimedTotalPage = 2;
+    submit(c, QStringLiteral("孤本 2"));
+    settle(c);
+    ASSERT_EQ(postIds(c), (QList<qint64>{202}));
+    ASSERT_EQ(c->logic().postTotalPages(), 2);
+    CirclePostEntity hidden = *c->logic().posts().first();
+    hidden.status = QStringLiteral("4");
+    const auto sent = postSearches();
+    dialogs->detailChanged(hidden);
+    settle(c);
+    EXPECT_EQ(postSearches(), sent + 1);
+    EXPECT_EQ(world->listRequests.last().page, 2);
 }
 
 TEST_F(CircleSearchTest, TheFeedsSortReRunsThePostSearchAndLoggingOutKeepsOnlyTopics)
