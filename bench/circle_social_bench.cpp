@@ -12,6 +12,7 @@
 
 #include "entity/http/response_entity.h"
 #include "pages/circle/logics/circle_search_logic.h"
+#include "utils/hive_util.h"
 #include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/circle/widgets/circle_message_dialog.h"
 #include "pages/circle/widgets/circle_post_list_item.h"
@@ -258,6 +259,8 @@ ResponseEntity searchBenchPage(int page, int totalPages)
 
 void BM_CircleSearchPageApplied(benchmark::State &state)
 {
+    // The search reads the feed's sort and display mode from the settings store.
+    if (!HiveUtil::isOpen()) QCoro::waitFor(HiveUtil::init());
     QWidget host;
     std::vector<ResponseEntity> first;
     for (int page = 1; page <= 10; ++page) first.push_back(searchBenchPage(page, 11));
