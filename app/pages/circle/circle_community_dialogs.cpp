@@ -9,6 +9,7 @@
 #include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
 #include "pages/circle/widgets/circle_message_dialog.h"
+#include "pages/circle/widgets/circle_post_editor_dialog.h"
 #include "pages/circle/widgets/circle_search_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
 #include "pages/circle/widgets/circle_user_list_dialog.h"
@@ -26,9 +27,9 @@ void CircleCommunityDialogs::openLogin()
     LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag));
 }
 
-void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)>)
+void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)> onSubmitted)
 {
-    unavailable();
+    CirclePostEditorDialog{std::nullopt, std::move(onSubmitted)}.show();
 }
 
 void CircleCommunityDialogs::openSearch(const QString &keyword, std::function<void(const QString &)> applyKeyword,
