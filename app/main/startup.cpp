@@ -30,6 +30,7 @@
 #include "platform/third_auth_module.h"
 #include "platform/video/video_player.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
+#include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
 #include "pages/main/user_panel/user_info_dialog.h"
@@ -265,6 +266,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             CodeWordRankDialog::installJumpTarget();
             PointsMallDialog::registerJumpTarget();
             CirclePostDetailDialog::registerJumpTarget();
+            CircleCheckInDialog::registerJumpTarget();
             SyncUtil::instance();
             co_return;
         }),

@@ -170,7 +170,7 @@ TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
     struct Case {
         const char *name;
         QString row;
-        bool listened; // the messages screen and the pet courtyard are registered
+        bool listened; // the pet courtyard is registered
         bool logoutBetween;
         QStringList toasts;
         int messageRequests;
@@ -179,7 +179,7 @@ TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
     const QString unavailable = QString::fromUtf8(UserPanelActions::kUnavailable);
     const QList<Case> cases = {
         {"messages", QStringLiteral("我的消息"), true, false, {}, 1, 0},
-        {"messages, none to show them", QStringLiteral("我的消息"), false, false, {unavailable}, 0, 0},
+        {"messages, the pet not registered", QStringLiteral("我的消息"), false, false, {}, 1, 0},
         {"messages after a logout", QStringLiteral("我的消息"), true, true, {}, 0, 0},
         {"the pet", QStringLiteral("宠物小院"), true, false, {}, 0, 1},
         {"the pet, not built", QStringLiteral("宠物小院"), false, false, {unavailable}, 0, 0},
@@ -191,7 +191,6 @@ TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
         SCOPED_TRACE(c.name);
         UserPanelHooks::instance() = {};
         if (c.listened) {
-            UserPanelHooks::instance().messagesListened = true;
             UserPanelHooks::instance().openPet = [&] { ++petsOpened; };
         }
         petsOpened = 0;

@@ -134,6 +134,8 @@ QList<CircleProfileWorld::Json> CircleProfileWorld::itemsOf(qint64 userId, const
 CircleProfileWorld::Json CircleProfileWorld::profileOf(qint64 userId, std::optional<qint64> viewer) const
 {
     Json user = CircleWorld::author(userId, m_nicks.value(userId));
+    const Json fields = userFields.value(userId, Json::object());
+    for (const auto &[key, value] : fields.items()) user[key] = value;
     user["self"] = viewer == userId;
     Json profile = Json::object();
     profile["user"] = user;

@@ -54,6 +54,8 @@ public:
     QHash<qint64, QSet<qint64>> blocks;
     // The pinned post of a user's profile.
     QHash<qint64, qint64> pinnedPostId;
+    // Keys written over a user's summary in the profile ("bio", "gender", …).
+    QHash<qint64, Json> userFields;
 
     // ---- faults and holds ----
     // Replies held until the test releases them with what `answerNow` gives.

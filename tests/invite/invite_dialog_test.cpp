@@ -193,6 +193,24 @@ TEST_F(InviteDialogTest, TheUserPanelOpensIt)
     EXPECT_TRUE(DialogLayer::find(QString::fromLatin1(InviteDialog::kTag)).isOpen());
 }
 
+TEST_F(InviteDialogTest, AnInviteeWithACommunityAccountOpensTheirProfile)
+{
+    addInvitees(1);
+    invite->invitees.push_back({{"userId", 0}, {"nick", "未注册好友"}, {"bindAt", "2024-05-02T10:20:30"}});
+    InviteDialogContent *content = open();
+    ASSERT_NE(content, nullptr);
+    content->selectTab(InviteDialogContent::Tab::invitees);
+    advance(20);
+    const QList<QWidget *> rows = content->findChildren<QWidget *>(QStringLiteral("inviteUserRow"));
+    ASSERT_EQ(rows.size(), 2);
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    advance(300);
+    EXPECT_FALSE(DialogLayer::isShowing(QStringLiteral("circle_user_profile_dialog_0"))) << "no profile for id 0";
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    advance(300);
+    EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("circle_user_profile_dialog_100")));
+}
+
 TEST_F(InviteDialogTest, Screens)
 {
     addInvitees(25);

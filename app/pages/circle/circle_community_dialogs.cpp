@@ -4,10 +4,16 @@
 #include "pages/account/login_dialog.h"
 #include "pages/circle/dialogs/circle_profile_pin_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
+#include "pages/circle/utils/circle_check_in_util.h"
 #include "pages/circle/widgets/circle_badge_list_dialog.h"
+#include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
+#include "pages/circle/widgets/circle_message_dialog.h"
 #include "pages/circle/widgets/circle_post_editor_dialog.h"
+#include "pages/circle/widgets/circle_search_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
+#include "pages/circle/widgets/circle_user_list_dialog.h"
+#include "pages/circle/widgets/circle_user_profile_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 
@@ -26,10 +32,10 @@ void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostE
     CirclePostEditorDialog{std::nullopt, std::move(onSubmitted)}.show();
 }
 
-void CircleCommunityDialogs::openSearch(const QString &, std::function<void(const QString &)>, TopicCallback,
-                                        std::function<void()>)
+void CircleCommunityDialogs::openSearch(const QString &keyword, std::function<void(const QString &)> applyKeyword,
+                                        TopicCallback onTopic, std::function<void()> onRefresh)
 {
-    unavailable();
+    CircleSearchDialog(keyword, std::move(applyKeyword), std::move(onTopic), std::move(onRefresh)).show();
 }
 
 void CircleCommunityDialogs::openTopicRanking(const QList<CircleTopicEntity> &topics, TopicCallback onTopic)
@@ -37,32 +43,33 @@ void CircleCommunityDialogs::openTopicRanking(const QList<CircleTopicEntity> &to
     CircleTopicDialog{topics, std::move(onTopic)}.show();
 }
 
-void CircleCommunityDialogs::openMessages(int, std::function<void()>, TopicCallback)
+void CircleCommunityDialogs::openMessages(int startIndex, std::function<void()> onRefresh, TopicCallback onTopic)
 {
-    unavailable();
+    CircleMessageDialog(startIndex, std::move(onRefresh), std::move(onTopic)).show();
 }
 
-void CircleCommunityDialogs::openCheckIn(const std::optional<CircleCheckInStatusEntity> &, std::function<void()>,
-                                         TopicCallback)
+void CircleCommunityDialogs::openCheckIn(const std::optional<CircleCheckInStatusEntity> &status,
+                                         std::function<void()> onChanged, TopicCallback onTopic)
 {
-    unavailable();
+    CircleCheckInDialog(status, std::move(onChanged), std::move(onTopic)).show();
 }
 
 QCoro::Task<std::optional<CircleCheckInStatusEntity>> CircleCommunityDialogs::submitCheckIn()
 {
-    unavailable();
-    co_return std::nullopt;
+    QCoro::Task<std::optional<CircleCheckInStatusEntity>> submitting = CircleCheckInUtil::submit();
+    std::optional<CircleCheckInStatusEntity> status = co_await std::move(submitting);
+    co_return status;
 }
 
-void CircleCommunityDialogs::openUserProfile(qint64, std::function<void()>, TopicCallback)
+void CircleCommunityDialogs::openUserProfile(qint64 userId, std::function<void()> onChanged, TopicCallback onTopic)
 {
-    unavailable();
+    CircleUserProfileDialog(userId, std::move(onChanged), std::move(onTopic)).show();
 }
 
-void CircleCommunityDialogs::openUserList(const QString &, const API &, const QString &, bool, std::function<void()>,
-                                          TopicCallback)
+void CircleCommunityDialogs::openUserList(const QString &title, const API &endpoint, const QString &emptyText,
+                                          bool blockList, std::function<void()> onChanged, TopicCallback onTopic)
 {
-    unavailable();
+    CircleUserListDialog(title, endpoint, emptyText, blockList, std::move(onChanged), std::move(onTopic)).show();
 }
 
 void CircleCommunityDialogs::previewImages(const QList<CirclePostImageEntity> &images, int index)

@@ -1,6 +1,7 @@
 #include "pages/invite/invite_dialog.h"
 
 #include "core/async.h"
+#include "pages/circle/widgets/circle_user_profile_dialog.h"
 #include "pages/invite/invite_poster_dialog.h"
 #include "pages/invite/invite_rules.h"
 #include "pages/points/points_parts.h"
@@ -375,8 +376,8 @@ QWidget *InviteDialogContent::buildInviteesTab()
     }
     for (const InviteUserEntity &user : users) {
         auto *row = new UserCenterTapWidget([user] {
-            // The community's user profile is not built yet: until it is, the row says so.
-            if (user.hasProfile()) inviteToast(QStringLiteral("该功能暂不可用"));
+            // An invitee with a community account opens that user's profile.
+            if (user.hasProfile()) CircleUserProfileDialog(*user.userId).show();
         });
         row->setObjectName(QStringLiteral("inviteUserRow"));
         row->setFixedHeight(54);

@@ -575,3 +575,64 @@ void CircleUserProfileLogic::_handleTopicSelected(const CircleTopicEntity &topic
     circleProfileCloseDialog(QString::fromLatin1(kDialogTagPrefix) + QString::number(m_userId));
     handOn(topic);
 }
+
+// ---- what the profile opens ---------------------------------------------------------
+
+CircleCommunityDialogs::TopicCallback CircleUserProfileLogic::topicHandOff()
+{
+    if (!m_onTopicSelected) return {};
+    const std::weak_ptr<CircleUserProfileLogic> weak = weak_from_this();
+    return [weak](const CircleTopicEntity &topic) {
+        if (auto self = weak.lock()) self->_handleTopicSelected(topic);
+    };
+}
+
+std::function<void()> CircleUserProfileLogic::refreshHandOff()
+{
+    const std::weak_ptr<CircleUserProfileLogic> weak = weak_from_this();
+    return [weak] {
+        if (auto self = weak.lock()) self->_refreshAll();
+    };
+}
+
+void CircleUserProfileLogic::openUserProfile(qint64 userId)
+{
+    if (userId < 1 || m_disposed) return;
+    m_dialogs->openUserProfile(userId, refreshHandOff(), topicHandOff());
+}
+
+void CircleUserProfileLogic::_showUserList(const QString &title, const API &api, const QString &emptyText)
+{
+    if (m_disposed) return;
+    m_dialogs->openUserList(title, api, emptyText, false, refreshHandOff(), topicHandOff());
+}
+
+void CircleUserProfileLogic::_showBadgeList()
+{
+    if (!m_disposed) m_dialogs->openBadgeList(m_userId);
+}
+
+void CircleUserProfileLogic::_reportUser()
+{
+    circleProfileCloseDialog(QString::fromLatin1(kMoreActionsTagPrefix) + QString::number(m_userId));
+    m_dialogs->openReport(QStringLiteral("user"), m_userId);
+}
+
+void CircleUserProfileLogic::_previewImage(const QList<CirclePostImageEntity> &images, int index)
+{
+    m_dialogs->previewImages(images, index);
+}
+
+void CircleUserProfileLogic::_onFilterMenuSelected(const QString &value)
+{
+    if (!isMounted()) return;
+    if (value.startsWith(QLatin1String("sort:"))) {
+        const QString sort = value.mid(5);
+        if (sort != m_sortType)
+            core::spawnDetached(CircleFeedPreferences::saveSortType(sort), QStringLiteral("CircleUserProfile.sort"));
+    } else if (value == QLatin1String("mode:image") && m_simpleMode) {
+        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(false), QStringLiteral("CircleUserProfile.mode"));
+    } else if (value == QLatin1String("mode:simple") && !m_simpleMode) {
+        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(true), QStringLiteral("CircleUserProfile.mode"));
+    }
+}

@@ -13,6 +13,7 @@
 // change of state calls `onRebuild` once.
 
 #include "data/account/account_request_guard.h"
+#include "data/http/api.h"
 #include "entity/circle/circle_comment_entity.h"
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
@@ -89,6 +90,7 @@ public:
     const QSet<qint64> &likingPostIds() const { return m_likingPostIds; }
     CircleListLoader &listLoader() { return m_listLoader; }
     AccountRefreshBinding *binding() const { return m_binding; }
+    CircleCommunityDialogs &dialogs() const { return *m_dialogs; }
     bool isSelf() const;
     bool hasTopicNavigation() const { return bool(m_onTopicSelected); }
 
@@ -120,12 +122,26 @@ public:
     QCoro::Task<> _changeProfilePin(qint64 postId, bool active);
     void _handleTopicSelected(const CircleTopicEntity &topic);
 
+    // What the dialog opens from the profile.
+    // A nested profile (a post's or comment's author, a mentioned user): its changes
+    // refresh this one, and a topic chosen there passes through this profile.
+    void openUserProfile(qint64 userId);
+    void _showUserList(const QString &title, const API &api, const QString &emptyText);
+    void _showBadgeList();
+    void _reportUser();
+    void _previewImage(const QList<CirclePostImageEntity> &images, int index);
+    // A filter menu value: "sort:<type>", "mode:image" or "mode:simple". Only the feed
+    // preferences are written; the state follows through their notifier.
+    void _onFilterMenuSelected(const QString &value);
+
 private:
     CircleUserProfileLogic() = default;
     void changed();
     AccountRequestGuard::Check accountRequest(const QString &key = {});
     bool isLoggedIn() const;
     PostPtr findPost(qint64 id) const;
+    std::function<void(const CircleTopicEntity &)> topicHandOff();
+    std::function<void()> refreshHandOff();
 
     QCoro::Task<> runProfile(AccountRequestGuard::Check check);
     QCoro::Task<> runList(bool refresh, int tab);

@@ -55,13 +55,8 @@ QCoro::Task<> UserPanelActions::closeThen(qint64 generation, std::function<void(
 void UserPanelActions::messages()
 {
     const qint64 generation = Account::instance().sessionGeneration();
-    act([generation] {
-        if (!UserPanelHooks::instance().messagesListened) {
-            unavailable();
-            return;
-        }
-        eventBus.fire(CircleMessagesRequestedEvent(generation));
-    });
+    // The community page, built with the main page, answers it by opening its messages.
+    act([generation] { eventBus.fire(CircleMessagesRequestedEvent(generation)); });
 }
 
 void UserPanelActions::points()

@@ -10,13 +10,12 @@
 #include <functional>
 
 // The screens of other areas the panel leads to; their owners register them at
-// start-up. The community messages and the pet courtyard are not built yet: until they
-// register, their rows show as unavailable.
+// start-up. The pet courtyard is not built yet: until it registers, its row shows as
+// unavailable. The messages row asks with CircleMessagesRequestedEvent, which the
+// community page answers.
 struct UserPanelHooks {
     // The pet courtyard.
     std::function<void()> openPet;
-    // The community page listens to CircleMessagesRequestedEvent and opens its messages.
-    bool messagesListened = false;
 
     static UserPanelHooks &instance();
 };
