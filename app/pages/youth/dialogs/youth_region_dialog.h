@@ -49,6 +49,12 @@ public:
     YouthRegionContent(YouthRegionCatalogEntity catalogue, std::optional<YouthCityEntity> currentCity,
                        std::function<void(std::optional<YouthCityEntity>)> onChoose, QWidget *parent = nullptr);
     ~YouthRegionContent() override;
+    // The height the dialog gives the body, not its content's (the frame sizes to it).
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
 
     // The province holding the current city, else the first; none without provinces.
     static std::optional<int> initialBrowsedProvince(const YouthRegionCatalogEntity &catalogue,

@@ -43,6 +43,12 @@ public:
     YouthRegistrationResultContent(qint64 registrationId, std::function<void(qint64)> onOpenRight,
                                    std::function<void()> onOpenRights, QWidget *parent = nullptr);
     ~YouthRegistrationResultContent() override;
+    // The height the dialog gives the body, not its content's (the frame sizes to it).
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
 
     static QString statusTitle(const YouthRegistrationResultEntity &registration);
     static QString statusMessage(const YouthRegistrationResultEntity &registration);

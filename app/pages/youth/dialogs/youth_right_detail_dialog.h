@@ -48,6 +48,12 @@ public:
     YouthRightDetailContent(qint64 rightId, std::function<void(qint64)> onOpenContent,
                             std::function<void(qint64)> onOpenVenue, QWidget *parent = nullptr);
     ~YouthRightDetailContent() override;
+    // The height the dialog gives the body, not its content's (the frame sizes to it).
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
 
     // The frame's title follows the detail.
     void attachTitle(QLabel *title);

@@ -61,6 +61,12 @@ public:
     YouthRightsContent(std::function<void(qint64)> onOpenContent, std::function<void(qint64)> onOpenVenue,
                        QWidget *parent = nullptr);
     ~YouthRightsContent() override;
+    // The height the dialog gives the body, not its content's (the frame sizes to it).
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
 
     void load(int page, bool restoreFiltersOnError = false);
     void selectTab(const QString &contentType);
