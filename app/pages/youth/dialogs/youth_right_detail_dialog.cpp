@@ -400,8 +400,9 @@ QWidget *YouthRightDetailContent::credentialPanel(QWidget *parent)
         if (m_credentialError) text = *m_credentialError;
         else if (d.credentialAvailable) text = QString::fromUtf8(kHiddenNotice);
         else text = d.unavailableReason;
-        m_notice = youthCentredText(text, 13, ThemeUtil::mutedTextColor(), panel, 520);
-        column->addWidget(m_notice, 0, Qt::AlignHCenter);
+        m_notice = youthCentredText(text, 13, ThemeUtil::mutedTextColor(), panel);
+        // Without an alignment the layout gives the wrapped text the height it needs.
+        column->addWidget(m_notice);
         if (d.credentialAvailable) {
             column->addSpacing(14);
             m_credentialButton = new YouthPrimaryButton(
