@@ -187,7 +187,8 @@ YouthService::YouthService(Service &service, QString signingSecret) : m_secret(s
         if (seg.size() == 3 && seg[0] == QLatin1String("activities") && seg[2] == QLatin1String("registrations"))
             return answer(QStringLiteral("register"), r, true, [this, id, r] { return registerReply(*id, r.json()); });
         if (seg.size() == 3 && seg[0] == QLatin1String("rights") && seg[2] == QLatin1String("credential")) {
-            return answer(QStringLiteral("credential"), r, true, [id] {
+            return answer(QStringLiteral("credential"), r, true, [this, id] {
+                if (credentials.contains(*id)) return Reply::envelope(200, QStringLiteral("ok"), credentials.value(*id));
                 return Reply::envelope(200, QStringLiteral("ok"),
                                        Json{{"rightId", *id}, {"businessNo", "R" + std::to_string(*id)},
                                             {"qrPayload", "youth-right:" + std::to_string(*id)},

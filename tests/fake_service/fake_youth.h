@@ -47,6 +47,16 @@ public:
     void addVenue(const Json &venue) { m_venues.append(venue); }
     void addNotification(qint64 id, const QString &title, bool read = false);
     void addRight(const Json &right) { m_rights.append(right); }
+    // Merges `patch` into the right `rightId`.
+    void updateRight(qint64 rightId, const Json &patch)
+    {
+        for (Json &right : m_rights)
+            if (right.value("rightId", qint64(0)) == rightId) right.update(patch);
+    }
+    // Puts (or replaces) a registration as GET registrations/<id> answers it.
+    void setRegistration(qint64 registrationId, const Json &record) { m_registrations.insert(registrationId, record); }
+    // The credential a right's credential request answers with (a made-up one otherwise).
+    QHash<qint64, Json> credentials;
     // The registration form of activity `activityId`.
     QHash<qint64, Json> forms;
 

@@ -19,6 +19,7 @@
 #include "utils/network_state_util.h"
 #include "utils/package_util.h"
 #include "utils/theme_util.h"
+#include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 
@@ -188,6 +189,21 @@ protected:
         const QString dir = QStringLiteral(SORV_SHOTS_DIR);
         QDir().mkpath(dir);
         window->grab().toImage().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // The toast on screen now ("" without one).
+    static QString toast()
+    {
+        auto *shown = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content());
+        return shown ? shown->message() : QString();
+    }
+
+    // The content of the open dialog `tag`, as a `W`.
+    template<typename W>
+    static W *dialogContent(const QString &tag)
+    {
+        const DialogHandle handle = DialogLayer::find(tag);
+        return handle.isOpen() && handle.content() ? handle.content()->findChild<W *>() : nullptr;
     }
 
     const YouthHomeRepository &repo() const { return YouthHomeRepository::instance(); }

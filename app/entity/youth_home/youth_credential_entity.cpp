@@ -26,4 +26,15 @@ core::Json YouthCredentialEntity::toJson() const
     return jsonFields().write(*this);
 }
 
+QString YouthCredentialEntity::toString() const
+{
+    const core::Json full = toJson();
+    core::Json shown = core::Json::object();
+    shown["rightId"] = rightId;
+    shown["businessNo"] = full.value("businessNo", core::Json());
+    shown["credential"] = "[REDACTED]";
+    shown["issuedAt"] = full.value("issuedAt", core::Json());
+    return QString::fromStdString(shown.dump());
+}
+
 SORV_REGISTER_JSON_RECORD(YouthCredentialEntity)

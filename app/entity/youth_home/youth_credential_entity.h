@@ -1,6 +1,7 @@
 #pragma once
 
-// The one-time credential of a right. It is secret to its holder: this record has no text form of its own and is never logged.
+// The one-time credential of a right. It is secret to its holder: its text form names
+// the right and hides both secret parts, and the record itself is never logged.
 
 #include "core/json/json_fields.h"
 
@@ -25,5 +26,8 @@ struct YouthCredentialEntity {
     // element that does not convert.
     static YouthCredentialEntity fromJson(const core::Json &map);
     core::Json toJson() const;
+    // Compact JSON {"rightId","businessNo","credential":"[REDACTED]","issuedAt"}: never
+    // the QR payload or the backup code.
+    QString toString() const;
     bool operator==(const YouthCredentialEntity &other) const = default;
 };

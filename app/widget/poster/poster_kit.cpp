@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "platform/file_dialog_service.h"
 #include "utils/file_util.h"
+#include "utils/qr_matrix.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
 
@@ -18,25 +19,11 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-#include <qrencode.h>
-
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 
 namespace PosterKit {
-
-namespace {
-
-using QrCode = std::unique_ptr<QRcode, void (*)(QRcode *)>;
-
-QrCode encodeQr(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return QrCode(QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M), QRcode_free);
-}
-
-} // namespace
 
 QFont font(double size, int weight)
 {
@@ -96,11 +83,11 @@ void drawText(QPainter &p, const QString &text, QPointF topLeft, double width, c
 
 void drawQr(QPainter &p, const QRectF &square, const QString &text)
 {
-    const QrCode code = encodeQr(text);
-    if (!code) throw std::runtime_error("the address could not be encoded as a QR code");
+    const QrMatrix code = QrEncoder::encodeBytes(text);
+    if (code.isEmpty()) throw std::runtime_error("the address could not be encoded as a QR code");
     p.save();
     p.fillRect(square, Qt::white);
-    const int n = code->width;
+    const int n = code.width;
     const double m = square.width() / (n + 8);
     const double originX = square.left() + (square.width() - (n + 8) * m) / 2;
     const double originY = square.top() + (square.height() - (n + 8) * m) / 2;
@@ -108,15 +95,14 @@ void drawQr(QPainter &p, const QRectF &square, const QString &text)
     p.setBrush(Qt::black);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
-            if (code->data[r * n + c] & 1)
+            if (code.isDark(r, c))
                 p.drawRect(QRectF(originX + (c + 4) * m, originY + (r + 4) * m, m + 0.2, m + 0.2));
     p.restore();
 }
 
 int qrVersion(const QString &text)
 {
-    const QrCode code = encodeQr(text);
-    return code ? code->version : 0;
+    return QrEncoder::encodeBytes(text).version;
 }
 
 QString writeTemporaryPng(const QImage &image, const QString &relativePath, int quality, const char *emptyBytesError)

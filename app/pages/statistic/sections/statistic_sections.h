@@ -6,6 +6,7 @@
 
 #include "data/local/code_word_plan_snapshot.h"
 #include "pages/statistic/sections/statistic_pieces.h"
+#include "pages/statistic/utils/statistic_display.h"
 
 #include <QDate>
 

@@ -1,0 +1,125 @@
+#pragma once
+
+// One right of the user and, only when asked for, its one-time credential (a QR code
+// and an eight-character backup code). The credential lives in this dialog's memory
+// alone and is thrown away as soon as the window loses focus, the application leaves
+// the foreground, the user logs out or hides it, or the dialog closes; a fetch that
+// answers after any of those is dropped unseen.
+
+#include "entity/youth_home/youth_credential_entity.h"
+#include "entity/youth_home/youth_right_detail_entity.h"
+#include "event/event_bus.h"
+#include "widget/dialog_layer/dialog_layer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class YouthBackupCode;
+class YouthInfoSection;
+class YouthPrimaryButton;
+class YouthQrCode;
+class YouthStateView;
+class YouthTextAction;
+
+struct YouthRightDetailDialog {
+    static constexpr const char *kTag = "youth_home_right_detail_dialog";
+    static constexpr int kWidth = 820;
+
+    qint64 rightId = 0;
+    std::function<void(qint64 contentId)> onOpenContent{};
+    std::function<void(qint64 venueId)> onOpenVenue{};
+
+    DialogHandle show() const;
+};
+
+class YouthRightDetailContent : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *kHiddenNotice =
+        "为保护权益安全，凭证默认隐藏。仅在现场核销时显示，窗口失焦、退出登录或关闭弹窗后会立即清除。";
+
+    YouthRightDetailContent(qint64 rightId, std::function<void(qint64)> onOpenContent,
+                            std::function<void(qint64)> onOpenVenue, QWidget *parent = nullptr);
+    ~YouthRightDetailContent() override;
+    // The height the dialog gives the body, not its content's (the frame sizes to it).
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
+
+    // The frame's title follows the detail.
+    void attachTitle(QLabel *title);
+    // The title for `detail`: "<contentTypeText>凭证", or "权益详情".
+    static QString titleFor(const std::optional<YouthRightDetailEntity> &detail);
+
+    void load(bool silent = false);
+    void loadCredential();
+    void clearCredential(bool notify = true);
+    // The frame's close control: forgets the credential, then closes.
+    void close();
+
+    // ---- State ----
+    const std::optional<YouthRightDetailEntity> &detail() const { return m_detail; }
+    bool hasCredential() const { return m_credential.has_value(); }
+    bool loading() const { return m_loading; }
+    bool credentialLoading() const { return m_credentialLoading; }
+    bool loginRequired() const { return m_loginRequired; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &credentialError() const { return m_credentialError; }
+
+    // ---- Views (null when not shown) ----
+    YouthStateView *stateView() const { return m_state; }
+    YouthQrCode *qrCode() const { return m_qr; }
+    YouthBackupCode *backupCode() const { return m_code; }
+    YouthPrimaryButton *credentialButton() const { return m_credentialButton; }
+    YouthTextAction *hideAction() const { return m_hide; }
+    QLabel *credentialNotice() const { return m_notice; }
+    YouthInfoSection *infoSection() const { return m_info; }
+    YouthInfoSection *descriptionSection() const { return m_description; }
+    YouthTextAction *openContentAction() const { return m_openContent; }
+
+private:
+    friend struct YouthRightDetailRuns;
+    void handleLogout();
+    void windowStateChanged();
+    void rebuild();
+    QWidget *credentialPanel(QWidget *parent);
+
+    qint64 m_rightId;
+    std::function<void(qint64)> m_onOpenContent;
+    std::function<void(qint64)> m_onOpenVenue;
+    std::optional<YouthRightDetailEntity> m_detail;
+    std::optional<YouthCredentialEntity> m_credential;
+    bool m_loading = true;
+    bool m_credentialLoading = false;
+    bool m_loginRequired = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_credentialError;
+    int m_generation = 0;
+    int m_credentialGeneration = 0;
+    bool m_closing = false;
+    bool m_resumed = true;
+    std::vector<EventSubscription> m_subscriptions;
+
+    QPointer<QLabel> m_title;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_shown = nullptr;
+    YouthStateView *m_state = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    YouthQrCode *m_qr = nullptr;
+    YouthBackupCode *m_code = nullptr;
+    YouthPrimaryButton *m_credentialButton = nullptr;
+    YouthTextAction *m_hide = nullptr;
+    QLabel *m_notice = nullptr;
+    YouthInfoSection *m_info = nullptr;
+    YouthInfoSection *m_description = nullptr;
+    YouthTextAction *m_openContent = nullptr;
+};

@@ -1,0 +1,471 @@
+#include "pages/youth/dialogs/youth_rights_dialog.h"
+
+#include "core/async.h"
+#include "data/account/account.h"
+#include "event/app_events.h"
+#include "pages/learning/learning_style.h"
+#include "pages/youth/data/youth_home_repository.h"
+#include "pages/youth/dialogs/youth_registration_result_dialog.h"
+#include "pages/youth/dialogs/youth_right_detail_dialog.h"
+#include "pages/youth/utils/youth_auth.h"
+#include "pages/youth/utils/youth_format.h"
+#include "pages/youth/widgets/youth_dialog_frame.h"
+#include "pages/youth/widgets/youth_pager.h"
+#include "pages/youth/widgets/youth_tags.h"
+#include "utils/theme_util.h"
+#include "widget/hud_util.h"
+#include "widget/plain_text_label.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString youthRightsErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const YouthApiException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString::fromLatin1(YouthApiException::kFallbackMessage);
+    }
+}
+
+class YouthRightsBand : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeUtil::containerColor());
+        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
+    }
+};
+
+// A tab of the rights list: its text, underlined in the accent when selected.
+class YouthRightsTab : public YouthDesktopAction {
+public:
+    YouthRightsTab(const QString &label, QWidget *parent) : YouthDesktopAction(Params{label}, parent)
+    {
+        setFixedHeight(52);
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(youth_paint::font(13, QFont::DemiBold)).horizontalAdvance(actionParams().label) + 4, 52};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const bool selected = actionParams().selected;
+        const QFont font = youth_paint::font(13, selected ? QFont::DemiBold : QFont::Medium);
+        p.setFont(font);
+        p.setPen(selected ? ThemeUtil::titleColor() : ThemeUtil::mutedTextColor());
+        p.drawText(rect(), Qt::AlignCenter, actionParams().label);
+        if (selected) p.fillRect(QRect(0, height() - 3, width(), 2), youth_paint::accent());
+    }
+};
+
+QLabel *youthRightsLine(const QString &text, double px, const QColor &colour, QWidget *parent)
+{
+    QLabel *label = PlainTextLabel::create(text, youth_paint::font(px), colour, parent);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    return label;
+}
+
+} // namespace
+
+// ---- Card ---------------------------------------------------------------------------
+
+YouthRightCard::YouthRightCard(const YouthRightItemEntity &right, std::function<void()> onTap, QWidget *parent)
+    : YouthDesktopAction(Params{QStringLiteral("查看") + right.contentTitle + QStringLiteral("权益"), std::move(onTap)},
+                         parent),
+      m_right(right)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(15, 15, 15, 15);
+    column->setSpacing(0);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    auto *title = new YouthClampedText(right.contentTitle, youth_paint::font(15, QFont::DemiBold), 2, 1.35, this);
+    head->addWidget(title, 1);
+    head->addWidget(new YouthTag(youthRightStatusText(right.status, right.statusText), youthRightStatusTone(right.status),
+                                 this),
+                    0, Qt::AlignTop);
+    column->addLayout(head);
+    column->addSpacing(8);
+    column->addWidget(youthRightsLine(placeLine(right), 12.5, ThemeUtil::mutedTextColor(), this));
+    column->addSpacing(7);
+    column->addWidget(youthRightsLine(youthDateRangeText(right.currentStartAt, right.currentEndAt), 12,
+                                      ThemeUtil::mutedTextColor(), this));
+    if (!right.reason.isEmpty()) {
+        column->addSpacing(7);
+        column->addWidget(youthRightsLine(QStringLiteral("处理说明：") + right.reason, 12, ThemeUtil::mutedTextColor(), this));
+    }
+    const std::optional<QString> points = youthPointsCostText(right.acquisitionType, right.pointsCost);
+    if (points || right.pointsRefunded || !right.businessNo.isEmpty()) {
+        column->addSpacing(10);
+        auto *footer = new QHBoxLayout;
+        footer->setSpacing(8);
+        if (points) {
+            QLabel *cost = PlainTextLabel::create(*points, youth_paint::font(12, QFont::Medium), youth_paint::accent(), this);
+            footer->addWidget(cost);
+        }
+        if (right.pointsRefunded)
+            footer->addWidget(PlainTextLabel::create(QStringLiteral("积分已退回"), youth_paint::font(12, QFont::Medium),
+                                                     ThemeUtil::successColor(), this));
+        footer->addStretch(1);
+        if (!right.businessNo.isEmpty())
+            footer->addWidget(PlainTextLabel::create(right.businessNo, youth_paint::font(11), ThemeUtil::mutedTextColor(), this));
+        column->addLayout(footer);
+    }
+    for (QWidget *child : findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString YouthRightCard::placeLine(const YouthRightItemEntity &right)
+{
+    QStringList parts;
+    if (!right.venueName.isEmpty()) parts.append(right.venueName);
+    if (!right.operatorName.isEmpty()) parts.append(right.operatorName);
+    return parts.join(QStringLiteral(" · "));
+}
+
+void YouthRightCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(path, hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+    p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
+    p.drawPath(path);
+}
+
+// ---- Requests ---------------------------------------------------------------------------
+
+struct YouthRightsRuns {
+    static QCoro::Task<> load(QPointer<YouthRightsContent> self, int generation, int page, QString contentType,
+                              std::optional<QString> status, bool restoreFiltersOnError)
+    {
+        if (!Account::instance().isLogin()) {
+            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRights));
+            const bool loggedIn = co_await std::move(asking);
+            if (!self || self->m_closing || self->m_generation != generation) co_return;
+            if (!loggedIn) {
+                if (restoreFiltersOnError) self->restoreFilters();
+                self->m_loading = false;
+                self->m_loginRequired = true;
+                self->m_error.reset();
+                self->m_items.clear();
+                self->m_cardsStale = true;
+                self->rebuild();
+                co_return;
+            }
+        }
+        if (!self || self->m_closing || self->m_generation != generation) co_return;
+        self->m_loading = true;
+        self->m_loginRequired = false;
+        self->m_error.reset();
+        self->rebuild();
+        std::optional<YouthPage<YouthRightItemEntity>> reply;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<YouthPage<YouthRightItemEntity>> fetching =
+                YouthHomeRepository::instance().getRights(contentType, page, status);
+            reply = co_await std::move(fetching);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || self->m_closing || self->m_generation != generation) co_return;
+        if (reply) {
+            self->m_items = reply->list;
+            self->m_page = reply->currentPage;
+            self->m_totalPages = reply->totalPage > 0 ? reply->totalPage : 1;
+            self->m_total = reply->totalCount;
+            self->m_appliedContentType = contentType;
+            self->m_appliedStatus = status;
+            self->m_cardsStale = true;
+        } else {
+            if (restoreFiltersOnError) self->restoreFilters();
+            const QString message = youthRightsErrorText(failure);
+            if (!self->m_items.isEmpty())
+                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRights.load"));
+            else
+                self->m_error = message;
+        }
+        self->m_loading = false;
+        self->rebuild();
+        if (reply && self->m_scroll) self->m_scroll->verticalScrollBar()->setValue(0);
+    }
+
+    static QCoro::Task<> openItem(QPointer<YouthRightsContent> self, YouthRightItemEntity item)
+    {
+        DialogHandle handle;
+        if (item.rightId) {
+            handle = YouthRightDetailDialog{*item.rightId, self->m_onOpenContent, self->m_onOpenVenue}.show();
+        } else if (item.registrationId) {
+            const auto onOpenContent = self->m_onOpenContent;
+            const auto onOpenVenue = self->m_onOpenVenue;
+            YouthRegistrationResultDialog result;
+            result.registrationId = *item.registrationId;
+            result.onOpenRight = [onOpenContent, onOpenVenue](qint64 rightId) {
+                YouthRightDetailDialog{rightId, onOpenContent, onOpenVenue}.show();
+            };
+            result.onOpenRights = [] {
+                core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(YouthRegistrationResultDialog::kTag)),
+                                    QStringLiteral("YouthRights.closeResult"));
+            };
+            handle = result.show();
+        } else {
+            co_return;
+        }
+        QCoro::Task<> closing = handle.closed();
+        co_await std::move(closing);
+        if (!self || self->m_closing) co_return;
+        self->load(self->m_page);
+    }
+};
+
+// ---- Dialog -------------------------------------------------------------------------------
+
+DialogHandle YouthRightsDialog::show() const
+{
+    DialogOptions options;
+    options.tag = QString::fromLatin1(kTag);
+    options.maskColor = QColor(0, 0, 0, 64);
+    options.clickMaskDismiss = false;
+    options.builder = [onOpenContent = onOpenContent, onOpenVenue = onOpenVenue](const DialogHandle &) {
+        auto *content = new YouthRightsContent(onOpenContent, onOpenVenue);
+        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
+        content->setFixedHeight(std::clamp(window, 540, 740) - 120);
+        YouthDialogFrame::Params frame;
+        frame.tag = QString::fromLatin1(kTag);
+        frame.title = QStringLiteral("我的权益");
+        frame.body = content;
+        frame.width = kWidth;
+        frame.minHeight = 260;
+        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
+    };
+    return DialogLayer::show(std::move(options));
+}
+
+// ---- Content --------------------------------------------------------------------------------
+
+const QList<std::pair<QString, QString>> &YouthRightsContent::tabs()
+{
+    static const QList<std::pair<QString, QString>> list = {{QStringLiteral("service"), QStringLiteral("服务凭证")},
+                                                            {QStringLiteral("voucher"), QStringLiteral("兑换券")},
+                                                            {QStringLiteral("activity"), QStringLiteral("活动报名")}};
+    return list;
+}
+
+QString YouthRightsContent::statusLabel(const std::optional<QString> &status)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("unused"), QStringLiteral("待使用")},  {QStringLiteral("pending"), QStringLiteral("审核中")},
+        {QStringLiteral("used"), QStringLiteral("已使用")},    {QStringLiteral("rejected"), QStringLiteral("未通过")},
+        {QStringLiteral("expired"), QStringLiteral("已过期")}, {QStringLiteral("voided"), QStringLiteral("已失效")}};
+    if (!status) return QStringLiteral("全部状态");
+    return labels.value(*status, QStringLiteral("全部状态"));
+}
+
+QList<std::optional<QString>> YouthRightsContent::statusChoices(const QString &contentType)
+{
+    const bool activity = contentType == QLatin1String("activity");
+    QList<std::optional<QString>> out{std::nullopt, QStringLiteral("unused")};
+    if (activity) out.append(QStringLiteral("pending"));
+    out.append(QStringLiteral("used"));
+    if (activity) out.append(QStringLiteral("rejected"));
+    out.append(QStringLiteral("expired"));
+    out.append(QStringLiteral("voided"));
+    return out;
+}
+
+YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent, std::function<void(qint64)> onOpenVenue,
+                                       QWidget *parent)
+    : QWidget(parent), m_onOpenContent(std::move(onOpenContent)), m_onOpenVenue(std::move(onOpenVenue))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *toolbar = new YouthRightsBand(this);
+    toolbar->setFixedHeight(52);
+    auto *row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(20, 0, 16, 0);
+    row->setSpacing(14);
+    for (const auto &[key, text] : tabs()) {
+        auto *tab = new YouthRightsTab(text, toolbar);
+        m_tabs.append(tab);
+        row->addWidget(tab);
+    }
+    row->addStretch(1);
+    m_statusFilter = new YouthFilterAction(YouthFilterAction::Params{}, toolbar);
+    row->addWidget(m_statusFilter);
+    m_refresh = new YouthTextAction(YouthTextAction::Params{QStringLiteral("刷新")}, toolbar);
+    row->addWidget(m_refresh);
+    column->addWidget(toolbar);
+
+    m_state = new YouthStateView(YouthStateView::Params{}, this);
+    column->addWidget(m_state, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(list);
+    m_list->setContentsMargins(20, 18, 20, 22);
+    m_list->setSpacing(10);
+    m_list->addStretch(1);
+    m_scroll->setWidget(list);
+    column->addWidget(m_scroll, 1);
+    m_pager = new YouthPager(YouthPager::Params{}, this);
+    column->addWidget(m_pager);
+
+    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
+        m_cardsStale = true;
+        rebuild();
+    });
+    rebuild();
+    load(1);
+}
+
+YouthRightsContent::~YouthRightsContent()
+{
+    m_closing = true;
+    ++m_generation;
+}
+
+void YouthRightsContent::load(int page, bool restoreFiltersOnError)
+{
+    if (m_closing) return;
+    const int generation = ++m_generation;
+    core::spawnDetached(YouthRightsRuns::load(this, generation, page, m_contentType, m_status, restoreFiltersOnError),
+                        QStringLiteral("YouthRights.load"));
+}
+
+void YouthRightsContent::restoreFilters()
+{
+    m_contentType = m_appliedContentType;
+    m_status = m_appliedStatus;
+}
+
+void YouthRightsContent::selectTab(const QString &contentType)
+{
+    if (contentType == m_contentType) return;
+    m_contentType = contentType;
+    m_status.reset();
+    rebuild();
+    load(1, true);
+}
+
+void YouthRightsContent::selectStatus(std::optional<QString> status)
+{
+    if (status == m_status) return;
+    m_status = std::move(status);
+    rebuild();
+    load(1, true);
+}
+
+void YouthRightsContent::showStatus()
+{
+    QList<YouthChoice<QString>> choices;
+    for (const std::optional<QString> &status : statusChoices(m_contentType)) choices.append({status, statusLabel(status)});
+    QPointer<YouthRightsContent> self(this);
+    YouthChoiceDialog<QString>::show(
+        choices,
+        [self](std::optional<QString> status) {
+            if (self) self->selectStatus(std::move(status));
+        },
+        m_status, QStringLiteral("youth_home_right_status_dialog"), QStringLiteral("权益状态"));
+}
+
+void YouthRightsContent::openItem(const YouthRightItemEntity &item)
+{
+    if (!item.rightId && !item.registrationId) return;
+    core::spawnDetached(YouthRightsRuns::openItem(this, item), QStringLiteral("YouthRights.openItem"));
+}
+
+void YouthRightsContent::handleLogout()
+{
+    ++m_generation;
+    if (m_closing) return;
+    m_items.clear();
+    m_cardsStale = true;
+    m_loading = false;
+    m_loginRequired = true;
+    m_error.reset();
+    m_page = 1;
+    m_totalPages = 1;
+    m_total = 0;
+    rebuild();
+}
+
+void YouthRightsContent::rebuild()
+{
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        const QString key = tabs()[i].first;
+        YouthDesktopAction::Params params = m_tabs[i]->actionParams();
+        params.selected = key == m_contentType;
+        params.onTap = [this, key] { selectTab(key); };
+        m_tabs[i]->setActionParams(std::move(params));
+    }
+    m_statusFilter->setParams(YouthFilterAction::Params{statusLabel(m_status), [this] { showStatus(); }, m_status.has_value()});
+    m_refresh->setParams(YouthTextAction::Params{
+        QStringLiteral("刷新"), m_loading ? std::function<void()>{} : std::function<void()>([this] { load(m_page); }),
+        false, m_loading});
+
+    if (m_cardsStale) {
+        m_cardsStale = false;
+        for (YouthRightCard *card : m_cards) {
+            card->hide();
+            m_list->removeWidget(card);
+            card->deleteLater();
+        }
+        m_cards.clear();
+        for (const YouthRightItemEntity &item : m_items) {
+            auto *card = new YouthRightCard(item, [this, item] { openItem(item); }, m_scroll->widget());
+            m_list->insertWidget(m_list->count() - 1, card);
+            m_cards.append(card);
+        }
+    }
+    const bool hasItems = !m_items.isEmpty();
+    YouthStateView::Params state;
+    if (m_loading && !hasItems) {
+        state.loading = true;
+        state.message = QStringLiteral("正在加载我的权益");
+    } else if (m_loginRequired) {
+        state.message = QStringLiteral("登录后可查看领取和报名记录");
+        state.actionLabel = QStringLiteral("去登录");
+        state.onAction = [this] { load(1); };
+    } else if (m_error && !hasItems) {
+        state.message = *m_error;
+        state.actionLabel = QStringLiteral("重新加载");
+        state.onAction = [this] { load(m_page); };
+    } else if (!hasItems) {
+        state.message = QStringLiteral("当前分类下还没有相关权益");
+    }
+    const bool showList = hasItems && !m_loginRequired;
+    m_scroll->setVisible(showList);
+    m_state->setVisible(!showList);
+    if (!showList) m_state->setParams(std::move(state));
+    m_pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The request numbers of the youth home's exactly-once operations (a claim, a
+// registration with its answers), kept in the settings store per user, kind and item.
+// A number is written before its request leaves and reused until the outcome is
+// known, so a repeated request confirms the same operation instead of making a second
+// one. Records older than 7 days are dropped when next read. Records (a registration's
+// answers hold phone numbers) are never logged.
+
+#include "core/json/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct YouthPendingOperation {
+    // "app-" and a random version-4 UUID with hyphens, no braces.
+    QString requestNo;
+    // fieldId → answer, in the order given.
+    core::Json answers = core::Json::object();
+    // Local time.
+    QDateTime createdAt;
+
+    // {"requestNo","answers","createdAt"}, the date local ISO-8601 without a zone.
+    core::Json toJson() const;
+    // None unless an object with a non-blank requestNo and a readable createdAt.
+    static std::optional<YouthPendingOperation> fromJson(const core::Json &json);
+    bool operator==(const YouthPendingOperation &other) const = default;
+};
+
+class YouthPendingOperationStore {
+public:
+    static constexpr const char *kKeyPrefix = "youthHomePendingOperation";
+    static constexpr const char *kClaim = "claim";
+    static constexpr const char *kRegistration = "registration";
+    static constexpr qint64 kMaxAgeSeconds = 604800;
+
+    // Writes `text` under `key`; completes when written, throws when it could not be.
+    using Writer = std::function<QCoro::Task<>(QString key, QString text)>;
+
+    static YouthPendingOperationStore &instance();
+
+    // A new record (nothing stored): a fresh number, a copy of `answers`, now.
+    YouthPendingOperation create(core::Json answers = core::Json::object()) const;
+    // `userId` absent: the logged-in user's. A record when one is stored, readable and at
+    // most 7 days old (a future date counts as young); anything else stored there is
+    // deleted.
+    QCoro::Task<std::optional<YouthPendingOperation>> read(qint64 id, QString kind,
+                                                           std::optional<qint64> userId = std::nullopt) const;
+    // Throws when the settings store could not write it.
+    QCoro::Task<> save(qint64 id, YouthPendingOperation operation, QString kind,
+                       std::optional<qint64> userId = std::nullopt) const;
+    QCoro::Task<> clear(qint64 id, QString kind, std::optional<qint64> userId = std::nullopt) const;
+
+    // The settings key, or none without a user, for an id below 1 or another kind.
+    static std::optional<QString> key(const QString &kind, qint64 id, std::optional<qint64> userId);
+
+    // Tests put a failing writer in place; nullptr restores the settings store.
+    void setWriterForTesting(Writer writer);
+
+private:
+    YouthPendingOperationStore() = default;
+    static std::optional<qint64> userOr(std::optional<qint64> userId);
+
+    Writer m_writer;
+};
