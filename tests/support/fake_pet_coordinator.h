@@ -12,6 +12,8 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
+#include <QStringList>
 
 class FakePetCoordinator final : public PetCoordinatorApi {
 public:
@@ -66,6 +68,14 @@ public:
         return changes.listen(std::move(listener));
     }
     void notify() { changes.notify(); }
+    void observe(const QString &kind) override { observed << kind; }
+    void setCourtyardVisible(const void *scene, bool visible) override
+    {
+        if (visible) courtyards.insert(scene);
+        else courtyards.remove(scene);
+    }
+    QStringList observed;
+    QSet<const void *> courtyards;
 
     // A hatched, healthy pet with `gold` points.
     static PetHomeEntity hatched(qint64 gold)

@@ -26,6 +26,8 @@ public:
     {
         return c().listen(std::move(listener));
     }
+    void observe(const QString &kind) override { c().observe(kind); }
+    void setCourtyardVisible(const void *scene, bool visible) override { c().presence().setVisible(scene, visible); }
 };
 
 } // namespace

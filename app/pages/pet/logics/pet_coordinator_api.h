@@ -36,6 +36,14 @@ public:
     // Runs a pet action; none when the session ended meanwhile. Refusals throw StateError.
     virtual QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString action, core::Json payload) = 0;
     [[nodiscard]] virtual PetChangeNotifier::Subscription listen(std::function<void()> listener) = 0;
+    // Records what the author saw ("home", "visit", ...); never throws.
+    virtual void observe(const QString &kind) { (void)kind; }
+    // Adds or removes a courtyard scene from those on screen.
+    virtual void setCourtyardVisible(const void *scene, bool visible)
+    {
+        (void)scene;
+        (void)visible;
+    }
 
     // The process's coordinator.
     static PetCoordinatorApi &real();
