@@ -13,6 +13,9 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
+
+#include <algorithm>
+#include <stdexcept>
 #include <QStringList>
 
 class FakePetCoordinator final : public PetCoordinatorApi {
@@ -42,10 +45,11 @@ public:
     bool hasPendingAction() const override { return pendingAction; }
     QString clockNotice() const override { return clock; }
 
+    bool refreshResult = true;
     QCoro::Task<bool> refresh() override
     {
         ++refreshes;
-        co_return true;
+        co_return refreshResult;
     }
     QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString action, core::Json payload) override
     {
@@ -74,6 +78,28 @@ public:
         if (visible) courtyards.insert(scene);
         else courtyards.remove(scene);
     }
+    QString mode = QStringLiteral("shown");
+    bool right = true;
+    double x = 1.0;
+    double y = 0.55;
+    bool overlayFails = false;
+    QString overlayMode() const override { return mode; }
+    bool overlayRight() const override { return right; }
+    double overlayX() const override { return x; }
+    double overlayY() const override { return y; }
+    QCoro::Task<> setOverlay(QString m, std::optional<bool> r, std::optional<double> nx,
+                             std::optional<double> ny) override
+    {
+        if (m != QLatin1String("shown") && m != QLatin1String("edge") && m != QLatin1String("hidden")) co_return;
+        mode = m;
+        if (r) right = *r;
+        if (nx) x = std::clamp(*nx, 0.0, 1.0);
+        if (ny) y = std::clamp(*ny, 0.0, 1.0);
+        ++overlaySaves;
+        notify();
+        if (overlayFails) throw std::runtime_error("disk full");
+    }
+    int overlaySaves = 0;
     QStringList observed;
     QSet<const void *> courtyards;
 

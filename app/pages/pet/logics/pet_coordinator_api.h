@@ -45,6 +45,15 @@ public:
         (void)visible;
     }
 
+    // The floating pet's preference: "shown", "edge" or "hidden", its side and ratios.
+    virtual QString overlayMode() const { return QStringLiteral("shown"); }
+    virtual bool overlayRight() const { return true; }
+    virtual double overlayX() const { return 1.0; }
+    virtual double overlayY() const { return 0.55; }
+    // Applies at once, then stores; a storing failure reaches the caller.
+    virtual QCoro::Task<> setOverlay(QString mode, std::optional<bool> right = std::nullopt,
+                                     std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt);
+
     // The process's coordinator.
     static PetCoordinatorApi &real();
 };
