@@ -11,6 +11,8 @@
 #include "virtual_time.h"
 
 #include "pages/pet/dialogs/pet_dialog.h"
+#include "pages/pet/dialogs/pet_quick_actions.h"
+#include "pages/pet/logics/pet_route_observer.h"
 #include "pages/pet/logics/pet_dialog_session.h"
 #include "pages/pet/logics/pet_scene_logic.h"
 #include "pages/pet/logics/pet_scene_transition_load.h"
@@ -292,4 +294,57 @@ TEST_F(PetDialogTest, FloatingPetEdgeDragsAndSaves)
     fake.notify();
     EXPECT_FALSE(pet->shown());
     EXPECT_FALSE(pet->isVisible());
+}
+
+TEST_F(PetDialogTest, MenuBlockedRuleAndQuickActions)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    // No route tracked: blocked.
+    petRouteObserver().detach();
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    const PetRoute page = PetRouteObserver::makeRoute(QStringLiteral("/"));
+    petRouteObserver().didPush(page);
+    testenv::pumpFrames(*vt, {}, 50);
+    EXPECT_FALSE(PetFloatingEntry::menuBlockedNow());
+    // A popup route on top, a courtyard open, a dialog shown: blocked.
+    const PetRoute popup = PetRouteObserver::makeRoute(QStringLiteral("menu"), false);
+    petRouteObserver().didPush(popup);
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    petRouteObserver().didPop(popup);
+    EXPECT_FALSE(PetFloatingEntry::menuBlockedNow());
+    PetDialogSession::setCurrent(PetDialogSession::create());
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    PetDialogSession::setCurrent(nullptr);
+    DialogOptions options;
+    options.tag = QStringLiteral("other");
+    options.builder = [](const DialogHandle &) { return new QLabel(QStringLiteral("别的对话框")); };
+    DialogLayer::show(options);
+    testenv::pumpFrames(*vt, {}, 300);
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    core::spawnDetached(DialogLayer::dismiss(QStringLiteral("other")), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 400);
+    EXPECT_FALSE(PetFloatingEntry::menuBlockedNow());
+
+    // The quick actions: a dead pet is not stroked.
+    fake.homeValue = dialogHome();
+    auto *anchor = new QWidget(host);
+    anchor->setGeometry(400, 300, 80, 80);
+    anchor->show();
+    core::spawnDetached(showPetQuickActions(anchor, {}, []() -> QCoro::Task<> { co_return; }, &fake), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 300);
+    QStringList labels;
+    for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("petMenuRow"))) labels << row->accessibleName();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("摸摸它"), QStringLiteral("宠物小院"), QStringLiteral("完全隐藏")}));
+    core::spawnDetached(DialogLayer::dismiss(QStringLiteral("pet.quick-actions")), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 600);
+    PetHomeEntity dead = dialogHome();
+    dead.status = QStringLiteral("dead");
+    fake.homeValue = dead;
+    core::spawnDetached(showPetQuickActions(anchor, {}, []() -> QCoro::Task<> { co_return; }, &fake), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 300);
+    labels.clear();
+    for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("petMenuRow")))
+        if (row->isVisible()) labels << row->accessibleName();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("宠物小院"), QStringLiteral("完全隐藏")}));
+    petRouteObserver().didPop(page);
 }
