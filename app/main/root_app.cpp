@@ -8,7 +8,10 @@
 #include "pages/book/book_editor_page.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
+#include "pages/main/user_panel/user_panel_actions.h"
+#include "pages/pet/dialogs/pet_dialog.h"
 #include "pages/pet/logics/pet_route_observer.h"
+#include "pages/pet/widgets/pet_floating_entry.h"
 #include "pages/bookshelf/search/book_global_search_dialog.h"
 #include "data/account/account.h"
 #include "pages/main/main_page.h"
@@ -171,8 +174,8 @@ void RootApp::install(QWidget *mainWindow)
 
     // Wrappers from the outermost inwards: the local-data progress host (over the whole
     // window), the life-cycle watcher, the text scale, the behaviour analytics scope, the
-    // dialog layer's host, the sync feedback host, the page. The pet overlay joins
-    // inside the behaviour scope when its subsystem arrives.
+    // pet overlay (the floating pet above the pages and their dialogs), the dialog
+    // layer's host, the sync feedback host, the page.
     auto *router = new core::Router;
     installRootNavigation();
     // The editor settings row "章节拆分" opens the split of the active pane's chapter.
@@ -237,7 +240,9 @@ void RootApp::install(QWidget *mainWindow)
     dialogHost->setPage(new SyncFeedbackHost(router));
     QObject::connect(router, &core::Router::routeChanged, dialogHost,
                      [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
-    auto *scale = new MaxScaleTextWidget(1.0, new BehaviorScope(dialogHost));
+    auto *scale = new MaxScaleTextWidget(1.0, new BehaviorScope(new PetOverlayScope(dialogHost)));
+    // The user panel's "宠物小院" opens the courtyard.
+    UserPanelHooks::instance().openPet = [] { PetDialog::open(); };
     auto *lifeCycle = new LifeCycleWidget(scale);
     // While local data is merged or copied, its cover lies over the whole window,
     // dialogs included.

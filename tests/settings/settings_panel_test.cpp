@@ -333,12 +333,17 @@ TEST_F(SettingsPanel, ChapterSplitNeedsTheActivePanesChapter)
     EXPECT_TRUE(toastShows(EditorSettingLogic::noChapterText()));
 }
 
-TEST_F(SettingsPanel, ChapterSplitOpensOnTheShownChapterAndUnbuiltRowsSayUnavailable)
+TEST_F(SettingsPanel, ChapterSplitOpensOnTheShownChapterAndThePetRowOpensTheCourtyard)
 {
     openEditor();
     EditorSettingWidget *panel = openPanel(EditorTopBarWidget::more);
+    // Nobody is logged in: the courtyard asks for a login first.
     click(panel->row<ArrowItem>(QStringLiteral("宠物小院")));
-    EXPECT_TRUE(toastShows(EditorSettingLogic::unavailableText()));
+    advance(100);
+    EXPECT_TRUE(DialogLayer::find(QStringLiteral("account-login")).isOpen());
+    EXPECT_FALSE(toastShows(EditorSettingLogic::unavailableText()));
+    core::spawnDetached(DialogLayer::dismiss(QStringLiteral("account-login")), QStringLiteral("test"));
+    advance(500);
 
     std::optional<ChapterEntity> opened;
     std::function<bool()> isCurrent;

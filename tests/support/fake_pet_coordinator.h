@@ -12,6 +12,11 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
+
+#include <algorithm>
+#include <stdexcept>
+#include <QStringList>
 
 class FakePetCoordinator final : public PetCoordinatorApi {
 public:
@@ -40,10 +45,11 @@ public:
     bool hasPendingAction() const override { return pendingAction; }
     QString clockNotice() const override { return clock; }
 
+    bool refreshResult = true;
     QCoro::Task<bool> refresh() override
     {
         ++refreshes;
-        co_return true;
+        co_return refreshResult;
     }
     QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString action, core::Json payload) override
     {
@@ -66,6 +72,36 @@ public:
         return changes.listen(std::move(listener));
     }
     void notify() { changes.notify(); }
+    void observe(const QString &kind) override { observed << kind; }
+    void setCourtyardVisible(const void *scene, bool visible) override
+    {
+        if (visible) courtyards.insert(scene);
+        else courtyards.remove(scene);
+    }
+    QString mode = QStringLiteral("shown");
+    bool right = true;
+    double x = 1.0;
+    double y = 0.55;
+    bool overlayFails = false;
+    QString overlayMode() const override { return mode; }
+    bool overlayRight() const override { return right; }
+    double overlayX() const override { return x; }
+    double overlayY() const override { return y; }
+    QCoro::Task<> setOverlay(QString m, std::optional<bool> r, std::optional<double> nx,
+                             std::optional<double> ny) override
+    {
+        if (m != QLatin1String("shown") && m != QLatin1String("edge") && m != QLatin1String("hidden")) co_return;
+        mode = m;
+        if (r) right = *r;
+        if (nx) x = std::clamp(*nx, 0.0, 1.0);
+        if (ny) y = std::clamp(*ny, 0.0, 1.0);
+        ++overlaySaves;
+        notify();
+        if (overlayFails) throw std::runtime_error("disk full");
+    }
+    int overlaySaves = 0;
+    QStringList observed;
+    QSet<const void *> courtyards;
 
     // A hatched, healthy pet with `gold` points.
     static PetHomeEntity hatched(qint64 gold)

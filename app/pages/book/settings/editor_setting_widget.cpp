@@ -11,6 +11,8 @@
 #include "pages/book/settings/editor_setting_logic.h"
 #include "pages/book/settings/font_manage_dialog.h"
 #include "pages/book/settings/grid_line_setting_widget.h"
+#include "pages/pet/dialogs/pet_dialog.h"
+#include "pages/pet/logics/pet_editor_focus.h"
 #include "pages/book/settings/settings_row_controls.h"
 #include "pages/book/settings/settings_selector_controls.h"
 #include "utils/theme_util.h"
@@ -412,8 +414,9 @@ void EditorSettingWidget::buildBackground(Rows &rows)
 void EditorSettingWidget::buildMore(Rows &rows)
 {
     auto config = m_config;
-    auto unavailable = [] { settingToast(EditorSettingLogic::unavailableText()); };
-    arrowRow(rows, QStringLiteral("宠物小院"), QStringLiteral("奎洛陪你码字"), unavailable);
+    // The focus snapshot is taken before the row's click moves anything.
+    arrowRow(rows, QStringLiteral("宠物小院"), QStringLiteral("奎洛陪你码字"),
+             [] { PetDialog::open(std::make_shared<PetEditorFocus>()); });
     arrowRow(rows, QStringLiteral("章节拆分"), QString(), [this] { openChapterSplit(); });
     rows.divider();
     arrowRow(rows, QStringLiteral("预估稿费"), EditorSettingLogic::feeText(config->feePer1kWords()), [this] { editFee(); });

@@ -268,3 +268,14 @@ PetConfirmedAction::Services PetScenePrompts::services()
     services.dismiss = &PetScenePrompts::dismiss;
     return services;
 }
+
+PetSceneLogic::Services PetScenePrompts::sceneServices()
+{
+    PetSceneLogic::Services services;
+    services.confirm = [](QString confirmLabel, QString message, QString tag, QString title, QString cancel) {
+        return PetSceneDialogs::confirm(std::move(confirmLabel), std::move(message), std::move(tag), std::move(title),
+                                        std::move(cancel));
+    };
+    services.dismissPrompt = &PetScenePrompts::dismiss;
+    return services;
+}

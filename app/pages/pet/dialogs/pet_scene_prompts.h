@@ -5,6 +5,7 @@
 
 #include "pages/pet/logics/pet_boarding_logic.h"
 #include "pages/pet/logics/pet_purchase_logic.h"
+#include "pages/pet/logics/pet_scene_logic.h"
 
 struct PetScenePrompts {
     static PetPurchaseLogic::Confirm purchase();
@@ -12,4 +13,6 @@ struct PetScenePrompts {
     static void dismiss(const QString &tag);
     // The controllers' services with the scene's dismissal (the rest as in the app).
     static PetConfirmedAction::Services services();
+    // The scene controller's prompts and their dismissal, as in the app.
+    static PetSceneLogic::Services sceneServices();
 };

@@ -26,9 +26,25 @@ public:
     {
         return c().listen(std::move(listener));
     }
+    void observe(const QString &kind) override { c().observe(kind); }
+    QString overlayMode() const override { return c().mode(); }
+    bool overlayRight() const override { return c().right(); }
+    double overlayX() const override { return c().x(); }
+    double overlayY() const override { return c().y(); }
+    QCoro::Task<> setOverlay(QString mode, std::optional<bool> right, std::optional<double> x,
+                             std::optional<double> y) override
+    {
+        return c().setOverlay(std::move(mode), right, x, y);
+    }
+    void setCourtyardVisible(const void *scene, bool visible) override { c().presence().setVisible(scene, visible); }
 };
 
 } // namespace
+
+QCoro::Task<> PetCoordinatorApi::setOverlay(QString, std::optional<bool>, std::optional<double>, std::optional<double>)
+{
+    co_return;
+}
 
 PetCoordinatorApi &PetCoordinatorApi::real()
 {

@@ -36,6 +36,23 @@ public:
     // Runs a pet action; none when the session ended meanwhile. Refusals throw StateError.
     virtual QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString action, core::Json payload) = 0;
     [[nodiscard]] virtual PetChangeNotifier::Subscription listen(std::function<void()> listener) = 0;
+    // Records what the author saw ("home", "visit", ...); never throws.
+    virtual void observe(const QString &kind) { (void)kind; }
+    // Adds or removes a courtyard scene from those on screen.
+    virtual void setCourtyardVisible(const void *scene, bool visible)
+    {
+        (void)scene;
+        (void)visible;
+    }
+
+    // The floating pet's preference: "shown", "edge" or "hidden", its side and ratios.
+    virtual QString overlayMode() const { return QStringLiteral("shown"); }
+    virtual bool overlayRight() const { return true; }
+    virtual double overlayX() const { return 1.0; }
+    virtual double overlayY() const { return 0.55; }
+    // Applies at once, then stores; a storing failure reaches the caller.
+    virtual QCoro::Task<> setOverlay(QString mode, std::optional<bool> right = std::nullopt,
+                                     std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt);
 
     // The process's coordinator.
     static PetCoordinatorApi &real();

@@ -29,6 +29,8 @@ public:
     std::optional<QString> refusal() const;
 
     QWidget *focusWidget() const { return m_focus; }
+    // The top route when the snapshot was taken.
+    const std::optional<PetRoute> &route() const { return m_route; }
     const std::optional<QString> &paneId() const { return m_paneId; }
     const std::optional<QString> &chapterId() const { return m_chapterId; }
 

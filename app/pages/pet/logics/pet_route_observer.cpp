@@ -140,3 +140,8 @@ void PetRouteObserver::changed()
         m_revisionListeners.notify();
     });
 }
+
+core::Router *PetRouteObserver::router() const
+{
+    return m_router;
+}

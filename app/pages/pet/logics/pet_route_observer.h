@@ -44,7 +44,7 @@ public:
     // Follows `router` from now on (its stack as it stands is taken as pushed).
     void attach(core::Router *router);
     void detach();
-    core::Router *router() const { return m_router; }
+    core::Router *router() const;
 
     // A tracked route is moved to the top, an untracked one added there.
     void didPush(const PetRoute &route);

@@ -188,3 +188,29 @@ QCoro::Task<std::optional<QString>> PetProgressStore::record(PetHomeEntity home)
     }
     co_return news;
 }
+
+std::optional<QString> PetProgressStore::recordNow(const PetHomeEntity &home)
+{
+    const std::optional<QString> news = m_memory.record(home);
+    const QString text = QString::fromStdString(m_memory.preferences().dump());
+    if (!m_key || text == m_stored) return news;
+    m_stored = text;
+    const QString storeKey = *m_key;
+    const Writer writer = m_writer;
+    auto save = [](QString key, QString value, Writer write) -> QCoro::Task<> {
+        try {
+            if (write) {
+                QCoro::Task<> writing = write(key, value);
+                co_await std::move(writing);
+            } else {
+                QCoro::Task<> writing = HiveUtil().setString(key, value);
+                co_await std::move(writing);
+            }
+        } catch (...) {
+            LogUtil::w(QStringLiteral("保存宠物反馈阅读位置失败"));
+        }
+    };
+    QCoro::Task<> saving = save(storeKey, text, writer);
+    core::spawnDetached(std::move(saving), QStringLiteral("PetProgressStore.save"));
+    return news;
+}

@@ -65,6 +65,8 @@ public:
     void load(std::optional<qint64> userId, const std::optional<PetHomeEntity> &home);
     // Records `home`, saves the memory when its stored form changed, and answers the news.
     QCoro::Task<std::optional<QString>> record(PetHomeEntity home);
+    // The same, answering at once; the save runs on in the background.
+    std::optional<QString> recordNow(const PetHomeEntity &home);
 
     PetProgressMemory &memory() { return m_memory; }
     const QString &storedText() const { return m_stored; }

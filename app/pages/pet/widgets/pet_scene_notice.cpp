@@ -1,5 +1,7 @@
 #include "pages/pet/widgets/pet_scene_notice.h"
 
+#include "pages/pet/logics/pet_coordinator_api.h"
+
 #include "core/async.h"
 #include "pages/pet/logics/pet_coordinator.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
@@ -27,7 +29,9 @@ PetSceneNotice::State PetSceneNotice::decide(const Inputs &in)
     return s;
 }
 
-PetSceneNotice::PetSceneNotice(PetCoordinator &coordinator, QWidget *parent) : QWidget(parent), m_coordinator(coordinator)
+PetSceneNotice::PetSceneNotice(PetCoordinator &, QWidget *parent) : PetSceneNotice(PetCoordinatorApi::real(), parent) {}
+
+PetSceneNotice::PetSceneNotice(PetCoordinatorApi &coordinator, QWidget *parent) : QWidget(parent), m_coordinator(coordinator)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +97,7 @@ void PetSceneNotice::showState(const State &state)
     m_text->setText(m_state.text);
     m_icon->setColor(color);
     m_pressable->setLabel(m_state.accessibleText);
-    PetCoordinator *coordinator = &m_coordinator;
+    PetCoordinatorApi *coordinator = &m_coordinator;
     if (m_state.tappable)
         m_pressable->setOnTap([coordinator] { core::spawnDetached(coordinator->refresh(), QStringLiteral("PetSceneNotice.tap")); });
     else m_pressable->setOnTap({});

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class PetCoordinator;
+class PetCoordinatorApi;
 class PetPressable;
 class QLabel;
 class SvgAssetWidget;
@@ -41,7 +42,9 @@ public:
     };
     static State decide(const Inputs &in);
 
+    // The process's coordinator (there is only one).
     explicit PetSceneNotice(PetCoordinator &coordinator, QWidget *parent = nullptr);
+    explicit PetSceneNotice(PetCoordinatorApi &coordinator, QWidget *parent = nullptr);
 
     const State &state() const { return m_state; }
     PetPressable *pressable() const { return m_pressable; }
@@ -51,7 +54,7 @@ public:
 private:
     void rebuild();
 
-    PetCoordinator &m_coordinator;
+    PetCoordinatorApi &m_coordinator;
     State m_state;
     QWidget *m_row = nullptr;
     PetPressable *m_pressable = nullptr;

@@ -1,0 +1,28 @@
+#pragma once
+
+// How the courtyard's parts open the pet panels (settings, care, boarding, backpack,
+// wardrobe, journal): through one opener that the panel stack installs. Without it
+// nothing opens. A press does nothing unless the coordinator is ready with a home and no
+// pet panel is open yet (the opener checks).
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PetSceneLogic;
+
+// The journal's section ("keepsakes" or "weeklyWriting") and, for keepsakes, the reward.
+struct PetJournalTarget {
+    QString section;
+    QString rewardKey;
+};
+
+using PetScenePanelOpener =
+    std::function<void(std::shared_ptr<PetSceneLogic> scene, QString panel, std::optional<PetJournalTarget> target)>;
+
+PetScenePanelOpener &petScenePanelHook();
+
+void showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, const QString &panel,
+                       std::optional<PetJournalTarget> target = std::nullopt);

@@ -1,0 +1,350 @@
+// Opening and closing the courtyard (two quick requests, logged out, account not ready, a
+// failing pending save, the back key), the transition card (moving and failed), and the
+// floating pet's gestures against a scripted coordinator: tucking it to the edge, bringing
+// it out, a drag that keeps its ratios across a resize, a resize that abandons a drag, a
+// stroke while boarded, a failing save. Screenshots in both appearances
+// (build/shots/pet_dialog_<state>_<light|dark>.png).
+
+#include "await.h"
+#include "fake_pet_coordinator.h"
+#include "restored_account.h"
+#include "virtual_time.h"
+
+#include "pages/pet/dialogs/pet_dialog.h"
+#include "pages/pet/dialogs/pet_quick_actions.h"
+#include "pages/pet/logics/pet_route_observer.h"
+#include "pages/pet/logics/pet_dialog_session.h"
+#include "pages/pet/logics/pet_scene_logic.h"
+#include "pages/pet/logics/pet_scene_transition_load.h"
+#include "pages/pet/utils/pet_assets.h"
+#include "pages/pet/widgets/pet_floating_entry.h"
+#include "pages/pet/widgets/pet_kit_controls.h"
+#include "pages/pet/widgets/pet_scene_journey.h"
+#include "pages/pet/widgets/pet_scene_kit.h"
+#include "utils/hive_util.h"
+#include "utils/motion_preferences.h"
+#include "utils/pending_save_util.h"
+#include "utils/theme_util.h"
+#include "widget/dialog_layer/app_hud.h"
+#include "widget/dialog_layer/dialog_layer.h"
+#include "widget/hud_util.h"
+
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class PetDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vt = testenv::VirtualTime::install();
+        testenv::await(HiveUtil::init());
+        MotionPreferences::overrideDisableAnimations(true);
+        window = std::make_unique<QWidget>();
+        window->resize(900, 800);
+        host = new DialogLayerHost(window.get());
+        host->setGeometry(0, 0, 900, 800);
+        window->show();
+        HUDUtil::init();
+    }
+    void TearDown() override
+    {
+        if (const auto s = PetDialogSession::current()) {
+            core::spawnDetached(s->close(), QStringLiteral("test"));
+            testenv::pumpFrames(*vt, {}, 600);
+        }
+        PetDialogHost::sceneFactory() = nullptr;
+        window.reset();
+        vt->runPending();
+        if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
+        MotionPreferences::overrideDisableAnimations(std::nullopt);
+    }
+    QString toastNow()
+    {
+        QString text;
+        testenv::pumpFrames(*vt, [&] { return !text.isEmpty(); }, 1000, [&] {
+            if (auto *shown = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content())) text = shown->message();
+        });
+        return text;
+    }
+    void useFakeScene()
+    {
+        PetDialogHost::sceneFactory() = [this](std::shared_ptr<PetDialogSession> session) {
+            PetSceneLogic::Services s;
+            s.coordinator = &fake;
+            s.sessionGeneration = [] { return Account::instance().sessionGeneration(); };
+            s.userId = [] { return std::optional<qint64>(7); };
+            s.closeSession = [] {};
+            return PetSceneLogic::create(std::move(session), s);
+        };
+    }
+
+    std::shared_ptr<testenv::VirtualTime> vt;
+    std::unique_ptr<QWidget> window;
+    DialogLayerHost *host = nullptr;
+    FakePetCoordinator fake;
+};
+
+PetHomeEntity dialogHome()
+{
+    PetHomeEntity home = FakePetCoordinator::hatched(50);
+    home.pet.name = QStringLiteral("小墨");
+    home.serverTime = home.pet.hatchedAt + 86400000LL;
+    home.assetVersion = QStringLiteral("quillo-v02");
+    return home;
+}
+
+} // namespace
+
+TEST_F(PetDialogTest, LoggedOutAsksForALogin)
+{
+    testenv::await(PetDialog::show());
+    testenv::pumpFrames(*vt, {}, 300);
+    EXPECT_TRUE(DialogLayer::find(QStringLiteral("account-login")).isOpen());
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+}
+
+TEST_F(PetDialogTest, TwoQuickOpensOpenOnceAndTheBackKeyCloses)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    bool firstDone = false;
+    auto open = [](bool *done) -> QCoro::Task<> {
+        QCoro::Task<> showing = PetDialog::show();
+        co_await std::move(showing);
+        *done = true;
+    };
+    core::spawnDetached(open(&firstDone), QStringLiteral("test"));
+    testenv::await(PetDialog::show()); // returns at once
+    testenv::pumpFrames(*vt, {}, 400);
+    ASSERT_TRUE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    int roots = 0;
+    for (const DialogHandle &d : DialogLayer::dialogs())
+        if (d.tag() == QLatin1String("pet.root")) ++roots;
+    EXPECT_EQ(roots, 1);
+    EXPECT_TRUE(PetDialogSession::current());
+    EXPECT_TRUE(PetDialog::opening());
+
+    // The back key in the own courtyard without panels closes it.
+    EXPECT_TRUE(DialogLayer::backRequest());
+    testenv::pumpFrames(*vt, [&] { return firstDone; }, 3000);
+    EXPECT_TRUE(firstDone);
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    EXPECT_FALSE(PetDialogSession::current());
+    EXPECT_FALSE(PetDialog::opening());
+}
+
+TEST_F(PetDialogTest, AFailingSaveKeepsItClosedAndASecondOpenWorks)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    int owner = 0;
+    PendingSaveUtil::registerSave(&owner, []() -> QCoro::Task<> {
+        throw std::runtime_error("disk full");
+        co_return;
+    });
+    core::spawnDetached(PetDialog::show(), QStringLiteral("test"));
+    EXPECT_EQ(toastNow(), QString::fromUtf8(PetDialog::kOpenFailed));
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    EXPECT_FALSE(PetDialog::opening());
+    PendingSaveUtil::unregister(&owner);
+    core::spawnDetached(PetDialog::show(), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 400);
+    EXPECT_TRUE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+}
+
+TEST_F(PetDialogTest, CourtyardAndTransitionCardScreens)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    useFakeScene();
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        const QString suffix = dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png");
+        core::spawnDetached(PetDialog::show(), QStringLiteral("test"));
+        testenv::pumpFrames(*vt, {}, 600);
+        const DialogHandle root = DialogLayer::find(QStringLiteral("pet.root"));
+        ASSERT_TRUE(root.isOpen());
+        auto *dialogHost = root.content()->findChild<PetDialogHost *>(QStringLiteral("petDialogHost"));
+        ASSERT_NE(dialogHost, nullptr);
+        EXPECT_EQ(dialogHost->size(), QSize(440, 720));
+        EXPECT_EQ(PetDialogSession::current()->rect().size(), QSize(440, 720));
+        window->grab().save(dir + QStringLiteral("/pet_dialog_courtyard") + suffix);
+
+        // Going home with a refresh that fails: the card with its error and its buttons.
+        fake.refreshResult = false;
+        dialogHost->_home();
+        testenv::pumpFrames(*vt, {}, 300);
+        EXPECT_TRUE(dialogHost->preparing());
+        EXPECT_TRUE(dialogHost->transitionCard()->isVisible());
+        EXPECT_EQ(dialogHost->transitionText()->text(), QStringLiteral("我的小院暂未更新，请重试"));
+        EXPECT_TRUE(dialogHost->retryButton()->isVisible());
+        EXPECT_EQ(dialogHost->leaveButton()->labelWidget()->text(), QStringLiteral("离开小院"));
+        EXPECT_FALSE(dialogHost->journey()->moving());
+        window->grab().save(dir + QStringLiteral("/pet_dialog_transition_failed") + suffix);
+
+        // Retried, and this time the refresh works: the card moves, then the courtyard returns.
+        fake.refreshResult = true;
+        MotionPreferences::overrideDisableAnimations(false);
+        dialogHost->retryButton()->pressable()->tap();
+        EXPECT_EQ(dialogHost->transitionText()->text(), QStringLiteral("正在返回我的小院…"));
+        window->grab().save(dir + QStringLiteral("/pet_dialog_transition_moving") + suffix);
+        MotionPreferences::overrideDisableAnimations(true);
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return !dialogHost->preparing(); }, 30000));
+        EXPECT_FALSE(dialogHost->transitionCard()->isVisible());
+
+        // The close button closes the courtyard.
+        dialogHost->closeButton()->findChild<QWidget *>();
+        static_cast<PetPressable *>(dialogHost->closeButton())->tap();
+        testenv::pumpFrames(*vt, [] { return !PetDialogSession::current(); }, 3000);
+        EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+        testenv::pumpFrames(*vt, {}, 300);
+    }
+    PetAssets::release();
+}
+
+TEST_F(PetDialogTest, FloatingPetEdgeDragsAndSaves)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *scope = new PetOverlayScope(page, window.get(), &fake);
+    scope->setGeometry(0, 0, 800, 600);
+    scope->show();
+    PetFloatingEntry *pet = scope->entry();
+    pet->setWindowFacts({[] { return true; }, [] { return true; }});
+    testenv::pumpFrames(*vt, {}, 100);
+    ASSERT_TRUE(pet->shown());
+    EXPECT_EQ(pet->geometry().size(), QSize(80, 80));
+    EXPECT_TRUE(pet->polling());
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    QDir().mkpath(dir);
+    window->grab().save(dir + QStringLiteral("/pet_dialog_pet_shown_light.png"));
+
+    // A drag ending 10 px from the left edge: "edge", left side, x 0.
+    pet->dragStart(QPointF(0, 0));
+    EXPECT_TRUE(pet->dragging());
+    pet->dragMove(QPointF(-702, 0)); // base x 712 → 10
+    window->grab().save(dir + QStringLiteral("/pet_dialog_pet_dragging_light.png"));
+    pet->dragEnd();
+    vt->runPending();
+    EXPECT_EQ(fake.mode, QStringLiteral("edge"));
+    EXPECT_FALSE(fake.right);
+    EXPECT_DOUBLE_EQ(fake.x, 0.0);
+    EXPECT_TRUE(pet->edge());
+    EXPECT_EQ(pet->geometry(), QRect(0, pet->geometry().y(), 44, 80));
+    EXPECT_EQ(pet->accessibleName(), QStringLiteral("展开宠物"));
+    window->grab().save(dir + QStringLiteral("/pet_dialog_pet_edge_light.png"));
+
+    // A click brings it out at its stored place.
+    pet->click();
+    vt->runPending();
+    EXPECT_EQ(fake.mode, QStringLiteral("shown"));
+    EXPECT_EQ(pet->geometry().topLeft(), QPoint(8, pet->geometry().y()));
+
+    // A drag ending mid-window keeps its ratios after a resize.
+    pet->dragStart(QPointF(0, 0));
+    pet->dragMove(QPointF(300, -100));
+    pet->dragEnd();
+    vt->runPending();
+    const double x = fake.x;
+    const double y = fake.y;
+    EXPECT_GT(x, 0.3);
+    EXPECT_LT(x, 0.7);
+    scope->resize(1000, 700);
+    const PetOverlayBounds area = pet->area();
+    EXPECT_NEAR(PetOverlayGeometry::xRatio(area, pet->geometry().x()), x, 0.01);
+    EXPECT_NEAR(PetOverlayGeometry::ratio(area, pet->geometry().y()), y, 0.01);
+
+    // A resize during a drag abandons it; nothing is saved.
+    const int saves = fake.overlaySaves;
+    pet->dragStart(QPointF(0, 0));
+    pet->dragMove(QPointF(50, 50));
+    scope->resize(900, 650);
+    EXPECT_FALSE(pet->dragging());
+    pet->dragEnd();
+    vt->runPending();
+    EXPECT_EQ(fake.overlaySaves, saves);
+
+    // A failing save toasts once.
+    fake.overlayFails = true;
+    pet->dragStart(QPointF(0, 0));
+    pet->dragMove(QPointF(-30, 0));
+    pet->dragEnd();
+    EXPECT_EQ(toastNow(), QStringLiteral("显示已切换，偏好保存失败"));
+    fake.overlayFails = false;
+
+    // A stroke while boarded sends nothing and plays "pet".
+    PetHomeEntity boarded = dialogHome();
+    boarded.boarding.active = true;
+    fake.homeValue = boarded;
+    fake.notify();
+    testenv::await(pet->stroke());
+    EXPECT_TRUE(fake.sent.isEmpty());
+    EXPECT_EQ(pet->requestedAnimation(), QStringLiteral("pet"));
+
+    // Hidden: gone.
+    fake.mode = QStringLiteral("hidden");
+    fake.notify();
+    EXPECT_FALSE(pet->shown());
+    EXPECT_FALSE(pet->isVisible());
+}
+
+TEST_F(PetDialogTest, MenuBlockedRuleAndQuickActions)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    // No route tracked: blocked.
+    petRouteObserver().detach();
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    const PetRoute page = PetRouteObserver::makeRoute(QStringLiteral("/"));
+    petRouteObserver().didPush(page);
+    testenv::pumpFrames(*vt, {}, 50);
+    EXPECT_FALSE(PetFloatingEntry::menuBlockedNow());
+    // A popup route on top, a courtyard open, a dialog shown: blocked.
+    const PetRoute popup = PetRouteObserver::makeRoute(QStringLiteral("menu"), false);
+    petRouteObserver().didPush(popup);
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    petRouteObserver().didPop(popup);
+    EXPECT_FALSE(PetFloatingEntry::menuBlockedNow());
+    PetDialogSession::setCurrent(PetDialogSession::create());
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    PetDialogSession::setCurrent(nullptr);
+    DialogOptions options;
+    options.tag = QStringLiteral("other");
+    options.builder = [](const DialogHandle &) { return new QLabel(QStringLiteral("别的对话框")); };
+    DialogLayer::show(options);
+    testenv::pumpFrames(*vt, {}, 300);
+    EXPECT_TRUE(PetFloatingEntry::menuBlockedNow());
+    core::spawnDetached(DialogLayer::dismiss(QStringLiteral("other")), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 400);
+    EXPECT_FALSE(PetFloatingEntry::menuBlockedNow());
+
+    // The quick actions: a dead pet is not stroked.
+    fake.homeValue = dialogHome();
+    auto *anchor = new QWidget(host);
+    anchor->setGeometry(400, 300, 80, 80);
+    anchor->show();
+    core::spawnDetached(showPetQuickActions(anchor, {}, []() -> QCoro::Task<> { co_return; }, &fake), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 300);
+    QStringList labels;
+    for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("petMenuRow"))) labels << row->accessibleName();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("摸摸它"), QStringLiteral("宠物小院"), QStringLiteral("完全隐藏")}));
+    core::spawnDetached(DialogLayer::dismiss(QStringLiteral("pet.quick-actions")), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 600);
+    PetHomeEntity dead = dialogHome();
+    dead.status = QStringLiteral("dead");
+    fake.homeValue = dead;
+    core::spawnDetached(showPetQuickActions(anchor, {}, []() -> QCoro::Task<> { co_return; }, &fake), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, {}, 300);
+    labels.clear();
+    for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("petMenuRow")))
+        if (row->isVisible()) labels << row->accessibleName();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("宠物小院"), QStringLiteral("完全隐藏")}));
+    petRouteObserver().didPop(page);
+}
