@@ -6,6 +6,7 @@
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/widgets/circle_badge_list_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
+#include "pages/circle/widgets/circle_supporter_list_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
@@ -105,6 +106,14 @@ void CircleCommunityDialogs::openProfilePostMoreMenu(const CirclePostEntity &pos
 void CircleCommunityDialogs::confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId)
 {
     CircleProfilePinDialog::confirmReplacement(std::move(onConfirm), userId);
+}
+
+void CircleCommunityDialogs::openSupporterList(qint64 postId, TopicCallback onTopic)
+{
+    CircleSupporterListDialog dialog;
+    dialog.postId = postId;
+    dialog.onTopicSelected = std::move(onTopic);
+    dialog.show();
 }
 
 void CircleCommunityDialogs::openReport(const QString &, qint64)

@@ -71,6 +71,9 @@ public:
     virtual void openProfilePostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
                                          PostChanged onChanged, std::function<void()> onRefresh,
                                          std::optional<CircleProfilePinMenuEntry> profilePin);
+    // The supporters of a post; `onTopic` (may be none) after a topic was picked in a
+    // profile opened from the list.
+    virtual void openSupporterList(qint64 postId, TopicCallback onTopic);
     // The report dialog for a "post" or "comment" target.
     virtual void openReport(const QString &targetType, qint64 targetId);
     // Asks before a post replaces the one pinned on the own profile; `onConfirm` runs
