@@ -367,3 +367,35 @@ TEST_F(CircleDiscussionCommentsTest, AClosedPostRefusesCommentsWithItsReason)
 
 } // namespace
 } // namespace circletest
+
+namespace circletest {
+namespace {
+
+TEST_F(CircleDiscussionCommentsTest, ACardsCommentButtonOpensTheDetailAtItsCommentsAndASentCommentShows)
+{
+    Json &post = addDiscussedPost(52, 6, [](Json &p) { p["content"] = std::string(3000, 'x'); });
+    CircleCommunityDialogs{}.openPostDetail(52, entity(post), {}, {}, {}, true);
+    advance(0);
+    CirclePostDetailDialogContent *detail = content(52);
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(commentsSettled(detail));
+    advance(400); // the scroll's 280 ms
+    QWidget *header = detail->commentsHeader();
+    ASSERT_TRUE(header);
+    const int top = header->mapTo(detail->scrollView()->viewport(), QPoint(0, 0)).y();
+    EXPECT_NEAR(top, detail->scrollView()->viewport()->height() * 0.06, 2) << "the comment header near the top";
+
+    ASSERT_TRUE(detail->composerWidget());
+    detail->composerWidget()->field()->setFocus();
+    detail->composerWidget()->field()->textCursor().insertText(QStringLiteral("从卡片来的评论"));
+    advance(0);
+    QTest::mouseClick(detail->composerWidget()->sendAction(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return commentWorld->comments.size() == 1; }));
+    ASSERT_TRUE(until([&] { return !detail->logic().state().submittingComment; }));
+    ASSERT_TRUE(commentsSettled(detail));
+    EXPECT_TRUE(commentIds(detail).contains(commentWorld->comments.first().id));
+    EXPECT_TRUE(rowOf(detail, commentWorld->comments.first().id) || rowIndexOf(detail, commentWorld->comments.first().id) >= 0);
+}
+
+} // namespace
+} // namespace circletest

@@ -533,6 +533,8 @@ void CirclePostDetailDialogContent::applyBottomBar()
                     if (auto l = weak.lock()) l->clearReplyTarget();
                 });
             area->setWidget(m_composerWidget);
+            // The scroll area paints the composer's background by default: the bar's shows.
+            m_composerWidget->setAutoFillBackground(false);
             m_composerWidget->installEventFilter(area);
             m_composerArea = area;
             column->addWidget(area);
