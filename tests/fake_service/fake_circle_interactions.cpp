@@ -49,6 +49,15 @@ CircleInteractionWorld::CircleInteractionWorld(Service &service, AccountService 
         deleteRequests << QStringLiteral("comment:%1").arg(interactionId(r.path, 4).value_or(0));
         return holdDeletes ? Reply::hold() : remove(r, false);
     });
+    const QList<QPair<QString, QString>> actions{{QStringLiteral("/app/circle/post/delete"), QStringLiteral("delete")},
+                                                 {QStringLiteral("/app/circle/manage/post/delete"), QStringLiteral("manageDelete")},
+                                                 {QStringLiteral("/app/circle/post/comment-status"), QStringLiteral("commentStatus")},
+                                                 {QStringLiteral("/app/circle/report"), QStringLiteral("report")}};
+    for (const auto &[path, kind] : actions)
+        service.route("POST", path, [this, kind](const Request &r) {
+            actionBodies.append({kind, r.json()});
+            return holdActions ? Reply::hold() : postAction(r, kind);
+        });
     comments.beforeCreate = [this](const Request &r, qint64 userId, const Json &body) { return beforeCreate(r, userId, body); };
     comments.afterCreate = [this](Json &data, qint64 id, qint64 userId, const Json &body, bool repeat) {
         afterCreate(data, id, userId, body, repeat);
@@ -68,9 +77,70 @@ void CircleInteractionWorld::serve(qint64 postId)
     });
 }
 
+void CircleInteractionWorld::serveUser(qint64 userId)
+{
+    for (const bool block : {false, true})
+        m_service.route("POST", QStringLiteral("/app/circle/user/%1/%2").arg(userId).arg(block ? "block" : "follow"),
+                        [this, userId, block](const Request &r) {
+                            actionBodies.append({block ? QStringLiteral("block") : QStringLiteral("follow"), Json{{"userId", userId}}});
+                            return holdActions ? Reply::hold() : toggleUser(r, userId, block);
+                        });
+}
+
+Reply CircleInteractionWorld::toggleUser(const Request &request, qint64 userId, bool block)
+{
+    const std::optional<qint64> user = m_accounts.userOf(request);
+    if (!user) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    if (actionFailStatus) return Reply::envelope(*actionFailStatus, QStringLiteral("操作失败"));
+    if (userId == *user) return Reply::envelope(400, block ? QStringLiteral("不能拉黑自己") : QStringLiteral("不能关注自己"));
+    QSet<qint64> &set = (block ? blocks : follows)[*user];
+    const bool now = !set.contains(userId);
+    if (now) set.insert(userId);
+    else set.remove(userId);
+    return Reply::envelope(200, QStringLiteral("ok"), now);
+}
+
+Reply CircleInteractionWorld::postAction(const Request &request, const QString &kind)
+{
+    const std::optional<qint64> user = m_accounts.userOf(request);
+    if (!user) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    if (actionFailStatus) return Reply::envelope(*actionFailStatus, QStringLiteral("操作失败"));
+    const Json body = request.json();
+    if (kind == QLatin1String("report")) {
+        static const QSet<QString> types{QStringLiteral("post"), QStringLiteral("user"), QStringLiteral("comment")};
+        if (!types.contains(QString::fromStdString(body.value("targetType", std::string()))) || interactionInt(body, "targetId") <= 0
+            || body.value("reason", std::string()).empty())
+            return Reply::envelope(400, QStringLiteral("投诉参数错误"));
+        return Reply::envelope(200, QStringLiteral("ok"), true);
+    }
+    const qint64 postId = interactionInt(body, "postId");
+    Json &post = m_circle.postById(postId);
+    if (!post.is_object()) return Reply::envelope(404, QStringLiteral("帖子不存在"));
+    const bool manager = isManager(m_accounts.user(*user));
+    const bool author = interactionInt(post["author"], "id", -1) == *user;
+    if (kind == QLatin1String("manageDelete")) {
+        if (!manager) return Reply::envelope(403, QStringLiteral("无权操作"));
+        post["status"] = "5";
+        return Reply::envelope(200, QStringLiteral("ok"), true);
+    }
+    if (!author && !(manager && kind == QLatin1String("commentStatus"))) return Reply::envelope(403, QStringLiteral("无权操作"));
+    if (kind == QLatin1String("delete")) {
+        post["status"] = "5";
+        return Reply::envelope(200, QStringLiteral("ok"), true);
+    }
+    post["commentClosed"] = interactionFlag(body, "commentClosed");
+    return Reply::envelope(200, QStringLiteral("ok"), true);
+}
+
 Reply CircleInteractionWorld::answerNow(const Request &request)
 {
     const QString path = request.path;
+    if (path.startsWith(QLatin1String("/app/circle/user/")))
+        return toggleUser(request, interactionId(path, 4).value_or(0), path.endsWith(QLatin1String("/block")));
+    if (path == QLatin1String("/app/circle/post/delete")) return postAction(request, QStringLiteral("delete"));
+    if (path == QLatin1String("/app/circle/manage/post/delete")) return postAction(request, QStringLiteral("manageDelete"));
+    if (path == QLatin1String("/app/circle/post/comment-status")) return postAction(request, QStringLiteral("commentStatus"));
+    if (path == QLatin1String("/app/circle/report")) return postAction(request, QStringLiteral("report"));
     if (path == QLatin1String("/app/circle/comment/reaction")) return react(request);
     if (path == QLatin1String("/app/circle/manage/comment/top")) return setTop(request);
     if (request.method == "DELETE") return remove(request, path.startsWith(QLatin1String("/app/circle/manage/")));

@@ -39,6 +39,17 @@ public:
 
     // Serves the manager comment pages and the support route of a post.
     void serve(qint64 postId);
+    // Serves following and blocking user `userId` (the answer: the new state).
+    void serveUser(qint64 userId);
+
+    // ---- post actions ----
+    // user → followed / blocked user ids
+    QHash<qint64, QSet<qint64>> follows;
+    QHash<qint64, QSet<qint64>> blocks;
+    // Bodies in arrival order: "delete" (own), "manageDelete", "commentStatus", "report".
+    QList<QPair<QString, Json>> actionBodies;
+    std::optional<int> actionFailStatus;
+    bool holdActions = false;
 
     // The comment with `id` in the post's list (a root or a reply); null when none.
     Json *findComment(qint64 postId, qint64 id);
@@ -78,6 +89,8 @@ private:
     Reply remove(const Request &request, bool manage);
     Reply manageComments(const Request &request, qint64 postId);
     Reply support(const Request &request, qint64 postId);
+    Reply postAction(const Request &request, const QString &kind);
+    Reply toggleUser(const Request &request, qint64 userId, bool block);
     std::optional<Reply> beforeCreate(const Request &request, qint64 userId, const Json &body);
     void afterCreate(Json &data, qint64 commentId, qint64 userId, const Json &body, bool repeat);
 

@@ -479,7 +479,7 @@ QCoro::Task<> CirclePostDetailLogic::runDeleteComment(AccountRequestGuard::Check
 void CirclePostDetailLogic::reportComment(const CircleCommentEntity &comment)
 {
     if (!comment.id) return;
-    m_dialogs->openReport(QStringLiteral("comment"), *comment.id);
+    showReportDialog(comment.id, QStringLiteral("comment"), QStringLiteral("投诉评论"));
 }
 
 // ---- the sort menu ---------------------------------------------------------------------

@@ -387,21 +387,6 @@ void CirclePostDetailLogic::openModeration()
     });
 }
 
-void CirclePostDetailLogic::openMoreMenu(QWidget *anchor)
-{
-    if (!m_state.post) return;
-    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    const auto onRefresh = m_options.onRefresh;
-    m_dialogs->openPostMoreMenu(
-        *m_state.post, anchor, std::nullopt,
-        [weak](const std::optional<CirclePostEntity> &) {
-            if (auto self = weak.lock()) self->loadDetail(true);
-        },
-        [onRefresh] {
-            if (onRefresh) onRefresh();
-        });
-}
-
 void CirclePostDetailLogic::previewImages(const QList<CirclePostImageEntity> &images, int index)
 {
     m_dialogs->previewImages(images, index);

@@ -52,6 +52,22 @@ struct CirclePostDetailOptions {
     bool openInManageMode = false;
 };
 
+// The entries of the detail's more menu, in menu order.
+enum class CirclePostDetailMoreAction {
+    promote,
+    copyBody,
+    share,
+    resubmitRejected,
+    editPublished,
+    pendingEditTip,
+    toggleComment,
+    deletePost,
+    toggleFollow,
+    reportPost,
+    reportAuthor,
+    blockAuthor,
+};
+
 // The dialog's state; the detail's parts read it, the logic alone writes it.
 struct CirclePostDetailState {
     std::optional<CirclePostEntity> post;
@@ -207,6 +223,22 @@ public:
     // The reaction a reply's data names: an integer, or a text holding one; else 0.
     static int reactionOf(const core::Json &data);
 
+    // ---- the more menu ----
+    QList<CirclePostDetailMoreAction> detailMoreActions(const CirclePostEntity &post) const;
+    static QString detailMoreLabel(CirclePostDetailMoreAction action, const CirclePostEntity &post);
+    static QString detailMoreIcon(CirclePostDetailMoreAction action, const CirclePostEntity &post);
+    void handleDetailMoreAction(CirclePostDetailMoreAction action);
+    void showReportDialog(std::optional<qint64> targetId, const QString &targetType, const QString &title);
+    void confirmBlockAuthor();
+    void blockAuthor();
+    void toggleFollowAuthor();
+    void confirmDeletePost();
+    QCoro::Task<> _deletePost(QString reason);
+    void copyPostBody();
+    void showPendingEditTip();
+    void confirmToggleCommentClosed(bool closed);
+    QCoro::Task<> _updateCommentClosed(bool closed);
+
     // ---- supporting the author ----
     static constexpr const char *kOwnPostSupport = "不能给自己的帖子赠送积分";
     static constexpr const char *kNotSupportable = "当前帖子暂不可支持";
@@ -231,6 +263,8 @@ private:
     QCoro::Task<> runVote(AccountRequestGuard::Check check, qint64 postId, QList<qint64> optionIds);
     void toastCommentRefusal();
     QCoro::Task<> runSortMenu(QPointer<QWidget> anchor);
+    QCoro::Task<> runMoreMenu(QPointer<QWidget> anchor);
+    QCoro::Task<> runAuthorToggle(AccountRequestGuard::Check check, qint64 authorId, bool block);
     QCoro::Task<> runSubmit(AccountRequestGuard::Check check);
     QCoro::Task<> runReaction(AccountRequestGuard::Check check, qint64 commentId, int reaction);
     QCoro::Task<> runCommentTop(AccountRequestGuard::Check check, qint64 commentId, bool active, QSet<qint64> relocated);
