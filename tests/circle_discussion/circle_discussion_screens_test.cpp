@@ -5,9 +5,14 @@
 #include "circle_discussion_fixture.h"
 
 #include "pages/circle/dialogs/circle_post_detail_support.h"
+#include "pages/circle/utils/circle_post_action_util.h"
+#include "pages/circle/widgets/circle_promotion_reason_dialog.h"
+#include "pages/circle/widgets/circle_report_dialog.h"
 #include "pages/circle/widgets/circle_supporter_list_dialog.h"
 
 #include <QLineEdit>
+
+#include "pages/circle/utils/circle_overlay_menu.h"
 #include <QTest>
 
 namespace circletest {
@@ -78,6 +83,57 @@ TEST_F(CircleDiscussionScreensTest, Screens)
         ASSERT_TRUE(content);
         ASSERT_TRUE(until([&] { return !content->loading(); }));
         shoot(QStringLiteral("circle_supporters") + suffix);
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(6000);
+        settle();
+    }
+}
+
+TEST_F(CircleDiscussionScreensTest, MenuAndReportScreens)
+{
+    auto *anchor = new QWidget(layer->page());
+    anchor->setGeometry(900, 120, 30, 30);
+    anchor->show();
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        const auto post = std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(world->postById(1)));
+        CirclePostActionUtil::showPostMoreMenu(anchor, anchor, std::nullopt, post, {}, {});
+        advance(0);
+        shoot(QStringLiteral("circle_menu_list") + suffix);
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(0);
+
+        CirclePostDetailDialogContent *detail = open(1);
+        ASSERT_TRUE(commentsSettled(detail));
+        QTest::mouseClick(detail->moreButton(), Qt::LeftButton);
+        advance(0);
+        shoot(QStringLiteral("circle_menu_detail") + suffix);
+        testenv::await(DialogLayer::dismiss(CircleOverlayUtil::currentTag()));
+        advance(0);
+
+        detail->logic().showReportDialog(1, QStringLiteral("post"), QStringLiteral("投诉帖子"));
+        advance(0);
+        auto *report = dynamic_cast<CircleReportDialogContent *>(DialogLayer::find(CircleReportDialog::detailTag(1)).content());
+        ASSERT_TRUE(report);
+        report->selectReason(QStringLiteral("other"));
+        report->descriptionField()->textCursor().insertText(QStringLiteral("标题党，内容与标题不符"));
+        shoot(QStringLiteral("circle_report_detail") + suffix);
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(0);
+
+        CirclePostActionUtil::showReportDialog(2, QStringLiteral("user"), QStringLiteral("投诉用户"));
+        advance(0);
+        shoot(QStringLiteral("circle_report_list") + suffix);
+        QWidget *listReport = DialogLayer::find(QString::fromLatin1(CircleReportDialog::kListTag)).content();
+        ASSERT_TRUE(listReport);
+        QTest::keyClick(listReport, Qt::Key_Escape);
+        advance(400);
+        EXPECT_FALSE(DialogLayer::find(QString::fromLatin1(CircleReportDialog::kListTag)).content()) << "Escape closes";
+
+        core::spawnDetached(CirclePromotionReasonDialog::choose(), QStringLiteral("shot"));
+        advance(0);
+        shoot(QStringLiteral("circle_reason") + suffix);
         testenv::await(DialogLayer::dismissAll(false));
         advance(6000);
         settle();

@@ -210,7 +210,7 @@ CircleReportDialogContent::CircleReportDialogContent(CircleReportDialog options,
 
     auto *evidence = new QHBoxLayout;
     evidence->setSpacing(8);
-    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_detail_hidden.svg"), 18, CircleStyle::secondaryTextColor());
+    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/image.svg"), 18, CircleStyle::secondaryTextColor());
     icon->setFixedSize(18, 18);
     evidence->addWidget(icon);
     m_evidenceLabel = PlainTextLabel::create(QString(), circle_detail::font(13), CircleStyle::secondaryTextColor());
