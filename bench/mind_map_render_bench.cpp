@@ -108,3 +108,14 @@ static void BM_MindMapExport1000(benchmark::State &state)
     state.counters["pixels_h"] = measured.pixelHeight;
 }
 BENCHMARK(BM_MindMapExport1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The export's painting alone (bands side by side on a large map), without measuring or
+// encoding.
+static void BM_MindMapExportPaint1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    const MindMapImageLayout measured = MindMapImageExporter::measure(renderBenchMap());
+    const MindMapStrings strings = MindMapStrings::zh();
+    for (auto _ : state) benchmark::DoNotOptimize(MindMapImageExporter::render(measured, {}, strings).constBits());
+}
+BENCHMARK(BM_MindMapExportPaint1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

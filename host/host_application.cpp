@@ -12,11 +12,23 @@
 #include <QLibrary>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <exception>
 
 namespace host {
 
 namespace {
+
+// Whether the web-view module lies beside the program (before any Qt object exists, so
+// from the executable's own path). Unknown counts as present: sharing is then kept.
+bool webViewModuleBesideProgram()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return true;
+    return std::filesystem::exists(program.parent_path() / "libSorvWebAuth.so", error) || error;
+}
 
 HostApplication::ErrorHandler g_errorHandler = nullptr;
 
@@ -105,8 +117,10 @@ int runHost(int argc, char **argv, const HostHooks &hooks)
 
     QApplication::setApplicationName(QStringLiteral("Sorvantine"));
     // The optional web-view module (QQ and WeChat authorisation) needs contexts shared
-    // before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // before the application object exists. Only when it is there: sharing makes Qt
+    // create a global GL context at start, which loads a software GL stack (about 50 MB
+    // and a handful of threads) into a program that otherwise never draws with GL.
+    if (webViewModuleBesideProgram()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HostApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
 

@@ -7,11 +7,21 @@
 
 #include <QPainter>
 #include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mind_map {
+
+namespace {
+// Bands below this height cost more in per-band passes over the nodes than they save.
+constexpr int kMinRowsPerBand = 512;
+constexpr int kMaxBands = 8;
+} // namespace
 
 NodePtr MindMapImageExporter::expandAll(const NodePtr &node)
 {
@@ -57,8 +67,6 @@ MindMapImageLayout MindMapImageExporter::measure(const MindMapData &data)
 QImage MindMapImageExporter::render(const MindMapImageLayout &m, const NodeImages &images,
                                     const MindMapStrings &strings)
 {
-    // Each text is drawn once here: straight onto the image, not through the views' cache.
-    const TextImageCacheSuspension directText;
     // Opaque throughout (the background is made opaque), so no alpha channel is written.
     QImage image(m.pixelWidth, m.pixelHeight, QImage::Format_RGB32);
     if (image.isNull()) return image;
@@ -75,9 +83,42 @@ QImage MindMapImageExporter::render(const MindMapImageLayout &m, const NodeImage
                             (m.pixelHeight - m.bounds.height() * m.scale) / 2 - m.bounds.top() * m.scale)
                             .scale(m.scale, m.scale);
     painter.showExpandIndicators = false;
-    QPainter canvas(&image);
-    painter.paint(canvas, QSizeF(m.pixelWidth, m.pixelHeight));
-    canvas.end();
+
+    // A large map is painted in horizontal bands side by side, each by its own painter
+    // over its rows of the one image, clipped to them (the painter culls nodes to the
+    // clip). Coverage is computed per pixel whatever the clip, so the bands meet without
+    // a seam and the picture is the one a single painter makes.
+    struct Band {
+        int top = 0;
+        int rows = 0;
+        uchar *bits = nullptr; // taken here: asking the image from several threads detaches it
+    };
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const int bandCount = std::clamp(m.pixelHeight / kMinRowsPerBand, 1, std::min(threads, kMaxBands));
+    std::vector<Band> bands;
+    for (int i = 0; i < bandCount; ++i) {
+        const int top = int(qint64(m.pixelHeight) * i / bandCount);
+        const int bottom = int(qint64(m.pixelHeight) * (i + 1) / bandCount);
+        bands.push_back({top, bottom - top, image.scanLine(top)});
+    }
+    const QSizeF whole(m.pixelWidth, m.pixelHeight);
+    const auto paintBand = [&](const Band &band) {
+        // Each text is drawn once here: straight onto the image, not through the views'
+        // cache (a setting of the painting thread).
+        const TextImageCacheSuspension directText;
+        QImage rows(band.bits, m.pixelWidth, band.rows, image.bytesPerLine(), image.format());
+        QPainter canvas(&rows);
+        canvas.translate(0, -band.top);
+        canvas.setClipRect(QRectF(0, band.top, m.pixelWidth, band.rows));
+        painter.paint(canvas, whole);
+        canvas.end();
+    };
+    if (bands.size() == 1) {
+        paintBand(bands.front());
+    } else {
+        // The calling thread takes part, so this also works from a pool thread.
+        QtConcurrent::blockingMap(bands, paintBand);
+    }
     return image;
 }
 

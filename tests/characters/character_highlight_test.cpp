@@ -4,6 +4,9 @@
 
 #include "virtual_time.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,4 +234,31 @@ TEST_F(CharacterHighlights, ColourTextsAndModes)
     EXPECT_TRUE(underline.hasUnderline());
     EXPECT_EQ(underline.decorationThickness, 2.0);
     EXPECT_FALSE(underline.color.has_value());
+}
+
+// A long chapter is matched on a worker: the marks arrive without the UI thread matching,
+// and a result the text moved past while it was computed is never laid over the new text.
+TEST_F(CharacterHighlights, ALongChapterIsMatchedOnAWorkerAndAnOvertakenResultIsDropped)
+{
+    const QString filler(CharacterHighlightController::kWorkerPaintUnits, QChar(u'。'));
+    body.setText(filler + QStringLiteral("林远"));
+    refreshNow(true);
+    // Nothing is laid until the worker's answer comes back through the event loop.
+    EXPECT_TRUE(marks().isEmpty());
+    ASSERT_TRUE(testenv::pumpFrames(*time, [&] { return !marks().isEmpty(); }));
+    const int start = int(filler.size());
+    EXPECT_EQ(marks(), QStringList({QStringLiteral("%1-%2:a").arg(start).arg(start + 2)}));
+    EXPECT_EQ(controller->characterAt(start)->id, QStringLiteral("a"));
+
+    // A refresh whose text is edited before its answer lands: dropped; the edit's own
+    // refresh lays the marks of the new text.
+    body.setText(QStringLiteral("苏晴") + filler + QStringLiteral("林远"));
+    core::spawnDetached(controller->refresh(false), QStringLiteral("test"));
+    body.setText(QStringLiteral("苏晴") + filler);
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_NE(marks(), QStringList({QStringLiteral("0-2:b"), QStringLiteral("%1-%2:a").arg(start + 2).arg(start + 4)}));
+    time->advance(220);
+    ASSERT_TRUE(testenv::pumpFrames(*time, [&] { return marks() == QStringList({QStringLiteral("0-2:b")}); }));
 }

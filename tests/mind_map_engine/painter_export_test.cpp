@@ -4,10 +4,13 @@
 #include "mind_map_engine/rendering/image_exporter.h"
 #include "mind_map_engine/rendering/map_bounds.h"
 #include "mind_map_engine/rendering/mind_map_painter.h"
+#include "mind_map_engine/rendering/render_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+
+#include <cstring>
 
 using namespace mind_map;
 
@@ -259,4 +262,59 @@ TEST(MindMapImageExport, CollapsedSubtreesExportExpandedAndImagesMustBeReady)
     const EdgeInsets pad = variables.topicPadding;
     const QPointF imageMiddle(box.left() + pad.left + 20, box.top() + pad.top + 15);
     EXPECT_EQ(decoded.pixelColor(toPixels.map(imageMiddle).toPoint()), QColor(Qt::blue));
+}
+
+// A map tall enough to be painted in bands side by side gives the picture one painter
+// makes: no seam, no node lost at a band's edge, no text drawn twice. A shape that crosses
+// a band's edge is rasterised by Qt's clipping path, which may blend its edge pixels a few
+// levels differently; anything missing or doubled would differ by far more.
+TEST(MindMapImageExport, ATallMapPaintedInBandsEqualsOnePainter)
+{
+    std::vector<NodePtr> children;
+    for (int i = 0; i < 60; ++i)
+        children.push_back(paintedNode(QString::number(i), {paintedNode(QStringLiteral("leaf%1").arg(i))},
+                                       i % 3 == 0 ? std::optional<Argb>(0xFF3366CC) : std::nullopt));
+    MindMapData data;
+    data.nodeData = paintedNode(QStringLiteral("root"), std::move(children));
+    const MindMapImageLayout measured = MindMapImageExporter::measure(data);
+    ASSERT_GE(measured.pixelHeight, 2048); // at least two bands wherever two threads run
+    const MindMapStrings strings = MindMapStrings::zh();
+    const QImage banded = MindMapImageExporter::render(measured, {}, strings);
+
+    QImage single(measured.pixelWidth, measured.pixelHeight, QImage::Format_RGB32);
+    QColor background = QColor::fromRgba(measured.data.theme.variables().bgColor);
+    background.setAlpha(255);
+    single.fill(background);
+    MindMapPainter painter;
+    painter.data = measured.data;
+    painter.nodeImages = std::make_shared<const NodeImages>();
+    painter.nodeLayouts = measured.layouts;
+    painter.strings = &strings;
+    painter.transform = QTransform::fromTranslate(
+                            (measured.pixelWidth - measured.bounds.width() * measured.scale) / 2
+                                - measured.bounds.left() * measured.scale,
+                            (measured.pixelHeight - measured.bounds.height() * measured.scale) / 2
+                                - measured.bounds.top() * measured.scale)
+                            .scale(measured.scale, measured.scale);
+    painter.showExpandIndicators = false;
+    {
+        const TextImageCacheSuspension directText;
+        QPainter canvas(&single);
+        painter.paint(canvas, QSizeF(single.size()));
+    }
+    ASSERT_EQ(banded.size(), single.size());
+    int maxDelta = 0;
+    qint64 differing = 0;
+    for (int y = 0; y < single.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(banded.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(single.constScanLine(y));
+        for (int x = 0; x < single.width(); ++x) {
+            if (a[x] == b[x]) continue;
+            ++differing;
+            maxDelta = std::max({maxDelta, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                 std::abs(qBlue(a[x]) - qBlue(b[x]))});
+        }
+    }
+    EXPECT_LE(maxDelta, 8) << differing << " pixels differ";
+    EXPECT_LT(differing, qint64(single.width()) * 8) << "more than a few edge pixels differ";
 }

@@ -76,14 +76,32 @@ void CharacterHighlightController::rebuildIndex()
         m_characterById.insert(m_characters[i].id, i);
         names.append({m_characters[i].id, m_characters[i].enabledMentionNames()});
     }
-    m_index.emplace(names);
+    m_index = std::make_shared<const CharacterHighlightIndex>(names);
     recordsChanged();
 }
 
 void CharacterHighlightController::paintLayer(const QString &text)
 {
+    layMatches(text, m_index->match(text));
+}
+
+std::function<CharacterHighlightController::PaintStep()> CharacterHighlightController::paintJob(const QString &text)
+{
+    std::shared_ptr<const CharacterHighlightIndex> index = m_index;
+    std::weak_ptr<CharacterHighlightController> weak =
+        std::static_pointer_cast<CharacterHighlightController>(shared_from_this());
+    return [index, text, weak]() -> PaintStep {
+        QList<CharacterHighlightMatch> matches = index->match(text);
+        return [weak, text, matches = std::move(matches)]() mutable {
+            if (auto self = weak.lock()) self->layMatches(text, std::move(matches));
+        };
+    };
+}
+
+void CharacterHighlightController::layMatches(const QString &text, QList<CharacterHighlightMatch> matches)
+{
     const int mode = m_params.mode();
-    m_matches = m_index->match(text);
+    m_matches = std::move(matches);
     QHash<QString, EditorTextStyle> styles; // one style per character per apply
     QList<RichTextAnnotation> annotations;
     annotations.reserve(m_matches.size());

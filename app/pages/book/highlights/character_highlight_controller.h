@@ -44,15 +44,18 @@ private:
 
     int layerMode() const override { return m_params.mode(); }
     QCoro::Task<std::function<void()>> fetchRecords(QString bookId) override;
-    bool recordsLoaded() const override { return m_index.has_value(); }
+    bool recordsLoaded() const override { return m_index != nullptr; }
     void forgetRecords() override;
     void paintLayer(const QString &text) override;
+    std::function<PaintStep()> paintJob(const QString &text) override;
+    void layMatches(const QString &text, QList<CharacterHighlightMatch> matches);
     void clearLayer() override;
     void rebuildIndex();
 
     Params m_params;
     QList<BookCharacterEntity> m_characters;
     QHash<QString, qsizetype> m_characterById;
-    std::optional<CharacterHighlightIndex> m_index;
+    // Shared with a matching job on a worker; replaced, never changed, when the cast is.
+    std::shared_ptr<const CharacterHighlightIndex> m_index;
     QList<CharacterHighlightMatch> m_matches;
 };

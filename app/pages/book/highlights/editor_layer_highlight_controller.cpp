@@ -1,6 +1,7 @@
 #include "pages/book/highlights/editor_layer_highlight_controller.h"
 
 #include "pages/book/editor/rich_text_editing_controller.h"
+#include "core/worker_task.h"
 #include "utils/log_util.h"
 
 void editorLayerRemap(const EditorIdMap &replacements, QString &id)
@@ -120,7 +121,37 @@ QCoro::Task<> EditorLayerHighlightController::refreshLayer(bool reload)
     }
     if (m_disposed || m_applyGeneration != generation) co_return;
     if (m_setup.scope() != scope || composing()) co_return;
-    apply(*scope);
+    QCoro::Task<> applying = applyAfterEdits(*scope, generation);
+    co_await applying;
+}
+
+QCoro::Task<> EditorLayerHighlightController::applyAfterEdits(EditorHighlightScope scope, quint64 generation)
+{
+    const int mode = layerMode();
+    const QString text = m_setup.controller->text();
+    std::function<PaintStep()> job;
+    if (text.size() >= kWorkerPaintUnits && mode != 0 && recordsLoaded() && m_cacheKey == keyOf(scope))
+        job = paintJob(text);
+    if (!job) {
+        apply(scope);
+        co_return;
+    }
+    const EditingState applied{false, mode, styleKey(), scope, m_setup.controller->textRevision()};
+    if (m_lastApplied == applied) co_return;
+    const quint64 records = m_recordsVersion;
+    // Matching a long chapter costs tens of milliseconds: the UI thread only waits. The
+    // text is an implicitly shared copy, so typing meanwhile never touches what the
+    // worker reads; a result the text moved past is dropped and the next refresh redoes it.
+    PaintStep step;
+    std::function<void()> work = [&step, &job] { step = job(); };
+    QCoro::Task<> matching = core::runInWorker(std::move(work), "editor.layerPaint");
+    co_await matching;
+    if (m_disposed || m_applyGeneration != generation || m_recordsVersion != records || !recordsLoaded()) co_return;
+    if (m_setup.scope() != scope || composing() || layerMode() != mode || styleKey() != applied.style
+        || m_setup.controller->textRevision() != applied.textRevision || m_cacheKey != keyOf(scope))
+        co_return;
+    m_lastApplied = applied;
+    if (step) step();
 }
 
 QCoro::Task<> EditorLayerHighlightController::ensureRecords(EditorHighlightScope scope)

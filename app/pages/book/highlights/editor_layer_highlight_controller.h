@@ -22,6 +22,9 @@
 class EditorLayerHighlightController : public std::enable_shared_from_this<EditorLayerHighlightController> {
 public:
     static constexpr qint64 kDebounceMs = 220;
+    // From this length on a layer's paint job runs on a worker; a shorter text is matched
+    // at once (well under a frame).
+    static constexpr qsizetype kWorkerPaintUnits = 100'000;
 
     virtual ~EditorLayerHighlightController();
 
@@ -49,7 +52,11 @@ protected:
     // For a click: brings the layer up to date at once; false when it cannot answer now.
     bool applyForLookup();
     // The records were replaced or renumbered: the next apply paints anew.
-    void recordsChanged() { m_lastApplied.reset(); }
+    void recordsChanged()
+    {
+        m_lastApplied.reset();
+        ++m_recordsVersion;
+    }
 
     RichTextEditingController &controller() const { return *m_setup.controller; }
     bool composing() const;
@@ -70,6 +77,17 @@ protected:
     virtual void paintLayer(const QString &text) = 0;
     // Takes the layer off the text.
     virtual void clearLayer() = 0;
+    // A layer whose matching grows with the text may do it on a worker for a long text:
+    // the returned job runs there (it must read only what it captured) and gives the step
+    // that lays its result over the text, run on the UI thread only while that text,
+    // scope, mode and records are still the ones it was made for. Empty: paintLayer on
+    // the UI thread.
+    using PaintStep = std::function<void()>;
+    virtual std::function<PaintStep()> paintJob(const QString &text)
+    {
+        Q_UNUSED(text);
+        return {};
+    }
 
 private:
     struct EditingState {
@@ -93,6 +111,7 @@ private:
     QCoro::Task<> ensureRecords(EditorHighlightScope scope);
     QCoro::Task<> runLoad(EditorHighlightScope scope, quint64 generation, core::Completer<void> done);
     void apply(const EditorHighlightScope &scope);
+    QCoro::Task<> applyAfterEdits(EditorHighlightScope scope, quint64 generation);
     void clearAnnotations();
     void invalidate();
 
@@ -104,6 +123,7 @@ private:
     bool m_disposed = false;
     quint64 m_applyGeneration = 0;
     quint64 m_loadGeneration = 0;
+    quint64 m_recordsVersion = 0;
     std::optional<CacheKey> m_cacheKey;
     std::optional<core::Completer<void>> m_loadInFlight;
     std::optional<EditingState> m_lastEditing;

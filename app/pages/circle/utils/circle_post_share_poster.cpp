@@ -314,7 +314,18 @@ QCoro::Task<QImage> CirclePostSharePosterGenerator::loadNetworkImage(QString add
     } catch (...) {
         co_return QImage(); // a picture that cannot be had is simply left out
     }
-    QBuffer buffer(&bytes);
+    // Decoded on a worker: a 12-megapixel photo takes longer than a frame even scaled.
+    QImage image;
+    std::function<void()> work = [&bytes, &image, heroScale] { image = decodeImage(bytes, heroScale); };
+    QCoro::Task<> decoding = core::runInWorker(std::move(work), "circle.sharePosterImage");
+    co_await std::move(decoding);
+    co_return image;
+}
+
+QImage CirclePostSharePosterGenerator::decodeImage(const QByteArray &bytes, bool heroScale)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (heroScale) {
@@ -326,8 +337,7 @@ QCoro::Task<QImage> CirclePostSharePosterGenerator::loadNetworkImage(QString add
             if (cover.width() < size.width()) reader.setScaledSize(cover.toSize().expandedTo(QSize(1, 1)));
         }
     }
-    QImage image = reader.read();
-    co_return image;
+    return reader.read();
 }
 
 QCoro::Task<QImage> CirclePostSharePosterGenerator::loadAvailableImage(QString address, bool available)

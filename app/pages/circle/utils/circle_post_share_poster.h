@@ -8,6 +8,7 @@
 
 #include "entity/circle/circle_post_entity.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -70,6 +71,8 @@ public:
     // A picture through the image cache: none for a blank address or on any failure.
     // With a cover size, a larger picture is decoded scaled down to cover it.
     static QCoro::Task<QImage> loadNetworkImage(QString address, bool heroScale = false);
+    // The decoding step of it, safe on a worker: none for bytes that are no picture.
+    static QImage decodeImage(const QByteArray &bytes, bool heroScale);
     // An unavailable picture is dropped from the image cache and gives none.
     static QCoro::Task<QImage> loadAvailableImage(QString address, bool available);
     // The first of the post's pictures that loads, else its cover, else none.
