@@ -14,15 +14,12 @@
 #include "pages/circle/utils/circle_overlay_menu.h"
 #include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/utils/circle_post_copy_util.h"
-#include "pages/circle/widgets/circle_svg_icon.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
-#include "widget/plain_text_label.h"
 #include "widget/ui_style.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 
 namespace {
 
@@ -37,19 +34,6 @@ QCoro::Task<std::optional<ResponseEntity>> detailMenuSend(API api, core::Json bo
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return std::nullopt;
     }
-}
-
-QWidget *detailMenuRow(const QString &icon, const QString &label, const QColor &color)
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *glyph = new CircleSvgIcon(icon, 17, color);
-    glyph->setFixedSize(17, 17);
-    row->addWidget(glyph);
-    row->addWidget(PlainTextLabel::create(label, ThemeUtil::uiFont(13, QFont::Medium), color), 1);
-    return box;
 }
 
 } // namespace
@@ -106,7 +90,7 @@ QString CirclePostDetailLogic::detailMoreIcon(CirclePostDetailMoreAction action,
     switch (action) {
     case A::promote: return QStringLiteral("assets/svgs/circle_menu_trending.svg");
     case A::copyBody: return QStringLiteral("assets/svgs/circle_menu_copy.svg");
-    case A::share: return QString::fromLatin1(CircleSvgIcon::kShare);
+    case A::share: return QStringLiteral("assets/svgs/circle_share.svg");
     case A::resubmitRejected:
     case A::editPublished: return QStringLiteral("assets/svgs/circle_detail_edit_note.svg");
     case A::pendingEditTip: return QStringLiteral("assets/svgs/circle_detail_pending.svg");
@@ -141,7 +125,7 @@ QCoro::Task<> CirclePostDetailLogic::runMoreMenu(QPointer<QWidget> anchor)
         const QColor color = danger ? UiStyle::redAccentColor() : ThemeUtil::titleColor();
         const QString icon = detailMoreIcon(action, post);
         const QString label = detailMoreLabel(action, post);
-        entries.append(Entry::item(int(action), [icon, label, color] { return detailMenuRow(icon, label, color); }, 38));
+        entries.append(Entry::item(int(action), [icon, label, color] { return CirclePostActionUtil::menuRow(icon, label, color); }, 38));
     }
     QCoro::Task<std::optional<int>> showing =
         CircleOverlayUtil::showMenu<int>(std::move(entries), anchor.data(), CirclePostActionUtil::kMenuWidth);

@@ -350,6 +350,11 @@ void CirclePostActionUtil::_showConfirmDialog(const QString &confirmText, const 
 
 // ---- the actions -----------------------------------------------------------------------
 
+QWidget *CirclePostActionUtil::menuRow(const QString &icon, const QString &label, const QColor &color)
+{
+    return actionMenuRow(icon, label, color);
+}
+
 void CirclePostActionUtil::applyFollow(CirclePostEntity &post, bool following)
 {
     if (!post.author) return;

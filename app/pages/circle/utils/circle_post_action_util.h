@@ -17,6 +17,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QColor;
 class QWidget;
 
 enum class CirclePostMoreAction {
@@ -74,6 +75,9 @@ public:
     static void _toggleFollowAuthor(CirclePostPtr post, std::function<void()> onPostUpdated);
     static void _confirmDeletePost(CirclePostPtr post, std::function<void()> onPostRemoved);
     static void _confirmToggleCommentClosed(CirclePostPtr post, std::function<void()> onPostUpdated);
+
+    // A menu row's content: the icon, then the label on one line, both in `color`.
+    static QWidget *menuRow(const QString &icon, const QString &label, const QColor &color);
 
     // Sets the author's follow state from a follow reply's data (true = following).
     static void applyFollow(CirclePostEntity &post, bool following);
