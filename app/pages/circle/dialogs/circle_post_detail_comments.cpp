@@ -256,14 +256,15 @@ QString CirclePostDetailCommentRows::sharedSignature(const CirclePostDetailLogic
     const std::optional<qint64> userId = logic.isLoggedIn() && user ? user->userId : std::nullopt;
     const std::optional<qint64> authorId = s.post && s.post->author ? s.post->author->id : std::nullopt;
     const bool deleted = !s.post || s.post->status.value_or(QString()) == QLatin1String(CirclePostEntity::kStatusDeleted);
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+    // A running pin is marked on its own row only (the others' pin actions are refused by
+    // the logic while it runs): re-measuring every row twice per pin costs seconds.
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
         .arg(userId.value_or(-1))
         .arg(authorId.value_or(-1))
         .arg(logic.isCommunityManager())
         .arg(logic.canCreateComment())
         .arg(logic.canInteract())
         .arg(deleted)
-        .arg(s.topUpdatingCommentId.value_or(-1))
         .arg(ThemeUtil::isDarkMode());
 }
 
@@ -297,6 +298,7 @@ void CirclePostDetailCommentRows::update()
         };
         mark(comment);
         for (const CircleCommentEntity &reply : comment.replies) mark(reply);
+        if (comment.id && s.topUpdatingCommentId == comment.id) busy += QStringLiteral("t");
         const auto it = m_seen.constFind(row.key);
         if (it != m_seen.constEnd() && it->comment == comment && it->expanded == expanded && it->busy == busy) {
             row.revision = it->revision;
