@@ -35,10 +35,11 @@ constexpr int kShelfChapterChars = 3000;
 
 using bench::runTask;
 
-void seedShelf()
+// True for the call that seeded.
+bool seedShelf()
 {
     static bool done = false;
-    if (done) return;
+    if (done) return false;
     done = true;
     const bool ok = runTask(TBBase::runTransaction([&](WriterTransaction txn) -> QCoro::Task<void> {
         const TBBase db(txn);
@@ -67,6 +68,7 @@ void seedShelf()
                                                       kShelfSerialChapters));
     }, {.session = WriterSession::capture()}));
     if (!ok) throw std::runtime_error("seeding failed");
+    return true;
 }
 
 // The account as a logged-out guest whose local content may always open.
@@ -102,8 +104,18 @@ std::unique_ptr<BookshelfGridView> shelfGrid(const std::shared_ptr<BookshelfLogi
 
 void BM_BookshelfLoadWithCounts(benchmark::State &state)
 {
-    seedShelf();
+    const bool seeded = seedShelf();
     auto logic = BookshelfLogic::create(std::make_shared<BenchShelfEnvironment>());
+    if (seeded) {
+        // The first list right after the large seeding write: what an author's first
+        // screen pays when the last session (or an import) left a large log behind.
+        QElapsedTimer first;
+        first.start();
+        const qint64 cpu = bench::threadCpuNs();
+        runTask(logic->load());
+        state.counters["first_wall_ms"] = double(first.nsecsElapsed()) / 1e6;
+        state.counters["first_cpu_ms"] = double(bench::threadCpuNs() - cpu) / 1e6;
+    }
     for (auto _ : state) {
         runTask(logic->load());
         if (logic->groupList().size() != kShelfGroups) state.SkipWithError("groups missing");

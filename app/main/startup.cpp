@@ -39,6 +39,7 @@
 #include "pages/statistic/rank/code_word_rank_dialog.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/account/login_dialog.h"
+#include "pages/learning/learning_page.h"
 #include "pages/spelling/dialogs/spelling_mid_join_dialog.h"
 #include "pages/spelling/dialogs/spelling_global_entry.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
@@ -281,6 +282,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
             // The left bar's "拼字房间" shows the writing rooms.
             MainPage::setTabFactory(MainPageLogic::kSpellingTab, [] { return new SpellingPage; });
+            // The left bar's "学习成长" shows the learning centre.
+            MainPage::setTabFactory(MainPageLogic::kLearningTab, [] { return new LearningPage; });
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             Account::instance().hooks().clearCorrectionForAccountChange = [] {

@@ -486,6 +486,47 @@ TEST(SqliteDatabase, ALogPastItsSizeIsCheckpointedIntoTheFileAfterTheCommit)
     }
 }
 
+// With a quiet time, the checkpoint a commit asks for waits until the database thread has
+// nothing to do for that long: the reads behind the commit run first and the file alone
+// stays without the commits. A log that reaches the cap is copied at once all the same,
+// and closing copies whatever waited.
+TEST(SqliteDatabase, ACheckpointWaitsForAQuietMomentUnlessTheLogReachesItsCap)
+{
+    struct Case {
+        const char *name;
+        int capPages;
+        qint64 rowsInFileAlone;
+    };
+    const Case cases[] = {{"below the cap", 100000, -1}, {"past the cap", 5, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tempPath(QStringLiteral("checkpoint-quiet-%1.db").arg(c.capPages));
+        core::SqliteOpenOptions options;
+        options.writeAheadLog = true;
+        options.checkpointPages = 4;
+        options.checkpointCapPages = c.capPages;
+        options.checkpointQuietMs = 3'600'000; // never within the test
+        auto db = run(SqliteDatabase::open(path, options));
+        run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)")));
+        // Three commits of about ten pages each, each past the log size.
+        for (int i = 0; i < 3; ++i)
+            run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QString(13000, QChar(u'夜' + i)))}));
+        run(db->query(QStringLiteral("SELECT 1"))); // behind anything queued
+        const QString alone = tempPath(QStringLiteral("checkpoint-quiet-alone-%1.db").arg(c.capPages));
+        ASSERT_TRUE(QFile::copy(path, alone));
+        {
+            auto copied = dbtest::openRaw(alone);
+            const bool hasTable = !copied->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='t'")).empty();
+            EXPECT_EQ(hasTable ? dbtest::count(*copied, QStringLiteral("t")) : -1, c.rowsInFileAlone);
+        }
+        run(db->close());
+        db.reset();
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        auto reopened = dbtest::openRaw(path);
+        EXPECT_EQ(dbtest::count(*reopened, QStringLiteral("t")), 3);
+    }
+}
+
 // Commits that add new pages to the file are copied into it once they added the growth
 // size, long before the log is full; commits that rewrite the same pages stay in the log
 // until it is full, as copying them often would copy the same pages again and again.

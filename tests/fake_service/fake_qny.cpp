@@ -105,6 +105,10 @@ Reply QnyService::remove(const Request &request)
         return Reply::envelope(400, QStringLiteral("参数错误"));
     const QString ownerProblem = qnyCircleOwnerProblem(qnyText(body, "resourceType"), qnyText(body, "businessId"));
     if (!ownerProblem.isEmpty()) return Reply::envelope(400, ownerProblem);
+    if (options.refuseDeletions > 0) {
+        --options.refuseDeletions;
+        return Reply::envelope(500, QStringLiteral("删除失败"));
+    }
     m_storage.removeObject(qnyText(body, "qiniuKey"));
     return Reply::envelope(200, QStringLiteral("ok"), true);
 }

@@ -42,6 +42,7 @@ public:
         std::optional<QString> assignedResourceId;  // the token reply's resourceId for comment images
         std::optional<QString> confirmFailure;      // the confirmation answers status 500 with this message
         std::optional<QString> confirmedId;         // data.id of a confirmed comment image
+        int refuseDeletions = 0;                    // the next n deletes answer status 500, the object kept
     };
 
     QnyService(Service &service, StorageHost &storage);

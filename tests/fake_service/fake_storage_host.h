@@ -52,6 +52,8 @@ public:
     QByteArray object(const QString &key) const { return m_objects.value(key); }
     QStringList keys() const { return m_objects.keys(); }
     void removeObject(const QString &key) { m_objects.remove(key); }
+    // An object stored earlier (an image of a post that already exists).
+    void putObjectForTest(const QString &key, const QByteArray &bytes) { m_objects.insert(key, bytes); }
 
     // The URL a stored object is served at (on `service`'s base URL); the keys downloaded.
     static QString objectPath(const QString &key) { return QLatin1Char('/') + key; }

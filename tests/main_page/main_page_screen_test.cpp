@@ -96,6 +96,8 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     ASSERT_NE(statistics, nullptr);
     EXPECT_EQ(statistics->builds(), 0) << "nothing built while another tab shows";
     for (int index = 2; index < MainPageLogic::kTabCount; ++index) {
+        // The learning tab has its page (see the learning tab's own test).
+        if (index == MainPageLogic::kLearningTab) continue;
         SCOPED_TRACE(index);
         auto *standIn = dynamic_cast<MainTabStandIn *>(page->scopeAt(index)->child());
         ASSERT_NE(standIn, nullptr);
@@ -317,8 +319,9 @@ TEST_F(MainPageScreenTest, Screens)
         EXPECT_TRUE(untilAdvancing([&] { return shelf->logic()->hasLoaded(); }));
         settle();
         shoot(QStringLiteral("main_page_logged_out"));
-        // The community tab has its page (registered at start-up); learning still stands in.
-        click(page->leftBar()->entry(MainPageLogic::kLearningTab));
+        // The community and learning tabs have their pages (registered at start-up); the
+        // youth home still stands in.
+        click(page->leftBar()->entry(MainPageLogic::kYouthHomeTab));
         shoot(QStringLiteral("main_page_stand_in"));
 
         logIn(memberJson());

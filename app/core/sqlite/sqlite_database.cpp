@@ -26,12 +26,21 @@ namespace {
 int queueCheckpoint(void *context, sqlite3 *, const char *, int pages)
 {
     auto *worker = static_cast<SqliteWorker *>(context);
-    if (worker->checkpointQueued) return SQLITE_OK;
+    const bool overCap = worker->checkpointCapPages > 0 && pages >= worker->checkpointCapPages;
+    if (worker->checkpointQueued) {
+        // A checkpoint waiting for a quiet moment while the log keeps growing: no longer.
+        if (overCap && worker->checkpointWaitsForQuiet) {
+            worker->checkpointWaitsForQuiet = false;
+            worker->promoteQuietJob();
+        }
+        return SQLITE_OK;
+    }
     const bool full = pages >= worker->checkpointPages;
     if (!full && (worker->checkpointGrowthPages <= 0 || pages < worker->checkpointGrowthPages)) return SQLITE_OK;
     worker->checkpointQueued = true;
-    worker->post([worker, full] {
+    std::function<void()> checkpoint = [worker, full] {
         worker->checkpointQueued = false;
+        worker->checkpointWaitsForQuiet = false;
         if (!worker->connection) return;
         sqlite3 *db = worker->connection->handle();
         qint64 fileSize = 0;
@@ -46,7 +55,13 @@ int queueCheckpoint(void *context, sqlite3 *, const char *, int pages)
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
         // Only a complete copy moves the mark: the pages it left in the log still count.
         if (logFrames >= 0 && copied == logFrames) worker->pagesAtCheckpoint = fileSize;
-    });
+    };
+    if (worker->checkpointQuietMs > 0 && !overCap) {
+        worker->checkpointWaitsForQuiet = true;
+        worker->postWhenQuiet(std::move(checkpoint), worker->checkpointQuietMs);
+    } else {
+        worker->post(std::move(checkpoint));
+    }
     return SQLITE_OK;
 }
 
@@ -77,18 +92,57 @@ void SqliteWorker::post(std::function<void()> job)
     m_cv.notify_one();
 }
 
+void SqliteWorker::postWhenQuiet(std::function<void()> job, int quietMs)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_quietJob = std::move(job);
+        m_quietFor = std::chrono::milliseconds(quietMs);
+    }
+    m_cv.notify_one();
+}
+
+void SqliteWorker::promoteQuietJob()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_quietJob) return;
+        m_jobs.push_back(std::move(m_quietJob));
+        m_quietJob = nullptr;
+    }
+    m_cv.notify_one();
+}
+
 void SqliteWorker::loop()
 {
     while (true) {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-            if (m_jobs.empty()) break; // stopping and nothing left
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            while (!job) {
+                if (!m_jobs.empty()) {
+                    job = std::move(m_jobs.front());
+                    m_jobs.pop_front();
+                } else if (m_stop) {
+                    // A waiting quiet job is dropped: closing the connection checkpoints.
+                    break;
+                } else if (m_quietJob) {
+                    const auto due = m_lastJobEnd + m_quietFor;
+                    if (std::chrono::steady_clock::now() >= due) {
+                        job = std::move(m_quietJob);
+                        m_quietJob = nullptr;
+                    } else {
+                        m_cv.wait_until(lock, due);
+                    }
+                } else {
+                    m_cv.wait(lock);
+                }
+            }
+            if (!job) break; // stopping and nothing left
         }
         job();
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_lastJobEnd = std::chrono::steady_clock::now();
     }
     // The connection belongs to this thread: close it here.
     if (connection) {
@@ -134,6 +188,10 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
                         conn->executeScript(QStringLiteral("PRAGMA synchronous = FULL"));
                         worker->checkpointPages = std::max(1, options.checkpointPages);
                         worker->checkpointGrowthPages = options.checkpointGrowthPages;
+                        worker->checkpointQuietMs = std::max(0, options.checkpointQuietMs);
+                        worker->checkpointCapPages = options.checkpointCapPages > 0
+                            ? options.checkpointCapPages
+                            : 2 * worker->checkpointPages;
                         worker->pagesAtCheckpoint = conn->pageCount();
                         sqlite3_wal_hook(conn->handle(), &detail::queueCheckpoint, worker);
                     }

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -64,6 +65,11 @@ public:
     SqliteWorker &operator=(const SqliteWorker &) = delete;
 
     void post(std::function<void()> job);
+    // Runs `job` once no job has run for `quietMs` (a later call replaces a waiting one):
+    // work that may take long but need not run now keeps out of the way of the jobs a
+    // caller waits for. `promoteQuietJob` moves a waiting one to the queue's end at once.
+    void postWhenQuiet(std::function<void()> job, int quietMs);
+    void promoteQuietJob();
 
     // Touched only on the database thread.
     std::unique_ptr<SqliteConnection> connection;
@@ -75,6 +81,11 @@ public:
     int checkpointGrowthPages = 0;
     qint64 pagesAtCheckpoint = 0;
     bool checkpointQueued = false;
+    // A checkpoint waits for this long without jobs (0: it is queued at once) ...
+    int checkpointQuietMs = 0;
+    // ... unless the log holds this many pages (0: no bound).
+    int checkpointCapPages = 0;
+    bool checkpointWaitsForQuiet = false;
 
 private:
     void loop();
@@ -82,6 +93,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_jobs;
+    std::function<void()> m_quietJob;
+    std::chrono::milliseconds m_quietFor{0};
+    std::chrono::steady_clock::time_point m_lastJobEnd = std::chrono::steady_clock::now();
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -156,6 +170,13 @@ struct SqliteOpenOptions {
     bool writeAheadLog = false;
     // The log's size in 4 KiB pages from which a commit queues a checkpoint.
     int checkpointPages = 8192;
+    // With a value above 0 the checkpoint a commit asks for waits until the database
+    // thread had no job for this many milliseconds: copying a large log takes a good part
+    // of a second, and the reads a screen waits for (the first ones after a start, or
+    // after a large import) should not queue behind it. A log of checkpointCapPages or
+    // more (0: twice checkpointPages) is copied at once whatever runs.
+    int checkpointQuietMs = 0;
+    int checkpointCapPages = 0;
     // The growth of the file in pages since the last checkpoint from which a commit
     // queues one (0: only by the log's size).
     int checkpointGrowthPages = 1024;

@@ -103,6 +103,9 @@ QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
     // appends the new pages and syncs once. The file's copiers checkpoint it first
     // (the guest migration) or copy its "-wal" with it (the diagnosis snapshot).
     options.writeAheadLog = true;
+    // A large log (the last session's, or a big import's) is copied into the file once
+    // the database thread has been idle a moment, not ahead of the reads a screen waits for.
+    options.checkpointQuietMs = 400;
     options.onCreate = [log](core::SqliteConnection &db, int version) { _onCreateTable(db, version, *log); };
     options.onUpgrade = [log](core::SqliteConnection &db, int oldVersion, int newVersion) {
         _onUpgradeTable(db, oldVersion, newVersion, *log);

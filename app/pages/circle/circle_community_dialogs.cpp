@@ -10,6 +10,7 @@
 #include "pages/circle/widgets/circle_report_dialog.h"
 #include "pages/circle/widgets/circle_badge_list_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
+#include "pages/circle/widgets/circle_post_editor_dialog.h"
 #include "pages/circle/widgets/circle_supporter_list_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -25,9 +26,9 @@ void CircleCommunityDialogs::openLogin()
     LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag));
 }
 
-void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)>)
+void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)> onSubmitted)
 {
-    unavailable();
+    CirclePostEditorDialog{std::nullopt, std::move(onSubmitted)}.show();
 }
 
 void CircleCommunityDialogs::openSearch(const QString &, std::function<void(const QString &)>, TopicCallback,

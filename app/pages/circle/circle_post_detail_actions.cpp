@@ -1,4 +1,5 @@
 #include "pages/circle/circle_post_detail_actions.h"
+#include "pages/circle/widgets/circle_post_editor_dialog.h"
 #include "pages/circle/widgets/circle_post_share_dialog.h"
 
 #include "core/async.h"
@@ -11,9 +12,10 @@ void CirclePostDetailActions::unavailable()
                         QStringLiteral("CirclePostDetailActions"));
 }
 
-void CirclePostDetailActions::editPost(const CirclePostEntity &, std::function<void(const CirclePostEditorSubmitResult &)>)
+void CirclePostDetailActions::editPost(const CirclePostEntity &post,
+                                       std::function<void(const CirclePostEditorSubmitResult &)> onSubmitted)
 {
-    unavailable();
+    CirclePostEditorDialog{post, std::move(onSubmitted)}.show();
 }
 
 void CirclePostDetailActions::sharePost(const CirclePostEntity &post, std::function<void()> onShared)

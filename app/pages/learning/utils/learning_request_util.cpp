@@ -4,12 +4,13 @@
 #include "data/local/writer_session.h"
 #include "utils/log_util.h"
 
-QCoro::Task<ResponseEntity> sendLearningRequest(API api, core::Json data)
+QCoro::Task<ResponseEntity> sendLearningRequest(API api, core::Json data, core::Json query)
 {
     std::optional<ResponseEntity> reply;
     try {
         HttpRequest request{WriterSession::capture()};
         request.data = std::move(data);
+        if (query.is_object()) request.queryParameters = std::move(query);
         QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
         reply = co_await std::move(sending);
     } catch (const std::exception &error) {

@@ -10,4 +10,5 @@
 
 #include <QCoro/QCoroTask>
 
-QCoro::Task<ResponseEntity> sendLearningRequest(API api, core::Json data);
+// `query`: an object of query parameters, or null for none.
+QCoro::Task<ResponseEntity> sendLearningRequest(API api, core::Json data, core::Json query = nullptr);

@@ -4,6 +4,7 @@
 #include "platform/video/video_player.h"
 #include "widget/accessible_info.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/ui_animation.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +37,7 @@ LearningVideoControlsTheme buildLearningArticleVideoControlsTheme(std::function<
     theme.margin = fullscreen ? 16 : (compact ? 10 : 14);
     theme.bottomRowHeight = fullscreen ? 56 : (compact ? 44 : 50);
     theme.buttonSize = fullscreen ? 28 : (compact ? 22 : 25);
+    theme.volumeBarWidth = fullscreen ? 80 : (compact ? 52 : 64);
     theme.padding = padding;
     theme.toggleIcon = fullscreen ? QStringLiteral("assets/svgs/learning_fullscreen_exit.svg")
                                   : QStringLiteral("assets/svgs/learning_fullscreen.svg");
@@ -48,6 +50,9 @@ LearningVideoControlsTheme buildLearningArticleVideoControlsTheme(std::function<
 LearningVideoView::LearningVideoView(VideoPlayer *player, LearningVideoControlsTheme theme, QColor fill, QWidget *parent)
     : QWidget(parent), m_player(player), m_theme(std::move(theme)), m_fill(fill)
 {
+    m_fade = std::make_unique<UiAnimation>(m_theme.fadeMs, this);
+    m_fade->setValue(1);
+    m_fade->onChanged = [this] { update(); };
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
@@ -66,6 +71,13 @@ LearningVideoView::LearningVideoView(VideoPlayer *player, LearningVideoControlsT
         }
     }
     armHide();
+}
+
+LearningVideoView::~LearningVideoView() = default;
+
+double LearningVideoView::controlsOpacity() const
+{
+    return m_fade->value();
 }
 
 QRectF LearningVideoView::pictureRect() const
@@ -107,6 +119,34 @@ QRectF LearningVideoView::volumeButtonRect() const
     return rowButton(area, m_theme.margin, m_theme.bottomRowHeight, m_theme.buttonSize, m_theme.buttonSize + 10);
 }
 
+QRectF LearningVideoView::volumeBarRect() const
+{
+    const QRectF button = volumeButtonRect();
+    return {button.right() + 6, button.top(), m_theme.volumeBarWidth, button.height()};
+}
+
+void LearningVideoView::setVolumeAt(double x)
+{
+    if (!m_player) return;
+    const QRectF bar = volumeBarRect().adjusted(m_theme.thumbSize / 2, 0, -m_theme.thumbSize / 2, 0);
+    const double share = std::clamp((x - bar.left()) / std::max(1.0, bar.width()), 0.0, 1.0);
+    m_player->setVolume(share);
+    if (share > 0) m_volumeBeforeMute = share;
+    update();
+}
+
+void LearningVideoView::toggleMute()
+{
+    if (!m_player) return;
+    if (m_player->volume() > 0) {
+        m_volumeBeforeMute = m_player->volume();
+        m_player->setVolume(0.0);
+    } else {
+        m_player->setVolume(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : 1.0);
+    }
+    update();
+}
+
 QRectF LearningVideoView::fullscreenButtonRect() const
 {
     const QRectF area = QRectF(rect()).marginsRemoved(QMarginsF(m_theme.padding));
@@ -134,6 +174,7 @@ void LearningVideoView::showControls()
 {
     if (!m_controlsVisible) {
         m_controlsVisible = true;
+        m_fade->forward();
         update();
     }
     armHide();
@@ -142,9 +183,13 @@ void LearningVideoView::showControls()
 void LearningVideoView::armHide()
 {
     m_hide = core::Scheduler::instance().after(m_theme.hideAfterMs, [this] {
+        if (m_draggingVolume) {
+            armHide();
+            return;
+        }
         m_controlsVisible = false;
         m_seekHover = false;
-        update();
+        m_fade->reverse();
     }, this);
 }
 
@@ -170,7 +215,11 @@ void LearningVideoView::paintEvent(QPaintEvent *)
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(pictureRect(), frame);
     }
-    if (m_controlsVisible) paintControls(p);
+    const double opacity = m_fade->value();
+    if (opacity > 0) {
+        p.setOpacity(opacity);
+        paintControls(p);
+    }
 }
 
 void LearningVideoView::paintControls(QPainter &p)
@@ -207,10 +256,22 @@ void LearningVideoView::paintControls(QPainter &p)
                           muted ? QStringLiteral("assets/svgs/learning_volume_off.svg")
                                 : QStringLiteral("assets/svgs/learning_volume.svg"),
                           m_theme.buttonSize, m_theme.buttonColor);
-    const QRectF volume = volumeButtonRect();
+    // The volume slider: the track, the active part up to the volume, the thumb.
+    const QRectF bar = volumeBarRect().adjusted(thumb / 2, 0, -thumb / 2, 0);
+    const double level = m_player ? std::clamp(m_player->volume(), 0.0, 1.0) : 0.0;
+    const double barThickness = m_theme.seekThickness;
+    const QRectF volumeTrack(bar.left(), bar.center().y() - barThickness / 2, bar.width(), barThickness);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_theme.volumeTrackColor);
+    p.drawRoundedRect(volumeTrack, barThickness / 2, barThickness / 2);
+    p.setBrush(m_theme.volumeActiveColor);
+    p.drawRoundedRect(QRectF(volumeTrack.left(), volumeTrack.top(), volumeTrack.width() * level, barThickness),
+                      barThickness / 2, barThickness / 2);
+    p.drawEllipse(QPointF(volumeTrack.left() + volumeTrack.width() * level, volumeTrack.center().y()), thumb / 2, thumb / 2);
+    const QRectF volumeBox = volumeBarRect();
     p.setPen(m_theme.buttonColor);
     p.setFont(learning_paint::font(m_theme.fullscreen ? 14 : 12));
-    p.drawText(QRectF(volume.right() + 12, volume.top(), 200, volume.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(volumeBox.right() + 12, volumeBox.top(), 200, volumeBox.height()), Qt::AlignLeft | Qt::AlignVCenter,
                positionText());
     SvgAssetWidget::paint(p, fullscreenButtonRect(), m_theme.toggleIcon, m_theme.buttonSize, m_theme.buttonColor);
 }
@@ -229,8 +290,12 @@ void LearningVideoView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (volumeButtonRect().contains(pos)) {
-        if (m_player) m_player->setVolume(m_player->volume() > 0 ? 0.0 : 1.0);
-        update();
+        toggleMute();
+        return;
+    }
+    if (volumeBarRect().contains(pos)) {
+        m_draggingVolume = true;
+        setVolumeAt(pos.x());
         return;
     }
     const QRectF seek = seekBarRect();
@@ -244,14 +309,20 @@ void LearningVideoView::mousePressEvent(QMouseEvent *event)
 
 void LearningVideoView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_draggingVolume && (event->buttons() & Qt::LeftButton)) setVolumeAt(event->position().x());
     const bool over = seekBarRect().contains(event->position());
     if (over != m_seekHover) m_seekHover = over;
     setCursor(over || playButtonRect().contains(event->position()) || fullscreenButtonRect().contains(event->position())
-                      || volumeButtonRect().contains(event->position())
+                      || volumeButtonRect().contains(event->position()) || volumeBarRect().contains(event->position())
                   ? Qt::PointingHandCursor
                   : Qt::ArrowCursor);
     showControls();
     update();
+}
+
+void LearningVideoView::mouseReleaseEvent(QMouseEvent *)
+{
+    m_draggingVolume = false;
 }
 
 void LearningVideoView::mouseDoubleClickEvent(QMouseEvent *event)

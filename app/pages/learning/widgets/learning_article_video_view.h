@@ -2,10 +2,11 @@
 
 // The picture of a running video player with the article's desktop controls: the frame
 // fitted inside and centred over a fill colour (fast filtering), a seek bar along the
-// bottom and a row with play/pause, mute, the position, and the full-screen toggle. The
-// controls show when the view appears and while the pointer moves over it, and hide 2 s
-// after it stops; a click on the picture toggles play and pause. The wheel and keys are
-// left to the page (the article scrolls; nothing changes the volume).
+// bottom and a row with play/pause, the volume (a mute button and a slider), the
+// position, and the full-screen toggle. The controls show when the view appears and
+// while the pointer moves over it, and fade out over 180 ms 2 s after it stops; a click
+// on the picture toggles play and pause. The wheel and keys are left to the page (the
+// article scrolls; only the slider changes the volume).
 
 #include "core/clock.h"
 
@@ -16,7 +17,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class UiAnimation;
 class VideoPlayer;
 
 struct LearningVideoControlsTheme {
@@ -39,6 +42,9 @@ struct LearningVideoControlsTheme {
     QColor trackColor = QColor(255, 255, 255, 61); // white at 24 %
     QColor playedColor = QColor::fromRgb(0x0099FF);
     QColor buttonColor = Qt::white;
+    double volumeBarWidth = 64;
+    QColor volumeTrackColor = QColor(255, 255, 255, 61); // white at 24 %
+    QColor volumeActiveColor = Qt::white;
 };
 
 LearningVideoControlsTheme buildLearningArticleVideoControlsTheme(std::function<QWidget *(QWidget *)> bufferingIndicator,
@@ -50,9 +56,13 @@ class LearningVideoView : public QWidget {
     Q_OBJECT
 public:
     LearningVideoView(VideoPlayer *player, LearningVideoControlsTheme theme, QColor fill, QWidget *parent = nullptr);
+    ~LearningVideoView() override;
 
     const LearningVideoControlsTheme &theme() const { return m_theme; }
+    // Shown, or fading in (false from the moment they start to fade out).
     bool controlsVisible() const { return m_controlsVisible; }
+    // How opaque the controls are drawn now (0 once faded out).
+    double controlsOpacity() const;
     // Where the picture lands in the view (fitted, centred).
     QRectF pictureRect() const;
 
@@ -60,6 +70,12 @@ public:
     QRectF seekBarRect() const;
     QRectF playButtonRect() const;
     QRectF volumeButtonRect() const;
+    // The volume slider beside the mute button (its hit area, the button's height).
+    QRectF volumeBarRect() const;
+    // Sets the volume from a point on the slider (0 at its left end, 1 at its right).
+    void setVolumeAt(double x);
+    // Mutes, or gives back the volume from before muting.
+    void toggleMute();
     QRectF fullscreenButtonRect() const;
     QString positionText() const;
 
@@ -72,6 +88,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -86,6 +103,9 @@ private:
     QColor m_fill;
     bool m_controlsVisible = true;
     bool m_seekHover = false;
+    bool m_draggingVolume = false;
+    double m_volumeBeforeMute = 1.0;
     core::TimerHandle m_hide;
+    std::unique_ptr<UiAnimation> m_fade;
     QWidget *m_indicator = nullptr;
 };

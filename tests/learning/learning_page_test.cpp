@@ -1,0 +1,404 @@
+// The learning tab: when the home and a section are asked for, which replies may change
+// the screen, what an account change keeps, and what the page shows in each state.
+
+#include "learning_fixture.h"
+
+#include "event/app_events.h"
+#include "event/event_bus.h"
+#include "pages/learning/learning_page.h"
+#include "pages/learning/learning_page_logic.h"
+#include "pages/learning/utils/learning_display_util.h"
+#include "pages/learning/widgets/learning_article_rows.h"
+#include "pages/learning/widgets/learning_banner_carousel.h"
+#include "pages/learning/widgets/learning_channel_filter.h"
+#include "pages/learning/widgets/learning_page_parts.h"
+#include "pages/learning/widgets/learning_pager.h"
+#include "widget/app_jump_util.h"
+#include "widget/dialog_layer/app_hud.h"
+#include "widget/empty_data_placeholder.h"
+#include "widget/svg_asset_widget.h"
+
+namespace learningtest {
+namespace {
+
+using J = nlohmann::ordered_json;
+
+J pageSection(int i, const char *code, int channels)
+{
+    J list = J::array();
+    for (int c = 0; c < channels; ++c) list.push_back({{"id", 2 + c}, {"sectionId", i}, {"channelName", "栏目" + std::to_string(c + 1)}});
+    J s = {{"id", i}, {"sectionName", "版块" + std::to_string(i)}, {"channels", list}};
+    if (code) s["sectionCode"] = code;
+    return s;
+}
+
+class LearningPageTest : public LearningFixture {
+protected:
+    void SetUp() override
+    {
+        LearningFixture::SetUp();
+        learning->home["sections"] = J::array({pageSection(1, "writing", 2), pageSection(2, "poetry", 0), pageSection(3, nullptr, 0)});
+        learning->home["latestSections"] =
+            J::array({{{"sectionCode", "writing"}, {"sectionName", "写作技巧"},
+                       {"articles", J::array({{{"id", 22}, {"title", "人物小传怎么写"}, {"bookId", 5}, {"bookTitle", "人物塑造十讲"}}})}},
+                      {{"sectionCode", "nowhere"}, {"sectionName", "无处"}, {"articles", J::array({{{"id", 23}, {"title", "孤文"}}})}},
+                      {{"sectionCode", "poetry"}, {"sectionName", "空块"}, {"articles", J::array()}}});
+        learning->sectionBooks.insert(QStringLiteral("writing"), {{5, QStringLiteral("人物塑造十讲")}});
+        learning->addArticle({22, 0, QStringLiteral("人物小传怎么写"), QStringLiteral("讲义"), QStringLiteral("人物")});
+    }
+
+    void TearDown() override
+    {
+        learningPage = nullptr;
+        LearningFixture::TearDown();
+    }
+
+    LearningPage *openPage()
+    {
+        learningPage = new LearningPage;
+        showPage(learningPage);
+        return learningPage;
+    }
+
+    LearningPageLogic &logic() { return *learningPage->logic(); }
+
+    void switchToTab() { eventBus.fire(MainPageTabSwitchEvent(4)); }
+
+    void changeAccount()
+    {
+        eventBus.fire(AccountSessionChangedEvent(account->sessionGeneration()));
+        advance(0);
+    }
+    void accountReady() { eventBus.fire(AccountSessionReadyEvent(account->sessionGeneration())); }
+
+    QStringList toastsUntil(const std::function<bool()> &done)
+    {
+        QStringList seen;
+        const auto note = [&] {
+            auto *toast = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content());
+            if (toast && (seen.isEmpty() || seen.last() != toast->message())) seen << toast->message();
+        };
+        testenv::pumpFrames(*vt, done, 10000, note);
+        // Toasts queue behind each other: let the ones already asked for show.
+        for (int ms = 0; ms < 5000; ms += 50) {
+            advance(50);
+            note();
+        }
+        return seen;
+    }
+
+    LearningSectionEntity sectionAt(int i) const { return logicSections().at(i); }
+    QList<LearningSectionEntity> logicSections() const
+    {
+        return learningPage->logic()->home()->sections.value_or(QList<LearningSectionEntity>());
+    }
+
+    void loadHome()
+    {
+        switchToTab();
+        ASSERT_TRUE(until([&] { return logic().home().has_value() && !logic().homeLoading(); }));
+    }
+
+    void selectWriting()
+    {
+        logic().selectSection(sectionAt(0));
+        ASSERT_TRUE(until([&] { return !logic().sectionLoading(); }));
+    }
+
+    LearningPage *learningPage = nullptr;
+};
+
+TEST_F(LearningPageTest, TheHomeLoadsOnTheFirstTabSwitchAndAgainAfterAnAccountChange)
+{
+    signIn();
+    openPage();
+    advance(100);
+    EXPECT_EQ(learning->homeRequests, 0) << "nothing before the tab is chosen";
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::spinner);
+    EXPECT_TRUE(learningPage->railShowsSpinner());
+    switchToTab();
+    switchToTab();
+    EXPECT_TRUE(until([&] { return !logic().homeLoading(); }));
+    advance(100);
+    EXPECT_EQ(learning->homeRequests, 1);
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::home);
+    EXPECT_EQ(learningPage->subtitleText(), QStringLiteral("3 个版块 · 书籍与独立文章"));
+
+    changeAccount();
+    EXPECT_FALSE(logic().home().has_value());
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::empty);
+    accountReady();
+    EXPECT_TRUE(until([&] { return learning->homeRequests == 2 && !logic().homeLoading(); }));
+    switchToTab();
+    advance(100);
+    EXPECT_EQ(learning->homeRequests, 2);
+}
+
+TEST_F(LearningPageTest, AFailedHomeKeepsTheOldOneAndAFirstFailureShowsThePlaceholder)
+{
+    signIn();
+    learning->failStatus = 503;
+    openPage();
+    switchToTab();
+    const QStringList first = toastsUntil([&] { return !logic().homeLoading() && learning->homeRequests == 1; });
+    EXPECT_FALSE(logic().home().has_value());
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::empty);
+    EXPECT_FALSE(learningPage->railShowsSpinner());
+    ASSERT_EQ(learningPage->railItems().size(), 1);
+    EXPECT_EQ(learningPage->railItems().first()->label(), QStringLiteral("全部内容"));
+
+    learning->failStatus.reset();
+    finish([](LearningPageLogic *l) -> QCoro::Task<bool> {
+        QCoro::Task<> running = l->refresh();
+        co_await std::move(running);
+        co_return true;
+    }(&logic()));
+    ASSERT_TRUE(logic().home().has_value());
+    const LearningHomeEntity shown = *logic().home();
+    learning->failStatus = 500;
+    logic().startRefresh();
+    const QStringList seen = toastsUntil([&] { return learning->homeRequests == 3 && !logic().homeLoading(); });
+    EXPECT_TRUE(seen.contains(QStringLiteral("服务繁忙")));
+    EXPECT_EQ(logic().home(), shown);
+
+    // An unreadable record keeps the home too and ends the flags.
+    learning->failStatus.reset();
+    learning->malformedHome = true;
+    logic().startRefresh();
+    EXPECT_TRUE(until([&] { return learning->homeRequests == 4 && !logic().homeLoading(); }));
+    EXPECT_FALSE(logic().homeRequestInFlight());
+    EXPECT_EQ(logic().home(), shown);
+}
+
+TEST_F(LearningPageTest, OnlyTheNewestChannelChangeIsShown)
+{
+    signIn();
+    openPage();
+    loadHome();
+    selectWriting();
+    EXPECT_EQ(learning->previewSections.last(), QStringLiteral("writing"));
+    EXPECT_EQ(learning->sectionArticleBodies.last(),
+              (J{{"sectionCode", "writing"}, {"looseOnly", true}, {"page", 1}, {"pageSize", 10}}));
+
+    learning->holdPreview = true;
+    learning->holdSectionArticles = true;
+    const int before = int(service->heldReplies().size());
+    logic().changeChannel(2);
+    EXPECT_TRUE(until([&] { return service->heldReplies().size() == before + 2; }));
+    logic().changeChannel(3);
+    EXPECT_TRUE(until([&] { return service->heldReplies().size() == before + 4; }));
+    const auto held = service->heldReplies();
+    for (int i = before; i < before + 2; ++i) held.at(i)->release(fake::Reply::envelope(500, QStringLiteral("第一次失败")));
+    held.at(before + 2)->release(learning->previewReply(QStringLiteral("writing"), held.at(before + 2)->request()));
+    held.at(before + 3)->release(learning->sectionArticlesReply(held.at(before + 3)->request()));
+    const QStringList seen = toastsUntil([&] { return !logic().sectionLoading(); });
+    EXPECT_FALSE(seen.contains(QStringLiteral("第一次失败"))) << seen.join(u',').toStdString();
+    EXPECT_EQ(logic().selectedChannelId(), 3);
+    EXPECT_EQ(logic().loadedChannelId(), 3);
+    EXPECT_EQ(learning->previewQueries.last(), (QList<QPair<QString, QString>>{{QStringLiteral("channelId"), QStringLiteral("3")}}));
+
+    // The chosen channel again sends nothing.
+    learning->holdPreview = false;
+    learning->holdSectionArticles = false;
+    const int previews = int(learning->previewSections.size());
+    logic().changeChannel(3);
+    advance(100);
+    EXPECT_EQ(learning->previewSections.size(), previews);
+
+    // A failed change puts the highlight back on the channel on screen.
+    learning->failStatus = 500;
+    logic().changeChannel(2);
+    EXPECT_EQ(logic().selectedChannelId(), 2);
+    const QStringList failed = toastsUntil([&] { return !logic().sectionLoading(); });
+    EXPECT_EQ(failed.count(QStringLiteral("服务繁忙")), 1) << "the same text once";
+    EXPECT_EQ(logic().selectedChannelId(), 3);
+    ASSERT_NE(learningPage->channelFilter(), nullptr);
+    EXPECT_EQ(learningPage->channelFilter()->selectedIndex(), 2);
+}
+
+TEST_F(LearningPageTest, AFailureRightAfterSelectingLeavesAnEmptySection)
+{
+    signIn();
+    openPage();
+    loadHome();
+    learning->failStatus = 500;
+    logic().selectSection(sectionAt(0));
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::section);
+    ASSERT_NE(learningPage->sectionSpinnerArea(), nullptr) << "loading with nothing to show";
+    EXPECT_EQ(learningPage->articlesPanel(), nullptr);
+    EXPECT_TRUE(until([&] { return !logic().sectionLoading(); }));
+    EXPECT_TRUE(logic().sectionBooks().isEmpty());
+    EXPECT_FALSE(logic().articlePage().has_value());
+    ASSERT_NE(learningPage->emptyArticles(), nullptr);
+    EXPECT_EQ(learningPage->emptyArticles()->text(), QStringLiteral("暂无文章"));
+    EXPECT_FALSE(learningPage->pager()->isVisibleTo(learningPage));
+}
+
+TEST_F(LearningPageTest, AnAccountChangeKeepsTheSectionAndChannel)
+{
+    signIn();
+    openPage();
+    loadHome();
+    selectWriting();
+    logic().changeChannel(2);
+    EXPECT_TRUE(until([&] { return !logic().sectionLoading() && logic().loadedChannelId() == 2; }));
+    EXPECT_FALSE(logic().sectionBooks().isEmpty());
+    ASSERT_NE(learningPage->booksPanel(), nullptr);
+    // A reload with content on screen shows the thin bar above it.
+    learning->holdPreview = true;
+    logic().startLoadArticles(1);
+    advance(0);
+    ASSERT_NE(learningPage->sectionProgress(), nullptr);
+    EXPECT_TRUE(learningPage->sectionProgress()->isVisibleTo(learningPage));
+    learning->holdPreview = false;
+    EXPECT_TRUE(until([&] { return !logic().sectionLoading(); }));
+
+    const int previews = int(learning->previewSections.size());
+    changeAccount();
+    EXPECT_TRUE(logic().sectionBooks().isEmpty());
+    EXPECT_TRUE(logic().sectionArticles().isEmpty());
+    EXPECT_EQ(logic().selectedSection()->sectionCode, QStringLiteral("writing"));
+    EXPECT_EQ(logic().selectedChannelId(), 2);
+    EXPECT_EQ(learningPage->emptyArticles() ? learningPage->emptyArticles()->text() : QString(), QStringLiteral("暂无文章"));
+    accountReady();
+    EXPECT_TRUE(until([&] { return learning->previewSections.size() == previews + 1 && !logic().sectionLoading(); }));
+    EXPECT_EQ(learning->previewSections.last(), QStringLiteral("writing"));
+    EXPECT_EQ(learning->previewQueries.last(), (QList<QPair<QString, QString>>{{QStringLiteral("channelId"), QStringLiteral("2")}}));
+}
+
+TEST_F(LearningPageTest, ARefreshDuringAHomeLoadStillReloadsTheSection)
+{
+    signIn();
+    openPage();
+    loadHome();
+    selectWriting();
+    const int previews = int(learning->previewSections.size());
+    learning->holdHome = true;
+    logic().startRefresh();
+    EXPECT_TRUE(until([&] { return logic().homeRequestInFlight(); }));
+    logic().startRefresh();
+    EXPECT_TRUE(until([&] { return learning->previewSections.size() == previews + 1; }));
+    EXPECT_TRUE(logic().homeRequestInFlight());
+}
+
+TEST_F(LearningPageTest, ASectionWithoutACodeIsEmptyAndAsksForNothing)
+{
+    signIn();
+    openPage();
+    loadHome();
+    const int previews = int(learning->previewSections.size());
+    const int articles = int(learning->sectionArticleBodies.size());
+    logic().selectSection(sectionAt(2));
+    advance(100);
+    EXPECT_FALSE(logic().sectionLoading());
+    EXPECT_EQ(learning->previewSections.size(), previews);
+    EXPECT_EQ(learning->sectionArticleBodies.size(), articles);
+    ASSERT_NE(learningPage->emptyArticles(), nullptr);
+    EXPECT_FALSE(learningPage->pager()->isVisibleTo(learningPage));
+    // The rail tells entries apart by their record: "全部内容" is not highlighted with it.
+    ASSERT_EQ(learningPage->railItems().size(), 4);
+    EXPECT_FALSE(learningPage->railItems().at(0)->isSelected());
+    EXPECT_TRUE(learningPage->railItems().at(3)->isSelected());
+    EXPECT_FALSE(learningPage->railItems().at(1)->isSelected());
+}
+
+TEST_F(LearningPageTest, TheHomeViewsBlocksBannersAndMore)
+{
+    signIn();
+    learning->home["banners"] = J::array({{{"id", 1}, {"title", "无目标"}, {"targetType", "article"}},
+                                          {{"id", 2}, {"title", "链接"}, {"targetType", "link"}, {"targetId", 3}}});
+    openPage();
+    loadHome();
+    ASSERT_NE(learningPage->carousel(), nullptr);
+    EXPECT_EQ(learningPage->carousel()->banners().size(), 2);
+    // The empty block is not shown.
+    ASSERT_EQ(learningPage->latestBlocks().size(), 2);
+    ASSERT_NE(learningPage->sectionCards(), nullptr);
+    EXPECT_EQ(learningPage->sectionCards()->cards().size(), 3);
+
+    const int articleRequests = learning->articleRequests;
+    learningPage->handleBannerTap(learningPage->carousel()->banners().at(0));
+    learningPage->handleBannerTap(learningPage->carousel()->banners().at(1));
+    advance(300);
+    EXPECT_EQ(learning->articleRequests, articleRequests) << "no target, or no kind that opens";
+    EXPECT_FALSE(DialogLayer::isShowing());
+
+    // "查看更多" with no matching section does nothing; with one it opens the section.
+    LearningSectionArticlesEntity nowhere;
+    nowhere.sectionCode = QStringLiteral("nowhere");
+    learningPage->showMoreOf(nowhere);
+    EXPECT_FALSE(logic().selectedSection().has_value());
+    LearningSectionArticlesEntity writing;
+    writing.sectionCode = QStringLiteral("writing");
+    learningPage->showMoreOf(writing);
+    ASSERT_TRUE(logic().selectedSection().has_value());
+    EXPECT_EQ(logic().selectedSection()->sectionCode, QStringLiteral("writing"));
+    EXPECT_EQ(learningPage->subtitleText(), QStringLiteral("版块1 · 书籍与独立文章"));
+}
+
+TEST_F(LearningPageTest, SectionDisplayRules)
+{
+    struct ColorCase {
+        std::optional<QString> text;
+        std::optional<QRgb> argb;
+    };
+    for (const ColorCase &c : QList<ColorCase>{{QStringLiteral("#1A2B3C"), 0xFF1A2B3C},
+                                               {QStringLiteral(" 801A2B3C "), 0x801A2B3C},
+                                               {QStringLiteral("#FFF"), std::nullopt},
+                                               {QString(), std::nullopt},
+                                               {std::nullopt, std::nullopt},
+                                               {QStringLiteral("GG112233"), std::nullopt},
+                                               {QStringLiteral("##1A2B3C"), std::nullopt}}) {
+        const auto color = parseLearningColor(c.text);
+        ASSERT_EQ(color.has_value(), c.argb.has_value()) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+        if (color) EXPECT_EQ(color->rgba(), *c.argb);
+    }
+
+    LearningSectionEntity section;
+    section.description = QStringLiteral("   ");
+    EXPECT_EQ(learningSectionEntrySubtitle(section), QStringLiteral("进入资料库"));
+    section.channels = QList<LearningChannelEntity>{LearningChannelEntity{}, LearningChannelEntity{}};
+    EXPECT_EQ(learningSectionEntrySubtitle(section), QStringLiteral("2 个栏目 · 进入资料库"));
+    section.description = QStringLiteral(" 讲义 ");
+    EXPECT_EQ(learningSectionEntrySubtitle(section), QStringLiteral("讲义"));
+
+    LearningSectionEntity plain;
+    EXPECT_EQ(learningSectionAccentColor(plain, 5), learningSectionAccentColor(plain, 0)) << "the sixth shares the first";
+    EXPECT_EQ(learningSectionAccentColor(plain, 0).rgba(), 0xFF3F7E6CU);
+    plain.themeColor = QStringLiteral("#102030");
+    EXPECT_EQ(learningSectionAccentColor(plain, 3).rgba(), 0xFF102030U);
+
+    for (const auto &[key, asset] : QList<QPair<QString, QString>>{{QStringLiteral(" science "), QStringLiteral("science")},
+                                                                   {QStringLiteral("Science"), QStringLiteral("book")},
+                                                                   {QString(), QStringLiteral("book")}}) {
+        LearningSectionEntity s;
+        s.iconKey = key;
+        const QString path = learningSectionIconAsset(s);
+        EXPECT_EQ(path, QStringLiteral("assets/svgs/learning_section_") + asset + QStringLiteral(".svg"));
+        EXPECT_TRUE(SvgAssetWidget::isValidAsset(path)) << path.toStdString();
+    }
+    for (const char *key : {"book", "culture", "school", "history", "material", "article", "writing", "medicine", "poetry",
+                            "drama", "architecture", "archive", "guide", "science"})
+        EXPECT_TRUE(SvgAssetWidget::isValidAsset(QStringLiteral("assets/svgs/learning_section_%1.svg").arg(QLatin1String(key))))
+            << key;
+
+    for (const auto &[width, columns] : QList<QPair<int, int>>{{519, 2}, {520, 2}, {780, 3}, {1300, 4}, {100, 2}})
+        EXPECT_EQ(LearningSectionCardGrid::columnsFor(width), columns) << width;
+
+    auto *holder = new QWidget;
+    auto *bar = new LearningPageTopBar({}, holder);
+    showPage(holder);
+    bar->resize(979, 56);
+    advance(0);
+    EXPECT_TRUE(bar->isCompact());
+    EXPECT_EQ(bar->searchBox()->width(), LearningPageTopBar::kCompactSearchWidth);
+    EXPECT_TRUE(bar->favoritesButton()->isCompact());
+    EXPECT_EQ(bar->favoritesButton()->accessibleName(), QStringLiteral("我的收藏"));
+    bar->resize(980, 56);
+    advance(0);
+    EXPECT_FALSE(bar->isCompact());
+    EXPECT_EQ(bar->searchBox()->width(), LearningPageTopBar::kSearchWidth);
+}
+
+} // namespace
+} // namespace learningtest
