@@ -6,6 +6,7 @@
 #include "../circle/circle_ui_fixture.h"
 
 #include "pages/circle/utils/circle_time_util.h"
+#include "pages/circle/widgets/circle_comment_action.h"
 #include "pages/circle/widgets/circle_comment_content.h"
 #include "pages/circle/widgets/circle_comment_images.h"
 #include "pages/circle/widgets/circle_comment_item.h"
@@ -55,7 +56,7 @@ CircleCommentEntity withReplies(CircleCommentEntity root, int count)
     return root;
 }
 
-QStringList labelsOf(const QList<CircleCommentActionText *> &actions)
+QStringList labelsOf(const QList<CircleCommentAction *> &actions)
 {
     QStringList labels;
     for (auto *a : actions) labels << a->text();
@@ -113,7 +114,7 @@ TEST_F(CircleCommentItemTest, TheRightsDecideWhichActionsShow)
         for (auto *action : item->actionsOf()) {
             const bool isPin = action->text() == QLatin1String("置顶") || action->text() == QLatin1String("取消置顶")
                                || action->text() == QLatin1String("处理中");
-            if (isPin) EXPECT_EQ(action->tappable(), !c.busy) << "any pin running disables every pin";
+            if (isPin) EXPECT_EQ(action->isEnabled(), !c.busy) << "any pin running disables every pin";
         }
         delete item;
     }

@@ -12,6 +12,7 @@
 #include "pages/circle/circle_post_detail_actions.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
+#include "pages/circle/logics/circle_comment_composer.h"
 #include "pages/circle/logics/circle_post_detail_logic.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -53,7 +54,6 @@ public:
 class DetailRecordingActions : public CirclePostDetailActions {
 public:
     QStringList calls;
-    int draftResets = 0;
     std::function<void(const CirclePostEditorSubmitResult &)> submitted;
 
     void editPost(const CirclePostEntity &post, std::function<void(const CirclePostEditorSubmitResult &)> onSubmitted) override
@@ -65,7 +65,6 @@ public:
     {
         calls << QStringLiteral("share:%1").arg(post.id.value_or(0));
     }
-    void resetCommentDraft() override { ++draftResets; }
 };
 
 class CircleDetailFixture : public CircleFixture {

@@ -212,6 +212,7 @@ TEST_F(CircleDetailLoadingTest, AnAccountSwitchEmptiesTheDetailReloadsItAndResto
     bar->setValue(bar->maximum() - 10);
     const int before = bar->value();
 
+    detail->logic().composer()->textController().insertText(QStringLiteral("未发送的评论"));
     // The post comes back shorter: the old offset no longer fits.
     stored["content"] = longText(30).toStdString();
     detailWorld->holdDetail = true;
@@ -219,7 +220,8 @@ TEST_F(CircleDetailLoadingTest, AnAccountSwitchEmptiesTheDetailReloadsItAndResto
     ASSERT_TRUE(until([&] { return pendingHeld() == 1; }));
     EXPECT_FALSE(detail->logic().state().post.has_value()) << "the earlier account's post is gone";
     EXPECT_TRUE(detail->spinnerShown());
-    EXPECT_EQ(actions->draftResets, 1) << "the unsent comment of the old session is dropped";
+    EXPECT_TRUE(detail->logic().composer()->textController().text().isEmpty())
+        << "the unsent comment of the old session is dropped";
     EXPECT_EQ(detail->logic().state().retainedScrollOffset, std::optional<double>(before));
 
     releaseHeld();
@@ -238,11 +240,13 @@ TEST_F(CircleDetailLoadingTest, ARoleChangeReloadsButKeepsTheDraft)
     finishVoid(account->refreshUserInfo());
     CirclePostDetailDialogContent *detail = open(70);
     ASSERT_TRUE(loaded(detail));
+    detail->logic().composer()->textController().insertText(QStringLiteral("草稿"));
     const qsizetype requests = detailWorld->detailRequests.size();
     setRole(QStringLiteral("1"));
     ASSERT_TRUE(until([&] { return detailWorld->detailRequests.size() == requests + 1; })) << "the detail reloads";
     ASSERT_TRUE(loaded(detail));
-    EXPECT_EQ(actions->draftResets, 0) << "the same session keeps the unsent comment";
+    EXPECT_EQ(detail->logic().composer()->textController().text(), QStringLiteral("草稿"))
+        << "the same session keeps the unsent comment";
     EXPECT_TRUE(detail->logic().isCommunityManager());
     EXPECT_TRUE(detail->manageButton()->isVisibleTo(detail));
 }
@@ -348,6 +352,7 @@ TEST_F(CircleDetailLoadingTest, AnEditorResultReloadsNotifiesAndRefreshesTheOpen
     options.onPostChanged = [&](const CirclePostEntity &p) { changed << p.title.value_or(QString()); };
     CirclePostDetailDialogContent *detail = open(options);
     ASSERT_TRUE(loaded(detail));
+    detail->logic().composer()->textController().insertText(QStringLiteral("草稿"));
     const qsizetype requests = detailWorld->detailRequests.size();
 
     // Without a post in the result.

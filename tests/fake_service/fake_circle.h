@@ -64,6 +64,9 @@ public:
 
     void setComments(qint64 postId, QList<Json> comments) { m_comments[postId] = std::move(comments); }
     void setSupporters(qint64 postId, QList<Json> supporters) { m_supporters[postId] = std::move(supporters); }
+    // The post's comments as served (changed in place by the interactions).
+    QList<Json> &commentsOf(qint64 postId) { return m_comments[postId]; }
+    QList<Json> &supportersOf(qint64 postId) { return m_supporters[postId]; }
 
     // ---- list sessions ----
     QStringList sessionIds() const { return m_sessions.keys(); }

@@ -140,8 +140,13 @@ Reply CircleCommentWorld::commitComment(const Request &request)
     const QString requestId = commentText(body, "clientRequestId");
     if (!requestId.isEmpty())
         for (const Created &c : std::as_const(comments))
-            if (c.userId == *user && c.clientRequestId == requestId)
-                return Reply::envelope(200, QStringLiteral("ok"), Json{{"id", c.id}, {"content", c.body["content"]}});
+            if (c.userId == *user && c.clientRequestId == requestId) {
+                Json data{{"id", c.id}, {"content", c.body["content"]}};
+                if (afterCreate) afterCreate(data, c.id, c.userId, c.body, true);
+                return Reply::envelope(200, QStringLiteral("ok"), data);
+            }
+    if (beforeCreate)
+        if (std::optional<Reply> refused = beforeCreate(request, *user, body)) return *refused;
 
     // At most 20 different users mentioned.
     QSet<qint64> mentioned;
@@ -178,7 +183,9 @@ Reply CircleCommentWorld::commitComment(const Request &request)
     created.clientRequestId = requestId;
     created.body = body;
     comments << created;
-    return Reply::envelope(200, QStringLiteral("ok"), Json{{"id", created.id}, {"content", body["content"]}});
+    Json data{{"id", created.id}, {"content", body["content"]}};
+    if (afterCreate) afterCreate(data, created.id, created.userId, body, false);
+    return Reply::envelope(200, QStringLiteral("ok"), data);
 }
 
 // ---- badges ----------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace fake {
@@ -76,6 +77,10 @@ public:
     // With a held or faulty reply, the comment is still made first (the service did the
     // work, the answer got lost).
     bool createCommitsFirst = true;
+    // The rules of the post being commented on: a reply here refuses the comment.
+    std::function<std::optional<Reply>(const Request &, qint64 userId, const Json &body)> beforeCreate;
+    // Completes the created comment's answer (`repeat`: the same clientRequestId again).
+    std::function<void(Json &data, qint64 commentId, qint64 userId, const Json &body, bool repeat)> afterCreate;
     // Comments per clientRequestId (for the invariant: at most one each).
     int commentsWithRequestId(const QString &clientRequestId) const;
 

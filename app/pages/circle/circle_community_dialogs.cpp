@@ -5,12 +5,17 @@
 #include "pages/circle/dialogs/circle_profile_pin_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/utils/circle_check_in_util.h"
+#include "pages/circle/utils/circle_post_action_util.h"
+#include "pages/circle/widgets/circle_promotion_dialog.h"
+#include "pages/circle/widgets/circle_promotion_reason_dialog.h"
+#include "pages/circle/widgets/circle_report_dialog.h"
 #include "pages/circle/widgets/circle_badge_list_dialog.h"
 #include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
 #include "pages/circle/widgets/circle_message_dialog.h"
 #include "pages/circle/widgets/circle_post_editor_dialog.h"
 #include "pages/circle/widgets/circle_search_dialog.h"
+#include "pages/circle/widgets/circle_supporter_list_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
 #include "pages/circle/widgets/circle_user_list_dialog.h"
 #include "pages/circle/widgets/circle_user_profile_dialog.h"
@@ -95,19 +100,34 @@ void CircleCommunityDialogs::openPostDetail(qint64 postId, const CirclePostEntit
     dialog.show();
 }
 
-void CircleCommunityDialogs::openPostMoreMenu(const CirclePostEntity &, QWidget *, std::optional<QPoint>, PostChanged,
-                                              std::function<void()>)
+void CircleCommunityDialogs::openPostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
+                                              PostChanged onChanged, std::function<void()> onRefresh)
 {
-    unavailable();
+    openProfilePostMoreMenu(post, anchor, position, std::move(onChanged), std::move(onRefresh), std::nullopt);
 }
 
 void CircleCommunityDialogs::openProfilePostMoreMenu(const CirclePostEntity &post, QWidget *anchor,
                                                      std::optional<QPoint> position, PostChanged onChanged,
                                                      std::function<void()> onRefresh,
-                                                     std::optional<CircleProfilePinMenuEntry>)
+                                                     std::optional<CircleProfilePinMenuEntry> profilePin)
 {
-    // Until the shared more menu carries the pin entry, the profile opens the plain menu.
-    openPostMoreMenu(post, anchor, position, std::move(onChanged), std::move(onRefresh));
+    // The actions change this copy; the caller redraws from what it is handed.
+    const auto shared = std::make_shared<CirclePostEntity>(post);
+    CirclePostActionUtil::MenuOptions options;
+    if (profilePin) {
+        options.profilePinned = profilePin->pinned;
+        options.profilePinBusy = profilePin->busy;
+        options.onProfilePin = profilePin->onToggle;
+    }
+    CirclePostActionUtil::showPostMoreMenu(
+        anchor, anchor, position, shared,
+        [shared, onChanged] {
+            if (onChanged) onChanged(*shared);
+        },
+        [onRefresh] {
+            if (onRefresh) onRefresh();
+        },
+        std::move(options));
 }
 
 void CircleCommunityDialogs::confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId)
@@ -115,7 +135,40 @@ void CircleCommunityDialogs::confirmProfilePinReplacement(std::function<void()> 
     CircleProfilePinDialog::confirmReplacement(std::move(onConfirm), userId);
 }
 
-void CircleCommunityDialogs::openReport(const QString &, qint64)
+void CircleCommunityDialogs::openPromotion(qint64 postId)
 {
-    unavailable();
+    CirclePromotionDialog::show(postId);
+}
+
+void CircleCommunityDialogs::openSupporterList(qint64 postId, TopicCallback onTopic)
+{
+    CircleSupporterListDialog dialog;
+    dialog.postId = postId;
+    dialog.onTopicSelected = std::move(onTopic);
+    dialog.show();
+}
+
+void CircleCommunityDialogs::openReport(const QString &targetType, qint64 targetId, std::optional<qint64> detailPostId)
+{
+    const QString title = targetType == QLatin1String("user")      ? QStringLiteral("投诉用户")
+                          : targetType == QLatin1String("comment") ? QStringLiteral("投诉评论")
+                                                                   : QStringLiteral("投诉帖子");
+    if (!detailPostId) {
+        CirclePostActionUtil::showReportDialog(targetId, targetType, title);
+        return;
+    }
+    CircleReportDialog dialog;
+    dialog.targetId = targetId;
+    dialog.targetType = targetType;
+    dialog.title = title;
+    dialog.tag = CircleReportDialog::detailTag(*detailPostId);
+    dialog.detailLook = true;
+    dialog.show();
+}
+
+QCoro::Task<std::optional<QString>> CircleCommunityDialogs::choosePromotionEndReason()
+{
+    QCoro::Task<std::optional<QString>> choosing = CirclePromotionReasonDialog::choose();
+    const std::optional<QString> reason = co_await std::move(choosing);
+    co_return reason;
 }

@@ -71,8 +71,17 @@ public:
     virtual void openProfilePostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
                                          PostChanged onChanged, std::function<void()> onRefresh,
                                          std::optional<CircleProfilePinMenuEntry> profilePin);
-    // The report dialog for a "post" or "comment" target.
-    virtual void openReport(const QString &targetType, qint64 targetId);
+    // The promotion purchase of an own post.
+    virtual void openPromotion(qint64 postId);
+    // The supporters of a post; `onTopic` (may be none) after a topic was picked in a
+    // profile opened from the list.
+    virtual void openSupporterList(qint64 postId, TopicCallback onTopic);
+    // The report dialog for a "post", "user" or "comment" target; from a post detail
+    // (`detailPostId`) with the detail's tag and look.
+    virtual void openReport(const QString &targetType, qint64 targetId, std::optional<qint64> detailPostId = std::nullopt);
+    // Why a running promotion of the post is ended ("platform" or "violation"); none
+    // when the manager cancelled.
+    virtual QCoro::Task<std::optional<QString>> choosePromotionEndReason();
     // Asks before a post replaces the one pinned on the own profile; `onConfirm` runs
     // only after "替换".
     virtual void confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId);

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the post detail hands to screens built elsewhere: editing the post, sharing it,
-// moderating it, and the comment region (its composer's draft). Each default says
+// moderating it. Each default says
 // "该功能暂不可用" instead of pretending, until the screen that provides it replaces
 // the entry; tests record the calls with a double.
 
@@ -24,8 +24,6 @@ public:
     virtual void openModeration(const CirclePostEntity &post, std::function<void()> onChanged);
     // Closes the moderation dialog of the post when it is open (before the editor opens).
     virtual void closeModeration(qint64 postId);
-    // The unsent comment (its text and images) is dropped: the account changed.
-    virtual void resetCommentDraft() {}
 
 protected:
     virtual void unavailable();

@@ -3,10 +3,13 @@
 #include "core/async.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
+#include "pages/circle/dialogs/circle_post_detail_comments.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
+#include "pages/circle/logics/circle_comment_composer.h"
 #include "pages/circle/utils/circle_post_card_model.h"
 #include "pages/circle/utils/circle_post_detail_rules.h"
 #include "pages/circle/utils/circle_style.h"
+#include "pages/circle/widgets/circle_comment_composer_widget.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
@@ -20,12 +23,14 @@
 #include "widget/text_block.h"
 #include "widget/ui_style.h"
 #include "widget/separator_line.h"
+#include "widget/ui_animation.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -119,6 +124,25 @@ private:
     std::function<void()> m_onEnter;
 };
 
+// The composer's scroll area: as high as the composer, at most `maxHeight`.
+class CircleDetailComposerArea : public QScrollArea {
+public:
+    std::function<int()> maxHeight;
+    void fit()
+    {
+        if (!widget() || !maxHeight) return;
+        setFixedHeight(std::min(widget()->sizeHint().height(), maxHeight()));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) fit();
+        return handled;
+    }
+};
+
 void dismissTag(const QString &tag)
 {
     core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("CirclePostDetail.dismiss"));
@@ -166,6 +190,8 @@ struct CirclePostDetailDialogContent::Shown {
     std::optional<CirclePostEntity> post;
     QList<qint64> ticked;
     bool voting = false;
+    bool supporting = false;
+    bool canSupport = false;
     bool author = false;
     bool manager = false;
     bool dark = false;
@@ -178,6 +204,7 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
     : QWidget(parent)
 {
     m_logic = CirclePostDetailLogic::create(this, std::move(options), std::move(dialogs), std::move(actions));
+    m_rows = std::make_unique<CirclePostDetailCommentRows>(m_logic);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
     m_panel = new CircleDialogPanel(8);
@@ -240,14 +267,12 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
         QScrollBar *bar = m_scroll->verticalScrollBar();
         bar->setValue(int(std::clamp(offset, 0.0, double(bar->maximum()))));
     };
-    m_logic->scrollToCommentsHeader = [this] {
-        if (!m_scroll || !m_scroll->header()) return;
-        // The comment header follows the header column, laid out as it is now.
-        m_scroll->relayout();
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        const int end = m_scroll->header()->height() + 22;
-        bar->setValue(std::clamp(end - m_scroll->viewport()->height() / 3, 0, bar->maximum()));
+    m_logic->scrollToCommentsHeader = [this] { scrollToCommentsHeader(); };
+    m_logic->confirm = [this](const QString &title, const QString &message, const QString &confirmText, bool danger,
+                              std::function<void()> onConfirm) {
+        _showConfirmDialog(confirmText, message, std::move(onConfirm), title, danger);
     };
+    m_logic->showRedPacketReward = [](qint64 gold) { _showRedPacketRewardDialog(gold); };
 
     fitToWindow();
     apply();
@@ -260,6 +285,10 @@ CirclePostDetailDialogContent::~CirclePostDetailDialogContent()
     m_logic->scrollOffset = nullptr;
     m_logic->jumpToOffset = nullptr;
     m_logic->scrollToCommentsHeader = nullptr;
+    m_logic->confirm = nullptr;
+    m_logic->showRedPacketReward = nullptr;
+    if (m_scrollAnimation) m_scrollAnimation->stop();
+    if (m_scroll) m_scroll->setRows(nullptr);
     m_logic->dispose();
 }
 
@@ -302,6 +331,7 @@ void CirclePostDetailDialogContent::apply()
     m_manage->setVisible(held && m_logic->isCommunityManager());
     m_more->setVisible(held);
     applyBody();
+    applyComments();
     applyBottomBar();
 }
 
@@ -338,6 +368,7 @@ void CirclePostDetailDialogContent::applyBody()
     if (!m_scroll) {
         m_scroll = new CirclePostDetailScrollView;
         m_scroll->setRetention(true);
+        m_scroll->setRows(m_rows.get());
         auto *container = new QWidget;
         auto *layout = new QVBoxLayout(container);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -347,8 +378,14 @@ void CirclePostDetailDialogContent::applyBody()
     m_scroll->show();
     m_body = m_scroll;
 
-    Shown shown{state.post, state.selectedPollOptionIds, state.votingPoll, m_logic->isAuthorSelf(),
-                m_logic->isCommunityManager(), ThemeUtil::isDarkMode()};
+    Shown shown{state.post,
+                state.selectedPollOptionIds,
+                state.votingPoll,
+                state.supportingAuthor,
+                m_logic->canSupportAuthor(),
+                m_logic->isAuthorSelf(),
+                m_logic->isCommunityManager(),
+                ThemeUtil::isDarkMode()};
     if (m_shown && *m_shown == shown) return;
     m_shown = std::make_unique<Shown>(std::move(shown));
     QWidget *container = m_scroll->header();
@@ -358,75 +395,188 @@ void CirclePostDetailDialogContent::applyBody()
         old->setObjectName(QString());
         old->deleteLater();
     }
-    layout->addWidget(circle_detail::buildHeader(*m_logic));
+    QWidget *built = circle_detail::buildHeader(*m_logic);
+    layout->insertWidget(0, built);
+    // Shown now, not on the next turn of the event loop: the scroll view measures the
+    // header in this pass to keep the reader's place.
+    built->show();
     ++m_headerBuilds;
+}
+
+QWidget *CirclePostDetailDialogContent::commentFooter() const
+{
+    return m_scroll ? m_scroll->footer() : nullptr;
+}
+
+void CirclePostDetailDialogContent::applyComments()
+{
+    if (!m_scroll || m_body != m_scroll) {
+        m_commentsHeaderSignature.clear();
+        m_commentFooterSignature.clear();
+        return;
+    }
+    const CirclePostDetailState &state = m_logic->state();
+    const QString headerSignature = circle_detail::commentsHeaderSignature(*m_logic);
+    if (headerSignature != m_commentsHeaderSignature || !m_commentsHeader) {
+        m_commentsHeaderSignature = headerSignature;
+        auto *layout = static_cast<QVBoxLayout *>(m_scroll->header()->layout());
+        if (m_commentsHeader) {
+            m_commentsHeader->hide();
+            m_commentsHeader->setObjectName(QString());
+            m_commentsHeader->deleteLater();
+        }
+        m_commentsHeader = circle_detail::commentsHeaderWidget(*m_logic);
+        layout->addWidget(m_commentsHeader);
+        m_commentsHeader->show();
+    }
+    const QString footerSignature = circle_detail::commentFooterSignature(*m_logic);
+    if (footerSignature != m_commentFooterSignature) {
+        m_commentFooterSignature = footerSignature;
+        m_scroll->setFooter(circle_detail::commentFooterWidget(*m_logic));
+    }
+    m_rows->update();
+    QSet<QString> relocated;
+    for (const qint64 id : state.retainExcludedIds) relocated.insert(CirclePostDetailLogic::commentKey(id));
+    const QVariant identity = QStringLiteral("%1|%2|%3|%4")
+                                  .arg(state.sessionGeneration)
+                                  .arg(state.commentSortType)
+                                  .arg(state.onlyAuthorComments)
+                                  .arg(m_logic->useManageApi());
+    m_scroll->configure(state.commentRetainVersion, identity, m_rows->keys(), relocated);
+}
+
+void CirclePostDetailDialogContent::scrollToCommentsHeader()
+{
+    if (!m_scroll || !m_commentsHeader) return;
     m_scroll->relayout();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int top = m_commentsHeader->mapTo(m_scroll->viewport(), QPoint(0, 0)).y() + bar->value();
+    const int target = std::clamp(top - int(std::round(m_scroll->viewport()->height() * 0.06)), 0, bar->maximum());
+    const int from = bar->value();
+    if (target == from) return;
+    if (!m_scrollAnimation) m_scrollAnimation = std::make_unique<UiAnimation>(280, this);
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setCurve(QEasingCurve(QEasingCurve::OutCubic));
+    m_scrollAnimation->setValue(0);
+    QPointer<CirclePostDetailScrollView> scroll = m_scroll;
+    UiAnimation *animation = m_scrollAnimation.get();
+    m_scroll->setScrollAnimating(true);
+    m_scrollAnimation->onChanged = [scroll, animation, from, target] {
+        if (!scroll) return;
+        const double t = animation->curved();
+        scroll->verticalScrollBar()->setValue(int(std::round(from + (target - from) * t)));
+        if (animation->value() >= 1.0) scroll->setScrollAnimating(false);
+    };
+    m_scrollAnimation->forward();
+}
+
+int CirclePostDetailDialogContent::composerMaxHeight() const
+{
+    const DialogLayerHost *host = DialogLayer::host();
+    const int window = host ? host->height() : 800;
+    return std::clamp(int(window * 0.45), 120, 400);
 }
 
 void CirclePostDetailDialogContent::applyBottomBar()
 {
     const CirclePostDetailState &state = m_logic->state();
     const std::optional<CirclePostEntity> &post = state.post;
-    if (m_bottomContent) {
-        m_bottomContent->hide();
-        m_bottomContent->deleteLater();
-    }
-    m_bottomContent = new QWidget;
     const bool commentable = m_logic->canCreateComment();
     const bool interact = m_logic->canInteract();
     const std::weak_ptr<CirclePostDetailLogic> weak = m_logic;
+    const QString notice = commentable ? QString() : CirclePostDetailRules::bottomNoticeText(post);
+    const QString mode = commentable ? QStringLiteral("composer") : QStringLiteral("notice:") + notice;
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    m_commentButton = new CircleDetailActionButton;
+    if (mode != m_bottomMode || !m_bottomContent) {
+        // The bar is built again only when its kind changes, so the composer keeps its
+        // focus, its open panel and its caret across every other change.
+        m_bottomMode = mode;
+        if (m_bottomContent) {
+            m_bottomContent->hide();
+            m_bottomContent->deleteLater();
+        }
+        m_composerArea = nullptr;
+        m_composerWidget = nullptr;
+        m_bottomContent = new QWidget;
+        m_commentButton = new CircleDetailActionButton;
+        connect(m_commentButton, &QAbstractButton::clicked, m_commentButton, [weak] {
+            if (auto l = weak.lock()) l->scrollToComments();
+        });
+        m_favoriteButton = new CircleDetailActionButton;
+        connect(m_favoriteButton, &QAbstractButton::clicked, m_favoriteButton, [weak] {
+            if (auto l = weak.lock()) l->toggleFavorite();
+        });
+        m_likeButton = new CircleDetailActionButton;
+        connect(m_likeButton, &QAbstractButton::clicked, m_likeButton, [weak] {
+            if (auto l = weak.lock()) l->toggleLike();
+        });
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(10);
+        if (commentable) {
+            m_bottomNotice.clear();
+            auto *column = new QVBoxLayout(m_bottomContent);
+            column->setContentsMargins(20, 10, 20, 10);
+            column->setSpacing(8);
+            auto *area = new CircleDetailComposerArea;
+            area->maxHeight = [this] { return composerMaxHeight(); };
+            area->setObjectName(QStringLiteral("circleDetailComposerArea"));
+            area->setFrameShape(QFrame::NoFrame);
+            area->setWidgetResizable(true);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->viewport()->setAutoFillBackground(false);
+            m_composerWidget = new CircleCommentComposerWidget(
+                m_logic->composer(), m_logic->options().postId, std::nullopt,
+                [weak] {
+                    if (auto l = weak.lock()) l->submitComment();
+                },
+                [weak] {
+                    if (auto l = weak.lock()) l->clearReplyTarget();
+                });
+            area->setWidget(m_composerWidget);
+            // The scroll area paints the composer's background by default: the bar's shows.
+            m_composerWidget->setAutoFillBackground(false);
+            m_composerWidget->installEventFilter(area);
+            m_composerArea = area;
+            column->addWidget(area);
+            buttons->addStretch(1);
+            buttons->addWidget(m_commentButton);
+            buttons->addWidget(m_favoriteButton);
+            buttons->addWidget(m_likeButton);
+            column->addLayout(buttons);
+        } else {
+            m_bottomNotice = notice;
+            m_bottomContent->setFixedHeight(62);
+            auto *row = new QHBoxLayout(m_bottomContent);
+            row->setContentsMargins(20, 0, 20, 0);
+            row->setSpacing(10);
+            row->addWidget(circle_detail::softNotice(m_bottomNotice), 0, Qt::AlignVCenter);
+            row->addStretch(1);
+            row->addWidget(m_commentButton);
+            row->addWidget(m_favoriteButton);
+            row->addWidget(m_likeButton);
+            delete buttons;
+        }
+        m_bottomLayout->addWidget(m_bottomContent);
+    }
+
     m_commentButton->setState(true, QString::fromLatin1(CircleSvgIcon::kComment),
                               CircleStyle::formatCount(post ? post->commentCount.value_or(0) : 0), false, false);
-    connect(m_commentButton, &QAbstractButton::clicked, m_commentButton, [weak] {
-        if (auto l = weak.lock()) l->scrollToComments();
-    });
     const bool favorited = post && post->favorited.value_or(false);
-    m_favoriteButton = new CircleDetailActionButton;
     m_favoriteButton->setState(interact,
                                QString::fromLatin1(favorited ? CircleSvgIcon::kFavoriteFill : CircleSvgIcon::kFavorite),
                                favorited ? QStringLiteral("已收藏") : QStringLiteral("收藏"), state.favoriteBusy, favorited);
-    connect(m_favoriteButton, &QAbstractButton::clicked, m_favoriteButton, [weak] {
-        if (auto l = weak.lock()) l->toggleFavorite();
-    });
     const bool liked = post && post->liked.value_or(false);
-    m_likeButton = new CircleDetailActionButton;
     m_likeButton->setState(interact, QString::fromLatin1(liked ? CircleSvgIcon::kLikeFill : CircleSvgIcon::kLike),
                            CircleStyle::formatCount(post ? post->likeCount.value_or(0) : 0), state.likeBusy, liked);
-    connect(m_likeButton, &QAbstractButton::clicked, m_likeButton, [weak] {
-        if (auto l = weak.lock()) l->toggleLike();
-    });
-
-    if (commentable) {
-        // The comment input sits above the buttons once the comment region provides it.
-        m_bottomNotice.clear();
-        auto *column = new QVBoxLayout(m_bottomContent);
-        column->setContentsMargins(20, 10, 20, 10);
-        column->setSpacing(8);
-        buttons->addStretch(1);
-        buttons->addWidget(m_commentButton);
-        buttons->addWidget(m_favoriteButton);
-        buttons->addWidget(m_likeButton);
-        column->addLayout(buttons);
-        m_bottomContent->setMinimumHeight(0);
-        m_bottomContent->setMaximumHeight(QWIDGETSIZE_MAX);
-    } else {
-        m_bottomNotice = CirclePostDetailRules::bottomNoticeText(post);
-        m_bottomContent->setFixedHeight(62);
-        auto *row = new QHBoxLayout(m_bottomContent);
-        row->setContentsMargins(20, 0, 20, 0);
-        row->setSpacing(10);
-        row->addWidget(circle_detail::softNotice(m_bottomNotice), 0, Qt::AlignVCenter);
-        row->addStretch(1);
-        row->addWidget(m_commentButton);
-        row->addWidget(m_favoriteButton);
-        row->addWidget(m_likeButton);
-        delete buttons;
+    if (m_composerWidget) {
+        std::optional<QString> nick;
+        if (state.replyTarget) {
+            const auto &author = state.replyTarget->author;
+            nick = author && author->nick && !author->nick->isEmpty() ? *author->nick : QStringLiteral("用户");
+        }
+        m_composerWidget->setReplyTargetNick(nick);
+        static_cast<CircleDetailComposerArea *>(m_composerArea)->fit();
     }
-    m_bottomLayout->addWidget(m_bottomContent);
 }
 
 // ---- the small dialogs -----------------------------------------------------------------

@@ -15,8 +15,11 @@
 #include <functional>
 #include <memory>
 
+class CircleCommentComposerWidget;
 class CircleCommunityDialogs;
 class CircleDetailActionButton;
+class CirclePostDetailCommentRows;
+class UiAnimation;
 class CirclePostDetailActions;
 class CirclePostDetailScrollView;
 class DialogHandle;
@@ -56,6 +59,12 @@ public:
     CirclePostDetailScrollView *scrollView() const { return m_scroll; }
     // The post's header column (null without a post on screen).
     QWidget *header() const;
+    // The comment header block, the footer and the composer (null when not shown).
+    QWidget *commentsHeader() const { return m_commentsHeader; }
+    QWidget *commentFooter() const;
+    CircleCommentComposerWidget *composerWidget() const { return m_composerWidget; }
+    QWidget *composerArea() const { return m_composerArea; }
+    CirclePostDetailCommentRows *commentRows() const { return m_rows.get(); }
     bool spinnerShown() const;
     // The placeholder's text ("" when none shows).
     QString placeholderText() const;
@@ -77,8 +86,11 @@ protected:
 private:
     void apply();
     void applyBody();
+    void applyComments();
     void applyBottomBar();
     void fitToWindow();
+    void scrollToCommentsHeader();
+    int composerMaxHeight() const;
 
     std::shared_ptr<CirclePostDetailLogic> m_logic;
     QWidget *m_panel = nullptr;
@@ -96,6 +108,14 @@ private:
     CircleDetailActionButton *m_favoriteButton = nullptr;
     CircleDetailActionButton *m_likeButton = nullptr;
     QString m_bottomNotice;
+    QString m_bottomMode;
+    QWidget *m_composerArea = nullptr;
+    CircleCommentComposerWidget *m_composerWidget = nullptr;
+    QWidget *m_commentsHeader = nullptr;
+    QString m_commentsHeaderSignature;
+    QString m_commentFooterSignature;
+    std::unique_ptr<CirclePostDetailCommentRows> m_rows;
+    std::unique_ptr<UiAnimation> m_scrollAnimation;
     // What the header on screen was built from.
     struct Shown;
     std::unique_ptr<Shown> m_shown;

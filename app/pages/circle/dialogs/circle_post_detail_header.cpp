@@ -36,69 +36,6 @@ namespace {
 
 const QColor kDetailBlue = QColor::fromRgba(0xFF0099FF);
 
-// Children side by side, wrapped into lines `hGap` and `vGap` apart, each line's
-// items centred on it.
-class CircleDetailWrap : public QWidget {
-public:
-    CircleDetailWrap(int hGap, int vGap) : m_h(hGap), m_v(vGap)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void add(QWidget *item)
-    {
-        item->setParent(this);
-        m_items.append(item);
-        updateGeometry();
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return QSize(400, arrange(400, false)); }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
-
-private:
-    int arrange(int width, bool place) const
-    {
-        struct Line {
-            QList<QWidget *> items;
-            int height = 0;
-        };
-        QList<Line> lines;
-        int x = 0;
-        for (QWidget *item : m_items) {
-            const QSize size = item->sizeHint();
-            if (lines.isEmpty() || (x > 0 && x + size.width() > width)) {
-                lines.append(Line());
-                x = 0;
-            }
-            lines.last().items.append(item);
-            lines.last().height = std::max(lines.last().height, size.height());
-            x += size.width() + m_h;
-        }
-        int y = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (place) {
-                int left = 0;
-                for (QWidget *item : lines[i].items) {
-                    const QSize size = item->sizeHint();
-                    const int w = std::min(size.width(), width);
-                    item->setGeometry(left, y + (lines[i].height - size.height()) / 2, w, size.height());
-                    left += w + m_h;
-                }
-            }
-            y += lines[i].height + (i + 1 < lines.size() ? m_v : 0);
-        }
-        return y;
-    }
-
-    int m_h;
-    int m_v;
-    QList<QWidget *> m_items;
-};
-
 // The status notice: tinted panel, icon, text, and for a rejected post's author the
 // "重新编辑" button.
 class CircleDetailStatusNotice : public QWidget {
@@ -521,6 +458,12 @@ QWidget *circle_detail::buildHeader(CirclePostDetailLogic &logic)
         });
         grid->setObjectName(QStringLiteral("circleDetailImages"));
         column->addWidget(grid);
+    }
+    if (post.supportEnabled.value_or(false)) {
+        column->addSpacing(20);
+        QWidget *support = supportAuthorWidget(logic, post);
+        support->setObjectName(QStringLiteral("circleDetailSupport"));
+        column->addWidget(support);
     }
     if (post.poll) {
         column->addSpacing(20);

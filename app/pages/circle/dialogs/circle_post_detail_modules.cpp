@@ -425,6 +425,56 @@ QWidget *circle_detail::pollWidget(CirclePostDetailLogic &logic, const CirclePol
                                                  CirclePostCardModel::orangeAccent()));
 }
 
+// ---- the wrap ------------------------------------------------------------------------
+
+CircleDetailWrap::CircleDetailWrap(int hGap, int vGap) : m_h(hGap), m_v(vGap)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void CircleDetailWrap::add(QWidget *item)
+{
+    item->setParent(this);
+    m_items.append(item);
+    updateGeometry();
+}
+
+int CircleDetailWrap::arrange(int width, bool place) const
+{
+    struct Line {
+        QList<QWidget *> items;
+        int height = 0;
+    };
+    QList<Line> lines;
+    int x = 0;
+    for (QWidget *item : m_items) {
+        const QSize size = item->sizeHint();
+        if (lines.isEmpty() || (x > 0 && x + size.width() > width)) {
+            lines.append(Line());
+            x = 0;
+        }
+        lines.last().items.append(item);
+        lines.last().height = std::max(lines.last().height, size.height());
+        x += size.width() + m_h;
+    }
+    int y = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (place) {
+            int left = 0;
+            for (QWidget *item : lines[i].items) {
+                const QSize size = item->sizeHint();
+                const int w = std::min(size.width(), width);
+                item->setGeometry(left, y + (lines[i].height - size.height()) / 2, w, size.height());
+                left += w + m_h;
+            }
+        }
+        y += lines[i].height + (i + 1 < lines.size() ? m_v : 0);
+    }
+    return y;
+}
+
 // ---- the red packet --------------------------------------------------------------------
 
 QWidget *circle_detail::redPacketWidget(const CircleRedPacketEntity &redPacket)

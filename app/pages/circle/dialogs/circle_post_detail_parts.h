@@ -180,6 +180,28 @@ private:
     bool m_hover = false;
 };
 
+// Children side by side, wrapped into lines `hGap` and `vGap` apart, each line's
+// items centred on it.
+class CircleDetailWrap : public QWidget {
+public:
+    CircleDetailWrap(int hGap, int vGap);
+    void add(QWidget *item);
+    int count() const { return int(m_items.size()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return QSize(400, arrange(400, false)); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
+
+private:
+    int arrange(int width, bool place) const;
+
+    int m_h;
+    int m_v;
+    QList<QWidget *> m_items;
+};
+
 namespace circle_detail {
 
 // A font of a size that may fall between pixel sizes.
@@ -199,5 +221,16 @@ QWidget *buildHeader(CirclePostDetailLogic &logic);
 QWidget *pollWidget(CirclePostDetailLogic &logic, const CirclePollEntity &poll);
 QWidget *redPacketWidget(const CircleRedPacketEntity &redPacket);
 QWidget *interactionSummaryWidget(CirclePostDetailLogic &logic, const CirclePostEntity &post);
+
+// The comment header (count, only-the-author pill, sort button, notices, state box) and
+// the load-more footer; each is built again only when its signature changed.
+QString commentsHeaderSignature(const CirclePostDetailLogic &logic);
+QWidget *commentsHeaderWidget(CirclePostDetailLogic &logic);
+QString commentFooterSignature(const CirclePostDetailLogic &logic);
+QWidget *commentFooterWidget(CirclePostDetailLogic &logic);
+
+// The "支持作者" module and the support dialog it opens.
+QWidget *supportAuthorWidget(CirclePostDetailLogic &logic, const CirclePostEntity &post);
+void showSupportAuthorDialog(CirclePostDetailLogic &logic);
 
 } // namespace circle_detail

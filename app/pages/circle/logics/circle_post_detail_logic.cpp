@@ -7,6 +7,7 @@
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
+#include "pages/circle/logics/circle_comment_composer.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -47,6 +48,7 @@ std::shared_ptr<CirclePostDetailLogic> CirclePostDetailLogic::create(QWidget *ho
     logic->m_state.post = logic->m_options.initialPost;
     logic->m_state.pendingScrollToComments = logic->m_options.scrollToComments;
     logic->m_state.sessionGeneration = Account::instance().sessionGeneration();
+    logic->m_composer = CircleCommentComposer::create();
     return logic;
 }
 
@@ -79,6 +81,7 @@ void CirclePostDetailLogic::dispose()
     if (m_disposed) return;
     m_disposed = true;
     m_commentLoader.dispose();
+    if (m_composer) m_composer->dispose();
     if (m_binding) {
         m_binding->guard().dispose();
         if (m_host) m_binding->deleteLater();
@@ -185,9 +188,10 @@ void CirclePostDetailLogic::reseedPoll()
             if (!m_state.selectedPollOptionIds.contains(id)) m_state.selectedPollOptionIds.append(id);
 }
 
-void CirclePostDetailLogic::retainCommentPosition()
+void CirclePostDetailLogic::retainCommentPosition(std::optional<QSet<qint64>> excludedIds)
 {
     ++m_state.commentRetainVersion;
+    if (excludedIds) m_state.retainExcludedIds = std::move(*excludedIds);
 }
 
 QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshComments)
@@ -240,8 +244,8 @@ QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshCommen
             m_host);
     }
     if (notify) notifyPostChanged();
-    if (refreshComments && loadComments) {
-        QCoro::Task<> loading = loadComments();
+    if (refreshComments) {
+        QCoro::Task<> loading = _loadComments(true);
         co_await std::move(loading);
     }
     if (!self->isMounted() || !check()) co_return;
@@ -272,7 +276,7 @@ void CirclePostDetailLogic::onAccountInvalidated()
     if (generation != m_state.sessionGeneration) {
         // Another session: the unsent comment belongs to the account that left.
         m_state.sessionGeneration = generation;
-        m_actions->resetCommentDraft();
+        m_composer->reset();
         m_state.replyTarget.reset();
         m_state.expandedReplyIds.clear();
     }
@@ -381,21 +385,6 @@ void CirclePostDetailLogic::openModeration()
     m_actions->openModeration(*m_state.post, [weak] {
         if (auto self = weak.lock()) self->loadDetail(true);
     });
-}
-
-void CirclePostDetailLogic::openMoreMenu(QWidget *anchor)
-{
-    if (!m_state.post) return;
-    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    const auto onRefresh = m_options.onRefresh;
-    m_dialogs->openPostMoreMenu(
-        *m_state.post, anchor, std::nullopt,
-        [weak](const std::optional<CirclePostEntity> &) {
-            if (auto self = weak.lock()) self->loadDetail(true);
-        },
-        [onRefresh] {
-            if (onRefresh) onRefresh();
-        });
 }
 
 void CirclePostDetailLogic::previewImages(const QList<CirclePostImageEntity> &images, int index)

@@ -28,6 +28,7 @@
 #include <optional>
 
 class AccountRefreshBinding;
+class CircleCommentComposer;
 class CircleCommunityDialogs;
 class CirclePostDetailActions;
 struct CirclePostEditorSubmitResult;
@@ -49,6 +50,22 @@ struct CirclePostDetailOptions {
     bool scrollToComments = false;
     // A community manager sees the post through the manager endpoints even when published.
     bool openInManageMode = false;
+};
+
+// The entries of the detail's more menu, in menu order.
+enum class CirclePostDetailMoreAction {
+    promote,
+    copyBody,
+    share,
+    resubmitRejected,
+    editPublished,
+    pendingEditTip,
+    toggleComment,
+    deletePost,
+    toggleFollow,
+    reportPost,
+    reportAuthor,
+    blockAuthor,
 };
 
 // The dialog's state; the detail's parts read it, the logic alone writes it.
@@ -114,13 +131,19 @@ public:
     std::function<void(double)> jumpToOffset;
     // Brings the comment header into view.
     std::function<void()> scrollToCommentsHeader;
-    // The comment region loads its first page (none yet: nothing to load).
-    std::function<QCoro::Task<>()> loadComments;
+    // The detail's confirmation (title, message, confirm button, danger look); runs
+    // `onConfirm` after the confirm button, only while the account is unchanged.
+    std::function<void(const QString &title, const QString &message, const QString &confirmText, bool danger,
+                       std::function<void()> onConfirm)>
+        confirm;
+    // The reward of a comment that claimed a red packet share.
+    std::function<void(qint64 gold)> showRedPacketReward;
 
     const CirclePostDetailOptions &options() const { return m_options; }
     const CirclePostDetailState &state() const { return m_state; }
     AccountRefreshBinding *binding() const { return m_binding; }
     CircleListLoader &commentLoader() { return m_commentLoader; }
+    const std::shared_ptr<CircleCommentComposer> &composer() const { return m_composer; }
     CircleCommunityDialogs &dialogs() const { return *m_dialogs; }
 
     QString dialogTag() const;
@@ -135,6 +158,10 @@ public:
     bool isCommunityManager() const;
     bool useManageApi() const;
     bool canCreateComment() const;
+    // The manager view, or a published post.
+    bool canLoadComments() const;
+    bool canSupportAuthor() const;
+    bool canSetCommentTop(const CircleCommentEntity &comment) const;
     // Chosen: ticked, marked selected by the service, or among the poll's own choices.
     bool isPollOptionChosen(const CirclePollEntity &poll, const CirclePollOptionEntity &option) const;
 
@@ -164,6 +191,63 @@ public:
     void togglePollOption(qint64 optionId);
     void submitPollVote();
 
+    // ---- comments ----
+    static constexpr int kCommentPageSize = 20;
+    static constexpr const char *kCommentsClosed = "帖子已关闭评论";
+    static constexpr const char *kNotCommentable = "当前帖子暂不可评论";
+    // The row key of a comment ("circle_post_comment_<id>").
+    static QString commentKey(const CircleCommentEntity &comment);
+    static QString commentKey(qint64 id);
+    // First page (`reset`) or the next; `retainLoaded` reloads every loaded page in place
+    // until `addedRootId` (when given) is back.
+    QCoro::Task<> _loadComments(bool reset, std::optional<qint64> addedRootId = std::nullopt,
+                                QSet<qint64> relocatedIds = {}, bool retainLoaded = false);
+    void loadMoreComments();
+    void retainCommentPosition(std::optional<QSet<qint64>> excludedIds = std::nullopt);
+    void setCommentSortType(const QString &sortType);
+    // The sort menu under `anchor`: 最新, 最热, 最早.
+    void showCommentSortMenu(QWidget *anchor);
+    static QString commentSortLabel(const QString &sortType);
+    void toggleOnlyAuthorComments();
+    void prepareReply(const CircleCommentEntity &comment);
+    void switchReplyTarget(const std::optional<CircleCommentEntity> &target);
+    void clearReplyTarget() { switchReplyTarget(std::nullopt); }
+    void submitComment();
+    void toggleReplies(const CircleCommentEntity &comment);
+    void reactComment(const CircleCommentEntity &comment, int reaction);
+    void confirmCommentTop(const CircleCommentEntity &comment);
+    void setCommentTop(const CircleCommentEntity &comment, bool active);
+    void confirmDeleteComment(const CircleCommentEntity &comment);
+    void deleteComment(const CircleCommentEntity &comment);
+    void reportComment(const CircleCommentEntity &comment);
+    // The reaction a reply's data names: an integer, or a text holding one; else 0.
+    static int reactionOf(const core::Json &data);
+
+    // ---- the more menu ----
+    QList<CirclePostDetailMoreAction> detailMoreActions(const CirclePostEntity &post) const;
+    static QString detailMoreLabel(CirclePostDetailMoreAction action, const CirclePostEntity &post);
+    static QString detailMoreIcon(CirclePostDetailMoreAction action, const CirclePostEntity &post);
+    void handleDetailMoreAction(CirclePostDetailMoreAction action);
+    void showReportDialog(std::optional<qint64> targetId, const QString &targetType, const QString &title);
+    void confirmBlockAuthor();
+    void blockAuthor();
+    void toggleFollowAuthor();
+    void confirmDeletePost();
+    QCoro::Task<> _deletePost(QString reason);
+    void copyPostBody();
+    void showPendingEditTip();
+    void confirmToggleCommentClosed(bool closed);
+    QCoro::Task<> _updateCommentClosed(bool closed);
+
+    // ---- supporting the author ----
+    static constexpr const char *kOwnPostSupport = "不能给自己的帖子赠送积分";
+    static constexpr const char *kNotSupportable = "当前帖子暂不可支持";
+    static constexpr const char *kSupported = "已支持作者";
+    QString supportDialogTag() const;
+    QCoro::Task<> _supportAuthor(qint64 amount);
+    void supportAuthor(qint64 amount);
+    void showSupporterList();
+
     // The account binding's two actions (public for tests).
     void onAccountInvalidated();
     void onAccountRefresh() { loadDetail(); }
@@ -174,10 +258,18 @@ private:
     void toast(const QString &message) const;
     void toggle(bool like);
     void reseedPoll();
-    void retainCommentPosition();
     void runPendingScrollToComments();
     QCoro::Task<> runToggle(AccountRequestGuard::Check check, bool like, qint64 postId);
     QCoro::Task<> runVote(AccountRequestGuard::Check check, qint64 postId, QList<qint64> optionIds);
+    void toastCommentRefusal();
+    QCoro::Task<> runSortMenu(QPointer<QWidget> anchor);
+    QCoro::Task<> runMoreMenu(QPointer<QWidget> anchor);
+    QCoro::Task<> runAuthorToggle(AccountRequestGuard::Check check, qint64 authorId, bool block);
+    QCoro::Task<> runSubmit(AccountRequestGuard::Check check);
+    QCoro::Task<> runReaction(AccountRequestGuard::Check check, qint64 commentId, int reaction);
+    QCoro::Task<> runCommentTop(AccountRequestGuard::Check check, qint64 commentId, bool active, QSet<qint64> relocated);
+    QCoro::Task<> runDeleteComment(AccountRequestGuard::Check check, CircleCommentEntity comment);
+    void takeCommentPage(const ResponseEntity &reply, bool replace, bool retained, const QSet<qint64> &relocatedIds);
 
     QPointer<QWidget> m_host;
     CirclePostDetailOptions m_options;
@@ -186,6 +278,7 @@ private:
     std::shared_ptr<CirclePostDetailActions> m_actions;
     AccountRefreshBinding *m_binding = nullptr;
     CircleListLoader m_commentLoader;
+    std::shared_ptr<CircleCommentComposer> m_composer;
     bool m_started = false;
     bool m_disposed = false;
 };

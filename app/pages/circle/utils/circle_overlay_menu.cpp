@@ -18,6 +18,28 @@
 #include <algorithm>
 #include <memory>
 
+QWidget *circleMenuTextRow(const QString &label, bool current, QColor color)
+{
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLabel(label, box);
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(ThemeUtil::uiFont(13, current ? QFont::DemiBold : QFont::Medium));
+    QPalette palette = text->palette();
+    const QColor shown = current ? QColor::fromRgba(0xFF0099FF) : color.isValid() ? color : ThemeUtil::titleColor();
+    palette.setColor(QPalette::WindowText, shown);
+    text->setPalette(palette);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    if (current) {
+        auto *tick = new QLabel(QStringLiteral("✓"), box);
+        tick->setPalette(palette);
+        layout->addWidget(tick);
+    }
+    return box;
+}
+
 namespace {
 
 QString g_currentTag;

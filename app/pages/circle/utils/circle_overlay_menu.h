@@ -14,6 +14,7 @@
 #include "core/async.h"
 
 #include <QCoro/QCoroTask>
+#include <QColor>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -44,6 +45,10 @@ struct CircleOverlayMenuEntry {
     }
     static CircleOverlayMenuEntry divider() { return CircleOverlayMenuEntry{std::nullopt, {}, {}, true, false, 12}; }
 };
+
+// The content of a plain text row: the label 13 in `color` (the title colour when
+// invalid); the current row in bold brand blue with a check mark at its right.
+QWidget *circleMenuTextRow(const QString &label, bool current, QColor color = QColor());
 
 // One row as the menu view takes it, whatever the value type.
 struct CircleMenuRow {

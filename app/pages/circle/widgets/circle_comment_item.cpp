@@ -2,7 +2,9 @@
 
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/utils/circle_time_util.h"
+#include "pages/circle/widgets/circle_author_avatar.h"
 #include "pages/circle/widgets/circle_author_badge_icon.h"
+#include "pages/circle/widgets/circle_comment_action.h"
 #include "pages/circle/widgets/circle_comment_content.h"
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/circle/widgets/circle_svg_icon.h"
@@ -45,92 +47,7 @@ QLabel *itemTag(const QString &text, const QColor &color, double fontSize, int a
     return tag;
 }
 
-// The round stand-in avatar.
-class CommentAvatarFace : public QWidget {
-public:
-    CommentAvatarFace(QString initial, int size, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_initial(std::move(initial)), m_onTap(std::move(onTap))
-    {
-        setFixedSize(size, size);
-        if (m_onTap) setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeUtil::imagePlaceholderColor());
-        p.drawEllipse(rect());
-        p.setPen(CircleStyle::secondaryTextColor());
-        p.setFont(ThemeUtil::uiFont(std::max(9, width() / 2), QFont::Medium));
-        p.drawText(rect(), Qt::AlignCenter, m_initial);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_onTap();
-    }
-
-private:
-    QString m_initial;
-    std::function<void()> m_onTap;
-};
-
 } // namespace
-
-QWidget *circleCommentAuthorAvatar(const std::optional<CircleAuthorEntity> &author, int size,
-                                   std::function<void()> onTap, QWidget *parent)
-{
-    const QString nick = author && author->nick ? author->nick->trimmed() : QString();
-    return new CommentAvatarFace(nick.isEmpty() ? QStringLiteral("用") : nick.left(1), size, std::move(onTap), parent);
-}
-
-// ---- action text -----------------------------------------------------------------------
-
-CircleCommentActionText::CircleCommentActionText(const QString &label, bool tappable, bool danger, QWidget *parent)
-    : QAbstractButton(parent), m_tappable(tappable), m_danger(danger)
-{
-    setText(label);
-    setAccessibleName(label);
-    setFont(ThemeUtil::uiFont(12, QFont::Medium));
-    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setEnabled(true);
-}
-
-QColor CircleCommentActionText::textColor() const
-{
-    if (m_danger) return UiStyle::redAccentColor();
-    if (!m_tappable) return ThemeUtil::placeholderColor();
-    return m_hover ? kItemAccent : CircleStyle::secondaryTextColor();
-}
-
-QSize CircleCommentActionText::sizeHint() const
-{
-    return QSize(QFontMetrics(font()).horizontalAdvance(text()) + 2, 24);
-}
-
-void CircleCommentActionText::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(textColor());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-void CircleCommentActionText::enterEvent(QEnterEvent *event)
-{
-    m_hover = m_tappable;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CircleCommentActionText::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
 // ---- reaction button -------------------------------------------------------------------
 
@@ -258,7 +175,7 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
         const auto callback = m_params.onAuthorTap;
         onTap = [callback, tapped] { callback(tapped); };
     }
-    row->addWidget(circleCommentAuthorAvatar(author, compact ? 24 : 30, onTap, line), 0, Qt::AlignVCenter);
+    row->addWidget(new CircleAuthorAvatar(author, compact ? 24 : 30, onTap, line), 0, Qt::AlignVCenter);
 
     UserNickname::Params nick;
     nick.text = author && author->nick && !author->nick->isEmpty() ? *author->nick : QStringLiteral("用户");
@@ -339,9 +256,8 @@ QWidget *CircleCommentItem::actionBar(const CircleCommentEntity &comment, bool r
     row->setContentsMargins(root ? 36 : 30, 0, 0, 0);
     row->setSpacing(12);
     const CircleCommentEntity target = comment;
-    const auto add = [&](const QString &label, std::function<void()> onTap, bool danger = false) {
-        auto *action = new CircleCommentActionText(label, bool(onTap), danger, bar);
-        if (onTap) QObject::connect(action, &QAbstractButton::clicked, action, onTap);
+    const auto add = [&](const QString &label, std::function<void()> onTap) {
+        auto *action = new CircleCommentAction({label, {}, std::move(onTap)}, bar);
         row->addWidget(action);
         return action;
     };
@@ -390,11 +306,9 @@ QWidget *CircleCommentItem::actionBar(const CircleCommentEntity &comment, bool r
     if (deletable) {
         const bool deleting = comment.id && m_params.deletingCommentIds.contains(*comment.id);
         const auto onDelete = m_params.onDelete;
-        add(deleting ? QStringLiteral("删除中") : QStringLiteral("删除"),
-            [onDelete, target] {
-                if (onDelete) onDelete(target);
-            },
-            true);
+        add(deleting ? QStringLiteral("删除中") : QStringLiteral("删除"), [onDelete, target] {
+            if (onDelete) onDelete(target);
+        });
     }
     if (canReport(comment)) {
         const auto onReport = m_params.onReport;
@@ -435,24 +349,20 @@ QWidget *CircleCommentItem::replyPanel()
     if (comment.replies.size() > kCollapsedReplies) {
         std::function<void()> onTap;
         if (comment.id) onTap = m_params.onToggleReplies;
-        m_replyToggle = new CircleCommentActionText(
-            (m_params.repliesExpanded ? QStringLiteral("▴ ") : QStringLiteral("▾ "))
-                + replyToggleText(comment.replies.size(), m_params.repliesExpanded),
-            bool(onTap), false, panel);
-        m_replyToggle->setAccessibleName(replyToggleText(comment.replies.size(), m_params.repliesExpanded));
-        if (onTap) QObject::connect(m_replyToggle, &QAbstractButton::clicked, m_replyToggle, onTap);
-        column->addWidget(m_replyToggle);
+        m_replyToggle = new CircleCommentAction(
+            {replyToggleText(comment.replies.size(), m_params.repliesExpanded), {}, std::move(onTap)}, panel);
+        column->addWidget(m_replyToggle, 0, Qt::AlignLeft);
     }
     return panel;
 }
 
-QList<CircleCommentActionText *> CircleCommentItem::actionsOf(std::optional<qint64> replyId) const
+QList<CircleCommentAction *> CircleCommentItem::actionsOf(std::optional<qint64> replyId) const
 {
-    QList<CircleCommentActionText *> actions;
+    QList<CircleCommentAction *> actions;
     for (QWidget *bar : findChildren<QWidget *>(QString::fromLatin1(kActionsName))) {
         if (bar->property("circleCommentRow").toString() != itemRowKey(replyId) || bar->isHidden()) continue;
         for (QObject *child : bar->findChildren<QObject *>())
-            if (auto *action = dynamic_cast<CircleCommentActionText *>(child)) actions.append(action);
+            if (auto *action = qobject_cast<CircleCommentAction *>(child)) actions.append(action);
     }
     return actions;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class CircleCommentAction;
 class CircleCommentContent;
 class QVBoxLayout;
 
@@ -40,26 +41,6 @@ struct CircleCommentItemParams {
     std::function<void(const CircleCommentEntity &, int reaction)> onReact;
     std::function<void(const CircleAuthorEntity &)> onAuthorTap;
     std::function<void(qint64 userId)> onMentionTap;
-};
-
-// A small action text of the comment rows ("回复", "置顶", "删除", "举报", the reply toggle).
-class CircleCommentActionText : public QAbstractButton {
-public:
-    CircleCommentActionText(const QString &label, bool tappable, bool danger, QWidget *parent = nullptr);
-    bool tappable() const { return m_tappable; }
-    bool danger() const { return m_danger; }
-    QColor textColor() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    bool m_tappable;
-    bool m_danger;
-    bool m_hover = false;
 };
 
 // An oppose (−1) or support (1) button with its count.
@@ -105,9 +86,9 @@ public:
 
     // ---- what shows (for the owner's checks) ----
     // The action texts of the comment (`replyId` none) or of one reply, in order.
-    QList<CircleCommentActionText *> actionsOf(std::optional<qint64> replyId = std::nullopt) const;
+    QList<CircleCommentAction *> actionsOf(std::optional<qint64> replyId = std::nullopt) const;
     QList<CircleCommentReactionButton *> reactionsOf(std::optional<qint64> replyId = std::nullopt) const;
-    CircleCommentActionText *replyToggle() const { return m_replyToggle; }
+    CircleCommentAction *replyToggle() const { return m_replyToggle; }
     CircleCommentContent *content() const { return m_content; }
     QList<CircleCommentContent *> replyContents() const;
     // The tag texts of the author line ("作者", "置頂") and the red packet text.
@@ -122,10 +103,5 @@ private:
     CircleCommentItemParams m_params;
     QVBoxLayout *m_layout = nullptr;
     CircleCommentContent *m_content = nullptr;
-    CircleCommentActionText *m_replyToggle = nullptr;
+    CircleCommentAction *m_replyToggle = nullptr;
 };
-
-// A stand-in for the community author avatar (a round face with the nick's first
-// character), until the framed avatar view lands; the only place that builds one.
-QWidget *circleCommentAuthorAvatar(const std::optional<CircleAuthorEntity> &author, int size,
-                                   std::function<void()> onTap, QWidget *parent = nullptr);
