@@ -44,7 +44,10 @@ public:
                                                  std::move(onTopic));
     }
     void openBadgeList(qint64 userId) override { opened << QStringLiteral("badges:%1").arg(userId); }
-    void openReport(const QString &type, qint64 id) override { opened << QStringLiteral("report:%1:%2").arg(type).arg(id); }
+    void openReport(const QString &type, qint64 id, std::optional<qint64> = std::nullopt) override
+    {
+        opened << QStringLiteral("report:%1:%2").arg(type).arg(id);
+    }
 };
 
 class CircleProfileScreenFixture : public CircleProfileFixture {
