@@ -5,6 +5,9 @@
 // stroke while boarded, a failing save. Screenshots in both appearances
 // (build/shots/pet_dialog_<state>_<light|dark>.png).
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include "await.h"
 #include "fake_pet_coordinator.h"
 #include "restored_account.h"
@@ -97,6 +100,21 @@ PetHomeEntity dialogHome()
     home.serverTime = home.pet.hatchedAt + 86400000LL;
     home.assetVersion = QStringLiteral("quillo-v02");
     return home;
+}
+
+// Frames of virtual time, each only once the workers (picture decoding, the pet's art)
+// have finished: on a busy machine those take real seconds, and virtual time running on
+// meanwhile would reach the transition's time-out before the scene is ready.
+bool petDialogFramesAfterWorkers(testenv::VirtualTime &vt, const std::function<bool()> &done, int frames = 2000)
+{
+    for (int i = 0; i < frames; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (done()) return true;
+        vt.advance(16);
+    }
+    return done();
 }
 
 } // namespace
@@ -195,7 +213,7 @@ TEST_F(PetDialogTest, CourtyardAndTransitionCardScreens)
         EXPECT_EQ(dialogHost->transitionText()->text(), QStringLiteral("正在返回我的小院…"));
         window->grab().save(dir + QStringLiteral("/pet_dialog_transition_moving") + suffix);
         MotionPreferences::overrideDisableAnimations(true);
-        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return !dialogHost->preparing(); }, 30000));
+        ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return !dialogHost->preparing(); }));
         EXPECT_FALSE(dialogHost->transitionCard()->isVisible());
 
         // The close button closes the courtyard.
