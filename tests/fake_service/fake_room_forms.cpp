@@ -29,6 +29,7 @@ RoomFormService::RoomFormService(Service &service, AccountService &accounts, Roo
     service.route("POST", QStringLiteral("/app/room/invitation/decline"), [this](const Request &r) { return decline(r); });
     service.route("POST", QStringLiteral("/app/room/member/profile"), [this](const Request &r) { return profile(r); });
     service.route("POST", QStringLiteral("/app/room/kickOut"), [this](const Request &r) { return kickOut(r); });
+    service.route("POST", QStringLiteral("/app/room/report"), [this](const Request &r) { return report(r); });
     service.routePrefix("POST", QStringLiteral("/app/circle/user/"), [this](const Request &r) {
         const QStringList parts = r.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const qint64 id = parts.size() >= 4 ? parts[3].toLongLong() : 0;
@@ -179,6 +180,15 @@ Reply RoomFormService::kickOut(const Request &request)
     if (!m_rooms.hasRoom(roomId)) return Reply::envelope(404, QStringLiteral("房间不存在"));
     if (intOf(m_rooms.room(roomId).room, "ownerUserId") != *user) return Reply::envelope(403, QStringLiteral("只有房主可以移出成员"));
     m_rooms.removeMember(roomId, intOf(body, "userId"));
+    return Reply::envelope(200, QStringLiteral("ok"));
+}
+
+Reply RoomFormService::report(const Request &request)
+{
+    const Json body = request.json();
+    reports << body;
+    if (refuse.contains(request.path)) return Reply::envelope(refuse.value(request.path), refusalMessage);
+    if (!m_accounts.userOf(request)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
     return Reply::envelope(200, QStringLiteral("ok"));
 }
 

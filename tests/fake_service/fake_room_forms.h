@@ -20,7 +20,9 @@
 //   POST /app/room/member/profile {roomId, userId} → the member's profile ("canKick" for
 //        the owner of a waiting room); POST /app/room/kickOut {roomId, userId, deviceUuid,
 //        forbidRejoin} → the member leaves (owner only, 403 otherwise);
-//   POST /app/circle/user/<id>/follow → the new follow state.
+//   POST /app/circle/user/<id>/follow → the new follow state;
+//   POST /app/room/report {roomId, reasonType, reason, evidenceResourceId?,
+//        evidenceImageKey?} → 200 (a signed-in bearer).
 //
 // Each route records its bodies or queries and can be refused with a status.
 
@@ -64,6 +66,7 @@ public:
     QList<Json> declines;
 
     QList<Json> kicks;
+    QList<Json> reports;
     QSet<qint64> followed;
     // Profile fields put over the computed ones, by user id.
     QHash<qint64, Json> profilePatch;
@@ -83,6 +86,7 @@ private:
     Reply decline(const Request &request);
     Reply profile(const Request &request);
     Reply kickOut(const Request &request);
+    Reply report(const Request &request);
 
     AccountService &m_accounts;
     RoomService &m_rooms;

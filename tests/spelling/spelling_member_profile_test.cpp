@@ -181,6 +181,11 @@ TEST_F(SpellingMemberRemovalTest, Screens)
         member.userId = 8;
         member.userNick = QStringLiteral("作者8");
         SpellingMemberProfileDialog::show(member);
+        // Until the profile arrives a spinner stands in its place.
+        advance(0);
+        QWidget *opened = DialogLayer::find(QString::fromLatin1(SpellingMemberProfileDialog::kTag)).content();
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(opened->findChild<QWidget *>(QStringLiteral("spellingMemberProfileSpinner")));
         ASSERT_TRUE(until([&] {
             QWidget *content = DialogLayer::find(QString::fromLatin1(SpellingMemberProfileDialog::kTag)).content();
             auto *view = content ? dynamic_cast<SpellingMemberProfileView *>(content->findChild<QWidget *>(QStringLiteral("spellingMemberProfileView")))

@@ -405,6 +405,51 @@ TEST_F(SpellingRoomFormsScreenTest, ThePickerKeepsWhatItMayAndAsksOnceAfterTypin
     EXPECT_FALSE(result->has_value());
 }
 
+TEST_F(SpellingRoomFormsScreenTest, ThePickerSpinsWhileAPageLoadsAndAResetStartsTheRowsOver)
+{
+    for (int i = 1; i <= 45; ++i) forms->addFriend(100 + i, QStringLiteral("朋友%1").arg(i), QStringLiteral("AVAILABLE"));
+    SpellingFriendPickerDialog::show({}, 3, {});
+    advance(0);
+    auto *view = dynamic_cast<SpellingFriendPickerView *>(DialogLayer::find(QString::fromLatin1(SpellingFriendPickerDialog::kTag))
+                                                              .content()
+                                                              ->findChild<QWidget *>(QStringLiteral("spellingFriendPickerView")));
+    ASSERT_NE(view, nullptr);
+    SpellingFriendPickerLogic &picker = view->logic();
+    QAbstractItemModel *model = view->list()->model();
+    // The first page on its way: a spinner where the list will be, no text.
+    ASSERT_TRUE(picker.isLoading());
+    EXPECT_TRUE(view->waitingIndicator()->isVisibleTo(view));
+    EXPECT_FALSE(view->list()->isVisibleTo(view));
+    ASSERT_TRUE(until([&] { return !picker.isLoading(); }));
+    EXPECT_FALSE(view->waitingIndicator()->isVisibleTo(view));
+    EXPECT_FALSE(view->showsLoadingRow());
+    EXPECT_EQ(model->rowCount(), 20);
+
+    // A further page: the friends stay, followed by the spinner row until it arrives.
+    picker.loadMoreIfNeeded(0);
+    ASSERT_TRUE(picker.isLoading());
+    EXPECT_TRUE(view->showsLoadingRow());
+    EXPECT_EQ(model->rowCount(), 21);
+    EXPECT_EQ(model->index(20, 0).data(Qt::SizeHintRole).toSize().height(), SpellingFriendPickerDialog::kLoadingRowHeight);
+    EXPECT_FALSE(view->waitingIndicator()->isVisibleTo(view));
+    ASSERT_TRUE(until([&] { return !picker.isLoading(); }));
+    EXPECT_FALSE(view->showsLoadingRow());
+    EXPECT_EQ(model->rowCount(), 40);
+
+    // A search replaces the rows: the old ones stay until its reply, then only the found.
+    view->clickRow(0);
+    view->searchField()->setText(QStringLiteral("朋友1"));
+    emit view->searchField()->textEdited(QStringLiteral("朋友1"));
+    emit view->searchField()->returnPressed();
+    EXPECT_EQ(model->rowCount(), 41) << "the old rows stay while the search runs";
+    ASSERT_TRUE(until([&] { return !picker.isLoading(); }));
+    ASSERT_EQ(picker.rows().size(), 11) << "朋友1 and 朋友10 to 朋友19";
+    EXPECT_EQ(model->rowCount(), 11);
+    EXPECT_FALSE(view->showsLoadingRow());
+    core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingFriendPickerDialog::kTag)), QStringLiteral("test"));
+    advance(400);
+}
+
 TEST_F(SpellingRoomFormsScreenTest, Screens)
 {
     forms->addFriend(21, QStringLiteral("远山"), QStringLiteral("AVAILABLE"));

@@ -1,6 +1,7 @@
 #include "pages/spelling/dialogs/spelling_friend_picker_dialog.h"
 
 #include "pages/circle/widgets/circle_author_avatar.h"
+#include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/spelling/logics/spelling_friend_picker_logic.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
@@ -19,12 +20,10 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-namespace {
-
 // One friend: avatar, name, availability, the check mark; an invitable row toggles.
-class PickerFriendRow : public QWidget {
+class SpellingFriendPickerRow : public QWidget {
 public:
-    PickerFriendRow(const SpellingFriendPickerLogic::Row &row, bool selected, std::function<void()> onTap)
+    SpellingFriendPickerRow(const SpellingFriendPickerLogic::Row &row, bool selected, std::function<void()> onTap)
         : m_selectable(row.selectable()), m_selected(selected), m_onTap(std::move(onTap))
     {
         setFixedHeight(SpellingFriendPickerDialog::kRowHeight);
@@ -48,10 +47,22 @@ public:
         if (row.user.vip) name.vipLevel = row.user.vip->level;
         if (!m_selectable) name.color = ThemeUtil::mutedTextColor();
         texts->addWidget(new UserNickname(name));
-        texts->addWidget(PlainTextLabel::create(row.availabilityText(), ThemeUtil::uiFont(12),
-                                                m_selectable ? ThemeUtil::successColor() : ThemeUtil::mutedTextColor()));
+        QLabel *availability = PlainTextLabel::create(row.availabilityText(), ThemeUtil::uiFont(12),
+                                                      m_selectable ? ThemeUtil::successColor() : ThemeUtil::mutedTextColor());
+        availability->setObjectName(QStringLiteral("spellingFriendAvailability"));
+        // Inside a list the inherited foreground is the view's text colour; this label
+        // keeps its own.
+        availability->setForegroundRole(QPalette::WindowText);
+        texts->addWidget(availability);
         layout->addLayout(texts, 1);
         layout->addSpacing(24);
+    }
+
+    void setSelected(bool selected)
+    {
+        if (m_selected == selected) return;
+        m_selected = selected;
+        update();
     }
 
 protected:
@@ -90,6 +101,19 @@ private:
     bool m_selected;
     std::function<void()> m_onTap;
 };
+
+namespace {
+
+// The row under the friends while the next page loads: a small spinner, 46 high.
+QWidget *pickerLoadingRow()
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("spellingFriendPickerLoadingRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CircleSpinner(18, ThemeUtil::mutedTextColor()), 0, Qt::AlignCenter);
+    return row;
+}
 
 } // namespace
 
@@ -168,6 +192,12 @@ SpellingFriendPickerView::SpellingFriendPickerView(std::shared_ptr<SpellingFrien
     m_empty = PlainTextLabel::create(QString(), ThemeUtil::uiFont(13), ThemeUtil::mutedTextColor());
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
+    // The first page on its way: a small spinner in the middle of the list's place.
+    m_waiting = new QWidget;
+    m_waiting->setObjectName(QStringLiteral("spellingFriendPickerWaiting"));
+    auto *waiting = new QHBoxLayout(m_waiting);
+    waiting->addWidget(new CircleSpinner(22, ThemeUtil::titleColor()), 0, Qt::AlignCenter);
+    column->addWidget(m_waiting, 1);
 
     auto *footerRow = new QHBoxLayout;
     m_footer = PlainTextLabel::create(QString(), ThemeUtil::uiFont(13), ThemeUtil::subtitleColor());
@@ -188,22 +218,35 @@ SpellingFriendPickerView::~SpellingFriendPickerView()
 void SpellingFriendPickerView::rebuildRows()
 {
     const auto &rows = m_logic->rows();
-    // Rows are only appended, except by a reset, which starts over.
-    if (m_shownRows > int(rows.size()) || m_shownRows < 0) {
-        m_model->clear();
-        m_shownRows = 0;
+    // The loading row sits below the friends: take it away before rows are added.
+    if (m_loadingRow) {
+        m_model->removeRow(m_model->rowCount() - 1);
+        m_loadingRow = false;
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        if (i >= m_shownRows) {
-            auto *item = new QStandardItem;
-            item->setSizeHint(QSize(0, SpellingFriendPickerDialog::kRowHeight));
-            m_model->appendRow(item);
-        }
-        const auto row = rows[i];
-        m_list->setIndexWidget(m_model->index(i, 0),
-                               new PickerFriendRow(row, m_logic->isSelected(row.user), [this, i] { clickRow(i); }));
+    // Within one generation rows are only appended; a reset's reply starts over.
+    if (m_shownGeneration != m_logic->rowsGeneration() || m_shownRows > int(rows.size()) || m_shownRows < 0) {
+        m_model->clear();
+        m_rowWidgets.clear();
+        m_shownRows = 0;
+        m_shownGeneration = m_logic->rowsGeneration();
+    }
+    for (int i = 0; i < m_shownRows; ++i) m_rowWidgets[i]->setSelected(m_logic->isSelected(rows[i].user));
+    for (int i = m_shownRows; i < rows.size(); ++i) {
+        auto *item = new QStandardItem;
+        item->setSizeHint(QSize(0, SpellingFriendPickerDialog::kRowHeight));
+        m_model->appendRow(item);
+        auto *widget = new SpellingFriendPickerRow(rows[i], m_logic->isSelected(rows[i].user), [this, i] { clickRow(i); });
+        m_list->setIndexWidget(m_model->index(i, 0), widget);
+        m_rowWidgets.append(widget);
     }
     m_shownRows = int(rows.size());
+    if (m_logic->isLoading() && !rows.isEmpty()) {
+        auto *item = new QStandardItem;
+        item->setSizeHint(QSize(0, SpellingFriendPickerDialog::kLoadingRowHeight));
+        m_model->appendRow(item);
+        m_list->setIndexWidget(m_model->index(m_model->rowCount() - 1, 0), pickerLoadingRow());
+        m_loadingRow = true;
+    }
 }
 
 void SpellingFriendPickerView::apply()
@@ -211,8 +254,9 @@ void SpellingFriendPickerView::apply()
     rebuildRows();
     const bool empty = m_logic->rows().isEmpty();
     m_list->setVisible(!empty);
-    m_empty->setVisible(empty);
-    m_empty->setText(m_logic->isLoading() ? QStringLiteral("加载中…") : m_logic->emptyText());
+    m_waiting->setVisible(empty && m_logic->isLoading());
+    m_empty->setVisible(empty && !m_logic->isLoading());
+    m_empty->setText(m_logic->emptyText());
     m_footer->setText(m_logic->footerText());
 }
 

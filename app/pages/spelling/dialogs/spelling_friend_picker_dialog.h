@@ -20,12 +20,14 @@ class QListView;
 class QStandardItemModel;
 class SpellingFriendPickerLogic;
 class DesktopDialogActionButton;
+class SpellingFriendPickerRow;
 
 class SpellingFriendPickerDialog {
 public:
     static constexpr const char *kTag = "spellingFriendPickerDialog";
     static constexpr int kWidth = 510;
     static constexpr int kRowHeight = 64;
+    static constexpr int kLoadingRowHeight = 46;
 
     static DialogHandle show(QList<CircleAuthorEntity> selected, int limit,
                              std::function<void(std::optional<QList<CircleAuthorEntity>>)> done);
@@ -41,6 +43,10 @@ public:
     QLineEdit *searchField() const { return m_search; }
     QListView *list() const { return m_list; }
     QLabel *footer() const { return m_footer; }
+    // The spinner in place of an empty list while the first page loads.
+    QWidget *waitingIndicator() const { return m_waiting; }
+    // Whether the spinner row follows the friends (a further page loads).
+    bool showsLoadingRow() const { return m_loadingRow; }
     // Clicks the row (a row that cannot be chosen does nothing).
     void clickRow(int row);
     void apply();
@@ -54,6 +60,10 @@ private:
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
     QLabel *m_empty = nullptr;
+    QWidget *m_waiting = nullptr;
     QLabel *m_footer = nullptr;
+    QList<SpellingFriendPickerRow *> m_rowWidgets;
     int m_shownRows = -1;
+    quint64 m_shownGeneration = 0;
+    bool m_loadingRow = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/circle/widgets/circle_author_avatar.h"
+#include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/spelling/logics/spelling_member_profile_logic.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
@@ -99,9 +100,9 @@ void SpellingMemberProfileView::apply()
         }}));
     } else if (m_logic->isLoading()) {
         m_body->setMinimumHeight(250);
-        QLabel *waiting = PlainTextLabel::create(QStringLiteral("加载中…"), ThemeUtil::uiFont(13), ThemeUtil::mutedTextColor());
-        waiting->setAlignment(Qt::AlignCenter);
-        layout->addWidget(waiting, 1);
+        auto *spinner = new CircleSpinner(22, ThemeUtil::titleColor());
+        spinner->setObjectName(QStringLiteral("spellingMemberProfileSpinner"));
+        layout->addWidget(spinner, 1, Qt::AlignCenter);
     } else {
         const auto user = m_logic->user();
         auto *head = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "event/event_bus.h"
 #include "pages/spelling/dialogs/spelling_member_profile_dialog.h"
 #include "pages/spelling/dialogs/spelling_room_info_dialog.h"
+#include "pages/spelling/dialogs/spelling_room_report_dialog.h"
 #include "pages/spelling/dialogs/spelling_update_room_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_room_dialog_logic.h"
@@ -116,6 +117,10 @@ DialogHandle SpellingRoomDialog::show()
         SpellingRoomDialogLogic::screens().openMemberProfile = [](const RoomUserEntity &member) {
             SpellingMemberProfileDialog::show(member);
         };
+    }
+    // "举报房间" opens the report of this room.
+    if (!SpellingRoomDialogLogic::screens().openReport) {
+        SpellingRoomDialogLogic::screens().openReport = [](qint64 roomId) { SpellingRoomReportDialog::show(roomId); };
     }
     if (!SpellingRoomDialogLogic::screens().openUpdateRoom) {
         SpellingRoomDialogLogic::screens().openUpdateRoom = [](const RoomEntity &room,

@@ -120,7 +120,10 @@ void SpellingFriendPickerLogic::load(bool reset)
                 self->m_selection.removeIf([&](const CircleAuthorEntity &u) { return u.id == row.user.id; });
             rows << row;
         }
-        if (reset) self->m_rows.clear();
+        if (reset) {
+            self->m_rows.clear();
+            ++self->m_rowsGeneration;
+        }
         self->m_rows << rows;
         self->m_currentPage = pageEntity.currentPage;
         self->m_totalPages = pageEntity.totalPage;

@@ -34,6 +34,9 @@ public:
 
     int limit() const { return m_limit; }
     const QList<Row> &rows() const { return m_rows; }
+    // Counts the times the rows were started over (a reset's reply): rows of an earlier
+    // generation may have changed, rows of the same one were only appended to.
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
     const QList<CircleAuthorEntity> &selection() const { return m_selection; }
     bool isSelected(const CircleAuthorEntity &user) const;
     bool isLoading() const { return m_loading; }
@@ -66,6 +69,7 @@ private:
     int m_totalPages = 1;
     bool m_loading = false;
     quint64 m_requestNumber = 0;
+    quint64 m_rowsGeneration = 0;
     bool m_closed = false;
     core::TimerHandle m_debounce;
 };

@@ -367,8 +367,8 @@ void SpellingRoomDialogLogic::openReport()
 {
     const auto id = roomId();
     if (!id) return;
+    // The room dialog puts the report dialog here when it opens.
     if (const auto &open = screens().openReport) open(*id);
-    else toast(QStringLiteral("举报房间暂不可用"));
 }
 
 QCoro::Task<> SpellingRoomDialogLogic::switchPrepareStatus(bool isPrepared)

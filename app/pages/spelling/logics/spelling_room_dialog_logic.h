@@ -25,8 +25,8 @@ class SpellingLogic;
 
 class SpellingRoomDialogLogic : public std::enable_shared_from_this<SpellingRoomDialogLogic> {
 public:
-    // The dialogs of other room screens the room dialog opens. Unset: the action says it
-    // is not available yet.
+    // The dialogs of other room screens the room dialog opens (it fills them when it
+    // opens; a test may put its own first).
     struct Screens {
         std::function<void(const RoomEntity &room, std::function<void(const RoomEntity &updated)> onUpdated)>
             openUpdateRoom;
