@@ -7,6 +7,7 @@
 
 #include "fake_service/fake_room_forms.h"
 #include "fake_window_state_source.h"
+#include "log_capture.h"
 
 #include "pages/spelling/dialogs/spelling_invitation_dialog.h"
 #include "pages/spelling/logics/room_invitation_logic.h"
@@ -174,6 +175,24 @@ TEST_F(RoomInvitationTest, AcceptingJoinsAndNotConfirmingKeepsTheInvitation)
     RoomInvitationEntity noRoom = RoomInvitationEntity::fromJson(invitation(QStringLiteral("Z")));
     noRoom.roomId.reset();
     EXPECT_EQ(finish(invitations->accept(noRoom)), std::optional<QString>(QStringLiteral("邀请中的房间信息不完整")));
+}
+
+TEST_F(RoomInvitationTest, InvitationsArriveOverTheRoomChannelAndAnUnreadableOneIsLoggedAndDropped)
+{
+    connectChannel();
+    testenv::LogCapture log;
+    // An expiry beyond any date the app reads: logged, dropped, and the next still comes.
+    Json unreadable = invitation(QStringLiteral("X"));
+    unreadable["expiresAtEpochMillis"] = 9'000'000'000'000'000LL;
+    ASSERT_GT(channels->push(kUserId, 2007, unreadable), 0);
+    ASSERT_GT(channels->push(kUserId, 2007, invitation(QStringLiteral("R"))), 0);
+    ASSERT_TRUE(until([&] { return shown == QStringList{QStringLiteral("R")}; })) << shown.join(',').toStdString();
+    EXPECT_FALSE(log.matching(QStringLiteral("解析拼字好友邀请失败: ")).isEmpty());
+    EXPECT_TRUE(log.matching(QStringLiteral("tok-R")).isEmpty()) << "no token in the channel's log lines";
+    // Withdrawn over the channel: the dialog closes.
+    ASSERT_GT(channels->push(kUserId, 2008, Json{{"inviteNo", "R"}}), 0);
+    ASSERT_TRUE(until([&] { return closes == 1; }));
+    EXPECT_FALSE(invitations->current());
 }
 
 TEST_F(RoomInvitationTest, TheDialogCountsDownAndShowsInBothThemes)

@@ -95,41 +95,46 @@ void SpellingFriendPickerLogic::load(bool reset)
     auto done = [weak, reset](quint64 replyNumber, const ResponseEntity &reply) {
         const auto self = weak.lock();
         if (!self || self->m_closed || replyNumber != self->m_requestNumber) return;
-        self->m_loading = false;
-        if (reply.status != 200) {
-            pickerToast(reply.message);
-            self->changed();
-            return;
-        }
-        PageEntity pageEntity;
-        try {
-            pageEntity = PageEntity::fromJson(reply.data);
-        } catch (const PageEntityTypeError &) {
-            pickerToast(QStringLiteral("好友列表数据异常，请稍后重试"));
-            self->changed();
-            return;
-        }
-        QList<Row> rows;
-        for (const auto &item : pageEntity.list) {
-            const RoomInvitationFriendEntity entry = RoomInvitationFriendEntity::fromJson(item);
-            Row row;
-            if (entry.user && entry.user->is_object()) row.user = CircleAuthorEntity::fromJson(*entry.user);
-            row.availability = entry.availability.value_or(QString());
-            // A listed friend who cannot be invited now is not chosen, even if given.
-            if (row.availability != QLatin1String(RoomInvitationFriendEntity::kAvailable) && row.user.id)
-                self->m_selection.removeIf([&](const CircleAuthorEntity &u) { return u.id == row.user.id; });
-            rows << row;
-        }
-        if (reset) {
-            self->m_rows.clear();
-            ++self->m_rowsGeneration;
-        }
-        self->m_rows << rows;
-        self->m_currentPage = pageEntity.currentPage;
-        self->m_totalPages = pageEntity.totalPage;
-        self->changed();
+        self->_applyReply(reply, reset);
     };
     core::spawnDetached(pickerLoad(weak, number, page, m_search.trimmed(), done), QStringLiteral("SpellingFriendPicker.load"));
+}
+
+void SpellingFriendPickerLogic::_applyReply(const ResponseEntity &reply, bool reset)
+{
+    m_loading = false;
+    if (reply.status != 200) {
+        pickerToast(reply.message);
+        changed();
+        return;
+    }
+    PageEntity pageEntity;
+    try {
+        pageEntity = PageEntity::fromJson(reply.data);
+    } catch (const PageEntityTypeError &) {
+        pickerToast(QStringLiteral("好友列表数据异常，请稍后重试"));
+        changed();
+        return;
+    }
+    QList<Row> rows;
+    for (const auto &item : pageEntity.list) {
+        const RoomInvitationFriendEntity entry = RoomInvitationFriendEntity::fromJson(item);
+        Row row;
+        if (entry.user && entry.user->is_object()) row.user = CircleAuthorEntity::fromJson(*entry.user);
+        row.availability = entry.availability.value_or(QString());
+        // A listed friend who cannot be invited now is not chosen, even if given.
+        if (row.availability != QLatin1String(RoomInvitationFriendEntity::kAvailable) && row.user.id)
+            m_selection.removeIf([&](const CircleAuthorEntity &u) { return u.id == row.user.id; });
+        rows << row;
+    }
+    if (reset) {
+        m_rows.clear();
+        ++m_rowsGeneration;
+    }
+    m_rows << rows;
+    m_currentPage = pageEntity.currentPage;
+    m_totalPages = pageEntity.totalPage;
+    changed();
 }
 
 void SpellingFriendPickerLogic::loadMoreIfNeeded(int remainingPixels)

@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <functional>
+
+class ResponseEntity;
 #include <memory>
 
 class SpellingFriendPickerLogic : public std::enable_shared_from_this<SpellingFriendPickerLogic> {
@@ -55,6 +57,10 @@ public:
     void toggle(const CircleAuthorEntity &user);
     // The dialog went: later replies and the debounce change nothing.
     void close();
+
+    // The reply of the request that counts: its page appended (started over for a
+    // reset) or its failure told.
+    void _applyReply(const ResponseEntity &reply, bool reset);
 
     std::function<void()> onChanged;
 
