@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 namespace spellingtest {
@@ -435,6 +436,16 @@ TEST_F(SpellingRoomFormsScreenTest, ThePickerSpinsWhileAPageLoadsAndAResetStarts
     ASSERT_TRUE(until([&] { return !picker.isLoading(); }));
     EXPECT_FALSE(view->showsLoadingRow());
     EXPECT_EQ(model->rowCount(), 40);
+    // Only the rows in view (and a few around them) are built; scrolling builds the rest.
+    EXPECT_LE(view->rowWidgetCount(), 16);
+    EXPECT_FALSE(view->list()->indexWidget(model->index(39, 0)));
+    view->list()->verticalScrollBar()->setValue(view->list()->verticalScrollBar()->maximum());
+    advance(0);
+    EXPECT_TRUE(view->list()->indexWidget(model->index(39, 0)));
+    EXPECT_FALSE(view->list()->indexWidget(model->index(0, 0)));
+    EXPECT_LE(view->rowWidgetCount(), 30);
+    view->list()->verticalScrollBar()->setValue(0);
+    advance(0);
 
     // A search replaces the rows: the old ones stay until its reply, then only the found.
     view->clickRow(0);

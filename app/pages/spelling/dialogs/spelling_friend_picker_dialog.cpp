@@ -186,6 +186,7 @@ SpellingFriendPickerView::SpellingFriendPickerView(std::shared_ptr<SpellingFrien
     m_list->setPalette(listPalette);
     m_list->viewport()->setAutoFillBackground(false);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        placeRowWidgets();
         m_logic->loadMoreIfNeeded(m_list->verticalScrollBar()->maximum() - value);
     });
     column->addWidget(m_list, 1);
@@ -230,14 +231,12 @@ void SpellingFriendPickerView::rebuildRows()
         m_shownRows = 0;
         m_shownGeneration = m_logic->rowsGeneration();
     }
-    for (int i = 0; i < m_shownRows; ++i) m_rowWidgets[i]->setSelected(m_logic->isSelected(rows[i].user));
+    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it)
+        it.value()->setSelected(m_logic->isSelected(rows[it.key()].user));
     for (int i = m_shownRows; i < rows.size(); ++i) {
         auto *item = new QStandardItem;
         item->setSizeHint(QSize(0, SpellingFriendPickerDialog::kRowHeight));
         m_model->appendRow(item);
-        auto *widget = new SpellingFriendPickerRow(rows[i], m_logic->isSelected(rows[i].user), [this, i] { clickRow(i); });
-        m_list->setIndexWidget(m_model->index(i, 0), widget);
-        m_rowWidgets.append(widget);
     }
     m_shownRows = int(rows.size());
     if (m_logic->isLoading() && !rows.isEmpty()) {
@@ -247,6 +246,40 @@ void SpellingFriendPickerView::rebuildRows()
         m_list->setIndexWidget(m_model->index(m_model->rowCount() - 1, 0), pickerLoadingRow());
         m_loadingRow = true;
     }
+    placeRowWidgets();
+}
+
+void SpellingFriendPickerView::placeRowWidgets()
+{
+    // Only the rows in view and a few around them hold a widget: a page of friends or a
+    // scroll step builds a handful of rows, however many friends are loaded.
+    const auto &rows = m_logic->rows();
+    if (rows.isEmpty()) return;
+    constexpr int kRow = SpellingFriendPickerDialog::kRowHeight;
+    const int top = m_list->verticalScrollBar()->value();
+    // Before the list is laid out its height is not known yet: at most the dialog's.
+    const int height = std::max(m_list->viewport()->height(), 560);
+    const int first = std::max(0, top / kRow - 2);
+    const int last = std::min(int(rows.size()) - 1, (top + height) / kRow + 2);
+    for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
+        if (it.key() < first - 8 || it.key() > last + 8) {
+            m_list->setIndexWidget(m_model->index(it.key(), 0), nullptr);
+            it = m_rowWidgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = first; i <= last; ++i) {
+        if (m_rowWidgets.contains(i)) continue;
+        auto *widget = new SpellingFriendPickerRow(rows[i], m_logic->isSelected(rows[i].user), [this, i] { clickRow(i); });
+        m_list->setIndexWidget(m_model->index(i, 0), widget);
+        m_rowWidgets.insert(i, widget);
+    }
+}
+
+int SpellingFriendPickerView::rowWidgetCount() const
+{
+    return int(m_rowWidgets.size());
 }
 
 void SpellingFriendPickerView::apply()

@@ -8,6 +8,7 @@
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QList>
+#include <QMap>
 #include <QWidget>
 
 #include <functional>
@@ -47,12 +48,15 @@ public:
     QWidget *waitingIndicator() const { return m_waiting; }
     // Whether the spinner row follows the friends (a further page loads).
     bool showsLoadingRow() const { return m_loadingRow; }
+    // How many friend rows hold a widget (those in view and a few around them).
+    int rowWidgetCount() const;
     // Clicks the row (a row that cannot be chosen does nothing).
     void clickRow(int row);
     void apply();
 
 private:
     void rebuildRows();
+    void placeRowWidgets();
 
     std::shared_ptr<SpellingFriendPickerLogic> m_logic;
     std::function<void()> m_finish;
@@ -62,7 +66,8 @@ private:
     QLabel *m_empty = nullptr;
     QWidget *m_waiting = nullptr;
     QLabel *m_footer = nullptr;
-    QList<SpellingFriendPickerRow *> m_rowWidgets;
+    // The rows that hold a widget now, by row.
+    QMap<int, SpellingFriendPickerRow *> m_rowWidgets;
     int m_shownRows = -1;
     quint64 m_shownGeneration = 0;
     bool m_loadingRow = false;
