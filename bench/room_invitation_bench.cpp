@@ -2,7 +2,9 @@
 //   BM_HundredPushedInvitations   100 invitations pushed by the fake service's room
 //                                 channel, 1 ms apart; the first opens the real dialog,
 //                                 the rest queue: longest stall of the UI thread's loop
-//                                 < 4 ms (max_stall_ms); wall and CPU of the whole run
+//                                 < 4 ms (max_stall_ms, runs after the first;
+//                                 first_run_stall_ms: the first run, which also opens the
+//                                 process's first dialog); wall and CPU of the whole run
 //   BM_InvitationMinute           60 s of virtual time, held=0: one invitation on screen
 //                                 counting down; held=1: one held behind the app lock and
 //                                 looked at every second; < 1 ms of work per simulated
@@ -157,7 +159,7 @@ void BM_HundredPushedInvitations(benchmark::State &state)
     }
 
     double wallMs = 0, cpuMs = 0;
-    qint64 maxStallMs = 0;
+    qint64 maxStallMs = 0, firstStallMs = 0;
     int received = 0, queued = 0;
     int first = 0;
     for (auto _ : state) {
@@ -178,7 +180,10 @@ void BM_HundredPushedInvitations(benchmark::State &state)
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        maxStallMs = std::max(maxStallMs, probe.stop());
+        const qint64 stall = probe.stop();
+        // The first run also pays for the first dialog of the process (fonts, glyphs).
+        if (first == 0) firstStallMs = stall;
+        else maxStallMs = std::max(maxStallMs, stall);
         wallMs = double(wall.nsecsElapsed()) / 1e6;
         cpuMs = double(bench::processCpuNs() - cpuStart) / 1e6;
         received = arrived;
@@ -198,8 +203,9 @@ void BM_HundredPushedInvitations(benchmark::State &state)
     state.counters["wall_ms"] = wallMs;
     state.counters["cpu_ms"] = cpuMs;
     state.counters["max_stall_ms"] = double(maxStallMs);
+    state.counters["first_run_stall_ms"] = double(firstStallMs);
 }
-BENCHMARK(BM_HundredPushedInvitations)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredPushedInvitations)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void BM_InvitationMinute(benchmark::State &state)
 {
