@@ -542,6 +542,7 @@ void YouthRegistrationContent::applyFooter()
     button.busy = m_submitting;
     if (actionEnabled() && !m_submitting) button.onTap = [this] { validateAndConfirm(); };
     m_button->setParams(std::move(button));
+    m_button->setMinimumWidth(m_button->sizeHint().width());
 }
 
 void YouthRegistrationContent::scrollTo(QWidget *control)

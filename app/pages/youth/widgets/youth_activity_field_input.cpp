@@ -227,7 +227,7 @@ void YouthActivityFieldInput::buildInput(QWidget *holder)
         m_box->setPlainText(initialText);
         m_box->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;"
                                             "border-radius:6px;padding:4px 6px;}")
-                                 .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb),
+                                 .arg(ThemeUtil::containerColor().name(QColor::HexArgb),
                                       ThemeUtil::titleColor().name(QColor::HexArgb),
                                       ThemeUtil::containerSeparatorColor().name(QColor::HexArgb)));
         std::optional<int> limit;
@@ -254,7 +254,7 @@ void YouthActivityFieldInput::buildInput(QWidget *holder)
     line.hintText = hint;
     line.height = kLineHeight;
     line.fontSize = 13;
-    line.backgroundColor = ThemeUtil::pageBgColor();
+    line.backgroundColor = ThemeUtil::containerColor();
     line.border = BoxBorder{ThemeUtil::containerSeparatorColor(), 1};
     line.focusedBorder = BoxBorder{youth_paint::accent(), 1};
     line.borderRadius = 6;
