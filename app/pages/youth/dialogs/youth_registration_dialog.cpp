@@ -359,6 +359,11 @@ void YouthRegistrationContent::load()
                         QStringLiteral("YouthRegistrationDialog.load"));
 }
 
+YouthActivityFieldInput *YouthRegistrationContent::input(const QString &fieldId) const
+{
+    return m_fieldInputs.value(fieldId);
+}
+
 qint64 YouthRegistrationContent::pointsCost() const
 {
     return m_activity ? m_activity->pointsValue.value_or(0) : 0;

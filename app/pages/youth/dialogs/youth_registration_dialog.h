@@ -88,7 +88,7 @@ public:
     QLabel *lockWarning() const { return m_warning; }
     QLabel *emptyFormNote() const { return m_emptyNote; }
     YouthPrimaryButton *actionButton() const { return m_button; }
-    YouthActivityFieldInput *input(const QString &fieldId) const { return m_fieldInputs.value(fieldId); }
+    YouthActivityFieldInput *input(const QString &fieldId) const;
 
 private:
     friend struct YouthRegistrationRuns;
