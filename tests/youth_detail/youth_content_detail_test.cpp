@@ -4,6 +4,7 @@
 
 #include "youth/youth_fixture.h"
 
+#include "core/singletons.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/youth/dialogs/youth_action_confirm_dialog.h"
@@ -293,4 +294,47 @@ TEST_F(YouthContentDetailTest, ALogoutHidesTheRetryState)
     EXPECT_EQ(content->actionButton()->params().label, QStringLiteral("立即领取"));
     // The record stays under the first user's key.
     EXPECT_TRUE(*finish(YouthPendingOperationStore::instance().read(61, QStringLiteral("claim"), 21)).value);
+}
+
+TEST_F(YouthContentDetailTest, AUserSwitchDuringAClaimShowsNothingAndFiresNothing)
+{
+    accounts->addAccount(QStringLiteral("13800000022"), QStringLiteral("pw"), {{"id", 22}, {"nick", "白露"}});
+    signIn();
+    youth->addContent(youthDetailItem(71, "service", true));
+    YouthContentDetailContent *content = open(71);
+    youth->faults[QStringLiteral("claim")] = YouthService::Fault::hold;
+    press(content, "youth_home_claim_confirm_dialog")->confirm();
+    ASSERT_TRUE(settle([&] { return service->heldReplies().size() == 1; }));
+    finishVoid(account->clear());
+    account = testenv::restoreAccount(22, accounts->issueToken(22));
+    advance(3000);
+    const QString before = toast();
+    youth->faults.clear();
+    service->heldReplies().at(0)->release(fake::Reply::envelope(200, "ok", Json{{"rightId", 1}}));
+    ASSERT_TRUE(settle([&] { return !content->claiming(); }));
+    advance(200);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(YouthRightDetailDialog::kTag)));
+    EXPECT_EQ(toast(), before);
+    // The store work used the first user's key: the new user holds nothing.
+    EXPECT_FALSE(*finish(YouthPendingOperationStore::instance().read(71, QStringLiteral("claim"), 22)).value);
+    EXPECT_FALSE(content->pendingClaim() && content->actionButton()->params().label != QStringLiteral("继续确认领取结果"));
+}
+
+TEST_F(YouthContentDetailTest, TheRetryStateComesBackAfterARestart)
+{
+    signIn();
+    youth->addContent(youthDetailItem(72, "voucher", true));
+    YouthPendingOperation held = YouthPendingOperationStore::instance().create();
+    finishVoid(YouthPendingOperationStore::instance().save(72, held, QStringLiteral("claim")));
+    // A fresh process over the same settings file.
+    core::resetSingletons();
+    testenv::await(HiveUtil::init());
+    HUDUtil::init();
+    signIn();
+    YouthContentDetailContent *content = open(72);
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(content->pendingClaim());
+    EXPECT_EQ(content->pendingClaim()->requestNo, held.requestNo);
+    EXPECT_EQ(content->actionButton()->params().label, QStringLiteral("继续确认领取结果"));
 }
