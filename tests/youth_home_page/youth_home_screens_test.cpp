@@ -19,6 +19,8 @@
 #include "widget/centered_single_line_text_field.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using youthtest::YouthDetailDouble;
 using youthtest::YouthFixture;
@@ -136,11 +138,15 @@ TEST_F(YouthHomeScreensTest, HomePageStates)
         until([&] { return !home->logic()->initializing() && !home->logic()->loadingContents(); });
         EXPECT_EQ(home->cards().size(), 10);
         shoot(QStringLiteral("youth_home_full") + suffix(dark));
+        home->homeScroll()->verticalScrollBar()->setValue(700);
+        shoot(QStringLiteral("youth_home_full_cards") + suffix(dark));
 
         finish(home->logic()->selectSort(QStringLiteral("latest")));
         finish(home->logic()->selectContentType(QStringLiteral("activity")));
         advance(0);
         EXPECT_TRUE(home->contentState()->isVisibleTo(home));
+        advance(100);
+        home->homeScroll()->verticalScrollBar()->setValue(home->homeScroll()->verticalScrollBar()->maximum());
         shoot(QStringLiteral("youth_home_empty_filtered") + suffix(dark));
 
         home->viewAllAction()->activate();

@@ -1,7 +1,7 @@
 #include "pages/youth/utils/youth_detail_openers.h"
 
-#include "core/async.h"
-#include "widget/hud_util.h"
+#include "pages/youth/dialogs/youth_content_detail_dialog.h"
+#include "pages/youth/dialogs/youth_venue_detail_dialog.h"
 
 namespace {
 
@@ -16,12 +16,6 @@ YouthDetailOpenerSlots &youthDetailOpenerSlots()
     return openers;
 }
 
-DialogHandle youthDetailUnavailable(const QString &message)
-{
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthDetails.unavailable"));
-    return {};
-}
-
 } // namespace
 
 namespace youth_details {
@@ -29,13 +23,15 @@ namespace youth_details {
 DialogHandle openContent(YouthContentDetailRequest request)
 {
     if (const auto &opener = youthDetailOpenerSlots().content) return opener(std::move(request));
-    return youthDetailUnavailable(QStringLiteral("内容详情暂不可用"));
+    return YouthContentDetailDialog::open(request.contentId, std::move(request.onOpenVenue),
+                                          std::move(request.onOpenRights));
 }
 
 DialogHandle openVenue(YouthVenueDetailRequest request)
 {
     if (const auto &opener = youthDetailOpenerSlots().venue) return opener(std::move(request));
-    return youthDetailUnavailable(QStringLiteral("场所详情暂不可用"));
+    return YouthVenueDetailDialog::open(request.venueId, std::move(request.onOpenContent),
+                                        std::move(request.onFollowChanged));
 }
 
 void setOpeners(ContentOpener content, VenueOpener venue)

@@ -1,9 +1,8 @@
 #pragma once
 
 // Where every youth screen opens a content's or a venue's detail. The screens hand the
-// callbacks of their flow down with the request; the detail dialogs plug in here (a test
-// puts its own openers in). Without a detail dialog the opener says the detail is not
-// available and returns a closed handle, so a caller awaiting it goes on at once.
+// callbacks of their flow down with the request; by default the content and venue
+// detail dialogs open, and a test can put its own openers in.
 
 #include "widget/dialog_layer/dialog_layer.h"
 
