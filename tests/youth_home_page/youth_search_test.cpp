@@ -14,6 +14,7 @@
 #include "widget/centered_single_line_text_field.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 using youthtest::YouthFixture;
 using Json = fake::YouthService::Json;
@@ -261,4 +262,18 @@ TEST_F(YouthSearchTest, EmptyGroupsShowTheNotFoundTextAndAFailingStoreStillShows
     ASSERT_TRUE(content->result());
     EXPECT_EQ(content->groupHeadings().size(), 2) << "the result shows although the write failed";
     EXPECT_EQ(content->recent(), before) << "the recent list stays as it was";
+}
+
+TEST_F(YouthSearchTest, EnterSearchesAndEscapeCloses)
+{
+    youth->searchPages = [](const QString &, int page) { return youthSearchPage(page, false); };
+    YouthSearchContent *content = open();
+    content->field()->lineEdit()->insert(QStringLiteral("读书会"));
+    QTest::keyClick(content->field()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return content->result().has_value(); }));
+    EXPECT_EQ(content->keyword(), QStringLiteral("读书会"));
+    EXPECT_FALSE(content->field()->lineEdit()->hasFocus()) << "the focus leaves the field while results show";
+    EXPECT_TRUE(DialogLayer::backRequest());
+    advance(400);
+    EXPECT_TRUE(handle.isClosed());
 }
