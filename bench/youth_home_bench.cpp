@@ -99,7 +99,7 @@ void BM_YouthSearchMerge(benchmark::State &state)
     }
     for (auto _ : state) {
         YouthSearchResultEntity merged = pages.first();
-        for (int i = 1; i < pages.size(); ++i) merged = mergeYouthSearchResults(merged, pages[i]);
+        for (int i = 1; i < pages.size(); ++i) merged = mergeYouthSearchResults(std::move(merged), pages[i]);
         benchmark::DoNotOptimize(merged.venues.size());
     }
 }

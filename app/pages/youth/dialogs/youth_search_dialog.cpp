@@ -194,7 +194,7 @@ struct YouthSearchRuns {
                 QCoro::Task<YouthSearchResultEntity> next =
                     YouthHomeRepository::instance().search(keyword, page, region, pageSize);
                 const YouthSearchResultEntity more = co_await std::move(next);
-                accumulated = mergeYouthSearchResults(*accumulated, more);
+                accumulated = mergeYouthSearchResults(std::move(*accumulated), more);
             }
         } catch (...) {
             accumulated.reset();

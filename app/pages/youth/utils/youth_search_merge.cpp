@@ -2,8 +2,7 @@
 
 #include "utils/hive_util.h"
 
-YouthSearchResultEntity mergeYouthSearchResults(const YouthSearchResultEntity &current,
-                                                const YouthSearchResultEntity &next)
+YouthSearchResultEntity mergeYouthSearchResults(YouthSearchResultEntity current, const YouthSearchResultEntity &next)
 {
     YouthSearchResultEntity merged;
     merged.keyword = next.keyword;
@@ -14,10 +13,10 @@ YouthSearchResultEntity mergeYouthSearchResults(const YouthSearchResultEntity &c
     merged.serviceTotal = next.serviceTotal;
     merged.voucherTotal = next.voucherTotal;
     merged.activityTotal = next.activityTotal;
-    merged.venues = youthAppendUnique(current.venues, next.venues);
-    merged.services = youthAppendUnique(current.services, next.services);
-    merged.vouchers = youthAppendUnique(current.vouchers, next.vouchers);
-    merged.activities = youthAppendUnique(current.activities, next.activities);
+    merged.venues = youthAppendUnique(std::move(current.venues), next.venues);
+    merged.services = youthAppendUnique(std::move(current.services), next.services);
+    merged.vouchers = youthAppendUnique(std::move(current.vouchers), next.vouchers);
+    merged.activities = youthAppendUnique(std::move(current.activities), next.activities);
     return merged;
 }
 

@@ -14,23 +14,25 @@
 
 // `existing` in order (its own repeats stay), then each item of `incoming` whose id has
 // not been seen yet; an appended id counts as seen, so repeats inside `incoming` drop.
+// (`existing` is taken by value: a caller that moves its list in saves the copy.)
 template<typename T>
-QList<T> youthAppendUnique(const QList<T> &existing, const QList<T> &incoming)
+QList<T> youthAppendUnique(QList<T> existing, const QList<T> &incoming)
 {
-    QList<T> out = existing;
     QSet<qint64> seen;
+    seen.reserve(existing.size() + incoming.size());
     for (const T &item : existing) seen.insert(item.id);
+    existing.reserve(existing.size() + incoming.size());
     for (const T &item : incoming) {
         if (seen.contains(item.id)) continue;
         seen.insert(item.id);
-        out.append(item);
+        existing.append(item);
     }
-    return out;
+    return existing;
 }
 
 // Keyword, page, page size, "more" and the four totals of `next`; the four lists of both.
-YouthSearchResultEntity mergeYouthSearchResults(const YouthSearchResultEntity &current,
-                                                const YouthSearchResultEntity &next);
+// Moving `current` in avoids copying the lists already shown.
+YouthSearchResultEntity mergeYouthSearchResults(YouthSearchResultEntity current, const YouthSearchResultEntity &next);
 
 namespace youth_recent_searches {
 inline constexpr const char *kKey = "youthHomeRecentSearches";
