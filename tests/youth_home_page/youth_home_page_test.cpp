@@ -10,6 +10,7 @@
 #include "widget/app_jump_util.h"
 #include "pages/youth/dialogs/youth_follow_dialog.h"
 #include "pages/youth/dialogs/youth_notification_dialog.h"
+#include "pages/youth/dialogs/youth_region_dialog.h"
 #include "pages/youth/dialogs/youth_rights_dialog.h"
 #include "pages/youth/dialogs/youth_search_dialog.h"
 #include "pages/youth/logics/youth_home_logic.h"
@@ -23,6 +24,9 @@
 #include "pages/youth/widgets/youth_top_bars.h"
 #include "pages/youth/widgets/youth_venue_browser.h"
 #include "pages/youth/youth_home_page.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 using youthtest::YouthDetailDouble;
 using youthtest::YouthFixture;
@@ -277,4 +281,31 @@ TEST_F(YouthHomePageTest, TheUnreadDotReloadsWhenTheNotificationsClose)
     const int before = hits("notifications");
     DialogLayer::find(QString::fromLatin1(YouthNotificationDialog::kTag)).close();
     ASSERT_TRUE(until([&] { return hits("notifications") > before; })) << "the unread state is asked again";
+}
+
+TEST_F(YouthHomePageTest, TheRegionControlChangesTheRegionAndJumpsToTheTop)
+{
+    signIn();
+    addContents(12);
+    youth->addContent({{"id", 50}, {"contentType", "service"}, {"title", "广州服务"}, {"cityCode", "4401"}});
+    window->resize(1200, 600);
+    build();
+    chooseTab();
+    home->homeScroll()->verticalScrollBar()->setValue(300);
+    home->topBar()->regionControl()->activate();
+    YouthRegionContent *region = nullptr;
+    ASSERT_TRUE(untilAdvancing([&] {
+        region = dialogContent<YouthRegionContent>(QString::fromLatin1(YouthRegionDialog::kTag));
+        return region != nullptr;
+    }));
+    EXPECT_EQ(hits("regions"), 1);
+    region->activate(region->provinceList(), 2);
+    region->activate(region->cityList(), 0);
+    ASSERT_TRUE(untilAdvancing([&] {
+        return !home->logic()->changingRegion() && home->logic()->regionName() == QStringLiteral("广州市");
+    }));
+    EXPECT_EQ(home->homeScroll()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(youth->bodies.value(QStringLiteral("contents")).last().value("regionCode", std::string()), "4401");
+    EXPECT_EQ(home->cards().size(), 1);
+    EXPECT_EQ(home->topBar()->regionControl()->params().regionName, QStringLiteral("广州市"));
 }
