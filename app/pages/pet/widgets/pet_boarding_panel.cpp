@@ -102,6 +102,7 @@ void PetBoardingPanel::refresh()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
+    m_content->show();
     column->addWidget(new PetSyncNotice(m_scene->coordinator()));
     const std::optional<PetHomeEntity> &home = m_scene->home();
     if (!home) return;

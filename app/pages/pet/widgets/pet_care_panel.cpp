@@ -235,6 +235,7 @@ void PetWritingNotice::refresh()
         column->addWidget(m_dismiss, 0, Qt::AlignLeft);
     }
     m_layout->addWidget(m_content);
+    m_content->show();
 }
 
 // ---- growth summary ----
@@ -313,6 +314,7 @@ void PetCarePanel::refresh()
     m_content = careColumn(&column, 14);
     build(column);
     m_layout->insertWidget(0, m_content);
+    m_content->show();
 }
 
 void PetCarePanel::build(QVBoxLayout *column)

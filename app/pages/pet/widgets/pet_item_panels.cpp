@@ -125,6 +125,9 @@ void PetItemPanel::refresh()
     m_layout->addWidget(m_scroll, 1);
     m_footer = buildFooter();
     if (m_footer) m_layout->addWidget(m_footer);
+    // Shown now, not on the layout's later turn: the panel is complete when this returns.
+    for (QWidget *w : {m_header.data(), m_tabs.data(), static_cast<QWidget *>(m_scroll), content, m_footer.data()})
+        if (w) w->show();
     restoreScroll();
 }
 

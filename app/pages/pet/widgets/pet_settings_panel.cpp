@@ -92,6 +92,7 @@ void PetSettingsPanel::refresh()
     }
     m_rowBox = m_row;
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_row);
+    m_row->show();
 }
 
 void PetSettingsPanel::setOverlayEnabled(bool enabled)
