@@ -72,7 +72,9 @@ TEST(PetItemList, CardsSayWhatAUseOrAPurchaseDoes)
         EXPECT_EQ(s.enabled, row.enabled);
         EXPECT_EQ(s.actualEffect, QString::fromUtf8(row.actual));
         EXPECT_EQ(s.countNote, QString::fromUtf8(row.count));
-        if (row.shop) EXPECT_EQ(s.priceLine, QStringLiteral("10 积分"));
+        if (row.shop) {
+            EXPECT_EQ(s.priceLine, QStringLiteral("10 积分"));
+        }
     }
     // Not enabled at all: nothing can be pressed.
     PetItemList::Params off;
@@ -114,7 +116,9 @@ TEST_F(PetItemPanelsTest, TheBackpackFiltersByTabAndSaysWhyItCannotBeUsed)
     EXPECT_EQ(bag->list()->columns(), 2);
     // The service's name as it is, never as markup.
     for (QLabel *l : bag->list()->findChildren<QLabel *>())
-        if (l->text().contains(QStringLiteral("布布球"))) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        if (l->text().contains(QStringLiteral("布布球"))) {
+            EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        }
     bag->selectTab(QStringLiteral("pet_medicine"));
     EXPECT_TRUE(visibleTexts(bag).contains(QStringLiteral("暂无药品")));
     bag->selectTab(QStringLiteral("pet_food"));

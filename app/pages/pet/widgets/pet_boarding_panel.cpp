@@ -96,7 +96,6 @@ void PetBoardingPanel::refresh()
     m_start = nullptr;
     m_end = nullptr;
     m_columns = 0;
-    const PetScenePalette palette = PetScenePalette::current();
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);

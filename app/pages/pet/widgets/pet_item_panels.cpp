@@ -124,6 +124,8 @@ void PetItemPanel::refresh()
     fillBody(column);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // setWidget turns the fill on; the panel's paper shows through instead.
+    content->setAutoFillBackground(false);
     m_shownTab = m_tab;
     m_layout->addWidget(m_scroll, 1);
     m_footer = buildFooter();
