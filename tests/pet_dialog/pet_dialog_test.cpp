@@ -422,3 +422,35 @@ TEST_F(PetDialogTest, WritingFromTheCourtyardSwitchesTheMainPageOnlyFromTheMainP
     }
     petRouteObserver().detach();
 }
+
+TEST_F(PetDialogTest, AnOpenMenuClosesWithinOnePollOnceItIsBlocked)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    auto *router = new core::Router(window.get());
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) { return new QWidget; }, 0});
+    petRouteObserver().attach(router);
+    router->setInitialRoute(QStringLiteral("/"));
+    auto *scope = new PetOverlayScope(new QWidget, window.get(), &fake);
+    scope->setGeometry(0, 0, 800, 600);
+    scope->show();
+    PetFloatingEntry *pet = scope->entry();
+    pet->setWindowFacts({[] { return true; }, [] { return true; }});
+    testenv::pumpFrames(*vt, {}, 300);
+    ASSERT_FALSE(pet->menuBlocked());
+    pet->secondaryClick();
+    testenv::pumpFrames(*vt, {}, 300);
+    ASSERT_TRUE(DialogLayer::find(QStringLiteral("pet.quick-actions")).isOpen());
+
+    // Something that blocks the menu starts (a popup route on top, as a lock's overlay
+    // is): the next poll closes the menu.
+    const PetRoute popup = PetRouteObserver::makeRoute(QStringLiteral("lock"), false);
+    petRouteObserver().didPush(popup);
+    vt->advance(PetFloatingEntry::kPollMs);
+    EXPECT_TRUE(pet->menuBlocked());
+    testenv::pumpFrames(*vt, {}, 300); // the menu's fade
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.quick-actions")).isOpen());
+    EXPECT_TRUE(pet->menuBlocked());
+    petRouteObserver().didPop(popup);
+    petRouteObserver().detach();
+}
