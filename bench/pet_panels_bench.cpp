@@ -9,6 +9,7 @@
 #include "pages/pet/logics/pet_coordinator_api.h"
 #include "pages/pet/logics/pet_dialog_session.h"
 #include "pages/pet/logics/pet_scene_logic.h"
+#include "pages/pet/widgets/pet_item_list.h"
 #include "pages/pet/widgets/pet_item_panels.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
 
