@@ -115,10 +115,11 @@ TEST_F(PetItemPanelsTest, TheBackpackFiltersByTabAndSaysWhyItCannotBeUsed)
     EXPECT_EQ(bag->list()->cards().size(), 2);
     EXPECT_EQ(bag->list()->columns(), 2);
     // The service's name as it is, never as markup.
-    for (QLabel *l : bag->list()->findChildren<QLabel *>())
-        if (l->text().contains(QStringLiteral("布布球"))) {
-            EXPECT_EQ(l->textFormat(), Qt::PlainText);
-        }
+    // The service's name is drawn as the characters it holds, never as markup.
+    auto *toyCard = dynamic_cast<PetItemCard *>(bag->list()->cards()[1]);
+    ASSERT_NE(toyCard, nullptr);
+    EXPECT_EQ(toyCard->lines().value(0), QStringLiteral("<b>布布球</b>"));
+    EXPECT_EQ(toyCard->lines().value(1), QStringLiteral("心情最多 +20"));
     bag->selectTab(QStringLiteral("pet_medicine"));
     EXPECT_TRUE(visibleTexts(bag).contains(QStringLiteral("暂无药品")));
     bag->selectTab(QStringLiteral("pet_food"));
