@@ -454,3 +454,39 @@ TEST_F(PetDialogTest, AnOpenMenuClosesWithinOnePollOnceItIsBlocked)
     petRouteObserver().didPop(popup);
     petRouteObserver().detach();
 }
+
+TEST_F(PetDialogTest, ARouteChangeDuringTheFlushOpensNothingAndSaysNothing)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    auto *router = new core::Router(window.get());
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) { return new QWidget; }, 0});
+    router->addRoute(QStringLiteral("/plans"), {[](const QVariant &) { return new QWidget; }, 0});
+    petRouteObserver().attach(router);
+    router->setInitialRoute(QStringLiteral("/"));
+    testenv::pumpFrames(*vt, {}, 100);
+    int owner = 0;
+    // The author moves to another page while the pending saves are written.
+    PendingSaveUtil::registerSave(&owner, [router]() -> QCoro::Task<> {
+        core::spawnDetached(router->push(QStringLiteral("/plans")), QStringLiteral("test"));
+        co_return;
+    });
+    bool done = false;
+    auto open = [](bool *finished) -> QCoro::Task<> {
+        QCoro::Task<> showing = PetDialog::show();
+        co_await std::move(showing);
+        *finished = true;
+    };
+    core::spawnDetached(open(&done), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, [&] { return done; }, 1000);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(router->currentRoute(), QStringLiteral("/plans"));
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    EXPECT_FALSE(PetDialog::opening());
+    QString toast;
+    testenv::pumpFrames(*vt, {}, 500, [&] {
+        if (auto *shown = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content())) toast = shown->message();
+    });
+    EXPECT_TRUE(toast.isEmpty()) << toast.toStdString();
+    PendingSaveUtil::unregister(&owner);
+    petRouteObserver().detach();
+}
