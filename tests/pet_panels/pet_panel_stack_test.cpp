@@ -114,6 +114,14 @@ TEST_F(PetPanelStackTest, CatalogPanelsWaitForTheCatalogueAndTellTheCoordinator)
     EXPECT_FALSE(stackOpen());
     delete surface.data();
     EXPECT_EQ(fake.catalogRequests.last(), false);
+
+    // The courtyard closing with the shop open: the scene goes first, then the panel.
+    PetPanelStack *again = open(PetScenePanel::shop);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(fake.catalogRequests.last(), true);
+    scene->dispose();
+    delete surface.data();
+    EXPECT_EQ(fake.catalogRequests.last(), false);
 }
 
 TEST_F(PetPanelStackTest, TheCarePanelIsTitledByThePetsState)

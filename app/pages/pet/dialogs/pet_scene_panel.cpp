@@ -123,7 +123,9 @@ PetPanelStack::~PetPanelStack()
 {
     m_sceneSubscription.cancel();
     m_coordinatorSubscription.cancel();
-    if (!m_scene->disposed()) m_scene->coordinator().setCatalogVisible(false);
+    // Also after the scene was disposed (the courtyard closing with the shop open): the
+    // coordinator would otherwise keep loading the catalogue.
+    m_scene->coordinator().setCatalogVisible(false);
 }
 
 PetPanelStack::Shape PetPanelStack::shape() const
