@@ -413,7 +413,8 @@ void TypingEffectPainter::paintConfetti(QPainter &p) const
             }
         };
         if (m_sprites) {
-            const double qw = typingQuarter(w), qh = k % 3 == 1 ? qw : typingQuarter(h);
+            // Sizes to half a unit: confetti is small and turning, and the images stay few.
+            const double qw = std::round(w * 2) / 2, qh = k % 3 == 1 ? qw : std::round(h * 2) / 2;
             const QRectF bounds = k % 3 == 0   ? QRectF(-qw, -qh, 2 * qw, 2 * qh)
                                   : k % 3 == 1 ? QRectF(-qw / 2, -qw / 2, qw, qw)
                                                : QRectF(-qw / 2, -qh / 2, qw, qh);
