@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 PetOutfitEntity wardrobeOutfit(const char *code, const char *slot, bool owned = false, bool equipped = false,
@@ -280,4 +282,38 @@ TEST(PetWardrobeRules, GridMetricsForWidthAndTextScale)
     tiles[1].name = QStringLiteral("一顶非常非常非常非常非常非常长名字的雪绒小帽子");
     EXPECT_TRUE(WardrobeGridMetrics::measure(tiles, 316, 1.0).moreToRead[1]);
     EXPECT_FALSE(WardrobeGridMetrics::measure(tiles, 10000, 1.0).moreToRead[1]);
+}
+
+TEST(PetWardrobeRules, HintPlacementKeepsTheBubbleInTheWindow)
+{
+    struct Row {
+        const char *name;
+        QSizeF window;
+        QMarginsF padding;
+        double keyboard;
+        QRectF target;
+        std::optional<std::tuple<int, int, bool, int>> expected; // width, max height, below, left
+    };
+    const Row rows[] = {
+        {"room below", {400, 800}, {}, 0, {100, 100, 120, 40}, std::tuple{240, 300, true, 40}},
+        {"near the bottom: above", {400, 800}, {}, 0, {100, 700, 120, 40}, std::tuple{240, 300, false, 40}},
+        {"little room either side", {400, 300}, {}, 0, {100, 120, 120, 40}, std::tuple{240, 120, true, 40}},
+        {"keyboard counts at the bottom", {400, 800}, {0, 0, 0, 10}, 500, {100, 200, 120, 40}, std::tuple{240, 180, false, 40}},
+        {"narrow window", {250, 800}, {}, 0, {10, 100, 60, 40}, std::tuple{226, 300, true, 12}},
+        {"held at the right bound", {400, 800}, {}, 0, {340, 100, 60, 40}, std::tuple{240, 300, true, 148}},
+        {"padding narrows", {300, 800}, {20, 30, 20, 0}, 0, {100, 100, 100, 40}, std::tuple{236, 300, true, 32}},
+        {"no width", {24, 800}, {}, 0, {0, 100, 20, 40}, std::nullopt},
+        {"no height", {400, 80}, {}, 0, {100, 20, 120, 40}, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        const auto placed = PetHintPlacement::place(row.window, row.padding, row.keyboard, row.target);
+        ASSERT_EQ(placed.has_value(), row.expected.has_value()) << row.name;
+        if (!placed) continue;
+        const auto [width, height, below, left] = *row.expected;
+        EXPECT_EQ(placed->width, width) << row.name;
+        EXPECT_EQ(placed->maxHeight, height) << row.name;
+        EXPECT_EQ(placed->below, below) << row.name;
+        EXPECT_EQ(placed->left, left) << row.name;
+        EXPECT_EQ(placed->top(row.target, 50), below ? int(row.target.bottom()) + 8 : int(row.target.top()) - 58) << row.name;
+    }
 }

@@ -216,6 +216,7 @@ PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit, Services s
     column->addWidget(m_more);
     column->addStretch(1);
     m_scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the panel's paper shows through
 
     m_tabs = new QWidget;
     auto *tabsLine = new QVBoxLayout(m_tabs);
@@ -285,7 +286,12 @@ void PetFriendsPanel::rebuild()
     // The tab strip is rebuilt only when the shown tab changed.
     auto *tabs = m_tabs->findChild<PetPanelTabs *>();
     if (!tabs || tabs->property("history").toBool() != history) {
-        delete tabs;
+        // The old strip may be running the tap that switched tabs: let it finish first.
+        if (tabs) {
+            tabs->hide();
+            tabs->setParent(nullptr);
+            tabs->deleteLater();
+        }
         tabs = new PetPanelTabs({{false, QStringLiteral("好友")}, {true, QStringLiteral("来访记录")}}, history,
                                 [this](const QVariant &value) { selectTab(value.toBool()); });
         tabs->setProperty("history", history);
@@ -339,7 +345,12 @@ void PetFriendsPanel::rebuildRows()
     qsizetype same = 0;
     if (history == m_rowsHistory)
         while (same < keys.size() && same < m_rowKeys.size() && keys[same] == m_rowKeys[same]) ++same;
-    while (m_rows.size() > same) delete m_rows.takeLast();
+    while (m_rows.size() > same) {
+        PetPressable *row = m_rows.takeLast();
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
     m_rowKeys = keys.mid(0, same);
     m_rowsHistory = history;
     for (qsizetype i = same; i < keys.size(); ++i) {

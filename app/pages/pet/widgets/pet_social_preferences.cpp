@@ -7,6 +7,7 @@
 #include "pages/pet/logics/pet_coordinator_api.h"
 #include "pages/pet/logics/pet_social_settings_save.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/widgets/pet_settings_panel.h"
 #include "utils/theme_util.h"
 #include "widget/custom_switch.h"
 #include "widget/hud_util.h"
@@ -50,6 +51,16 @@ protected:
 private:
     bool m_divider;
 };
+
+// The courtyard's settings show these switches below the floating pet's row.
+const bool kSocialPreferencesInstalled = [] {
+    PetSettingsPanel::socialPreferencesFactory() = [](PetCoordinatorApi &coordinator) -> QWidget * {
+        PetSocialPreferences::Services services;
+        services.coordinator = &coordinator;
+        return new PetSocialPreferences(services);
+    };
+    return true;
+}();
 
 } // namespace
 
