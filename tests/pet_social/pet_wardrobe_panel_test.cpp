@@ -17,6 +17,7 @@
 #include "utils/hive_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
+#include "widget/hud_util.h"
 
 #include "await.h"
 
@@ -259,6 +260,61 @@ TEST_F(PetWardrobePanelTest, ScreensInBothAppearances)
             EXPECT_TRUE(window.grab().toImage().save(dir + QStringLiteral("/pet_social_wardrobe_") + QString::fromLatin1(section)
                                                      + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png"))));
         }
+    }
+    if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
+}
+
+TEST_F(PetWardrobePanelTest, TheTileHintOpensClosesAndIsReplaced)
+{
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    HUDUtil::init();
+    for (const bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        auto window = std::make_unique<QWidget>();
+        window->resize(416, 520);
+        auto *host = new DialogLayerHost(window.get());
+        host->setGeometry(0, 0, 416, 520);
+        auto *view = new PetWardrobePanel(scene, std::nullopt);
+        QPalette bg = view->palette();
+        bg.setColor(QPalette::Window, PetScenePalette::current().paper());
+        view->setPalette(bg);
+        view->setAutoFillBackground(true);
+        host->setPage(view);
+        window->show();
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return view->grid() != nullptr; }));
+        const QList<PetWardrobeTile> &tiles = view->grid()->tiles();
+        int withNote = -1;
+        for (int i = 0; i < tiles.size(); ++i)
+            if (view->grid()->info(i) && withNote < 0) withNote = i;
+        ASSERT_GE(withNote, 0);
+        // A tile whose texts fit shows no question mark and cannot be pressed.
+        for (int i = 0; i < tiles.size(); ++i)
+            EXPECT_EQ(view->grid()->info(i) != nullptr, view->grid()->metrics().moreToRead[i]) << i;
+
+        view->scrollArea()->ensureWidgetVisible(view->grid()->info(withNote), 0, 160);
+        testenv::pumpFrames(*vt, {}, 100);
+        view->grid()->info(withNote)->tap();
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return !view->openHintTag().isEmpty(); }));
+        const QString tag = view->openHintTag();
+        EXPECT_TRUE(tag.startsWith(QStringLiteral("pet.wardrobe.hint.")));
+        testenv::pumpFrames(*vt, [] { return false; }, 300);
+        EXPECT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/pet_social_wardrobe_hint_")
+                                                  + (dark ? QStringLiteral("dark.png") : QStringLiteral("light.png"))));
+        // Another tile's hint replaces it under the same tag.
+        view->showHint(view->grid()->button(0), tiles[0]);
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return view->openHintTag() == tag; }));
+        // Scrolling closes it.
+        ASSERT_GT(view->scrollArea()->verticalScrollBar()->value(), 0);
+        view->scrollArea()->verticalScrollBar()->setValue(0);
+        EXPECT_TRUE(testenv::pumpFrames(*vt, [&] { return view->openHintTag().isEmpty(); }));
+        // So does a new home snapshot.
+        view->grid()->info(withNote)->tap();
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return !view->openHintTag().isEmpty(); }));
+        push([](PetHomeEntity &h) { h.gold += 1; });
+        EXPECT_TRUE(testenv::pumpFrames(*vt, [&] { return view->openHintTag().isEmpty(); }));
+        window.reset();
+        vt->runPending();
     }
     if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
 }

@@ -323,8 +323,9 @@ PetWardrobePanel::PetWardrobePanel(std::shared_ptr<PetSceneLogic> scene, std::op
 
 PetWardrobePanel::~PetWardrobePanel()
 {
-    m_hintCounter++;
-    if (!m_hintTag.isEmpty()) core::spawnDetached(DialogLayer::dismiss(m_hintTag), QStringLiteral("PetWardrobePanel.hint"));
+    // The hint goes with the panel (the handle knows whether it is still open without
+    // asking a layer that may be going away with the window).
+    if (m_hint && m_hint->isOpen()) m_hint->close();
 }
 
 bool PetWardrobePanel::roomy() const
@@ -387,14 +388,13 @@ void PetWardrobePanel::changeEvent(QEvent *event)
 
 QString PetWardrobePanel::openHintTag() const
 {
-    return !m_hintTag.isEmpty() && DialogLayer::isShowing(m_hintTag) ? m_hintTag : QString();
+    return m_hint && m_hint->isOpen() ? m_hint->tag() : QString();
 }
 
 void PetWardrobePanel::closeHint()
 {
     ++m_hintCounter;
-    if (m_hintTag.isEmpty() || !DialogLayer::isShowing(m_hintTag)) return;
-    core::spawnDetached(DialogLayer::dismiss(m_hintTag), QStringLiteral("PetWardrobePanel.hint"));
+    if (m_hint && m_hint->isOpen()) m_hint->close();
 }
 
 void PetWardrobePanel::showHint(QWidget *target, const PetWardrobeTile &tile)
@@ -436,7 +436,7 @@ void PetWardrobePanel::showHint(QWidget *target, const PetWardrobeTile &tile)
         (void)pos;
         return QPoint(x, y);
     };
-    DialogLayer::attach(target, options);
+    m_hint = std::make_unique<DialogHandle>(DialogLayer::attach(target, options));
 }
 
 void PetWardrobePanel::runTile(const PetWardrobeTile &tile)

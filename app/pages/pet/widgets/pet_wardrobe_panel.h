@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class DialogHandle;
 class PetArt;
 class PetGameButton;
 class PetNestStage;
@@ -137,6 +138,7 @@ private:
     PetGameButton *m_defaultNest = nullptr;
     QLabel *m_empty = nullptr;
     QString m_hintTag;
+    std::unique_ptr<DialogHandle> m_hint; // the open hint, if any
     quint64 m_hintCounter = 0;
     bool m_roomy = false;
     bool m_rebuilding = false;
