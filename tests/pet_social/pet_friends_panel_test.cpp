@@ -13,6 +13,8 @@
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
 #include "utils/theme_util.h"
+#include "widget/dialog_layer/dialog_layer.h"
+#include "widget/hud_util.h"
 
 #include <QDir>
 #include <QLabel>
@@ -261,6 +263,55 @@ TEST_F(PetFriendsPanelTest, ScreensInBothAppearances)
                                                      + QStringLiteral(".png")));
             panel.reset();
         }
+    }
+    if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
+}
+
+TEST_F(PetFriendsPanelTest, AGiftNoteTooLongForItsLineOpensInABubble)
+{
+    const QString longNote = QStringLiteral("写作是一场很长很长的旅行，愿你的故事每天都有新的风景，也愿奎洛一直陪着你慢慢走下去");
+    history["list"].push_back(Json{{"id", 3}, {"userId", 12}, {"nick", "远山"}, {"kind", "gift"}, {"incoming", true},
+                                   {"occurredAt", vt->nowMs()}, {"giftName", "木球"}, {"giftNote", longNote.toStdString()}});
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    HUDUtil::init();
+    for (const bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        auto window = std::make_unique<QWidget>();
+        window->resize(416, 640);
+        auto *host = new DialogLayerHost(window.get());
+        host->setGeometry(0, 0, 416, 640);
+        auto panel = make();
+        PetFriendsPanel *view = panel.release();
+        QPalette bg = view->palette();
+        bg.setColor(QPalette::Window, PetScenePalette::current().paper());
+        view->setPalette(bg);
+        view->setAutoFillBackground(true);
+        host->setPage(view);
+        window->show();
+        ASSERT_TRUE(settle(*view));
+        view->selectTab(true);
+        ASSERT_TRUE(settle(*view));
+        QCoreApplication::processEvents();
+        QList<PetPressable *> noteRows;
+        for (QWidget *w : view->findChildren<QWidget *>(QStringLiteral("giftNoteRow")))
+            if (auto *p = dynamic_cast<PetPressable *>(w)) noteRows << p;
+        ASSERT_EQ(noteRows.size(), 2);
+        // The short note fits: shown whole, not pressable. The long one opens the bubble.
+        EXPECT_FALSE(noteRows[0]->enabledForTap());
+        ASSERT_TRUE(noteRows[1]->enabledForTap());
+        EXPECT_EQ(noteRows[1]->accessibleName(), QStringLiteral("赠礼附言：%1，查看全文").arg(longNote));
+        noteRows[1]->tap();
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return !view->openNoteTag().isEmpty(); }));
+        EXPECT_TRUE(view->openNoteTag().startsWith(QStringLiteral("pet.friends.note.")));
+        testenv::pumpFrames(*vt, [] { return false; }, 300);
+        EXPECT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/pet_social_friends_note_")
+                                                  + (dark ? QStringLiteral("dark.png") : QStringLiteral("light.png"))));
+        // A change of the list closes it.
+        coordinator.notify();
+        EXPECT_TRUE(testenv::pumpFrames(*vt, [&] { return view->openNoteTag().isEmpty(); }));
+        window.reset();
+        vt->runPending();
     }
     if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
 }

@@ -5,12 +5,17 @@
 #include "data/account/account_request_guard.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/logics/pet_coordinator_api.h"
+#include "pages/pet/logics/pet_dialog_session.h"
 #include "pages/pet/logics/pet_social_settings_save.h"
 #include "pages/pet/utils/pet_social_format.h"
+#include "pages/pet/utils/pet_wardrobe_rules.h"
+#include "pages/pet/utils/pet_window_insets.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
+#include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/avatar_with_frame.h"
+#include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
@@ -122,7 +127,72 @@ PetPressable *petFriendTile(const PetFriendEntity &friendEntity, std::function<v
     return row;
 }
 
-PetPressable *petVisitRecordTile(const PetSocialRecordEntity &record, std::function<void()> onTap)
+// A gift note in one line: whole when it fits; otherwise cut, with a question mark, and
+// the row opens the whole note.
+class PetGiftNoteLine : public QWidget {
+public:
+    PetGiftNoteLine(const QString &note, std::function<void(bool fits)> onFits) : m_note(note), m_onFits(std::move(onFits))
+    {
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        m_label = petFriendsText(note, 12, false);
+        m_label->setObjectName(QStringLiteral("giftNote"));
+        m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(m_label, 1);
+        SvgAssetWidget::Params icon;
+        icon.assetPath = QStringLiteral("assets/svgs/question_mark.svg");
+        icon.width = 14;
+        icon.color = PetScenePalette::current().mutedInk();
+        m_icon = new SvgAssetWidget(icon);
+        m_icon->setFixedSize(14, 14);
+        m_icon->hide();
+        line->addWidget(m_icon);
+    }
+    bool fits() const { return m_fits; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const QFontMetrics metrics(m_label->font());
+        const bool fits = metrics.horizontalAdvance(m_note) <= width();
+        m_label->setText(fits ? m_note : metrics.elidedText(m_note, Qt::ElideRight, std::max(0, width() - 20)));
+        m_icon->setVisible(!fits);
+        if (fits != m_fits) {
+            m_fits = fits;
+            if (m_onFits) m_onFits(fits);
+        }
+    }
+
+private:
+    QString m_note;
+    std::function<void(bool)> m_onFits;
+    QLabel *m_label = nullptr;
+    QWidget *m_icon = nullptr;
+    bool m_fits = true;
+};
+
+// The whole note in a small card.
+QWidget *petFriendNoteBubble(const QString &note, int width, int maxHeight)
+{
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(petFriendsText(QStringLiteral("赠礼附言"), 14, false, QFont::DemiBold));
+    QLabel *text = petFriendsText(note, 12, false);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto *card = new PetPaper(inner, QMargins(14, 12, 14, 12), 14, true);
+    card->setFixedWidth(width);
+    card->setMaximumHeight(maxHeight);
+    card->setObjectName(QStringLiteral("friendNote"));
+    return card;
+}
+
+PetPressable *petVisitRecordTile(const PetSocialRecordEntity &record, std::function<void()> onTap,
+                                 std::function<void(QWidget *, const QString &)> onNote)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -138,11 +208,20 @@ PetPressable *petVisitRecordTile(const PetSocialRecordEntity &record, std::funct
     text->setWordWrap(true);
     column->addWidget(text);
     if (record.kind == QLatin1String("gift") && !record.giftNote.isEmpty()) {
-        // The note in full: wrapped, plain text.
-        QLabel *note = petFriendsText(QStringLiteral("附言：") + record.giftNote, 12, false);
-        note->setWordWrap(true);
-        note->setObjectName(QStringLiteral("giftNote"));
-        column->addWidget(note);
+        const QString text = record.giftNote;
+        auto holder = std::make_shared<PetPressable *>(nullptr);
+        auto *line = new PetGiftNoteLine(text, [holder, text, onNote](bool fits) {
+            PetPressable *row = *holder;
+            if (!row) return;
+            row->setMinimumHeight(fits ? 0 : 48);
+            row->setLabel(fits ? text : QStringLiteral("赠礼附言：%1，查看全文").arg(text));
+            row->setOnTap(fits ? std::function<void()>() : std::function<void()>([row, text, onNote] { onNote(row, text); }));
+        });
+        auto *noteRow = new PetPressable(line);
+        noteRow->setFadeWhenDisabled(false);
+        noteRow->setObjectName(QStringLiteral("giftNoteRow"));
+        *holder = noteRow;
+        column->addWidget(noteRow);
     }
     PetPressable *row = petFriendRow(record.avatar, content, record.userId >= 1 ? std::move(onTap) : nullptr);
     row->setLabel(record.nick + QStringLiteral("，") + text->text());
@@ -216,6 +295,7 @@ PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit, Services s
     column->addWidget(m_more);
     column->addStretch(1);
     m_scroll->setWidget(body);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { closeNote(); });
     body->setAutoFillBackground(false); // the panel's paper shows through
 
     m_tabs = new QWidget;
@@ -233,6 +313,7 @@ PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit, Services s
 
 PetFriendsPanel::~PetFriendsPanel()
 {
+    if (m_noteBubble && m_noteBubble->isOpen()) m_noteBubble->close();
     m_debounce.cancel();
     m_guard->dispose();
     m_logic->dispose();
@@ -247,6 +328,7 @@ PetPressable *PetFriendsPanel::tab(bool history) const
 void PetFriendsPanel::selectTab(bool history)
 {
     if (history == m_logic->showHistory()) return;
+    closeNote();
     m_debounce.cancel();
     if (QWidget *focused = focusWidget()) focused->clearFocus();
     m_scroll->verticalScrollBar()->setValue(0);
@@ -256,7 +338,53 @@ void PetFriendsPanel::selectTab(bool history)
 
 void PetFriendsPanel::visit(qint64 userId)
 {
+    closeNote();
     if (m_logic->valid() && m_onVisit) m_onVisit(userId);
+}
+
+QString PetFriendsPanel::openNoteTag() const
+{
+    return m_noteBubble && m_noteBubble->isOpen() ? m_noteBubble->tag() : QString();
+}
+
+void PetFriendsPanel::closeNote()
+{
+    if (m_noteBubble && m_noteBubble->isOpen()) m_noteBubble->close();
+}
+
+void PetFriendsPanel::showNote(QWidget *row, const QString &note)
+{
+    closeNote();
+    if (!row || !row->isVisible()) return;
+    if (m_noteTag.isEmpty()) {
+        static quint64 serial = 0;
+        const QString tag = QStringLiteral("pet.friends.note.%1").arg(++serial);
+        const std::shared_ptr<PetDialogSession> session = PetDialogSession::current();
+        m_noteTag = session ? session->own(tag, PetDialogSession::EntryKind::popup) : tag;
+    }
+    const PetWindowInsets window = PetWindowInsets::of(row);
+    const QRectF rect(QPointF(row->mapTo(row->window(), QPoint(0, 0))), QSizeF(row->size()));
+    const std::optional<PetHintPlacement> placement = PetHintPlacement::place(window.size, window.insets, window.keyboard, rect);
+    if (!placement) return;
+    const PetHintPlacement place = *placement;
+    auto bubble = std::make_shared<QPointer<QWidget>>();
+    DialogOptions options;
+    options.tag = m_noteTag;
+    options.maskColor = QColor(Qt::transparent);
+    options.clickMaskDismiss = true;
+    options.backDismiss = true;
+    options.animationMs = (MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation()) ? 0 : 100;
+    options.animation = DialogAnimation::Fade;
+    options.builder = [note, place, bubble](const DialogHandle &) {
+        QWidget *card = petFriendNoteBubble(note, place.width, place.maxHeight);
+        *bubble = card;
+        return card;
+    };
+    options.targetAdjust = [place, rect, bubble](QPoint, QSize size) {
+        const int height = *bubble ? std::min((*bubble)->sizeHint().height(), place.maxHeight) : 0;
+        return QPoint(place.left + place.width / 2 - size.width() / 2, place.top(rect, height) - size.height());
+    };
+    m_noteBubble = std::make_unique<DialogHandle>(DialogLayer::attach(row, options));
 }
 
 void PetFriendsPanel::searchChanged()
@@ -278,6 +406,7 @@ void PetFriendsPanel::openCourtyard()
 
 void PetFriendsPanel::rebuild()
 {
+    closeNote(); // every change of the list closes an open note
     const PetSocialListLogic &logic = *m_logic;
     PetCoordinatorApi &coordinator = logic.coordinator();
     const bool shown = logic.valid() && coordinator.home().has_value();
@@ -358,7 +487,8 @@ void PetFriendsPanel::rebuildRows()
         if (history) {
             const PetSocialRecordEntity &record = logic.records()[i];
             const qint64 userId = record.userId;
-            row = petVisitRecordTile(record, [this, userId] { visit(userId); });
+            row = petVisitRecordTile(record, [this, userId] { visit(userId); },
+                                     [this](QWidget *target, const QString &note) { showNote(target, note); });
         } else {
             const PetFriendEntity &friendEntity = logic.friends()[i];
             const qint64 userId = friendEntity.userId;

@@ -19,6 +19,7 @@
 #include <memory>
 
 class AccountRequestGuard;
+class DialogHandle;
 class PetGameButton;
 class PetPressable;
 class QLabel;
@@ -54,6 +55,10 @@ public:
 
     void selectTab(bool history);
     void visit(qint64 userId);
+    // The whole gift note of a record in a bubble by its row (one at a time).
+    void showNote(QWidget *row, const QString &note);
+    void closeNote();
+    QString openNoteTag() const;
 
 private:
     void rebuild();
@@ -80,5 +85,7 @@ private:
     // What each row shows (a friend's or a record's JSON), to keep rows that did not change.
     QList<std::string> m_rowKeys;
     bool m_rowsHistory = false;
+    QString m_noteTag;
+    std::unique_ptr<DialogHandle> m_noteBubble;
     PetChangeNotifier::Subscription m_subscription;
 };
