@@ -46,6 +46,10 @@ protected:
         s.toast = [this](const QString &text) { toasts << text; };
         s.progressWriter = [](QString, QString) -> QCoro::Task<> { co_return; };
         s.closeSession = [] {};
+        s.confirm = [this](QString, QString, QString, QString, QString) -> QCoro::Task<bool> {
+            ++confirms;
+            co_return true;
+        };
         scene = PetSceneLogic::create(session, s);
     }
     void TearDown() override
@@ -116,5 +120,6 @@ protected:
     QPointer<QWidget> surface;
     qint64 generation = 3;
     QStringList toasts;
+    int confirms = 0;
 };
 

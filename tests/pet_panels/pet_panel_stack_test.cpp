@@ -6,6 +6,9 @@
 
 #include "pet_panel_fixture.h"
 
+#include "pages/pet/widgets/pet_courtyard.h"
+#include "pages/pet/widgets/pet_scene_kit.h"
+
 namespace {
 
 class PetPanelStackTest : public PetPanelFixture {};
@@ -201,5 +204,35 @@ TEST_F(PetPanelStackTest, UsingAnItemClosesTheStackAndPlaysItsAnimation)
         EXPECT_FALSE(stackOpen()) << row.type;
         delete surface.data();
         scene->animationFinished(scene->animationVersion());
+    }
+}
+
+TEST_F(PetPanelStackTest, TheCourtyardOpensEachPanelThroughTheStack)
+{
+    fake.catalog = true;
+    fake.homeValue->inventory = {stackItem("pet_food", 1)};
+    PetCourtyard courtyard(scene, [] {}, [] {});
+    courtyard.resize(440, 720);
+    struct Row {
+        const char *name;
+        std::function<void()> press;
+        PetScenePanel panel;
+    };
+    const Row rows[] = {
+        {"settings", [&] { courtyard.header()->settings()->pressable()->tap(); }, PetScenePanel::settings},
+        {"vitals", [&] { courtyard.vitals()->pressable()->tap(); }, PetScenePanel::care},
+        {"backpack", [&] { courtyard.dock()->tile(0)->tap(); }, PetScenePanel::backpack},
+        {"wardrobe", [&] { courtyard.dock()->tile(1)->tap(); }, PetScenePanel::wardrobe},
+        {"journal", [&] { courtyard.dock()->tile(3)->tap(); }, PetScenePanel::journal},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.press();
+        PetPanelStack *stack = mount();
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(stack->panel(), row.panel);
+        stack->close();
+        vt->runPending();
+        delete surface.data();
     }
 }

@@ -91,6 +91,7 @@ PetNameSheet::PetNameSheet(const QString &initialName, QString tag, std::optiona
     column->addWidget(m_button);
     column->addStretch(1);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 }
 
 void PetNameSheet::submit()

@@ -185,8 +185,9 @@ void PetPanelStack::rebuild()
             m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_scroll->viewport()->setAutoFillBackground(false);
             m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-            m_body->setAutoFillBackground(false);
             m_scroll->setWidget(m_body);
+            // setWidget turns the fill on; the panel's paper shows through instead.
+            m_body->setAutoFillBackground(false);
             content = m_scroll;
         }
     }

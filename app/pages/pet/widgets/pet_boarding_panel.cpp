@@ -96,13 +96,19 @@ void PetBoardingPanel::refresh()
     m_start = nullptr;
     m_end = nullptr;
     m_columns = 0;
-    const PetScenePalette palette = PetScenePalette::current();
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
+    build(column);
+    // Shown now, not on the layout's later turn: the panel is complete when this returns.
     m_content->show();
+}
+
+void PetBoardingPanel::build(QVBoxLayout *column)
+{
+    const PetScenePalette palette = PetScenePalette::current();
     column->addWidget(new PetSyncNotice(m_scene->coordinator()));
     const std::optional<PetHomeEntity> &home = m_scene->home();
     if (!home) return;

@@ -21,6 +21,7 @@ class PetGameButton;
 class PetPressable;
 class PetSceneLogic;
 class QGridLayout;
+class QVBoxLayout;
 
 class PetBoardingPanel : public QWidget {
 public:
@@ -47,6 +48,7 @@ protected:
 
 private:
     void placeTiles();
+    void build(QVBoxLayout *column);
 
     std::shared_ptr<PetSceneLogic> m_scene;
     QString m_chosen;

@@ -7,6 +7,7 @@
 #include "utils/text_scale.h"
 #include "widget/svg_asset_widget.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
@@ -158,85 +159,136 @@ PetItemList::PetItemList(Params params, QWidget *parent) : QWidget(parent), m_pa
 
 QWidget *PetItemList::buildCard(const PetItemEntity &item)
 {
-    const PetScenePalette palette = PetScenePalette::current();
     const CardState s = cardState(m_params, item);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-
-    auto *picture = new QWidget;
-    picture->setFixedHeight(64);
-    auto *icon = new PetItemIcon(item.itemType, item.name, 64, picture);
-    auto *pictureRow = new QHBoxLayout(picture);
-    pictureRow->setContentsMargins(0, 0, 0, 0);
-    pictureRow->addStretch(1);
-    pictureRow->addWidget(icon);
-    pictureRow->addStretch(1);
-    QLabel *count = nullptr;
-    if (!m_params.shop) {
-        count = petpanel::label(QStringLiteral("×") + QString::number(item.quantity), 12, palette.mutedInk(),
-                                QFont::DemiBold, false);
-        count->setParent(picture);
-        count->adjustSize();
-    }
-    column->addWidget(picture);
-
-    QLabel *name = petpanel::label(item.name, 14, palette.ink(), QFont::DemiBold);
-    name->setAlignment(Qt::AlignCenter);
-    column->addWidget(name);
-    QLabel *effect = petpanel::label(petEffectText(item.itemType, item.effectValue), 12, palette.mutedInk());
-    effect->setAlignment(Qt::AlignCenter);
-    column->addWidget(effect);
-    if (!s.actualEffect.isEmpty()) {
-        QLabel *actual = petpanel::label(s.actualEffect, 12, palette.accent());
-        actual->setAlignment(Qt::AlignCenter);
-        column->addWidget(actual);
-    }
-    if (m_params.shop) {
-        auto *price = new QLabel;
-        price->setTextFormat(Qt::RichText);
-        // Only our own numbers go into this line.
-        price->setText(QStringLiteral("<span style=\"font-weight:600\">%1</span><span style=\"font-size:%2px\">%3</span>")
-                           .arg(s.priceLine.toHtmlEscaped())
-                           .arg(petpanel::px(11))
-                           .arg(s.countNote.toHtmlEscaped()));
-        price->setFont(petpanel::font(13));
-        petpanel::setColour(price, palette.ink());
-        price->setAlignment(Qt::AlignCenter);
-        column->addWidget(price);
-    }
     std::function<void()> tap;
     if (s.enabled && m_params.onPressed) {
         const std::function<void(const PetItemEntity &)> pressed = m_params.onPressed;
         tap = [pressed, item] { pressed(item); };
     }
-    auto *button = new PetGameButton(s.button, tap, false);
-    m_buttons << button;
-    column->addSpacing(4);
-    column->addWidget(button);
-    auto *card = new PetPaper(content, QMargins(12, 12, 12, 12), 16, true);
-    // The count sits at the picture's top right corner, wherever the card's width puts it.
-    if (count) {
-        class Corner : public QObject {
-        public:
-            Corner(QLabel *badge, QWidget *picture) : QObject(picture), m_badge(badge) {}
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::Resize) {
-                    auto *w = static_cast<QWidget *>(watched);
-                    m_badge->move(std::max(0, w->width() / 2 + 32 - m_badge->width() / 2), 0);
-                    m_badge->raise();
-                }
-                return false;
-            }
-
-        private:
-            QLabel *m_badge;
-        };
-        picture->installEventFilter(new Corner(count, picture));
-    }
+    auto *card = new PetItemCard(item, s, m_params.shop, tap);
+    m_buttons << card->button();
     return card;
+}
+
+// ---- card ----
+
+namespace {
+
+constexpr int kPetCardPadding = 12;
+constexpr int kPetCardPicture = 64;
+
+} // namespace
+
+PetItemCard::PetItemCard(const PetItemEntity &item, const PetItemList::CardState &state, bool shop,
+                         std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_item(item), m_state(state), m_shop(shop),
+      m_path(PetItemArt::path(item.itemType, item.name))
+{
+    m_button = new PetGameButton(state.button, std::move(onTap), false, this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(item.name);
+    setAccessibleDescription(petEffectText(item.itemType, item.effectValue));
+}
+
+QStringList PetItemCard::lines() const
+{
+    QStringList out{m_item.name, petEffectText(m_item.itemType, m_item.effectValue)};
+    if (!m_state.actualEffect.isEmpty()) out << m_state.actualEffect;
+    if (m_shop) out << m_state.priceLine + m_state.countNote;
+    return out;
+}
+
+int PetItemCard::textTop() const
+{
+    return kPetCardPadding + kPetCardPicture + 4;
+}
+
+int PetItemCard::buttonTop() const
+{
+    int y = textTop();
+    y += QFontMetrics(petpanel::font(14, QFont::DemiBold)).height() + 4;
+    const QFontMetrics small(petpanel::font(12));
+    y += small.height() + 4;
+    if (!m_state.actualEffect.isEmpty()) y += small.height() + 4;
+    if (m_shop) y += QFontMetrics(petpanel::font(13, QFont::DemiBold)).height() + 4;
+    return y + 4;
+}
+
+QSize PetItemCard::sizeHint() const
+{
+    return {160, buttonTop() + m_button->sizeHint().height() + kPetCardPadding};
+}
+
+QSize PetItemCard::minimumSizeHint() const
+{
+    return {120, sizeHint().height()};
+}
+
+void PetItemCard::resizeEvent(QResizeEvent *)
+{
+    m_button->setGeometry(kPetCardPadding, buttonTop(), width() - 2 * kPetCardPadding, m_button->sizeHint().height());
+}
+
+void PetItemCard::paintEvent(QPaintEvent *)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor border = palette.line();
+    border.setAlphaF(0.6);
+    p.setPen(QPen(border, 1));
+    p.setBrush(palette.paper());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+
+    // The picture, drawn once per path, size and pixel ratio.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = m_path + QLatin1Char('@') + QString::number(kPetCardPicture) + QLatin1Char('x')
+                        + QString::number(ratio);
+    auto it = petItemPictures().find(key);
+    if (it == petItemPictures().end())
+        it = petItemPictures().insert(key, SvgAssetWidget::render(m_path, kPetCardPicture, QColor(), ratio));
+    const QRect picture((width() - kPetCardPicture) / 2, kPetCardPadding, kPetCardPicture, kPetCardPicture);
+    if (!it->isNull()) {
+        const QSizeF drawn = QSizeF(it->size()) / it->devicePixelRatio();
+        p.drawPixmap(QPointF(picture.center().x() + 1 - drawn.width() / 2, picture.center().y() + 1 - drawn.height() / 2), *it);
+    }
+    const int inner = width() - 2 * kPetCardPadding;
+    if (!m_shop) {
+        const QFont countFont = petpanel::font(12, QFont::DemiBold);
+        const QString count = QStringLiteral("×") + QString::number(m_item.quantity);
+        p.setFont(countFont);
+        p.setPen(palette.mutedInk());
+        const int w = QFontMetrics(countFont).horizontalAdvance(count);
+        p.drawText(QRect(picture.right() + 1 - w / 2, picture.top(), w + 2, QFontMetrics(countFont).height()),
+                   Qt::AlignLeft | Qt::AlignTop, count);
+    }
+    int y = textTop();
+    auto line = [&](const QString &text, const QFont &font, const QColor &colour) {
+        const QFontMetrics fm(font);
+        p.setFont(font);
+        p.setPen(colour);
+        p.drawText(QRect(kPetCardPadding, y, inner, fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                   fm.elidedText(text, Qt::ElideRight, inner));
+        y += fm.height() + 4;
+    };
+    line(m_item.name, petpanel::font(14, QFont::DemiBold), palette.ink());
+    line(petEffectText(m_item.itemType, m_item.effectValue), petpanel::font(12), palette.mutedInk());
+    if (!m_state.actualEffect.isEmpty()) line(m_state.actualEffect, petpanel::font(12), palette.accent());
+    if (m_shop) {
+        // The price, then the stock in smaller regular type, centred together.
+        const QFont priceFont = petpanel::font(13, QFont::DemiBold);
+        const QFont noteFont = petpanel::font(11);
+        const QFontMetrics pm(priceFont);
+        const QFontMetrics nm(noteFont);
+        const int pw = pm.horizontalAdvance(m_state.priceLine);
+        const int nw = nm.horizontalAdvance(m_state.countNote);
+        int x = kPetCardPadding + std::max(0, (inner - pw - nw) / 2);
+        p.setPen(palette.ink());
+        p.setFont(priceFont);
+        p.drawText(QRect(x, y, pw + 1, pm.height()), Qt::AlignLeft | Qt::AlignVCenter, m_state.priceLine);
+        p.setFont(noteFont);
+        p.drawText(QRect(x + pw, y, nw + 1, pm.height()), Qt::AlignLeft | Qt::AlignVCenter, m_state.countNote);
+    }
 }
 
 void PetItemList::place(int columns)
@@ -251,7 +303,18 @@ void PetItemList::place(int columns)
 int PetItemList::heightForWidth(int width) const
 {
     if (!layout()) return 0;
-    return layout()->totalHeightForWidth(width);
+    if (!m_grid) return layout()->totalSizeHint().height();
+    // Cards are as tall as their own texts, whatever their width: rows by the columns
+    // this width gets.
+    const int columns = columnsFor(width);
+    int height = 0;
+    for (int row = 0; row * columns < m_cards.size(); ++row) {
+        int tallest = 0;
+        for (int c = 0; c < columns && row * columns + c < m_cards.size(); ++c)
+            tallest = std::max(tallest, m_cards[row * columns + c]->sizeHint().height());
+        height += (row > 0 ? kGap : 0) + tallest;
+    }
+    return height;
 }
 
 void PetItemList::resizeEvent(QResizeEvent *event)

@@ -94,3 +94,33 @@ private:
     QList<PetGameButton *> m_buttons;
     int m_columns = 0;
 };
+
+// One item's card, drawn in one piece (paper, picture, name, effect lines, price) over
+// its one control, the button: a shop tab of a hundred cards stays cheap to build.
+class PetItemCard : public QWidget {
+public:
+    PetItemCard(const PetItemEntity &item, const PetItemList::CardState &state, bool shop, std::function<void()> onTap,
+                QWidget *parent = nullptr);
+    PetGameButton *button() const { return m_button; }
+    // The texts the card draws, top to bottom.
+    QStringList lines() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // As tall as its texts at any width; said so, the list's layout can size its rows.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return sizeHint().height(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int textTop() const;
+    int buttonTop() const;
+
+    PetItemEntity m_item;
+    PetItemList::CardState m_state;
+    bool m_shop;
+    QString m_path;
+    PetGameButton *m_button = nullptr;
+};

@@ -67,7 +67,9 @@ void PetItemPanel::selectTab(const QString &type)
 
 void PetItemPanel::saveScroll()
 {
-    if (m_scroll->widget()) m_storage->insert(storageKey(), m_scroll->verticalScrollBar()->value());
+    // Under the tab whose list is on screen, which may differ from the one just chosen.
+    if (m_scroll->widget() && !m_shownTab.isEmpty())
+        m_storage->insert(m_prefix + m_shownTab, m_scroll->verticalScrollBar()->value());
 }
 
 void PetItemPanel::restoreScroll()
@@ -122,6 +124,9 @@ void PetItemPanel::refresh()
     fillBody(column);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // setWidget turns the fill on; the panel's paper shows through instead.
+    content->setAutoFillBackground(false);
+    m_shownTab = m_tab;
     m_layout->addWidget(m_scroll, 1);
     m_footer = buildFooter();
     if (m_footer) m_layout->addWidget(m_footer);

@@ -57,6 +57,7 @@ private:
 
     Storage m_storage;
     QString m_tab;
+    QString m_shownTab;
     QString m_prefix;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_header;
