@@ -249,7 +249,7 @@ TEST_F(PetCoordinatorFixture, SocialSettingsAndTheWritingNotice)
     EXPECT_TRUE(pet_().writingNotice().isEmpty());
     EXPECT_FALSE(HiveUtil().containsKey(QStringLiteral("pet.notice.7")));
 
-    testenv::await(pet_().updateSocialSettings(false, true, false, true));
+    testenv::await(pet_().updateSocialSettings({.allowVisits = false, .allowFeed = false, .allowGifts = true, .noticeEnabled = true}));
     ASSERT_EQ(pet->socialSettings.size(), 1);
     EXPECT_EQ(pet->socialSettings[0].dump(), R"({"allowVisits":false,"allowFeed":false,"allowGifts":true,"noticeEnabled":true})");
     EXPECT_FALSE(pet_().home()->social.allowVisits);
@@ -257,7 +257,7 @@ TEST_F(PetCoordinatorFixture, SocialSettingsAndTheWritingNotice)
     // Not while an action is pending.
     pet->applyThenDrop = true;
     EXPECT_EQ(actFailure(QStringLiteral("stroke")), QStringLiteral("上次操作待确认，请刷新"));
-    EXPECT_EQ(failure(pet_().updateSocialSettings(true, true, true, true)), QStringLiteral("请稍后再试"));
+    EXPECT_EQ(failure(pet_().updateSocialSettings(PetSocialSettings{})), QStringLiteral("请稍后再试"));
     EXPECT_EQ(pet->socialSettings.size(), 1);
 }
 

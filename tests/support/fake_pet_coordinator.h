@@ -9,6 +9,7 @@
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/logics/pet_coordinator_api.h"
+#include "utils/state_error.h"
 
 #include <QList>
 #include <QPair>
@@ -28,6 +29,35 @@ public:
     QString errorText;
     bool pendingAction = false;
     QString clock;
+
+    // Social settings saved (the home's social summary follows unless `settingsError`).
+    QList<PetSocialSettings> savedSettings;
+    std::optional<QString> settingsError;
+    QCoro::Task<> updateSocialSettings(PetSocialSettings settings) override
+    {
+        savedSettings.append(settings);
+        if (settingsError) throw StateError(*settingsError);
+        if (homeValue) {
+            homeValue->social.allowVisits = settings.allowVisits;
+            homeValue->social.allowFeed = settings.allowFeed;
+            homeValue->social.allowGifts = settings.allowGifts;
+            homeValue->social.noticeEnabled = settings.noticeEnabled;
+        }
+        notify();
+        co_return;
+    }
+    QList<qint64> socialCursors;
+    QList<qint64> journalCursors;
+    QCoro::Task<> markSocialRead(qint64 cursor) override
+    {
+        socialCursors.append(cursor);
+        co_return;
+    }
+    QCoro::Task<> markJournalRead(qint64 cursor) override
+    {
+        journalCursors.append(cursor);
+        co_return;
+    }
 
     QList<QPair<QString, core::Json>> sent;
     int refreshes = 0;

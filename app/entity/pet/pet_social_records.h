@@ -29,6 +29,21 @@ struct PetSocialSummaryEntity {
     SORV_PET_RECORD(PetSocialSummaryEntity)
 };
 
+// The four switches of what friends may do in the own courtyard, as one value: they
+// travel together so that no caller can mix up their order.
+struct PetSocialSettings {
+    bool allowVisits = true;
+    bool allowFeed = true;
+    bool allowGifts = true;
+    bool noticeEnabled = true;
+
+    static PetSocialSettings of(const PetSocialSummaryEntity &social)
+    {
+        return {social.allowVisits, social.allowFeed, social.allowGifts, social.noticeEnabled};
+    }
+    bool operator==(const PetSocialSettings &) const = default;
+};
+
 struct PetFriendEntity {
     PetNestSelectionEntity nest;
     PetEquipmentEntity equipment;

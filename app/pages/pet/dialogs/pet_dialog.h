@@ -68,8 +68,8 @@ public:
     static constexpr int kTitleHeight = 32;
     static constexpr int kMinCourtyardHeight = 530;
 
-    // The visit and the friends panel come from the features that own them; unset, the
-    // friends entry says "该功能暂不可用".
+    // The visit and the friends panel come from the features that own them (tests may
+    // replace them); the friends panel is PetFriendsPanel unless replaced.
     static std::function<std::shared_ptr<PetVisitScene>(qint64 userId)> &visitFactory();
     static std::function<QWidget *(std::function<void(qint64 userId)> onVisit)> &friendsPanelFactory();
 

@@ -13,6 +13,7 @@
 #include "pages/pet/logics/pet_window_state.h"
 #include "pages/pet/utils/pet_assets.h"
 #include "pages/pet/widgets/pet_courtyard.h"
+#include "pages/pet/widgets/pet_friends_panel.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_panel_frame.h"
 #include "pages/pet/widgets/pet_scene_journey.h"
@@ -106,7 +107,9 @@ std::function<std::shared_ptr<PetVisitScene>(qint64)> &PetDialogHost::visitFacto
 
 std::function<QWidget *(std::function<void(qint64)>)> &PetDialogHost::friendsPanelFactory()
 {
-    static std::function<QWidget *(std::function<void(qint64)>)> factory;
+    static std::function<QWidget *(std::function<void(qint64)>)> factory = [](std::function<void(qint64)> onVisit) -> QWidget * {
+        return new PetFriendsPanel(std::move(onVisit));
+    };
     return factory;
 }
 
@@ -374,10 +377,6 @@ void PetDialogHost::_panelActivity()
 void PetDialogHost::_friends()
 {
     const auto factory = friendsPanelFactory();
-    if (!factory) {
-        core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("PetDialogHost.friends"));
-        return;
-    }
     const std::weak_ptr<int> alive = m_alive;
     PetSceneDialogs::Builder builder = [this, alive, factory]() -> QWidget * {
         if (alive.expired()) return nullptr;

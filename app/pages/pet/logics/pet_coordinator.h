@@ -96,7 +96,7 @@ public:
     QCoro::Task<> setOverlay(QString mode, std::optional<bool> right = std::nullopt,
                              std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt);
     // Throws "请稍后再试" while busy, or the service's message.
-    QCoro::Task<> updateSocialSettings(bool allowFeed, bool allowGifts, bool allowVisits, bool noticeEnabled);
+    QCoro::Task<> updateSocialSettings(PetSocialSettings settings);
     QCoro::Task<> dismissWritingNotice(QString text);
     // One action; its result, or none when the session ended. Throws state errors with
     // the texts the screens show.

@@ -3,6 +3,7 @@
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/logics/pet_coordinator.h"
+#include "utils/state_error.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ public:
         return c().listen(std::move(listener));
     }
     void observe(const QString &kind) override { c().observe(kind); }
+    QCoro::Task<> updateSocialSettings(PetSocialSettings settings) override { return c().updateSocialSettings(settings); }
+    QCoro::Task<> markSocialRead(qint64 cursor) override { return c().markSocialRead(cursor); }
+    QCoro::Task<> markJournalRead(qint64 cursor) override { return c().markJournalRead(cursor); }
     QString overlayMode() const override { return c().mode(); }
     bool overlayRight() const override { return c().right(); }
     double overlayX() const override { return c().x(); }
@@ -60,4 +64,20 @@ PetCoordinatorApi &PetCoordinatorApi::real()
 {
     static PetRealCoordinator coordinator;
     return coordinator;
+}
+
+QCoro::Task<> PetCoordinatorApi::updateSocialSettings(PetSocialSettings)
+{
+    throw StateError(QStringLiteral("请稍后再试"));
+    co_return;
+}
+
+QCoro::Task<> PetCoordinatorApi::markSocialRead(qint64)
+{
+    co_return;
+}
+
+QCoro::Task<> PetCoordinatorApi::markJournalRead(qint64)
+{
+    co_return;
 }

@@ -15,6 +15,7 @@
 
 struct PetHomeEntity;
 struct PetActionFeedbackEntity;
+struct PetSocialSettings;
 
 class PetCoordinatorApi {
 public:
@@ -38,6 +39,13 @@ public:
     [[nodiscard]] virtual PetChangeNotifier::Subscription listen(std::function<void()> listener) = 0;
     // Records what the author saw ("home", "visit", ...); never throws.
     virtual void observe(const QString &kind) { (void)kind; }
+    // Saves what friends may do in the own courtyard and takes over the home of the
+    // reply; throws a StateError ("请稍后再试" while busy, else the service's message).
+    virtual QCoro::Task<> updateSocialSettings(PetSocialSettings settings);
+    // Queues the visitor records' read cursor; sent later.
+    virtual QCoro::Task<> markSocialRead(qint64 cursor);
+    // Raises the journal's read cursor; sent later.
+    virtual QCoro::Task<> markJournalRead(qint64 cursor);
     // Adds or removes a courtyard scene from those on screen.
     virtual void setCourtyardVisible(const void *scene, bool visible)
     {

@@ -188,7 +188,7 @@ QCoro::Task<> PetCoordinator::_accept(core::Json reply, qint64 revision, Check c
     instance().notify();
 }
 
-QCoro::Task<> PetCoordinator::updateSocialSettings(bool allowFeed, bool allowGifts, bool allowVisits, bool noticeEnabled)
+QCoro::Task<> PetCoordinator::updateSocialSettings(PetSocialSettings settings)
 {
     if (!ready() || m_acting || hasPendingAction()) throw StateError(QStringLiteral("请稍后再试"));
     m_acting = true;
@@ -199,8 +199,8 @@ QCoro::Task<> PetCoordinator::updateSocialSettings(bool allowFeed, bool allowGif
         if (const std::optional<core::Completer<bool>> running = m_refreshInFlight) co_await *running;
         if (check()) {
             const qint64 revision = Account::instance().userRevision();
-            const core::Json body{{"allowVisits", allowVisits}, {"allowFeed", allowFeed}, {"allowGifts", allowGifts},
-                                  {"noticeEnabled", noticeEnabled}};
+            const core::Json body{{"allowVisits", settings.allowVisits}, {"allowFeed", settings.allowFeed},
+                                  {"allowGifts", settings.allowGifts}, {"noticeEnabled", settings.noticeEnabled}};
             QCoro::Task<ResponseEntity> saving = instance().send(API::petSocialSettings(), body, core::Json());
             const ResponseEntity reply = co_await saving;
             if (check()) {
