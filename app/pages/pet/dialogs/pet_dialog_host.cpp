@@ -397,7 +397,12 @@ void PetDialogHost::_friends()
 
 void PetDialogHost::_visit(qint64 userId)
 {
-    if (!current() || m_preparing || !visitFactory()) return;
+    if (!current() || m_preparing) return;
+    if (!visitFactory()) {
+        // Friends' courtyards cannot be visited in this build: say so rather than ignore the press.
+        core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("PetDialogHost.visit"));
+        return;
+    }
     m_preparing = true;
     rebuild();
     auto go = [](PetDialogHost *self, std::weak_ptr<int> alive, qint64 id) -> QCoro::Task<> {
