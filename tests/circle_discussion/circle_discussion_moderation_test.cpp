@@ -442,6 +442,17 @@ TEST_F(CircleModerationTest, MutingTheAuthorSendsTheReasonAndABlankReasonIsRefus
     EXPECT_EQ(sent(), 1);
 }
 
+TEST_F(CircleModerationTest, SigningOutClosesTheManageDialog)
+{
+    CirclePostDetailDialogContent *detail = openManaged(710);
+    ASSERT_TRUE(showManage(detail));
+    finishVoid(account->clear());
+    advance(400);
+    settle();
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("circle_post_manage_dialog_710")).content());
+    EXPECT_EQ(sent(), 0);
+}
+
 TEST_F(CircleModerationTest, DeletingFromTheManageDialogClosesItAndTheDetail)
 {
     CirclePostDetailDialogContent *detail = openManaged(700);

@@ -264,7 +264,14 @@ void circle_detail::showManageDialog(CirclePostDetailLogic &logic)
 void circle_detail::refreshManageDialog(CirclePostDetailLogic &logic)
 {
     const DialogHandle open = DialogLayer::find(logic.manageDialogTag());
-    if (auto *panel = dynamic_cast<CirclePostManagePanel *>(open.content())) panel->refresh();
+    auto *panel = dynamic_cast<CirclePostManagePanel *>(open.content());
+    if (!panel || !open.isOpen()) return;
+    // Another account (or none) took over: its tiles are not this user's to offer.
+    if (!logic.isCommunityManager()) {
+        open.close();
+        return;
+    }
+    panel->refresh();
 }
 
 // ---- the mute dialog ------------------------------------------------------------------------------
