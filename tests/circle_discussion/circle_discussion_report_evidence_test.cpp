@@ -1,6 +1,7 @@
 // The report dialog's evidence picture against the fake storage host and the upload
 // routes: picking, 更换 and 移除; a report with a picture carries the registered
-// resource; a refused confirmation sends no report and keeps the dialog as it was. And
+// resource; a refused token, upload or confirmation sends no report and keeps the
+// dialog as it was (an unconfirmed object is deleted). And
 // a second more menu closes the first without running anything.
 
 #include "circle_discussion_fixture.h"
@@ -123,7 +124,7 @@ TEST_F(CircleReportEvidenceTest, PickingChangingAndRemovingThePicture)
     EXPECT_TRUE(storage->keys().isEmpty()) << "nothing is stored before the report is sent";
 }
 
-TEST_F(CircleReportEvidenceTest, AReportCarriesTheStoredPictureAndARefusedConfirmationKeepsEverything)
+TEST_F(CircleReportEvidenceTest, AReportCarriesTheStoredPictureAndARefusedStepKeepsEverything)
 {
     CircleReportDialogContent *report = openReport();
     ASSERT_TRUE(report);
@@ -133,21 +134,36 @@ TEST_F(CircleReportEvidenceTest, AReportCarriesTheStoredPictureAndARefusedConfir
     QTest::mouseClick(report->pickButton(), Qt::LeftButton);
     ASSERT_TRUE(settledWith([&] { return report->evidenceFile().has_value() && !report->pickingEvidence(); }));
 
-    // The storage refuses the confirmation: no report, the stored object deleted, the
-    // dialog as it was for another try.
-    qny->options.confirmFailure = QStringLiteral("证据图确认失败");
-    QTest::mouseClick(report->submitButton(), Qt::LeftButton);
-    ASSERT_TRUE(settledWith([&] { return !report->submitting(); }));
-    settle();
-    EXPECT_TRUE(reports().isEmpty());
-    EXPECT_EQ(qny->deletions().size(), 1) << "the unconfirmed object is deleted";
-    EXPECT_TRUE(shownToasts().contains(QStringLiteral("证据图确认失败")));
-    EXPECT_TRUE(DialogLayer::find(QString::fromLatin1(CircleReportDialog::kListTag)).content());
-    EXPECT_EQ(report->selectedReason(), QStringLiteral("other"));
-    EXPECT_EQ(report->descriptionField()->toPlainText(), QStringLiteral("盗用我的封面"));
-    EXPECT_TRUE(report->evidenceFile().has_value());
+    // A refused token, upload or confirmation: no report, the dialog as it was for
+    // another try; an object stored but not confirmed is deleted.
+    struct Refusal {
+        const char *name;
+        std::function<void(bool)> set;
+        qsizetype deletions;
+    };
+    const std::vector<Refusal> refusals = {
+        {"token", [&](bool on) { qny->options.tokenFailure = on ? std::optional<QString>(QStringLiteral("获取上传凭证失败")) : std::nullopt; }, 0},
+        {"upload", [&](bool on) { storage->options.failStatus = on ? 500 : 0; }, 0},
+        {"confirmation", [&](bool on) { qny->options.confirmFailure = on ? std::optional<QString>(QStringLiteral("证据图确认失败")) : std::nullopt; }, 1},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name);
+        r.set(true);
+        const qsizetype deletions = qny->deletions().size();
+        toasts.clear();
+        QTest::mouseClick(report->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(settledWith([&] { return !report->submitting(); }));
+        settle();
+        r.set(false);
+        EXPECT_TRUE(reports().isEmpty());
+        EXPECT_EQ(qny->deletions().size() - deletions, r.deletions);
+        EXPECT_FALSE(shownToasts().isEmpty()) << "the refusal is told";
+        EXPECT_TRUE(DialogLayer::find(QString::fromLatin1(CircleReportDialog::kListTag)).content());
+        EXPECT_EQ(report->selectedReason(), QStringLiteral("other"));
+        EXPECT_EQ(report->descriptionField()->toPlainText(), QStringLiteral("盗用我的封面"));
+        EXPECT_TRUE(report->evidenceFile().has_value());
+    }
 
-    qny->options.confirmFailure.reset();
     QTest::mouseClick(report->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(settledWith([&] { return reports().size() == 1; }));
     const Json body = reports().first();
@@ -155,7 +171,7 @@ TEST_F(CircleReportEvidenceTest, AReportCarriesTheStoredPictureAndARefusedConfir
     EXPECT_EQ(body["targetId"], 42);
     EXPECT_EQ(body["reasonType"], "other");
     EXPECT_EQ(body["reason"], "盗用我的封面");
-    ASSERT_EQ(qny->confirmations().size(), 2);
+    ASSERT_EQ(qny->confirmations().size(), 2) << "the refused one and this one";
     const auto &confirmed = qny->confirmations().last();
     EXPECT_EQ(confirmed["resourceType"], "circle_report_evidence");
     EXPECT_EQ(body["evidenceResourceId"], confirmed["resourceId"]);
