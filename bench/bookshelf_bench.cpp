@@ -104,6 +104,10 @@ std::unique_ptr<BookshelfGridView> shelfGrid(const std::shared_ptr<BookshelfLogi
 
 void BM_BookshelfLoadWithCounts(benchmark::State &state)
 {
+    // The library calls this function again for each trial size and reports only the last
+    // call's counters, so the first list's figures are kept across calls.
+    static double firstWallMs = 0;
+    static double firstCpuMs = 0;
     const bool seeded = seedShelf();
     auto logic = BookshelfLogic::create(std::make_shared<BenchShelfEnvironment>());
     if (seeded) {
@@ -113,9 +117,11 @@ void BM_BookshelfLoadWithCounts(benchmark::State &state)
         first.start();
         const qint64 cpu = bench::threadCpuNs();
         runTask(logic->load());
-        state.counters["first_wall_ms"] = double(first.nsecsElapsed()) / 1e6;
-        state.counters["first_cpu_ms"] = double(bench::threadCpuNs() - cpu) / 1e6;
+        firstWallMs = double(first.nsecsElapsed()) / 1e6;
+        firstCpuMs = double(bench::threadCpuNs() - cpu) / 1e6;
     }
+    state.counters["first_wall_ms"] = firstWallMs;
+    state.counters["first_cpu_ms"] = firstCpuMs;
     for (auto _ : state) {
         runTask(logic->load());
         if (logic->groupList().size() != kShelfGroups) state.SkipWithError("groups missing");

@@ -8,7 +8,11 @@
 #include "test_env.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QFile>
+
+#include <condition_variable>
+#include <mutex>
 
 using core::SqlArgs;
 using core::SqliteDatabase;
@@ -489,22 +493,26 @@ TEST(SqliteDatabase, ALogPastItsSizeIsCheckpointedIntoTheFileAfterTheCommit)
 // With a quiet time, the checkpoint a commit asks for waits until the database thread has
 // nothing to do for that long: the reads behind the commit run first and the file alone
 // stays without the commits. A log that reaches the cap is copied at once all the same,
-// and closing copies whatever waited.
+// unless the cap too may wait; closing copies whatever waited.
 TEST(SqliteDatabase, ACheckpointWaitsForAQuietMomentUnlessTheLogReachesItsCap)
 {
     struct Case {
         const char *name;
         int capPages;
+        int capWaitMs;
         qint64 rowsInFileAlone;
     };
-    const Case cases[] = {{"below the cap", 100000, -1}, {"past the cap", 5, 3}};
+    const Case cases[] = {{"below the cap", 100000, 0, -1},
+                          {"past the cap", 5, 0, 3},
+                          {"past the cap, which may wait", 5, 3'600'000, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = tempPath(QStringLiteral("checkpoint-quiet-%1.db").arg(c.capPages));
+        const QString path = tempPath(QStringLiteral("checkpoint-quiet-%1-%2.db").arg(c.capPages).arg(c.capWaitMs));
         core::SqliteOpenOptions options;
         options.writeAheadLog = true;
         options.checkpointPages = 4;
         options.checkpointCapPages = c.capPages;
+        options.checkpointCapWaitMs = c.capWaitMs;
         options.checkpointQuietMs = 3'600'000; // never within the test
         auto db = run(SqliteDatabase::open(path, options));
         run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)")));
@@ -512,7 +520,8 @@ TEST(SqliteDatabase, ACheckpointWaitsForAQuietMomentUnlessTheLogReachesItsCap)
         for (int i = 0; i < 3; ++i)
             run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(QString(13000, QChar(u'夜' + i)))}));
         run(db->query(QStringLiteral("SELECT 1"))); // behind anything queued
-        const QString alone = tempPath(QStringLiteral("checkpoint-quiet-alone-%1.db").arg(c.capPages));
+        const QString alone =
+            tempPath(QStringLiteral("checkpoint-quiet-alone-%1-%2.db").arg(c.capPages).arg(c.capWaitMs));
         ASSERT_TRUE(QFile::copy(path, alone));
         {
             auto copied = dbtest::openRaw(alone);
@@ -525,6 +534,38 @@ TEST(SqliteDatabase, ACheckpointWaitsForAQuietMomentUnlessTheLogReachesItsCap)
         auto reopened = dbtest::openRaw(path);
         EXPECT_EQ(dbtest::count(*reopened, QStringLiteral("t")), 3);
     }
+}
+
+// A job waiting for a quiet moment still runs by its latest time while other jobs keep the
+// thread busy, after the jobs queued before it; one brought forward keeps the earlier time.
+TEST(SqliteWorker, AQuietJobRunsByItsLatestTimeAfterTheQueuedJobs)
+{
+    core::detail::SqliteWorker worker;
+    std::mutex mutex;
+    std::condition_variable ran;
+    QStringList order;
+    auto record = [&](QString name) {
+        return [&, name] {
+            std::lock_guard<std::mutex> guard(mutex);
+            order.append(name);
+            ran.notify_all();
+        };
+    };
+    // The thread is held busy while the jobs are posted, so their order is the worker's choice.
+    bool open = false;
+    worker.post([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ran.wait(lock, [&] { return open; });
+    });
+    worker.postWhenQuiet(record(QStringLiteral("quiet")), 3'600'000, 3'600'000);
+    worker.hastenQuietJob(0);
+    worker.hastenQuietJob(3'600'000); // never later again
+    worker.post(record(QStringLiteral("queued")));
+    std::unique_lock<std::mutex> lock(mutex);
+    open = true;
+    ran.notify_all();
+    ASSERT_TRUE(ran.wait_for(lock, std::chrono::seconds(30), [&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("queued"), QStringLiteral("quiet")}));
 }
 
 // Commits that add new pages to the file are copied into it once they added the growth

@@ -30,8 +30,12 @@ int queueCheckpoint(void *context, sqlite3 *, const char *, int pages)
     if (worker->checkpointQueued) {
         // A checkpoint waiting for a quiet moment while the log keeps growing: no longer.
         if (overCap && worker->checkpointWaitsForQuiet) {
-            worker->checkpointWaitsForQuiet = false;
-            worker->promoteQuietJob();
+            if (worker->checkpointCapWaitMs > 0) {
+                worker->hastenQuietJob(worker->checkpointCapWaitMs);
+            } else {
+                worker->checkpointWaitsForQuiet = false;
+                worker->promoteQuietJob();
+            }
         }
         return SQLITE_OK;
     }
@@ -59,6 +63,9 @@ int queueCheckpoint(void *context, sqlite3 *, const char *, int pages)
     if (worker->checkpointQuietMs > 0 && !overCap) {
         worker->checkpointWaitsForQuiet = true;
         worker->postWhenQuiet(std::move(checkpoint), worker->checkpointQuietMs);
+    } else if (worker->checkpointQuietMs > 0 && worker->checkpointCapWaitMs > 0) {
+        worker->checkpointWaitsForQuiet = true;
+        worker->postWhenQuiet(std::move(checkpoint), worker->checkpointQuietMs, worker->checkpointCapWaitMs);
     } else {
         worker->post(std::move(checkpoint));
     }
@@ -92,12 +99,25 @@ void SqliteWorker::post(std::function<void()> job)
     m_cv.notify_one();
 }
 
-void SqliteWorker::postWhenQuiet(std::function<void()> job, int quietMs)
+void SqliteWorker::postWhenQuiet(std::function<void()> job, int quietMs, std::optional<int> maxWaitMs)
 {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_quietJob = std::move(job);
         m_quietFor = std::chrono::milliseconds(quietMs);
+        m_quietDeadline = maxWaitMs ? std::chrono::steady_clock::now() + std::chrono::milliseconds(*maxWaitMs)
+                                    : std::chrono::steady_clock::time_point::max();
+    }
+    m_cv.notify_one();
+}
+
+void SqliteWorker::hastenQuietJob(int maxWaitMs)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_quietJob) return;
+        m_quietDeadline =
+            std::min(m_quietDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs));
     }
     m_cv.notify_one();
 }
@@ -127,7 +147,7 @@ void SqliteWorker::loop()
                     // A waiting quiet job is dropped: closing the connection checkpoints.
                     break;
                 } else if (m_quietJob) {
-                    const auto due = m_lastJobEnd + m_quietFor;
+                    const auto due = std::min(m_lastJobEnd + m_quietFor, m_quietDeadline);
                     if (std::chrono::steady_clock::now() >= due) {
                         job = std::move(m_quietJob);
                         m_quietJob = nullptr;
@@ -192,6 +212,7 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
                         worker->checkpointCapPages = options.checkpointCapPages > 0
                             ? options.checkpointCapPages
                             : 2 * worker->checkpointPages;
+                        worker->checkpointCapWaitMs = std::max(0, options.checkpointCapWaitMs);
                         worker->pagesAtCheckpoint = conn->pageCount();
                         sqlite3_wal_hook(conn->handle(), &detail::queueCheckpoint, worker);
                     }

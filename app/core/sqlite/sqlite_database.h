@@ -68,8 +68,11 @@ public:
     // Runs `job` once no job has run for `quietMs` (a later call replaces a waiting one):
     // work that may take long but need not run now keeps out of the way of the jobs a
     // caller waits for. `promoteQuietJob` moves a waiting one to the queue's end at once.
-    void postWhenQuiet(std::function<void()> job, int quietMs);
+    // With `maxWaitMs` the job runs at the latest that long after it was posted, quiet or
+    // not; `hastenQuietJob` brings a waiting one's latest time forward to `maxWaitMs` from now.
+    void postWhenQuiet(std::function<void()> job, int quietMs, std::optional<int> maxWaitMs = std::nullopt);
     void promoteQuietJob();
+    void hastenQuietJob(int maxWaitMs);
 
     // Touched only on the database thread.
     std::unique_ptr<SqliteConnection> connection;
@@ -83,8 +86,10 @@ public:
     bool checkpointQueued = false;
     // A checkpoint waits for this long without jobs (0: it is queued at once) ...
     int checkpointQuietMs = 0;
-    // ... unless the log holds this many pages (0: no bound).
+    // ... unless the log holds this many pages (0: no bound); then it waits at most
+    // checkpointCapWaitMs (0: it is queued at once).
     int checkpointCapPages = 0;
+    int checkpointCapWaitMs = 0;
     bool checkpointWaitsForQuiet = false;
 
 private:
@@ -95,6 +100,7 @@ private:
     std::deque<std::function<void()>> m_jobs;
     std::function<void()> m_quietJob;
     std::chrono::milliseconds m_quietFor{0};
+    std::chrono::steady_clock::time_point m_quietDeadline = std::chrono::steady_clock::time_point::max();
     std::chrono::steady_clock::time_point m_lastJobEnd = std::chrono::steady_clock::now();
     bool m_stop = false;
     std::thread m_thread;
@@ -174,9 +180,12 @@ struct SqliteOpenOptions {
     // thread had no job for this many milliseconds: copying a large log takes a good part
     // of a second, and the reads a screen waits for (the first ones after a start, or
     // after a large import) should not queue behind it. A log of checkpointCapPages or
-    // more (0: twice checkpointPages) is copied at once whatever runs.
+    // more (0: twice checkpointPages) is copied as soon as the thread is quiet, and at the
+    // latest checkpointCapWaitMs after the commit that reached it (0: at once), so the
+    // list a screen reads right after a large import does not wait for the copy of it.
     int checkpointQuietMs = 0;
     int checkpointCapPages = 0;
+    int checkpointCapWaitMs = 0;
     // The growth of the file in pages since the last checkpoint from which a commit
     // queues one (0: only by the log's size).
     int checkpointGrowthPages = 1024;

@@ -106,6 +106,9 @@ QCoro::Task<WriterDB::Handle> WriterDB::_initDB(qint64 userId)
     // A large log (the last session's, or a big import's) is copied into the file once
     // the database thread has been idle a moment, not ahead of the reads a screen waits for.
     options.checkpointQuietMs = 400;
+    // Even a log past its cap (one large import) waits a moment, so the list the import's
+    // screen reloads right after it is read first; the copy follows within a second.
+    options.checkpointCapWaitMs = 1000;
     options.onCreate = [log](core::SqliteConnection &db, int version) { _onCreateTable(db, version, *log); };
     options.onUpgrade = [log](core::SqliteConnection &db, int oldVersion, int newVersion) {
         _onUpgradeTable(db, oldVersion, newVersion, *log);
