@@ -7,8 +7,8 @@
 // BM_OrphanMemoRepairs: both orphan steps, from fresh local rows each time. Targets:
 // under 2 s; each step reads its cloud list once, 21 requests for 2,000 rows in pages
 // of 100 (counters "groupRequests" and "noteRequests"), instead of one read per parent.
-// Each repaired row is its own transaction (400 commits a pass), so the wall time
-// follows the disk's sync latency: set TMPDIR to a memory file system to leave it out.
+// The rows each step decided are written in one transaction (two commits a pass; they
+// were 400, one per row, which made the wall time follow the disk's sync latency).
 
 #include "memo_sync_bench_world.h"
 

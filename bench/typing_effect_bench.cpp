@@ -4,6 +4,7 @@
 // percentiles in milliseconds (or microseconds) beside the target, wall and CPU time:
 //
 //   one frame of each effect, painted at device pixel ratio 2    p99 < 0.5 ms
+//   (after the first keystroke's effect has made the cached images)
 //   detection of the typed text per keystroke (1M units)         p99 < 20 µs
 //   keystroke to paint with an effect playing (200k units)       p95 < 16 ms
 
@@ -82,6 +83,7 @@ public:
         m_wall.push_back(double(wallNs) / m_unitNs);
         m_cpuTime.push_back(double(cpuNs) / m_unitNs);
     }
+    double cpuAt(double q) const { return at(m_cpuTime, q); }
     static double at(std::vector<double> v, double q)
     {
         std::sort(v.begin(), v.end());
@@ -197,20 +199,26 @@ void BM_EffectFrameAtRatio2(benchmark::State &state)
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(18);
     Samples samples(1e6);
+    // The frames are drawn from cached images (whole frames for the effects without a
+    // seed, particles by size for the others): the first keystroke's effect makes them.
+    // One untimed cycle of 60 frames goes first, its slowest frame reported on its own.
+    Samples firstCycle(1e6);
     quint32 seed = 1;
     for (auto _ : state) {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = -60; i < 2000; ++i) {
             TypingEffectFrame frame;
             frame.effect = effect;
-            frame.progress = (i % 60) / 60.0;
+            frame.progress = ((i + 60) % 60) / 60.0;
             // Mostly inside, some at the overlay's edges where clipping cuts in.
-            frame.origin = QPointF(36 + (i * 37) % 928, 36 + (i * 53) % 728);
+            const int at = std::abs(i);
+            frame.origin = QPointF(36 + (at * 37) % 928, 36 + (at * 53) % 728);
             frame.fontColor = QColor(0x25, 0x2A, 0x38);
             frame.font = font;
             frame.glyph = QStringLiteral("墨");
             frame.seed = seed = seed * 1103515245u + 12345u;
             const QRect box = TypingEffectPainter::effectBounds(*frame.origin).toAlignedRect().adjusted(-2, -2, 2, 2);
-            samples.start();
+            Samples &into = i < 0 ? firstCycle : samples;
+            into.start();
             {
                 QPainter p(&store);
                 p.setRenderHint(QPainter::Antialiasing);
@@ -218,10 +226,11 @@ void BM_EffectFrameAtRatio2(benchmark::State &state)
                 p.fillRect(box, Qt::white);
                 TypingEffectPainter(frame).paint(p, overlay);
             }
-            samples.stop();
+            into.stop();
         }
     }
     samples.report(state, "ms", 0.5);
+    state.counters["first_cycle_cpu_max_ms"] = firstCycle.cpuAt(1.0);
 }
 // Argument 0 ("关闭特效") is the baseline: the box cleared, nothing drawn.
 BENCHMARK(BM_EffectFrameAtRatio2)->DenseRange(0, 10)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -41,6 +41,7 @@
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/account/login_dialog.h"
 #include "pages/learning/learning_page.h"
+#include "pages/youth/youth_home_page.h"
 #include "pages/spelling/dialogs/spelling_danmaku_manager.h"
 #include "pages/spelling/dialogs/spelling_invitation_dialog.h"
 #include "pages/spelling/logics/room_invitation_logic.h"
@@ -319,6 +320,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             MainPage::setTabFactory(MainPageLogic::kSpellingTab, [] { return new SpellingPage; });
             // The left bar's "学习成长" shows the learning centre.
             MainPage::setTabFactory(MainPageLogic::kLearningTab, [] { return new LearningPage; });
+            // The left bar's "青年之家" shows the youth home.
+            MainPage::setTabFactory(MainPageLogic::kYouthHomeTab, [] { return new YouthHomePage; });
             // Every open editor's text is written before an account switch and before exit.
             Account::instance().hooks().flushPendingSaves = [] { return PendingSaveUtil::flushAll(); };
             Account::instance().hooks().clearCorrectionForAccountChange = [] {

@@ -104,11 +104,14 @@ YouthService::YouthService(Service &service, QString signingSecret) : m_secret(s
             QList<Json> items;
             for (const Notification &n : m_notifications) {
                 if (unreadOnly && n.read) continue;
-                items.append(Json{{"id", n.id}, {"notificationType", "system"}, {"title", youthUtf8(n.title)},
-                                  {"content", ""}, {"read", n.read}});
+                Json item{{"id", n.id}, {"notificationType", "system"}, {"title", youthUtf8(n.title)},
+                          {"content", ""}, {"read", n.read}};
+                if (n.read) item["readAt"] = "2026-01-02T09:30:00";
+                if (notificationExtras.contains(n.id)) item.update(notificationExtras.value(n.id));
+                items.append(item);
             }
             Json data = page(items, body, 8);
-            data["unreadCount"] = unreadCount();
+            if (notificationUnreadCount) data["unreadCount"] = unreadCount();
             return Reply::envelope(200, QStringLiteral("ok"), data);
         });
     });
@@ -126,6 +129,14 @@ YouthService::YouthService(Service &service, QString signingSecret) : m_secret(s
         return answer(QStringLiteral("search"), r, false, [this, r] {
             const Json body = r.json();
             const QString keyword = youthTextOf(body, "keyword");
+            if (searchPages) {
+                const int asked = body.value("page", 1);
+                Json data = searchPages(keyword, asked);
+                if (!data.contains("keyword")) data["keyword"] = youthUtf8(keyword);
+                if (!data.contains("page")) data["page"] = asked;
+                if (!data.contains("pageSize")) data["pageSize"] = body.value("pageSize", 8);
+                return Reply::envelope(200, QStringLiteral("ok"), data);
+            }
             Json contents = Json::array();
             Json venues = Json::array();
             for (const Json &c : m_contents)

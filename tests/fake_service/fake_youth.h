@@ -20,6 +20,8 @@
 #include "fake_service/fake_service.h"
 
 #include <QHash>
+
+#include <functional>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -62,6 +64,19 @@ public:
 
     int unreadCount() const;
     bool isFollowed(qint64 venueId) const { return m_follows.contains(venueId); }
+    void setFollowed(qint64 venueId, bool followed)
+    {
+        if (followed) m_follows.insert(venueId);
+        else m_follows.remove(venueId);
+    }
+    // More keys of a notification's list entry (routeName, routeParamsJson, content,
+    // createdAt...). A read notification carries readAt.
+    QHash<qint64, Json> notificationExtras;
+    // The notification list carries unreadCount (the service may leave it out).
+    bool notificationUnreadCount = true;
+    // When set, the search answers with this page of the keyword (keyword, page and
+    // pageSize filled in when absent) instead of matching titles.
+    std::function<Json(const QString &keyword, int page)> searchPages;
     qint64 pointsBalance = 100;
     // Deductions made, one per request number.
     int deductions() const { return m_ledger.size(); }

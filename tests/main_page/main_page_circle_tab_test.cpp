@@ -1,5 +1,5 @@
 // The left bar's "网文社区" with the community page registered as that tab's page (as
-// start-up does): the tab shows the community home and its feed, not the stand-in.
+// start-up does): the tab shows the community home and its feed.
 
 #include "main_page_fixture.h"
 
@@ -28,7 +28,7 @@ TEST_F(MainPageCircleTabTest, TheCommunityEntryShowsTheCommunityFeed)
     MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
     openPage();
     auto *circle = dynamic_cast<CirclePage *>(page->scopeAt(MainPageLogic::kCircleTab)->child());
-    ASSERT_NE(circle, nullptr) << "the community page, not the stand-in";
+    ASSERT_NE(circle, nullptr) << "the community page";
     QTest::mouseClick(page->leftBar()->entry(MainPageLogic::kCircleTab), Qt::LeftButton);
     settle();
     EXPECT_EQ(page->tabs()->currentIndex(), MainPageLogic::kCircleTab);

@@ -23,7 +23,7 @@ TEST_F(MainPageLearningTabTest, TheLearningEntryShowsTheLearningCentre)
     MainPage::setTabFactory(MainPageLogic::kLearningTab, [] { return new LearningPage; });
     openPage();
     auto *learningPage = dynamic_cast<LearningPage *>(page->scopeAt(MainPageLogic::kLearningTab)->child());
-    ASSERT_NE(learningPage, nullptr) << "the learning page, not the stand-in";
+    ASSERT_NE(learningPage, nullptr) << "the learning page";
     settle();
     EXPECT_EQ(learning.homeRequests, 0) << "nothing before the tab is chosen";
     QTest::mouseClick(page->leftBar()->entry(MainPageLogic::kLearningTab), Qt::LeftButton);

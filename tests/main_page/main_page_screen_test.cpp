@@ -11,7 +11,6 @@
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/main/user_panel/user_info_dialog.h"
 #include "pages/main/widgets/main_left_bar.h"
-#include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/main/widgets/user_badge_widget.h"
 #include "pages/statistic/page/statistic_page.h"
 #include "entity/account/user_entity.h"
@@ -90,19 +89,11 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     ASSERT_EQ(page->tabs()->count(), MainPageLogic::kTabCount);
     ASSERT_NE(page->bookshelf(), nullptr);
     EXPECT_TRUE(page->scopeAt(0)->isAncestorOf(page->bookshelf()));
-    // The statistics tab holds its page; the tabs whose areas are not built say so.
-    // (Neither class declares Q_OBJECT, so the scope's own child is asked for its type.)
+    // The statistics tab holds its page.
+    // (StatisticPage declares no Q_OBJECT, so the scope's own child is asked for its type.)
     auto *statistics = dynamic_cast<StatisticPage *>(page->scopeAt(MainPageLogic::kStatisticTab)->child());
     ASSERT_NE(statistics, nullptr);
     EXPECT_EQ(statistics->builds(), 0) << "nothing built while another tab shows";
-    for (int index = 2; index < MainPageLogic::kTabCount; ++index) {
-        // The learning tab has its page (see the learning tab's own test).
-        if (index == MainPageLogic::kLearningTab) continue;
-        SCOPED_TRACE(index);
-        auto *standIn = dynamic_cast<MainTabStandIn *>(page->scopeAt(index)->child());
-        ASSERT_NE(standIn, nullptr);
-        EXPECT_EQ(standIn->accessibleName(), MainPage::menuLabel(index) + QStringLiteral("暂不可用"));
-    }
     const auto activeScopes = [&] {
         QList<int> active;
         for (int index = 0; index < MainPageLogic::kTabCount; ++index)
@@ -319,10 +310,6 @@ TEST_F(MainPageScreenTest, Screens)
         EXPECT_TRUE(untilAdvancing([&] { return shelf->logic()->hasLoaded(); }));
         settle();
         shoot(QStringLiteral("main_page_logged_out"));
-        // The community and learning tabs have their pages (registered at start-up); the
-        // youth home still stands in.
-        click(page->leftBar()->entry(MainPageLogic::kYouthHomeTab));
-        shoot(QStringLiteral("main_page_stand_in"));
 
         logIn(memberJson());
         eventBus.fire(LoginSuccessEvent{});

@@ -1,12 +1,11 @@
 // The left bar's "拼字房间" with the rooms tab registered as that tab's page (as start-up
-// does): the tab shows the rooms, not the stand-in; the notice jump "spellingRoomList"
+// does): the tab shows the rooms; the notice jump "spellingRoomList"
 // lands on it; and showing the tab loads the rooms once.
 
 #include "main_page_fixture.h"
 
 #include "core/locator.h"
 #include "pages/main/widgets/main_left_bar.h"
-#include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/spelling_page.h"
 #include "widget/account/account_refresh_scope.h"
@@ -52,12 +51,12 @@ protected:
     int listRequests = 0;
 };
 
-TEST_F(MainPageSpellingTabTest, TheRoomsEntryShowsTheRoomsNotTheStandIn)
+TEST_F(MainPageSpellingTabTest, TheRoomsEntryShowsTheRooms)
 {
     logIn();
     openPage();
     SpellingPage *rooms = roomsTab();
-    ASSERT_NE(rooms, nullptr) << "the rooms page, not the stand-in";
+    ASSERT_NE(rooms, nullptr) << "the rooms page";
     advance(100);
     EXPECT_EQ(listRequests, 0) << "a hidden tab loads nothing";
     QTest::mouseClick(page->leftBar()->entry(MainPageLogic::kSpellingTab), Qt::LeftButton);

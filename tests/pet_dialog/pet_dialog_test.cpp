@@ -20,7 +20,11 @@
 #include "pages/pet/logics/pet_scene_logic.h"
 #include "pages/pet/logics/pet_scene_transition_load.h"
 #include "pages/pet/utils/pet_assets.h"
+#include "core/router.h"
+#include "event/event_bus.h"
+#include "pages/pet/widgets/pet_courtyard.h"
 #include "pages/pet/widgets/pet_floating_entry.h"
+#include "widget/app_jump_util.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_scene_journey.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
@@ -365,4 +369,124 @@ TEST_F(PetDialogTest, MenuBlockedRuleAndQuickActions)
         if (row->isVisible()) labels << row->accessibleName();
     EXPECT_EQ(labels, (QStringList{QStringLiteral("宠物小院"), QStringLiteral("完全隐藏")}));
     petRouteObserver().didPop(page);
+}
+
+TEST_F(PetDialogTest, WritingFromTheCourtyardSwitchesTheMainPageOnlyFromTheMainPage)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    useFakeScene();
+    PetHomeEntity egg = dialogHome();
+    egg.status = QStringLiteral("egg");
+    egg.pet.hatchedAt = 0;
+    egg.hatchWords = 1200; // the task card says "去码字"
+    fake.homeValue = egg;
+    auto *router = new core::Router(window.get());
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) { return new QWidget; }, 0});
+    router->addRoute(QStringLiteral("/bookEditor"), {[](const QVariant &) { return new QWidget; }, 0});
+    petRouteObserver().attach(router);
+    QList<int> switched;
+    EventSubscription subscription = eventBus.on<MainPageTabSwitchEvent>(
+        [&](const MainPageTabSwitchEvent &e) { switched << e.index; });
+
+    for (const char *route : {"/", "/bookEditor"}) {
+        SCOPED_TRACE(route);
+        switched.clear();
+        router->setInitialRoute(QString::fromLatin1(route));
+        testenv::pumpFrames(*vt, {}, 100);
+        bool closed = false;
+        auto open = [](bool *done) -> QCoro::Task<> {
+            QCoro::Task<> showing = PetDialog::show();
+            co_await std::move(showing);
+            *done = true;
+        };
+        core::spawnDetached(open(&closed), QStringLiteral("test"));
+        PetDialogHost *dialogHost = nullptr;
+        ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] {
+            const DialogHandle root = DialogLayer::find(QStringLiteral("pet.root"));
+            if (root.isClosed() || !root.content()) return false;
+            for (QWidget *w : root.content()->findChildren<QWidget *>())
+                if (auto *h = dynamic_cast<PetDialogHost *>(w)) dialogHost = h;
+            return dialogHost && dialogHost->courtyard() && !dialogHost->preparing();
+        }));
+        PetGameButton *write = dialogHost->courtyard()->task()->button();
+        ASSERT_EQ(write->labelWidget()->text(), QStringLiteral("去码字"));
+        write->pressable()->tap();
+        ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return closed; }, 300));
+        testenv::pumpFrames(*vt, {}, 100);
+        EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+        if (QLatin1String(route) == QLatin1String("/")) {
+            EXPECT_EQ(switched, QList<int>{0});
+        } else {
+            EXPECT_TRUE(switched.isEmpty());
+        }
+    }
+    petRouteObserver().detach();
+}
+
+TEST_F(PetDialogTest, AnOpenMenuClosesWithinOnePollOnceItIsBlocked)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    auto *router = new core::Router(window.get());
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) { return new QWidget; }, 0});
+    petRouteObserver().attach(router);
+    router->setInitialRoute(QStringLiteral("/"));
+    auto *scope = new PetOverlayScope(new QWidget, window.get(), &fake);
+    scope->setGeometry(0, 0, 800, 600);
+    scope->show();
+    PetFloatingEntry *pet = scope->entry();
+    pet->setWindowFacts({[] { return true; }, [] { return true; }});
+    testenv::pumpFrames(*vt, {}, 300);
+    ASSERT_FALSE(pet->menuBlocked());
+    pet->secondaryClick();
+    testenv::pumpFrames(*vt, {}, 300);
+    ASSERT_TRUE(DialogLayer::find(QStringLiteral("pet.quick-actions")).isOpen());
+
+    // Something that blocks the menu starts (a popup route on top, as a lock's overlay
+    // is): the next poll closes the menu.
+    const PetRoute popup = PetRouteObserver::makeRoute(QStringLiteral("lock"), false);
+    petRouteObserver().didPush(popup);
+    vt->advance(PetFloatingEntry::kPollMs);
+    EXPECT_TRUE(pet->menuBlocked());
+    testenv::pumpFrames(*vt, {}, 300); // the menu's fade
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.quick-actions")).isOpen());
+    EXPECT_TRUE(pet->menuBlocked());
+    petRouteObserver().didPop(popup);
+    petRouteObserver().detach();
+}
+
+TEST_F(PetDialogTest, ARouteChangeDuringTheFlushOpensNothingAndSaysNothing)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    auto *router = new core::Router(window.get());
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) { return new QWidget; }, 0});
+    router->addRoute(QStringLiteral("/plans"), {[](const QVariant &) { return new QWidget; }, 0});
+    petRouteObserver().attach(router);
+    router->setInitialRoute(QStringLiteral("/"));
+    testenv::pumpFrames(*vt, {}, 100);
+    int owner = 0;
+    // The author moves to another page while the pending saves are written.
+    PendingSaveUtil::registerSave(&owner, [router]() -> QCoro::Task<> {
+        core::spawnDetached(router->push(QStringLiteral("/plans")), QStringLiteral("test"));
+        co_return;
+    });
+    bool done = false;
+    auto open = [](bool *finished) -> QCoro::Task<> {
+        QCoro::Task<> showing = PetDialog::show();
+        co_await std::move(showing);
+        *finished = true;
+    };
+    core::spawnDetached(open(&done), QStringLiteral("test"));
+    testenv::pumpFrames(*vt, [&] { return done; }, 1000);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(router->currentRoute(), QStringLiteral("/plans"));
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    EXPECT_FALSE(PetDialog::opening());
+    QString toast;
+    testenv::pumpFrames(*vt, {}, 500, [&] {
+        if (auto *shown = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content())) toast = shown->message();
+    });
+    EXPECT_TRUE(toast.isEmpty()) << toast.toStdString();
+    PendingSaveUtil::unregister(&owner);
+    petRouteObserver().detach();
 }

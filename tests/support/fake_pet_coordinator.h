@@ -101,6 +101,23 @@ public:
     }
     int overlaySaves = 0;
     QStringList observed;
+
+    bool catalog = false;
+    QList<bool> catalogRequests; // every setCatalogVisible, in order
+    qint64 pending = 0;
+    QString notice;
+    QStringList dismissedNotices;
+    bool catalogLoaded() const override { return catalog; }
+    void setCatalogVisible(bool visible) override { catalogRequests << visible; }
+    qint64 pendingWords() const override { return pending; }
+    QString writingNotice() const override { return notice; }
+    QCoro::Task<> dismissWritingNotice(QString text) override
+    {
+        dismissedNotices << text;
+        if (notice == text) notice.clear();
+        notify();
+        co_return;
+    }
     QSet<const void *> courtyards;
 
     // A hatched, healthy pet with `gold` points.

@@ -296,3 +296,67 @@ TEST_F(MemoRepair, AFailedReadIsTriedAgainForTheNextParent)
               QStringLiteral("n-a=g-a n-a2=g-a n-b=g-b"));
     EXPECT_TRUE(log.contains(QStringLiteral("查询云端备忘录父分组失败: groupId=g-a, message=服务器繁忙")));
 }
+
+TEST_F(MemoRepair, ManyOrphansAreWrittenTogetherAndAFailedWriteChangesNoneOfThem)
+{
+    // Thirty orphan notes (a third under groups the cloud still holds) and thirty orphan
+    // images (a third under notes the cloud still holds, each with its group).
+    for (int i = 0; i < 10; ++i) {
+        putCloudGroup(QStringLiteral("g-cloud-%1").arg(i), QStringLiteral("云端分组%1").arg(i));
+        putCloudNote(QStringLiteral("n-cloud-%1").arg(i), QStringLiteral("g-cloud-%1").arg(i),
+                     QStringLiteral("云端条目%1").arg(i));
+    }
+    for (int i = 0; i < 30; ++i) {
+        const QString group = i % 3 == 0 ? QStringLiteral("g-cloud-%1").arg(i / 3) : QStringLiteral("g-lost-%1").arg(i);
+        addNote({.id = QStringLiteral("n-%1").arg(i), .groupId = group, .usn = i});
+        const QString note = i % 3 == 0 ? QStringLiteral("n-cloud-%1").arg(i / 3) : QStringLiteral("n-lost-%1").arg(i);
+        addAsset({.id = QStringLiteral("a-%1").arg(i), .noteId = note, .usn = 40 + i});
+    }
+    const QString before = memoTables();
+
+    // A write that fails half-way through: every row stays as it was, nothing is
+    // counted or logged as repaired, and the rows go up unchanged.
+    exec(QStringLiteral("CREATE TRIGGER fail_note BEFORE UPDATE ON memo_note WHEN NEW.id='n-17' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    exec(QStringLiteral("CREATE TRIGGER fail_asset BEFORE UPDATE ON memo_asset WHEN NEW.id='a-17' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    {
+        testenv::LogCapture log;
+        EXPECT_EQ(repair(S::repairOrphanMemoNotes), 0);
+        EXPECT_EQ(repair(S::repairOrphanMemoAssets), 0);
+        EXPECT_EQ(memoTables(), before);
+        EXPECT_TRUE(log.matching(QStringLiteral("检测到孤儿备忘录")).isEmpty());
+        EXPECT_TRUE(log.matching(QStringLiteral("已恢复孤儿备忘录")).isEmpty());
+    }
+
+    // Once the disk is well, one pass repairs them all, as one row at a time would.
+    exec(QStringLiteral("DROP TRIGGER fail_note"));
+    exec(QStringLiteral("DROP TRIGGER fail_asset"));
+    testenv::LogCapture log;
+    EXPECT_EQ(repair(S::repairOrphanMemoNotes), 20);
+    EXPECT_EQ(repair(S::repairOrphanMemoAssets), 20);
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        const QString note = QStringLiteral("n-%1").arg(i), image = QStringLiteral("a-%1").arg(i);
+        if (i % 3 == 0) {
+            EXPECT_EQ(queryText(QStringLiteral("SELECT groupId||'/'||dirty FROM memo_note WHERE id=?"), core::sqlArgs(note)),
+                      QStringLiteral("g-cloud-%1/1").arg(i / 3));
+            EXPECT_EQ(queryText(QStringLiteral("SELECT dirty||'/'||expunged FROM memo_group WHERE id=?"),
+                                core::sqlArgs(QStringLiteral("g-cloud-%1").arg(i / 3))),
+                      QStringLiteral("0/0"));
+            EXPECT_EQ(queryText(QStringLiteral("SELECT title||'/'||dirty FROM memo_note WHERE id=?"),
+                                core::sqlArgs(QStringLiteral("n-cloud-%1").arg(i / 3))),
+                      QStringLiteral("云端条目%1/0").arg(i / 3));
+            EXPECT_EQ(queryText(QStringLiteral("SELECT expunged FROM memo_asset WHERE id=?"), core::sqlArgs(image)),
+                      QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(queryText(QStringLiteral("SELECT groupId||'/'||dirty FROM memo_note WHERE id=?"), core::sqlArgs(note)),
+                      QStringLiteral("/1"));
+            EXPECT_EQ(queryText(QStringLiteral("SELECT expunged||'/'||dirty FROM memo_asset WHERE id=?"), core::sqlArgs(image)),
+                      QStringLiteral("1/1"));
+        }
+    }
+    EXPECT_EQ(log.matching(QStringLiteral("检测到孤儿备忘录条目，已改为未分组并继续同步")).size(), 20);
+    EXPECT_EQ(log.matching(QStringLiteral("已恢复孤儿备忘录资源的父条目")).size(), 10);
+    EXPECT_TRUE(log.contains(QStringLiteral("已修复20条孤儿备忘录资源，避免上传资源时因父条目不存在失败")));
+}

@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -212,6 +213,195 @@ QCoro::Task<int> memoRepairCloudDeleted(std::shared_ptr<SyncUtil> engine, QStrin
 
 } // namespace
 
+
+// ---- writes of one row inside a transaction ---------------------------------------------
+
+namespace {
+
+// A live note whose group is missing or deleted goes to no group; true when it did.
+QCoro::Task<bool> memoRepairMoveNoteIn(WriterTransaction transaction, QString noteId)
+{
+    const TBMemoNote notes(transaction);
+    QCoro::Task<std::optional<MemoNoteEntity>> finding = notes.findMemoNote(noteId);
+    std::optional<MemoNoteEntity> note = co_await finding;
+    if (!note || note->expunged == 1) co_return false;
+    if (!memoRepairBlank(note->groupId)) {
+        QCoro::Task<std::optional<MemoGroupEntity>> findingGroup = TBMemoGroup(transaction).findMemoGroup(note->groupId);
+        const std::optional<MemoGroupEntity> group = co_await findingGroup;
+        if (group && group->expunged != 1) co_return false;
+    }
+    note->groupId = QString();
+    QCoro::Task<qint64> saving = notes.updateMemoNote(*note, false);
+    co_await saving;
+    co_return true;
+}
+
+// A live image whose note is missing or deleted is erased; true when it was.
+QCoro::Task<bool> memoRepairExpungeAssetIn(WriterTransaction transaction, QString assetId)
+{
+    const TBMemoAsset assets(transaction);
+    QCoro::Task<std::optional<MemoAssetEntity>> finding = assets.findMemoAsset(assetId);
+    const std::optional<MemoAssetEntity> asset = co_await finding;
+    if (!asset || asset->expunged == 1) co_return false;
+    if (!memoRepairBlank(asset->noteId)) {
+        QCoro::Task<std::optional<MemoNoteEntity>> findingNote = TBMemoNote(transaction).findMemoNote(asset->noteId);
+        const std::optional<MemoNoteEntity> note = co_await findingNote;
+        if (note && note->expunged != 1) co_return false;
+    }
+    // Never synced: the service has nothing to delete, the row just goes.
+    QCoro::Task<qint64> erasing = assets.hardDeleteMemoAsset(assetId, !asset->isSynced());
+    co_await erasing;
+    co_return true;
+}
+
+// The cloud's row written here as synced, over a local row of the same id.
+QCoro::Task<void> memoRepairWriteCloudGroupIn(WriterTransaction transaction, MemoGroupEntity cloud)
+{
+    const TBMemoGroup mapper(transaction);
+    QCoro::Task<std::optional<MemoGroupEntity>> finding = mapper.findMemoGroup(cloud.id);
+    const std::optional<MemoGroupEntity> local = co_await finding;
+    QCoro::Task<qint64> writing = local ? mapper.updateMemoGroup(cloud, true) : mapper.createMemoGroup(cloud, true);
+    co_await writing;
+}
+
+QCoro::Task<void> memoRepairWriteCloudNoteIn(WriterTransaction transaction, MemoNoteEntity cloud)
+{
+    const TBMemoNote mapper(transaction);
+    QCoro::Task<std::optional<MemoNoteEntity>> finding = mapper.findMemoNote(cloud.id);
+    const std::optional<MemoNoteEntity> local = co_await finding;
+    QCoro::Task<qint64> writing =
+        local ? mapper.updateMemoNote(cloud, true) : mapper.createMemoNote(cloud, false, true);
+    co_await writing;
+}
+
+QCoro::Task<bool> memoRepairLiveIn(WriterTransaction transaction, const char *table, QString id)
+{
+    // The table is one of two fixed names; the id is bound.
+    QCoro::Task<core::SqlRows> reading = TBBase(transaction).rawQuery(
+        QStringLiteral("SELECT 1 FROM %1 WHERE id=? AND expunged!=1").arg(QString::fromLatin1(table)),
+        core::sqlArgs(id));
+    const core::SqlRows rows = co_await reading;
+    co_return !rows.empty();
+}
+
+// The orphan repairs a step decided, written together: a transaction per row made a
+// step wait for the disk once per row. Parents from the cloud go first, then each
+// orphan in its order, each checked again against the rows as they are inside the
+// transaction. A transaction that fails changes nothing: every row stays as it was and
+// goes up unchanged, as when the cloud could not be asked. Lines are logged only once
+// the rows are written.
+class MemoRepairBatch {
+public:
+    // Enough rows to make the commit cheap, few enough to keep the writer's turn short.
+    static constexpr int kRows = 500;
+
+    enum class Kind { noteUnderRecoveredGroup, orphanNote, imageUnderRecoveredNote, orphanImage };
+    struct Item {
+        Kind kind;
+        QString id;
+        QString parentId;
+        qint64 usn = 0;
+    };
+
+    bool full() const { return m_items.size() + m_groups.size() + m_notes.size() >= kRows; }
+    void restoreGroup(MemoGroupEntity cloud)
+    {
+        m_plannedGroups.insert(cloud.id);
+        m_groups << std::move(cloud);
+    }
+    void restoreNote(MemoNoteEntity cloud)
+    {
+        m_plannedNotes.insert(cloud.id);
+        m_notes << std::move(cloud);
+    }
+    bool restoresGroup(const QString &id) const { return m_plannedGroups.contains(id); }
+    bool restoresNote(const QString &id) const { return m_plannedNotes.contains(id); }
+    void add(Item item) { m_items << std::move(item); }
+
+    // Writes what was planned and forgets it; the number of orphans repaired.
+    QCoro::Task<int> write(WriterSession session)
+    {
+        if (m_items.isEmpty() && m_groups.isEmpty() && m_notes.isEmpty()) co_return 0;
+        const auto groups = std::make_shared<QList<MemoGroupEntity>>(std::exchange(m_groups, {}));
+        const auto notes = std::make_shared<QList<MemoNoteEntity>>(std::exchange(m_notes, {}));
+        const auto items = std::make_shared<QList<Item>>(std::exchange(m_items, {}));
+        m_plannedGroups.clear();
+        m_plannedNotes.clear();
+        const auto lines = std::make_shared<QStringList>();
+        const auto repaired = std::make_shared<int>(0);
+        auto run = [groups, notes, items, lines, repaired](WriterTransaction transaction) -> QCoro::Task<void> {
+            for (const MemoGroupEntity &group : *groups) {
+                QCoro::Task<void> writing = memoRepairWriteCloudGroupIn(transaction, group);
+                co_await writing;
+            }
+            for (const MemoNoteEntity &note : *notes) {
+                QCoro::Task<void> writing = memoRepairWriteCloudNoteIn(transaction, note);
+                co_await writing;
+            }
+            for (const Item &item : *items) {
+                QCoro::Task<bool> applying = apply(transaction, item, *lines);
+                if (co_await applying) ++*repaired;
+            }
+        };
+        QCoro::Task<bool> running = TBBase::runTransaction(run, {.session = session});
+        const bool committed = co_await running;
+        session.check();
+        if (!committed) co_return 0;
+        for (const QString &line : *lines) LogUtil::i(line);
+        co_return *repaired;
+    }
+
+private:
+    static QCoro::Task<bool> apply(WriterTransaction transaction, const Item &item, QStringList &lines)
+    {
+        switch (item.kind) {
+        case Kind::noteUnderRecoveredGroup: {
+            QCoro::Task<bool> checking = memoRepairLiveIn(transaction, "memo_group", item.parentId);
+            if (co_await checking) {
+                lines << QStringLiteral("已恢复孤儿备忘录条目的父分组，继续上传条目: noteId=") + item.id +
+                             QStringLiteral(", groupId=") + item.parentId;
+                co_return false;
+            }
+            [[fallthrough]];
+        }
+        case Kind::orphanNote: {
+            QCoro::Task<bool> moving = memoRepairMoveNoteIn(transaction, item.id);
+            if (!co_await moving) co_return false;
+            lines << QStringLiteral("检测到孤儿备忘录条目，已改为未分组并继续同步: noteId=") + item.id +
+                         QStringLiteral(", groupId=") + item.parentId + QStringLiteral(", usn=") +
+                         QString::number(item.usn);
+            co_return true;
+        }
+        case Kind::imageUnderRecoveredNote: {
+            QCoro::Task<bool> checking = memoRepairLiveIn(transaction, "memo_note", item.parentId);
+            if (co_await checking) {
+                lines << QStringLiteral("已恢复孤儿备忘录资源的父条目，继续上传资源: assetId=") + item.id +
+                             QStringLiteral(", noteId=") + item.parentId;
+                co_return false;
+            }
+            [[fallthrough]];
+        }
+        case Kind::orphanImage: {
+            QCoro::Task<bool> erasing = memoRepairExpungeAssetIn(transaction, item.id);
+            if (!co_await erasing) co_return false;
+            lines << QStringLiteral("检测到孤儿备忘录资源，已转为彻底删除并交给云同步清理: assetId=") + item.id +
+                         QStringLiteral(", noteId=") + item.parentId + QStringLiteral(", usn=") +
+                         QString::number(item.usn);
+            co_return true;
+        }
+        }
+        co_return false;
+    }
+
+    QList<MemoGroupEntity> m_groups;
+    QList<MemoNoteEntity> m_notes;
+    QList<Item> m_items;
+    QSet<QString> m_plannedGroups;
+    QSet<QString> m_plannedNotes;
+};
+
+} // namespace
+
 // ---- the cloud lists -------------------------------------------------------------------
 
 QCoro::Task<SyncRepairMemos::CloudRead> SyncRepairMemos::readActiveCloudMemos(std::shared_ptr<SyncUtil> engine,
@@ -384,19 +574,8 @@ QCoro::Task<std::optional<bool>> SyncRepairMemos::_recoverParentMemoNoteBeforeAs
 QCoro::Task<bool> SyncRepairMemos::_moveOrphanMemoNoteToDefaultGroup(QString noteId, WriterSession session)
 {
     auto body = [noteId](WriterTransaction transaction) -> QCoro::Task<bool> {
-        const TBMemoNote notes(transaction);
-        QCoro::Task<std::optional<MemoNoteEntity>> finding = notes.findMemoNote(noteId);
-        std::optional<MemoNoteEntity> note = co_await finding;
-        if (!note || note->expunged == 1) co_return false;
-        if (!memoRepairBlank(note->groupId)) {
-            QCoro::Task<std::optional<MemoGroupEntity>> findingGroup = TBMemoGroup(transaction).findMemoGroup(note->groupId);
-            const std::optional<MemoGroupEntity> group = co_await findingGroup;
-            if (group && group->expunged != 1) co_return false;
-        }
-        note->groupId = QString();
-        QCoro::Task<qint64> saving = notes.updateMemoNote(*note, false);
-        co_await saving;
-        co_return true;
+        QCoro::Task<bool> moving = memoRepairMoveNoteIn(transaction, noteId);
+        co_return co_await moving;
     };
     QCoro::Task<bool> writing = memoRepairWrite(body, session);
     co_return co_await writing;
@@ -405,19 +584,8 @@ QCoro::Task<bool> SyncRepairMemos::_moveOrphanMemoNoteToDefaultGroup(QString not
 QCoro::Task<bool> SyncRepairMemos::_markOrphanMemoAssetExpunged(QString assetId, WriterSession session)
 {
     auto body = [assetId](WriterTransaction transaction) -> QCoro::Task<bool> {
-        const TBMemoAsset assets(transaction);
-        QCoro::Task<std::optional<MemoAssetEntity>> finding = assets.findMemoAsset(assetId);
-        const std::optional<MemoAssetEntity> asset = co_await finding;
-        if (!asset || asset->expunged == 1) co_return false;
-        if (!memoRepairBlank(asset->noteId)) {
-            QCoro::Task<std::optional<MemoNoteEntity>> findingNote = TBMemoNote(transaction).findMemoNote(asset->noteId);
-            const std::optional<MemoNoteEntity> note = co_await findingNote;
-            if (note && note->expunged != 1) co_return false;
-        }
-        // Never synced: the service has nothing to delete, the row just goes.
-        QCoro::Task<qint64> erasing = assets.hardDeleteMemoAsset(assetId, !asset->isSynced());
-        co_await erasing;
-        co_return true;
+        QCoro::Task<bool> erasing = memoRepairExpungeAssetIn(transaction, assetId);
+        co_return co_await erasing;
     };
     QCoro::Task<bool> writing = memoRepairWrite(body, session);
     co_return co_await writing;
@@ -549,6 +717,48 @@ QCoro::Task<int> SyncRepairMemos::_repairCloudDeletedLocalMemoNotesBeforePush(st
     co_return co_await repairing;
 }
 
+namespace {
+
+// The cloud's row as an entity; none (logged) when it cannot be read.
+template<typename Entity>
+std::optional<Entity> memoRepairParse(const core::Json &row, const QString &what, const QString &id)
+{
+    try {
+        return Entity::fromJson(row);
+    } catch (const std::exception &e) {
+        LogUtil::e(what + id + QStringLiteral(", error=") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+const QString kMemoRepairGroupUnreadable = QStringLiteral("云端备忘录分组数据无法读取: groupId=");
+const QString kMemoRepairNoteUnreadable = QStringLiteral("云端备忘录条目数据无法读取: noteId=");
+
+// Plans the cloud's group `groupId` back into `batch` unless it is here already or
+// planned; false when undecided (the cloud could not be read, or its row not parsed).
+QCoro::Task<bool> memoRepairPlanGroup(std::shared_ptr<SyncUtil> engine, MemoRepairList groups, QString groupId,
+                                      MemoRepairBatch *batch, WriterSession session)
+{
+    if (memoRepairBlank(groupId) || batch->restoresGroup(groupId)) co_return true;
+    QCoro::Task<std::optional<MemoGroupEntity>> finding = SyncRepairMemos::_findActiveLocalMemoGroup(groupId, session);
+    const std::optional<MemoGroupEntity> local = co_await finding;
+    if (local) co_return true;
+    QCoro::Task<SyncCloudMemoLookup> looking =
+        SyncRepairMemos::_lookupActiveCloudMemoGroup(std::move(engine), std::move(groups), groupId, session);
+    const SyncCloudMemoLookup lookup = co_await looking;
+    if (!lookup.completed) co_return false;
+    // A group the cloud no longer holds does not keep a note out: it comes back with a
+    // group that does not exist here, and the note repair handles that.
+    if (!lookup.row) co_return true;
+    std::optional<MemoGroupEntity> cloud =
+        memoRepairParse<MemoGroupEntity>(*lookup.row, kMemoRepairGroupUnreadable, groupId);
+    if (!cloud) co_return false;
+    batch->restoreGroup(std::move(*cloud));
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<int> SyncRepairMemos::_repairOrphanMemoNotesBeforePush(std::shared_ptr<SyncUtil> engine,
                                                                    WriterSession session)
 {
@@ -558,34 +768,42 @@ QCoro::Task<int> SyncRepairMemos::_repairOrphanMemoNotesBeforePush(std::shared_p
 
     const auto groups = std::make_shared<SyncCloudMemoList>(SyncCloudMemoList::Kind::group);
     MemoRepairAnswers answers;
+    MemoRepairBatch batch;
     int count = 0;
     for (const MemoNoteEntity &note : notes) {
         const QString groupId = note.groupId;
-        if (memoRepairBlank(groupId)) continue;
+        // A group planned back earlier in this batch counts as here already.
+        if (memoRepairBlank(groupId) || batch.restoresGroup(groupId)) continue;
         QCoro::Task<std::optional<MemoGroupEntity>> finding = _findActiveLocalMemoGroup(groupId, session);
         const std::optional<MemoGroupEntity> group = co_await finding;
         if (group) continue;
-        QCoro::Task<std::optional<bool>> recovering = memoRepairCachedAnswer(&answers, groupId, [&] {
-            return _recoverParentMemoGroupBeforeNotePush(engine, groups, groupId, session);
-        });
-        const std::optional<bool> recovered = co_await recovering;
-        if (!recovered) continue; // undecided: the note goes up as it is
-        if (*recovered) {
-            QCoro::Task<std::optional<MemoGroupEntity>> refinding = _findActiveLocalMemoGroup(groupId, session);
-            const std::optional<MemoGroupEntity> now = co_await refinding;
-            if (now) {
-                LogUtil::i(QStringLiteral("已恢复孤儿备忘录条目的父分组，继续上传条目: noteId=") + note.id +
-                           QStringLiteral(", groupId=") + groupId);
-                continue;
+        const auto kept = answers.constFind(groupId);
+        std::optional<bool> inCloud = kept != answers.cend() ? std::optional<bool>(*kept) : std::nullopt;
+        if (!inCloud) {
+            QCoro::Task<SyncCloudMemoLookup> looking = _lookupActiveCloudMemoGroup(engine, groups, groupId, session);
+            const SyncCloudMemoLookup lookup = co_await looking;
+            if (!lookup.completed) continue; // undecided: the note goes up as it is
+            if (lookup.row) {
+                std::optional<MemoGroupEntity> cloud =
+                    memoRepairParse<MemoGroupEntity>(*lookup.row, kMemoRepairGroupUnreadable, groupId);
+                if (!cloud) continue;
+                batch.restoreGroup(std::move(*cloud));
             }
+            inCloud = lookup.row.has_value();
+            answers.insert(groupId, *inCloud);
         }
-        QCoro::Task<bool> moving = _moveOrphanMemoNoteToDefaultGroup(note.id, session);
-        const bool moved = co_await moving;
-        if (!moved) continue;
-        LogUtil::i(QStringLiteral("检测到孤儿备忘录条目，已改为未分组并继续同步: noteId=") + note.id +
-                   QStringLiteral(", groupId=") + groupId + QStringLiteral(", usn=") + QString::number(note.usn));
-        ++count;
+        batch.add({.kind = *inCloud ? MemoRepairBatch::Kind::noteUnderRecoveredGroup
+                                    : MemoRepairBatch::Kind::orphanNote,
+                   .id = note.id,
+                   .parentId = groupId,
+                   .usn = note.usn});
+        if (batch.full()) {
+            QCoro::Task<int> writing = batch.write(session);
+            count += co_await writing;
+        }
     }
+    QCoro::Task<int> writing = batch.write(session);
+    count += co_await writing;
     if (count > 0)
         LogUtil::i(QStringLiteral("已修复%1条孤儿备忘录条目，避免上传条目时因父分组不存在失败").arg(count));
     co_return count;
@@ -602,35 +820,48 @@ QCoro::Task<int> SyncRepairMemos::_repairOrphanMemoAssetsBeforePush(std::shared_
     const auto groups = std::make_shared<SyncCloudMemoList>(SyncCloudMemoList::Kind::group);
     MemoRepairAnswers answers;
     QSet<QString> handledNotes;
+    MemoRepairBatch batch;
     int count = 0;
     for (const MemoAssetEntity &image : images) {
         if (image.expunged == 1) continue;
         const QString noteId = image.noteId;
+        // A note planned back earlier in this batch is here, synced, unchanged and live
+        // in the cloud: its images go up as they are.
+        if (!memoRepairBlank(noteId) && batch.restoresNote(noteId)) continue;
         QCoro::Task<std::optional<MemoNoteEntity>> finding = _findActiveLocalMemoNote(noteId, session);
         const std::optional<MemoNoteEntity> parent = co_await finding;
         if (!parent) {
+            bool underRecovered = false;
             if (!memoRepairBlank(noteId)) {
-                QCoro::Task<std::optional<bool>> recovering = memoRepairCachedAnswer(&answers, noteId, [&] {
-                    return _recoverParentMemoNoteBeforeAssetPush(engine, notes, groups, noteId, session);
-                });
-                const std::optional<bool> recovered = co_await recovering;
-                if (!recovered) continue; // undecided: the image goes up as it is
-                if (*recovered) {
-                    QCoro::Task<std::optional<MemoNoteEntity>> refinding = _findActiveLocalMemoNote(noteId, session);
-                    const std::optional<MemoNoteEntity> now = co_await refinding;
-                    if (now) {
-                        LogUtil::i(QStringLiteral("已恢复孤儿备忘录资源的父条目，继续上传资源: assetId=") + image.id +
-                                   QStringLiteral(", noteId=") + noteId);
-                        continue;
+                const auto kept = answers.constFind(noteId);
+                std::optional<bool> inCloud = kept != answers.cend() ? std::optional<bool>(*kept) : std::nullopt;
+                if (!inCloud) {
+                    QCoro::Task<SyncCloudMemoLookup> looking = _lookupActiveCloudMemoNote(engine, notes, noteId, session);
+                    const SyncCloudMemoLookup lookup = co_await looking;
+                    if (!lookup.completed) continue; // undecided: the image goes up as it is
+                    if (lookup.row) {
+                        std::optional<MemoNoteEntity> cloud =
+                            memoRepairParse<MemoNoteEntity>(*lookup.row, kMemoRepairNoteUnreadable, noteId);
+                        if (!cloud) continue;
+                        // Its group comes back first; an undecided group leaves the image alone.
+                        QCoro::Task<bool> planning = memoRepairPlanGroup(engine, groups, cloud->groupId, &batch, session);
+                        if (!co_await planning) continue;
+                        batch.restoreNote(std::move(*cloud));
                     }
+                    inCloud = lookup.row.has_value();
+                    answers.insert(noteId, *inCloud);
                 }
+                underRecovered = *inCloud;
             }
-            QCoro::Task<bool> marking = _markOrphanMemoAssetExpunged(image.id, session);
-            const bool marked = co_await marking;
-            if (!marked) continue;
-            LogUtil::i(QStringLiteral("检测到孤儿备忘录资源，已转为彻底删除并交给云同步清理: assetId=") + image.id +
-                       QStringLiteral(", noteId=") + noteId + QStringLiteral(", usn=") + QString::number(image.usn));
-            ++count;
+            batch.add({.kind = underRecovered ? MemoRepairBatch::Kind::imageUnderRecoveredNote
+                                              : MemoRepairBatch::Kind::orphanImage,
+                       .id = image.id,
+                       .parentId = noteId,
+                       .usn = image.usn});
+            if (batch.full()) {
+                QCoro::Task<int> writing = batch.write(session);
+                count += co_await writing;
+            }
             continue;
         }
         // A synced, unchanged note may have been deleted in the cloud by another device.
@@ -640,6 +871,9 @@ QCoro::Task<int> SyncRepairMemos::_repairOrphanMemoAssetsBeforePush(std::shared_
         const std::optional<bool> inCloud = co_await asking;
         if (inCloud != false || handledNotes.contains(noteId)) continue;
         handledNotes.insert(noteId);
+        // What was planned so far is written first, so the rows change in their order.
+        QCoro::Task<int> writingBefore = batch.write(session);
+        count += co_await writingBefore;
         QCoro::Task<bool> deleting = _deleteCloudDeletedLocalMemoNote(engine, noteId, session);
         const bool deleted = co_await deleting;
         if (!deleted) continue;
@@ -647,6 +881,8 @@ QCoro::Task<int> SyncRepairMemos::_repairOrphanMemoAssetsBeforePush(std::shared_
                    QStringLiteral(", dirtyAssetId=") + image.id);
         ++count;
     }
+    QCoro::Task<int> writing = batch.write(session);
+    count += co_await writing;
     if (count > 0)
         LogUtil::i(QStringLiteral("已修复%1条孤儿备忘录资源，避免上传资源时因父条目不存在失败").arg(count));
     co_return count;

@@ -1,6 +1,7 @@
 #include "pages/learning/learning_page_logic.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "event/event_bus.h"
 #include "pages/learning/utils/learning_request_util.h"
 #include "pages/learning/utils/learning_requests.h"

@@ -6,7 +6,6 @@
 #include "pages/bookshelf/bookshelf_container_page.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_left_bar.h"
-#include "pages/main/widgets/main_tab_stand_in.h"
 #include "pages/settings/settings_dialog.h"
 #include "pages/statistic/page/statistic_page.h"
 #include "utils/theme_util.h"
@@ -117,7 +116,8 @@ MainPage::MainPage(std::shared_ptr<MainPageNeighbours> neighbours, QWidget *pare
         if (const auto factory = mainPageSeams().tabFactories.value(index)) page = factory();
         if (!page && index == MainPageLogic::kBookshelfTab) page = m_bookshelf = new BookshelfContainerPage;
         if (!page && index == MainPageLogic::kStatisticTab) page = new StatisticPage;
-        if (!page) page = new MainTabStandIn(menuLabel(index));
+        // Every tab registers its page at start-up; one left without stays blank.
+        if (!page) page = new QWidget;
         auto *scope = new AccountRefreshScope(page, index == m_logic->currentTab());
         m_scopes << scope;
         m_tabs->addWidget(scope);

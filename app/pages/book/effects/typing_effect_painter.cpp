@@ -1,8 +1,11 @@
 #include "pages/book/effects/typing_effect_painter.h"
 
+#include "pages/book/effects/typing_effect_sprites.h"
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <array>
@@ -175,6 +178,61 @@ namespace {
 
 using TypingPalette = std::array<QColor, 5>;
 
+constexpr int kTypingFrameSteps = 64;
+
+// A size rounded to a quarter of a unit, for an image key and for the shape drawn into it.
+double typingQuarter(double v)
+{
+    return std::round(v * 4) / 4;
+}
+
+QByteArray typingSpriteKey(const char *shape, std::initializer_list<double> sizes, const QColor &color)
+{
+    QByteArray key(shape);
+    for (const double size : sizes) key += '|' + QByteArray::number(size, 'f', 3);
+    return key + '|' + QByteArray::number(color.rgb(), 16);
+}
+
+QColor typingOpaque(const QColor &color)
+{
+    return withAlpha(color, 1);
+}
+
+// The device scale of the painter under any rotation (for images drawn rotated).
+double typingTransformScale(const QPainter &p)
+{
+    const QTransform t = p.deviceTransform();
+    return std::round(std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()) * 1000) / 1000;
+}
+
+QPainterPath typingHeart(QPointF c, qreal s);
+
+// A bubble (a ring with a glint) or a heart of radius `r` from cached images; false when
+// the painter cannot take them.
+bool paintBubbleImages(QPainter &p, bool heart, QPointF centre, double r, const QColor &color, double alpha)
+{
+    const double qr = typingQuarter(r);
+    if (heart)
+        return typing_effect_sprites::blit(p, typingSpriteKey("heart", {qr}, color), centre, 1.5 * qr, alpha,
+                                           [&](QPainter &q) {
+                                               q.setPen(Qt::NoPen);
+                                               q.setBrush(color);
+                                               q.drawPath(typingHeart(QPointF(0, 0), 0.9 * qr));
+                                           });
+    // The ring and its glint are one image: the glint's alpha is 0.8 of the ring's, and
+    // one opacity scales both.
+    const double dot = std::max(0.8, 0.14 * qr);
+    return typing_effect_sprites::blit(p, typingSpriteKey("bubble", {qr}, color), centre, qr + 1, alpha,
+                                       [&](QPainter &q) {
+                                           q.setPen(QPen(color, 1.2));
+                                           q.setBrush(Qt::NoBrush);
+                                           q.drawEllipse(QPointF(0, 0), qr, qr);
+                                           q.setPen(Qt::NoPen);
+                                           q.setBrush(withAlpha(color, 0.8));
+                                           q.drawEllipse(QPointF(-0.28 * qr, -0.3 * qr), dot, dot);
+                                       });
+}
+
 QColor typingTowardWhite(const QColor &accent, double x)
 {
     const QColor c = accent.toRgb();
@@ -271,10 +329,29 @@ QRectF TypingEffectPainter::effectBounds(QPointF origin)
 
 void TypingEffectPainter::paint(QPainter &painter, const QRectF &overlay) const
 {
+    const QPaintEngine *engine = painter.paintEngine();
+    paintClipped(painter, overlay, engine && engine->type() == QPaintEngine::Raster);
+}
+
+void TypingEffectPainter::paintDirectly(QPainter &painter, const QRectF &overlay) const
+{
+    paintClipped(painter, overlay, false);
+}
+
+void TypingEffectPainter::paintClipped(QPainter &painter, const QRectF &overlay, bool sprites) const
+{
     if (!drawsAnything()) return;
     painter.save();
     painter.setClipRect(overlay, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    m_sprites = sprites;
+    if (!sprites || !paintFromFrameImage(painter)) paintEffect(painter);
+    m_sprites = false;
+    painter.restore();
+}
+
+void TypingEffectPainter::paintEffect(QPainter &painter) const
+{
     switch (m_frame.effect) {
     case TypingEffectType::confetti: paintConfetti(painter); break;
     case TypingEffectType::inkRipple: paintInkRipple(painter); break;
@@ -288,7 +365,28 @@ void TypingEffectPainter::paint(QPainter &painter, const QRectF &overlay) const
     case TypingEffectType::lightning: paintLightning(painter); break;
     case TypingEffectType::off: break;
     }
-    painter.restore();
+}
+
+bool TypingEffectPainter::paintFromFrameImage(QPainter &p) const
+{
+    switch (m_frame.effect) {
+    case TypingEffectType::starlight:
+    case TypingEffectType::aurora:
+    case TypingEffectType::brushSweep:
+    case TypingEffectType::clockwork:
+    case TypingEffectType::lightning: break;
+    default: return false;
+    }
+    // One image per 64th of the effect: about one per frame at 60 Hz.
+    const int step = std::clamp(int(std::lround(m_frame.progress * kTypingFrameSteps)), 0, kTypingFrameSteps - 1);
+    TypingEffectFrame frame = m_frame;
+    frame.progress = double(step) / kTypingFrameSteps;
+    frame.origin = QPointF(0, 0);
+    const QByteArray key = QByteArray("frame|") + QByteArray::number(int(m_frame.effect)) + '|' +
+                           QByteArray::number(step) + '|' + QByteArray::number(m_frame.accentColor.rgba(), 16) + '|' +
+                           QByteArray::number(m_frame.fontColor.rgb(), 16);
+    const TypingEffectPainter local(std::move(frame));
+    return typing_effect_sprites::blit(p, key, *m_frame.origin, 100, 1, [&local](QPainter &q) { local.paintEffect(q); });
 }
 
 void TypingEffectPainter::paintConfetti(QPainter &p) const
@@ -307,11 +405,30 @@ void TypingEffectPainter::paintConfetti(QPainter &p) const
         p.save();
         p.translate(o.x() + std::cos(theta) * distance * e, o.y() + std::sin(theta) * distance * e + 34 * t * t);
         p.rotate(qRadiansToDegrees(M_PI * u5 + (2 + 4 * u6) * t));
-        p.setBrush(withAlpha(colors[k % 5], 0.82 * f));
-        switch (k % 3) {
-        case 0: p.drawPolygon(QPolygonF{QPointF(0, -h), QPointF(w, h), QPointF(-w, h)}); break;
-        case 1: p.drawEllipse(QPointF(0, 0), w / 2, w / 2); break;
-        default: p.drawRoundedRect(QRectF(-w / 2, -h / 2, w, h), 1.2, 1.2); break;
+        const auto draw = [k](QPainter &q, double w, double h) {
+            switch (k % 3) {
+            case 0: q.drawPolygon(QPolygonF{QPointF(0, -h), QPointF(w, h), QPointF(-w, h)}); break;
+            case 1: q.drawEllipse(QPointF(0, 0), w / 2, w / 2); break;
+            default: q.drawRoundedRect(QRectF(-w / 2, -h / 2, w, h), 1.2, 1.2); break;
+            }
+        };
+        if (m_sprites) {
+            // Sizes to half a unit: confetti is small and turning, and the images stay few.
+            const double qw = std::round(w * 2) / 2, qh = k % 3 == 1 ? qw : std::round(h * 2) / 2;
+            const QRectF bounds = k % 3 == 0   ? QRectF(-qw, -qh, 2 * qw, 2 * qh)
+                                  : k % 3 == 1 ? QRectF(-qw / 2, -qw / 2, qw, qw)
+                                               : QRectF(-qw / 2, -qh / 2, qw, qh);
+            const QColor color = typingOpaque(colors[k % 5]);
+            typing_effect_sprites::drawTransformed(
+                p, typingSpriteKey("confetti", {double(k % 3), qw, qh}, color), bounds, typingTransformScale(p),
+                0.82 * f, [&](QPainter &q) {
+                    q.setPen(Qt::NoPen);
+                    q.setBrush(color);
+                    draw(q, qw, qh);
+                });
+        } else {
+            p.setBrush(withAlpha(colors[k % 5], 0.82 * f));
+            draw(p, w, h);
         }
         p.restore();
     }
@@ -324,9 +441,22 @@ void TypingEffectPainter::paintInkRipple(QPainter &p) const
     for (int k = 0; k < 3; ++k) {
         const double local = staggered(t, 0.09 * k);
         if (local <= 0) continue;
-        p.setPen(QPen(withAlpha(m_frame.fontColor, (0.34 - 0.07 * k) * (1 - local)), std::max(0.8, 3.2 - 2.2 * local)));
-        p.setBrush(Qt::NoBrush);
+        const double alpha = (0.34 - 0.07 * k) * (1 - local);
+        const double width = std::max(0.8, 3.2 - 2.2 * local);
         const double r = 5 + (20 + 8 * k) * e;
+        if (m_sprites) {
+            const double qr = typingQuarter(r), qwidth = std::round(width * 20) / 20;
+            const QColor color = typingOpaque(m_frame.fontColor);
+            if (typing_effect_sprites::blit(p, typingSpriteKey("ring", {qr, qwidth}, color), o, qr + qwidth, alpha,
+                                            [&](QPainter &q) {
+                                                q.setPen(QPen(color, qwidth));
+                                                q.setBrush(Qt::NoBrush);
+                                                q.drawEllipse(QPointF(0, 0), qr, qr);
+                                            }))
+                continue;
+        }
+        p.setPen(QPen(withAlpha(m_frame.fontColor, alpha), width));
+        p.setBrush(Qt::NoBrush);
         p.drawEllipse(o, r, r);
     }
     SeededRandom random(m_frame.seed);
@@ -336,8 +466,21 @@ void TypingEffectPainter::paintInkRipple(QPainter &p) const
         const double distance = (9 + 34 * u2) * e;
         const double theta = 2 * M_PI * u1;
         const double r = (1.2 + 3.2 * u3) * (1 - 0.45 * t);
-        p.setBrush(withAlpha(m_frame.fontColor, (0.42 + 0.28 * u4) * f));
-        p.drawEllipse(QPointF(o.x() + std::cos(theta) * distance, o.y() + 0.72 * std::sin(theta) * distance), r, r);
+        const QPointF centre(o.x() + std::cos(theta) * distance, o.y() + 0.72 * std::sin(theta) * distance);
+        const double alpha = (0.42 + 0.28 * u4) * f;
+        if (m_sprites) {
+            const double qr = typingQuarter(r);
+            const QColor color = typingOpaque(m_frame.fontColor);
+            if (typing_effect_sprites::blit(p, typingSpriteKey("dot", {qr}, color), centre, qr, alpha,
+                                            [&](QPainter &q) {
+                                                q.setPen(Qt::NoPen);
+                                                q.setBrush(color);
+                                                q.drawEllipse(QPointF(0, 0), qr, qr);
+                                            }))
+                continue;
+        }
+        p.setBrush(withAlpha(m_frame.fontColor, alpha));
+        p.drawEllipse(centre, r, r);
     }
 }
 
@@ -380,6 +523,7 @@ void TypingEffectPainter::paintBubbles(QPainter &p) const
         const QPointF centre(o.x() + std::sin(1.5 * M_PI * t + phase) * amplitude + drift, o.y() - rise);
         const double alpha = 0.62 * (1 - t);
         const QColor color = withAlpha(c[(k + 3) % 5], alpha);
+        if (m_sprites && paintBubbleImages(p, k == 2 || k == 7, centre, r, typingOpaque(color), alpha)) continue;
         if (k == 2 || k == 7) {
             p.setPen(Qt::NoPen);
             p.setBrush(color);

@@ -37,12 +37,22 @@ public:
     const TypingEffectFrame &frame() const { return m_frame; }
     // Whether this frame draws anything at all.
     bool drawsAnything() const;
-    // Paints the frame clipped to `overlay`.
+    // Paints the frame clipped to `overlay`. On a raster device particles and whole
+    // frames come from cached images (see typing_effect_sprites.h): a shape keeps its
+    // look to within a quarter of a device pixel and its timing to within 1/64 of the
+    // effect.
     void paint(QPainter &painter, const QRectF &overlay) const;
+    // The same painted shape by shape, without cached images.
+    void paintDirectly(QPainter &painter, const QRectF &overlay) const;
     // The box every effect stays inside: the origin ± 100.
     static QRectF effectBounds(QPointF origin);
 
 private:
+    void paintClipped(QPainter &painter, const QRectF &overlay, bool sprites) const;
+    void paintEffect(QPainter &p) const;
+    // The effects drawn without a seed are the same picture around every origin: their
+    // frames are kept whole. False when the painter cannot take them.
+    bool paintFromFrameImage(QPainter &p) const;
     void paintConfetti(QPainter &p) const;
     void paintInkRipple(QPainter &p) const;
     void paintStarlight(QPainter &p) const;
@@ -55,6 +65,7 @@ private:
     void paintLightning(QPainter &p) const;
 
     TypingEffectFrame m_frame;
+    mutable bool m_sprites = false;
 };
 
 namespace typing_effect_math {

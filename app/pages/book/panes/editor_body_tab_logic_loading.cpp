@@ -363,9 +363,15 @@ QCoro::Task<> EditorBodyTabLogic::prepareBookChapter(std::optional<ChapterEntity
     options.searchIsCurrent = std::move(isCurrent);
     std::optional<QString> chapterId;
     if (chapter) {
-        // The pane's own record: nothing the switch holds changes with it.
-        options.searchChapter = ChapterEntity::fromJson(chapter->toJson());
+        // The pane's own record: nothing the switch holds changes with it. A value copy
+        // is enough (its texts are copied on the first write) without the catalogue's
+        // in-memory marks; a round trip through JSON cost two conversions of the whole
+        // text, a tenth of a second for a long chapter.
         chapterId = chapter->id.value();
+        ChapterEntity own = std::move(*chapter);
+        own.isSelected = false;
+        own.key.reset();
+        options.searchChapter = std::move(own);
     }
     return updateEditChapterInfo(std::move(chapterId), std::move(options));
 }

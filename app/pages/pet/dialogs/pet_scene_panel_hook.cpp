@@ -1,5 +1,8 @@
 #include "pages/pet/dialogs/pet_scene_panel_hook.h"
 
+#include "core/async.h"
+#include "pages/pet/dialogs/pet_scene_panel.h"
+
 PetScenePanelOpener &petScenePanelHook()
 {
     static PetScenePanelOpener opener;
@@ -8,5 +11,12 @@ PetScenePanelOpener &petScenePanelHook()
 
 void showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, const QString &panel, std::optional<PetJournalTarget> target)
 {
-    if (petScenePanelHook()) petScenePanelHook()(std::move(scene), panel, std::move(target));
+    if (petScenePanelHook()) {
+        petScenePanelHook()(std::move(scene), panel, std::move(target));
+        return;
+    }
+    const std::optional<PetScenePanel> which = petScenePanelFromName(panel);
+    if (!which) return;
+    core::spawnDetached(showPetScenePanel(std::move(scene), *which, std::move(target)),
+                        QStringLiteral("showPetScenePanel"));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // How the courtyard's parts open the pet panels (settings, care, boarding, backpack,
-// wardrobe, journal): through one opener that the panel stack installs. Without it
-// nothing opens. A press does nothing unless the coordinator is ready with a home and no
-// pet panel is open yet (the opener checks).
+// wardrobe, journal) by name: through the panel stack (pet_scene_panel.h), or through an
+// opener a test installs. A press does nothing unless the coordinator is ready with a
+// home and no pet panel is open yet.
 
 #include <QString>
 

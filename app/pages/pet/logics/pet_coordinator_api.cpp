@@ -37,11 +37,21 @@ public:
         return c().setOverlay(std::move(mode), right, x, y);
     }
     void setCourtyardVisible(const void *scene, bool visible) override { c().presence().setVisible(scene, visible); }
+    bool catalogLoaded() const override { return c().catalogLoaded(); }
+    void setCatalogVisible(bool visible) override { c().setCatalogVisible(visible); }
+    qint64 pendingWords() const override { return c().pendingWords(); }
+    QString writingNotice() const override { return c().writingNotice(); }
+    QCoro::Task<> dismissWritingNotice(QString text) override { return c().dismissWritingNotice(std::move(text)); }
 };
 
 } // namespace
 
 QCoro::Task<> PetCoordinatorApi::setOverlay(QString, std::optional<bool>, std::optional<double>, std::optional<double>)
+{
+    co_return;
+}
+
+QCoro::Task<> PetCoordinatorApi::dismissWritingNotice(QString)
 {
     co_return;
 }

@@ -54,6 +54,15 @@ public:
     virtual QCoro::Task<> setOverlay(QString mode, std::optional<bool> right = std::nullopt,
                                      std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt);
 
+    // The catalogue: whether the last home came with it, and whether a panel that needs
+    // it is shown (turning that on refreshes the home).
+    virtual bool catalogLoaded() const { return false; }
+    virtual void setCatalogVisible(bool visible) { (void)visible; }
+    // Words written that wait for the service, and the writing sync's note to the author.
+    virtual qint64 pendingWords() const { return 0; }
+    virtual QString writingNotice() const { return {}; }
+    virtual QCoro::Task<> dismissWritingNotice(QString text);
+
     // The process's coordinator.
     static PetCoordinatorApi &real();
 };

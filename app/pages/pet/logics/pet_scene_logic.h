@@ -74,6 +74,8 @@ public:
     PetPurchaseLogic &purchases() const { return *m_purchases; }
     bool disposed() const { return m_disposed; }
     qint64 generation() const { return m_generation; }
+    // The account session generation now (the one a wait compares with).
+    qint64 sessionGeneration() const { return currentGeneration(); }
     const std::optional<PetHomeEntity> &home() const;
     bool active() const;
     bool canAct() const;

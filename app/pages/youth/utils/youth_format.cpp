@@ -1,5 +1,7 @@
 #include "pages/youth/utils/youth_format.h"
 
+#include <vector>
+
 #include "core/json/json.h"
 
 #include <QList>
@@ -129,4 +131,90 @@ YouthTagTone youthRightStatusTone(const QString &status)
     if (status == QLatin1String("pending")) return YouthTagTone::warning;
     if (status == QLatin1String("rejected") || status == QLatin1String("cancelled")) return YouthTagTone::danger;
     return YouthTagTone::neutral;
+}
+
+namespace {
+
+bool youthFormatSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v';
+}
+
+bool youthFormatLetter(QChar c, char lower)
+{
+    const char16_t u = c.unicode();
+    if (lower < 'a' || lower > 'z') return u == char16_t(lower);
+    return u < 128 && (u | 0x20) == char16_t(lower);
+}
+
+// Replaces "<" + name + \s* + (optional "/" when allowed) + ">" (name without case) by a
+// line feed.
+QString youthTagsToLineFeeds(const QString &text, QLatin1StringView name, bool slashAfter)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (text.at(i) == QLatin1Char('<') && i + qsizetype(name.size()) < n) {
+            bool match = true;
+            for (qsizetype k = 0; k < name.size() && match; ++k)
+                match = youthFormatLetter(text.at(i + 1 + k), name.at(k).toLatin1());
+            if (match) {
+                qsizetype j = i + 1 + name.size();
+                while (j < n && youthFormatSpace(text.at(j))) ++j;
+                if (slashAfter && j < n && text.at(j) == QLatin1Char('/')) ++j;
+                if (j < n && text.at(j) == QLatin1Char('>')) {
+                    out.append(QLatin1Char('\n'));
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        out.append(text.at(i));
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+QString youthPlainTextFromHtml(const QString &html)
+{
+    QString text = youthTagsToLineFeeds(html, QLatin1StringView("br"), true);
+    text = youthTagsToLineFeeds(text, QLatin1StringView("/p"), false);
+    // Tags: "<" then at least one character up to the next ">".
+    const qsizetype n = text.size();
+    std::vector<qsizetype> nextGt(size_t(n) + 1, n);
+    for (qsizetype i = n - 1; i >= 0; --i) nextGt[size_t(i)] = text.at(i) == QLatin1Char('>') ? i : nextGt[size_t(i) + 1];
+    QString stripped;
+    stripped.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        if (text.at(i) == QLatin1Char('<') && i + 1 < n) {
+            const qsizetype gt = nextGt[size_t(i) + 1];
+            if (gt < n && gt > i + 1) {
+                i = gt + 1;
+                continue;
+            }
+        }
+        stripped.append(text.at(i));
+        ++i;
+    }
+    stripped.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    stripped.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    stripped.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    stripped.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    QString folded;
+    folded.reserve(stripped.size());
+    qsizetype run = 0;
+    for (const QChar c : std::as_const(stripped)) {
+        if (c == QLatin1Char('\n')) {
+            if (++run <= 2) folded.append(c);
+            continue;
+        }
+        run = 0;
+        folded.append(c);
+    }
+    return folded.trimmed();
 }

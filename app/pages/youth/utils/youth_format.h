@@ -26,3 +26,7 @@ QString youthDateRangeText(const std::optional<QDateTime> &start, const std::opt
 QString youthRightStatusText(const QString &status, const QString &statusText);
 // "<n> 积分" for a points price (none counts as 0); nothing for any other acquisition.
 std::optional<QString> youthPointsCostText(const QString &acquisitionType, const std::optional<qint64> &pointsValue);
+// Plain text for HTML: line breaks and paragraph ends become line feeds, other tags go,
+// &nbsp; &amp; &lt; &gt; are read in that order, three or more line feeds become two, and
+// the ends are trimmed. One pass per step: an unclosed "<" costs no rescans.
+QString youthPlainTextFromHtml(const QString &html);

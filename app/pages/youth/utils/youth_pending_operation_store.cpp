@@ -133,3 +133,13 @@ void YouthPendingOperationStore::setWriterForTesting(Writer writer)
 {
     m_writer = std::move(writer);
 }
+
+YouthRegistrationResumeState resolveYouthRegistrationResumeState(std::optional<qint64> userId, const core::Json &answers,
+                                                                 bool dirty,
+                                                                 const std::optional<YouthPendingOperation> &pending,
+                                                                 std::optional<qint64> loadedUserId)
+{
+    if (pending) return {pending->answers.is_object() ? pending->answers : core::Json::object(), false};
+    if (loadedUserId && loadedUserId != userId) return {core::Json::object(), false};
+    return {answers.is_object() ? answers : core::Json::object(), dirty};
+}

@@ -67,3 +67,16 @@ private:
 
     Writer m_writer;
 };
+
+// What a freshly loaded registration form starts with.
+struct YouthRegistrationResumeState {
+    core::Json answers = core::Json::object();
+    bool dirty = false;
+};
+
+// A held record wins (its answers, not dirty); a form loaded before for another user
+// starts empty; otherwise the answers and dirty flag carry over.
+YouthRegistrationResumeState resolveYouthRegistrationResumeState(std::optional<qint64> userId, const core::Json &answers,
+                                                                 bool dirty,
+                                                                 const std::optional<YouthPendingOperation> &pending,
+                                                                 std::optional<qint64> loadedUserId);

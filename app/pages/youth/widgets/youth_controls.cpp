@@ -7,6 +7,8 @@
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetrics>
+
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -249,8 +251,10 @@ QColor YouthPrimaryButton::fillColor() const
 QSize YouthPrimaryButton::sizeHint() const
 {
     // Measured in the active weight either way, so that busy never changes the width.
-    const QFontMetrics metrics(youth_paint::font(13, QFont::DemiBold));
-    return {std::max(kMinWidth, metrics.horizontalAdvance(m_params.label) + 2 * 16), m_params.height};
+    // Fractional advances rounded up, so that the label is never cut at its own width.
+    const QFontMetricsF metrics(youth_paint::font(13, QFont::DemiBold));
+    const int text = int(std::ceil(metrics.horizontalAdvance(m_params.label))) + 2;
+    return {std::max(kMinWidth, text + 2 * 16), m_params.height};
 }
 
 void YouthPrimaryButton::paintEvent(QPaintEvent *)

@@ -1,0 +1,245 @@
+#include "pages/youth/dialogs/youth_follow_dialog.h"
+
+#include "core/async.h"
+#include "data/account/account.h"
+#include "event/app_events.h"
+#include "pages/youth/data/youth_home_repository.h"
+#include "pages/youth/utils/youth_auth.h"
+#include "pages/youth/utils/youth_detail_openers.h"
+#include "pages/youth/widgets/youth_cards.h"
+#include "pages/youth/widgets/youth_dialog_frame.h"
+#include "pages/youth/widgets/youth_pager.h"
+#include "pages/youth/widgets/youth_tags.h"
+#include "utils/theme_util.h"
+#include "widget/hud_util.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QString youthFollowErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const YouthApiException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString::fromLatin1(YouthApiException::kFallbackMessage);
+    }
+}
+
+} // namespace
+
+struct YouthFollowRuns {
+    static bool stale(const QPointer<YouthFollowContent> &self, int generation)
+    {
+        return !self || self->m_closing || self->m_generation != generation;
+    }
+
+    static QCoro::Task<> load(QPointer<YouthFollowContent> self, int generation, int page)
+    {
+        if (!Account::instance().isLogin()) {
+            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kFollow));
+            const bool loggedIn = co_await std::move(asking);
+            if (stale(self, generation)) co_return;
+            if (!loggedIn) {
+                self->m_loading = false;
+                self->m_loginRequired = true;
+                self->m_error.reset();
+                self->m_items.clear();
+                self->m_cardsStale = true;
+                self->rebuild();
+                co_return;
+            }
+        }
+        if (stale(self, generation)) co_return;
+        self->m_loading = true;
+        self->m_loginRequired = false;
+        self->m_error.reset();
+        self->rebuild();
+        std::optional<YouthPage<YouthVenueSummaryEntity>> reply;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<YouthPage<YouthVenueSummaryEntity>> fetching = YouthHomeRepository::instance().getFollows(page);
+            reply = co_await std::move(fetching);
+            if (stale(self, generation)) co_return;
+            // The page asked for is gone (its last venue was unfollowed): show the last one.
+            if (reply->list.isEmpty() && page > 1 && reply->totalPage < page) {
+                const int last = std::max(1, reply->totalPage);
+                QCoro::Task<YouthPage<YouthVenueSummaryEntity>> again = YouthHomeRepository::instance().getFollows(last);
+                reply = co_await std::move(again);
+            }
+        } catch (...) {
+            reply.reset();
+            failure = std::current_exception();
+        }
+        if (stale(self, generation)) co_return;
+        if (reply) {
+            self->m_items = reply->list;
+            self->m_page = reply->currentPage;
+            self->m_totalPages = reply->totalPage > 0 ? reply->totalPage : 1;
+            self->m_total = reply->totalCount;
+            self->m_cardsStale = true;
+        } else {
+            const QString message = youthFollowErrorText(failure);
+            if (!self->m_items.isEmpty())
+                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthFollows.load"));
+            else
+                self->m_error = message;
+        }
+        self->m_loading = false;
+        self->rebuild();
+        if (reply && self->m_scroll) self->m_scroll->verticalScrollBar()->setValue(0);
+    }
+
+    static QCoro::Task<> openVenue(QPointer<YouthFollowContent> self, YouthVenueSummaryEntity venue)
+    {
+        auto changed = std::make_shared<bool>(false);
+        YouthVenueDetailRequest request;
+        request.venueId = venue.id;
+        request.onOpenContent = self->m_onOpenContent;
+        request.onFollowChanged = [changed, shown = venue.followed](bool followed) { *changed = followed != shown; };
+        DialogHandle handle = youth_details::openVenue(std::move(request));
+        QCoro::Task<> closing = handle.closed();
+        co_await std::move(closing);
+        if (!self || self->m_closing || !*changed) co_return;
+        self->load(self->m_page);
+    }
+};
+
+DialogHandle YouthFollowDialog::show() const
+{
+    DialogOptions options;
+    options.tag = QString::fromLatin1(kTag);
+    options.maskColor = QColor(0, 0, 0, 64);
+    options.clickMaskDismiss = false;
+    options.builder = [onOpenContent = onOpenContent](const DialogHandle &) {
+        auto *content = new YouthFollowContent(onOpenContent);
+        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
+        content->setFixedHeight(std::clamp(window, 520, 720) - 120);
+        YouthDialogFrame::Params frame;
+        frame.tag = QString::fromLatin1(kTag);
+        frame.title = QStringLiteral("关注的场所");
+        frame.body = content;
+        frame.width = kWidth;
+        frame.minHeight = 260;
+        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
+    };
+    return DialogLayer::show(std::move(options));
+}
+
+YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent, QWidget *parent)
+    : QWidget(parent), m_onOpenContent(std::move(onOpenContent))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_state = new YouthStateView(YouthStateView::Params{}, this);
+    column->addWidget(m_state, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(list);
+    m_list->setContentsMargins(20, 18, 20, 22);
+    m_list->setSpacing(10);
+    m_list->addStretch(1);
+    m_scroll->setWidget(list);
+    column->addWidget(m_scroll, 1);
+    m_pager = new YouthPager(YouthPager::Params{}, this);
+    column->addWidget(m_pager);
+
+    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
+        m_cardsStale = true;
+        rebuild();
+    });
+    rebuild();
+    load(1);
+}
+
+YouthFollowContent::~YouthFollowContent()
+{
+    m_closing = true;
+    ++m_generation;
+}
+
+void YouthFollowContent::load(int page)
+{
+    if (m_closing) return;
+    const int generation = ++m_generation;
+    core::spawnDetached(YouthFollowRuns::load(this, generation, page), QStringLiteral("YouthFollows.load"));
+}
+
+void YouthFollowContent::openVenue(const YouthVenueSummaryEntity &venue)
+{
+    if (m_closing) return;
+    core::spawnDetached(YouthFollowRuns::openVenue(this, venue), QStringLiteral("YouthFollows.openVenue"));
+}
+
+void YouthFollowContent::handleLogout()
+{
+    ++m_generation;
+    if (m_closing) return;
+    m_items.clear();
+    m_cardsStale = true;
+    m_loading = false;
+    m_loginRequired = true;
+    m_error.reset();
+    m_page = 1;
+    m_totalPages = 1;
+    m_total = 0;
+    rebuild();
+}
+
+void YouthFollowContent::rebuild()
+{
+    if (m_cardsStale) {
+        m_cardsStale = false;
+        for (YouthVenueCard *card : m_cards) {
+            card->hide();
+            m_list->removeWidget(card);
+            card->deleteLater();
+        }
+        m_cards.clear();
+        for (const YouthVenueSummaryEntity &venue : m_items) {
+            auto *card = new YouthVenueCard(YouthVenueCard::Params{venue, [this, venue] { openVenue(venue); }},
+                                            m_scroll->widget());
+            m_list->insertWidget(m_list->count() - 1, card);
+            m_cards.append(card);
+        }
+    }
+    const bool hasItems = !m_items.isEmpty();
+    YouthStateView::Params state;
+    if (m_loading && !hasItems) {
+        state.loading = true;
+        state.message = QStringLiteral("正在加载关注的场所");
+    } else if (m_loginRequired) {
+        state.message = QStringLiteral("登录后可查看关注的青年场所");
+        state.actionLabel = QStringLiteral("去登录");
+        state.onAction = [this] { load(1); };
+    } else if (m_error && !hasItems) {
+        state.message = *m_error;
+        state.actionLabel = QStringLiteral("重新加载");
+        state.onAction = [this] { load(m_page); };
+    } else if (!hasItems) {
+        state.message = QStringLiteral("还没有关注青年场所");
+    }
+    const bool showList = hasItems && !m_loginRequired;
+    m_scroll->setVisible(showList);
+    m_state->setVisible(!showList);
+    if (!showList) m_state->setParams(std::move(state));
+    m_pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// "关注的场所": the venues the signed-in user follows, eight a page. A card opens the
+// venue's detail; the list is reloaded when that closes only if the venue's follow
+// state ended up other than the card showed.
+
+#include "entity/youth_home/youth_venue_summary_entity.h"
+#include "event/event_bus.h"
+#include "widget/dialog_layer/dialog_layer.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+class YouthPager;
+class YouthStateView;
+class YouthVenueCard;
+
+struct YouthFollowDialog {
+    static constexpr const char *kTag = "youth_home_follow_dialog";
+    static constexpr int kWidth = 820;
+
+    // Handed to every venue detail opened from the list.
+    std::function<void(qint64 contentId)> onOpenContent{};
+
+    DialogHandle show() const;
+};
+
+class YouthFollowContent : public QWidget {
+    Q_OBJECT
+public:
+    explicit YouthFollowContent(std::function<void(qint64)> onOpenContent, QWidget *parent = nullptr);
+    ~YouthFollowContent() override;
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
+
+    void load(int page);
+    void openVenue(const YouthVenueSummaryEntity &venue);
+
+    // ---- State ----
+    const QList<YouthVenueSummaryEntity> &items() const { return m_items; }
+    int page() const { return m_page; }
+    int totalPages() const { return m_totalPages; }
+    int total() const { return m_total; }
+    bool loading() const { return m_loading; }
+    bool loginRequired() const { return m_loginRequired; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    // ---- Views ----
+    YouthStateView *stateView() const { return m_state; }
+    QList<YouthVenueCard *> cards() const { return m_cards; }
+    YouthPager *pager() const { return m_pager; }
+
+private:
+    friend struct YouthFollowRuns;
+    void handleLogout();
+    void rebuild();
+
+    std::function<void(qint64)> m_onOpenContent;
+    QList<YouthVenueSummaryEntity> m_items;
+    int m_page = 1;
+    int m_totalPages = 1;
+    int m_total = 0;
+    bool m_loading = true;
+    bool m_loginRequired = false;
+    bool m_closing = false;
+    bool m_cardsStale = true;
+    std::optional<QString> m_error;
+    int m_generation = 0;
+    std::vector<EventSubscription> m_subscriptions;
+
+    YouthStateView *m_state = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QList<YouthVenueCard *> m_cards;
+    YouthPager *m_pager = nullptr;
+};

@@ -1,0 +1,74 @@
+// The youth detail dialogs' hot paths:
+//
+//   blocked-element removal over 260 KB of unclosed "<script>"                 <= 5 ms
+//   plain text from 1 MB of HTML                                               <= 20 ms
+//   a venue with 3 x 20 contents and a 50 KB description built and painted     <= 40 ms
+//
+// Google Benchmark reports wall ("Time") and CPU time.
+
+#include "pages/youth/utils/youth_format.h"
+#include "pages/youth/widgets/youth_cards.h"
+#include "pages/youth/widgets/youth_rich_text.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_YouthBlockedElementsUnclosed(benchmark::State &state)
+{
+    QString html;
+    while (html.size() < 260 * 1024) html += QStringLiteral("<script>");
+    for (auto _ : state) benchmark::DoNotOptimize(youth_rich_text::stripBlockedElements(html));
+}
+BENCHMARK(BM_YouthBlockedElementsUnclosed)->Unit(benchmark::kMillisecond);
+
+void BM_YouthPlainTextOneMegabyte(benchmark::State &state)
+{
+    QString html;
+    while (html.size() < 1024 * 1024)
+        html += QStringLiteral("<p>青年之家&nbsp;开放时间<br/>周一至周日 &amp; 节假日</p>\n<div class=\"x\">< 未闭合 <span>");
+    for (auto _ : state) benchmark::DoNotOptimize(youthPlainTextFromHtml(html));
+}
+BENCHMARK(BM_YouthPlainTextOneMegabyte)->Unit(benchmark::kMillisecond);
+
+void BM_YouthVenueBodyPainted(benchmark::State &state)
+{
+    QString description;
+    while (description.size() < 50 * 1024)
+        description += QStringLiteral("<h3>场所介绍</h3><p>面向青年开放的<b>学习</b>、交流与活动空间，提供自习座位与图书借阅。</p>"
+                                      "<ul><li>自习室</li><li>阅览室</li></ul>");
+    QList<YouthContentSummaryEntity> contents;
+    for (int i = 0; i < 60; ++i) {
+        YouthContentSummaryEntity c;
+        c.id = i + 1;
+        c.title = QStringLiteral("青年活动 %1").arg(i);
+        c.contentType = i < 20 ? QStringLiteral("service") : i < 40 ? QStringLiteral("voucher") : QStringLiteral("activity");
+        c.acquisitionType = QStringLiteral("free");
+        contents.append(c);
+    }
+    QImage canvas(872, 2000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QWidget body;
+        auto *column = new QVBoxLayout(&body);
+        for (const YouthContentSummaryEntity &c : contents) {
+            YouthContentCard::Params card;
+            card.content = c;
+            card.compact = true;
+            column->addWidget(new YouthContentCard(std::move(card)));
+        }
+        column->addWidget(new YouthRichText(description));
+        body.setAttribute(Qt::WA_DontShowOnScreen);
+        body.resize(872, body.sizeHint().height());
+        body.show();
+        QPainter p(&canvas);
+        body.render(&p);
+        benchmark::DoNotOptimize(canvas.bits());
+    }
+}
+BENCHMARK(BM_YouthVenueBodyPainted)->Unit(benchmark::kMillisecond);
+
+} // namespace
