@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -115,13 +116,18 @@ void discussionAccount()
     (void)once;
 }
 
+// Runs the event loop until `done`. The thread sleeps while it waits for the service (a
+// busy loop would count its own spinning as the UI thread's CPU time); a coarse timer
+// wakes it for the time-out.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(50);
     while (!done()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

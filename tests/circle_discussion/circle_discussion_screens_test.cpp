@@ -1,10 +1,12 @@
-// The post detail's comments and support in both appearances:
-// build/shots/circle_{detail_comments,support,supporters}_{light,dark}.png; Enter
-// confirms and Escape closes the support dialog.
+// The post detail's comments, support, menus, reports and moderation in both
+// appearances: build/shots/circle_{detail_comments,support,supporters,menu_list,
+// menu_detail,report_list,report_detail,reason,manage,mute}_{light,dark}.png; Enter
+// confirms and Escape closes the support and mute dialogs.
 
 #include "circle_discussion_fixture.h"
 
 #include "pages/circle/dialogs/circle_post_detail_support.h"
+#include "pages/circle/dialogs/circle_post_manage_dialog.h"
 #include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/widgets/circle_promotion_reason_dialog.h"
 #include "pages/circle/widgets/circle_report_dialog.h"
@@ -134,6 +136,42 @@ TEST_F(CircleDiscussionScreensTest, MenuAndReportScreens)
         core::spawnDetached(CirclePromotionReasonDialog::choose(), QStringLiteral("shot"));
         advance(0);
         shoot(QStringLiteral("circle_reason") + suffix);
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(6000);
+        settle();
+    }
+}
+
+TEST_F(CircleDiscussionScreensTest, ModerationScreens)
+{
+    setRole(QStringLiteral("1"));
+    Json &post = world->postById(1);
+    post["top"] = true;
+    post["feedSelfOnly"] = true;
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        CirclePostDetailDialogContent *detail = open(1);
+        ASSERT_TRUE(commentsSettled(detail));
+        ASSERT_TRUE(detail->manageButton()->isVisible());
+        QTest::mouseClick(detail->manageButton(), Qt::LeftButton);
+        advance(0);
+        auto *manage = dynamic_cast<CirclePostManagePanel *>(DialogLayer::find(detail->logic().manageDialogTag()).content());
+        ASSERT_TRUE(manage);
+        shoot(QStringLiteral("circle_manage") + suffix);
+
+        QTest::mouseClick(manage->tile(QStringLiteral("禁言作者")), Qt::LeftButton);
+        advance(0);
+        auto *mute = dynamic_cast<CirclePostMutePanel *>(DialogLayer::find(detail->logic().muteDialogTag()).content());
+        ASSERT_TRUE(mute);
+        shoot(QStringLiteral("circle_mute") + suffix);
+        QTest::keyClick(mute->field(), Qt::Key_Escape);
+        advance(400);
+        EXPECT_FALSE(DialogLayer::find(detail->logic().muteDialogTag()).content()) << "Escape closes the mute dialog";
+        EXPECT_TRUE(DialogLayer::find(detail->logic().manageDialogTag()).content()) << "and only it";
+        QTest::mouseClick(manage->closeButton(), Qt::LeftButton);
+        advance(400);
+        EXPECT_FALSE(DialogLayer::find(detail->logic().manageDialogTag()).content()) << "关闭 closes";
         testenv::await(DialogLayer::dismissAll(false));
         advance(6000);
         settle();

@@ -355,8 +355,9 @@ Reply CircleWorld::listReply(const Request &request)
     const int total = int(items.size());
     const int totalPage = std::max(1, (total + pageSize - 1) / pageSize);
     Json list = Json::array();
+    // Read-only access: indexing the shared list would copy every item of the session.
     for (int i = (spec.page - 1) * pageSize; i < std::min(total, spec.page * pageSize); ++i)
-        if (i >= 0) list.push_back(items[i]);
+        if (i >= 0) list.push_back(items.at(i));
 
     PageFault applied = fault;
     if (!nextFaults.isEmpty()) applied = nextFaults.takeFirst();

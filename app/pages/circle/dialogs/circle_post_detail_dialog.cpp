@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
+#include "pages/circle/dialogs/circle_post_manage_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_comments.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
 #include "pages/circle/logics/circle_comment_composer.h"
@@ -25,7 +26,6 @@
 #include "widget/separator_line.h"
 #include "widget/ui_animation.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -208,11 +208,9 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
     m_panel = new CircleDialogPanel(8);
-    auto *shadow = new QGraphicsDropShadowEffect(m_panel);
-    shadow->setColor(QColor(0, 0, 0, 46)); // black at 18 %
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 0);
-    m_panel->setGraphicsEffect(shadow);
+    // The shadow is painted below the panel from a cached image (paintEvent): a graphics
+    // effect would render and blur the whole panel again on every frame of a spinner.
+    m_panel->setGraphicsEffect(nullptr);
     outer->addWidget(m_panel);
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -228,7 +226,7 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
     const std::weak_ptr<CirclePostDetailLogic> weak = m_logic;
     m_manage = new CircleDialogIconButton(QStringLiteral("assets/svgs/circle_detail_admin.svg"), QStringLiteral("社区管理"));
     connect(m_manage, &QAbstractButton::clicked, this, [weak] {
-        if (auto l = weak.lock()) l->openModeration();
+        if (auto l = weak.lock()) circle_detail::showManageDialog(*l);
     });
     m_more = new CircleDialogIconButton(QStringLiteral("assets/svgs/more.svg"), QStringLiteral("更多操作"));
     connect(m_more, &QAbstractButton::clicked, this, [this, weak] {
@@ -303,6 +301,12 @@ void CirclePostDetailDialogContent::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+void CirclePostDetailDialogContent::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    UiStyle::paintShadow(p, QRectF(m_panel->geometry()), 8, QColor(0, 0, 0, 46), 16, 0, QPointF(0, 0)); // black at 18 %
+}
+
 QWidget *CirclePostDetailDialogContent::header() const
 {
     if (!m_scroll || !m_scroll->header()) return nullptr;
@@ -333,6 +337,7 @@ void CirclePostDetailDialogContent::apply()
     applyBody();
     applyComments();
     applyBottomBar();
+    circle_detail::refreshManageDialog(*m_logic);
 }
 
 void CirclePostDetailDialogContent::applyBody()

@@ -342,7 +342,7 @@ void CirclePostDetailLogic::selectTopic(const CircleTopicEntity &topic)
 void CirclePostDetailLogic::openPostEditor()
 {
     if (!m_state.post) return;
-    m_actions->closeModeration(m_options.postId);
+    closeManageDialog();
     const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
     m_actions->editPost(*m_state.post, [weak](const CirclePostEditorSubmitResult &result) {
         if (auto self = weak.lock()) self->handlePostEditorSubmitted(result);
@@ -375,15 +375,6 @@ void CirclePostDetailLogic::sharePost()
         if (self->m_state.post) self->m_state.post->shareCount = self->m_state.post->shareCount.value_or(0) + 1;
         self->notifyPostChanged();
         self->changed();
-    });
-}
-
-void CirclePostDetailLogic::openModeration()
-{
-    if (!m_state.post || !isCommunityManager()) return;
-    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    m_actions->openModeration(*m_state.post, [weak] {
-        if (auto self = weak.lock()) self->loadDetail(true);
     });
 }
 

@@ -178,7 +178,6 @@ public:
     void openPostEditor();
     void handlePostEditorSubmitted(const CirclePostEditorSubmitResult &result);
     void sharePost();
-    void openModeration();
     void openMoreMenu(QWidget *anchor);
     void previewImages(const QList<CirclePostImageEntity> &images, int index);
     void showPostLikeUserList();
@@ -239,6 +238,36 @@ public:
     void confirmToggleCommentClosed(bool closed);
     QCoro::Task<> _updateCommentClosed(bool closed);
 
+    // ---- moderation (community managers) ----
+    static constexpr const char *kManageTagPrefix = "circle_post_manage_dialog_";
+    static constexpr const char *kMuteTagPrefix = "circle_post_mute_dialog_";
+    static constexpr const char *kMuteReasonPrefill = "社区发言违规";
+    static constexpr int kMuteMinutes = 1440;
+    QString manageDialogTag() const;
+    QString muteDialogTag() const;
+    // The label of a mark kind ("top" → "社区置顶" …); empty for an unknown kind.
+    static QString markLabel(const QString &markType);
+    // Why `markType` cannot be set on `post` (only setting is ever refused), or none.
+    static std::optional<QString> markRefusal(const CirclePostEntity &post, const QString &markType, bool active,
+                                              const QString &label);
+    // The question before a mark changes: the question, then the exclusivity and the
+    // limit notes, one a line.
+    static QString markConfirmMessage(const CirclePostEntity &post, const QString &markType, bool active,
+                                      const QString &label);
+    // Applies a mark to the held record at once (top and sink exclude each other).
+    static void applyLocalMark(CirclePostEntity &post, const QString &markType, bool active);
+    // Hide (4) or restore (2).
+    void confirmUpdatePostStatus(int status);
+    QCoro::Task<> _updatePostStatus(int status, QString reason);
+    void confirmMarkPost(const QString &markType, bool active, const QString &label);
+    QCoro::Task<> _markPost(QString markType, bool active, QString label);
+    // Limits (or restores) the post's exposure in the community feed.
+    void confirmToggleFeedVisibility();
+    QCoro::Task<> _updatePostFeedVisibility(bool selfOnly);
+    // Mutes the author for a day; a blank reason is refused with a toast.
+    void muteAuthor(const QString &reason);
+    QCoro::Task<> _muteAuthor(QString reason);
+
     // ---- supporting the author ----
     static constexpr const char *kOwnPostSupport = "不能给自己的帖子赠送积分";
     static constexpr const char *kNotSupportable = "当前帖子暂不可支持";
@@ -269,6 +298,11 @@ private:
     QCoro::Task<> runReaction(AccountRequestGuard::Check check, qint64 commentId, int reaction);
     QCoro::Task<> runCommentTop(AccountRequestGuard::Check check, qint64 commentId, bool active, QSet<qint64> relocated);
     QCoro::Task<> runDeleteComment(AccountRequestGuard::Check check, CircleCommentEntity comment);
+    // Asks the promotion end reason when `askReason`, then marks the detail busy and sends
+    // `body` with it; none when the action was dropped on the way.
+    QCoro::Task<std::optional<ResponseEntity>> sendModeration(AccountRequestGuard::Check check, bool askReason, API api,
+                                                              core::Json body);
+    void closeManageDialog();
     void takeCommentPage(const ResponseEntity &reply, bool replace, bool retained, const QSet<qint64> &relocatedIds);
 
     QPointer<QWidget> m_host;

@@ -263,7 +263,7 @@ QCoro::Task<> CirclePostDetailLogic::_deletePost(QString reason)
         toast(QStringLiteral("帖子已删除"));
         if (m_state.post) m_state.post->status = QString::fromLatin1(CirclePostEntity::kStatusDeleted);
         notifyPostChanged();
-        m_actions->closeModeration(m_options.postId);
+        closeManageDialog();
         QCoro::Task<> closing = DialogLayer::dismiss(dialogTag());
         co_await std::move(closing);
     } else {
@@ -290,7 +290,7 @@ void CirclePostDetailLogic::copyPostBody()
 
 void CirclePostDetailLogic::showPendingEditTip()
 {
-    m_actions->closeModeration(m_options.postId);
+    closeManageDialog();
     if (confirm)
         confirm(QStringLiteral("修改审核中"), QStringLiteral("这篇帖子已有修改内容在审核中，审核完成前暂不能继续编辑。"),
                 QStringLiteral("知道了"), false, {});
