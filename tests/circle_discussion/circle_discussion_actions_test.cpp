@@ -12,6 +12,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QTextEdit>
 
@@ -323,6 +326,41 @@ TEST_F(CircleDiscussionActionsTest, TheReportTextStopsAt120AndWhileSendingOnlyCl
     releaseHeld([&](const fake::Request &r) { return interactions->answerNow(r); });
     settle();
     EXPECT_TRUE(shownToasts().contains(QStringLiteral("投诉已提交"))) << "the work finishes after the close";
+}
+
+TEST_F(CircleDiscussionActionsTest, TheReportTextLeavesACompositionWholeAndRefusesACommitPastTheLimit)
+{
+    CirclePostActionUtil::showReportDialog(42, QStringLiteral("post"), QStringLiteral("投诉帖子"));
+    advance(0);
+    CircleReportDialogContent *report = reportOpen(QString::fromLatin1(CircleReportDialog::kListTag));
+    ASSERT_TRUE(report);
+    report->selectReason(QStringLiteral("other"));
+    QTextEdit *field = report->descriptionField();
+    field->setFocus();
+    const QString typed(116, QChar(0x5B57));
+    field->textCursor().insertText(typed);
+    const auto preedit = [&] { return field->textCursor().block().layout()->preeditAreaText(); };
+
+    // Letters being composed may run past the four places left: they are shown whole.
+    QInputMethodEvent composing(QStringLiteral("chaoxizuopin"), {});
+    QApplication::sendEvent(field, &composing);
+    EXPECT_EQ(preedit(), QStringLiteral("chaoxizuopin"));
+    EXPECT_EQ(field->toPlainText(), typed);
+    // A commit that fits is taken.
+    QInputMethodEvent fits;
+    fits.setCommitString(QStringLiteral("抄袭作品"));
+    QApplication::sendEvent(field, &fits);
+    EXPECT_EQ(field->toPlainText(), typed + QStringLiteral("抄袭作品"));
+    EXPECT_TRUE(preedit().isEmpty());
+    // One past the limit goes back whole, the composition with it.
+    QInputMethodEvent more(QStringLiteral("duo"), {});
+    QApplication::sendEvent(field, &more);
+    QInputMethodEvent overlong;
+    overlong.setCommitString(QStringLiteral("多"));
+    QApplication::sendEvent(field, &overlong);
+    EXPECT_EQ(field->toPlainText().size(), 120);
+    EXPECT_TRUE(field->toPlainText().endsWith(QStringLiteral("抄袭作品")));
+    EXPECT_TRUE(preedit().isEmpty());
 }
 
 TEST_F(CircleDiscussionActionsTest, ACommentReportFromTheDetailUsesTheDetailsTag)
