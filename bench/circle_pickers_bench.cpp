@@ -11,6 +11,7 @@
 #include "pages/circle/widgets/circle_topic_dialog.h"
 
 #include <QApplication>
+#include <QLayout>
 
 #include "core/json/json.h"
 
