@@ -268,6 +268,52 @@ TEST_F(YouthContentDetailTest, ASettingsStoreThatCannotWriteSendsNothing)
     EXPECT_FALSE(content->pendingClaim());
 }
 
+TEST_F(YouthContentDetailTest, ARetryWhoseNumberCannotBeWrittenKeepsTheHeldNumber)
+{
+    signIn();
+    youth->addContent(youthDetailItem(43, "voucher", true));
+    const YouthPendingOperation held = YouthPendingOperationStore::instance().create();
+    finishVoid(YouthPendingOperationStore::instance().save(43, held, QStringLiteral("claim")));
+    YouthContentDetailContent *content = open(43);
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(content->pendingClaim());
+    YouthPendingOperationStore::instance().setWriterForTesting([](QString, QString) -> QCoro::Task<> {
+        throw std::runtime_error("disk full");
+        co_return;
+    });
+    press(content, "youth_home_claim_retry_dialog")->confirm();
+    ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("领取未完成，请重试"); }));
+    YouthPendingOperationStore::instance().setWriterForTesting(nullptr);
+    EXPECT_EQ(hits("claim"), 0);
+    ASSERT_TRUE(content->pendingClaim());
+    EXPECT_EQ(content->pendingClaim()->requestNo, held.requestNo);
+    EXPECT_EQ(content->actionButton()->params().label, QStringLiteral("继续确认领取结果"));
+
+    // The next confirmation sends the same number.
+    advance(3000);
+    press(content, "youth_home_claim_retry_dialog")->confirm();
+    ASSERT_TRUE(settle([&] { return hits("claim") == 1 && !content->claiming(); }));
+    EXPECT_EQ(sentNumber(), held.requestNo);
+}
+
+TEST_F(YouthContentDetailTest, AClaimOpensTheNewRightAndReloadsWhenItCloses)
+{
+    signIn();
+    youth->addContent(youthDetailItem(44, "service", true));
+    YouthContentDetailContent *content = open(44);
+    ASSERT_NE(content, nullptr);
+    press(content, "youth_home_claim_confirm_dialog")->confirm();
+    ASSERT_TRUE(settle([&] { return DialogLayer::isShowing(QString::fromLatin1(YouthRightDetailDialog::kTag)); }));
+    ASSERT_TRUE(settle([&] { return !content->loading() && !content->claiming(); }));
+    EXPECT_EQ(changes, 1);
+    const int loads = hits("content");
+    advance(2000);
+    EXPECT_EQ(hits("content"), loads) << "no reload while the right shows";
+    DialogLayer::find(QString::fromLatin1(YouthRightDetailDialog::kTag)).close();
+    ASSERT_TRUE(settle([&] { return hits("content") == loads + 1 && !content->loading(); }));
+    EXPECT_TRUE(DialogLayer::isShowing(QString::fromLatin1(YouthContentDetailDialog::kTag)));
+}
+
 TEST_F(YouthContentDetailTest, AnActivityOpensTheRegistrationForm)
 {
     signIn();

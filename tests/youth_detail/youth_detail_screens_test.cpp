@@ -121,5 +121,20 @@ TEST_F(YouthDetailScreensTest, ContentAndVenueDetails)
         shoot(QStringLiteral("youth_venue_detail_loading_") + theme);
         closeAll();
         youth->faults.clear();
+
+        youth->faults[QStringLiteral("content")] = YouthService::Fault::hold;
+        YouthContentDetailDialog::open(7, [](qint64) {}, [] {});
+        advance(300);
+        shoot(QStringLiteral("youth_content_detail_loading_") + theme);
+        closeAll();
+        youth->faults.clear();
+
+        youth->faults[QStringLiteral("venue")] = YouthService::Fault::refusal;
+        youth->refusalMessage = QStringLiteral("场所暂不开放");
+        YouthVenueDetailDialog::open(8, [](qint64) {});
+        settle<YouthVenueDetailContent>(YouthVenueDetailDialog::kTag);
+        shoot(QStringLiteral("youth_venue_detail_error_") + theme);
+        closeAll();
+        youth->faults.clear();
     }
 }

@@ -7,6 +7,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/youth/dialogs/youth_venue_detail_dialog.h"
+#include "pages/youth/utils/youth_auth.h"
 #include "pages/youth/utils/youth_links.h"
 #include "pages/youth/widgets/youth_cards.h"
 #include "pages/youth/widgets/youth_controls.h"
@@ -136,6 +137,62 @@ TEST_F(YouthVenueDetailTest, FollowingChangesTheStateOnlyAfterTheReply)
     EXPECT_EQ(content->followAction()->params().label, QStringLiteral("取消关注"));
     EXPECT_EQ(followChanges, QList<bool>{true});
     EXPECT_EQ(toast(), QStringLiteral("已关注该场所"));
+}
+
+TEST_F(YouthVenueDetailTest, AGuestWhoFollowsAlreadyIsToldSoAfterTheLogin)
+{
+    youth->addVenue(youthVenueJson(14));
+    YouthVenueDetailContent *content = open(14);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->followAction()->params().label, QStringLiteral("关注场所"));
+    const QString loginTag = QString::fromLatin1(youth_login_tags::kVenueFollow);
+    content->followAction()->activate();
+    ASSERT_TRUE(settle([&] { return DialogLayer::isShowing(loginTag); }));
+    // The account followed the venue elsewhere; after the login the reload says so.
+    youth->setFollowed(14, true);
+    const int loads = youth->hits.value(QStringLiteral("venue"));
+    signIn();
+    DialogLayer::find(loginTag).close();
+    ASSERT_TRUE(settle([&] { return toast() == QStringLiteral("已关注该场所"); }));
+    EXPECT_EQ(youth->hits.value(QStringLiteral("venue")), loads + 1) << "reloaded once after the login";
+    EXPECT_TRUE(content->followed());
+    EXPECT_EQ(content->followAction()->params().label, QStringLiteral("取消关注"));
+    EXPECT_EQ(youth->hits.value(QStringLiteral("follow")), 0) << "no request when it is so already";
+    EXPECT_TRUE(followChanges.isEmpty());
+
+    // Declining the login changes nothing.
+    finishVoid(account->clear());
+    eventBus.fire(LogoutSuccessEvent{});
+    ASSERT_TRUE(settle([&] { return !content->loading(); }));
+    content->followAction()->activate();
+    ASSERT_TRUE(settle([&] { return DialogLayer::isShowing(loginTag); }));
+    DialogLayer::find(loginTag).close();
+    advance(500);
+    EXPECT_EQ(youth->hits.value(QStringLiteral("follow")), 0);
+    EXPECT_FALSE(content->followRunning());
+}
+
+TEST_F(YouthVenueDetailTest, AnAccountSwitchDuringAFollowDropsItsAnswer)
+{
+    accounts->addAccount(QStringLiteral("13800000022"), QStringLiteral("pw"), {{"id", 22}, {"nick", "白露"}});
+    signIn();
+    youth->addVenue(youthVenueJson(15));
+    YouthVenueDetailContent *content = open(15);
+    ASSERT_NE(content, nullptr);
+    youth->faults[QStringLiteral("follow")] = YouthService::Fault::hold;
+    content->followAction()->activate();
+    ASSERT_TRUE(settle([&] { return service->heldReplies().size() == 1; }));
+    // Another account comes in; no logout event reaches the dialog, only the user check.
+    finishVoid(account->clear());
+    account = testenv::restoreAccount(22, accounts->issueToken(22));
+    advance(3000);
+    const QString before = toast();
+    youth->faults.clear();
+    service->heldReplies().at(0)->release(fake::Reply::envelope(200, "ok", Json(true)));
+    ASSERT_TRUE(settle([&] { return !content->followRunning(); }));
+    EXPECT_FALSE(content->followed());
+    EXPECT_TRUE(followChanges.isEmpty());
+    EXPECT_EQ(toast(), before);
 }
 
 TEST_F(YouthVenueDetailTest, AContentChangeReloads)

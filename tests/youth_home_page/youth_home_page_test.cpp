@@ -258,7 +258,21 @@ TEST_F(YouthHomePageTest, RightsFromAFlowCloseEveryYouthDialogFirst)
                             youth_details::kVenueTag, youth_details::kContentTag})
         ASSERT_TRUE(YouthDetailDouble::isOpen(tag)) << tag;
     details.contents.last().onOpenRights();
-    ASSERT_TRUE(untilAdvancing([&] { return YouthDetailDouble::isOpen(YouthRightsDialog::kTag); }));
+    // One after another, each dismissal awaited: the order in which they start closing.
+    QStringList closing;
+    ASSERT_TRUE(untilAdvancing([&] {
+        for (const char *tag : {youth_details::kContentTag, youth_details::kVenueTag, YouthFollowDialog::kTag,
+                                YouthSearchDialog::kTag, YouthNotificationDialog::kTag}) {
+            const QString name = QString::fromLatin1(tag);
+            if (!YouthDetailDouble::isOpen(tag) && !closing.contains(name)) closing.append(name);
+        }
+        return YouthDetailDouble::isOpen(YouthRightsDialog::kTag);
+    }));
+    EXPECT_EQ(closing, (QStringList{QString::fromLatin1(youth_details::kContentTag),
+                                    QString::fromLatin1(youth_details::kVenueTag),
+                                    QString::fromLatin1(YouthFollowDialog::kTag),
+                                    QString::fromLatin1(YouthSearchDialog::kTag),
+                                    QString::fromLatin1(YouthNotificationDialog::kTag)}));
     for (const char *tag : {YouthFollowDialog::kTag, YouthSearchDialog::kTag, YouthNotificationDialog::kTag,
                             youth_details::kVenueTag, youth_details::kContentTag})
         EXPECT_FALSE(YouthDetailDouble::isOpen(tag)) << tag;

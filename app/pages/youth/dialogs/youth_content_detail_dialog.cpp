@@ -59,6 +59,14 @@ QString youthByType(const YouthContentDetailEntity &item, const char *service, c
     return QString::fromUtf8(other);
 }
 
+// Whether `content` is still the body of the open content detail dialog.
+bool youthContentDialogShows(const QWidget *content)
+{
+    const DialogHandle handle = DialogLayer::find(QString::fromLatin1(YouthContentDetailDialog::kTag));
+    const QWidget *shown = handle.isOpen() ? handle.content() : nullptr;
+    return shown && (shown == content || shown->isAncestorOf(content));
+}
+
 bool youthIsVoucher(const YouthContentDetailEntity &item)
 {
     return item.contentType == QLatin1String("voucher");
@@ -573,17 +581,15 @@ void YouthContentDetailContent::openRight(qint64 rightId)
                             QStringLiteral("YouthContentDetailDialog.right"));
     };
     right.onOpenVenue = m_onOpenVenue;
-    DialogHandle handle = right.show();
-    Q_UNUSED(handle);
-    // Reload once the right's dialog has gone.
-    auto waiting = [](QPointer<YouthContentDetailContent> self) -> QCoro::Task<> {
-        while (DialogLayer::isShowing(QString::fromLatin1(YouthRightDetailDialog::kTag))) {
-            QCoro::Task<> pausing = core::Scheduler::instance().delay(100);
-            co_await std::move(pausing);
-        }
-        if (self && !self->m_closing) self->load();
+    const DialogHandle handle = right.show();
+    // Reload once that right's dialog has gone (not another one opened under the same tag).
+    auto waiting = [](QPointer<YouthContentDetailContent> self, DialogHandle shown) -> QCoro::Task<> {
+        QCoro::Task<> closing = shown.closed();
+        co_await std::move(closing);
+        // Not while the whole layer is being torn down (the window closing).
+        if (self && !self->m_closing && youthContentDialogShows(self)) self->load();
     };
-    core::spawnDetached(waiting(self), QStringLiteral("YouthContentDetailDialog.rightClosed"));
+    core::spawnDetached(waiting(self, handle), QStringLiteral("YouthContentDetailDialog.rightClosed"));
 }
 
 void YouthContentDetailContent::notifyContentChanged()

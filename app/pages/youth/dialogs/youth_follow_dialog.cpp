@@ -35,6 +35,14 @@ QString youthFollowErrorText(const std::exception_ptr &error)
     }
 }
 
+// Whether `content` is still the body of the open follows dialog.
+bool youthFollowDialogShows(const QWidget *content)
+{
+    const DialogHandle handle = DialogLayer::find(QString::fromLatin1(YouthFollowDialog::kTag));
+    const QWidget *shown = handle.isOpen() ? handle.content() : nullptr;
+    return shown && (shown == content || shown->isAncestorOf(content));
+}
+
 } // namespace
 
 struct YouthFollowRuns {
@@ -109,7 +117,8 @@ struct YouthFollowRuns {
         DialogHandle handle = youth_details::openVenue(std::move(request));
         QCoro::Task<> closing = handle.closed();
         co_await std::move(closing);
-        if (!self || self->m_closing || !*changed) co_return;
+        // Not while the whole layer is being torn down (the window closing).
+        if (!self || self->m_closing || !*changed || !youthFollowDialogShows(self)) co_return;
         self->load(self->m_page);
     }
 };

@@ -63,6 +63,14 @@ protected:
 
 DialogHandle youthNoticeShowVenue(qint64 venueId, std::function<void()> onOpenRights);
 
+// Whether `content` is still the body of the open notifications dialog.
+bool youthNoticeDialogShows(const QWidget *content)
+{
+    const DialogHandle handle = DialogLayer::find(QString::fromLatin1(YouthNotificationDialog::kTag));
+    const QWidget *shown = handle.isOpen() ? handle.content() : nullptr;
+    return shown && (shown == content || shown->isAncestorOf(content));
+}
+
 // A content opened from a notification: asking for its venue closes it first.
 DialogHandle youthNoticeShowContent(qint64 contentId, std::function<void()> onOpenRights)
 {
@@ -287,7 +295,8 @@ struct YouthNotificationRuns {
         co_await std::move(closing);
         if (!self) co_return;
         self->m_opening.remove(id);
-        if (self->m_closing) co_return;
+        // Not while the whole layer is being torn down (the window closing).
+        if (self->m_closing || !youthNoticeDialogShows(self)) co_return;
         if (self->m_unreadOnly && read) {
             self->m_items.removeIf([id](const YouthNotificationEntity &item) { return item.id == id; });
             self->m_rowsStale = true;
