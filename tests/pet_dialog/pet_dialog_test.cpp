@@ -66,6 +66,7 @@ protected:
             testenv::pumpFrames(*vt, {}, 600);
         }
         PetDialogHost::sceneFactory() = nullptr;
+        PetDialogHost::visitFactory() = nullptr;
         window.reset();
         vt->runPending();
         if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
@@ -489,4 +490,202 @@ TEST_F(PetDialogTest, ARouteChangeDuringTheFlushOpensNothingAndSaysNothing)
     EXPECT_TRUE(toast.isEmpty()) << toast.toStdString();
     PendingSaveUtil::unregister(&owner);
     petRouteObserver().detach();
+}
+
+namespace {
+
+// A friend's courtyard as the visit feature will provide it: its refresh gives a snapshot
+// or not as the test says.
+class StubPetVisit final : public PetVisitScene {
+public:
+    bool snapshot = false;
+    QString error;
+    int refreshes = 0;
+    bool disposed = false;
+    std::optional<bool> visible;
+    QCoro::Task<> refresh() override
+    {
+        ++refreshes;
+        co_return;
+    }
+    bool hasSnapshot() const override { return snapshot; }
+    QString errorText() const override { return error; }
+    PetSceneVisual visual() const override { return {QStringLiteral("idle"), {}, {}, QStringLiteral("paper-nest")}; }
+    void setActivity(bool, std::optional<bool> v) override
+    {
+        if (v) visible = v;
+    }
+    void setCovered(bool) override {}
+    bool active() const override { return false; }
+    void dispose() override { disposed = true; }
+    QWidget *buildCourtyard(std::function<void()> onBack) override
+    {
+        back = std::move(onBack);
+        auto *view = new QLabel(QStringLiteral("好友的小院"));
+        view->setObjectName(QStringLiteral("stubVisitCourtyard"));
+        return view;
+    }
+    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
+    {
+        return notifier.listen(std::move(listener));
+    }
+    std::function<void()> back;
+    PetChangeNotifier notifier;
+};
+
+} // namespace
+
+TEST_F(PetDialogTest, VisitingAFriendFailsRetriesAndComesHome)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    useFakeScene();
+    std::shared_ptr<StubPetVisit> visit;
+    QList<qint64> visited;
+    PetDialogHost::visitFactory() = [&](qint64 userId) {
+        visited << userId;
+        visit = std::make_shared<StubPetVisit>();
+        return visit;
+    };
+    core::spawnDetached(PetDialog::show(), QStringLiteral("test"));
+    PetDialogHost *dialogHost = nullptr;
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] {
+        const DialogHandle root = DialogLayer::find(QStringLiteral("pet.root"));
+        if (root.isClosed() || !root.content()) return false;
+        dialogHost = root.content()->findChild<PetDialogHost *>(QStringLiteral("petDialogHost"));
+        return dialogHost && dialogHost->courtyard() && !dialogHost->preparing();
+    }));
+
+    // The friend's courtyard cannot be loaded: the card with the error and both ways out.
+    dialogHost->_visit(9);
+    EXPECT_TRUE(dialogHost->preparing());
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return dialogHost->load() && dialogHost->retryButton()->isVisible(); }, 600));
+    EXPECT_EQ(visited, QList<qint64>{9});
+    EXPECT_FALSE(dialogHost->goingHome());
+    EXPECT_EQ(dialogHost->transitionText()->text(), QStringLiteral("好友小院暂未更新，请重试"));
+    EXPECT_EQ(dialogHost->leaveButton()->labelWidget()->text(), QStringLiteral("返回我的小院"));
+    // The visit's own error text is shown instead when it has one.
+    visit->error = QStringLiteral("对方暂未开放小院");
+    dialogHost->retryButton()->pressable()->tap();
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return dialogHost->retryButton()->isVisible(); }, 600));
+    EXPECT_EQ(dialogHost->transitionText()->text(), QStringLiteral("对方暂未开放小院"));
+
+    // Retried with a snapshot: the friend's courtyard, visible, the own one hidden.
+    visit->snapshot = true;
+    dialogHost->retryButton()->pressable()->tap();
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return !dialogHost->preparing(); }));
+    EXPECT_EQ(visit->refreshes, 3);
+    EXPECT_EQ(visit->visible, std::optional<bool>(true));
+    EXPECT_FALSE(dialogHost->transitionCard()->isVisible());
+    EXPECT_EQ(dialogHost->visit(), visit.get());
+    EXPECT_FALSE(dialogHost->courtyard()->isVisible());
+
+    // The back key in the friend's courtyard without panels goes home, the dialog stays.
+    const std::shared_ptr<StubPetVisit> first = visit;
+    EXPECT_TRUE(DialogLayer::backRequest());
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return !dialogHost->preparing() && !dialogHost->visit(); }));
+    EXPECT_TRUE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    EXPECT_TRUE(first->disposed);
+    EXPECT_TRUE(dialogHost->courtyard()->isVisible());
+
+    // Once more, failing, and "返回我的小院" leads home through a transition.
+    dialogHost->_visit(10);
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return dialogHost->retryButton()->isVisible(); }, 600));
+    dialogHost->leaveButton()->pressable()->tap();
+    EXPECT_TRUE(dialogHost->goingHome());
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return !dialogHost->preparing(); }));
+    EXPECT_EQ(dialogHost->visit(), nullptr);
+    EXPECT_TRUE(visit->disposed);
+    EXPECT_TRUE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    // Now the back key in the own courtyard closes it.
+    EXPECT_TRUE(DialogLayer::backRequest());
+    testenv::pumpFrames(*vt, [] { return !PetDialogSession::current(); }, 3000);
+    EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    PetDialogHost::visitFactory() = nullptr;
+}
+
+TEST_F(PetDialogTest, FloatingPetScreensInBothAppearances)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        const QString suffix = dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png");
+        fake.homeValue = dialogHome();
+        fake.mode = QStringLiteral("shown");
+        fake.right = true;
+        fake.x = 1.0;
+        fake.y = 0.55;
+        auto *page = new QWidget;
+        page->setAutoFillBackground(true);
+        QPalette background = page->palette();
+        background.setColor(QPalette::Window, ThemeUtil::pageBgColor());
+        page->setPalette(background);
+        auto *scope = new PetOverlayScope(page, window.get(), &fake);
+        scope->setGeometry(0, 0, 800, 600);
+        scope->show();
+        PetFloatingEntry *pet = scope->entry();
+        pet->setWindowFacts({[] { return true; }, [] { return true; }});
+        ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return pet->shown() && pet->isVisible(); }, 100));
+        petDialogFramesAfterWorkers(*vt, [] { return false; }, 10);
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/pet_dialog_pet_shown") + suffix));
+        pet->dragStart(QPointF(0, 0));
+        pet->dragMove(QPointF(-300, -120));
+        petDialogFramesAfterWorkers(*vt, [] { return false; }, 4);
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/pet_dialog_pet_dragging") + suffix));
+        pet->dragMove(QPointF(-702, 0));
+        pet->dragEnd();
+        vt->runPending();
+        ASSERT_TRUE(pet->edge());
+        petDialogFramesAfterWorkers(*vt, [] { return false; }, 4);
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/pet_dialog_pet_edge") + suffix));
+        delete scope;
+        vt->runPending();
+    }
+}
+
+TEST_F(PetDialogTest, AStrokeThatFailsAfterAnAccountSwitchSaysNothing)
+{
+    const std::shared_ptr<Account> account = testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    auto *scope = new PetOverlayScope(new QWidget, window.get(), &fake);
+    scope->setGeometry(0, 0, 800, 600);
+    scope->show();
+    PetFloatingEntry *pet = scope->entry();
+    pet->setWindowFacts({[] { return true; }, [] { return true; }});
+    testenv::pumpFrames(*vt, {}, 100);
+    ASSERT_TRUE(pet->shown());
+    fake.answer = [](const QString &) -> std::optional<PetActionFeedbackEntity> { throw StateError(QStringLiteral("今天已经摸过啦")); };
+    struct Row {
+        const char *name;
+        bool switchAccount;
+        const char *toast; // empty: none
+    };
+    for (const Row row : {Row{"same account", false, "今天已经摸过啦"}, Row{"another account meanwhile", true, ""}}) {
+        SCOPED_TRACE(row.name);
+        // An earlier toast has gone.
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [] { return !DialogLayer::currentToast().content(); }, 5000));
+        fake.gate = core::Completer<void>();
+        bool done = false;
+        auto stroking = [](PetFloatingEntry *p, bool *finished) -> QCoro::Task<> {
+            QCoro::Task<> s = p->stroke();
+            co_await std::move(s);
+            *finished = true;
+        };
+        core::spawnDetached(stroking(pet, &done), QStringLiteral("test"));
+        ASSERT_EQ(fake.sent.size(), 1);
+        if (row.switchAccount) testenv::await(account->clear());
+        fake.gate->complete();
+        fake.gate.reset();
+        testenv::pumpFrames(*vt, [&] { return done; }, 100);
+        ASSERT_TRUE(done);
+        QString toast;
+        testenv::pumpFrames(*vt, {}, 60, [&] {
+            if (auto *shown = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content())) toast = shown->message();
+        });
+        EXPECT_EQ(toast, QString::fromUtf8(row.toast));
+        fake.sent.clear();
+    }
 }

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -317,4 +319,68 @@ TEST_F(PetWardrobePanelTest, TheTileHintOpensClosesAndIsReplaced)
         vt->runPending();
     }
     if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
+}
+
+TEST_F(PetWardrobePanelTest, ATapInsideThePanelKeepsTheHintAndATapOutsideClosesIt)
+{
+    HUDUtil::init();
+    auto window = std::make_unique<QWidget>();
+    window->resize(600, 640);
+    auto *host = new DialogLayerHost(window.get());
+    host->setGeometry(0, 0, 600, 640);
+    // The panel in part of the window, as it sits inside the courtyard.
+    auto *page = new QWidget;
+    auto *view = new PetWardrobePanel(scene, std::nullopt, page);
+    view->setGeometry(150, 40, 416, 560);
+    host->setPage(page);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return view->grid() != nullptr; }));
+    int withNote = -1;
+    for (int i = 0; i < view->grid()->tiles().size() && withNote < 0; ++i)
+        if (view->grid()->info(i)) withNote = i;
+    ASSERT_GE(withNote, 0);
+    QWidget *info = view->grid()->info(withNote);
+    view->scrollArea()->ensureWidgetVisible(info, 0, 160);
+    testenv::pumpFrames(*vt, {}, 100);
+    const int scrolled = view->scrollArea()->verticalScrollBar()->value();
+
+    struct Row {
+        const char *name;
+        std::function<QPoint()> at; // in window coordinates
+        bool stays;
+    };
+    // A point of the panel away from the bubble: its top left corner, where the tabs are.
+    auto insidePanel = [&] { return view->mapTo(window.get(), QPoint(6, 6)); };
+    const Row rows[] = {
+        {"inside the panel", insidePanel, true},
+        {"left of the panel", [] { return QPoint(40, 300); }, false},
+        {"below the panel", [] { return QPoint(300, 620); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        view->grid()->info(withNote)->tap();
+        ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return !view->openHintTag().isEmpty(); }));
+        testenv::pumpFrames(*vt, {}, 20);
+        const QPoint at = row.at();
+        const DialogHandle hint = DialogLayer::find(view->openHintTag());
+        ASSERT_TRUE(hint.content());
+        ASSERT_FALSE(QRect(hint.content()->mapTo(window.get(), QPoint(0, 0)), hint.content()->size()).contains(at));
+        // Pressed through the window, so the press goes where the pointer is.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        testenv::pumpFrames(*vt, {}, 20);
+        EXPECT_EQ(!view->openHintTag().isEmpty(), row.stays);
+        // Nothing else happened meanwhile: the panel is where it was.
+        EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), scrolled);
+        view->closeHint();
+        testenv::pumpFrames(*vt, {}, 20);
+    }
+    // Closing is at once, animations or not.
+    view->grid()->info(withNote)->tap();
+    ASSERT_TRUE(testenv::pumpFrames(*vt, [&] { return !view->openHintTag().isEmpty(); }));
+    const QString tag = view->openHintTag();
+    view->closeHint();
+    EXPECT_FALSE(DialogLayer::find(tag).isOpen());
+    window.reset();
+    vt->runPending();
 }

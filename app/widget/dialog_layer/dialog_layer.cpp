@@ -52,6 +52,8 @@ struct Entry {
     QPoint targetPos;
     QSize targetSize{0, 0};
     DialogTargetAdjust targetAdjust;
+    std::function<QRect()> maskHole;
+    bool instantClose = false;
 
     std::function<void()> onDismiss;
     QPointer<QWidget> previousFocus;
@@ -110,6 +112,7 @@ public:
     }
 
     void relayout();
+    void applyMaskHole();
     std::function<void(const std::shared_ptr<Entry> &)> onMaskClick;
 
 protected:
@@ -202,6 +205,23 @@ void OverlayWidget::relayout()
         r.translate(dx, dy);
     }
     frame->setGeometry(r);
+    applyMaskHole();
+}
+
+void OverlayWidget::applyMaskHole()
+{
+    auto e = m_entry.lock();
+    if (!e || !e->maskHole || e->penetrate) return;
+    const QRect global = e->maskHole();
+    const QRect hole = global.isEmpty() ? QRect() : QRect(mapFromGlobal(global.topLeft()), global.size()) & rect();
+    if (hole.isEmpty()) {
+        clearMask();
+        return;
+    }
+    // Outside the mask the pointer reaches the widgets below; the content is kept in it.
+    QRegion region = QRegion(rect()).subtracted(hole);
+    if (e->frame) region += e->frame->geometry();
+    setMask(region);
 }
 
 } // namespace dialog_layer_detail
@@ -467,7 +487,7 @@ struct DialogLayerHost::Impl {
         }
         e->state = State::Closing;
         e->displayTimer.cancel();
-        const bool canAnimate = animated && e->animation != DialogAnimation::None && e->animationMs > 0
+        const bool canAnimate = animated && !e->instantClose && e->animation != DialogAnimation::None && e->animationMs > 0
                                 && e->overlay && e->overlay->isVisible() && !destroying;
         if (!canAnimate) {
             finish(e);
@@ -559,6 +579,8 @@ struct DialogLayerHost::Impl {
         e->onDismiss = std::move(o.onDismiss);
         e->anchor = anchor;
         e->targetAdjust = std::move(o.targetAdjust);
+        e->maskHole = std::move(o.maskHole);
+        e->instantClose = o.instantClose;
         // A permanent overlay stays over every page.
         e->pageBound = !o.permanent && o.bindPage.value_or(kd.bindPage) && q->m_currentPage;
         if (e->pageBound) {

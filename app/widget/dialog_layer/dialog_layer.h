@@ -84,6 +84,13 @@ struct DialogOptions {
     bool permanent = false;
     // For attached panels: where the panel hangs from (see DialogTargetAdjust).
     DialogTargetAdjust targetAdjust{};
+    // A rectangle in global coordinates that the mask leaves open, asked again at every
+    // layout: pointer events there reach the widgets below (a popover over a panel that
+    // stays usable), while the rest of the mask keeps its click behaviour and the content
+    // stays pressable wherever it lies. An empty rectangle: the mask covers everything.
+    std::function<QRect()> maskHole{};
+    // Opens with the animation above but closes at once, whatever closes it.
+    bool instantClose = false;
 };
 
 // Application-wide defaults (set once at start-up by HUDUtil::init).

@@ -375,6 +375,12 @@ void PetFriendsPanel::showNote(QWidget *row, const QString &note)
     options.backDismiss = true;
     options.animationMs = (MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation()) ? 0 : 100;
     options.animation = DialogAnimation::Fade;
+    options.instantClose = true;
+    // The mask closes the bubble outside the panel only: the panel itself stays usable.
+    options.maskHole = [panel = QPointer<QWidget>(this)] {
+        if (!panel || !panel->isVisible()) return QRect();
+        return QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    };
     options.builder = [note, place, bubble](const DialogHandle &) {
         QWidget *card = petFriendNoteBubble(note, place.width, place.maxHeight);
         *bubble = card;

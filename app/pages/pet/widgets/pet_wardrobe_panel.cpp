@@ -420,6 +420,12 @@ void PetWardrobePanel::showHint(QWidget *target, const PetWardrobeTile &tile)
     options.backDismiss = true;
     options.animationMs = (MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation()) ? 0 : 100;
     options.animation = DialogAnimation::Fade;
+    options.instantClose = true;
+    // The mask closes the bubble outside the panel only: the panel itself stays usable.
+    options.maskHole = [panel = QPointer<QWidget>(this)] {
+        if (!panel || !panel->isVisible()) return QRect();
+        return QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    };
     const PetHintPlacement place = *placement;
     options.builder = [title = tile.name, body = tile.status, note, place, bubble](const DialogHandle &) {
         QWidget *card = wardrobeHintBubble(title, body, note, place.width);
