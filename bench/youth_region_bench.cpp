@@ -29,7 +29,7 @@ YouthRegionCatalogEntity fullCatalogue()
         YouthProvinceEntity province{QString::number(100 + p), QStringLiteral("省份%1").arg(p)};
         for (int c = 0; c < 10; ++c) {
             YouthCityEntity city{QStringLiteral("%1%2").arg(100 + p).arg(c), QStringLiteral("城市%1-%2").arg(p).arg(c)};
-            const int districts = (p * 10 + c) < 280 ? 9 : 6; // 2,520 + 360 + the rest below
+            const int districts = (p * 10 + c) < 280 ? 9 : 8; // 280 x 9 + 60 x 8 = 3,000
             for (int d = 0; d < districts && district < 3000; ++d, ++district)
                 city.districts.append(YouthDistrictEntity{QString::number(district), QStringLiteral("区县%1").arg(district)});
             province.cities.append(city);

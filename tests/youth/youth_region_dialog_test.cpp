@@ -3,10 +3,13 @@
 #include "youth_fixture.h"
 
 #include "pages/youth/dialogs/youth_region_dialog.h"
+#include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/widgets/youth_dialog_frame.h"
 #include "pages/youth/widgets/youth_tags.h"
 
 #include <QLabel>
 #include <QListView>
+#include <QTest>
 
 using youthtest::YouthFixture;
 
@@ -107,9 +110,20 @@ TEST_F(YouthRegionDialogTest, AProvinceOnlyBrowsesWhileACityOrNationwideAlwaysCh
     ASSERT_EQ(chosen.size(), 2);
     EXPECT_FALSE(chosen.last().has_value());
 
-    // The close button and Escape close without a choice.
+    // Escape, a tap on the mask and the close button close without a choice.
     content = open(catalogue, std::nullopt);
     DialogLayer::backRequest();
+    advance(300);
+    EXPECT_FALSE(isOpen());
+    content = open(catalogue, std::nullopt);
+    ASSERT_TRUE(isOpen());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, {10, 10});
+    advance(300);
+    EXPECT_FALSE(isOpen());
+    content = open(catalogue, std::nullopt);
+    auto *frame = qobject_cast<YouthDialogFrame *>(DialogLayer::find(QString::fromLatin1(YouthRegionDialog::kTag)).content());
+    ASSERT_NE(frame, nullptr);
+    frame->closeButton()->activate();
     advance(300);
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(chosen.size(), 2);

@@ -520,6 +520,7 @@ void YouthRegistrationContent::buildForm()
     column->addWidget(note);
     column->addStretch(1);
     m_scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     m_shown = m_scroll;
     m_column->addWidget(m_scroll);
     m_builtRevision = m_formRevision;

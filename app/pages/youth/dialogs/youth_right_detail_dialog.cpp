@@ -371,6 +371,7 @@ void YouthRightDetailContent::rebuild()
     column->addWidget(m_openContent, 0, Qt::AlignRight);
     column->addStretch(1);
     m_scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     m_shown = m_scroll;
     m_column->addWidget(m_shown);
 }

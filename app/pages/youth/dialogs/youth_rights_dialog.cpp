@@ -335,6 +335,8 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
     m_list->setSpacing(10);
     m_list->addStretch(1);
     m_scroll->setWidget(list);
+    // setWidget turns the fill on; the dialog's own colour shows through instead.
+    list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     m_pager = new YouthPager(YouthPager::Params{}, this);
     column->addWidget(m_pager);

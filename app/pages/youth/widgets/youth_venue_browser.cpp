@@ -256,6 +256,8 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
     for (YouthVenueTypeTile *tile : m_tiles) tileRow->addWidget(tile);
     tileRow->addStretch(1);
     stripScroll->setWidget(tiles);
+    // setWidget turns the fill on: the band's own colour shows through instead.
+    tiles->setAutoFillBackground(false);
     stripRow->addWidget(stripScroll);
     column->addWidget(strip);
 
@@ -289,6 +291,7 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
     m_list->setSpacing(10);
     m_list->addStretch(1);
     m_scroll->setWidget(list);
+    list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_pager = new YouthPager(YouthPager::Params{}, this);
