@@ -24,10 +24,12 @@ RoomFormService::RoomFormService(Service &service, AccountService &accounts, Roo
     service.route("POST", QStringLiteral("/app/room/create"), [this](const Request &r) { return create(r); });
     service.route("POST", QStringLiteral("/app/room/update"), [this](const Request &r) { return update(r); });
     service.route("POST", QStringLiteral("/app/room/challenge/preview"), [this](const Request &r) { return preview(r); });
-    service.route("GET", QStringLiteral("/app/room/invitation/friends"), [this](const Request &r) { return friendsPage(r); });
+    service.route("GET", QStringLiteral("/app/room/invitation/friends"),
+                  [this](const Request &r) { return hold.contains(r.path) ? Reply::hold() : friendsPage(r); });
     service.route("POST", QStringLiteral("/app/room/invitation/accept"), [this](const Request &r) { return accept(r); });
     service.route("POST", QStringLiteral("/app/room/invitation/decline"), [this](const Request &r) { return decline(r); });
-    service.route("POST", QStringLiteral("/app/room/member/profile"), [this](const Request &r) { return profile(r); });
+    service.route("POST", QStringLiteral("/app/room/member/profile"),
+                  [this](const Request &r) { return hold.contains(r.path) ? Reply::hold() : profile(r); });
     service.route("POST", QStringLiteral("/app/room/kickOut"), [this](const Request &r) { return kickOut(r); });
     service.route("POST", QStringLiteral("/app/room/report"), [this](const Request &r) { return report(r); });
     service.routePrefix("POST", QStringLiteral("/app/circle/user/"), [this](const Request &r) {
@@ -37,6 +39,13 @@ RoomFormService::RoomFormService(Service &service, AccountService &accounts, Roo
         else followed.insert(id);
         return Reply::envelope(200, QStringLiteral("ok"), followed.contains(id));
     });
+}
+
+Reply RoomFormService::replyFor(const Request &request)
+{
+    if (request.path == QLatin1String("/app/room/invitation/friends")) return friendsPage(request);
+    if (request.path == QLatin1String("/app/room/member/profile")) return profile(request);
+    return Reply::envelope(404, QStringLiteral("not found"));
 }
 
 void RoomFormService::addFriend(qint64 id, const QString &nick, const QString &availability)
@@ -166,6 +175,7 @@ Reply RoomFormService::profile(const Request &request)
               {"canKick", owner && memberId != *user && room.value("status", std::string()) == "1"}};
     const Json patch = profilePatch.value(memberId, Json::object());
     for (auto it = patch.begin(); it != patch.end(); ++it) data[it.key()] = it.value();
+    if (replaceProfileData) data = *replaceProfileData;
     return Reply::envelope(200, QStringLiteral("ok"), data);
 }
 

@@ -24,7 +24,8 @@
 //   POST /app/room/report {roomId, reasonType, reason, evidenceResourceId?,
 //        evidenceImageKey?} → 200 (a signed-in bearer).
 //
-// Each route records its bodies or queries and can be refused with a status.
+// Each route records its bodies or queries and can be refused with a status; the friends
+// page and the member profile can also be held back until the test releases them.
 
 #include "fake_service/fake_service.h"
 
@@ -55,8 +56,14 @@ public:
     // Refusals by path, with refusalMessage.
     QHash<QString, int> refuse;
     QString refusalMessage = QStringLiteral("服务繁忙，请稍后再试");
+    // Paths whose replies are held back (see Service::heldReplies); the test releases
+    // them with the reply `replyFor` gives.
+    QSet<QString> hold;
+    Reply replyFor(const Request &request);
     // A create or update reply's data replaced (an unreadable reply).
     std::optional<Json> replaceData;
+    // A member profile reply's data replaced (an unreadable profile).
+    std::optional<Json> replaceProfileData;
     // The next room id a create gives.
     qint64 nextRoomId = 900;
 

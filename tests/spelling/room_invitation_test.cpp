@@ -1,7 +1,8 @@
 // Friends' invitations: one at a time, never twice, withdrawn ones gone (also before they
 // arrive), held while the user is in a room or behind the app lock and shown within a
 // second after, forgotten on logout; accepting joins through the confirmation, whose
-// "暂不加入" keeps the invitation; the countdown; no token in any log line.
+// "暂不加入" keeps the invitation; coming back to the window shows the next at once;
+// the countdown; no token in any log line.
 
 #include "spelling_room_fixture.h"
 
@@ -125,6 +126,34 @@ TEST_F(RoomInvitationTest, HeldWhileInARoomOrBehindTheLockAndShownWithinASecondA
     appLocked = false;
     advance(1000);
     EXPECT_EQ(shown.last(), QStringLiteral("C"));
+}
+
+TEST_F(RoomInvitationTest, BackInFrontTheNextShowsAtOnceAndLoggedOutNothingIsTaken)
+{
+    // Held behind the lock; once it is passed, coming back to the window shows the
+    // invitation without waiting for the next one-second check.
+    appLocked = true;
+    push(2007, invitation(QStringLiteral("A")));
+    EXPECT_TRUE(shown.isEmpty());
+    windowState.set(WindowState{.appActive = false, .windowActive = false, .minimized = false, .visible = true});
+    appLocked = false;
+    advance(0);
+    EXPECT_TRUE(shown.isEmpty()) << "going to the background is no resume";
+    windowState.setForeground(true);
+    advance(0);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("A")}));
+
+    // Logging out closes the dialog; what arrives while logged out is not taken.
+    const int closedBefore = closes;
+    finishVoid(Account::instance().clear());
+    eventBus.fire(LogoutSuccessEvent{});
+    advance(0);
+    EXPECT_GT(closes, closedBefore);
+    EXPECT_FALSE(invitations->current());
+    push(2007, invitation(QStringLiteral("B")));
+    advance(2000);
+    EXPECT_TRUE(invitations->queue().isEmpty());
+    EXPECT_EQ(shown.size(), 1);
 }
 
 TEST_F(RoomInvitationTest, AcceptingJoinsAndNotConfirmingKeepsTheInvitation)

@@ -1,6 +1,7 @@
 // A member's profile and removal: who may be removed from a running room by the local
 // rule, the confirmation's answer in the request and its toast, nothing sent when the
-// room started while the confirmation was open, the service's refusal shown.
+// room started while the confirmation was open, the service's refusal shown; an
+// unreadable profile offers a reload, and a late one changes nothing.
 
 #include "spelling_room_fixture.h"
 
@@ -9,6 +10,9 @@
 #include "pages/spelling/dialogs/spelling_member_profile_dialog.h"
 #include "pages/spelling/logics/spelling_member_profile_logic.h"
 #include "pages/spelling/utils/spelling_member_action_policy.h"
+#include "widget/desktop_dialog_action_button.h"
+
+#include <QLabel>
 
 namespace spellingtest {
 namespace {
@@ -170,6 +174,74 @@ TEST_F(SpellingMemberRemovalTest, FollowAndAnUnreadableProfile)
     openProfile(8);
     EXPECT_EQ(profile->errorMessage(), std::optional<QString>(QStringLiteral("服务繁忙，请稍后再试")));
     EXPECT_FALSE(profile->canKick());
+}
+
+TEST_F(SpellingMemberRemovalTest, AnUnreadableProfileOffersAReloadThatBringsItBack)
+{
+    joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("1")}});
+    forms->replaceProfileData = Json::array({"不是资料"});
+    RoomUserEntity member;
+    member.userId = 8;
+    member.userNick = QStringLiteral("作者8");
+    SpellingMemberProfileDialog::show(member);
+    const auto shownView = [] {
+        QWidget *content = DialogLayer::find(QString::fromLatin1(SpellingMemberProfileDialog::kTag)).content();
+        return content ? dynamic_cast<SpellingMemberProfileView *>(content->findChild<QWidget *>(QStringLiteral("spellingMemberProfileView")))
+                       : nullptr;
+    };
+    ASSERT_TRUE(until([&] { return shownView() && shownView()->logic().errorMessage().has_value(); }));
+    SpellingMemberProfileView *view = shownView();
+    EXPECT_EQ(*view->logic().errorMessage(), QString::fromUtf8(SpellingLogic::kRoomFormBroken));
+    EXPECT_FALSE(view->logic().profile());
+    DesktopDialogActionButton *reload = nullptr;
+    for (auto *button : view->findChildren<DesktopDialogActionButton *>())
+        if (button->text() == QStringLiteral("重新加载")) reload = button;
+    ASSERT_TRUE(reload) << "the error offers a reload";
+    QStringList texts;
+    for (auto *label : view->findChildren<QLabel *>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(SpellingLogic::kRoomFormBroken)));
+
+    forms->replaceProfileData.reset();
+    reload->click();
+    ASSERT_TRUE(until([&] { return view->logic().profile().has_value(); }));
+    EXPECT_FALSE(view->logic().errorMessage());
+    core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingMemberProfileDialog::kTag)), QStringLiteral("test"));
+    advance(400);
+}
+
+TEST_F(SpellingMemberRemovalTest, AProfileArrivingAfterARoomChangeOrACloseChangesNothing)
+{
+    joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("1")}});
+    forms->hold.insert(QStringLiteral("/app/room/member/profile"));
+    RoomUserEntity member;
+    member.userId = 8;
+    member.userNick = QStringLiteral("作者8");
+
+    // The user moved to another room while the profile was on its way.
+    profile = std::make_shared<SpellingMemberProfileLogic>(member);
+    auto moved = startVoid(profile->load());
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    joinWaitingRoom(601, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("1")}});
+    auto held = service->heldReplies().last();
+    held->release(forms->replyFor(held->request()));
+    ASSERT_TRUE(until([&] { return moved.done(); }));
+    EXPECT_FALSE(profile->profile());
+    EXPECT_FALSE(profile->errorMessage());
+    EXPECT_FALSE(profile->canKick());
+
+    // The dialog closed meanwhile.
+    profile = std::make_shared<SpellingMemberProfileLogic>(member);
+    int redraws = 0;
+    profile->onChanged = [&] { ++redraws; };
+    auto closed = startVoid(profile->load());
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 2; }));
+    profile->close();
+    redraws = 0;
+    held = service->heldReplies().last();
+    held->release(forms->replyFor(held->request()));
+    ASSERT_TRUE(until([&] { return closed.done(); }));
+    EXPECT_FALSE(profile->profile());
+    EXPECT_EQ(redraws, 0);
 }
 
 TEST_F(SpellingMemberRemovalTest, Screens)

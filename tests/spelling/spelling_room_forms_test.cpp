@@ -1,18 +1,22 @@
 // Creating and changing rooms: the checks in their order, the request bodies, the drafts
 // that survive mode switches, the invitation toasts, and the dialogs against the fake
 // service (a refusal keeps what was typed; an unreadable reply brings the room back
-// through the active-room read); the friend picker's selection, paging and search.
+// through the active-room read); the friend picker's selection, paging and search; the
+// way in from the rooms tab and the room dialog.
 
 #include "spelling_room_fixture.h"
 
 #include "fake_service/fake_room_forms.h"
+#include "log_capture.h"
 
 #include "pages/spelling/dialogs/spelling_create_room_dialog.h"
 #include "pages/spelling/dialogs/spelling_friend_picker_dialog.h"
 #include "pages/spelling/dialogs/spelling_update_room_dialog.h"
 #include "pages/spelling/logics/spelling_friend_picker_logic.h"
 #include "pages/spelling/logics/spelling_room_form.h"
+#include "pages/spelling/spelling_page.h"
 #include "widget/desktop_dialog_action_button.h"
+#include "widget/dialog/dropdown_field.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -458,6 +462,176 @@ TEST_F(SpellingRoomFormsScreenTest, ThePickerSpinsWhileAPageLoadsAndAResetStarts
     EXPECT_EQ(model->rowCount(), 11);
     EXPECT_FALSE(view->showsLoadingRow());
     core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingFriendPickerDialog::kTag)), QStringLiteral("test"));
+    advance(400);
+}
+
+TEST_F(SpellingRoomFormsScreenTest, OnlyThePickersNewestRequestCounts)
+{
+    for (int i = 1; i <= 45; ++i) forms->addFriend(100 + i, QStringLiteral("朋友%1").arg(i), QStringLiteral("AVAILABLE"));
+    forms->hold.insert(QStringLiteral("/app/room/invitation/friends"));
+    SpellingFriendPickerDialog::show({}, 3, {});
+    advance(0);
+    auto *view = dynamic_cast<SpellingFriendPickerView *>(DialogLayer::find(QString::fromLatin1(SpellingFriendPickerDialog::kTag))
+                                                              .content()
+                                                              ->findChild<QWidget *>(QStringLiteral("spellingFriendPickerView")));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    // A search while the first page is on its way: its answer is the one that counts,
+    // whichever arrives last.
+    view->searchField()->setText(QStringLiteral("朋友1"));
+    emit view->searchField()->textEdited(QStringLiteral("朋友1"));
+    emit view->searchField()->returnPressed();
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 2; }));
+    const auto held = service->heldReplies();
+    held[1]->release(forms->replyFor(held[1]->request()));
+    ASSERT_TRUE(until([&] { return !view->logic().isLoading(); }));
+    EXPECT_EQ(view->logic().rows().size(), 11);
+    testenv::LogCapture log;
+    held[0]->release(forms->replyFor(held[0]->request()));
+    // The older reply has reached the client once its reply line is logged.
+    ASSERT_TRUE(until([&] {
+        return !log.matching(QStringLiteral("HTTP响应")).filter(QStringLiteral("invitation/friends")).isEmpty();
+    }));
+    advance(0);
+    advance(0);
+    EXPECT_EQ(view->logic().rows().size(), 11) << "the older page is dropped";
+    EXPECT_EQ(view->logic().rows()[0].user.nick, QStringLiteral("朋友1"));
+    core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingFriendPickerDialog::kTag)), QStringLiteral("test"));
+    advance(400);
+}
+
+TEST_F(SpellingRoomFormsScreenTest, ThePickerOfTheCreateDialogHandsBackOnlyOnDone)
+{
+    forms->addFriend(21, QStringLiteral("远山"), QStringLiteral("AVAILABLE"));
+    forms->addFriend(22, QStringLiteral("近水"), QStringLiteral("AVAILABLE"));
+    SpellingCreateRoomDialog dialog;
+    auto closed = startVoid(dialog.show());
+    advance(0);
+    SpellingCreateRoomView *view = createView();
+    ASSERT_NE(view, nullptr);
+    type(view->memberField(), QStringLiteral("4"));
+    const auto picker = [] {
+        QWidget *content = DialogLayer::find(QString::fromLatin1(SpellingFriendPickerDialog::kTag)).content();
+        return content ? dynamic_cast<SpellingFriendPickerView *>(content->findChild<QWidget *>(QStringLiteral("spellingFriendPickerView")))
+                       : nullptr;
+    };
+    const auto openPicker = [&]() -> SpellingFriendPickerView * {
+        view->selectInviteFriends();
+        if (!until([&] { return picker() && !picker()->logic().isLoading() && picker()->logic().rows().size() == 2; })) return nullptr;
+        return picker();
+    };
+
+    // "完成" hands the chosen back.
+    SpellingFriendPickerView *first = openPicker();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->logic().limit(), 3);
+    first->clickRow(0);
+    DesktopDialogActionButton *done = nullptr;
+    for (auto *button : first->findChildren<DesktopDialogActionButton *>())
+        if (button->text() == QStringLiteral("完成")) done = button;
+    ASSERT_NE(done, nullptr);
+    done->click();
+    advance(400);
+    EXPECT_FALSE(isOpen(SpellingFriendPickerDialog::kTag));
+    ASSERT_EQ(view->form().invited.size(), 1);
+    EXPECT_EQ(view->form().invited[0].id, 21);
+
+    // Opened again with that choice; another chosen, then the dialog closed otherwise:
+    // the create dialog keeps what it had.
+    SpellingFriendPickerView *second = openPicker();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->footer()->text(), QStringLiteral("已选 1/3"));
+    second->clickRow(1);
+    EXPECT_EQ(second->logic().selection().size(), 2);
+    EXPECT_TRUE(DialogLayer::backRequest());
+    advance(400);
+    EXPECT_FALSE(isOpen(SpellingFriendPickerDialog::kTag));
+    ASSERT_EQ(view->form().invited.size(), 1);
+    EXPECT_EQ(view->form().invited[0].id, 21);
+    EXPECT_TRUE(isOpen(SpellingCreateRoomDialog::kTag));
+    core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingCreateRoomDialog::kTag)), QStringLiteral("test"));
+    advance(400);
+    EXPECT_TRUE(closed.done());
+}
+
+TEST_F(SpellingRoomFormsScreenTest, TheRoomsTabCreatesAndTheRoomDialogChangesTheRoom)
+{
+    // "创建房间" in the rooms tab: the create dialog; the created room opens the room dialog.
+    auto *tab = new SpellingPage({.showToast = [this](const QString &t) { toasts << t; }});
+    host->setPage(tab);
+    tab->show();
+    advance(0);
+    QAbstractButton *create = tab->actionButton(QStringLiteral("创建房间"));
+    ASSERT_NE(create, nullptr);
+    create->click();
+    ASSERT_TRUE(until([&] { return createView() != nullptr; }));
+    SpellingCreateRoomView *view = createView();
+    type(view->targetField(), QStringLiteral("3000"));
+    type(view->memberField(), QStringLiteral("4"));
+    const int dialogsBefore = roomDialogs;
+    view->createRoom();
+    ASSERT_TRUE(until([&] { return roomDialogs > dialogsBefore && roomView() != nullptr; }));
+    ASSERT_TRUE(logic->roomInfo());
+    EXPECT_EQ(logic->roomInfo()->id, 900);
+
+    // "修改房间" in its more menu: the update dialog, filled from a fresh read of the room.
+    SpellingRoomView *room = roomView();
+    bool listed = false;
+    for (const auto &item : room->logic().moreItems()) listed = listed || item.title == QStringLiteral("修改房间");
+    EXPECT_TRUE(listed);
+    rooms->room(900).room["name"] = "刚改过的名字";
+    core::spawnDetached(room->logic().showUpdateRoomDialog(), QStringLiteral("test"));
+    SpellingUpdateRoomView *update = nullptr;
+    ASSERT_TRUE(until([&] {
+        for (const DialogHandle &d : DialogLayer::dialogs())
+            if (QWidget *content = d.content())
+                if (auto *found = dynamic_cast<SpellingUpdateRoomView *>(content->findChild<QWidget *>(QStringLiteral("spellingUpdateRoomView"))))
+                    update = found;
+        return update != nullptr;
+    }));
+    EXPECT_EQ(update->nameField()->text(), QStringLiteral("刚改过的名字"));
+    EXPECT_EQ(update->targetField()->text(), QStringLiteral("3000"));
+    type(update->targetField(), QStringLiteral("4000"));
+    update->updateRoom();
+    ASSERT_TRUE(until([&] {
+        advance(20);
+        return logic->roomInfo() && logic->roomInfo()->target == 4000;
+    }));
+    EXPECT_FALSE(forms->updates.last().contains("mode"));
+    host->setPage(new QWidget);
+    delete tab;
+    advance(0);
+}
+
+TEST_F(SpellingRoomFormsScreenTest, AChallengeRoomWithAStrayTargetShowsAndPreviews3000)
+{
+    joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {}, Json{{"mode", "3"}, {"target", 2500}, {"challengeDifficulty", 3}});
+    SpellingUpdateRoomDialog{.room = *logic->roomInfo(), .onUpdated = {}}.show();
+    advance(20);
+    auto *view = dynamic_cast<SpellingUpdateRoomView *>(
+        DialogLayer::dialogs().last().content()->findChild<QWidget *>(QStringLiteral("spellingUpdateRoomView")));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->challengeField(), nullptr);
+    EXPECT_EQ(view->challengeField()->text(), QStringLiteral("3000字"));
+    QLabel *previewLink = nullptr;
+    for (auto *label : view->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("查看关卡")) previewLink = label;
+    ASSERT_NE(previewLink, nullptr);
+    const qsizetype open = DialogLayer::dialogs().size();
+    QTest::mouseClick(previewLink, Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return !forms->previews.isEmpty(); }));
+    EXPECT_EQ(forms->previews.last(), Json({{"target", 3000}, {"challengeDifficulty", 3}}));
+    ASSERT_TRUE(until([&] { return DialogLayer::dialogs().size() == open + 1; })) << "the stages in an alert";
+    core::spawnDetached(DialogLayer::dismiss(), QStringLiteral("test"));
+    advance(400);
+
+    // Saving is refused until a target is chosen from the list.
+    toasts.clear();
+    view->updateRoom();
+    EXPECT_EQ(toasts, QStringList({QStringLiteral("闯关模式目标可选500、1000、2000、3000、5000、8000、10000字")}));
+    advance(0);
+    EXPECT_TRUE(forms->updates.isEmpty());
+    core::spawnDetached(DialogLayer::dismiss(), QStringLiteral("test"));
     advance(400);
 }
 
