@@ -244,3 +244,42 @@ TEST_F(PetPanelStackTest, TheCourtyardOpensEachPanelThroughTheStack)
         delete surface.data();
     }
 }
+
+TEST_F(PetPanelStackTest, TheTaskCardOpensItsPanelAndTheFriendsTileTheFriendsView)
+{
+    fake.catalog = true;
+    int friendsOpened = 0;
+    PetCourtyard courtyard(scene, [] {}, [&] { ++friendsOpened; });
+    courtyard.resize(440, 720);
+    struct Row {
+        const char *name;
+        std::function<void(PetHomeEntity &)> home;
+        const char *label;
+        PetScenePanel panel;
+    };
+    const Row rows[] = {
+        {"dead: revive through care", [](PetHomeEntity &h) { h.status = QStringLiteral("dead"); }, "复活", PetScenePanel::care},
+        {"boarded: the boarding panel", [](PetHomeEntity &h) { h.boarding.active = true; }, "查看托管", PetScenePanel::boarding},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PetHomeEntity home = *fake.homeValue;
+        row.home(*fake.homeValue);
+        fake.notify();
+        vt->runPending();
+        PetGameButton *button = courtyard.task()->button();
+        ASSERT_EQ(button->labelWidget()->text(), QString::fromUtf8(row.label));
+        button->pressable()->tap();
+        PetPanelStack *stack = mount();
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(stack->panel(), row.panel);
+        stack->close();
+        vt->runPending();
+        delete surface.data();
+        *fake.homeValue = home;
+        fake.notify();
+    }
+    courtyard.dock()->tile(2)->tap();
+    EXPECT_EQ(friendsOpened, 1);
+    EXPECT_FALSE(stackOpen());
+}
