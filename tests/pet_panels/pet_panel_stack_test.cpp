@@ -8,6 +8,7 @@
 
 #include "pages/pet/widgets/pet_courtyard.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/widgets/pet_wardrobe_panel.h"
 
 namespace {
 
@@ -282,4 +283,39 @@ TEST_F(PetPanelStackTest, TheTaskCardOpensItsPanelAndTheFriendsTileTheFriendsVie
     courtyard.dock()->tile(2)->tap();
     EXPECT_EQ(friendsOpened, 1);
     EXPECT_FALSE(stackOpen());
+}
+
+TEST_F(PetPanelStackTest, AKeepsakeRewardOpensTheWardrobeOnWhatItLacks)
+{
+    fake.catalog = true;
+    PetOutfitEntity clip;
+    clip.code = QStringLiteral("moon-clip");
+    clip.name = QStringLiteral("月牙胸针");
+    clip.slot = QStringLiteral("chest");
+    clip.theme = QStringLiteral("moon");
+    clip.available = true;
+    clip.priceGold = 60;
+    fake.homeValue->outfits = {clip};
+    PetKeepsakeRewardEntity reward;
+    reward.key = QStringLiteral("r1");
+    reward.code = clip.code;
+    reward.theme = clip.theme;
+    reward.missingCodes = {clip.code};
+    PetPanelStack *stack = open(PetScenePanel::care);
+    ASSERT_NE(stack, nullptr);
+    stack->openCollection(reward);
+    vt->runPending();
+    EXPECT_EQ(stack->panel(), PetScenePanel::wardrobe);
+    PetWardrobePanel *wardrobe = nullptr;
+    if (stack->body()) {
+        wardrobe = dynamic_cast<PetWardrobePanel *>(stack->body());
+        for (QWidget *w : stack->body()->findChildren<QWidget *>())
+            if (!wardrobe) wardrobe = dynamic_cast<PetWardrobePanel *>(w);
+    }
+    ASSERT_NE(wardrobe, nullptr);
+    EXPECT_TRUE(wardrobe->state().focus);
+    EXPECT_EQ(wardrobe->state().section, QStringLiteral("chest"));
+    // Back to the panel it came from.
+    EXPECT_TRUE(stack->back());
+    EXPECT_EQ(stack->panel(), PetScenePanel::care);
 }
