@@ -13,6 +13,7 @@
 #include "pages/spelling/dialogs/spelling_invitation_dialog.h"
 #include "pages/spelling/logics/room_invitation_logic.h"
 #include "utils/log_util.h"
+#include "widget/dialog/standard_dialog_frame.h"
 
 #include <QLabel>
 
@@ -243,7 +244,10 @@ TEST_F(RoomInvitationTest, TheDialogCountsDownAndShowsInBothThemes)
                                                                 ->findChild<QWidget *>(QStringLiteral("spellingInvitationView")));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->countdown()->text(), QStringLiteral("邀请将在 125:00 后失效"));
-        // Escape does not close it.
+        // No close control, and Escape does not close it.
+        auto *frame = dynamic_cast<StandardDialogFrame *>(DialogLayer::find(QString::fromLatin1(RoomInvitationLogic::kDialogTag)).content());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->closeButton() && frame->closeButton()->isVisibleTo(frame));
         EXPECT_TRUE(DialogLayer::backRequest());
         EXPECT_TRUE(isOpen(RoomInvitationLogic::kDialogTag));
         view->answer(true);

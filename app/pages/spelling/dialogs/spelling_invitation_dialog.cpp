@@ -71,6 +71,14 @@ DialogHandle SpellingInvitationDialog::show(const RoomInvitationEntity &invitati
                                                .content = view,
                                                .windowFit = StandardDialogFrame::WindowFit{.width = kWidth, .maxHeight = 600}});
         frame->setObjectName(QStringLiteral("globalRoomInvitationDialog"));
+        // Only an answer, the expiry, a withdrawal or a logout closes an invitation: no
+        // close control that would leave it neither answered nor closed.
+        if (QWidget *close = frame->closeButton()) {
+            QSizePolicy keepPlace = close->sizePolicy();
+            keepPlace.setRetainSizeWhenHidden(true);
+            close->setSizePolicy(keepPlace);
+            close->hide();
+        }
         return frame;
     };
     return DialogLayer::show(std::move(options));
