@@ -40,7 +40,7 @@ CircleAuthorEntity roomFormFriend(qint64 id, const QString &nick = {})
 SpellingCreateRoomForm goodCreateForm()
 {
     SpellingCreateRoomForm form;
-    form.draft.textForEditing(1) = QStringLiteral("5000");
+    form.draft.textControllerForMode(1) = QStringLiteral("5000");
     form.maxUserCount = QStringLiteral("4");
     form.name = QStringLiteral("青山的房间");
     form.remark = QStringLiteral("妙笔生花");
@@ -55,12 +55,12 @@ TEST(SpellingRoomFormTest, CreateChecksRunInTheirOrder)
         QString toast;
     };
     const std::vector<Row> rows{
-        {"empty target", [](auto &f) { f.draft.textForEditing(1) = QStringLiteral(" "); }, QStringLiteral("请输入拼字目标")},
-        {"empty target and name", [](auto &f) { f.draft.textForEditing(1).clear(); f.name.clear(); }, QStringLiteral("请输入拼字目标")},
+        {"empty target", [](auto &f) { f.draft.textControllerForMode(1) = QStringLiteral(" "); }, QStringLiteral("请输入拼字目标")},
+        {"empty target and name", [](auto &f) { f.draft.textControllerForMode(1).clear(); f.name.clear(); }, QStringLiteral("请输入拼字目标")},
         {"empty member limit", [](auto &f) { f.maxUserCount.clear(); }, QStringLiteral("请输入最大人数")},
         {"empty name", [](auto &f) { f.name = QStringLiteral("  "); }, QStringLiteral("房间名称不能为空")},
-        {"words too few", [](auto &f) { f.draft.textForEditing(1) = QStringLiteral("999"); }, QStringLiteral("拼字目标1000-20000字")},
-        {"minutes too many", [](auto &f) { f.mode = 2; f.draft.textForEditing(2) = QStringLiteral("1441"); }, QStringLiteral("拼字目标30-1440分钟")},
+        {"words too few", [](auto &f) { f.draft.textControllerForMode(1) = QStringLiteral("999"); }, QStringLiteral("拼字目标1000-20000字")},
+        {"minutes too many", [](auto &f) { f.mode = 2; f.draft.textControllerForMode(2) = QStringLiteral("1441"); }, QStringLiteral("拼字目标30-1440分钟")},
         {"not a challenge target", [](auto &f) { f.mode = 3; f.draft.challengeTarget = 2500; },
          QStringLiteral("闯关模式目标可选500、1000、2000、3000、5000、8000、10000字")},
         {"one member of several", [](auto &f) { f.maxUserCount = QStringLiteral("1"); }, QStringLiteral("最大人数2-100人")},
@@ -126,12 +126,34 @@ TEST(SpellingRoomFormTest, CreateBodies)
 
     // The draft keeps each mode's target; a text target is an argument error in mode 3.
     SpellingRoomTargetDraft draft;
-    draft.textForEditing(1) = QStringLiteral("5000");
-    draft.textForEditing(2) = QStringLiteral("90");
+    draft.textControllerForMode(1) = QStringLiteral("5000");
+    draft.textControllerForMode(2) = QStringLiteral("90");
     EXPECT_EQ(draft.targetForMode(1), 5000);
     EXPECT_EQ(draft.targetForMode(2), 90);
     EXPECT_EQ(draft.targetForMode(3), 3000);
-    EXPECT_THROW(draft.textForEditing(3), std::invalid_argument);
+    try {
+        draft.textControllerForMode(3);
+        ADD_FAILURE() << "mode 3 has no text";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("mode: 仅字数模式和时长模式使用文本输入"));
+    }
+
+    // The friend picker's rows: only "AVAILABLE" with an id may be chosen; a value it
+    // does not know reads as online but cannot be chosen.
+    struct Availability {
+        const char *value;
+        QString text;
+        bool selectable;
+    };
+    for (const Availability &a : {Availability{"AVAILABLE", QStringLiteral("在线，可邀请"), true},
+                                  Availability{"IN_ROOM", QStringLiteral("正在其他拼字房间"), false},
+                                  Availability{"OFFLINE", QStringLiteral("当前不在线"), false},
+                                  Availability{"BUSY", QStringLiteral("在线，可邀请"), false}}) {
+        const SpellingFriendPickerLogic::Row row{roomFormFriend(5), QString::fromLatin1(a.value)};
+        EXPECT_EQ(row.availabilityText(), a.text) << a.value;
+        EXPECT_EQ(row.selectable(), a.selectable) << a.value;
+    }
+    EXPECT_FALSE((SpellingFriendPickerLogic::Row{CircleAuthorEntity{}, QStringLiteral("AVAILABLE")}.selectable())) << "no id";
 }
 
 TEST(SpellingRoomFormTest, UpdateChecksBoundAndBody)

@@ -200,7 +200,7 @@ QWidget *SpellingCreateRoomView::buildSettingsColumn()
     layout->addWidget(sectionTitle(QStringLiteral("拼字设置")));
 
     m_target = numberField(QString(), 5, [this](const QString &text) {
-        if (m_form.mode != 3) m_form.draft.textForEditing(m_form.mode) = text;
+        if (m_form.mode != 3) m_form.draft.textControllerForMode(m_form.mode) = text;
     });
     m_target->setObjectName(QStringLiteral("spellingCreateTarget"));
     m_targetRow = labelledRow(QStringLiteral("拼字目标"), m_target);

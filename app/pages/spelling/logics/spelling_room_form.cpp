@@ -122,7 +122,7 @@ using namespace spelling_room_form;
 
 // ---- the target draft ------------------------------------------------------------------------
 
-QString &SpellingRoomTargetDraft::textForEditing(int mode)
+QString &SpellingRoomTargetDraft::textControllerForMode(int mode)
 {
     if (mode == 1) return m_words;
     if (mode == 2) return m_minutes;

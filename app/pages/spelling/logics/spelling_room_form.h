@@ -50,8 +50,9 @@ std::optional<QString> invitationToast(const core::Json &data);
 
 class SpellingRoomTargetDraft {
 public:
-    // The typed target of mode 1 or 2; any other mode is an argument error.
-    QString &textForEditing(int mode);
+    // The typed target of mode 1 or 2 (what its field edits); any other mode is an
+    // argument error named "mode".
+    QString &textControllerForMode(int mode);
     QString textForMode(int mode) const;
     qint64 targetForMode(int mode) const { return spelling_room_form::parseInt(textForMode(mode)); }
 
