@@ -298,6 +298,7 @@ TEST_F(SpellingRoomFormsScreenTest, CreatingARoomHandsItOverAndTellsTheInvitatio
     forms->refuse[QStringLiteral("/app/room/create")] = 400;
     view->createRoom();
     EXPECT_TRUE(view->isCreating());
+    EXPECT_EQ(view->createButton()->text(), QStringLiteral("创建中"));
     ASSERT_TRUE(until([&] { return !view->isCreating(); }));
     EXPECT_EQ(toasts.last(), QStringLiteral("服务繁忙，请稍后再试"));
     EXPECT_EQ(view->targetField()->text(), QStringLiteral("5000"));
@@ -358,6 +359,14 @@ TEST_F(SpellingRoomFormsScreenTest, UpdatingARoomSendsOnlyWhatMayChange)
     QTest::keyClick(view->nameField(), Qt::Key_Space);
     view->nameField()->insert(QStringLiteral("写"));
     EXPECT_EQ(view->nameField()->text(), QStringLiteral("夜写")) << "spaces are dropped as typed";
+    // An unreadable reply: the fields stay as typed for another try.
+    forms->replaceData = Json{{"room", "不是房间"}};
+    view->updateRoom();
+    ASSERT_TRUE(until([&] { return !view->isSaving(); }));
+    EXPECT_EQ(toasts.last(), QString::fromUtf8(SpellingLogic::kRoomFormBroken));
+    EXPECT_EQ(view->nameField()->text(), QStringLiteral("夜写"));
+    EXPECT_FALSE(updated.has_value());
+    forms->replaceData.reset();
     view->updateRoom();
     EXPECT_EQ(view->updateButton()->text(), QStringLiteral("更新中"));
     // The dialog fades out before the room is handed over.
@@ -590,11 +599,19 @@ TEST_F(SpellingRoomFormsScreenTest, TheRoomsTabCreatesAndTheRoomDialogChangesThe
     SpellingCreateRoomView *view = createView();
     type(view->targetField(), QStringLiteral("3000"));
     type(view->memberField(), QStringLiteral("4"));
+    type(view->passwordField(), QStringLiteral("864209"));
     const int dialogsBefore = roomDialogs;
+    testenv::LogCapture log;
     view->createRoom();
     ASSERT_TRUE(until([&] { return roomDialogs > dialogsBefore && roomView() != nullptr; }));
     ASSERT_TRUE(logic->roomInfo());
     EXPECT_EQ(logic->roomInfo()->id, 900);
+    // The password travels only in the signed body: no log line carries it.
+    EXPECT_EQ(forms->creates.last()["password"], "864209");
+    EXPECT_FALSE(log.matching(QStringLiteral("/app/room/create")).isEmpty()) << "the request is logged";
+    bool leaked = false;
+    for (const QString &line : log.rawLines()) leaked = leaked || line.contains(QStringLiteral("864209"));
+    EXPECT_FALSE(leaked);
 
     // "修改房间" in its more menu: the update dialog, filled from a fresh read of the room.
     SpellingRoomView *room = roomView();
