@@ -22,6 +22,7 @@
 #include "pages/pet/utils/pet_assets.h"
 #include "core/router.h"
 #include "event/event_bus.h"
+#include "pages/pet/widgets/pet_art.h"
 #include "pages/pet/widgets/pet_courtyard.h"
 #include "pages/pet/widgets/pet_floating_entry.h"
 #include "widget/app_jump_util.h"
@@ -688,4 +689,35 @@ TEST_F(PetDialogTest, AStrokeThatFailsAfterAnAccountSwitchSaysNothing)
         EXPECT_EQ(toast, QString::fromUtf8(row.toast));
         fake.sent.clear();
     }
+}
+
+TEST_F(PetDialogTest, TheFloatingPetRepaintsAtItsArtsFrameRateOnly)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    MotionPreferences::overrideDisableAnimations(false);
+    fake.homeValue = dialogHome();
+    auto *scope = new PetOverlayScope(new QWidget, window.get(), &fake);
+    scope->setGeometry(0, 0, 800, 600);
+    scope->show();
+    PetFloatingEntry *pet = scope->entry();
+    pet->setWindowFacts({[] { return true; }, [] { return true; }});
+    ASSERT_TRUE(petDialogFramesAfterWorkers(*vt, [&] { return pet->art() && pet->art()->hasComposition(); }, 200));
+    petDialogFramesAfterWorkers(*vt, [] { return false; }, 20);
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    pet->art()->installEventFilter(&paints);
+    // One second of 16-ms ticks: the art changes 24 times a second.
+    const double before = pet->art()->progress();
+    petDialogFramesAfterWorkers(*vt, [] { return false; }, 62);
+    EXPECT_NE(pet->art()->progress(), before) << "the pet is playing";
+    EXPECT_GE(paints.count, 18);
+    EXPECT_LE(paints.count, 26);
+    pet->art()->removeEventFilter(&paints);
+    MotionPreferences::overrideDisableAnimations(true);
 }

@@ -41,7 +41,9 @@ PetArt::PetArt(PetArtInputs inputs, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     const int side = qMax(1, int(std::lround(m_inputs.size)));
     setFixedSize(side, side);
-    m_controller->onChanged = [this] { update(); };
+    m_controller->onChanged = [this] {
+        if (!m_drawn || shownProgress() != m_paintedProgress) update();
+    };
     m_controller->onEnd = [this] {
         if (!PetAssets::loops(m_inputs.animation) && !m_inputs.held) complete();
     };
@@ -258,7 +260,8 @@ void PetArt::paintEvent(QPaintEvent *)
         } else {
             m_renderer->resize(w, ratio);
         }
-        m_renderer->showProgress(shownProgress());
+        m_paintedProgress = shownProgress();
+        m_renderer->showProgress(m_paintedProgress);
         const QSizeF drawn = m_renderer->logicalSize();
         const QPointF at((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2);
         painter.drawImage(QRectF(at, drawn), m_renderer->image());

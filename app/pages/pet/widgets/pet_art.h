@@ -76,6 +76,9 @@ private:
     bool m_started = false;
     bool m_reducedMotion = false;
     bool m_completed = false;
+    // The progress the last paint showed: the controller ticks faster than the art's
+    // frame rate, and a tick that lands on the same frame repaints nothing.
+    double m_paintedProgress = -1;
     quint64 m_motionListener = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
