@@ -7,7 +7,7 @@
 #include "bench_support.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/main_page.h"
-#include "pages/main/widgets/main_tab_stand_in.h"
+#include <QLabel>
 #include "utils/hive_util.h"
 
 #include <QImage>
@@ -31,10 +31,10 @@ public:
     QCoro::Task<> unregisterAllHotKeys() override { co_return; }
 };
 
-void BM_MainPageBuildWithSixStandIns(benchmark::State &state)
+void BM_MainPageBuildWithAPlainFirstTab(benchmark::State &state)
 {
     if (!HiveUtil::isOpen()) runTask(HiveUtil::init());
-    MainPage::setTabFactory(0, [] { return new MainTabStandIn(MainPage::menuLabel(0)); });
+    MainPage::setTabFactory(0, [] { return new QLabel(MainPage::menuLabel(0)); });
     auto neighbours = std::make_shared<BenchMainPageNeighbours>();
     QImage target(1150, 800, QImage::Format_ARGB32_Premultiplied);
     {
@@ -50,6 +50,6 @@ void BM_MainPageBuildWithSixStandIns(benchmark::State &state)
         if (page.tabs() == nullptr) state.SkipWithError("no tabs");
     }
 }
-BENCHMARK(BM_MainPageBuildWithSixStandIns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainPageBuildWithAPlainFirstTab)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

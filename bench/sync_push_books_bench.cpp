@@ -42,6 +42,10 @@ public:
     bool canSyncAccountData() const override { return false; }
     QCoro::Task<void> flushPendingSaves() override { co_return; }
     void startContentVisibilitySync() override {}
+    QCoro::Task<ContentVisibilityRunOutcome> runContentVisibilitySync(bool) override
+    {
+        co_return ContentVisibilityRunOutcome{true, {}};
+    }
 };
 
 
