@@ -209,6 +209,37 @@ TEST_F(SpellingMemberRemovalTest, AnUnreadableProfileOffersAReloadThatBringsItBa
     advance(400);
 }
 
+TEST_F(SpellingMemberRemovalTest, AProfileWithoutAUserFallsBackToTheRoomRecord)
+{
+    joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("3")}});
+    forms->profilePatch[8] = Json{{"user", nullptr}, {"owner", true}};
+    RoomUserEntity member;
+    member.userId = 8;
+    member.userNick = QStringLiteral("作者8");
+    SpellingMemberProfileDialog::show(member);
+    SpellingMemberProfileView *view = nullptr;
+    ASSERT_TRUE(until([&] {
+        QWidget *content = DialogLayer::find(QString::fromLatin1(SpellingMemberProfileDialog::kTag)).content();
+        view = content ? dynamic_cast<SpellingMemberProfileView *>(content->findChild<QWidget *>(QStringLiteral("spellingMemberProfileView")))
+                       : nullptr;
+        return view && view->logic().profile().has_value();
+    }));
+    advance(0);
+    EXPECT_EQ(view->logic().displayName(), QStringLiteral("作者8"));
+    EXPECT_EQ(view->logic().relationText(), QStringLiteral("房间成员"));
+    QStringList texts;
+    for (auto *label : view->findChildren<QLabel *>())
+        if (label->isVisibleTo(view)) texts << label->text();
+    for (const QString &expected : {QStringLiteral("房主"), QStringLiteral("拼字中"), QStringLiteral("未填写"),
+                                    QStringLiteral("这个人很安静，还没有留下简介。")})
+        EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join('|').toStdString();
+    for (auto *button : view->findChildren<DesktopDialogActionButton *>())
+        EXPECT_FALSE(button->isVisibleTo(view) && (button->text() == QStringLiteral("关注") || button->text() == QStringLiteral("已关注")))
+            << "no follow button without a user";
+    core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingMemberProfileDialog::kTag)), QStringLiteral("test"));
+    advance(400);
+}
+
 TEST_F(SpellingMemberRemovalTest, AProfileArrivingAfterARoomChangeOrACloseChangesNothing)
 {
     joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("1")}});
