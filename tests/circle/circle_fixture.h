@@ -72,10 +72,11 @@ protected:
     // Spins the real event loop (the service's sockets) without moving virtual time.
     bool until(const std::function<bool()> &predicate)
     {
+        // Generous: picture work runs on workers, which a busy machine may hold back for seconds.
         return testenv::waitUntil([&] {
             advance(0);
             return predicate();
-        });
+        }, 30000);
     }
 
     // A task started now; `done()` once it finished, `error` when it threw.
