@@ -10,6 +10,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUuid>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -116,13 +117,18 @@ TEST(YouthSvgIconTest, OnlySaneTextIsDrawnAndEachTextIsParsedOnce)
     EXPECT_TRUE(YouthSvgIcon::sanitize(QStringLiteral("<svg><rect></svg>")).isEmpty());
     EXPECT_TRUE(YouthSvgIcon::sanitize(QStringLiteral("not xml")).isEmpty());
 
-    const QString once = QString(square).replace(QStringLiteral("10\" height"), QStringLiteral("9\" height"));
+    // Texts no earlier run of this process has drawn (the cache lives as long as it).
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString once = QString(square)
+                             .replace(QStringLiteral("10\" height"), QStringLiteral("9\" height"))
+                             .replace(QStringLiteral("</svg>"), QStringLiteral("<!-- %1 --></svg>").arg(fresh));
+    const QString broken = QStringLiteral("<svg><broken ") + fresh;
     const int before = YouthSvgIcon::parseCount();
     QImage canvas(20, 20, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&canvas);
     for (int i = 0; i < 5; ++i) YouthSvgIcon::paint(p, QRectF(0, 0, 18, 18), once, Qt::black);
     EXPECT_EQ(YouthSvgIcon::parseCount(), before + 1);
-    YouthSvgIcon::paint(p, QRectF(0, 0, 18, 18), QStringLiteral("<svg><broken"), Qt::black);
-    YouthSvgIcon::paint(p, QRectF(0, 0, 18, 18), QStringLiteral("<svg><broken"), Qt::black);
+    YouthSvgIcon::paint(p, QRectF(0, 0, 18, 18), broken, Qt::black);
+    YouthSvgIcon::paint(p, QRectF(0, 0, 18, 18), broken, Qt::black);
     EXPECT_EQ(YouthSvgIcon::parseCount(), before + 2);
 }
