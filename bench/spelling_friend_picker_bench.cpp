@@ -2,6 +2,9 @@
 //   BM_AppendAFriendPage    one page of 20 taken into the list (the picker's state, the
 //                           new rows, the layout and a repaint), < 3 ms each, pages 1 to
 //                           25; "worst_ms" is the slowest page of the run
+//   BM_AppendAFriendPageParts  the same without parts, to tell where a page's time
+//                           goes: /0 the picker's state alone, /1 with the list's rows and
+//                           layout (and the repaint the event loop does) but no forced one
 //   BM_ScrollTheFriendList  one 20 px scroll step over the 500 rows with its repaint,
 //                           < 4 ms of UI work
 // The pages are the service's reply form, handed to the picker as a reply would be.
@@ -85,6 +88,35 @@ void BM_AppendAFriendPage(benchmark::State &state)
     state.counters["worst_ms"] = worstMs;
 }
 BENCHMARK(BM_AppendAFriendPage)->Iterations(kPages * 4)->Unit(benchmark::kMillisecond);
+
+// The same pages with parts left out, to tell where a page's time goes: arg 0 the
+// picker's state alone, arg 1 with the list's rows and layout but no repaint.
+void BM_AppendAFriendPageParts(benchmark::State &state)
+{
+    std::vector<ResponseEntity> pages;
+    for (int p = 1; p <= kPages; ++p) pages.push_back(friendPage(p));
+    const bool withView = state.range(0) == 1;
+    auto logic = std::make_shared<SpellingFriendPickerLogic>(QList<CircleAuthorEntity>{}, 10);
+    std::unique_ptr<Picker> picker = withView ? std::make_unique<Picker>() : nullptr;
+    int next = 1;
+    for (auto _ : state) {
+        if (next > kPages) {
+            state.PauseTiming();
+            if (withView) picker = std::make_unique<Picker>();
+            else logic = std::make_shared<SpellingFriendPickerLogic>(QList<CircleAuthorEntity>{}, 10);
+            next = 1;
+            state.ResumeTiming();
+        }
+        if (withView) {
+            picker->logic->_applyReply(pages[size_t(next - 1)], false);
+            QCoreApplication::processEvents();
+        } else {
+            logic->_applyReply(pages[size_t(next - 1)], false);
+        }
+        ++next;
+    }
+}
+BENCHMARK(BM_AppendAFriendPageParts)->Arg(0)->Arg(1)->Iterations(kPages * 4)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollTheFriendList(benchmark::State &state)
 {

@@ -233,11 +233,15 @@ void SpellingFriendPickerView::rebuildRows()
     }
     for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it)
         it.value()->setSelected(m_logic->isSelected(rows[it.key()].user));
+    // A page goes in as one insertion: the list lays itself out once, not once a row.
+    QList<QStandardItem *> added;
+    added.reserve(rows.size() - m_shownRows);
     for (int i = m_shownRows; i < rows.size(); ++i) {
         auto *item = new QStandardItem;
         item->setSizeHint(QSize(0, SpellingFriendPickerDialog::kRowHeight));
-        m_model->appendRow(item);
+        added << item;
     }
+    if (!added.isEmpty()) m_model->invisibleRootItem()->appendRows(added);
     m_shownRows = int(rows.size());
     if (m_logic->isLoading() && !rows.isEmpty()) {
         auto *item = new QStandardItem;
