@@ -317,6 +317,26 @@ TEST_F(YouthRegistrationTest, ASettingsStoreThatCannotWriteSendsNothing)
     EXPECT_TRUE(content->dirty());
     EXPECT_TRUE(content->input(QStringLiteral("phone"))->inputEnabled());
     EXPECT_EQ(content->input(QStringLiteral("phone"))->value().toString(), QStringLiteral("13800000000"));
+
+    // A held number whose rewrite fails stays held for the next try, and nothing leaves.
+    YouthPendingOperationStore::instance().setWriterForTesting(nullptr);
+    youth->faults[QStringLiteral("register")] = YouthService::Fault::reset;
+    submit(content);
+    ASSERT_TRUE(until([&] { return !content->submitting() && content->pending(); }));
+    const QString held = content->pending()->requestNo;
+    const int sent = hits("register");
+    youth->faults.clear();
+    YouthPendingOperationStore::instance().setWriterForTesting([](QString, QString) -> QCoro::Task<> {
+        throw std::runtime_error("disk full");
+        co_return;
+    });
+    submit(content, YouthRegistrationDialog::kRetryTag);
+    ASSERT_TRUE(until([&] { return !content->submitting(); }));
+    EXPECT_EQ(toast(), QStringLiteral("报名未完成，请重试"));
+    EXPECT_EQ(hits("register"), sent);
+    ASSERT_TRUE(content->pending());
+    EXPECT_EQ(content->pending()->requestNo, held);
+    EXPECT_EQ(content->actionButton()->params().label, QStringLiteral("继续确认报名结果"));
     EXPECT_FALSE(log.contains(QStringLiteral("13800000000")));
 }
 
