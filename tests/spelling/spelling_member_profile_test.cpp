@@ -10,9 +10,13 @@
 #include "pages/spelling/dialogs/spelling_member_profile_dialog.h"
 #include "pages/spelling/logics/spelling_member_profile_logic.h"
 #include "pages/spelling/utils/spelling_member_action_policy.h"
+#include "pages/spelling/widgets/spelling_room_member_grid.h"
 #include "widget/desktop_dialog_action_button.h"
 
 #include <QLabel>
+#include <QTest>
+
+#include <algorithm>
 
 namespace spellingtest {
 namespace {
@@ -120,6 +124,11 @@ TEST_F(SpellingMemberRemovalTest, TheOwnerOfAWaitingRoomRemovesWithOrWithoutForb
         EXPECT_EQ(forms->kicks.last()["forbidRejoin"], c.forbid);
         EXPECT_EQ(forms->kicks.last()["userId"], 8);
         EXPECT_EQ(toasts, QStringList({c.toast}));
+        // The room is read again: the member has gone from it.
+        ASSERT_TRUE(until([&] {
+            const auto &members = logic->roomInfo()->roomUserList;
+            return std::none_of(members.begin(), members.end(), [](const RoomUserEntity &m) { return m.userId == 8; });
+        }));
     }
 }
 
@@ -273,6 +282,29 @@ TEST_F(SpellingMemberRemovalTest, AProfileArrivingAfterARoomChangeOrACloseChange
     ASSERT_TRUE(until([&] { return closed.done(); }));
     EXPECT_FALSE(profile->profile());
     EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(SpellingMemberRemovalTest, AMemberTileOfTheRoomDialogOpensTheProfile)
+{
+    joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("2")}});
+    SpellingRoomView *room = openDialog();
+    ASSERT_TRUE(room);
+    SpellingRoomMemberCell *tile = nullptr;
+    for (SpellingRoomMemberCell *cell : room->grid()->cells())
+        if (cell->member() && cell->member()->userId == 8) tile = cell;
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    SpellingMemberProfileView *view = nullptr;
+    ASSERT_TRUE(until([&] {
+        QWidget *content = DialogLayer::find(QString::fromLatin1(SpellingMemberProfileDialog::kTag)).content();
+        view = content ? dynamic_cast<SpellingMemberProfileView *>(content->findChild<QWidget *>(QStringLiteral("spellingMemberProfileView")))
+                       : nullptr;
+        return view && view->logic().profile().has_value();
+    }));
+    EXPECT_EQ(view->logic().displayName(), QStringLiteral("作者8"));
+    EXPECT_TRUE(view->logic().canKick()) << "the owner of a waiting room";
+    core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingMemberProfileDialog::kTag)), QStringLiteral("test"));
+    advance(400);
 }
 
 TEST_F(SpellingMemberRemovalTest, Screens)
