@@ -7,6 +7,7 @@
 #include "utils/motion_preferences.h"
 #include "widget/centered_single_line_text_field.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,12 +34,14 @@ YouthActivityFieldEntity youthFieldOf(const QString &type, bool required = false
 
 class YouthFieldInputTest : public YouthFixture {
 protected:
-    YouthActivityFieldInput *make(YouthActivityFieldEntity field, QVariant initial = {}, bool enabled = true)
+    YouthActivityFieldInput *make(YouthActivityFieldEntity field, QVariant initial = {}, bool enabled = true,
+                                  QString action = QStringLiteral("done"))
     {
         YouthActivityFieldInput::Params params;
         params.field = std::move(field);
         params.initialValue = std::move(initial);
         params.enabled = enabled;
+        params.textInputAction = std::move(action);
         params.onChanged = [this](const QVariant &value) { reported.append(value); };
         auto *input = new YouthActivityFieldInput(std::move(params), page);
         input->resize(600, input->sizeHint().height());
@@ -125,6 +128,23 @@ TEST_F(YouthFieldInputTest, NumberAndPhoneLinesFilterTheirCharacters)
     phone->lineField()->lineEdit()->insert(QStringLiteral("a"));
     EXPECT_EQ(phone->value().toString(), QStringLiteral("+86 138-0000-0000"));
     EXPECT_EQ(phone->validate(), std::nullopt);
+}
+
+TEST_F(YouthFieldInputTest, EnterMovesToTheNextFieldAndLeavesTheLastOne)
+{
+    auto *name = make(youthFieldOf("text"), {}, true, QStringLiteral("next"));
+    auto *phone = make(youthFieldOf("phone"), {}, true, QStringLiteral("done"));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QLineEdit *first = name->lineField()->lineEdit();
+    QLineEdit *last = phone->lineField()->lineEdit();
+    first->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Return);
+    EXPECT_FALSE(last->hasFocus());
+    EXPECT_FALSE(first->hasFocus());
 }
 
 TEST_F(YouthFieldInputTest, ChipsSelectOneOrManyInTheOrderTicked)
