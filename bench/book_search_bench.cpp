@@ -8,8 +8,11 @@
 //
 // Targets: no-hit global scan at most 400 ms, its first page at most 50 ms; the panel's
 // first search at most 600 ms, a next keystroke at most 60 ms; no turn of the event loop
-// held up longer than 8 ms meanwhile (counter max_loop_gap_ms). Reported: wall time and
-// the process's CPU time (database thread and workers included).
+// held up longer than 8 ms meanwhile (counter max_loop_gap_ms). Reported: wall time, the
+// process's CPU time (process_cpu_ms) and, apart, the CPU of every thread but the calling
+// one (work_cpu_ms: the database thread and the workers). The gap probe is a zero timer
+// that keeps the calling thread busy for the whole wall time, so the process figure holds
+// the wall time once more and only work_cpu_ms is the search's own CPU.
 
 #include "bench_support.h"
 #include "data/search/book_search.h"
@@ -38,6 +41,13 @@ double bookBenchCpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double bookBenchThreadCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
@@ -95,15 +105,19 @@ void runGlobal(benchmark::State &state, const QString &keyword, qsizetype expect
     seedBookBench();
     const BookSearchRepository repository(WriterSession::capture());
     double cpuMs = 0;
+    double callerCpuMs = 0;
     double maxGapMs = 0;
     for (auto _ : state) {
         const double start = bookBenchCpuMs();
+        const double callerStart = bookBenchThreadCpuMs();
         const BookSearchPage page = runMeasuringGaps(
             repository.search(std::nullopt, [] { return true; }, keyword, 30), maxGapMs);
         cpuMs += bookBenchCpuMs() - start;
+        callerCpuMs += bookBenchThreadCpuMs() - callerStart;
         if (page.results.size() != expected) state.SkipWithError("unexpected result count");
     }
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["work_cpu_ms"] = benchmark::Counter(cpuMs - callerCpuMs, benchmark::Counter::kAvgIterations);
     state.counters["max_loop_gap_ms"] = maxGapMs;
 }
 
@@ -136,6 +150,7 @@ void runPanel(benchmark::State &state, bool warm)
 {
     seedBookBench();
     double cpuMs = 0;
+    double callerCpuMs = 0;
     double maxGapMs = 0;
     auto snapshot = std::make_shared<BookTextSnapshot>();
     if (warm) runTask(bookBenchPanelSearch(snapshot, QStringLiteral("主")));
@@ -146,11 +161,14 @@ void runPanel(benchmark::State &state, bool warm)
             state.ResumeTiming();
         }
         const double start = bookBenchCpuMs();
+        const double callerStart = bookBenchThreadCpuMs();
         const int hits = runMeasuringGaps(bookBenchPanelSearch(snapshot, QStringLiteral("主角推")), maxGapMs);
         cpuMs += bookBenchCpuMs() - start;
+        callerCpuMs += bookBenchThreadCpuMs() - callerStart;
         if (hits != kBookBenchChapters) state.SkipWithError("unexpected hit count");
     }
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["work_cpu_ms"] = benchmark::Counter(cpuMs - callerCpuMs, benchmark::Counter::kAvgIterations);
     state.counters["max_loop_gap_ms"] = maxGapMs;
 }
 

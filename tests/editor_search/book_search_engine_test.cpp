@@ -10,6 +10,7 @@
 #include "data/local/mapper/tb_content_visibility.h"
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/tb_base.h"
+#include "data/local/writer_extra_indexes.h"
 #include "data/search/book_search.h"
 #include "data/search/book_search_loader.h"
 #include "data/search/book_text_snapshot.h"
@@ -352,4 +353,23 @@ TEST_F(BookSearchEngineTest, SnapshotRereadsOnlyChangedChaptersUntilTheCatalogue
     engineExec(QStringLiteral("UPDATE book SET deletedAt=1 WHERE id='b1'"));
     EXPECT_FALSE(engineRun(snapshot.refresh(session(), QStringLiteral("b1"))));
     EXPECT_TRUE(snapshot.entries()->isEmpty());
+}
+
+TEST_F(BookSearchEngineTest, SnapshotLooksAtChapterPlacesThroughTheCatalogueIndexAlone)
+{
+    // Each chapter row keeps its text in front of its place and version: a look that read
+    // the rows themselves would walk every text of the book on each keystroke of the panel.
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0);
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("卷"), kEngineT0);
+    for (int i = 0; i < 40; ++i)
+        chapter(QStringLiteral("c%1").arg(i), QStringLiteral("b1"), QStringLiteral("章"), QString(4000, QChar(u'字')),
+                kEngineT0 + i, i % 2 ? QStringLiteral("v1") : QString(), i % 7 == 0 ? 1 : 0);
+    QStringList plan;
+    for (const core::SqlRow &row : engineRun(TBBase(session()).rawQuery(
+             QStringLiteral("EXPLAIN QUERY PLAN ") + BookTextSnapshot::chapterPlacesSql(), core::sqlArgs(QStringLiteral("b1")))))
+        plan << row.value(QStringLiteral("detail")).toString();
+    const QString detail = plan.join(QLatin1Char('\n'));
+    EXPECT_TRUE(detail.contains(QStringLiteral("USING COVERING INDEX ") + WriterExtraIndexes::kChapterCatalogueIndex))
+        << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("TEMP B-TREE"))) << detail.toStdString();
 }

@@ -106,16 +106,14 @@ void bookTextLook(core::SqliteConnection &c, const QString &bookId, const std::s
     QStringList changed;
     QHash<QString, qint64> versions;
     shape->chapters.reserve(held ? held->chapters.size() : 1024);
-    c.forEachRow(QStringLiteral("SELECT id, COALESCE(volumeId, ''), sort, COALESCE(type, -1), COALESCE(updatedAt, 0) "
-                                "FROM book_chapter WHERE bookId=? AND deletedAt=0 AND expunged=0 ORDER BY rowid"),
-                 core::sqlArgs(bookId), [&](const core::SqliteRowCursor &row) {
-                     BookTextSnapshot::Place place{row.text(0), row.text(1), row.integer(2), row.integer(3)};
-                     const qint64 version = row.integer(4);
-                     const auto it = texts->constFind(place.id);
-                     if (it == texts->constEnd() || it->first != version) changed.append(place.id);
-                     versions.insert(place.id, version);
-                     shape->chapters.append(std::move(place));
-                 });
+    c.forEachRow(BookTextSnapshot::chapterPlacesSql(), core::sqlArgs(bookId), [&](const core::SqliteRowCursor &row) {
+        BookTextSnapshot::Place place{row.text(0), row.text(1), row.integer(2), row.integer(3)};
+        const qint64 version = row.integer(4);
+        const auto it = texts->constFind(place.id);
+        if (it == texts->constEnd() || it->first != version) changed.append(place.id);
+        versions.insert(place.id, version);
+        shape->chapters.append(std::move(place));
+    });
     look.sameShape = held && *held == *shape;
     look.shape = std::move(shape);
     if (look.sameShape) bookTextReadChapters(c, changed, look.fresh);
@@ -133,6 +131,16 @@ public:
 };
 
 } // namespace
+
+QString BookTextSnapshot::chapterPlacesSql()
+{
+    // In the catalogue index's own order, so the index answers it alone: each row keeps
+    // its text in front of these columns, and read in rowid order every row's overflow
+    // pages were walked to reach its version, on every keystroke of the panel.
+    return QStringLiteral("SELECT id, COALESCE(volumeId, ''), sort, COALESCE(type, -1), COALESCE(updatedAt, 0) "
+                          "FROM book_chapter WHERE bookId=? AND deletedAt=0 AND expunged=0 "
+                          "ORDER BY type, volumeId, sort, id");
+}
 
 QCoro::Task<bool> BookTextSnapshot::refresh(WriterSession session, QString bookId)
 {

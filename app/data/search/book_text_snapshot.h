@@ -64,8 +64,11 @@ public:
     bool lastReadCatalogue() const { return m_lastReadCatalogue; }
     void release();
 
-    // Where the book's live rows stand, in the order the table keeps them: what the
-    // catalogue order is made of.
+    // The look's read of every live chapter's place and version (bound: the book's id).
+    static QString chapterPlacesSql();
+
+    // Where the book's live rows stand (volumes in the order the table keeps them,
+    // chapters in the catalogue index's order): what the catalogue order is made of.
     struct Place {
         QString id;
         QString volumeId;
