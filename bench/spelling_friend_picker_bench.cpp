@@ -5,6 +5,8 @@
 //   BM_AppendAFriendPageParts  the same without parts, to tell where a page's time
 //                           goes: /0 the picker's state alone, /1 with the list's rows and
 //                           layout (and the repaint the event loop does) but no forced one
+//   BM_FirstFriendPage      the first page of a freshly opened picker alone (its rows in
+//                           view built, the list in the spinner's place)
 //   BM_ScrollTheFriendList  one 20 px scroll step over the 500 rows with its repaint,
 //                           < 4 ms of UI work
 // The pages are the service's reply form, handed to the picker as a reply would be.
@@ -117,6 +119,25 @@ void BM_AppendAFriendPageParts(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AppendAFriendPageParts)->Arg(0)->Arg(1)->Iterations(kPages * 4)->Unit(benchmark::kMillisecond);
+
+// The first page of a freshly opened picker alone: the rows in view are built and the
+// list takes the spinner's place (the slowest page of BM_AppendAFriendPage).
+void BM_FirstFriendPage(benchmark::State &state)
+{
+    const ResponseEntity page = friendPage(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto picker = std::make_unique<Picker>();
+        state.ResumeTiming();
+        picker->logic->_applyReply(page, false);
+        QCoreApplication::processEvents();
+        picker->view->list()->viewport()->repaint();
+        state.PauseTiming();
+        picker.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstFriendPage)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollTheFriendList(benchmark::State &state)
 {
