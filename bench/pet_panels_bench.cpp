@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -112,16 +113,21 @@ void BM_PetShopTab100Goods(benchmark::State &state)
     int columns = 0;
     for (auto _ : state) {
         const double c0 = panelsCpuMs();
-        QWidget window;
-        window.resize(440, 688);
-        auto *shop = new PetShopPanel(rig.scene, nullptr, &window);
+        auto window = std::make_unique<QWidget>();
+        window->resize(440, 688);
+        auto *shop = new PetShopPanel(rig.scene, nullptr, window.get());
         shop->setGeometry(0, 0, 440, 688);
-        window.show();
-        paintInto(window, target);
+        window->show();
+        paintInto(*window, target);
         cpu += panelsCpuMs() - c0;
         state.PauseTiming();
         columns = shop->list() ? shop->list()->columns() : 0;
-        window.hide();
+        // Closed and its posted events delivered untimed, as the event loop would between two
+        // openings: otherwise they pile up over the iterations and every later widget's
+        // construction and deletion walks the whole pile.
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["cpu_ms"] = cpu / state.iterations();

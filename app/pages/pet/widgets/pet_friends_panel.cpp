@@ -29,6 +29,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel *petFriendsText(const QString &text, int pixelSize, bool muted, QFont::Weight weight = QFont::Normal)
@@ -469,39 +471,42 @@ void PetFriendsPanel::rebuildRows()
 {
     const PetSocialListLogic &logic = *m_logic;
     const bool history = logic.showHistory();
-    QList<std::string> keys;
-    if (logic.valid()) {
-        if (history)
-            for (const PetSocialRecordEntity &record : logic.records()) keys.append(record.toJson().dump());
-        else
-            for (const PetFriendEntity &friendEntity : logic.friends()) keys.append(friendEntity.toJson().dump());
-    }
+    static const QList<PetFriendEntity> noFriends;
+    static const QList<PetSocialRecordEntity> noRecords;
+    const QList<PetFriendEntity> &friends = logic.valid() && !history ? logic.friends() : noFriends;
+    const QList<PetSocialRecordEntity> &records = logic.valid() && history ? logic.records() : noRecords;
+    const qsizetype count = history ? records.size() : friends.size();
     // Rows that still show the same entry stay; appending a page only adds rows.
     qsizetype same = 0;
-    if (history == m_rowsHistory)
-        while (same < keys.size() && same < m_rowKeys.size() && keys[same] == m_rowKeys[same]) ++same;
+    if (history == m_rowsHistory) {
+        if (history)
+            while (same < count && same < m_shownRecords.size() && records[same] == m_shownRecords[same]) ++same;
+        else
+            while (same < count && same < m_shownFriends.size() && friends[same] == m_shownFriends[same]) ++same;
+    }
+    same = std::min(same, m_rows.size());
     while (m_rows.size() > same) {
         PetPressable *row = m_rows.takeLast();
         row->hide();
         row->setParent(nullptr);
         row->deleteLater();
     }
-    m_rowKeys = keys.mid(0, same);
     m_rowsHistory = history;
-    for (qsizetype i = same; i < keys.size(); ++i) {
+    m_shownFriends = history ? QList<PetFriendEntity>() : friends;
+    m_shownRecords = history ? records : QList<PetSocialRecordEntity>();
+    for (qsizetype i = same; i < count; ++i) {
         PetPressable *row = nullptr;
         if (history) {
-            const PetSocialRecordEntity &record = logic.records()[i];
+            const PetSocialRecordEntity &record = records[i];
             const qint64 userId = record.userId;
             row = petVisitRecordTile(record, [this, userId] { visit(userId); },
                                      [this](QWidget *target, const QString &note) { showNote(target, note); });
         } else {
-            const PetFriendEntity &friendEntity = logic.friends()[i];
+            const PetFriendEntity &friendEntity = friends[i];
             const qint64 userId = friendEntity.userId;
             row = petFriendTile(friendEntity, [this, userId] { visit(userId); });
         }
         m_rowsLayout->addWidget(row);
         m_rows.append(row);
-        m_rowKeys.append(keys[i]);
     }
 }

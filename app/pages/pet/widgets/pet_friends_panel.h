@@ -82,8 +82,10 @@ private:
     PetGameButton *m_retry = nullptr;
     PetGameButton *m_more = nullptr;
     QList<PetPressable *> m_rows;
-    // What each row shows (a friend's or a record's JSON), to keep rows that did not change.
-    QList<std::string> m_rowKeys;
+    // What the rows show, to keep the rows whose entry did not change (compared field by
+    // field: appending a page to a long list touches only the new rows).
+    QList<PetFriendEntity> m_shownFriends;
+    QList<PetSocialRecordEntity> m_shownRecords;
     bool m_rowsHistory = false;
     QString m_noteTag;
     std::unique_ptr<DialogHandle> m_noteBubble;

@@ -25,6 +25,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -51,23 +52,43 @@ QLabel *wardrobeText(const QString &text, int pixels, bool muted, QFont::Weight 
 }
 
 // A picture fitted inside its box (nothing drawn when it cannot be read).
+// A tile's picture, decoded once per path and box for the whole process: an outfit layer
+// is a canvas of the whole pet, so only the part it draws is kept, at no more than twice
+// the box (sharp at a pixel ratio of 2). A grid of a hundred tiles then decodes each of
+// the catalogue's few pictures once instead of once a tile.
+QImage wardrobePictureImage(const QString &path, QSize box)
+{
+    static QHash<QString, QImage> cache;
+    const QString key = path + QStringLiteral("@%1x%2").arg(box.width()).arg(box.height());
+    if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
+    QImageReader reader(path.startsWith(QLatin1Char(':')) ? path : QStringLiteral(":/") + path);
+    QImage image = reader.read();
+    if (!image.isNull() && image.hasAlphaChannel()) {
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
+        for (int y = 0; y < argb.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x) {
+                if (qAlpha(line[x]) <= 8) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        image = right >= left ? argb.copy(QRect(QPoint(left, top), QPoint(right, bottom))) : argb;
+    }
+    const QSize limit = box * 2;
+    if (!image.isNull() && (image.width() > limit.width() || image.height() > limit.height()))
+        image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    cache.insert(key, image);
+    return image;
+}
+
 class WardrobePicture : public QWidget {
 public:
-    WardrobePicture(const QString &path, QSize box) : m_box(box)
+    WardrobePicture(const QString &path, QSize box) : m_box(box), m_image(wardrobePictureImage(path, box))
     {
-        QImageReader reader(path.startsWith(QLatin1Char(':')) ? path : QStringLiteral(":/") + path);
-        m_image = reader.read();
-        // An outfit layer sits in a canvas of the whole pet: show only what it draws.
-        if (!m_image.isNull() && m_image.hasAlphaChannel()) {
-            const QImage argb = m_image.convertToFormat(QImage::Format_ARGB32);
-            QRect used;
-            for (int y = 0; y < argb.height(); ++y) {
-                const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-                for (int x = 0; x < argb.width(); ++x)
-                    if (qAlpha(line[x]) > 8) used |= QRect(x, y, 1, 1);
-            }
-            if (used.isValid()) m_image = argb.copy(used);
-        }
         setFixedHeight(box.height());
     }
 
