@@ -3,6 +3,7 @@
 //   blocked-element removal over 260 KB of unclosed "<script>"                 <= 5 ms
 //   plain text from 1 MB of HTML                                               <= 20 ms
 //   a venue with 3 x 20 contents and a 50 KB description built and painted     <= 40 ms
+//   (its cards and its description also on their own, to tell where the time goes)
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
@@ -11,7 +12,9 @@
 #include "pages/youth/widgets/youth_rich_text.h"
 
 #include <QImage>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -35,12 +38,17 @@ void BM_YouthPlainTextOneMegabyte(benchmark::State &state)
 }
 BENCHMARK(BM_YouthPlainTextOneMegabyte)->Unit(benchmark::kMillisecond);
 
-void BM_YouthVenueBodyPainted(benchmark::State &state)
+QString youthBenchDescription()
 {
     QString description;
     while (description.size() < 50 * 1024)
         description += QStringLiteral("<h3>场所介绍</h3><p>面向青年开放的<b>学习</b>、交流与活动空间，提供自习座位与图书借阅。</p>"
                                       "<ul><li>自习室</li><li>阅览室</li></ul>");
+    return description;
+}
+
+QList<YouthContentSummaryEntity> youthBenchContents()
+{
     QList<YouthContentSummaryEntity> contents;
     for (int i = 0; i < 60; ++i) {
         YouthContentSummaryEntity c;
@@ -50,25 +58,53 @@ void BM_YouthVenueBodyPainted(benchmark::State &state)
         c.acquisitionType = QStringLiteral("free");
         contents.append(c);
     }
-    QImage canvas(872, 2000, QImage::Format_ARGB32_Premultiplied);
+    return contents;
+}
+
+// The venue dialog's body as it is built: the cards and/or the description in a column
+// inside a scroll area of the body's size (920 x 600, the dialog at an 800-px window),
+// laid out (the whole column, for its height) and its first frame painted.
+void youthBenchVenueBody(benchmark::State &state, bool cards, bool description)
+{
+    const QString html = description ? youthBenchDescription() : QString();
+    const QList<YouthContentSummaryEntity> contents = cards ? youthBenchContents() : QList<YouthContentSummaryEntity>{};
+    QImage canvas(920, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QWidget body;
-        auto *column = new QVBoxLayout(&body);
+        QScrollArea body;
+        body.setFrameShape(QFrame::NoFrame);
+        body.setWidgetResizable(true);
+        body.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(24, 20, 24, 28);
         for (const YouthContentSummaryEntity &c : contents) {
             YouthContentCard::Params card;
             card.content = c;
             card.compact = true;
             column->addWidget(new YouthContentCard(std::move(card)));
         }
-        column->addWidget(new YouthRichText(description));
+        if (description) column->addWidget(new YouthRichText(html));
+        body.setWidget(page);
         body.setAttribute(Qt::WA_DontShowOnScreen);
-        body.resize(872, body.sizeHint().height());
+        body.resize(920, 600);
         body.show();
+        // The relayouts the first frame waits for (the description's height at its width).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QPainter p(&canvas);
         body.render(&p);
         benchmark::DoNotOptimize(canvas.bits());
+        benchmark::DoNotOptimize(page->height());
     }
 }
+
+void BM_YouthVenueBodyPainted(benchmark::State &state) { youthBenchVenueBody(state, true, true); }
 BENCHMARK(BM_YouthVenueBodyPainted)->Unit(benchmark::kMillisecond);
 
+// Its two parts on their own, to tell where the time goes.
+void BM_YouthVenueCardsOnly(benchmark::State &state) { youthBenchVenueBody(state, true, false); }
+BENCHMARK(BM_YouthVenueCardsOnly)->Unit(benchmark::kMillisecond);
+void BM_YouthVenueDescriptionOnly(benchmark::State &state) { youthBenchVenueBody(state, false, true); }
+BENCHMARK(BM_YouthVenueDescriptionOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
+

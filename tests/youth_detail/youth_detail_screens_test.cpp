@@ -7,6 +7,9 @@
 #include "pages/youth/dialogs/youth_venue_detail_dialog.h"
 #include "utils/motion_preferences.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 using youthtest::YouthFixture;
 using Json = fake::YouthService::Json;
 using YouthService = fake::YouthService;
@@ -101,6 +104,11 @@ TEST_F(YouthDetailScreensTest, ContentAndVenueDetails)
         YouthContentDetailDialog::open(7, [](qint64) {}, [] {});
         settle<YouthContentDetailContent>(YouthContentDetailDialog::kTag);
         shoot(QStringLiteral("youth_content_detail_") + theme);
+        // Scrolled to its end: the description as rich text.
+        if (auto *content = dialogContent<YouthContentDetailContent>(QString::fromLatin1(YouthContentDetailDialog::kTag)))
+            if (auto *scroll = content->findChild<QScrollArea *>())
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(QStringLiteral("youth_content_detail_description_") + theme);
         closeAll();
 
         YouthVenueDetailDialog::open(8, [](qint64) {});

@@ -9,7 +9,13 @@
 #include "platform/external_url_opener.h"
 #include "richtext/rich_text_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cmath>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -180,6 +186,43 @@ TEST_F(YouthRichTextTest, ViewerFallbackAndEmpty)
     EXPECT_EQ(fallback->viewer(), nullptr);
     ASSERT_NE(fallback->fallbackView(), nullptr);
     EXPECT_EQ(fallback->fallbackView()->text(), QStringLiteral("甲\n乙&丙"));
+}
+
+TEST_F(YouthRichTextTest, TheViewerTakesTheHeightOfItsTextAtTheWidthItShowsAt)
+{
+    QString html;
+    for (int i = 0; i < 40; ++i) html += QStringLiteral("<p>面向青年开放的学习、交流与活动空间，提供自习座位与图书借阅，周末另有读书分享。</p>");
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *rich = new YouthRichText(html);
+    column->addWidget(rich);
+    column->addStretch(1);
+    holder->resize(700, 200);
+    showPage(holder);
+    ASSERT_NE(rich->viewer(), nullptr);
+    const auto documentHeight = [&] {
+        return int(std::ceil(rich->viewer()->document()->documentLayout()->documentSize().height()));
+    };
+    advance(0);
+    EXPECT_EQ(rich->viewer()->document()->textWidth(), rich->viewer()->viewport()->width());
+    EXPECT_GT(rich->viewer()->viewport()->width(), 600);
+    EXPECT_EQ(rich->viewer()->height(), documentHeight()) << "its whole text, no inner scrolling";
+    EXPECT_EQ(rich->viewer()->minimumHeight(), rich->viewer()->maximumHeight());
+    EXPECT_FALSE(rich->viewer()->verticalScrollBar()->isVisible());
+
+    // Narrower: more lines, a taller viewer.
+    const int wide = rich->viewer()->height();
+    holder->resize(320, 200);
+    advance(0);
+    EXPECT_GT(rich->viewer()->height(), wide);
+    EXPECT_EQ(rich->viewer()->height(), documentHeight());
+
+    // A new text while shown takes its height at once.
+    rich->setHtml(QStringLiteral("<p>短</p>"));
+    advance(0);
+    EXPECT_EQ(rich->viewer()->height(), documentHeight());
+    EXPECT_LT(rich->viewer()->height(), wide);
 }
 
 TEST_F(YouthRichTextTest, PicturesWithoutAUsableAddressAreInert)

@@ -149,32 +149,38 @@ bool youthFormatLetter(QChar c, char lower)
 }
 
 // Replaces "<" + name + \s* + (optional "/" when allowed) + ">" (name without case) by a
-// line feed.
+// line feed. Written through raw buffers: the plain text of a large description is built
+// in a few linear passes.
 QString youthTagsToLineFeeds(const QString &text, QLatin1StringView name, bool slashAfter)
 {
-    QString out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
+    const QChar *src = text.constData();
+    QString out(n, Qt::Uninitialized);
+    QChar *dst = out.data();
+    QChar *const start = dst;
+    const qsizetype nameSize = name.size();
     qsizetype i = 0;
     while (i < n) {
-        if (text.at(i) == QLatin1Char('<') && i + qsizetype(name.size()) < n) {
+        const QChar c = src[i];
+        if (c == QLatin1Char('<') && i + nameSize < n) {
             bool match = true;
-            for (qsizetype k = 0; k < name.size() && match; ++k)
-                match = youthFormatLetter(text.at(i + 1 + k), name.at(k).toLatin1());
+            for (qsizetype k = 0; k < nameSize && match; ++k)
+                match = youthFormatLetter(src[i + 1 + k], name.at(k).toLatin1());
             if (match) {
-                qsizetype j = i + 1 + name.size();
-                while (j < n && youthFormatSpace(text.at(j))) ++j;
-                if (slashAfter && j < n && text.at(j) == QLatin1Char('/')) ++j;
-                if (j < n && text.at(j) == QLatin1Char('>')) {
-                    out.append(QLatin1Char('\n'));
+                qsizetype j = i + 1 + nameSize;
+                while (j < n && youthFormatSpace(src[j])) ++j;
+                if (slashAfter && j < n && src[j] == QLatin1Char('/')) ++j;
+                if (j < n && src[j] == QLatin1Char('>')) {
+                    *dst++ = QLatin1Char('\n');
                     i = j + 1;
                     continue;
                 }
             }
         }
-        out.append(text.at(i));
+        *dst++ = c;
         ++i;
     }
+    out.truncate(dst - start);
     return out;
 }
 
@@ -186,35 +192,44 @@ QString youthPlainTextFromHtml(const QString &html)
     text = youthTagsToLineFeeds(text, QLatin1StringView("/p"), false);
     // Tags: "<" then at least one character up to the next ">".
     const qsizetype n = text.size();
+    const QChar *src = text.constData();
     std::vector<qsizetype> nextGt(size_t(n) + 1, n);
-    for (qsizetype i = n - 1; i >= 0; --i) nextGt[size_t(i)] = text.at(i) == QLatin1Char('>') ? i : nextGt[size_t(i) + 1];
-    QString stripped;
-    stripped.reserve(n);
+    for (qsizetype i = n - 1; i >= 0; --i) nextGt[size_t(i)] = src[i] == QLatin1Char('>') ? i : nextGt[size_t(i) + 1];
+    QString stripped(n, Qt::Uninitialized);
+    QChar *out = stripped.data();
+    QChar *const strippedStart = out;
     for (qsizetype i = 0; i < n;) {
-        if (text.at(i) == QLatin1Char('<') && i + 1 < n) {
+        if (src[i] == QLatin1Char('<') && i + 1 < n) {
             const qsizetype gt = nextGt[size_t(i) + 1];
             if (gt < n && gt > i + 1) {
                 i = gt + 1;
                 continue;
             }
         }
-        stripped.append(text.at(i));
+        *out++ = src[i];
         ++i;
     }
+    stripped.truncate(out - strippedStart);
     stripped.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     stripped.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     stripped.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     stripped.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    QString folded;
-    folded.reserve(stripped.size());
+    // Runs of three or more line feeds become two.
+    const qsizetype m = stripped.size();
+    const QChar *from = stripped.constData();
+    QString folded(m, Qt::Uninitialized);
+    QChar *to = folded.data();
+    QChar *const foldedStart = to;
     qsizetype run = 0;
-    for (const QChar c : std::as_const(stripped)) {
+    for (qsizetype i = 0; i < m; ++i) {
+        const QChar c = from[i];
         if (c == QLatin1Char('\n')) {
-            if (++run <= 2) folded.append(c);
+            if (++run <= 2) *to++ = c;
             continue;
         }
         run = 0;
-        folded.append(c);
+        *to++ = c;
     }
+    folded.truncate(to - foldedStart);
     return folded.trimmed();
 }

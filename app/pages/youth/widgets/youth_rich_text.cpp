@@ -452,11 +452,20 @@ void YouthRichText::parse()
         m_controller->setEmbedBuilders({std::make_shared<YouthRemoteImageEmbedBuilder>([self](const QString &url) {
             if (self) self->showImagePreview(url);
         })});
+        // The viewer takes the height of its laid-out document. Before this widget is shown
+        // its width is a placeholder, and a long description laid out at that width costs
+        // more than the layout at the real one: the height is fixed once it shows.
+        if (!m_heightPending) {
+            m_heightPending = true;
+            m_viewer->setScrollsItself(true);
+            m_viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
         m_controller->setDelta(delta);
         m_controller->setSelection(0, 0);
         m_showViewer = true;
         m_viewer->show();
         setVisible(true);
+        if (isVisible()) fixViewerHeight();
         return;
     } catch (const std::exception &) {
         // Shown as plain text below; the failure itself is not reported.
@@ -469,6 +478,20 @@ void YouthRichText::parse()
     m_fallback->setText(plain);
     m_fallback->show();
     setVisible(true);
+}
+
+void YouthRichText::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The children are shown (and sized) before this event: the viewer has its width.
+    fixViewerHeight();
+}
+
+void YouthRichText::fixViewerHeight()
+{
+    if (!m_heightPending) return;
+    m_heightPending = false;
+    m_viewer->setScrollsItself(false);
 }
 
 void YouthRichText::showImagePreview(const QString &url)

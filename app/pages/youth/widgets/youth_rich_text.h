@@ -75,8 +75,12 @@ public:
     using Converter = std::function<Delta(const QString &html)>;
     static void setConverterForTesting(Converter converter);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void parse();
+    void fixViewerHeight();
     void showImagePreview(const QString &url);
     void applyPalette();
 
@@ -85,5 +89,7 @@ private:
     RichTextViewer *m_viewer = nullptr;
     QLabel *m_fallback = nullptr;
     bool m_showViewer = false;
+    // The viewer's height waits for its first real width (see parse()).
+    bool m_heightPending = false;
     int m_parses = 0;
 };
