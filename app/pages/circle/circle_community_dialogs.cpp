@@ -20,12 +20,6 @@
 #include "pages/circle/widgets/circle_user_list_dialog.h"
 #include "pages/circle/widgets/circle_user_profile_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
-#include "widget/hud_util.h"
-
-void CircleCommunityDialogs::unavailable()
-{
-    core::spawnDetached(HUDUtil::showToast(QString::fromUtf8(kUnavailable)), QStringLiteral("CircleCommunityDialogs"));
-}
 
 void CircleCommunityDialogs::openLogin()
 {

@@ -2,9 +2,9 @@
 
 // What the community home and the post detail open: the neighbouring dialogs (post
 // editor, search, topic ranking, messages, check-in, profiles and user lists, image
-// preview, post detail, the post's more menu) and the login. Each entry whose dialog is
-// not built yet says "该功能暂不可用" instead of pretending; the issue that brings a
-// dialog replaces its entry here. Tests record the calls with a double.
+// preview, post detail, the post's more menu, reports, promotion) and the login. Every
+// entry opens its dialog; a screen whose feature is missing says `kUnavailable` itself.
+// Tests record the calls with a double.
 
 #include "data/http/api.h"
 #include "entity/circle/circle_post_entity.h"
@@ -85,8 +85,4 @@ public:
     // Asks before a post replaces the one pinned on the own profile; `onConfirm` runs
     // only after "替换".
     virtual void confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId);
-
-protected:
-    // The toast of an entry whose dialog is not built yet.
-    virtual void unavailable();
 };
