@@ -94,7 +94,8 @@ protected:
             }
             if (fetchError) throw StateError(*fetchError);
             if (fetchBroken) throw std::runtime_error("not an object");
-            co_return snapshot;
+            PetVisitEntity reply = snapshot; // a copy: the snapshot stays the script
+            co_return reply;
         };
         s.confirm = [this](PetFeedQuote quote, QString tag) -> QCoro::Task<bool> {
             prompts << quote;

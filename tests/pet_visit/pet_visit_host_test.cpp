@@ -142,7 +142,7 @@ TEST_F(PetVisitHostTest, AFriendPressedInTheFriendsPanelOpensTheirCourtyardAndBa
     ASSERT_TRUE(petVisitHostFrames(*vt, [&] { return !host->preparing(); }));
     ASSERT_NE(host->visit(), nullptr);
     EXPECT_FALSE(PetSceneDialogs::exists(QString::fromLatin1(PetSceneDialogs::kFriendsTag)));
-    auto *page = host->findChild<PetVisitCourtyard *>(QStringLiteral("petVisitCourtyard"));
+    auto *page = dynamic_cast<PetVisitCourtyard *>(host->findChild<QWidget *>(QStringLiteral("petVisitCourtyard")));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(page->title()->text(), QStringLiteral("远山的小院"));
@@ -161,5 +161,5 @@ TEST_F(PetVisitHostTest, AFriendPressedInTheFriendsPanelOpensTheirCourtyardAndBa
     ASSERT_TRUE(petVisitHostFrames(*vt, [&] { return !host->preparing(); }));
     EXPECT_EQ(host->visit(), nullptr);
     EXPECT_TRUE(host->courtyardScroll()->isVisible());
-    EXPECT_EQ(host->findChild<PetVisitCourtyard *>(), nullptr);
+    EXPECT_EQ(host->findChild<QWidget *>(QStringLiteral("petVisitCourtyard")), nullptr);
 }

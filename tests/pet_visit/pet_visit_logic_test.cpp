@@ -128,8 +128,10 @@ TEST_F(Fixture, ADoublePressSendsOneRequest)
         open();
         coordinator.sent.clear();
         coordinator.gate = core::Completer<void>();
+        ASSERT_TRUE(logic->canAct()) << index;
         testenv::Running<void> first(action(*logic));
         testenv::Running<void> second(action(*logic));
+        vt->runPending();
         EXPECT_EQ(coordinator.sent.size(), 1) << index;
         coordinator.gate->complete();
         coordinator.gate.reset();
@@ -226,7 +228,8 @@ TEST_F(Fixture, RefusedSnapshotsLeaveAnErrorAndNoCourtyard)
         EXPECT_FALSE(logic->visit()) << row.name;
         EXPECT_EQ(logic->error(), QString::fromUtf8(row.error)) << row.name;
         EXPECT_FALSE(logic->loading());
-        EXPECT_FALSE(logic->canAct());
+        EXPECT_FALSE(logic->canPlay());
+        EXPECT_FALSE(logic->canGift());
         logic->dispose();
     }
 }

@@ -66,7 +66,8 @@ protected:
     }
     bool idle()
     {
-        return until([this] { return !logic->busy() && !logic->loading() && !logic->refreshing() && !pet_().acting(); });
+        return until([this] { return !logic->busy() && !logic->loading() && !logic->refreshing() && !pet_().acting()
+                                   && !pet_().loading() && !logic->dayRefreshDue(); });
     }
     // The keys of the social bodies of `action`, in order, each joined with ",".
     QStringList bodies(const char *action) const
@@ -151,6 +152,12 @@ TEST_F(PetVisitServiceTest, TheVisitIsRecordedOncePerServerDayAlsoAfterTheDayRef
     ASSERT_TRUE(idle());
     vt->runPending();
     ASSERT_TRUE(idle());
+    EXPECT_FALSE(logic->dayRefreshDue());
+    EXPECT_FALSE(logic->visitPending());
+    EXPECT_TRUE(logic->canAct());
+    EXPECT_FALSE(pet_().stale()) << pet_().error().toStdString();
+    EXPECT_EQ(logic->visit()->serverTime, pet->serverTime);
+    EXPECT_EQ(logic->error(), QString());
     ASSERT_EQ(bodies("social_visit").size(), 2);
     const Json last = pet->requestsTo(fake::PetService::kSocialActionPath).last().json();
     EXPECT_EQ(last["expectedDay"], PetClock::day(pet->serverTime).toStdString());

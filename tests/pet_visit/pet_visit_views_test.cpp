@@ -12,6 +12,7 @@
 #include "pages/pet/widgets/pet_scene_kit.h"
 #include "pages/pet/widgets/pet_scene_stage.h"
 #include "pages/pet/widgets/pet_visit_courtyard.h"
+#include "utils/motion_preferences.h"
 #include "utils/text_scale.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -219,10 +220,11 @@ TEST_F(PetVisitViewsTest, FixedOrScrollingByTheArea)
         EXPECT_DOUBLE_EQ(view->stage()->stageSize(), stage);
         if (row.fixed) {
             // Nothing to scroll; the stage sits between the state card and the actions.
+            EXPECT_EQ(view->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             EXPECT_LE(view->scrollArea()->widget()->height(), view->scrollArea()->viewport()->height());
             EXPECT_GT(view->stage()->mapTo(view, QPoint()).y(), 0);
         } else {
-            EXPECT_GT(view->scrollArea()->widget()->height(), view->scrollArea()->viewport()->height());
+            EXPECT_EQ(view->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         }
     }
 }
@@ -230,7 +232,9 @@ TEST_F(PetVisitViewsTest, FixedOrScrollingByTheArea)
 TEST_F(PetVisitViewsTest, TheStageShowsBothPetsAfterPlayingAndEndsWithTheClip)
 {
     coordinator.homeValue->pet.name = QStringLiteral("小墨");
+    EXPECT_EQ(snapshot.friendEntity.assetVersion, QStringLiteral("quillo-v02"));
     open();
+    EXPECT_EQ(logic->visit()->friendEntity.assetVersion, QStringLiteral("quillo-v02"));
     PetVisitCourtyard *view = build();
     PetVisitStage *stage = view->stage();
     ASSERT_NE(stage, nullptr);
@@ -259,6 +263,12 @@ TEST_F(PetVisitViewsTest, TheStageShowsBothPetsAfterPlayingAndEndsWithTheClip)
     // A snack alone: its clip ends the reaction.
     testenv::await(logic->feed());
     EXPECT_EQ(stage->friendArt()->inputs().animation, QStringLiteral("eat"));
+    EXPECT_FALSE(logic->duo());
+    EXPECT_FALSE(MotionPreferences::disableAnimations());
+    EXPECT_FALSE(MotionPreferences::accessibleNavigation());
+    ASSERT_TRUE(bool(stage->friendArt()->inputs().onComplete));
+    EXPECT_EQ(stage->friendArt()->inputs().animationVersion, logic->reaction());
+    EXPECT_EQ(logic->visit()->friendEntity.assetVersion, QStringLiteral("quillo-v02"));
     stage->friendArt()->inputs().onComplete();
     EXPECT_FALSE(logic->animation());
     EXPECT_EQ(stage->friendArt()->inputs().animation, QStringLiteral("idle"));
