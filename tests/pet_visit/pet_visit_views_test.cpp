@@ -363,6 +363,7 @@ TEST_F(PetVisitViewsTest, ScreensInBothAppearances)
             save(QString::fromLatin1(shot.name), dark);
             if (QLatin1String(shot.name) == QLatin1String("healthy")) {
                 testenv::await(logic->play());
+                vt->advance(300); // the bubble's fade
                 save(QStringLiteral("play"), dark);
             }
             delete backdrop;

@@ -207,7 +207,6 @@ PetGiftChoices::PetGiftChoices(PetVisitEntity visit, QList<PetItemEntity> items,
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 4, 0, 4);
     listColumn->setSpacing(8);
@@ -224,6 +223,7 @@ PetGiftChoices::PetGiftChoices(PetVisitEntity visit, QList<PetItemEntity> items,
     listColumn->addWidget(m_notes);
     listColumn->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turned it on: the panel's paper shows through
     column->addWidget(scroll, 1);
 
     m_submit = new PetGameButton(QStringLiteral("先选一份道具"), {}, true);
