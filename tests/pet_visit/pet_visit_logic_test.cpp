@@ -152,6 +152,11 @@ TEST_F(Fixture, AnAccountSwitchClosesTheOpenPromptAndSendsNothing)
         promptGate = core::Completer<void>();
         testenv::Running<void> asking(giftPanel ? logic->gift() : logic->feed());
         ASSERT_TRUE(logic->covered());
+        // The host's word that no panel of the courtyard is open does not uncover it.
+        logic->setCovered(true);
+        logic->setCovered(false);
+        ASSERT_TRUE(logic->covered());
+        EXPECT_FALSE(logic->active());
         generation = 5;
         coordinator.notify();
         EXPECT_TRUE(logic->ended());

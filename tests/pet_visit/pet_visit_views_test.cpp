@@ -156,8 +156,15 @@ TEST_F(PetVisitViewsTest, StatusCardNoticesAndPlaceholders)
 {
     snapshot.friendEntity.boarding = true;
     snapshot.friendEntity.status = QStringLiteral("sick");
+    snapshot.friendEntity.nick = QStringLiteral("<b>远山</b>");
+    snapshot.friendEntity.petName = QStringLiteral("<i>墨团</i>");
     open();
     PetVisitCourtyard *view = build();
+    // The friend's own texts stay text.
+    EXPECT_EQ(view->title()->text(), QStringLiteral("<b>远山</b>的小院"));
+    EXPECT_EQ(view->title()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->stage()->friendName()->text(), QStringLiteral("<i>墨团</i>"));
+    EXPECT_EQ(view->stage()->friendName()->textFormat(), Qt::PlainText);
     EXPECT_EQ(view->stateLine()->text(), QStringLiteral("托管中 · 有些不舒服"));
     EXPECT_EQ(view->valuesLine()->text(), QStringLiteral("健康 80    饱食 64    心情 72"));
     EXPECT_FALSE(shown(view->noticeLine()));

@@ -105,7 +105,7 @@ bool PetVisitLogic::valid() const
 
 bool PetVisitLogic::active() const
 {
-    return valid() && m_foreground && m_visible && !m_covered;
+    return valid() && m_foreground && m_visible && !covered();
 }
 
 bool PetVisitLogic::canAct() const
@@ -320,7 +320,7 @@ QCoro::Task<> PetVisitLogic::feed()
     const std::shared_ptr<PetVisitLogic> self = shared_from_this();
     if (!quote->free) {
         m_busy = true;
-        m_covered = true;
+        m_ownCover = true;
         clear();
         scheduleBoardingRefresh();
         notify();
@@ -335,7 +335,7 @@ QCoro::Task<> PetVisitLogic::feed()
             failure = std::current_exception();
         }
         m_busy = false;
-        m_covered = false;
+        m_ownCover = false;
         notify();
         refreshIfNeeded();
         scheduleBoardingRefresh();
@@ -352,7 +352,7 @@ QCoro::Task<> PetVisitLogic::gift()
     if (!canGift()) co_return;
     const std::shared_ptr<PetVisitLogic> self = shared_from_this();
     m_busy = true;
-    m_covered = true;
+    m_ownCover = true;
     clear();
     scheduleBoardingRefresh();
     notify();
@@ -369,7 +369,7 @@ QCoro::Task<> PetVisitLogic::gift()
         failure = std::current_exception();
     }
     m_busy = false;
-    m_covered = false;
+    m_ownCover = false;
     notify();
     refreshIfNeeded();
     scheduleBoardingRefresh();
@@ -469,7 +469,7 @@ void PetVisitLogic::end()
     m_boardingTimer.cancel();
     clear();
     // The prompt or gift panel asked for the ended session: closed, its answer ignored.
-    if (m_covered) m_services.dismiss(m_confirmTag);
+    if (m_ownCover) m_services.dismiss(m_confirmTag);
 }
 
 void PetVisitLogic::setActivity(std::optional<bool> foreground, std::optional<bool> visible)
@@ -485,8 +485,8 @@ void PetVisitLogic::setActivity(std::optional<bool> foreground, std::optional<bo
 
 void PetVisitLogic::setCovered(bool covered)
 {
-    if (m_covered == covered) return;
-    m_covered = covered;
+    if (m_hostCover == covered) return;
+    m_hostCover = covered;
     if (!active()) clear();
     refreshIfNeeded();
     scheduleBoardingRefresh();
@@ -528,7 +528,7 @@ void PetVisitLogic::dispose()
     m_disposed = true;
     m_dayTimer.cancel();
     m_boardingTimer.cancel();
-    if (m_covered) m_services.dismiss(m_confirmTag);
+    if (m_ownCover) m_services.dismiss(m_confirmTag);
     clear();
     m_guard->dispose();
     m_cancel->cancel();

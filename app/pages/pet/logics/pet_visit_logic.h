@@ -101,7 +101,8 @@ public:
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
     bool refreshing() const { return m_refreshing; }
-    bool covered() const { return m_covered; }
+    // Its own prompt or gift panel is open, or the host said a panel covers the visit.
+    bool covered() const { return m_ownCover || m_hostCover; }
     bool ended() const { return m_ended; }
     bool disposed() const { return m_disposed; }
     bool dayRefreshDue() const { return m_dayDue; }
@@ -152,7 +153,8 @@ private:
     bool m_busy = false;
     bool m_foreground = true;
     bool m_visible = true;
-    bool m_covered = false;
+    bool m_ownCover = false;  // the paid-snack prompt or the gift panel
+    bool m_hostCover = false; // any panel of the courtyard session (the dialog host)
     bool m_visitPending = false;
     bool m_ended = false;
     bool m_dayDue = false;
