@@ -307,6 +307,17 @@ TEST_F(PetVisitViewsTest, GiftChoicesOfferOnlyWhatTheWeekAllows)
         EXPECT_EQ(submitted->noteCode, QStringLiteral("thanks"));
         EXPECT_EQ(submitted->targetUserId, 11);
     }
+    // The notes wrap in order when the width runs out.
+    PetGiftNoteOptions notes(QStringLiteral("rest"), {});
+    notes.show();
+    notes.resize(600, notes.heightForWidth(600));
+    EXPECT_EQ(notes.chips()[0]->y(), notes.chips()[2]->y());
+    const int oneRow = notes.height();
+    notes.resize(120, notes.heightForWidth(120));
+    EXPECT_GT(notes.chips()[2]->y(), notes.chips()[0]->y());
+    EXPECT_GT(notes.height(), oneRow);
+    EXPECT_EQ(notes.selected(), QStringLiteral("rest"));
+
     // No allowance object: nothing qualifies, no note and no button.
     PetVisitEntity bare = snapshot;
     bare.giftAllowance.clear();

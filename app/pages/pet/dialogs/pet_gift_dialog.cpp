@@ -124,11 +124,8 @@ void PetGiftItemTile::setSelected(bool selected)
 PetGiftNoteOptions::PetGiftNoteOptions(const QString &selected, std::function<void(const QString &)> onChanged, QWidget *parent)
     : QWidget(parent), m_selected(selected)
 {
-    // One wrapping row: three short chips fit any panel width of this dialog; they wrap
-    // under a large text scale.
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // One wrapping row: the chips keep their order and move to the next line when the
+    // width runs out (a narrow panel, a large text scale).
     const PetScenePalette colours = PetScenePalette::current();
     for (const auto &note : petvisit::giftNotes()) {
         auto *box = new PetGiftBox(14);
@@ -137,18 +134,60 @@ PetGiftNoteOptions::PetGiftNoteOptions(const QString &selected, std::function<vo
         auto *text = PlainTextLabel::create(note.second, ThemeUtil::uiFont(petGiftPx(13)), colours.ink());
         text->setObjectName(QStringLiteral("petGiftNoteText"));
         inner->addWidget(text);
-        auto *chip = new PetPressable(box);
+        auto *chip = new PetPressable(box, this);
         const QString code = note.first;
         chip->setOnTap([onChanged, code] {
             if (onChanged) onChanged(code);
         });
         chip->setLabel(note.second);
-        row->addWidget(chip);
         m_chips << chip;
         m_boxes << box;
     }
-    row->addStretch(1);
     setSelected(selected);
+}
+
+int PetGiftNoteOptions::flow(int width, bool apply) const
+{
+    constexpr int gap = 8;
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    for (PetPressable *chip : m_chips) {
+        const QSize hint = chip->sizeHint();
+        if (x > 0 && x + hint.width() > width) {
+            x = 0;
+            y += rowHeight + gap;
+            rowHeight = 0;
+        }
+        if (apply) chip->setGeometry(x, y, std::min(hint.width(), std::max(1, width)), hint.height());
+        x += hint.width() + gap;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight;
+}
+
+int PetGiftNoteOptions::heightForWidth(int width) const
+{
+    return flow(width, false);
+}
+
+QSize PetGiftNoteOptions::sizeHint() const
+{
+    int width = 0;
+    for (PetPressable *chip : m_chips) width += chip->sizeHint().width() + 8;
+    return {std::max(0, width - 8), flow(std::max(0, width - 8), false)};
+}
+
+QSize PetGiftNoteOptions::minimumSizeHint() const
+{
+    int widest = 0;
+    for (PetPressable *chip : m_chips) widest = std::max(widest, chip->sizeHint().width());
+    return {widest, flow(widest, false)};
+}
+
+void PetGiftNoteOptions::resizeEvent(QResizeEvent *)
+{
+    flow(width(), true);
 }
 
 void PetGiftNoteOptions::setSelected(const QString &code)

@@ -53,7 +53,18 @@ public:
     const QList<PetPressable *> &chips() const { return m_chips; }
     QString selected() const { return m_selected; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Places the chips in rows of `width`; returns the height used.
+    int flow(int width, bool apply) const;
+
     QString m_selected;
     QList<PetPressable *> m_chips;
     QList<QWidget *> m_boxes;
