@@ -7,6 +7,8 @@
 
 #include "pages/pet/dialogs/pet_gift_dialog.h"
 #include "pages/pet/dialogs/pet_scene_dialogs.h"
+#include "pages/pet/dialogs/pet_visit_scene.h"
+#include "pages/pet/widgets/pet_panel_frame.h"
 #include "pages/pet/widgets/pet_art.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
@@ -329,17 +331,71 @@ TEST_F(PetVisitViewsTest, GiftChoicesOfferOnlyWhatTheWeekAllows)
     EXPECT_EQ(none.notes(), nullptr);
 }
 
-TEST_F(PetVisitViewsTest, TheGiftPanelClosedWithItsCloseActionSendsNothing)
+TEST_F(PetVisitViewsTest, TheGiftPanelGivesTheConfirmedQuoteOrNoneWhenClosed)
 {
-    testenv::Running<std::optional<PetGiftQuote>> panel(showPetGiftDialog(snapshot, coordinator.homeValue->inventory,
-                                                                           QStringLiteral("pet.scene.visit.confirm.t1")));
-    vt->runPending();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(PetSceneDialogs::exists(QStringLiteral("pet.scene.visit.confirm.t1")));
-    PetSceneDialogs::dismiss(QStringLiteral("pet.scene.visit.confirm.t1"));
-    vt->runPending();
-    ASSERT_TRUE(panel.done() || panel.waitDone());
-    EXPECT_FALSE(panel.value().has_value());
+    const QString tag = QStringLiteral("pet.scene.visit.confirm.t1");
+    auto contentOf = [&]() -> QWidget * {
+        const DialogHandle handle = DialogLayer::find(PetSceneDialogs::layerTag(tag));
+        return handle.isOpen() ? handle.content() : nullptr;
+    };
+    for (const bool confirm : {false, true}) {
+        testenv::Running<std::optional<PetGiftQuote>> panel(showPetGiftDialog(snapshot, coordinator.homeValue->inventory, tag));
+        vt->advance(400);
+        ASSERT_TRUE(PetSceneDialogs::exists(tag));
+        QWidget *content = contentOf();
+        ASSERT_NE(content, nullptr);
+        PetPanelFrame *frame = nullptr;
+        PetGiftChoices *choices = nullptr;
+        QList<QWidget *> all = content->findChildren<QWidget *>();
+        all.prepend(content);
+        for (QWidget *w : all) {
+            if (!frame) frame = dynamic_cast<PetPanelFrame *>(w);
+            if (!choices) choices = dynamic_cast<PetGiftChoices *>(w);
+        }
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(choices, nullptr);
+        if (confirm) {
+            ASSERT_EQ(choices->tiles().size(), 1); // the toy is above the week's 28
+            choices->tiles()[0]->pressable()->tap();
+            choices->submitButton()->pressable()->tap();
+        } else {
+            ASSERT_NE(frame->closeIcon(), nullptr);
+            frame->closeIcon()->pressable()->tap();
+        }
+        vt->advance(400);
+        ASSERT_TRUE(panel.done() || panel.waitDone());
+        EXPECT_FALSE(PetSceneDialogs::exists(tag));
+        EXPECT_EQ(panel.value().has_value(), confirm);
+        if (confirm) {
+            EXPECT_EQ(panel.value()->lotId, 501);
+            EXPECT_EQ(panel.value()->noteCode, QStringLiteral("cheer"));
+            EXPECT_EQ(panel.value()->itemName, QStringLiteral("小鱼干"));
+        }
+    }
+}
+
+TEST_F(PetVisitViewsTest, ThePaidSnackPromptAsksWithThePriceAndAmount)
+{
+    const QString tag = QStringLiteral("pet.scene.visit.confirm.t2");
+    PetFeedQuote quote;
+    quote.targetUserId = 11;
+    quote.expectedGold = 12;
+    quote.expectedAmount = 8;
+    testenv::Running<bool> asking(PetVisitSceneHost::sceneServices().confirm(quote, tag));
+    vt->advance(400);
+    const DialogHandle handle = DialogLayer::find(PetSceneDialogs::layerTag(tag));
+    ASSERT_TRUE(handle.isOpen());
+    QStringList texts;
+    for (QLabel *l : handle.content()->findChildren<QLabel *>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("送一份点心"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("12 积分 · 饱食最多 +8"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("12 积分投喂"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("再想想"))) << texts.join(QLatin1Char('|')).toStdString();
+    // Dismissed under its tag (the visit ending): no consent.
+    PetVisitSceneHost::sceneServices().dismiss(tag);
+    vt->advance(400);
+    ASSERT_TRUE(asking.done() || asking.waitDone());
+    EXPECT_FALSE(asking.value());
 }
 
 TEST_F(PetVisitViewsTest, ScreensInBothAppearances)
