@@ -1,7 +1,7 @@
 // A friend's courtyard and the gift panel, beside their targets:
 //   a full repaint at 440 × 720 with both pets animating, pixel ratio 1   ≤ 6 ms
 //   the same at pixel ratio 2                                             ≤ 14 ms
-//   the gift panel with 60 backpack items built and laid out              ≤ 8 ms
+//   the gift panel with 60 backpack items built, laid out and first painted ≤ 8 ms
 //     (cpu_ms: CPU time per iteration; the benchmark's time column is wall time)
 
 #include "entity/pet/pet_action_feedback_entity.h"
@@ -12,7 +12,10 @@
 #include "pages/pet/widgets/pet_scene_stage.h"
 #include "pages/pet/widgets/pet_visit_courtyard.h"
 
+#include "core/async.h"
+
 #include <QApplication>
+#include <QLayout>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -21,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -152,6 +156,12 @@ void BM_PetVisitRepaintRatio2(benchmark::State &state)
 }
 BENCHMARK(BM_PetVisitRepaintRatio2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void paintInto(QWidget &window, QImage &target)
+{
+    QPainter p(&target);
+    window.render(&p);
+}
+
 void BM_PetGiftPanel60Items(benchmark::State &state)
 {
     QList<PetItemEntity> items;
@@ -167,20 +177,34 @@ void BM_PetGiftPanel60Items(benchmark::State &state)
         items << item;
     }
     const PetVisitEntity visit = benchVisit();
-    double cpu = 0;
+    double cpu = 0, build = 0, layout = 0;
     int offered = 0;
+    QImage target(QSize(416, 600), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         const double c0 = visitCpuMs();
-        PetGiftChoices choices(visit, items, [](const PetGiftQuote &) {});
-        choices.resize(416, 600);
-        choices.ensurePolished();
-        choices.layout()->activate();
-        choices.grab(QRect(0, 0, 1, 1)); // lays out every nested layout
-        offered = choices.tiles().size();
+        auto window = std::make_unique<QWidget>();
+        window->resize(416, 600);
+        auto *choices = new PetGiftChoices(visit, items, [](const PetGiftQuote &) {}, window.get());
+        choices->setGeometry(0, 0, 416, 600);
+        const double c1 = visitCpuMs();
+        window->show();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const double c2 = visitCpuMs();
+        paintInto(*window, target);
+        offered = choices->tiles().size();
         cpu += visitCpuMs() - c0;
+        build += c1 - c0;
+        layout += c2 - c1;
+        // Taking the panel down is not part of opening it.
+        state.PauseTiming();
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
     state.counters["cpu_ms"] = cpu / state.iterations();
     state.counters["offered"] = offered;
+    state.counters["build_ms"] = build / state.iterations();
+    state.counters["layout_ms"] = layout / state.iterations();
 }
 BENCHMARK(BM_PetGiftPanel60Items)->Unit(benchmark::kMillisecond)->UseRealTime();
 

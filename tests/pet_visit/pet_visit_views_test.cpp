@@ -298,6 +298,13 @@ TEST_F(PetVisitViewsTest, GiftChoicesOfferOnlyWhatTheWeekAllows)
         choices.tiles()[1]->pressable()->tap();
         EXPECT_TRUE(choices.tiles()[1]->selected());
         EXPECT_FALSE(choices.tiles()[0]->selected());
+        const QStringList lines = choices.tiles()[1]->lines();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], QStringLiteral("安心药水"));
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · 可赠 1 份"))) << lines[1].toStdString();
+        EXPECT_EQ(lines[2], QStringLiteral("已选"));
+        EXPECT_EQ(choices.tiles()[0]->lines().size(), 2);
+        EXPECT_EQ(choices.tiles()[1]->pressable()->accessibleName(), QStringLiteral("安心药水，可赠 1 份"));
         choices.tiles()[1]->pressable()->tap(); // the chosen one stays chosen
         EXPECT_TRUE(choices.tiles()[1]->selected());
         EXPECT_EQ(choices.submitButton()->labelWidget()->text(), QStringLiteral("确认送出 安心药水 ×1"));

@@ -9,7 +9,9 @@
 #include "utils/text_scale.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
+#include "widget/svg_asset_widget.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -69,54 +71,132 @@ private:
 
 // ---- item tile ----
 
-class PetGiftItemTile::Body final : public PetGiftBox {
+// The tiles' fonts and their row height, made once per text scale: a full backpack
+// builds dozens of tiles at once.
+struct PetGiftTileFonts {
+    double scale = 0;
+    QFont name;
+    QFont detail;
+    QFont mark;
+    int height = 0;
+    static const PetGiftTileFonts &current()
+    {
+        static PetGiftTileFonts fonts;
+        if (fonts.scale != TextScale::factor()) {
+            fonts.scale = TextScale::factor();
+            fonts.name = ThemeUtil::uiFont(petGiftPx(14), QFont::DemiBold);
+            fonts.detail = ThemeUtil::uiFont(petGiftPx(12));
+            fonts.mark = ThemeUtil::uiFont(petGiftPx(12), QFont::DemiBold);
+            fonts.height = std::max(PetGiftItemTile::kMinHeight,
+                                    16 + QFontMetrics(fonts.name).height() + 2 + QFontMetrics(fonts.detail).height());
+        }
+        return fonts;
+    }
+};
+
+class PetGiftItemTile::Body final : public QWidget {
 public:
-    using PetGiftBox::PetGiftBox;
+    Body(const PetItemEntity &item)
+        : m_iconPath(PetItemArt::path(item.itemType, item.name)), m_name(item.name),
+          m_detail(petEffectText(item.itemType, item.effectValue) + QStringLiteral(" · 可赠 ")
+                   + QString::number(item.giftableQuantity) + QStringLiteral(" 份"))
+    {
+        const PetGiftTileFonts &fonts = PetGiftTileFonts::current();
+        m_nameFont = fonts.name;
+        m_detailFont = fonts.detail;
+        m_markFont = fonts.mark;
+        setMinimumHeight(fonts.height);
+    }
+    bool selected = false;
+    const QString &name() const { return m_name; }
+    const QString &detail() const { return m_detail; }
+    QSize sizeHint() const override { return {240, minimumHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const PetScenePalette colours = PetScenePalette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = selected ? colours.accent() : colours.well();
+        if (selected) fill.setAlphaF(0.22);
+        p.setPen(QPen(selected ? colours.accent() : colours.line(), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        // The picture, drawn once per path, size and pixel ratio.
+        const qreal ratio = devicePixelRatioF();
+        static QHash<QString, QPixmap> pictures;
+        const QString key = m_iconPath + QLatin1Char('@') + QString::number(ratio);
+        auto it = pictures.find(key);
+        if (it == pictures.end()) it = pictures.insert(key, SvgAssetWidget::render(m_iconPath, kIconSize, QColor(), ratio));
+        const int iconTop = (height() - kIconSize) / 2;
+        if (!it->isNull()) {
+            const QSizeF drawn = QSizeF(it->size()) / it->devicePixelRatio();
+            p.drawPixmap(QPointF(12 + (kIconSize - drawn.width()) / 2, iconTop + (kIconSize - drawn.height()) / 2), *it);
+        }
+        // "已选" keeps its room whether shown or not.
+        const QFontMetrics markMetrics(m_markFont);
+        const QString mark = QStringLiteral("已选");
+        const int markWidth = markMetrics.horizontalAdvance(mark);
+        const int textLeft = 12 + kIconSize + 10;
+        const int textWidth = std::max(0, width() - textLeft - 10 - markWidth - 12);
+        const QFontMetrics nameMetrics(m_nameFont);
+        const QFontMetrics detailMetrics(m_detailFont);
+        const int block = nameMetrics.height() + 2 + detailMetrics.height();
+        const int top = (height() - block) / 2;
+        p.setPen(colours.ink());
+        p.setFont(m_nameFont);
+        p.drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   nameMetrics.elidedText(m_name, Qt::ElideRight, textWidth));
+        p.setPen(colours.mutedInk());
+        p.setFont(m_detailFont);
+        p.drawText(QRect(textLeft, top + nameMetrics.height() + 2, textWidth, detailMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(m_detail, Qt::ElideRight, textWidth));
+        if (selected) {
+            p.setPen(colours.accent());
+            p.setFont(m_markFont);
+            p.drawText(QRect(width() - 12 - markWidth, 0, markWidth, height()), Qt::AlignVCenter | Qt::AlignRight, mark);
+        }
+    }
+
+private:
+    QString m_iconPath;
+    QString m_name;
+    QString m_detail;
+    QFont m_nameFont;
+    QFont m_detailFont;
+    QFont m_markFont;
 };
 
 PetGiftItemTile::PetGiftItemTile(const PetItemEntity &item, bool selected, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_itemId(item.id)
+    : PetGiftItemTile(new Body(item), item.id,
+                      item.name + QStringLiteral("，可赠 ") + QString::number(item.giftableQuantity) + QStringLiteral(" 份"),
+                      selected, std::move(onTap), parent)
 {
-    const PetScenePalette colours = PetScenePalette::current();
-    m_body = new Body(12);
-    m_body->m_soft = true;
-    m_body->setMinimumHeight(kMinHeight);
-    auto *row = new QHBoxLayout(m_body);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
-    row->addWidget(new PetItemIcon(item.itemType, item.name, kIconSize));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *name = PlainTextLabel::create(item.name, ThemeUtil::uiFont(petGiftPx(14), QFont::DemiBold), colours.ink());
-    texts->addWidget(name);
-    auto *detail = PlainTextLabel::create(petEffectText(item.itemType, item.effectValue) + QStringLiteral(" · 可赠 ")
-                                              + QString::number(item.giftableQuantity) + QStringLiteral(" 份"),
-                                          ThemeUtil::uiFont(petGiftPx(12)), colours.mutedInk());
-    texts->addWidget(detail);
-    row->addLayout(texts, 1);
-    m_mark = PlainTextLabel::create(QStringLiteral("已选"), ThemeUtil::uiFont(petGiftPx(12), QFont::DemiBold), colours.accent());
-    // Its room stays when hidden, so that choosing never moves the row.
-    QSizePolicy keep = m_mark->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_mark->setSizePolicy(keep);
-    row->addWidget(m_mark);
+}
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_pressable = new PetPressable(m_body);
-    m_pressable->setOnTap(std::move(onTap));
-    m_label = item.name + QStringLiteral("，可赠 ") + QString::number(item.giftableQuantity) + QStringLiteral(" 份");
-    m_pressable->setLabel(m_label);
-    column->addWidget(m_pressable);
+PetGiftItemTile::PetGiftItemTile(Body *body, qint64 itemId, const QString &label, bool selected,
+                                 std::function<void()> onTap, QWidget *parent)
+    : PetPressable(body, parent), m_itemId(itemId), m_body(body)
+{
+    setOnTap(std::move(onTap));
+    setLabel(label);
     setSelected(selected);
 }
 
 void PetGiftItemTile::setSelected(bool selected)
 {
     m_selected = selected;
-    m_body->setHighlighted(selected);
-    m_mark->setVisible(selected);
-    m_pressable->setSelected(selected);
+    m_body->selected = selected;
+    m_body->update();
+    PetPressable::setSelected(selected);
+}
+
+QStringList PetGiftItemTile::lines() const
+{
+    QStringList out{m_body->name(), m_body->detail()};
+    if (m_selected) out << QStringLiteral("已选");
+    return out;
 }
 
 // ---- notes ----
@@ -243,7 +323,8 @@ PetGiftChoices::PetGiftChoices(PetVisitEntity visit, QList<PetItemEntity> items,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet: under one every tile would be polished by the style sheet engine.
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
     auto *listColumn = new QVBoxLayout(list);
@@ -251,7 +332,8 @@ PetGiftChoices::PetGiftChoices(PetVisitEntity visit, QList<PetItemEntity> items,
     listColumn->setSpacing(8);
     for (const PetItemEntity &item : m_offered) {
         const qint64 id = item.id;
-        auto *tile = new PetGiftItemTile(item, false, [this, id] { selectItem(id); });
+        // Made a child at once: no reparenting for each of a full backpack's tiles.
+        auto *tile = new PetGiftItemTile(item, false, [this, id] { selectItem(id); }, list);
         listColumn->addWidget(tile);
         m_tiles << tile;
     }

@@ -7,6 +7,7 @@
 #include "entity/pet/pet_catalogue_records.h"
 #include "entity/pet/pet_social_records.h"
 #include "pages/pet/utils/pet_visit_quotes.h"
+#include "pages/pet/widgets/pet_scene_kit.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,8 +23,9 @@ class QLabel;
 // Opens the panel under `tag` (a dialog over the courtyard).
 QCoro::Task<std::optional<PetGiftQuote>> showPetGiftDialog(PetVisitEntity visit, QList<PetItemEntity> items, QString tag);
 
-// One backpack item: its icon, name, effect and how many may be given; "已选" when chosen.
-class PetGiftItemTile : public QWidget {
+// One backpack item: its icon, name, effect and how many may be given; "已选" when
+// chosen. Drawn in one piece over its one control, so that a full backpack stays cheap.
+class PetGiftItemTile : public PetPressable {
 public:
     static constexpr int kMinHeight = 68;
     static constexpr int kIconSize = 40;
@@ -31,18 +33,18 @@ public:
     PetGiftItemTile(const PetItemEntity &item, bool selected, std::function<void()> onTap, QWidget *parent = nullptr);
     void setSelected(bool selected);
     bool selected() const { return m_selected; }
-    PetPressable *pressable() const { return m_pressable; }
-    QLabel *mark() const { return m_mark; }
+    PetPressable *pressable() { return this; }
     qint64 itemId() const { return m_itemId; }
+    // The texts the tile draws: the name, the effect line, and "已选" when chosen.
+    QStringList lines() const;
 
 private:
     class Body;
+    PetGiftItemTile(Body *body, qint64 itemId, const QString &label, bool selected, std::function<void()> onTap,
+                    QWidget *parent);
     qint64 m_itemId = 0;
     bool m_selected = false;
-    QString m_label;
-    PetPressable *m_pressable = nullptr;
     Body *m_body = nullptr;
-    QLabel *m_mark = nullptr;
 };
 
 // The three notes as chips in one wrapping row.
