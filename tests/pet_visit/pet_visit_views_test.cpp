@@ -459,6 +459,19 @@ TEST_F(PetVisitViewsTest, ScreensInBothAppearances)
             testenv::Running<std::optional<PetGiftQuote>> panel(showPetGiftDialog(visit, coordinator.homeValue->inventory, tag));
             vt->advance(400);
             save(empty ? QStringLiteral("gift_empty") : QStringLiteral("gift"), dark);
+            if (!empty) {
+                // A chosen item and note.
+                const DialogHandle handle = DialogLayer::find(PetSceneDialogs::layerTag(tag));
+                ASSERT_TRUE(handle.isOpen());
+                PetGiftChoices *choices = nullptr;
+                for (QWidget *w : handle.content()->findChildren<QWidget *>())
+                    if (!choices) choices = dynamic_cast<PetGiftChoices *>(w);
+                ASSERT_NE(choices, nullptr);
+                ASSERT_FALSE(choices->tiles().isEmpty());
+                choices->tiles()[0]->pressable()->tap();
+                choices->notes()->chips()[1]->tap();
+                save(QStringLiteral("gift_chosen"), dark);
+            }
             PetSceneDialogs::dismiss(tag);
             vt->advance(400);
             ASSERT_TRUE(panel.done() || panel.waitDone());
