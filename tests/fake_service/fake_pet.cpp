@@ -34,6 +34,10 @@ PetService::PetService(Service &service, AccountService &accounts) : m_service(s
             return actionReply(request);
         });
     }
+    m_service.routePrefix("GET", QString::fromLatin1(kSocialVisitPrefix), [this](const Request &request) {
+        if (holdVisits) return Reply::hold();
+        return visitReply(request);
+    });
     m_service.route("POST", QString::fromLatin1(kObservationsPath), [this](const Request &request) {
         if (holdObservations) return Reply::hold();
         return observationsReply(request);
@@ -104,6 +108,21 @@ Reply PetService::actionReply(const Request &request)
     }
     Json data = actionLedger.value(requestId);
     if (mismatchEcho) data["actionFeedback"]["requestId"] = "another-request";
+    return Reply::envelope(200, QStringLiteral("ok"), data);
+}
+
+Reply PetService::visitReply(const Request &request)
+{
+    if (!m_accounts.userOf(request)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+    bool ok = false;
+    const qint64 userId = request.path.mid(int(qstrlen(kSocialVisitPrefix))).toLongLong(&ok);
+    if (!ok) return Reply::envelope(400, QStringLiteral("参数错误"));
+    visitRequests.append(userId);
+    if (visitStatus != 200) return Reply::envelope(visitStatus, visitMessage);
+    if (visitData) return Reply::envelope(200, QStringLiteral("ok"), *visitData);
+    if (!visits.contains(userId)) return Reply::envelope(404, QStringLiteral("好友不存在"));
+    Json data = visits.value(userId);
+    if (!data.contains("serverTime")) data["serverTime"] = serverTime;
     return Reply::envelope(200, QStringLiteral("ok"), data);
 }
 

@@ -28,6 +28,10 @@
 // answers 400 with "actionRejected" (and `rejectMessage`); `mismatchEcho` echoes another
 // request id; `applyThenDrop` applies and then closes the connection without a reply;
 // `holdActions` holds the reply; `actionStatus` refuses without settling anything.
+// Visits: GET /app/pet/social/visit/<userId> answers `visits[userId]`, with the service's
+// `serverTime` unless the snapshot sets its own; an unknown friend is refused (404);
+// `visitStatus` other than 200 refuses with `visitMessage`; `visitData`
+// answers any data instead (malformed ones too).
 // Observations: POST /app/pet/observations {deviceId, events} → {"acknowledged": ids}: all,
 // only the first `acknowledgeAtMost`, or (`foreignAcknowledgement`) an id not sent.
 
@@ -59,6 +63,7 @@ public:
     static constexpr const char *kJournalReadPath = "/app/pet/journal/read";
     static constexpr const char *kSocialReadPath = "/app/pet/social/read";
     static constexpr const char *kSocialSettingsPath = "/app/pet/social/settings";
+    static constexpr const char *kSocialVisitPrefix = "/app/pet/social/visit/";
 
     enum class Policy { accept, progressOnly, refuse, retryable };
 
@@ -121,6 +126,15 @@ public:
     // A status other than 200 answers "服务繁忙" without data: nothing settled.
     int actionStatus = 200;
 
+    // ---- visits ----
+    QHash<qint64, Json> visits; // friend's user id → visit snapshot
+    int visitStatus = 200;
+    QString visitMessage = QStringLiteral("好友小院暂不可访问");
+    std::optional<Json> visitData;
+    bool holdVisits = false;
+    // The friends' ids asked for, in order.
+    QList<qint64> visitRequests;
+
     // ---- observations ----
     QHash<QString, Json> observationLedger; // eventId → observation
     int acknowledgeAtMost = -1;               // -1: every one sent
@@ -137,6 +151,7 @@ public:
     Reply homeReply(const Request &request, bool catalogue);
     Reply actionReply(const Request &request);
     Reply observationsReply(const Request &request);
+    Reply visitReply(const Request &request);
 
     int requestCount(const char *path) const;
     // Requests to `path` in the order they came.

@@ -5,6 +5,7 @@
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/dialogs/pet_scene_dialogs.h"
 #include "pages/pet/dialogs/pet_scene_prompts.h"
+#include "pages/pet/dialogs/pet_visit_scene.h"
 #include "pages/pet/logics/pet_coordinator.h"
 #include "pages/pet/logics/pet_coordinator_api.h"
 #include "pages/pet/logics/pet_dialog_session.h"
@@ -101,7 +102,9 @@ void petHostColour(QLabel *label, const QColor &colour)
 
 std::function<std::shared_ptr<PetVisitScene>(qint64)> &PetDialogHost::visitFactory()
 {
-    static std::function<std::shared_ptr<PetVisitScene>(qint64)> factory;
+    static std::function<std::shared_ptr<PetVisitScene>(qint64)> factory = [](qint64 userId) -> std::shared_ptr<PetVisitScene> {
+        return PetVisitSceneHost::create(userId);
+    };
     return factory;
 }
 
@@ -397,12 +400,7 @@ void PetDialogHost::_friends()
 
 void PetDialogHost::_visit(qint64 userId)
 {
-    if (!current() || m_preparing) return;
-    if (!visitFactory()) {
-        // Friends' courtyards cannot be visited in this build: say so rather than ignore the press.
-        core::spawnDetached(HUDUtil::showToast(QStringLiteral("该功能暂不可用")), QStringLiteral("PetDialogHost.visit"));
-        return;
-    }
+    if (!current() || m_preparing || !visitFactory()) return;
     m_preparing = true;
     rebuild();
     auto go = [](PetDialogHost *self, std::weak_ptr<int> alive, qint64 id) -> QCoro::Task<> {

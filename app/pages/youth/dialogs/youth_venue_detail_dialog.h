@@ -6,6 +6,7 @@
 
 #include "entity/youth_home/youth_venue_detail_entity.h"
 #include "event/event_bus.h"
+#include "pages/youth/widgets/youth_controls.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QPointer>
