@@ -384,6 +384,52 @@ TEST_F(CircleModerationTest, CancellingTheReasonOrARefusalChangesNothing)
     EXPECT_TRUE(panel->tile(QStringLiteral("设为精华")));
 }
 
+TEST_F(CircleModerationTest, TheCommentTileUsesTheAuthorsSwitchWithoutAReasonAndFlipsOnlyAfterTheService)
+{
+    CirclePostDetailDialogContent *detail = openManaged(700);
+    CirclePostManagePanel *panel = showManage(detail);
+    ASSERT_TRUE(panel && panel->tile(QStringLiteral("关闭评论")));
+    const auto commentSwitches = [&] {
+        QList<Json> found;
+        for (const auto &entry : interactions->actionBodies)
+            if (entry.first == QLatin1String("commentStatus")) found.append(entry.second);
+        return found;
+    };
+    const auto press = [&](const QString &tile, const QString &question) {
+        ASSERT_TRUE(managePanel(detail) && managePanel(detail)->tile(tile)) << tile.toStdString();
+        const qsizetype before = commentSwitches().size();
+        toasts.clear();
+        QTest::mouseClick(managePanel(detail)->tile(tile), Qt::LeftButton);
+        advance(0);
+        EXPECT_EQ(questionText(detail), question);
+        confirmDetailQuestion(detail);
+        EXPECT_FALSE(reasonAsked()) << "comments never ask why a promotion ends";
+        ASSERT_TRUE(until([&] { return commentSwitches().size() == before + 1 && !detail->logic().state().actionBusy; }));
+        settle();
+    };
+
+    press(QStringLiteral("关闭评论"), QStringLiteral("关闭后任何人都不能继续新增评论，现有评论不受影响。"));
+    EXPECT_EQ(commentSwitches().last(), (Json{{"postId", 700}, {"commentClosed", true}}));
+    EXPECT_EQ(detail->logic().state().post->commentClosed, true);
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("已关闭评论")));
+    EXPECT_TRUE(managePanel(detail)->tile(QStringLiteral("开启评论"))->params().active) << "the open dialog follows";
+    EXPECT_TRUE(moderation->bodies.isEmpty()) << "not a manager endpoint";
+
+    // A refusal keeps the comments closed and the tile as it was.
+    interactions->actionFailStatus = 500;
+    press(QStringLiteral("开启评论"), QStringLiteral("开启后用户可以继续发布评论和回复。"));
+    EXPECT_EQ(detail->logic().state().post->commentClosed, true);
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("操作失败")));
+    EXPECT_TRUE(managePanel(detail)->tile(QStringLiteral("开启评论")));
+
+    interactions->actionFailStatus.reset();
+    press(QStringLiteral("开启评论"), QStringLiteral("开启后用户可以继续发布评论和回复。"));
+    EXPECT_EQ(commentSwitches().last(), (Json{{"postId", 700}, {"commentClosed", false}}));
+    EXPECT_EQ(detail->logic().state().post->commentClosed, false);
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("已开启评论")));
+    EXPECT_TRUE(managePanel(detail)->tile(QStringLiteral("关闭评论")));
+}
+
 TEST_F(CircleModerationTest, MutingTheAuthorSendsTheReasonAndABlankReasonIsRefusedAfterTheDialogCloses)
 {
     CirclePostDetailDialogContent *detail = openManaged(600);
