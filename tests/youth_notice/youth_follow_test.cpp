@@ -7,6 +7,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/youth/dialogs/youth_follow_dialog.h"
+#include "pages/youth/utils/youth_auth.h"
 #include "pages/youth/widgets/youth_cards.h"
 #include "pages/youth/widgets/youth_pager.h"
 #include "pages/youth/widgets/youth_tags.h"
@@ -115,4 +116,23 @@ TEST_F(YouthFollowTest, EmptyListAndALogoutElsewhere)
     EXPECT_EQ(content->total(), 0);
     EXPECT_EQ(content->stateView()->params().message, QStringLiteral("登录后可查看关注的青年场所"));
     EXPECT_TRUE(content->stateView()->isVisibleTo(content));
+}
+
+TEST_F(YouthFollowTest, LoggedOutTheLoginOpensAboveTheDialog)
+{
+    YouthFollowDialog{}.show();
+    const QString loginTag = QString::fromLatin1(youth_login_tags::kFollow);
+    ASSERT_TRUE(until([&] { return DialogLayer::find(loginTag).isOpen(); }));
+    QStringList stack;
+    for (const DialogHandle &shown : DialogLayer::dialogs()) stack.append(shown.tag());
+    EXPECT_GT(stack.indexOf(loginTag), stack.indexOf(QString::fromLatin1(YouthFollowDialog::kTag)))
+        << stack.join(QLatin1Char(' ')).toStdString();
+    DialogLayer::find(loginTag).close();
+    YouthFollowContent *content = nullptr;
+    ASSERT_TRUE(until([&] {
+        advance(50);
+        content = dialogContent<YouthFollowContent>(QString::fromLatin1(YouthFollowDialog::kTag));
+        return content && content->loginRequired();
+    }));
+    EXPECT_EQ(content->stateView()->params().message, QStringLiteral("登录后可查看关注的青年场所"));
 }

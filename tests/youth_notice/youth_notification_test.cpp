@@ -8,6 +8,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/youth/dialogs/youth_notification_dialog.h"
+#include "pages/youth/utils/youth_auth.h"
 #include "pages/youth/utils/youth_notification_route.h"
 #include "pages/youth/widgets/youth_controls.h"
 #include "pages/youth/widgets/youth_pager.h"
@@ -308,4 +309,25 @@ TEST_F(YouthNotificationTest, ADoubleClickOpensOnceAndALogoutResetsEverything)
     EXPECT_EQ(content->total(), 0);
     EXPECT_EQ(content->stateView()->params().message, QStringLiteral("登录后可查看青年之家消息"));
     EXPECT_EQ(content->stateView()->params().actionLabel, QStringLiteral("去登录"));
+}
+
+TEST_F(YouthNotificationTest, LoggedOutTheLoginOpensAboveTheDialogAndTheListFollowsIt)
+{
+    youth->addNotification(1, QStringLiteral("欢迎"));
+    YouthNotificationDialog{}.show();
+    const QString loginTag = QString::fromLatin1(youth_login_tags::kNotification);
+    ASSERT_TRUE(until([&] { return DialogLayer::find(loginTag).isOpen(); }));
+    QStringList stack;
+    for (const DialogHandle &shown : DialogLayer::dialogs()) stack.append(shown.tag());
+    EXPECT_GT(stack.indexOf(loginTag), stack.indexOf(QString::fromLatin1(YouthNotificationDialog::kTag)))
+        << "the login lies above the notifications: " << stack.join(QLatin1Char(' ')).toStdString();
+    signIn();
+    DialogLayer::find(loginTag).close();
+    YouthNotificationContent *content = nullptr;
+    ASSERT_TRUE(until([&] {
+        advance(50);
+        content = dialogContent<YouthNotificationContent>(QString::fromLatin1(YouthNotificationDialog::kTag));
+        return content && !content->loading() && content->items().size() == 1;
+    }));
+    EXPECT_FALSE(content->loginRequired());
 }

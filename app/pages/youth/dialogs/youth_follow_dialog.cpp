@@ -1,6 +1,7 @@
 #include "pages/youth/dialogs/youth_follow_dialog.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "pages/youth/data/youth_home_repository.h"
@@ -176,7 +177,15 @@ YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent
         rebuild();
     });
     rebuild();
-    load(1);
+    // Logged out, the first load opens the login dialog: it waits for a later turn, when
+    // this dialog is on the layer, so that the login opens above it rather than beneath.
+    if (Account::instance().isLogin()) {
+        load(1);
+    } else {
+        core::Scheduler::instance().post([this] {
+            if (!m_closing) load(1);
+        }, this);
+    }
 }
 
 YouthFollowContent::~YouthFollowContent()

@@ -416,7 +416,15 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
         rebuild();
     });
     rebuild();
-    load(1);
+    // Logged out, the first load opens the login dialog: it waits for a later turn, when
+    // this dialog is on the layer, so that the login opens above it rather than beneath.
+    if (Account::instance().isLogin()) {
+        load(1);
+    } else {
+        core::Scheduler::instance().post([this] {
+            if (!m_closing) load(1);
+        }, this);
+    }
 }
 
 YouthNotificationContent::~YouthNotificationContent()
