@@ -1,6 +1,6 @@
 // Supporting a post's author on the fake service: the amount the dialog sends, who may
-// support, what a success refreshes, a refusal, and the supporter list's paging and
-// merging by user id.
+// support, what a success refreshes, a refusal, the supporter list's paging and
+// merging by user id, and a topic picked from a supporter's profile.
 
 #include "circle_discussion_fixture.h"
 
@@ -234,6 +234,72 @@ TEST_F(CircleDiscussionSupportTest, OnePageOfSupportersEndsTheList)
     EXPECT_FALSE(list->loadMoreShown());
     EXPECT_EQ(CircleSupporterListDialog::detailText(list->supporters().at(0)), QStringLiteral("最近支持 5 积分"));
     EXPECT_EQ(CircleSupporterListDialog::detailText(list->supporters().at(1)), QStringLiteral("浙江 杭州 · 最近支持 6 积分"));
+}
+
+// The supporter list opened from the detail: a row opens the supporter's profile; a
+// topic picked there closes the list, then the detail, then reaches the detail's opener.
+class SupporterTopicDialogs : public DetailRecordingDialogs {
+public:
+    std::weak_ptr<CircleCommunityDialogs> self;
+    TopicCallback profileTopic;
+
+    void openUserProfile(qint64 userId, std::function<void()> onChanged, TopicCallback onTopic) override
+    {
+        DetailRecordingDialogs::openUserProfile(userId, std::move(onChanged), {});
+        profileTopic = std::move(onTopic);
+    }
+    void openSupporterList(qint64 postId, TopicCallback onTopic) override
+    {
+        CircleSupporterListDialog dialog;
+        dialog.postId = postId;
+        dialog.onTopicSelected = std::move(onTopic);
+        dialog.dialogs = self.lock();
+        dialog.show();
+    }
+};
+
+TEST_F(CircleDiscussionSupportTest, ATopicPickedFromASupportersProfileClosesTheListThenTheDetail)
+{
+    auto topical = std::make_shared<SupporterTopicDialogs>();
+    topical->self = topical;
+    dialogs = topical;
+    addDiscussedPost(670, 0, [](Json &p) { p["supportUserCount"] = 2; });
+    world->setSupporters(670, {fake::CircleWorld::supporter(1, 301, 5), fake::CircleWorld::supporter(2, 302, 6)});
+    QList<qint64> picked;
+    bool detailOpenAtPick = true, listOpenAtPick = true;
+    CirclePostDetailOptions options;
+    options.postId = 670;
+    options.onTopicSelected = [&](const CircleTopicEntity &topic) {
+        picked << topic.id.value_or(0);
+        detailOpenAtPick = DialogLayer::find(QStringLiteral("circle_post_detail_dialog_670")).isOpen();
+        listOpenAtPick = DialogLayer::find(CircleSupporterListDialog::tagFor(670)).isOpen();
+    };
+    CirclePostDetailDialogContent *detail = open(options);
+    ASSERT_TRUE(commentsSettled(detail));
+    auto *button = detail->header()->findChild<QAbstractButton *>(QStringLiteral("circleDetailSupporterList"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    advance(0);
+    CircleSupporterListContent *list = supporterList(670);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(until([&] { return !list->loading(); }));
+    settle();
+    ASSERT_EQ(list->rows().size(), 2);
+    QTest::mouseClick(list->rows().at(1), Qt::LeftButton);
+    advance(0);
+    EXPECT_TRUE(topical->opened.contains(QStringLiteral("profile:302")));
+    ASSERT_TRUE(topical->profileTopic) << "the profile may pick a topic";
+
+    CircleTopicEntity topic;
+    topic.id = 55;
+    topical->profileTopic(topic);
+    advance(1000);
+    settle();
+    EXPECT_EQ(picked, QList<qint64>{55});
+    EXPECT_FALSE(listOpenAtPick) << "the list went first";
+    EXPECT_FALSE(detailOpenAtPick) << "then the detail";
+    EXPECT_FALSE(supporterList(670));
+    EXPECT_FALSE(content(670));
 }
 
 } // namespace
