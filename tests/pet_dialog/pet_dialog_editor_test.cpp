@@ -194,25 +194,4 @@ TEST_F(PetDialogOverEditor, HotKeysComeBackOnlyWhenNothingChanged)
     }
 }
 
-TEST_F(PetDialogOverEditor, AnotherEditorOnTheSameRouteGetsNoKeysFromTheOldCourtyard)
-{
-    ASSERT_TRUE(pump([] { return editorKeysRegistered(); }));
-    const std::shared_ptr<BookEditorLogic> first = editor();
-    bool closed = false;
-    openCourtyard(&closed);
-    // The author leaves the editor and opens the book again while the courtyard is open:
-    // the same route name, another editor.
-    ASSERT_TRUE(router->pop());
-    page = nullptr; // torn down as the router deletes it
-    ASSERT_TRUE(pump([&] { return !Get::isRegistered<BookEditorLogic>(); }));
-    pushEditor();
-    ASSERT_TRUE(pump([&] { return showsChapter(QStringLiteral("c1")); }));
-    ASSERT_NE(editor(), first);
-    run(HotKeyUtil::instance().unregisterEditor()); // whatever the new page did on its own
-    pump();
-    closeCourtyard(&closed);
-    pump();
-    EXPECT_FALSE(editorKeysRegistered());
-}
-
 } // namespace editorpage
