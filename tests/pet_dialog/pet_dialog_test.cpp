@@ -52,6 +52,7 @@ protected:
     {
         vt = testenv::VirtualTime::install();
         testenv::await(HiveUtil::init());
+        savedVisitFactory = PetDialogHost::visitFactory();
         MotionPreferences::overrideDisableAnimations(true);
         window = std::make_unique<QWidget>();
         window->resize(900, 800);
@@ -67,7 +68,7 @@ protected:
             testenv::pumpFrames(*vt, {}, 600);
         }
         PetDialogHost::sceneFactory() = nullptr;
-        PetDialogHost::visitFactory() = nullptr;
+        PetDialogHost::visitFactory() = savedVisitFactory;
         window.reset();
         vt->runPending();
         if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
@@ -97,6 +98,8 @@ protected:
     std::unique_ptr<QWidget> window;
     DialogLayerHost *host = nullptr;
     FakePetCoordinator fake;
+    // The application's visits, put back after a test that replaces them.
+    std::function<std::shared_ptr<PetVisitScene>(qint64)> savedVisitFactory;
 };
 
 PetHomeEntity dialogHome()
@@ -602,7 +605,6 @@ TEST_F(PetDialogTest, VisitingAFriendFailsRetriesAndComesHome)
     EXPECT_TRUE(DialogLayer::backRequest());
     testenv::pumpFrames(*vt, [] { return !PetDialogSession::current(); }, 3000);
     EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
-    PetDialogHost::visitFactory() = nullptr;
 }
 
 TEST_F(PetDialogTest, FloatingPetScreensInBothAppearances)
