@@ -125,6 +125,7 @@ TEST(RoomWordCountOutbox, ReadsIntegersLenientlyAndRefusesWhatItCannotTake)
         {R"({"schemaVersion":1,"userId":7,"roomId":1,"targetWordCount":1})", "invalid room word-count outbox"},
         {R"({"schemaVersion":1,"userId":7,"roomId":1,"deviceUuid":"","targetWordCount":1})", "invalid room word-count outbox"},
         {R"({"schemaVersion":1,"userId":7,"roomId":1,"deviceUuid":"d","targetWordCount":"多"})", "invalid room word-count outbox"},
+        {R"({"schemaVersion":1,"userId":7,"roomId":"1.5","deviceUuid":"d","targetWordCount":1})", "invalid room word-count outbox"},
         {R"([1])", "unsupported room word-count outbox schema"},
     };
     for (const Case &c : cases) {

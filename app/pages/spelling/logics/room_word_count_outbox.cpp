@@ -1,4 +1,5 @@
 #include "pages/spelling/logics/room_word_count_outbox.h"
+#include "utils/lenient_int.h"
 
 #include "core/clock.h"
 #include "core/json/json_convert.h"
@@ -56,8 +57,8 @@ void RoomWordCountOutbox::forgetSession()
 
 std::optional<qint64> RoomWordCountOutbox::_asInt(const core::Json &value)
 {
-    if (value.is_null()) return std::nullopt;
-    return core::JsonConvert::asInt(value);
+    // The program's one lenient reader: a text such as "12.5" is no integer here.
+    return lenientInt(value);
 }
 
 core::Json RoomWordCountOutbox::toJson() const
