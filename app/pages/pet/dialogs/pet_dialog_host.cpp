@@ -157,7 +157,9 @@ PetDialogHost::PetDialogHost(std::shared_ptr<PetDialogSession> session, std::fun
     m_scroll = new QScrollArea(m_body);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet: under one every widget inside would be polished by the style sheet
+    // engine (a shop tab's hundred cards, a long friends list).
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_courtyard = new PetCourtyard(m_scene, m_onWrite, [this] { _friends(); });
     m_courtyard->setAttribute(Qt::WA_TranslucentBackground);

@@ -186,7 +186,9 @@ void PetPanelStack::rebuild()
             m_scroll->setWidgetResizable(true);
             m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_scroll->viewport()->setAutoFillBackground(false);
-            m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+            // No style sheet: under one every widget inside would be polished by the style sheet
+            // engine (a shop tab's hundred cards, a long friends list).
+            m_scroll->setAutoFillBackground(false);
             m_scroll->setWidget(m_body);
             // setWidget turns the fill on; the panel's paper shows through instead.
             m_body->setAutoFillBackground(false);

@@ -268,7 +268,10 @@ PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit, Services s
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet: under one every widget inside would be polished by the style sheet
+    // engine (a shop tab's hundred cards, a long friends list).
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -205,18 +206,31 @@ int PetItemCard::textTop() const
 
 int PetItemCard::buttonTop() const
 {
+    if (m_buttonTop >= 0) return m_buttonTop;
     int y = textTop();
     y += QFontMetrics(petpanel::font(14, QFont::DemiBold)).height() + 4;
     const QFontMetrics small(petpanel::font(12));
     y += small.height() + 4;
     if (!m_state.actualEffect.isEmpty()) y += small.height() + 4;
     if (m_shop) y += QFontMetrics(petpanel::font(13, QFont::DemiBold)).height() + 4;
-    return y + 4;
+    m_buttonTop = y + 4;
+    return m_buttonTop;
 }
 
 QSize PetItemCard::sizeHint() const
 {
-    return {160, buttonTop() + m_button->sizeHint().height() + kPetCardPadding};
+    if (m_height < 0) m_height = buttonTop() + m_button->sizeHint().height() + kPetCardPadding;
+    return {160, m_height};
+}
+
+void PetItemCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_buttonTop = -1;
+        m_height = -1;
+        updateGeometry();
+    }
 }
 
 QSize PetItemCard::minimumSizeHint() const

@@ -113,11 +113,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int textTop() const;
     int buttonTop() const;
 
+    // Measured once (the list's layout asks for the size many times while it builds):
+    // a font or style change measures again.
+    mutable int m_buttonTop = -1;
+    mutable int m_height = -1;
     PetItemEntity m_item;
     PetItemList::CardState m_state;
     bool m_shop;

@@ -33,7 +33,9 @@ QScrollArea *petItemPanelScroll()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet: under one every widget inside would be polished by the style sheet
+    // engine (a shop tab's hundred cards, a long friends list).
+    scroll->setAutoFillBackground(false);
     return scroll;
 }
 

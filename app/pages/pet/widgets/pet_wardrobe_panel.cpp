@@ -330,7 +330,9 @@ PetWardrobePanel::PetWardrobePanel(std::shared_ptr<PetSceneLogic> scene, std::op
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet: under one every widget inside would be polished by the style sheet
+    // engine (a shop tab's hundred cards, a long friends list).
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
