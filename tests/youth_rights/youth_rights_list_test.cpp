@@ -10,6 +10,7 @@
 #include "pages/youth/dialogs/youth_registration_result_dialog.h"
 #include "pages/youth/dialogs/youth_right_detail_dialog.h"
 #include "pages/youth/dialogs/youth_rights_dialog.h"
+#include "pages/youth/utils/youth_auth.h"
 #include "pages/youth/widgets/youth_controls.h"
 #include "pages/youth/widgets/youth_pager.h"
 #include "pages/youth/widgets/youth_tags.h"
@@ -145,4 +146,24 @@ TEST_F(YouthRightsListTest, ALogoutElsewhereShowsTheLoginPromptOnOneEmptyPage)
     EXPECT_EQ(content->total(), 0);
     EXPECT_EQ(content->stateView()->params().message, QStringLiteral("登录后可查看领取和报名记录"));
     EXPECT_TRUE(content->stateView()->isVisibleTo(content));
+}
+
+TEST_F(YouthRightsListTest, LoggedOutTheLoginOpensAboveTheList)
+{
+    YouthRightsDialog{[](qint64) {}, [](qint64) {}}.show();
+    const QString loginTag = QString::fromLatin1(youth_login_tags::kRights);
+    ASSERT_TRUE(until([&] { return DialogLayer::find(loginTag).isOpen(); }));
+    QStringList stack;
+    for (const DialogHandle &shown : DialogLayer::dialogs()) stack.append(shown.tag());
+    EXPECT_GT(stack.indexOf(loginTag), stack.indexOf(QString::fromLatin1(YouthRightsDialog::kTag)))
+        << stack.join(QLatin1Char(' ')).toStdString();
+    DialogLayer::find(loginTag).close();
+    YouthRightsContent *content = nullptr;
+    ASSERT_TRUE(until([&] {
+        advance(50);
+        content = dialogContent<YouthRightsContent>(QString::fromLatin1(YouthRightsDialog::kTag));
+        return content && content->loginRequired();
+    }));
+    EXPECT_EQ(content->stateView()->params().message, QStringLiteral("登录后可查看领取和报名记录"));
+    EXPECT_EQ(hits("rights"), 0);
 }

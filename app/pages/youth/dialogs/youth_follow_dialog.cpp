@@ -177,15 +177,9 @@ YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent
         rebuild();
     });
     rebuild();
-    // Logged out, the first load opens the login dialog: it waits for a later turn, when
-    // this dialog is on the layer, so that the login opens above it rather than beneath.
-    if (Account::instance().isLogin()) {
-        load(1);
-    } else {
-        core::Scheduler::instance().post([this] {
-            if (!m_closing) load(1);
-        }, this);
-    }
+    runYouthFirstLoad(this, [this] {
+        if (!m_closing) load(1);
+    });
 }
 
 YouthFollowContent::~YouthFollowContent()

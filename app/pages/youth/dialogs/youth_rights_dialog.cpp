@@ -347,7 +347,9 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
         rebuild();
     });
     rebuild();
-    load(1);
+    runYouthFirstLoad(this, [this] {
+        if (!m_closing) load(1);
+    });
 }
 
 YouthRightsContent::~YouthRightsContent()

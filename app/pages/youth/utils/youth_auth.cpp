@@ -1,5 +1,6 @@
 #include "pages/youth/utils/youth_auth.h"
 
+#include "core/clock.h"
 #include "data/account/account.h"
 #include "pages/account/login_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -11,4 +12,13 @@ QCoro::Task<bool> requireYouthLogin(QString tag)
     QCoro::Task<> closing = handle.closed();
     co_await std::move(closing);
     co_return Account::instance().isLogin();
+}
+
+void runYouthFirstLoad(const QObject *context, std::function<void()> load)
+{
+    if (Account::instance().isLogin()) {
+        load();
+        return;
+    }
+    core::Scheduler::instance().post(std::move(load), context);
 }

@@ -5,6 +5,10 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace youth_login_tags {
 inline constexpr const char *kContent = "youth_home_content_login_dialog";
 inline constexpr const char *kClaim = "youth_home_claim_login_dialog";
@@ -23,3 +27,8 @@ inline constexpr const char *kVenueFollow = "youth_home_venue_follow_login_dialo
 // waits until it closes and answers whether a login now holds. Never throws for a
 // declined login.
 QCoro::Task<bool> requireYouthLogin(QString tag);
+
+// A dialog's first load. Logged out, that load opens the login dialog, so it waits for a
+// later turn, when the dialog that asks is on the layer: the login then opens above it
+// rather than beneath. Nothing runs once `context` is gone.
+void runYouthFirstLoad(const QObject *context, std::function<void()> load);
