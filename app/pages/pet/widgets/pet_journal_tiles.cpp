@@ -1,0 +1,266 @@
+// The journal's memory still, its rows and the detail of a memory or a day.
+
+#include "pages/pet/widgets/pet_journal_views.h"
+
+#include "core/async.h"
+#include "data/pet/pet_clock.h"
+#include "pages/pet/utils/pet_assets.h"
+#include "pages/pet/utils/pet_journal_format.h"
+#include "pages/pet/widgets/pet_panel_text.h"
+#include "pages/pet/widgets/pet_scene_kit.h"
+#include "widget/lottie_composition.h"
+
+#include <QApplication>
+#include <QCache>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Composed stills by key; each picture costs one unit, a few dozen rows' worth.
+QCache<QString, QPixmap> &journalStillCache()
+{
+    static QCache<QString, QPixmap> cache(96);
+    return cache;
+}
+
+// Stills being composed: who waits for each key.
+QHash<QString, std::vector<QPointer<PetMemoryStill>>> &journalStillWaiters()
+{
+    static QHash<QString, std::vector<QPointer<PetMemoryStill>>> waiters;
+    return waiters;
+}
+
+QCoro::Task<> composeJournalStill(QString key, QString animation, QString head, QString chest, int side, qreal ratio)
+{
+    QPixmap picture;
+    try {
+        QCoro::Task<PetComposition> loading = PetAssets::load(animation, head, chest);
+        const PetComposition composition = co_await std::move(loading);
+        if (composition) {
+            LottieComposition::Params params;
+            const QSize canvas = composition->size.isEmpty() ? QSize(1, 1) : composition->size;
+            const double scale = qMin(double(side) / canvas.width(), double(side) / canvas.height());
+            params.width = canvas.width() * scale;
+            params.devicePixelRatio = ratio;
+            LottieComposition renderer(composition, params);
+            const int frames = qMax(1, composition->totalFrames);
+            renderer.showProgress(double(PetAssets::posterFrame(animation)) / double(frames));
+            QImage canvasImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+            canvasImage.setDevicePixelRatio(ratio);
+            canvasImage.fill(Qt::transparent);
+            {
+                QPainter painter(&canvasImage);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                const QSizeF drawn = renderer.logicalSize();
+                painter.drawImage(QRectF(QPointF((side - drawn.width()) / 2, (side - drawn.height()) / 2), drawn),
+                                  renderer.image());
+            }
+            picture = QPixmap::fromImage(canvasImage);
+        }
+    } catch (...) {
+        // The pack could not give this art: the row keeps the plain still picture.
+    }
+    if (!picture.isNull()) journalStillCache().insert(key, new QPixmap(picture));
+    const std::vector<QPointer<PetMemoryStill>> waiting = journalStillWaiters().take(key);
+    for (const QPointer<PetMemoryStill> &still : waiting)
+        if (still) still->update();
+}
+
+QImage journalPlainStill(const QString &animation)
+{
+    static QHash<QString, QImage> pictures;
+    const QString path = PetAssets::stillPath(animation);
+    const auto found = pictures.constFind(path);
+    if (found != pictures.constEnd()) return *found;
+    const std::optional<QByteArray> bytes = PetAssets::read(path);
+    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    if (!image.isNull()) pictures.insert(path, image);
+    return image;
+}
+
+QString journalDay(qint64 millis)
+{
+    return PetClock::day(millis);
+}
+
+} // namespace
+
+// ---- still ----
+
+PetMemoryStill::PetMemoryStill(const PetMemoryEntity &memory, int side, QWidget *parent) : QWidget(parent), m_side(side)
+{
+    const PetMemoryArtChoice art = petMemoryArt(memory);
+    m_animation = art.animation;
+    m_head = art.head;
+    m_chest = art.chest;
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_key = keyFor(memory, side, qApp ? qApp->devicePixelRatio() : 1.0);
+}
+
+PetMemoryStill::~PetMemoryStill() = default;
+
+QString PetMemoryStill::keyFor(const PetMemoryEntity &memory, int side, qreal ratio)
+{
+    const PetMemoryArtChoice art = petMemoryArt(memory);
+    const QString version = memory.assetVersion == QLatin1String("quillo-v02") ? memory.assetVersion : QString();
+    return art.animation + QLatin1Char('|') + art.head + QLatin1Char('|') + art.chest + QLatin1Char('|') + version
+           + QLatin1Char('|') + QString::number(side) + QLatin1Char('@') + QString::number(ratio);
+}
+
+bool PetMemoryStill::cached() const
+{
+    return journalStillCache().contains(m_key);
+}
+
+void PetMemoryStill::putCached(const QString &key, const QPixmap &picture)
+{
+    if (picture.isNull()) journalStillCache().remove(key);
+    else journalStillCache().insert(key, new QPixmap(picture));
+}
+
+void PetMemoryStill::clearCache()
+{
+    journalStillCache().clear();
+}
+
+int PetMemoryStill::cacheSize()
+{
+    return journalStillCache().size();
+}
+
+void PetMemoryStill::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (cached()) return;
+    auto &waiters = journalStillWaiters();
+    const bool running = waiters.contains(m_key);
+    waiters[m_key].push_back(QPointer<PetMemoryStill>(this));
+    if (!running)
+        core::spawnDetached(composeJournalStill(m_key, m_animation, m_head, m_chest, m_side, devicePixelRatioF()),
+                            QStringLiteral("PetMemoryStill"));
+}
+
+void PetMemoryStill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (const QPixmap *picture = journalStillCache().object(m_key)) {
+        painter.drawPixmap(QRect(0, 0, m_side, m_side), *picture);
+        return;
+    }
+    const QImage plain = journalPlainStill(m_animation);
+    if (plain.isNull()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = QSizeF(plain.size()).scaled(QSizeF(m_side, m_side), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF((m_side - fitted.width()) / 2, (m_side - fitted.height()) / 2), fitted), plain);
+}
+
+// ---- rows ----
+
+QString PetMemoryTile::accessibleLabel(const PetMemoryEntity &memory)
+{
+    return journalDay(memory.occurredAt) + QStringLiteral("，") + memory.title;
+}
+
+PetMemoryTile::PetMemoryTile(const PetMemoryEntity &memory, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(12);
+    m_still = new PetMemoryStill(memory, kArtSide);
+    layout->addWidget(m_still);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(petpanel::label(memory.title, 14, palette.ink(), QFont::Bold));
+    texts->addWidget(petpanel::label(journalDay(memory.occurredAt), 12, palette.mutedInk()));
+    layout->addLayout(texts, 1);
+    m_pressable = new PetPressable(row);
+    m_pressable->setLabel(accessibleLabel(memory));
+    m_pressable->setOnTap(std::move(onTap));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pressable);
+}
+
+PetDiaryDayTile::PetDiaryDayTile(const PetDiaryDayEntity &day, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(4);
+    column->addWidget(petpanel::label(day.day, 12, palette.mutedInk()));
+    const QString line = petDiaryDayLine(day);
+    column->addWidget(petpanel::label(line, 14, palette.ink()));
+    const QString activity = petDiaryActivityLine(day);
+    if (!activity.isEmpty()) column->addWidget(petpanel::label(activity, 12, palette.mutedInk()));
+    m_pressable = new PetPressable(block);
+    m_pressable->setLabel(day.day + QStringLiteral("，") + line);
+    m_pressable->setOnTap(std::move(onTap));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pressable);
+}
+
+// ---- detail ----
+
+QVBoxLayout *PetJournalDetail::column()
+{
+    if (auto *existing = qobject_cast<QVBoxLayout *>(layout())) return existing;
+    auto *out = new QVBoxLayout(this);
+    out->setContentsMargins(4, 12, 4, 24);
+    out->setSpacing(10);
+    return out;
+}
+
+QLabel *PetJournalDetail::addBody(const QString &text, double px, bool muted, bool leftAligned)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    QLabel *label = petpanel::label(text, px, muted ? palette.mutedInk() : palette.ink());
+    label->setAlignment(leftAligned ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignHCenter | Qt::AlignTop);
+    column()->addWidget(label);
+    m_body << label;
+    return label;
+}
+
+PetJournalDetail::PetJournalDetail(const PetMemoryEntity &memory, bool leftAligned, QWidget *parent) : QWidget(parent)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    QVBoxLayout *c = column();
+    c->addWidget(new PetMemoryStill(memory, kArtSide), 0, Qt::AlignHCenter);
+    m_title = petpanel::label(memory.title, 20, palette.ink(), QFont::Bold);
+    m_title->setAlignment(Qt::AlignHCenter);
+    c->addWidget(m_title);
+    QLabel *when = petpanel::label(journalDay(memory.occurredAt) + QStringLiteral(" · ") + memory.name, 12,
+                                   palette.mutedInk());
+    when->setAlignment(Qt::AlignHCenter);
+    c->addWidget(when);
+    if (!memory.storyText.isEmpty()) {
+        addBody(memory.storyText, 14, false, leftAligned);
+        addBody(QStringLiteral("你选择了：") + memory.choiceText, 12, true, leftAligned);
+    }
+    addBody(memory.caption, 14, false, leftAligned);
+    c->addStretch(1);
+}
+
+PetJournalDetail::PetJournalDetail(const PetDiaryDayEntity &day, bool leftAligned, QWidget *parent) : QWidget(parent)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    QVBoxLayout *c = column();
+    m_title = petpanel::label(day.day, 20, palette.ink(), QFont::Bold);
+    m_title->setAlignment(Qt::AlignHCenter);
+    c->addWidget(m_title);
+    for (const QString &line : petDiaryDetailLines(day)) addBody(line, 14, false, leftAligned);
+    c->addStretch(1);
+}
