@@ -150,7 +150,13 @@ void PetWeeklyWritingPanel::setExpanded(bool expanded)
 
 void PetWeeklyWritingPanel::build()
 {
-    delete m_content.data();
+    // A rebuild may start from a control inside the old content (its tap is still
+    // running): the old content goes once control is back in the event loop.
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
     m_cells.clear();
     m_toggle = nullptr;
     if (!m_weekly.available) {
@@ -213,6 +219,7 @@ void PetWeeklyWritingPanel::build()
     column->addWidget(petpanel::label(QStringLiteral("累计达标周不会因中断清零。托管、待复活期间的有效码字也计入。"), 12,
                                       palette.mutedInk()));
     m_layout->addWidget(content);
+    content->show();
 }
 
 // ---- keepsake rewards ----
@@ -270,7 +277,13 @@ void PetKeepsakeRewards::selectFilter(const QString &filter)
 
 void PetKeepsakeRewards::build()
 {
-    delete m_content.data();
+    // A rebuild may start from a control inside the old content (its tap is still
+    // running): the old content goes once control is back in the event loop.
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
     m_header = nullptr;
     m_anchor = nullptr;
     m_more = nullptr;
@@ -345,5 +358,6 @@ void PetKeepsakeRewards::build()
         }
     }
     m_layout->addWidget(content);
+    content->show();
     setVisible(true);
 }

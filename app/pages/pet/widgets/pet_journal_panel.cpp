@@ -157,7 +157,13 @@ void PetJournalPanel::addNote(QVBoxLayout *column, const QString &text)
 void PetJournalPanel::rebuild()
 {
     saveScroll();
-    delete m_content.data();
+    // A rebuild may start from a control inside the old content (its tap is still
+    // running): the old content goes once control is back in the event loop.
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
     m_scroll = nullptr;
     m_scrollKey.clear();
     m_tabs = nullptr;

@@ -82,7 +82,13 @@ void PetStoryChapters::selectFilter(const QString &filter)
 
 void PetStoryChapters::build()
 {
-    delete m_content.data();
+    // A rebuild may start from a control inside the old content (its tap is still
+    // running): the old content goes once control is back in the event loop.
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
     m_blocks.clear();
     m_codes.clear();
     m_more = nullptr;
@@ -137,4 +143,5 @@ void PetStoryChapters::build()
         column->addWidget(m_more, 0, Qt::AlignHCenter);
     }
     m_layout->addWidget(content);
+    content->show();
 }
