@@ -73,9 +73,18 @@ protected:
     {
         core::spawnDetached(showPetScenePanel(scene, PetScenePanel::journal, std::move(target)), QStringLiteral("test"));
         QWidget *surface = mountNewest();
-        return surface ? surface->findChild<PetPanelStack *>() : nullptr;
+        return findKit<PetPanelStack>(surface);
     }
     void pump(const std::function<bool()> &done) { ASSERT_TRUE(testenv::pumpFrames(*vt, done)); }
+    // The views have no meta-objects of their own: found by their C++ type.
+    template <typename T>
+    static T *findKit(QWidget *root)
+    {
+        if (!root) return nullptr;
+        for (QWidget *w : root->findChildren<QWidget *>())
+            if (auto *found = dynamic_cast<T *>(w)) return found;
+        return nullptr;
+    }
     template <typename T>
     static QList<T *> kitChildren(QWidget *root)
     {

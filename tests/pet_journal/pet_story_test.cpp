@@ -63,7 +63,7 @@ protected:
     {
         core::spawnDetached(PetStoryDialog::open(scene), QStringLiteral("test"));
         QWidget *surface = mountNewest();
-        return surface ? surface->findChild<PetStoryDialog *>() : nullptr;
+        return findKit<PetStoryDialog>(surface);
     }
     static QList<bool> enabled(PetStoryDialog *dialog)
     {

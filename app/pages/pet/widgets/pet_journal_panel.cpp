@@ -184,6 +184,7 @@ void PetJournalPanel::rebuild()
     if (c.home()->pet.hatchedAt == 0) {
         addNote(outer, QStringLiteral("孵化后，一起写下第一篇日记。"));
         outer->addStretch(1);
+        content->show();
         return;
     }
 
