@@ -333,3 +333,42 @@ TEST_F(PetJournalPanelTest, TheCourtyardsDiaryAndStoryMessageLeadIntoTheJournal)
     vt->runPending();
     EXPECT_TRUE(session->contains(QStringLiteral("pet.scene.story")));
 }
+
+TEST_F(PetJournalPanelTest, TheWeeklyAndRewardMessagesOpenTheJournalOnTheirBlock)
+{
+    PetKeepsakeRewardEntity next = coordinator.homeValue->keepsakeRewards[12];
+    coordinator.homeValue->upcomingGoals = {next};
+    PetCourtyard courtyard(scene, [] {}, [] {});
+    courtyard.resize(440, 720);
+    PetSceneUpdatePager *pager = courtyard.task()->updates()->pager();
+    ASSERT_NE(pager, nullptr);
+    ASSERT_EQ(pager->count(), 2);
+    struct Row {
+        int page;
+        const char *label;
+        std::function<QWidget *(PetJournalPanel *)> anchor;
+    };
+    const Row rows[] = {{0, "查看每周写作约定", [](PetJournalPanel *p) { return p->weeklyAnchor(); }},
+                        {1, "查看相伴小礼", [](PetJournalPanel *p) { return p->rewards()->anchorRow(); }}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        PetPressable *action = nullptr;
+        for (PetPressable *p : kitChildren<PetPressable>(pager->tile(row.page)))
+            if (p->enabledForTap() && p->accessibleName().startsWith(QString::fromUtf8(row.label))) action = p;
+        ASSERT_NE(action, nullptr);
+        action->tap();
+        QWidget *surface = mountNewest();
+        PetJournalPanel *panel = findKit<PetJournalPanel>(surface);
+        ASSERT_NE(panel, nullptr);
+        pump([&] { return panel->targetDone(); });
+        vt->runPending();
+        QWidget *anchor = row.anchor(panel);
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->value(),
+                  std::min(scrollTopOf(panel, anchor), panel->scrollArea()->verticalScrollBar()->maximum()));
+        findKit<PetPanelStack>(surface)->close();
+        vt->runPending();
+        for (const QPointer<QWidget> &s : surfaces) delete s.data();
+        surfaces.clear();
+    }
+}
