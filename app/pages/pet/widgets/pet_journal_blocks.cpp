@@ -33,13 +33,13 @@ public:
     QSize sizeHint() const override
     {
         int w = 0;
-        for (QWidget *c : m_children) w += c->sizeHint().width() + m_spacing;
+        for (QWidget *c : m_children) w += c->sizeHint().expandedTo(c->minimumSize()).width() + m_spacing;
         return {std::max(0, w - m_spacing), heightForWidth(std::max(1, w))};
     }
     QSize minimumSizeHint() const override
     {
         int w = 0;
-        for (QWidget *c : m_children) w = std::max(w, c->sizeHint().width());
+        for (QWidget *c : m_children) w = std::max(w, c->sizeHint().expandedTo(c->minimumSize()).width());
         return {w, heightForWidth(std::max(1, width()))};
     }
 
@@ -51,7 +51,8 @@ private:
     {
         int x = 0, y = 0, rowHeight = 0;
         for (QWidget *c : m_children) {
-            const QSize s = c->sizeHint();
+            // A fixed-width child's hint may be narrower than its fixed width.
+            const QSize s = c->sizeHint().expandedTo(c->minimumSize());
             if (x > 0 && x + s.width() > width) {
                 x = 0;
                 y += rowHeight + m_spacing;
