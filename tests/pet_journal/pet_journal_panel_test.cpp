@@ -92,6 +92,17 @@ TEST_F(PetJournalPanelTest, TheStackShowsTheJournalAndItsMemoriesInPlaceOfTheSta
     EXPECT_TRUE(coordinator.observed.contains(QStringLiteral("diary")));
     EXPECT_EQ(coordinator.journalCursors, QList<qint64>{40});
 
+    // The next page adds its rows under the ones shown; those stay as they are.
+    journal->page("memories", "m2", J::data({J::memory(100, "重复的"), J::memory(60, "更早的")}, 40));
+    const QPointer<QWidget> firstRow = panel->rows().first();
+    panel->button(QString::fromUtf8(PetJournalPanel::kMore))->pressable()->tap();
+    pump([&] { return !panel->logic().loading() && panel->rows().size() == 13; });
+    vt->runPending();
+    EXPECT_EQ(panel->rows().first(), firstRow.data());
+    EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("更早的")));
+    EXPECT_FALSE(visibleTexts(panel).contains(QStringLiteral("重复的")));
+    EXPECT_EQ(panel->button(QString::fromUtf8(PetJournalPanel::kMore)), nullptr);
+
     panel->_select(QStringLiteral("daily"));
     pump([&] { return panel->logic().loaded(); });
     vt->runPending();

@@ -9,6 +9,8 @@
 #include "pages/pet/logics/pet_coordinator_api.h"
 #include "utils/state_error.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -121,7 +123,8 @@ QCoro::Task<> PetJournalLogic::load(bool more)
     query["snapshot"] = more ? m_snapshot : qint64(0);
     try {
         QCoro::Task<core::Json> requesting =
-            _request(*m_coordinator, m_services.session, std::move(query), m_cancelToken);
+            m_services.fetch ? m_services.fetch(std::move(query), m_cancelToken)
+                             : _request(*m_coordinator, m_services.session, std::move(query), m_cancelToken);
         const core::Json data = co_await std::move(requesting);
         if (check()) apply(data, more);
     } catch (const StateError &error) {
@@ -155,27 +158,24 @@ void PetJournalLogic::apply(const core::Json &data, bool more)
     const PetProgressEntity readProgress = PetProgressEntity::fromJson(*progress);
     QList<PetMemoryEntity> memories = more ? m_memories : QList<PetMemoryEntity>();
     QList<PetDiaryDayEntity> days = more ? m_days : QList<PetDiaryDayEntity>();
+    // The first occurrence wins, also against an earlier entry of the same reply.
     if (m_kind == QLatin1String("daily")) {
+        QSet<QString> seen;
+        for (const PetDiaryDayEntity &d : days) seen.insert(d.day);
         for (const core::Json &row : *list) {
             PetDiaryDayEntity day = PetDiaryDayEntity::fromJson(row);
-            bool seen = false;
-            for (const PetDiaryDayEntity &d : days)
-                if (d.day == day.day) {
-                    seen = true;
-                    break;
-                }
-            if (!seen) days.append(std::move(day));
+            if (seen.contains(day.day)) continue;
+            seen.insert(day.day);
+            days.append(std::move(day));
         }
     } else {
+        QSet<qint64> seen;
+        for (const PetMemoryEntity &m : memories) seen.insert(m.id);
         for (const core::Json &row : *list) {
             PetMemoryEntity memory = PetMemoryEntity::fromJson(row);
-            bool seen = false;
-            for (const PetMemoryEntity &m : memories)
-                if (m.id == memory.id) {
-                    seen = true;
-                    break;
-                }
-            if (!seen) memories.append(std::move(memory));
+            if (seen.contains(memory.id)) continue;
+            seen.insert(memory.id);
+            memories.append(std::move(memory));
         }
     }
     QString nextCursor;

@@ -35,9 +35,12 @@ public:
     static constexpr const char *kOffline = "请联网后重试";
     static constexpr const char *kNotUpdated = "日记暂未更新";
 
+    // One request's data (benchmarks answer without a service); throws like _request.
+    using Fetch = std::function<QCoro::Task<core::Json>(core::Json query, std::shared_ptr<CancelToken> cancel)>;
     struct Services {
         PetCoordinatorApi *coordinator = nullptr; // none: the process's coordinator
         std::function<qint64()> session;          // none: the account's session generation
+        Fetch fetch;                              // none: _request
     };
 
     static std::shared_ptr<PetJournalLogic> create();

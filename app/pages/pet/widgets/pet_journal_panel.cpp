@@ -79,7 +79,7 @@ PetJournalPanel::PetJournalPanel(std::shared_ptr<PetSceneLogic> scene, Inputs in
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_sceneSubscription = m_scene->listen([this] { changed(); });
-    m_logicSubscription = m_logic->listen([this] { rebuild(); });
+    m_logicSubscription = m_logic->listen([this] { logicChanged(); });
     rebuild();
 }
 
@@ -171,6 +171,11 @@ void PetJournalPanel::rebuild()
     m_chapters = nullptr;
     m_rows.clear();
     m_buttons.clear();
+    m_rowsLayout = nullptr;
+    m_footerLayout = nullptr;
+    m_summaryLayout = nullptr;
+    m_builtKeys.clear();
+    m_builtListing.clear();
     const PetCoordinatorApi &c = m_scene->coordinator();
     if (!m_logic->valid() || !c.home()) return;
 
@@ -221,20 +226,106 @@ void PetJournalPanel::rebuild()
     outer->addWidget(m_scroll, 1);
     content->show();
 
-    const int saved = m_pageStorage->value(m_scrollKey, 0);
+    scheduleFrame(m_pageStorage->value(m_scrollKey, 0));
+}
+
+void PetJournalPanel::scheduleFrame(int savedScroll)
+{
     const bool wasLoading = m_logic->loading();
     const bool list = !m_openMemory && !m_openDay;
     const quint64 serial = ++m_frameSerial;
     const QPointer<PetJournalPanel> self(this);
     const QPointer<QScrollArea> scroll(m_scroll);
     core::Scheduler::instance().nextFrame(
-        [self, scroll, saved, wasLoading, list, serial] {
+        [self, scroll, savedScroll, wasLoading, list, serial] {
             if (!self || !scroll) return;
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (saved > 0) scroll->verticalScrollBar()->setValue(saved);
+            if (savedScroll > 0) scroll->verticalScrollBar()->setValue(savedScroll);
             if (list && serial == self->m_frameSerial) self->afterFrame(wasLoading);
         },
         this);
+}
+
+QString PetJournalPanel::listingKey() const
+{
+    return m_logic->kind() + QLatin1Char('|') + m_logic->chapter() + QLatin1Char('|')
+           + (m_openChapter ? m_openChapter->code : QString());
+}
+
+QStringList PetJournalPanel::entryKeys() const
+{
+    QStringList keys;
+    if (m_logic->kind() == QLatin1String("daily")) {
+        for (const PetDiaryDayEntity &d : m_logic->days()) keys << d.day;
+    } else if (m_logic->kind() == QLatin1String("memories") || m_openChapter) {
+        for (const PetMemoryEntity &m : m_logic->memories()) keys << QString::number(m.id);
+    }
+    return keys;
+}
+
+void PetJournalPanel::appendRows(int from)
+{
+    const QPointer<PetJournalPanel> self(this);
+    if (m_logic->kind() == QLatin1String("daily")) {
+        const QList<PetDiaryDayEntity> &days = m_logic->days();
+        for (qsizetype i = from; i < days.size(); ++i) {
+            const PetDiaryDayEntity day = days[i];
+            auto *tile = new PetDiaryDayTile(day, [self, day] {
+                if (self) self->_open(std::nullopt, day);
+            });
+            m_rows << tile;
+            m_rowsLayout->addWidget(tile);
+            tile->show();
+            m_builtKeys << day.day;
+        }
+        return;
+    }
+    if (m_logic->kind() != QLatin1String("memories") && !m_openChapter) return;
+    const QList<PetMemoryEntity> &memories = m_logic->memories();
+    for (qsizetype i = from; i < memories.size(); ++i) {
+        const PetMemoryEntity memory = memories[i];
+        auto *tile = new PetMemoryTile(memory, [self, memory] {
+            if (self) self->_open(memory, std::nullopt);
+        });
+        m_rows << tile;
+        m_rowsLayout->addWidget(tile);
+        tile->show();
+        m_builtKeys << QString::number(memory.id);
+    }
+}
+
+void PetJournalPanel::logicChanged()
+{
+    if (!appendInPlace()) rebuild();
+}
+
+bool PetJournalPanel::appendInPlace()
+{
+    // Paging changes only the rows at the end and the footer: those alone are built, so a
+    // page added to a long journal costs its own rows.
+    if (!m_scroll || !m_rowsLayout || !m_footerLayout || m_openMemory || m_openDay) return false;
+    if (!m_logic->valid() || !m_scene->coordinator().home()) return false;
+    // A pending target needs the blocks built with the logic idle (the reveal).
+    if (!m_targetDone && initialTarget()) return false;
+    if (m_builtListing != listingKey()) return false;
+    const QStringList keys = entryKeys();
+    if (keys.size() < m_builtKeys.size()) return false;
+    for (qsizetype i = 0; i < m_builtKeys.size(); ++i)
+        if (keys[i] != m_builtKeys[i]) return false;
+    appendRows(int(m_builtKeys.size()));
+    if (m_summaryLayout && m_logic->progress()) {
+        while (QLayoutItem *item = m_summaryLayout->takeAt(0)) {
+            if (QWidget *w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        m_summaryLayout->addWidget(new PetGrowthSummary(*m_logic->progress()));
+    }
+    buildFooter();
+    scheduleFrame(0);
+    return true;
 }
 
 QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
@@ -244,17 +335,20 @@ QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
     const QPointer<PetJournalPanel> self(this);
     const QString &kind = m_logic->kind();
     const bool chapterList = kind == QLatin1String("stories") && !m_openChapter;
-    auto addMemories = [&] {
-        for (const PetMemoryEntity &memory : m_logic->memories()) {
-            auto *tile = new PetMemoryTile(memory, [self, memory] {
-                if (self) self->_open(memory, std::nullopt);
-            });
-            m_rows << tile;
-            column->addWidget(tile);
-        }
+    auto addRows = [&] {
+        auto *rows = new QWidget;
+        m_rowsLayout = new QVBoxLayout(rows);
+        m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+        m_rowsLayout->setSpacing(4);
+        column->addWidget(rows);
+        appendRows(0);
     };
     if (kind == QLatin1String("memories")) {
-        column->addWidget(new PetGrowthSummary(m_logic->progress() ? *m_logic->progress() : home.progress));
+        auto *summary = new QWidget;
+        m_summaryLayout = new QVBoxLayout(summary);
+        m_summaryLayout->setContentsMargins(0, 0, 0, 0);
+        m_summaryLayout->addWidget(new PetGrowthSummary(m_logic->progress() ? *m_logic->progress() : home.progress));
+        column->addWidget(summary);
         auto *weekly = new PetWeeklyWritingPanel(home.weeklyWriting);
         m_weeklyAnchor = weekly;
         column->addWidget(weekly);
@@ -277,7 +371,7 @@ QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
         m_keepsakesAnchor = m_rewards;
         m_rewardAnchor = m_rewards->anchorRow();
         column->addWidget(m_rewards);
-        addMemories();
+        addRows();
     } else if (chapterList) {
         m_chapters = new PetStoryChapters(
             home.storyChapters,
@@ -288,16 +382,33 @@ QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
         column->addWidget(m_chapters);
     } else if (kind == QLatin1String("stories")) {
         column->addWidget(petpanel::label(m_openChapter->title, 14, palette.ink()));
-        addMemories();
+        addRows();
     } else {
-        for (const PetDiaryDayEntity &day : m_logic->days()) {
-            auto *tile = new PetDiaryDayTile(day, [self, day] {
-                if (self) self->_open(std::nullopt, day);
-            });
-            m_rows << tile;
-            column->addWidget(tile);
-        }
+        addRows();
     }
+    auto *footer = new QWidget;
+    m_footerLayout = new QVBoxLayout(footer);
+    m_footerLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(footer);
+    m_builtListing = listingKey();
+    buildFooter();
+    return nullptr;
+}
+
+void PetJournalPanel::buildFooter()
+{
+    while (QLayoutItem *item = m_footerLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_buttons.clear();
+    const QPointer<PetJournalPanel> self(this);
+    const QString &kind = m_logic->kind();
+    const bool chapterList = kind == QLatin1String("stories") && !m_openChapter;
+    QVBoxLayout *column = m_footerLayout;
     if (!m_logic->error().isEmpty()) {
         addNote(column, m_logic->error());
         std::function<void()> reload;
@@ -325,7 +436,9 @@ QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
             column->addWidget(button, 0, Qt::AlignHCenter);
         }
     }
-    return nullptr;
+    // Added to a column that may be on screen already.
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget *w = column->itemAt(i)->widget()) w->show();
 }
 
 void PetJournalPanel::afterFrame(bool wasLoading)

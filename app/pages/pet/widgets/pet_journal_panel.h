@@ -92,6 +92,13 @@ private:
     void finishTarget();
     const std::optional<PetJournalTarget> &initialTarget();
     QWidget *buildList(QVBoxLayout *column);
+    void buildFooter();
+    void scheduleFrame(int savedScroll);
+    void logicChanged();
+    bool appendInPlace();
+    void appendRows(int from);
+    QString listingKey() const;
+    QStringList entryKeys() const;
     void addNote(QVBoxLayout *column, const QString &text);
 
     std::shared_ptr<PetSceneLogic> m_scene;
@@ -118,6 +125,11 @@ private:
     QPointer<QWidget> m_keepsakesAnchor;
     QPointer<QWidget> m_rewardAnchor;
     QList<QPointer<QWidget>> m_rows;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QVBoxLayout *m_footerLayout = nullptr;
+    QVBoxLayout *m_summaryLayout = nullptr;
+    QStringList m_builtKeys;
+    QString m_builtListing;
     QList<QPointer<PetGameButton>> m_buttons;
     quint64 m_frameSerial = 0;
     PetChangeNotifier::Subscription m_sceneSubscription;
