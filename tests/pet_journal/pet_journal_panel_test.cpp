@@ -69,6 +69,14 @@ protected:
         vt->runPending();
         return panel;
     }
+    // The titles of the memory rows shown, in order.
+    static QStringList rowTitles(PetJournalPanel *panel)
+    {
+        QStringList out;
+        for (QWidget *row : panel->rows())
+            if (auto *tile = dynamic_cast<PetMemoryTile *>(row)) out << tile->texts().first();
+        return out;
+    }
     static int scrollTopOf(PetJournalPanel *panel, QWidget *anchor)
     {
         return anchor->mapTo(panel->scrollArea()->widget(), QPoint(0, 0)).y();
@@ -83,8 +91,9 @@ TEST_F(PetJournalPanelTest, TheStackShowsTheJournalAndItsMemoriesInPlaceOfTheSta
     ASSERT_NE(panel, nullptr);
     const QStringList texts = visibleTexts(panel);
     EXPECT_FALSE(texts.contains(QStringLiteral("该功能暂不可用")));
-    for (const char *t : {"每周写作约定", "相伴小礼", "纪念0", "纪念11"})
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    for (const char *t : {"每周写作约定", "相伴小礼"}) EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    EXPECT_EQ(rowTitles(panel).first(), QStringLiteral("纪念0"));
+    EXPECT_EQ(rowTitles(panel).last(), QStringLiteral("纪念11"));
     EXPECT_EQ(panel->rows().size(), 12);
     ASSERT_NE(panel->button(QString::fromUtf8(PetJournalPanel::kMore)), nullptr);
     EXPECT_EQ(panel->scrollKey(), QStringLiteral("pet.journal.memories."));
@@ -99,8 +108,8 @@ TEST_F(PetJournalPanelTest, TheStackShowsTheJournalAndItsMemoriesInPlaceOfTheSta
     pump([&] { return !panel->logic().loading() && panel->rows().size() == 13; });
     vt->runPending();
     EXPECT_EQ(panel->rows().first(), firstRow.data());
-    EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("更早的")));
-    EXPECT_FALSE(visibleTexts(panel).contains(QStringLiteral("重复的")));
+    EXPECT_EQ(rowTitles(panel).last(), QStringLiteral("更早的"));
+    EXPECT_FALSE(rowTitles(panel).contains(QStringLiteral("重复的")));
     EXPECT_EQ(panel->button(QString::fromUtf8(PetJournalPanel::kMore)), nullptr);
 
     panel->_select(QStringLiteral("daily"));

@@ -156,12 +156,14 @@ void PetJournalLogic::apply(const core::Json &data, bool more)
     // Everything is read before anything changes: a reply with an unreadable entry
     // leaves the pages shown so far as they are.
     const PetProgressEntity readProgress = PetProgressEntity::fromJson(*progress);
-    QList<PetMemoryEntity> memories = more ? m_memories : QList<PetMemoryEntity>();
-    QList<PetDiaryDayEntity> days = more ? m_days : QList<PetDiaryDayEntity>();
+    // Only the new entries are read into lists of their own: the pages shown stay shared.
+    QList<PetMemoryEntity> memories;
+    QList<PetDiaryDayEntity> days;
     // The first occurrence wins, also against an earlier entry of the same reply.
     if (m_kind == QLatin1String("daily")) {
         QSet<QString> seen;
-        for (const PetDiaryDayEntity &d : days) seen.insert(d.day);
+        if (more)
+            for (const PetDiaryDayEntity &d : m_days) seen.insert(d.day);
         for (const core::Json &row : *list) {
             PetDiaryDayEntity day = PetDiaryDayEntity::fromJson(row);
             if (seen.contains(day.day)) continue;
@@ -170,7 +172,8 @@ void PetJournalLogic::apply(const core::Json &data, bool more)
         }
     } else {
         QSet<qint64> seen;
-        for (const PetMemoryEntity &m : memories) seen.insert(m.id);
+        if (more)
+            for (const PetMemoryEntity &m : m_memories) seen.insert(m.id);
         for (const core::Json &row : *list) {
             PetMemoryEntity memory = PetMemoryEntity::fromJson(row);
             if (seen.contains(memory.id)) continue;
@@ -183,9 +186,13 @@ void PetJournalLogic::apply(const core::Json &data, bool more)
     if (cursor != data.end() && cursor->is_string()) nextCursor = QString::fromStdString(cursor->get<std::string>());
     const auto hasMore = data.find("hasMore");
 
-    if (!more) m_readCursor = 0;
-    m_memories = std::move(memories);
-    m_days = std::move(days);
+    if (!more) {
+        m_readCursor = 0;
+        m_memories.clear();
+        m_days.clear();
+    }
+    m_memories.append(std::move(memories));
+    m_days.append(std::move(days));
     m_progress = readProgress;
     m_snapshot = *position;
     m_nextCursor = nextCursor;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -28,13 +29,53 @@ QScrollArea *journalScrollArea(QWidget *body)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No style sheet: under one every new row would be matched against its rules.
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(body);
     // setWidget turns the fill on; the panel's paper shows through instead.
     body->setAutoFillBackground(false);
     return scroll;
 }
+
+} // namespace
+
+// The journal's rows, one under the other at their own (width-independent) heights: a
+// page added places only its own rows, where a layout would place every row again.
+class PetJournalRowColumn : public QWidget {
+public:
+    static constexpr int kSpacing = 4;
+    using QWidget::QWidget;
+    void append(QWidget *row)
+    {
+        row->setParent(this);
+        const int h = row->sizeHint().height();
+        row->setGeometry(0, m_height, width(), h);
+        m_rows.append({row, h});
+        m_height += h + kSpacing;
+        setFixedHeight(m_height);
+        row->show();
+    }
+    QSize sizeHint() const override { return {width(), m_height}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() == width()) return;
+        int y = 0;
+        for (const auto &[row, h] : m_rows) {
+            if (row) row->setGeometry(0, y, width(), h);
+            y += h + kSpacing;
+        }
+    }
+
+private:
+    QList<std::pair<QPointer<QWidget>, int>> m_rows;
+    int m_height = 0;
+};
+
+namespace {
 
 // The panel stack shows this journal as its journal panel.
 const bool kJournalBodyInstalled = [] {
@@ -171,7 +212,7 @@ void PetJournalPanel::rebuild()
     m_chapters = nullptr;
     m_rows.clear();
     m_buttons.clear();
-    m_rowsLayout = nullptr;
+    m_rowsColumn = nullptr;
     m_footerLayout = nullptr;
     m_summaryLayout = nullptr;
     m_builtKeys.clear();
@@ -252,15 +293,17 @@ QString PetJournalPanel::listingKey() const
            + (m_openChapter ? m_openChapter->code : QString());
 }
 
-QStringList PetJournalPanel::entryKeys() const
+QString PetJournalPanel::entryKey(qsizetype index) const
 {
-    QStringList keys;
-    if (m_logic->kind() == QLatin1String("daily")) {
-        for (const PetDiaryDayEntity &d : m_logic->days()) keys << d.day;
-    } else if (m_logic->kind() == QLatin1String("memories") || m_openChapter) {
-        for (const PetMemoryEntity &m : m_logic->memories()) keys << QString::number(m.id);
-    }
-    return keys;
+    if (m_logic->kind() == QLatin1String("daily")) return m_logic->days()[index].day;
+    return QString::number(m_logic->memories()[index].id);
+}
+
+qsizetype PetJournalPanel::entryCount() const
+{
+    if (m_logic->kind() == QLatin1String("daily")) return m_logic->days().size();
+    if (m_logic->kind() == QLatin1String("memories") || m_openChapter) return m_logic->memories().size();
+    return 0;
 }
 
 void PetJournalPanel::appendRows(int from)
@@ -274,8 +317,7 @@ void PetJournalPanel::appendRows(int from)
                 if (self) self->_open(std::nullopt, day);
             });
             m_rows << tile;
-            m_rowsLayout->addWidget(tile);
-            tile->show();
+            m_rowsColumn->append(tile);
             m_builtKeys << day.day;
         }
         return;
@@ -288,8 +330,7 @@ void PetJournalPanel::appendRows(int from)
             if (self) self->_open(memory, std::nullopt);
         });
         m_rows << tile;
-        m_rowsLayout->addWidget(tile);
-        tile->show();
+        m_rowsColumn->append(tile);
         m_builtKeys << QString::number(memory.id);
     }
 }
@@ -303,17 +344,19 @@ bool PetJournalPanel::appendInPlace()
 {
     // Paging changes only the rows at the end and the footer: those alone are built, so a
     // page added to a long journal costs its own rows.
-    if (!m_scroll || !m_rowsLayout || !m_footerLayout || m_openMemory || m_openDay) return false;
+    if (!m_scroll || !m_rowsColumn || !m_footerLayout || m_openMemory || m_openDay) return false;
     if (!m_logic->valid() || !m_scene->coordinator().home()) return false;
     // A pending target needs the blocks built with the logic idle (the reveal).
     if (!m_targetDone && initialTarget()) return false;
     if (m_builtListing != listingKey()) return false;
-    const QStringList keys = entryKeys();
-    if (keys.size() < m_builtKeys.size()) return false;
-    for (qsizetype i = 0; i < m_builtKeys.size(); ++i)
-        if (keys[i] != m_builtKeys[i]) return false;
-    appendRows(int(m_builtKeys.size()));
-    if (m_summaryLayout && m_logic->progress()) {
+    // The logic only appends to a listing or starts it again: the rows shown are still
+    // its first ones when the first and the last of them are.
+    const qsizetype built = m_builtKeys.size();
+    if (entryCount() < built) return false;
+    if (built > 0 && (entryKey(0) != m_builtKeys.first() || entryKey(built - 1) != m_builtKeys.last())) return false;
+    appendRows(int(built));
+    if (m_summaryLayout && m_logic->progress() && m_logic->progress() != m_shownProgress) {
+        m_shownProgress = m_logic->progress();
         while (QLayoutItem *item = m_summaryLayout->takeAt(0)) {
             if (QWidget *w = item->widget()) {
                 w->hide();
@@ -336,17 +379,15 @@ QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
     const QString &kind = m_logic->kind();
     const bool chapterList = kind == QLatin1String("stories") && !m_openChapter;
     auto addRows = [&] {
-        auto *rows = new QWidget;
-        m_rowsLayout = new QVBoxLayout(rows);
-        m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-        m_rowsLayout->setSpacing(4);
-        column->addWidget(rows);
+        m_rowsColumn = new PetJournalRowColumn;
+        column->addWidget(m_rowsColumn);
         appendRows(0);
     };
     if (kind == QLatin1String("memories")) {
         auto *summary = new QWidget;
         m_summaryLayout = new QVBoxLayout(summary);
         m_summaryLayout->setContentsMargins(0, 0, 0, 0);
+        m_shownProgress = m_logic->progress();
         m_summaryLayout->addWidget(new PetGrowthSummary(m_logic->progress() ? *m_logic->progress() : home.progress));
         column->addWidget(summary);
         auto *weekly = new PetWeeklyWritingPanel(home.weeklyWriting);

@@ -11,6 +11,7 @@
 
 #include "data/pet/pet_change_notifier.h"
 #include "entity/pet/pet_catalogue_records.h"
+#include "entity/pet/pet_home_entity.h"
 #include "entity/pet/pet_journal_records.h"
 #include "pages/pet/dialogs/pet_scene_panel_hook.h"
 
@@ -25,6 +26,7 @@
 
 class PetGameButton;
 class PetJournalLogic;
+class PetJournalRowColumn;
 class PetKeepsakeRewards;
 class PetPanelTabs;
 class PetSceneLogic;
@@ -98,7 +100,8 @@ private:
     bool appendInPlace();
     void appendRows(int from);
     QString listingKey() const;
-    QStringList entryKeys() const;
+    QString entryKey(qsizetype index) const;
+    qsizetype entryCount() const;
     void addNote(QVBoxLayout *column, const QString &text);
 
     std::shared_ptr<PetSceneLogic> m_scene;
@@ -125,11 +128,12 @@ private:
     QPointer<QWidget> m_keepsakesAnchor;
     QPointer<QWidget> m_rewardAnchor;
     QList<QPointer<QWidget>> m_rows;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    PetJournalRowColumn *m_rowsColumn = nullptr;
     QVBoxLayout *m_footerLayout = nullptr;
     QVBoxLayout *m_summaryLayout = nullptr;
     QStringList m_builtKeys;
     QString m_builtListing;
+    std::optional<PetProgressEntity> m_shownProgress;
     QList<QPointer<PetGameButton>> m_buttons;
     quint64 m_frameSerial = 0;
     PetChangeNotifier::Subscription m_sceneSubscription;

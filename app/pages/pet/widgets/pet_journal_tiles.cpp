@@ -14,6 +14,7 @@
 #include <QCache>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -169,22 +170,58 @@ QString PetMemoryTile::accessibleLabel(const PetMemoryEntity &memory)
     return journalDay(memory.occurredAt) + QStringLiteral("，") + memory.title;
 }
 
+// A memory row's face: the still at the left, the title over the day, drawn in one
+// widget so that a page of rows is cheap to add to a long journal.
+class PetMemoryTileFace : public QWidget {
+public:
+    PetMemoryTileFace(const PetMemoryEntity &memory, QWidget *parent = nullptr)
+        : QWidget(parent), m_title(memory.title), m_day(journalDay(memory.occurredAt))
+    {
+        m_still = new PetMemoryStill(memory, PetMemoryTile::kArtSide, this);
+        m_still->move(0, kPad);
+        setMinimumHeight(PetMemoryTile::kArtSide + 2 * kPad);
+    }
+    PetMemoryStill *still() const { return m_still; }
+    QSize sizeHint() const override { return {240, PetMemoryTile::kArtSide + 2 * kPad}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const PetScenePalette palette = PetScenePalette::current();
+        QPainter painter(this);
+        const int x = PetMemoryTile::kArtSide + 12;
+        const int w = width() - x;
+        const QFont titleFont = petpanel::font(14, QFont::Bold);
+        const QFont dayFont = petpanel::font(12);
+        const QFontMetrics titleMetrics(titleFont);
+        const QFontMetrics dayMetrics(dayFont);
+        const int block = titleMetrics.height() + 4 + dayMetrics.height();
+        int y = (height() - block) / 2;
+        // Plain text, elided: a title from the service is never read as markup.
+        painter.setFont(titleFont);
+        painter.setPen(palette.ink());
+        painter.drawText(QRect(x, y, w, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         titleMetrics.elidedText(m_title, Qt::ElideRight, w));
+        y += titleMetrics.height() + 4;
+        painter.setFont(dayFont);
+        painter.setPen(palette.mutedInk());
+        painter.drawText(QRect(x, y, w, dayMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         dayMetrics.elidedText(m_day, Qt::ElideRight, w));
+    }
+
+private:
+    static constexpr int kPad = 8;
+    QString m_title;
+    QString m_day;
+    PetMemoryStill *m_still = nullptr;
+};
+
 PetMemoryTile::PetMemoryTile(const PetMemoryEntity &memory, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_texts{memory.title, journalDay(memory.occurredAt)}
 {
-    const PetScenePalette palette = PetScenePalette::current();
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(12);
-    m_still = new PetMemoryStill(memory, kArtSide);
-    layout->addWidget(m_still);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(petpanel::label(memory.title, 14, palette.ink(), QFont::Bold));
-    texts->addWidget(petpanel::label(journalDay(memory.occurredAt), 12, palette.mutedInk()));
-    layout->addLayout(texts, 1);
-    m_pressable = new PetPressable(row);
+    auto *face = new PetMemoryTileFace(memory);
+    m_still = face->still();
+    m_pressable = new PetPressable(face);
     m_pressable->setLabel(accessibleLabel(memory));
     m_pressable->setOnTap(std::move(onTap));
     auto *outer = new QVBoxLayout(this);
@@ -200,11 +237,11 @@ PetDiaryDayTile::PetDiaryDayTile(const PetDiaryDayEntity &day, std::function<voi
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 10, 0, 10);
     column->setSpacing(4);
-    column->addWidget(petpanel::label(day.day, 12, palette.mutedInk()));
+    column->addWidget(petpanel::label(day.day, 12, palette.mutedInk(), QFont::Normal, false));
     const QString line = petDiaryDayLine(day);
-    column->addWidget(petpanel::label(line, 14, palette.ink()));
+    column->addWidget(petpanel::label(line, 14, palette.ink(), QFont::Normal, false));
     const QString activity = petDiaryActivityLine(day);
-    if (!activity.isEmpty()) column->addWidget(petpanel::label(activity, 12, palette.mutedInk()));
+    if (!activity.isEmpty()) column->addWidget(petpanel::label(activity, 12, palette.mutedInk(), QFont::Normal, false));
     m_pressable = new PetPressable(block);
     m_pressable->setLabel(day.day + QStringLiteral("，") + line);
     m_pressable->setOnTap(std::move(onTap));

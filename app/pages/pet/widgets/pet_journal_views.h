@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -65,9 +66,12 @@ public:
     PetMemoryTile(const PetMemoryEntity &memory, std::function<void()> onTap, QWidget *parent = nullptr);
     PetPressable *pressable() const { return m_pressable; }
     PetMemoryStill *still() const { return m_still; }
+    // The title and the day the row shows (drawn, not labels).
+    const QStringList &texts() const { return m_texts; }
     static QString accessibleLabel(const PetMemoryEntity &memory);
 
 private:
+    QStringList m_texts;
     PetPressable *m_pressable = nullptr;
     PetMemoryStill *m_still = nullptr;
 };
