@@ -392,3 +392,26 @@ TEST_F(PetJournalPanelTest, TheWeeklyAndRewardMessagesOpenTheJournalOnTheirBlock
         surfaces.clear();
     }
 }
+
+TEST_F(PetJournalPanelTest, AMissingOutfitLeadsToTheWardrobeThroughTheStack)
+{
+    coordinator.homeValue->keepsakeRewards[12].missingCodes = {QStringLiteral("scarf")};
+    PetPanelStack *stack = openJournal(PetJournalTarget{QStringLiteral("keepsakes"), QStringLiteral("r12")});
+    PetJournalPanel *panel = findKit<PetJournalPanel>(stack);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->rewards()->state().expanded);
+    EXPECT_EQ(panel->rewards()->state().filter, QStringLiteral("pending"));
+    PetGameButton *wardrobe = nullptr;
+    for (PetGameButton *b : kitChildren<PetGameButton>(panel->rewards()))
+        if (b->labelWidget()->text() == QStringLiteral("查看缺少的外观")) wardrobe = b;
+    ASSERT_NE(wardrobe, nullptr);
+    wardrobe->pressable()->tap();
+    vt->runPending();
+    EXPECT_EQ(stack->panel(), PetScenePanel::wardrobe);
+    ASSERT_TRUE(stack->state().collectionReward.has_value());
+    EXPECT_EQ(stack->state().collectionReward->key, QStringLiteral("r12"));
+    EXPECT_FALSE(stack->state().journalTarget.has_value());
+    // Back from the wardrobe: the journal again.
+    EXPECT_TRUE(stack->back());
+    EXPECT_EQ(stack->panel(), PetScenePanel::journal);
+}
