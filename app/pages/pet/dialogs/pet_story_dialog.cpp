@@ -136,7 +136,7 @@ void PetStoryDialog::rebuild()
         auto *pet = new PetArt(art);
         pet->setFixedSize(kArtSide, kArtSide);
         column->addWidget(pet, 0, Qt::AlignHCenter);
-        column->addWidget(petpanel::label(story.text, 14, palette.ink()));
+        column->addWidget(new PetJournalParagraph(story.text, 14, palette.ink(), 1.7, Qt::AlignLeft | Qt::AlignTop));
         const bool enabled = m_logic->canChoose();
         for (const PetStoryChoiceEntity &choice : story.choices) {
             std::function<void()> tap;

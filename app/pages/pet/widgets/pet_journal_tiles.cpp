@@ -9,6 +9,7 @@
 #include "pages/pet/widgets/pet_panel_text.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
 #include "widget/lottie_composition.h"
+#include "widget/text_block.h"
 
 #include <QApplication>
 #include <QCache>
@@ -250,6 +251,53 @@ PetDiaryDayTile::PetDiaryDayTile(const PetDiaryDayEntity &day, std::function<voi
     outer->addWidget(m_pressable);
 }
 
+// ---- paragraph ----
+
+PetJournalParagraph::PetJournalParagraph(const QString &text, double px, const QColor &colour, double lineHeight,
+                                         Qt::Alignment alignment, QWidget *parent)
+    : QLabel(parent), m_lineHeight(lineHeight), m_colour(colour)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(petpanel::font(px));
+    setWordWrap(true);
+    setAlignment(alignment);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int PetJournalParagraph::heightForWidth(int width) const
+{
+    TextBlock::Options options;
+    options.font = font();
+    options.lineHeight = m_lineHeight;
+    return int(std::ceil(TextBlock(text(), std::max(1, width), options).height()));
+}
+
+QSize PetJournalParagraph::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 320;
+    return {w, heightForWidth(w)};
+}
+
+QSize PetJournalParagraph::minimumSizeHint() const
+{
+    return {40, heightForWidth(std::max(40, width()))};
+}
+
+void PetJournalParagraph::paintEvent(QPaintEvent *)
+{
+    TextBlock::Options options;
+    options.font = font();
+    options.lineHeight = m_lineHeight;
+    options.alignment = alignment();
+    const TextBlock block(text(), width(), options);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    block.paint(painter, QRectF(rect()), m_colour);
+}
+
 // ---- detail ----
 
 QVBoxLayout *PetJournalDetail::column()
@@ -283,11 +331,17 @@ PetJournalDetail::PetJournalDetail(const PetMemoryEntity &memory, bool leftAlign
                                    palette.mutedInk());
     when->setAlignment(Qt::AlignHCenter);
     c->addWidget(when);
+    auto paragraph = [&](const QString &text) {
+        auto *p = new PetJournalParagraph(text, 14, palette.ink(), 1.7,
+                                          leftAligned ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignHCenter | Qt::AlignTop);
+        c->addWidget(p);
+        m_body << p;
+    };
     if (!memory.storyText.isEmpty()) {
-        addBody(memory.storyText, 14, false, leftAligned);
+        paragraph(memory.storyText);
         addBody(QStringLiteral("你选择了：") + memory.choiceText, 12, true, leftAligned);
     }
-    addBody(memory.caption, 14, false, leftAligned);
+    paragraph(memory.caption);
     c->addStretch(1);
 }
 

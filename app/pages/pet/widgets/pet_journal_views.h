@@ -10,7 +10,9 @@
 #include "entity/pet/pet_home_entity.h"
 #include "entity/pet/pet_journal_records.h"
 
+#include <QColor>
 #include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -25,7 +27,6 @@
 class PetArt;
 class PetPressable;
 class PetGameButton;
-class QLabel;
 class QVBoxLayout;
 
 // ---- the memory still ----
@@ -59,6 +60,26 @@ private:
 };
 
 // ---- rows and detail ----
+
+// A plain-text paragraph whose lines stand `lineHeight` × the font size apart (the
+// story's text and a memory's caption read at 1.7).
+class PetJournalParagraph : public QLabel {
+public:
+    PetJournalParagraph(const QString &text, double px, const QColor &colour, double lineHeight,
+                        Qt::Alignment alignment, QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    double lineHeight() const { return m_lineHeight; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_lineHeight;
+    QColor m_colour;
+};
 
 class PetMemoryTile : public QWidget {
 public:
