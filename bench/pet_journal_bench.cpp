@@ -160,20 +160,16 @@ void BM_PetJournalAppendPageTo1000(benchmark::State &state)
     JournalRig rig;
     rig.loadPages(50);
     double cpu = 0;
+    rig.window.setUpdatesEnabled(false);
     for (auto _ : state) {
         // The append itself: the logic reads the page, the rows are built and placed (the
         // frames that show them are BM_PetJournalScrollFrame's).
-        rig.window.setUpdatesEnabled(false);
         const double c0 = journalCpuMs();
         rig.run(true);
         if (QLayout *layout = rig.panel->scrollArea()->widget()->layout()) layout->activate();
-        const double c1 = journalCpuMs();
-        cpu += c1 - c0;
-        state.PauseTiming();
-        rig.window.setUpdatesEnabled(true);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        cpu += journalCpuMs() - c0;
     }
+    rig.window.setUpdatesEnabled(true);
     state.counters["cpu_ms"] = cpu / state.iterations();
     state.counters["rows"] = rig.panel->rows().size();
 }
@@ -196,7 +192,7 @@ void BM_PetMemoryTilePaintsCachedStill(benchmark::State &state)
         cpu += journalCpuMs() - c0;
     }
     state.counters["cpu_us"] = cpu * 1000.0 / state.iterations();
-    state.counters["cached"] = tile.still()->cached() ? 1 : 0;
+    state.counters["cached"] = tile.stillCached() ? 1 : 0;
 }
 BENCHMARK(BM_PetMemoryTilePaintsCachedStill)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -120,6 +120,8 @@ protected:
         testenv::pumpFrames(*vt, [&] {
             for (PetMemoryStill *s : kitChildren<PetMemoryStill>(window.get()))
                 if (!s->cached()) return false;
+            for (PetMemoryTile *t : kitChildren<PetMemoryTile>(window.get()))
+                if (!t->stillCached()) return false;
             return true;
         }, 4000);
         vt->runPending();

@@ -33,9 +33,9 @@ QCache<QString, QPixmap> &journalStillCache()
 }
 
 // Stills being composed: who waits for each key.
-QHash<QString, std::vector<QPointer<PetMemoryStill>>> &journalStillWaiters()
+QHash<QString, std::vector<QPointer<QWidget>>> &journalStillWaiters()
 {
-    static QHash<QString, std::vector<QPointer<PetMemoryStill>>> waiters;
+    static QHash<QString, std::vector<QPointer<QWidget>>> waiters;
     return waiters;
 }
 
@@ -70,9 +70,9 @@ QCoro::Task<> composeJournalStill(QString key, QString animation, QString head, 
         // The pack could not give this art: the row keeps the plain still picture.
     }
     if (!picture.isNull()) journalStillCache().insert(key, new QPixmap(picture));
-    const std::vector<QPointer<PetMemoryStill>> waiting = journalStillWaiters().take(key);
-    for (const QPointer<PetMemoryStill> &still : waiting)
-        if (still) still->update();
+    const std::vector<QPointer<QWidget>> waiting = journalStillWaiters().take(key);
+    for (const QPointer<QWidget> &view : waiting)
+        if (view) view->update();
 }
 
 QImage journalPlainStill(const QString &animation)
@@ -138,30 +138,51 @@ int PetMemoryStill::cacheSize()
     return journalStillCache().size();
 }
 
+bool PetMemoryStill::isCached(const QString &key)
+{
+    return journalStillCache().contains(key);
+}
+
+void PetMemoryStill::request(const QString &key, const PetMemoryArtChoice &art, int side, QWidget *view)
+{
+    if (journalStillCache().contains(key)) return;
+    auto &waiters = journalStillWaiters();
+    const bool running = waiters.contains(key);
+    waiters[key].push_back(QPointer<QWidget>(view));
+    if (!running)
+        core::spawnDetached(composeJournalStill(key, art.animation, art.head, art.chest, side,
+                                                view ? view->devicePixelRatioF() : 1.0),
+                            QStringLiteral("PetMemoryStill"));
+}
+
+void PetMemoryStill::paint(QPainter &painter, const QRect &box, const QString &key, const QString &animation)
+{
+    if (const QPixmap *picture = journalStillCache().object(key)) {
+        painter.drawPixmap(box, *picture);
+        return;
+    }
+    const QImage plain = journalPlainStill(animation);
+    if (plain.isNull()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = QSizeF(plain.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF(box.x() + (box.width() - fitted.width()) / 2,
+                                     box.y() + (box.height() - fitted.height()) / 2),
+                             fitted),
+                      plain);
+    painter.restore();
+}
+
 void PetMemoryStill::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (cached()) return;
-    auto &waiters = journalStillWaiters();
-    const bool running = waiters.contains(m_key);
-    waiters[m_key].push_back(QPointer<PetMemoryStill>(this));
-    if (!running)
-        core::spawnDetached(composeJournalStill(m_key, m_animation, m_head, m_chest, m_side, devicePixelRatioF()),
-                            QStringLiteral("PetMemoryStill"));
+    request(m_key, {m_animation, m_head, m_chest}, m_side, this);
 }
 
 void PetMemoryStill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (const QPixmap *picture = journalStillCache().object(m_key)) {
-        painter.drawPixmap(QRect(0, 0, m_side, m_side), *picture);
-        return;
-    }
-    const QImage plain = journalPlainStill(m_animation);
-    if (plain.isNull()) return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF fitted = QSizeF(plain.size()).scaled(QSizeF(m_side, m_side), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(QPointF((m_side - fitted.width()) / 2, (m_side - fitted.height()) / 2), fitted), plain);
+    paint(painter, QRect(0, 0, m_side, m_side), m_key, m_animation);
 }
 
 // ---- rows ----
@@ -176,20 +197,26 @@ QString PetMemoryTile::accessibleLabel(const PetMemoryEntity &memory)
 class PetMemoryTileFace : public QWidget {
 public:
     PetMemoryTileFace(const PetMemoryEntity &memory, QWidget *parent = nullptr)
-        : QWidget(parent), m_title(memory.title), m_day(journalDay(memory.occurredAt))
+        : QWidget(parent), m_title(memory.title), m_day(journalDay(memory.occurredAt)), m_art(petMemoryArt(memory)),
+          m_key(PetMemoryStill::keyFor(memory, PetMemoryTile::kArtSide, qApp ? qApp->devicePixelRatio() : 1.0))
     {
-        m_still = new PetMemoryStill(memory, PetMemoryTile::kArtSide, this);
-        m_still->move(0, kPad);
         setMinimumHeight(PetMemoryTile::kArtSide + 2 * kPad);
     }
-    PetMemoryStill *still() const { return m_still; }
+    const QString &stillKey() const { return m_key; }
     QSize sizeHint() const override { return {240, PetMemoryTile::kArtSide + 2 * kPad}; }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        PetMemoryStill::request(m_key, m_art, PetMemoryTile::kArtSide, this);
+    }
     void paintEvent(QPaintEvent *) override
     {
         const PetScenePalette palette = PetScenePalette::current();
         QPainter painter(this);
+        PetMemoryStill::paint(painter, QRect(0, kPad, PetMemoryTile::kArtSide, PetMemoryTile::kArtSide), m_key,
+                              m_art.animation);
         const int x = PetMemoryTile::kArtSide + 12;
         const int w = width() - x;
         const QFont titleFont = petpanel::font(14, QFont::Bold);
@@ -214,14 +241,15 @@ private:
     static constexpr int kPad = 8;
     QString m_title;
     QString m_day;
-    PetMemoryStill *m_still = nullptr;
+    PetMemoryArtChoice m_art;
+    QString m_key;
 };
 
 PetMemoryTile::PetMemoryTile(const PetMemoryEntity &memory, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), m_texts{memory.title, journalDay(memory.occurredAt)}
 {
     auto *face = new PetMemoryTileFace(memory);
-    m_still = face->still();
+    m_stillKey = face->stillKey();
     m_pressable = new PetPressable(face);
     m_pressable->setLabel(accessibleLabel(memory));
     m_pressable->setOnTap(std::move(onTap));

@@ -9,6 +9,7 @@
 #include "entity/pet/pet_catalogue_records.h"
 #include "entity/pet/pet_home_entity.h"
 #include "entity/pet/pet_journal_records.h"
+#include "pages/pet/utils/pet_journal_format.h"
 
 #include <QColor>
 #include <QImage>
@@ -27,6 +28,7 @@
 class PetArt;
 class PetPressable;
 class PetGameButton;
+class QPainter;
 class QVBoxLayout;
 
 // ---- the memory still ----
@@ -46,6 +48,12 @@ public:
     static void putCached(const QString &key, const QPixmap &picture);
     static void clearCache();
     static int cacheSize();
+    static bool isCached(const QString &key);
+    // Composes the still of `key` unless it is cached or on its way; `view` is repainted
+    // when it comes.
+    static void request(const QString &key, const PetMemoryArtChoice &art, int side, QWidget *view);
+    // The cached still of `key` in `box`, else the animation's plain still picture.
+    static void paint(QPainter &painter, const QRect &box, const QString &key, const QString &animation);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -86,15 +94,17 @@ public:
     static constexpr int kArtSide = 64;
     PetMemoryTile(const PetMemoryEntity &memory, std::function<void()> onTap, QWidget *parent = nullptr);
     PetPressable *pressable() const { return m_pressable; }
-    PetMemoryStill *still() const { return m_still; }
+    // The row draws its still itself (one widget less per row).
+    const QString &stillKey() const { return m_stillKey; }
+    bool stillCached() const { return PetMemoryStill::isCached(m_stillKey); }
     // The title and the day the row shows (drawn, not labels).
     const QStringList &texts() const { return m_texts; }
     static QString accessibleLabel(const PetMemoryEntity &memory);
 
 private:
     QStringList m_texts;
+    QString m_stillKey;
     PetPressable *m_pressable = nullptr;
-    PetMemoryStill *m_still = nullptr;
 };
 
 class PetDiaryDayTile : public QWidget {
