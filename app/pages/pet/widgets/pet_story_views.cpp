@@ -6,6 +6,7 @@
 #include "pages/pet/logics/pet_coordinator_api.h"
 #include "pages/pet/logics/pet_scene_logic.h"
 #include "pages/pet/utils/pet_journal_format.h"
+#include "pages/pet/widgets/pet_journal_views.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_panel_text.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
@@ -33,7 +34,7 @@ PetStoryPrompt::PetStoryPrompt(std::shared_ptr<PetSceneLogic> scene, std::functi
     row->setMinimumHeight(kMinHeight);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
-    layout->addWidget(petpanel::label(title, 13, palette.ink()), 1);
+    layout->addWidget(new PetJournalParagraph(title, 13, palette.ink(), 1.4, Qt::AlignLeft), 1, Qt::AlignVCenter);
     layout->addWidget(petpanel::label(QStringLiteral("听一听"), 12, palette.accent(), QFont::Normal, false));
     m_pressable = new PetPressable(row);
     m_pressable->setLabel(QStringLiteral("小院故事：") + title);
