@@ -50,6 +50,19 @@ YouthApiException::YouthApiException(QString text, bool networkError)
 {
 }
 
+QString YouthApiException::describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const YouthApiException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString::fromUtf8(kFallbackMessage);
+    }
+}
+
 const YouthHomeRepository &YouthHomeRepository::instance()
 {
     static const YouthHomeRepository repository;

@@ -50,6 +50,9 @@ public:
 
     // The text a screen shows: the message alone.
     QString toString() const { return message; }
+    // The text a screen shows for whatever a request threw: the service's message, another
+    // error's own text, else the fallback.
+    static QString describe(const std::exception_ptr &error);
     const char *what() const noexcept override { return m_what.c_str(); }
 
 private:

@@ -26,19 +26,6 @@
 
 namespace {
 
-QString youthDetailErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 void youthDetailToast(const QString &text)
 {
     core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthContentDetailDialog.toast"));
@@ -115,7 +102,7 @@ struct YouthContentDetailRuns {
             self->m_item = std::move(item);
             ++self->m_loadVersion;
         } else {
-            self->m_error = youthDetailErrorText(failure);
+            self->m_error = YouthApiException::describe(failure);
         }
         self->m_loading = false;
         self->rebuild();
@@ -457,7 +444,7 @@ void YouthContentDetailContent::rebuild()
             state.loading = true;
             state.message = QStringLiteral("正在加载内容详情");
         } else {
-            state.message = m_error.value_or(QString::fromLatin1(YouthApiException::kFallbackMessage));
+            state.message = m_error.value_or(QString::fromUtf8(YouthApiException::kFallbackMessage));
             state.actionLabel = QStringLiteral("重新加载");
             state.onAction = [this] { load(); };
         }

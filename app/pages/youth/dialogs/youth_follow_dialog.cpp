@@ -23,19 +23,6 @@
 
 namespace {
 
-QString youthFollowErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 // Whether `content` is still the body of the open follows dialog.
 bool youthFollowDialogShows(const QWidget *content)
 {
@@ -97,7 +84,7 @@ struct YouthFollowRuns {
             self->m_total = reply->totalCount;
             self->m_cardsStale = true;
         } else {
-            const QString message = youthFollowErrorText(failure);
+            const QString message = YouthApiException::describe(failure);
             if (!self->m_items.isEmpty())
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthFollows.load"));
             else

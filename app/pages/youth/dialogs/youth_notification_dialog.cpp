@@ -30,19 +30,6 @@
 
 namespace {
 
-QString youthNoticeErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 void youthNoticeToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthNotifications.toast"));
@@ -218,7 +205,7 @@ struct YouthNotificationRuns {
             self->m_rowsStale = true;
         } else {
             if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
-            const QString message = youthNoticeErrorText(failure);
+            const QString message = YouthApiException::describe(failure);
             if (!self->m_items.isEmpty()) youthNoticeToast(message);
             else self->m_error = message;
         }
@@ -262,7 +249,7 @@ struct YouthNotificationRuns {
                     break;
                 }
                 self->rebuild();
-                youthNoticeToast(youthNoticeErrorText(failure));
+                youthNoticeToast(YouthApiException::describe(failure));
             }
         }
         if (gone(self)) co_return;
@@ -338,7 +325,7 @@ struct YouthNotificationRuns {
             youthNoticeToast(QStringLiteral("已全部标记为已读"));
         } else {
             self->rebuild();
-            youthNoticeToast(youthNoticeErrorText(failure));
+            youthNoticeToast(YouthApiException::describe(failure));
         }
     }
 };

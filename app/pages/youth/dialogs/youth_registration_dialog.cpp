@@ -27,19 +27,6 @@
 
 namespace {
 
-QString youthRegistrationErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 void youthRegistrationToast(const QString &text)
 {
     core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthRegistrationDialog.toast"));
@@ -172,7 +159,7 @@ struct YouthRegistrationRuns {
             self->m_loadedUserId = userId;
             ++self->m_formRevision;
         } else {
-            self->m_error = youthRegistrationErrorText(failure);
+            self->m_error = YouthApiException::describe(failure);
         }
         self->m_loading = false;
         self->rebuild();

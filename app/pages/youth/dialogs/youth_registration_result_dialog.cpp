@@ -21,19 +21,6 @@
 
 namespace {
 
-QString youthResultErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 QCoro::Task<> youthRefreshUserInfo()
 {
     QCoro::Task<> refreshing = Account::instance().refreshUserInfo();
@@ -80,7 +67,7 @@ struct YouthRegistrationResultRuns {
                 if (self->m_registration->pointsBalance)
                     core::spawnDetached(youthRefreshUserInfo(), QStringLiteral("YouthRegistrationResult.userInfo"));
             } else if (!silent) {
-                if (!self->m_registration) self->m_error = youthResultErrorText(failure);
+                if (!self->m_registration) self->m_error = YouthApiException::describe(failure);
             }
         }
         if (self->m_guard.complete(token)) {

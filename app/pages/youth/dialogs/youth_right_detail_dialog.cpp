@@ -24,19 +24,6 @@
 
 namespace {
 
-QString youthRightErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 void youthWipeCredential(std::optional<YouthCredentialEntity> &credential)
 {
     if (!credential) return;
@@ -96,7 +83,7 @@ struct YouthRightDetailRuns {
             self->handleLogout();
             co_return;
         } else if (!silent) {
-            const QString message = youthRightErrorText(failure);
+            const QString message = YouthApiException::describe(failure);
             if (self->m_detail)
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRightDetail.load"));
             else
@@ -134,7 +121,7 @@ struct YouthRightDetailRuns {
         if (credential) {
             self->m_credential = std::move(credential);
         } else {
-            self->m_credentialError = youthRightErrorText(failure);
+            self->m_credentialError = YouthApiException::describe(failure);
         }
         self->m_credentialLoading = false;
         self->rebuild();

@@ -28,19 +28,6 @@
 
 namespace {
 
-QString youthRightsErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 class YouthRightsBand : public QWidget {
 public:
     using QWidget::QWidget;
@@ -201,7 +188,7 @@ struct YouthRightsRuns {
             self->m_cardsStale = true;
         } else {
             if (restoreFiltersOnError) self->restoreFilters();
-            const QString message = youthRightsErrorText(failure);
+            const QString message = YouthApiException::describe(failure);
             if (!self->m_items.isEmpty())
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRights.load"));
             else

@@ -27,19 +27,6 @@
 
 namespace {
 
-QString youthSearchErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 void youthSearchToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthSearch.toast"));
@@ -149,7 +136,7 @@ struct YouthSearchRuns {
             self->m_result = std::move(reply);
             self->m_resultStale = true;
         } else {
-            self->m_error = youthSearchErrorText(failure);
+            self->m_error = YouthApiException::describe(failure);
         }
         self->m_searching = false;
         self->rebuild();
@@ -173,7 +160,7 @@ struct YouthSearchRuns {
             self->m_result = mergeYouthSearchResults(*self->m_result, *reply);
             self->m_resultStale = true;
         } else if (!reply) {
-            youthSearchToast(youthSearchErrorText(failure));
+            youthSearchToast(YouthApiException::describe(failure));
         }
         self->m_loadingMore = false;
         self->rebuild();
@@ -205,7 +192,7 @@ struct YouthSearchRuns {
             self->m_result = std::move(accumulated);
             self->m_resultStale = true;
         } else {
-            youthSearchToast(youthSearchErrorText(failure));
+            youthSearchToast(YouthApiException::describe(failure));
         }
         self->m_searching = false;
         self->rebuild();

@@ -27,19 +27,6 @@
 
 namespace {
 
-QString youthVenueErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 void youthVenueToast(const QString &text)
 {
     core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthVenueDetailDialog.toast"));
@@ -76,7 +63,7 @@ struct YouthVenueDetailRuns {
             self->m_error.reset();
             ++self->m_revision;
         } else {
-            self->m_error = youthVenueErrorText(failure);
+            self->m_error = YouthApiException::describe(failure);
         }
         self->m_loading = false;
         self->rebuild();
@@ -130,7 +117,7 @@ struct YouthVenueDetailRuns {
             if (self->m_onFollowChanged) self->m_onFollowChanged(*result);
             youthVenueToast(*result ? QStringLiteral("已关注该场所") : QStringLiteral("已取消关注"));
         } else if (!result && sameUser) {
-            youthVenueToast(youthVenueErrorText(failure));
+            youthVenueToast(YouthApiException::describe(failure));
         }
         self->m_followRunning = false;
         self->applyFollow();
@@ -263,7 +250,7 @@ void YouthVenueDetailContent::rebuild()
             state.loading = true;
             state.message = QStringLiteral("正在加载场所详情");
         } else {
-            state.message = m_error.value_or(QString::fromLatin1(YouthApiException::kFallbackMessage));
+            state.message = m_error.value_or(QString::fromUtf8(YouthApiException::kFallbackMessage));
             state.actionLabel = QStringLiteral("重新加载");
             state.onAction = [this] { load(); };
         }

@@ -29,19 +29,6 @@ constexpr int kYouthBrowserStripHeight = 72;
 constexpr int kYouthBrowserFilterHeight = 48;
 constexpr int kYouthTypeIconSize = 18;
 
-QString youthBrowserErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromLatin1(YouthApiException::kFallbackMessage);
-    }
-}
-
 class YouthBrowserBand : public QWidget {
 public:
     using QWidget::QWidget;
@@ -155,7 +142,7 @@ struct YouthVenueBrowserRuns {
         }
         if (restoreFiltersOnError) self->restoreFilters();
         self->m_loading = false;
-        self->fail(youthBrowserErrorText(failure));
+        self->fail(YouthApiException::describe(failure));
     }
 
     static QCoro::Task<> changeRegion(QPointer<YouthVenueBrowser> self, int loadId, std::optional<YouthCityEntity> city,
@@ -184,7 +171,7 @@ struct YouthVenueBrowserRuns {
         }
         self->m_changingRegion = false;
         self->m_loading = false;
-        self->fail(youthBrowserErrorText(failure));
+        self->fail(YouthApiException::describe(failure));
     }
 
     static QCoro::Task<> showRegion(QPointer<YouthVenueBrowser> self)
@@ -201,7 +188,7 @@ struct YouthVenueBrowserRuns {
         self->m_openingRegion = false;
         self->rebuild();
         if (!catalogue) {
-            core::spawnDetached(HUDUtil::showToast(QStringLiteral("地区加载失败：") + youthBrowserErrorText(failure)),
+            core::spawnDetached(HUDUtil::showToast(QStringLiteral("地区加载失败：") + YouthApiException::describe(failure)),
                                 QStringLiteral("YouthVenueBrowser.showRegion"));
             co_return;
         }
