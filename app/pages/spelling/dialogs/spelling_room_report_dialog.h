@@ -6,29 +6,20 @@
 // While a report is being sent only the close button and the mask act; closing lets the
 // work finish (its toast still shows) without touching the closed dialog.
 
+#include "pages/circle/widgets/circle_report_form.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
-#include <QWidget>
-
-#include <optional>
-
-class CircleReportReasonChip;
-class QLabel;
-class QTextEdit;
 
 class SpellingRoomReportDialog {
 public:
     static constexpr const char *kTag = "spelling_room_report_dialog";
-    static constexpr int kMaxReason = 120;
+    static constexpr int kMaxReason = CircleReportForm::kMaxReason;
     static constexpr const char *kEvidenceType = "room_report_evidence";
 
-    struct Reason {
-        QString key;
-        QString label;
-    };
+    using Reason = CircleReportForm::Reason;
     static const QList<Reason> &reasons();
 
     static DialogHandle show(qint64 roomId);
@@ -47,53 +38,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-class SpellingRoomReportView : public QWidget {
+class SpellingRoomReportView : public CircleReportForm {
     Q_OBJECT
 public:
     explicit SpellingRoomReportView(qint64 roomId, QWidget *parent = nullptr);
     ~SpellingRoomReportView() override;
 
     qint64 roomId() const { return m_roomId; }
-    const QString &reasonType() const { return m_reason; }
-    bool submitting() const { return m_submitting; }
-    bool picking() const { return m_picking; }
-    const std::optional<QString> &evidenceFile() const { return m_evidence; }
-    QTextEdit *reasonField() const { return m_text; }
-    QList<CircleReportReasonChip *> chips() const { return m_chips; }
-    QAbstractButton *closeButton() const { return m_close; }
-    QAbstractButton *cancelButton() const { return m_cancel; }
-    QAbstractButton *submitButton() const { return m_submit; }
-    QAbstractButton *pickButton() const { return m_pick; }
-    QAbstractButton *removeButton() const { return m_remove; }
-    QString evidenceText() const;
-
-    void selectReason(const QString &key);
-    void pickEvidence();
-    void removeEvidence();
-    void submit();
-    void close();
-
-    // Steps of the running work (called back while the view lives).
-    void _pickFinished(std::optional<QString> file);
-    void _submitFailed();
+    const QString &reasonType() const { return selectedReason(); }
+    bool picking() const { return pickingEvidence(); }
+    QTextEdit *reasonField() const { return descriptionField(); }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    core::Json reportBody(const QString &reason) const override;
+    API reportApi() const override;
+    QAbstractButton *makeEvidenceButton(const QString &label) override;
+    void relabelEvidenceButton(QAbstractButton *button, const QString &label) override;
+    // Nothing but the close button and the mask acts while a report is being sent.
+    void applied() override;
 
 private:
-    void apply();
-
     qint64 m_roomId;
-    QString m_reason = QStringLiteral("name_remark");
-    bool m_submitting = false;
-    bool m_picking = false;
-    std::optional<QString> m_evidence;
-    QList<CircleReportReasonChip *> m_chips;
-    QTextEdit *m_text = nullptr;
-    QLabel *m_evidenceLabel = nullptr;
-    QAbstractButton *m_close = nullptr;
-    QAbstractButton *m_cancel = nullptr;
-    QAbstractButton *m_submit = nullptr;
-    SpellingReportInlineButton *m_pick = nullptr;
-    SpellingReportInlineButton *m_remove = nullptr;
 };
