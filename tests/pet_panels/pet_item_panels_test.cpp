@@ -112,19 +112,30 @@ TEST_F(PetItemPanelsTest, TheBackpackFiltersByTabAndSaysWhyItCannotBeUsed)
     bag->show();
     vt->runPending();
     ASSERT_NE(bag->list(), nullptr);
-    EXPECT_EQ(bag->list()->cards().size(), 2);
+    EXPECT_EQ(bag->list()->count(), 2);
+    EXPECT_EQ(bag->list()->buttons().size(), 2);
     EXPECT_EQ(bag->list()->columns(), 2);
-    // The service's name as it is, never as markup.
+    // Two cards side by side, each with its button inside it.
+    EXPECT_EQ(bag->list()->cardRect(0).top(), bag->list()->cardRect(1).top());
+    EXPECT_LT(bag->list()->cardRect(0).right(), bag->list()->cardRect(1).left());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(bag->list()->cardRect(i).contains(bag->list()->buttons()[i]->geometry())) << i;
     // The service's name is drawn as the characters it holds, never as markup.
-    auto *toyCard = dynamic_cast<PetItemCard *>(bag->list()->cards()[1]);
-    ASSERT_NE(toyCard, nullptr);
-    EXPECT_EQ(toyCard->lines().value(0), QStringLiteral("<b>布布球</b>"));
-    EXPECT_EQ(toyCard->lines().value(1), QStringLiteral("心情最多 +20"));
+    const QStringList toyLines = bag->list()->lines(1);
+    EXPECT_EQ(toyLines.value(0), QStringLiteral("<b>布布球</b>"));
+    EXPECT_EQ(toyLines.value(1), QStringLiteral("心情最多 +20"));
+    // The fixture's pet is in full spirits: the toy's button says so and is off.
+    EXPECT_EQ(toyLines.last(), QStringLiteral("已恢复满"));
+    EXPECT_EQ(bag->list()->buttons()[1]->accessibleName(), QStringLiteral("已恢复满"));
+    EXPECT_FALSE(bag->list()->buttons()[1]->enabledForTap());
+    EXPECT_EQ(bag->list()->lines(0).last(), QStringLiteral("给奎洛用"));
+    EXPECT_TRUE(bag->list()->buttons()[0]->enabledForTap());
+    EXPECT_TRUE(bag->list()->buttons()[1]->accessibleDescription().startsWith(QStringLiteral("<b>布布球</b>")));
     bag->selectTab(QStringLiteral("pet_medicine"));
     EXPECT_TRUE(visibleTexts(bag).contains(QStringLiteral("暂无药品")));
     bag->selectTab(QStringLiteral("pet_food"));
     ASSERT_EQ(bag->list()->buttons().size(), 1);
-    bag->list()->buttons()[0]->pressable()->tap();
+    bag->list()->buttons()[0]->tap();
     ASSERT_EQ(used.size(), 1);
     EXPECT_EQ(used[0].name, QStringLiteral("墨香小饼"));
 
@@ -132,7 +143,8 @@ TEST_F(PetItemPanelsTest, TheBackpackFiltersByTabAndSaysWhyItCannotBeUsed)
     fake.homeValue->status = QStringLiteral("dead");
     fake.notify();
     EXPECT_TRUE(visibleTexts(bag).contains(QStringLiteral("背包已保留，复活后可使用")));
-    EXPECT_FALSE(bag->list()->buttons()[0]->pressable()->enabledForTap());
+    EXPECT_FALSE(bag->list()->buttons()[0]->enabledForTap());
+    EXPECT_FALSE(bag->list()->buttons()[0]->isEnabled());
     // Boarded: its own note.
     fake.homeValue->status = QStringLiteral("healthy");
     fake.homeValue->boarding.active = true;
@@ -160,12 +172,14 @@ TEST_F(PetItemPanelsTest, TheShopStartsOnFoodAndBuysOnceForADoublePress)
     EXPECT_TRUE(visibleTexts(shop).contains(QStringLiteral("暂无食物")));
     shop->selectTab(QStringLiteral("pet_toy"));
     ASSERT_EQ(shop->list()->buttons().size(), 1);
-    PetGameButton *buy = shop->list()->buttons()[0];
-    EXPECT_EQ(buy->labelWidget()->text(), QStringLiteral("买一份"));
+    PetTileControl *buy = shop->list()->buttons()[0];
+    EXPECT_EQ(shop->list()->lines(0).last(), QStringLiteral("买一份"));
+    EXPECT_EQ(buy->accessibleName(), QStringLiteral("买一份"));
+    EXPECT_TRUE(buy->enabledForTap());
     // Confirmed once and sent once, though pressed twice before the panel rebuilt.
     fake.gate = core::Completer<void>();
-    buy->pressable()->tap();
-    buy->pressable()->tap();
+    buy->tap();
+    buy->tap();
     vt->runPending();
     EXPECT_EQ(confirms, 1);
     ASSERT_EQ(fake.sent.size(), 1);
@@ -178,7 +192,7 @@ TEST_F(PetItemPanelsTest, TheShopStartsOnFoodAndBuysOnceForADoublePress)
     fake.homeValue->pet.hatchedAt = 0;
     fake.notify();
     EXPECT_TRUE(visibleTexts(shop).contains(QStringLiteral("孵化后可购买道具")));
-    EXPECT_FALSE(shop->list()->buttons()[0]->pressable()->enabledForTap());
+    EXPECT_FALSE(shop->list()->buttons()[0]->enabledForTap());
     // Nothing on sale: "暂无在售道具" in every tab.
     fake.homeValue->goods.clear();
     fake.notify();

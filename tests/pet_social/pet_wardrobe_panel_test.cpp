@@ -9,6 +9,7 @@
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/logics/pet_dialog_session.h"
 #include "pages/pet/logics/pet_scene_logic.h"
+#include "pages/pet/widgets/pet_item_list.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_art.h"
 #include "pages/pet/widgets/pet_nest_stage.h"
@@ -142,17 +143,14 @@ TEST_F(PetWardrobePanelTest, PreviewsShowAndClearWithTheHome)
     const int moon = tileIndex("moon-clip");
     ASSERT_GE(snow, 0);
     ASSERT_GE(moon, 0);
-    // The pictures are the first pressable of each tile's card.
+    // Each tile's picture is a control of its own, announced as "预览<name>", inside its tile.
     auto pressPicture = [&](int index) {
-        QWidget *card = panel->grid()->button(index)->parentWidget();
-        while (card && card->parentWidget() != panel->grid()) card = card->parentWidget();
-        ASSERT_TRUE(card);
-        for (QWidget *w : card->findChildren<QWidget *>())
-            if (auto *p = dynamic_cast<PetPressable *>(w); p && p->accessibleName().startsWith(QStringLiteral("预览"))) {
-                p->tap();
-                return;
-            }
-        FAIL() << "no picture";
+        PetTileControl *picture = panel->grid()->picture(index);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->accessibleName(), QStringLiteral("预览") + panel->grid()->tiles()[index].name);
+        ASSERT_TRUE(panel->grid()->tileRect(index).contains(picture->geometry()));
+        ASSERT_TRUE(picture->enabledForTap());
+        picture->tap();
     };
     pressPicture(snow);
     pressPicture(tileIndex("moon-clip"));
@@ -190,7 +188,9 @@ TEST_F(PetWardrobePanelTest, ButtonsSendTheirActions)
     // The equipped head outfit: "卸下" sends an empty code for its slot.
     const int beret = tileIndex("ink-beret");
     ASSERT_EQ(panel->grid()->tiles()[beret].buttonLabel, QStringLiteral("卸下"));
-    panel->grid()->button(beret)->pressable()->tap();
+    EXPECT_EQ(panel->grid()->lines(beret).last(), QStringLiteral("卸下"));
+    EXPECT_EQ(panel->grid()->button(beret)->accessibleName(), QStringLiteral("卸下"));
+    panel->grid()->button(beret)->tap();
     vt->runPending();
     ASSERT_EQ(fake.sent.size(), 1);
     EXPECT_EQ(fake.sent[0].first, QStringLiteral("outfit_equip"));
@@ -199,7 +199,10 @@ TEST_F(PetWardrobePanelTest, ButtonsSendTheirActions)
 
     // Before hatching every button is disabled and the preview has no nest.
     push([](PetHomeEntity &h) { h.pet.hatchedAt = 0; });
-    for (int i = 0; i < panel->grid()->tiles().size(); ++i) EXPECT_FALSE(panel->grid()->tiles()[i].enabled);
+    for (int i = 0; i < panel->grid()->tiles().size(); ++i) {
+        EXPECT_FALSE(panel->grid()->tiles()[i].enabled);
+        EXPECT_FALSE(panel->grid()->button(i)->enabledForTap()) << i;
+    }
     EXPECT_TRUE(panel->preview()->stage()->code().isEmpty());
     panel->setSection(QStringLiteral("nest"));
     for (const PetWardrobeTile &tile : panel->grid()->tiles()) EXPECT_FALSE(tile.enabled) << tile.code.toStdString();

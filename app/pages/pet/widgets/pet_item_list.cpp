@@ -5,13 +5,16 @@
 #include "pages/pet/widgets/pet_panel_text.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
 #include "utils/text_scale.h"
+#include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QHash>
 #include <QLabel>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -137,6 +140,138 @@ int PetItemList::columnsFor(int width)
     return width < kTwoColumnWidth || TextScale::scaled(14) > 20 ? 1 : 2;
 }
 
+// ---- the drawn controls ----
+
+PetTileControl::PetTileControl(const QString &label, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    // The role first: assistive technology may ask about the control as soon as its
+    // enabled state is set.
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, label);
+    const bool enabled = enabledForTap();
+    setEnabled(enabled);
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    if (enabled) setCursor(Qt::PointingHandCursor);
+}
+
+void PetTileControl::setOnTap(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    const bool enabled = enabledForTap();
+    setEnabled(enabled);
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    if (enabled) setCursor(Qt::PointingHandCursor);
+    else unsetCursor();
+    if (parentWidget()) parentWidget()->update(geometry());
+}
+
+void PetTileControl::tap()
+{
+    if (m_onTap) {
+        const auto onTap = m_onTap; // the tap may rebuild this control
+        onTap();
+    }
+}
+
+void PetTileControl::paintFocus(QPainter &painter, const QRectF &box, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(PetScenePalette::current().accent(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
+    painter.restore();
+}
+
+void PetTileControl::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void PetTileControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (click) tap();
+}
+
+void PetTileControl::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PetTileControl::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (parentWidget()) parentWidget()->update(geometry().adjusted(-4, -4, 4, 4));
+}
+
+void PetTileControl::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    if (parentWidget()) parentWidget()->update(geometry().adjusted(-4, -4, 4, 4));
+}
+
+namespace {
+
+QFont petGameButtonFont()
+{
+    return ThemeUtil::uiFont(13, QFont::DemiBold);
+}
+
+void petPaintGameButtonBox(QPainter &p, const QRectF &box, const QString &label)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette.line(), 1.2));
+    p.setBrush(palette.paper());
+    p.drawRoundedRect(box.adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
+    p.setFont(petGameButtonFont());
+    p.setPen(palette.ink());
+    p.drawText(box.adjusted(14, 8, -14, -8), Qt::AlignCenter | Qt::TextWordWrap, label);
+}
+
+} // namespace
+
+void petPaintGameButton(QPainter &painter, const QRect &box, const QString &label, bool enabled)
+{
+    if (box.isEmpty()) return;
+    if (enabled) {
+        painter.save();
+        petPaintGameButtonBox(painter, QRectF(box), label);
+        painter.restore();
+        return;
+    }
+    // Faded as a whole (box and label together), as the button's opacity effect fades it.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage layer((QSizeF(box.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        petPaintGameButtonBox(p, QRectF(QPointF(0, 0), QSizeF(box.size())), label);
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * 0.48);
+    painter.drawImage(box.topLeft(), layer);
+    painter.restore();
+}
+
+int petGameButtonHeight()
+{
+    return std::max(36, QFontMetrics(petGameButtonFont()).height() + 16);
+}
+
+// ---- list ----
+
 PetItemList::PetItemList(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {
     const PetScenePalette palette = PetScenePalette::current();
@@ -151,132 +286,185 @@ PetItemList::PetItemList(Params params, QWidget *parent) : QWidget(parent), m_pa
         column->addWidget(empty);
         return;
     }
-    m_grid = new QGridLayout(this);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(kGap);
-    for (const PetItemEntity &item : m_params.items) m_cards << buildCard(item);
-    place(columnsFor(width() > 0 ? width() : kTwoColumnWidth * 2));
-}
-
-QWidget *PetItemList::buildCard(const PetItemEntity &item)
-{
-    const CardState s = cardState(m_params, item);
-    std::function<void()> tap;
-    if (s.enabled && m_params.onPressed) {
-        const std::function<void(const PetItemEntity &)> pressed = m_params.onPressed;
-        tap = [pressed, item] { pressed(item); };
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    measure();
+    m_cards.reserve(m_params.items.size());
+    m_buttons.reserve(m_params.items.size());
+    for (const PetItemEntity &item : m_params.items) {
+        Card card{item, cardState(m_params, item), petEffectText(item.itemType, item.effectValue), {}};
+        std::function<void()> tap;
+        if (card.state.enabled && m_params.onPressed) {
+            const std::function<void(const PetItemEntity &)> pressed = m_params.onPressed;
+            tap = [pressed, item] { pressed(item); };
+        }
+        auto *button = new PetTileControl(card.state.button, std::move(tap), this);
+        button->setAccessibleDescription(item.name + QStringLiteral("，") + card.effect);
+        m_cards << card;
+        m_buttons << button;
     }
-    auto *card = new PetItemCard(item, s, m_params.shop, tap);
-    m_buttons << card->button();
-    return card;
+    place(width() > 0 ? width() : kTwoColumnWidth * 2);
 }
-
-// ---- card ----
 
 namespace {
 
 constexpr int kPetCardPadding = 12;
 constexpr int kPetCardPicture = 64;
+constexpr int kPetCardTextTop = kPetCardPadding + kPetCardPicture + 4;
 
 } // namespace
 
-PetItemCard::PetItemCard(const PetItemEntity &item, const PetItemList::CardState &state, bool shop,
-                         std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_item(item), m_state(state), m_shop(shop),
-      m_path(PetItemArt::path(item.itemType, item.name))
+void PetItemList::measure()
 {
-    m_button = new PetGameButton(state.button, std::move(onTap), false, this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(item.name);
-    setAccessibleDescription(petEffectText(item.itemType, item.effectValue));
+    m_measures.nameHeight = QFontMetrics(petpanel::font(14, QFont::DemiBold)).height();
+    m_measures.smallHeight = QFontMetrics(petpanel::font(12)).height();
+    m_measures.priceHeight = QFontMetrics(petpanel::font(13, QFont::DemiBold)).height();
+    m_measures.buttonHeight = petGameButtonHeight();
 }
 
-QStringList PetItemCard::lines() const
+int PetItemList::buttonTop(const Card &card) const
 {
-    QStringList out{m_item.name, petEffectText(m_item.itemType, m_item.effectValue)};
-    if (!m_state.actualEffect.isEmpty()) out << m_state.actualEffect;
-    if (m_shop) out << m_state.priceLine + m_state.countNote;
+    int y = kPetCardTextTop + m_measures.nameHeight + 4 + m_measures.smallHeight + 4;
+    if (!card.state.actualEffect.isEmpty()) y += m_measures.smallHeight + 4;
+    if (m_params.shop) y += m_measures.priceHeight + 4;
+    return y + 4;
+}
+
+int PetItemList::cardHeight(const Card &card) const
+{
+    return buttonTop(card) + m_measures.buttonHeight + kPetCardPadding;
+}
+
+QStringList PetItemList::lines(int index) const
+{
+    if (index < 0 || index >= m_cards.size()) return {};
+    const Card &card = m_cards[index];
+    QStringList out{card.item.name, card.effect};
+    if (!card.state.actualEffect.isEmpty()) out << card.state.actualEffect;
+    if (m_params.shop) out << card.state.priceLine + card.state.countNote;
+    out << card.state.button;
     return out;
 }
 
-int PetItemCard::textTop() const
+int PetItemList::heightForWidth(int width) const
 {
-    return kPetCardPadding + kPetCardPicture + 4;
+    if (m_cards.isEmpty()) return layout() ? layout()->totalSizeHint().height() : 0;
+    // Cards are as tall as their own texts, whatever their width: rows by the columns
+    // this width gets, each as tall as its tallest card.
+    const int columns = columnsFor(width);
+    int height = 0;
+    for (int row = 0; row * columns < m_cards.size(); ++row) {
+        int tallest = 0;
+        for (int c = 0; c < columns && row * columns + c < m_cards.size(); ++c)
+            tallest = std::max(tallest, cardHeight(m_cards[row * columns + c]));
+        height += (row > 0 ? kGap : 0) + tallest;
+    }
+    return height;
 }
 
-int PetItemCard::buttonTop() const
+QSize PetItemList::sizeHint() const
 {
-    if (m_buttonTop >= 0) return m_buttonTop;
-    int y = textTop();
-    y += QFontMetrics(petpanel::font(14, QFont::DemiBold)).height() + 4;
-    const QFontMetrics small(petpanel::font(12));
-    y += small.height() + 4;
-    if (!m_state.actualEffect.isEmpty()) y += small.height() + 4;
-    if (m_shop) y += QFontMetrics(petpanel::font(13, QFont::DemiBold)).height() + 4;
-    m_buttonTop = y + 4;
-    return m_buttonTop;
+    if (m_cards.isEmpty()) return QWidget::sizeHint();
+    const int width = m_placedWidth > 0 ? m_placedWidth : kTwoColumnWidth * 2;
+    return {width, heightForWidth(width)};
 }
 
-QSize PetItemCard::sizeHint() const
+QSize PetItemList::minimumSizeHint() const
 {
-    if (m_height < 0) m_height = buttonTop() + m_button->sizeHint().height() + kPetCardPadding;
-    return {160, m_height};
+    if (m_cards.isEmpty()) return QWidget::minimumSizeHint();
+    return {120, 0};
 }
 
-void PetItemCard::changeEvent(QEvent *event)
+void PetItemList::place(int width)
+{
+    if (m_cards.isEmpty() || width == m_placedWidth) return;
+    m_placedWidth = width;
+    m_columns = columnsFor(width);
+    // Columns share the width equally (the first takes what an odd pixel leaves).
+    const int inner = std::max(0, width - kGap * (m_columns - 1));
+    const int first = m_columns == 1 ? inner : inner - inner / 2;
+    int y = 0;
+    for (int row = 0; row * m_columns < m_cards.size(); ++row) {
+        int tallest = 0;
+        for (int c = 0; c < m_columns && row * m_columns + c < m_cards.size(); ++c)
+            tallest = std::max(tallest, cardHeight(m_cards[row * m_columns + c]));
+        for (int c = 0; c < m_columns && row * m_columns + c < m_cards.size(); ++c) {
+            const int i = row * m_columns + c;
+            Card &card = m_cards[i];
+            const int x = c == 0 ? 0 : first + kGap;
+            const int w = c == 0 ? first : inner - first;
+            card.rect = QRect(x, y, w, cardHeight(card));
+            m_buttons[i]->setGeometry(x + kPetCardPadding, y + buttonTop(card), w - 2 * kPetCardPadding,
+                                      m_measures.buttonHeight);
+        }
+        y += tallest + kGap;
+    }
+    update();
+}
+
+void PetItemList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place(width());
+}
+
+void PetItemList::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        m_buttonTop = -1;
-        m_height = -1;
+    if (!m_cards.isEmpty() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        measure();
+        m_placedWidth = -1;
+        place(width() > 0 ? width() : kTwoColumnWidth * 2);
         updateGeometry();
     }
 }
 
-QSize PetItemCard::minimumSizeHint() const
+void PetItemList::paintEvent(QPaintEvent *event)
 {
-    return {120, sizeHint().height()};
+    if (m_cards.isEmpty()) return;
+    QPainter p(this);
+    for (int i = 0; i < m_cards.size(); ++i)
+        if (m_cards[i].rect.intersects(event->rect())) paintCard(p, m_cards[i], m_buttons[i]);
 }
 
-void PetItemCard::resizeEvent(QResizeEvent *)
-{
-    m_button->setGeometry(kPetCardPadding, buttonTop(), width() - 2 * kPetCardPadding, m_button->sizeHint().height());
-}
-
-void PetItemCard::paintEvent(QPaintEvent *)
+void PetItemList::paintCard(QPainter &p, const Card &card, const PetTileControl *button) const
 {
     const PetScenePalette palette = PetScenePalette::current();
-    QPainter p(this);
+    p.save();
+    p.translate(card.rect.topLeft());
+    const int width = card.rect.width();
     p.setRenderHint(QPainter::Antialiasing);
     QColor border = palette.line();
     border.setAlphaF(0.6);
     p.setPen(QPen(border, 1));
     p.setBrush(palette.paper());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.drawRoundedRect(QRectF(0, 0, width, card.rect.height()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 
     // The picture, drawn once per path, size and pixel ratio.
+    const QString path = PetItemArt::path(card.item.itemType, card.item.name);
     const qreal ratio = devicePixelRatioF();
-    const QString key = m_path + QLatin1Char('@') + QString::number(kPetCardPicture) + QLatin1Char('x')
+    const QString key = path + QLatin1Char('@') + QString::number(kPetCardPicture) + QLatin1Char('x')
                         + QString::number(ratio);
     auto it = petItemPictures().find(key);
     if (it == petItemPictures().end())
-        it = petItemPictures().insert(key, SvgAssetWidget::render(m_path, kPetCardPicture, QColor(), ratio));
-    const QRect picture((width() - kPetCardPicture) / 2, kPetCardPadding, kPetCardPicture, kPetCardPicture);
+        it = petItemPictures().insert(key, SvgAssetWidget::render(path, kPetCardPicture, QColor(), ratio));
+    const QRect picture((width - kPetCardPicture) / 2, kPetCardPadding, kPetCardPicture, kPetCardPicture);
     if (!it->isNull()) {
         const QSizeF drawn = QSizeF(it->size()) / it->devicePixelRatio();
         p.drawPixmap(QPointF(picture.center().x() + 1 - drawn.width() / 2, picture.center().y() + 1 - drawn.height() / 2), *it);
     }
-    const int inner = width() - 2 * kPetCardPadding;
-    if (!m_shop) {
+    const int inner = width - 2 * kPetCardPadding;
+    if (!m_params.shop) {
         const QFont countFont = petpanel::font(12, QFont::DemiBold);
-        const QString count = QStringLiteral("×") + QString::number(m_item.quantity);
+        const QString count = QStringLiteral("×") + QString::number(card.item.quantity);
         p.setFont(countFont);
         p.setPen(palette.mutedInk());
         const int w = QFontMetrics(countFont).horizontalAdvance(count);
         p.drawText(QRect(picture.right() + 1 - w / 2, picture.top(), w + 2, QFontMetrics(countFont).height()),
                    Qt::AlignLeft | Qt::AlignTop, count);
     }
-    int y = textTop();
+    int y = kPetCardTextTop;
     auto line = [&](const QString &text, const QFont &font, const QColor &colour) {
         const QFontMetrics fm(font);
         p.setFont(font);
@@ -285,54 +473,27 @@ void PetItemCard::paintEvent(QPaintEvent *)
                    fm.elidedText(text, Qt::ElideRight, inner));
         y += fm.height() + 4;
     };
-    line(m_item.name, petpanel::font(14, QFont::DemiBold), palette.ink());
-    line(petEffectText(m_item.itemType, m_item.effectValue), petpanel::font(12), palette.mutedInk());
-    if (!m_state.actualEffect.isEmpty()) line(m_state.actualEffect, petpanel::font(12), palette.accent());
-    if (m_shop) {
+    line(card.item.name, petpanel::font(14, QFont::DemiBold), palette.ink());
+    line(card.effect, petpanel::font(12), palette.mutedInk());
+    if (!card.state.actualEffect.isEmpty()) line(card.state.actualEffect, petpanel::font(12), palette.accent());
+    if (m_params.shop) {
         // The price, then the stock in smaller regular type, centred together.
         const QFont priceFont = petpanel::font(13, QFont::DemiBold);
         const QFont noteFont = petpanel::font(11);
         const QFontMetrics pm(priceFont);
         const QFontMetrics nm(noteFont);
-        const int pw = pm.horizontalAdvance(m_state.priceLine);
-        const int nw = nm.horizontalAdvance(m_state.countNote);
+        const int pw = pm.horizontalAdvance(card.state.priceLine);
+        const int nw = nm.horizontalAdvance(card.state.countNote);
         int x = kPetCardPadding + std::max(0, (inner - pw - nw) / 2);
         p.setPen(palette.ink());
         p.setFont(priceFont);
-        p.drawText(QRect(x, y, pw + 1, pm.height()), Qt::AlignLeft | Qt::AlignVCenter, m_state.priceLine);
+        p.drawText(QRect(x, y, pw + 1, pm.height()), Qt::AlignLeft | Qt::AlignVCenter, card.state.priceLine);
         p.setFont(noteFont);
-        p.drawText(QRect(x + pw, y, nw + 1, pm.height()), Qt::AlignLeft | Qt::AlignVCenter, m_state.countNote);
+        p.drawText(QRect(x + pw, y, nw + 1, pm.height()), Qt::AlignLeft | Qt::AlignVCenter, card.state.countNote);
     }
-}
-
-void PetItemList::place(int columns)
-{
-    if (!m_grid || columns == m_columns) return;
-    m_columns = columns;
-    for (QWidget *card : m_cards) m_grid->removeWidget(card);
-    for (int i = 0; i < m_cards.size(); ++i) m_grid->addWidget(m_cards[i], i / columns, i % columns, Qt::AlignTop);
-    for (int c = 0; c < 2; ++c) m_grid->setColumnStretch(c, c < columns ? 1 : 0);
-}
-
-int PetItemList::heightForWidth(int width) const
-{
-    if (!layout()) return 0;
-    if (!m_grid) return layout()->totalSizeHint().height();
-    // Cards are as tall as their own texts, whatever their width: rows by the columns
-    // this width gets.
-    const int columns = columnsFor(width);
-    int height = 0;
-    for (int row = 0; row * columns < m_cards.size(); ++row) {
-        int tallest = 0;
-        for (int c = 0; c < columns && row * columns + c < m_cards.size(); ++c)
-            tallest = std::max(tallest, m_cards[row * columns + c]->sizeHint().height());
-        height += (row > 0 ? kGap : 0) + tallest;
-    }
-    return height;
-}
-
-void PetItemList::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place(columnsFor(width()));
+    p.restore();
+    // The button, where its control is.
+    const QRect box = button->geometry();
+    petPaintGameButton(p, box, card.state.button, button->enabledForTap());
+    if (button->hasFocus()) PetTileControl::paintFocus(p, QRectF(box), 10);
 }

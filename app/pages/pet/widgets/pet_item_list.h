@@ -6,6 +6,7 @@
 
 #include "entity/pet/pet_catalogue_records.h"
 #include "entity/pet/pet_home_entity.h"
+#include "widget/accessible_info.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +14,7 @@
 
 #include <functional>
 
-class PetGameButton;
-class QGridLayout;
+class QPainter;
 
 struct PetItemArt {
     // The picture's name for a type and a name (trimmed); unknown names take the kind's
@@ -45,6 +45,44 @@ private:
     int m_size;
 };
 
+// A control over part of a card or tile its owner draws: it draws nothing itself (the
+// owner draws the card, the control's look included, so a shop tab of a hundred goods
+// stays a hundred small widgets). With a tap it takes clicks, Space and Enter and tab
+// focus; without one it is disabled. Announced as a button with its label.
+class PetTileControl : public QWidget, public AccessibleActivatable {
+public:
+    PetTileControl(const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
+
+    bool enabledForTap() const { return static_cast<bool>(m_onTap); }
+    // Enabled (tab focus, pointing hand) with a tap, disabled without.
+    void setOnTap(std::function<void()> onTap);
+    // Runs the tap (as a click would); nothing when disabled.
+    void tap();
+    void accessibleActivate() override { tap(); }
+    // The keyboard focus ring its owner draws around `box` while the control has focus.
+    static void paintFocus(QPainter &painter, const QRectF &box, double radius);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+    bool m_pressed = false;
+};
+
+// A game button's look (PetGameButton's: a rounded box, its label centred, at 48 % when
+// disabled) drawn into `box` by the card or tile that holds the button's control.
+void petPaintGameButton(QPainter &painter, const QRect &box, const QString &label, bool enabled);
+// The height a game button with one line of label takes.
+int petGameButtonHeight();
+
+// The cards of items in one or two columns, 12 apart: each card (paper, picture, name,
+// effect lines, price, button) is drawn by the list in one piece; the only widgets are
+// the cards' buttons, in the items' order.
 class PetItemList : public QWidget {
 public:
     static constexpr int kGap = 12;
@@ -75,40 +113,19 @@ public:
     explicit PetItemList(Params params, QWidget *parent = nullptr);
 
     int columns() const { return m_columns; }
-    const QList<PetGameButton *> &buttons() const { return m_buttons; }
-    QList<QWidget *> cards() const { return m_cards; }
+    int count() const { return int(m_cards.size()); }
+    // Per card, in the items' order: its button (announced with the button's text).
+    const QList<PetTileControl *> &buttons() const { return m_buttons; }
+    // The texts card `index` draws, top to bottom: name, effect, what one use adds, the
+    // price line, then the button's text.
+    QStringList lines(int index) const;
+    // Where card `index` is drawn.
+    QRect cardRect(int index) const { return m_cards.value(index).rect; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void place(int columns);
-    QWidget *buildCard(const PetItemEntity &item);
-
-    Params m_params;
-    QGridLayout *m_grid = nullptr;
-    QList<QWidget *> m_cards;
-    QList<PetGameButton *> m_buttons;
-    int m_columns = 0;
-};
-
-// One item's card, drawn in one piece (paper, picture, name, effect lines, price) over
-// its one control, the button: a shop tab of a hundred cards stays cheap to build.
-class PetItemCard : public QWidget {
-public:
-    PetItemCard(const PetItemEntity &item, const PetItemList::CardState &state, bool shop, std::function<void()> onTap,
-                QWidget *parent = nullptr);
-    PetGameButton *button() const { return m_button; }
-    // The texts the card draws, top to bottom.
-    QStringList lines() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // As tall as its texts at any width; said so, the list's layout can size its rows.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return sizeHint().height(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -116,16 +133,29 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    int textTop() const;
-    int buttonTop() const;
+    struct Card {
+        PetItemEntity item;
+        CardState state;
+        QString effect;
+        QRect rect;
+    };
+    // The fonts' measures, taken once for all cards (a font or style change takes them again).
+    struct Measures {
+        int nameHeight = 0;
+        int smallHeight = 0;
+        int priceHeight = 0;
+        int buttonHeight = 0;
+    };
+    void measure();
+    int buttonTop(const Card &card) const;
+    int cardHeight(const Card &card) const;
+    void place(int width);
+    void paintCard(QPainter &p, const Card &card, const PetTileControl *button) const;
 
-    // Measured once (the list's layout asks for the size many times while it builds):
-    // a font or style change measures again.
-    mutable int m_buttonTop = -1;
-    mutable int m_height = -1;
-    PetItemEntity m_item;
-    PetItemList::CardState m_state;
-    bool m_shop;
-    QString m_path;
-    PetGameButton *m_button = nullptr;
+    Params m_params;
+    QList<Card> m_cards;
+    QList<PetTileControl *> m_buttons;
+    Measures m_measures;
+    int m_columns = 0;
+    int m_placedWidth = -1;
 };

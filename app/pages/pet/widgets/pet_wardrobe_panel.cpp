@@ -13,6 +13,7 @@
 #include "pages/pet/utils/pet_window_insets.h"
 #include "pages/pet/widgets/pet_art.h"
 #include "pages/pet/widgets/pet_courtyard_welcome.h"
+#include "pages/pet/widgets/pet_item_list.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_nest_stage.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
@@ -28,6 +29,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -51,7 +53,6 @@ QLabel *wardrobeText(const QString &text, int pixels, bool muted, QFont::Weight 
     return label;
 }
 
-// A picture fitted inside its box (nothing drawn when it cannot be read).
 // A tile's picture, decoded once per path and box for the whole process: an outfit layer
 // is a canvas of the whole pet, so only the part it draws is kept, at no more than twice
 // the box (sharp at a pixel ratio of 2). A grid of a hundred tiles then decodes each of
@@ -84,29 +85,6 @@ QImage wardrobePictureImage(const QString &path, QSize box)
     cache.insert(key, image);
     return image;
 }
-
-class WardrobePicture : public QWidget {
-public:
-    WardrobePicture(const QString &path, QSize box) : m_box(box), m_image(wardrobePictureImage(path, box))
-    {
-        setFixedHeight(box.height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_image.isNull()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize fitted = m_image.size().scaled(m_box, Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        p.drawImage(target, m_image);
-    }
-
-private:
-    QSize m_box;
-    QImage m_image;
-};
 
 // The full text of a tile in a small card.
 QWidget *wardrobeHintBubble(const QString &title, const QString &body, const QString &note, int width)
@@ -192,6 +170,56 @@ PetWardrobePreview::PetWardrobePreview(const Inputs &inputs, bool compact, std::
 
 // ---- grid ----
 
+namespace {
+
+constexpr int kWardrobeTilePadding = 12;
+constexpr int kWardrobeTileSpacing = 8;
+constexpr int kWardrobeMark = 14;
+
+QFont wardrobeFont(int pixels, QFont::Weight weight = QFont::Normal)
+{
+    return ThemeUtil::uiFont(std::max(1, int(std::round(TextScale::scaled(pixels)))), weight);
+}
+
+QSize wardrobePictureBox(const PetWardrobeTile &tile)
+{
+    return tile.picture.contains(QLatin1String("nests")) ? QSize(130, 76) : QSize(76, 76);
+}
+
+// The question mark of a tile with more to read, drawn once per colour and pixel ratio.
+const QPixmap &wardrobeQuestionMark(const QColor &colour, qreal ratio)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = colour.name(QColor::HexArgb) + QLatin1Char('@') + QString::number(ratio);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, SvgAssetWidget::render(QStringLiteral("assets/svgs/question_mark.svg"), kWardrobeMark,
+                                                      colour, ratio));
+    return *it;
+}
+
+// A tile's parts, relative to the tile.
+struct WardrobeTileParts {
+    QRect picture;
+    QRect info;
+    QRect button;
+};
+
+WardrobeTileParts wardrobeTileParts(const WardrobeGridMetrics &m)
+{
+    const int inner = m.tileWidth - 2 * kWardrobeTilePadding;
+    WardrobeTileParts parts;
+    int y = kWardrobeTilePadding;
+    parts.picture = QRect(kWardrobeTilePadding, y, inner, WardrobeGridMetrics::kPicture);
+    y += WardrobeGridMetrics::kPicture + kWardrobeTileSpacing;
+    parts.info = QRect(kWardrobeTilePadding, y, inner, m.infoHeight);
+    y += m.infoHeight + kWardrobeTileSpacing;
+    parts.button = QRect(kWardrobeTilePadding, y, inner, m.buttonHeight);
+    return parts;
+}
+
+} // namespace
+
 PetWardrobeGrid::PetWardrobeGrid(QList<PetWardrobeTile> tiles, std::function<void(const PetWardrobeTile &)> onPicture,
                                  std::function<void(const PetWardrobeTile &)> onButton, OnHint onHint, QWidget *parent)
     : QWidget(parent),
@@ -219,96 +247,174 @@ QSize PetWardrobeGrid::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
+QRect PetWardrobeGrid::tileRect(int index) const
+{
+    if (index < 0 || index >= m_tiles.size()) return {};
+    const WardrobeGridMetrics &m = m_metrics;
+    const int row = index / m.columns;
+    const int col = index % m.columns;
+    return QRect(col * (m.tileWidth + WardrobeGridMetrics::kGap), row * (m.tileHeight() + WardrobeGridMetrics::kGap),
+                 m.tileWidth, m.tileHeight());
+}
+
+QStringList PetWardrobeGrid::lines(int index) const
+{
+    if (index < 0 || index >= m_tiles.size()) return {};
+    return {m_names.value(index), m_seconds.value(index), m_tiles[index].buttonLabel};
+}
+
 void PetWardrobeGrid::resizeEvent(QResizeEvent *)
 {
     if (width() != m_builtWidth) build(width());
 }
 
+void PetWardrobeGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The texts are measured for the fonts of now.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) build(m_builtWidth > 0 ? m_builtWidth : 380);
+}
+
 void PetWardrobeGrid::build(int width)
 {
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    m_buttons.clear();
-    m_infos.clear();
+    // A control may be running its tap right now (a tap that rebuilds): let it finish first.
+    for (QList<PetTileControl *> *controls : {&m_buttons, &m_pictures, &m_infos}) {
+        for (PetTileControl *control : std::as_const(*controls))
+            if (control) {
+                control->hide();
+                control->deleteLater();
+            }
+        controls->clear();
+    }
+    m_names.clear();
+    m_seconds.clear();
     m_builtWidth = width;
     // Every text measured once, before any tile: all tiles get the same size.
     m_metrics = WardrobeGridMetrics::measure(m_tiles, width, TextScale::factor());
     const WardrobeGridMetrics &m = m_metrics;
+    const WardrobeTileParts parts = wardrobeTileParts(m);
+    const QFontMetrics nameMetrics(wardrobeFont(14, QFont::DemiBold));
+    const QFontMetrics secondMetrics(wardrobeFont(12));
+    const bool shown = isVisible();
+    m_names.reserve(m_tiles.size());
+    m_seconds.reserve(m_tiles.size());
+    m_buttons.reserve(m_tiles.size());
+    m_pictures.reserve(m_tiles.size());
+    m_infos.reserve(m_tiles.size());
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         const PetWardrobeTile &tile = m_tiles[i];
-        auto *inner = new QWidget;
-        auto *column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        const QSize box = tile.picture.contains(QLatin1String("nests")) ? QSize(130, 76) : QSize(76, 76);
-        auto *picture = new PetPressable(new WardrobePicture(tile.picture, box));
-        picture->setLabel(QStringLiteral("预览") + tile.name);
-        picture->setFixedHeight(WardrobeGridMetrics::kPicture);
-        picture->setOnTap([this, tile] { if (m_onPicture) m_onPicture(tile); });
-        column->addWidget(picture);
-
-        auto *info = new QWidget;
-        info->setFixedHeight(m.infoHeight);
-        auto *infoColumn = new QVBoxLayout(info);
-        infoColumn->setContentsMargins(0, 0, 0, 0);
-        infoColumn->setSpacing(4);
-        QLabel *name = wardrobeText(tile.name, 14, false, QFont::DemiBold);
-        name->setAlignment(Qt::AlignCenter);
-        name->setFixedHeight(m.titleHeight);
-        name->setText(QFontMetrics(name->font()).elidedText(tile.name, Qt::ElideRight, m.tileWidth - 26));
-        infoColumn->addWidget(name);
-        auto *secondRow = new QHBoxLayout;
-        secondRow->setSpacing(6);
-        secondRow->addStretch(1);
-        QLabel *second = wardrobeText(tile.secondLine(), 12, true);
-        second->setFixedHeight(m.lineHeight);
+        const QPoint at = tileRect(int(i)).topLeft();
         const bool more = m.moreToRead.value(i);
-        const int room = m.tileWidth - 26 - (more ? 20 : 0);
-        second->setText(QFontMetrics(second->font()).elidedText(tile.secondLine(), Qt::ElideRight, room));
-        secondRow->addWidget(second);
-        if (more) {
-            SvgAssetWidget::Params icon;
-            icon.assetPath = QStringLiteral("assets/svgs/question_mark.svg");
-            icon.width = 14;
-            icon.color = PetScenePalette::current().mutedInk();
-            auto *mark = new SvgAssetWidget(icon);
-            mark->setFixedSize(14, 14);
-            secondRow->addWidget(mark);
-        }
-        secondRow->addStretch(1);
-        infoColumn->addLayout(secondRow);
-        infoColumn->addStretch(1);
-        if (more) {
-            auto *pressable = new PetPressable(info);
-            pressable->setLabel(tile.name + QStringLiteral("，") + tile.secondLine() + QStringLiteral("，查看完整说明"));
-            pressable->setFixedHeight(m.infoHeight);
-            pressable->setFadeWhenDisabled(false);
-            pressable->setOnTap([this, pressable, tile] { if (m_onHint) m_onHint(pressable, tile); });
-            column->addWidget(pressable);
-            m_infos.append(pressable);
-        } else {
-            column->addWidget(info);
-            m_infos.append(nullptr);
-        }
+        m_names << nameMetrics.elidedText(tile.name, Qt::ElideRight, m.tileWidth - 26);
+        m_seconds << secondMetrics.elidedText(tile.secondLine(), Qt::ElideRight, m.tileWidth - 26 - (more ? 20 : 0));
 
-        auto *button = new PetGameButton(tile.buttonLabel, tile.enabled ? std::function<void()>([this, tile] {
-            if (m_onButton) m_onButton(tile);
-        }) : std::function<void()>(), false);
-        button->setFixedHeight(m.buttonHeight);
-        button->setEnabled(tile.enabled);
-        column->addWidget(button);
-        m_buttons.append(button);
+        auto *picture = new PetTileControl(QStringLiteral("预览") + tile.name, [this, tile] {
+            if (m_onPicture) m_onPicture(tile);
+        }, this);
+        picture->setGeometry(parts.picture.translated(at));
+        m_pictures << picture;
 
-        auto *card = new PetPaper(inner, QMargins(12, 12, 12, 12), 16, true, this);
-        const int row = int(i) / m.columns;
-        const int col = int(i) % m.columns;
-        card->setGeometry(col * (m.tileWidth + WardrobeGridMetrics::kGap), row * (m.tileHeight() + WardrobeGridMetrics::kGap),
-                          m.tileWidth, m.tileHeight());
-        card->show();
-        m_cards.append(card);
+        PetTileControl *info = nullptr;
+        if (more) {
+            info = new PetTileControl(tile.name + QStringLiteral("，") + tile.secondLine() + QStringLiteral("，查看完整说明"),
+                                      {}, this);
+            // The tap hands the control itself to the hint as its anchor.
+            info->setOnTap([this, info, tile] { if (m_onHint) m_onHint(info, tile); });
+            info->setGeometry(parts.info.translated(at));
+        }
+        m_infos << info;
+
+        std::function<void()> onButton;
+        if (tile.enabled) onButton = [this, tile] { if (m_onButton) m_onButton(tile); };
+        auto *button = new PetTileControl(tile.buttonLabel, std::move(onButton), this);
+        button->setGeometry(parts.button.translated(at));
+        m_buttons << button;
+        if (shown) {
+            picture->show();
+            if (info) info->show();
+            button->show();
+        }
     }
     setMinimumHeight(heightForWidth(width));
     updateGeometry();
+    update();
+}
+
+void PetWardrobeGrid::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        if (tileRect(i).intersects(event->rect())) paintTile(p, i);
+}
+
+void PetWardrobeGrid::paintTile(QPainter &p, int index) const
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    const PetWardrobeTile &tile = m_tiles[index];
+    const WardrobeGridMetrics &m = m_metrics;
+    const QRect bounds = tileRect(index);
+    const WardrobeTileParts parts = wardrobeTileParts(m);
+    p.save();
+    p.translate(bounds.topLeft());
+    p.setRenderHint(QPainter::Antialiasing);
+    // The flat paper.
+    QColor border = palette.line();
+    border.setAlphaF(0.6);
+    p.setPen(QPen(border, 1));
+    p.setBrush(palette.paper());
+    p.drawRoundedRect(QRectF(0, 0, bounds.width(), bounds.height()).adjusted(1, 1, -1, -1), 16, 16);
+
+    // The picture, fitted inside its box in the middle of its row.
+    const QSize box = wardrobePictureBox(tile);
+    const QImage image = wardrobePictureImage(tile.picture, box);
+    if (!image.isNull()) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = image.size().scaled(box, Qt::KeepAspectRatio);
+        const QRect target(QPoint(parts.picture.left() + (parts.picture.width() - fitted.width()) / 2,
+                                  parts.picture.top() + (parts.picture.height() - fitted.height()) / 2),
+                           fitted);
+        p.drawImage(target, image);
+        p.restore();
+    }
+
+    // The name, then the second line with the question mark beside it, centred together.
+    const QFont nameFont = wardrobeFont(14, QFont::DemiBold);
+    p.setFont(nameFont);
+    p.setPen(palette.ink());
+    p.drawText(QRect(parts.info.left(), parts.info.top(), parts.info.width(), m.titleHeight), Qt::AlignCenter,
+               m_names.value(index));
+    const bool more = m.moreToRead.value(index);
+    const QFont secondFont = wardrobeFont(12);
+    const QString second = m_seconds.value(index);
+    const int textWidth = QFontMetrics(secondFont).horizontalAdvance(second);
+    const int rowWidth = textWidth + (more ? 6 + kWardrobeMark : 0);
+    const int rowHeight = std::max(m.lineHeight, kWardrobeMark);
+    const int rowTop = parts.info.top() + m.titleHeight + 4;
+    const int x = parts.info.left() + std::max(0, (parts.info.width() - rowWidth) / 2);
+    p.setFont(secondFont);
+    p.setPen(palette.mutedInk());
+    p.drawText(QRect(x, rowTop + (rowHeight - m.lineHeight) / 2, textWidth + 1, m.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               second);
+    if (more) {
+        const QPixmap &mark = wardrobeQuestionMark(palette.mutedInk(), devicePixelRatioF());
+        if (!mark.isNull()) {
+            const QSizeF drawn = QSizeF(mark.size()) / mark.devicePixelRatio();
+            p.drawPixmap(QPointF(x + textWidth + 6 + (kWardrobeMark - drawn.width()) / 2,
+                                 rowTop + (rowHeight - drawn.height()) / 2),
+                         mark);
+        }
+    }
+    p.restore();
+
+    // The button and the keyboard focus, where the controls are.
+    const PetTileControl *button = m_buttons.value(index);
+    if (button) {
+        petPaintGameButton(p, button->geometry(), tile.buttonLabel, button->enabledForTap());
+        if (button->hasFocus()) PetTileControl::paintFocus(p, QRectF(button->geometry()), 10);
+    }
+    for (const PetTileControl *control : {m_pictures.value(index), m_infos.value(index)})
+        if (control && control->hasFocus()) PetTileControl::paintFocus(p, QRectF(control->geometry()), 8);
 }
 
 // ---- panel ----

@@ -24,6 +24,8 @@ class PetGameButton;
 class PetNestStage;
 class PetPressable;
 class PetSceneLogic;
+class PetTileControl;
+class QPainter;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -57,6 +59,10 @@ private:
 };
 
 // Equal tiles in one or two columns, 12 apart, measured once for the width they get.
+// The grid draws every tile in one piece (paper, picture, name, second line, question
+// mark, button); its only widgets are each tile's controls, in the tiles' order: the
+// picture (previews), the info area when the tile has more to read (its full text), and
+// the button.
 class PetWardrobeGrid : public QWidget {
 public:
     using OnHint = std::function<void(QWidget *target, const PetWardrobeTile &tile)>;
@@ -65,18 +71,27 @@ public:
 
     const WardrobeGridMetrics &metrics() const { return m_metrics; }
     const QList<PetWardrobeTile> &tiles() const { return m_tiles; }
-    // Per tile: its button and (when it has more to read) its pressable info area.
-    PetGameButton *button(int index) const { return m_buttons.value(index); }
-    PetPressable *info(int index) const { return m_infos.value(index); }
+    // Per tile: its button, its picture and (when it has more to read) its info area.
+    PetTileControl *button(int index) const { return m_buttons.value(index); }
+    PetTileControl *picture(int index) const { return m_pictures.value(index); }
+    PetTileControl *info(int index) const { return m_infos.value(index); }
+    // Where tile `index` is drawn.
+    QRect tileRect(int index) const;
+    // The texts tile `index` draws, top to bottom: its name and second line as elided to
+    // fit, then its button's text.
+    QStringList lines(int index) const;
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void build(int width);
+    void paintTile(QPainter &p, int index) const;
 
     QList<PetWardrobeTile> m_tiles;
     std::function<void(const PetWardrobeTile &)> m_onPicture;
@@ -84,9 +99,11 @@ private:
     OnHint m_onHint;
     WardrobeGridMetrics m_metrics;
     int m_builtWidth = -1;
-    QList<QWidget *> m_cards;
-    QList<PetGameButton *> m_buttons;
-    QList<PetPressable *> m_infos;
+    QStringList m_names;   // elided to fit their tile
+    QStringList m_seconds; // likewise
+    QList<PetTileControl *> m_buttons;
+    QList<PetTileControl *> m_pictures;
+    QList<PetTileControl *> m_infos;
 };
 
 class PetWardrobePanel : public QWidget {
