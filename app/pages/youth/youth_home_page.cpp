@@ -176,13 +176,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
     auto *contentColumn = new QVBoxLayout(m_contentView);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    m_scroll = new QScrollArea(m_contentView);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = youthScrollArea(m_contentView);
     auto *canvas = new QWidget;
     canvas->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(canvas);

@@ -15,8 +15,6 @@
 #include "widget/hud_util.h"
 
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -92,7 +90,7 @@ struct YouthFollowRuns {
         }
         self->m_loading = false;
         self->rebuild();
-        if (reply && self->m_scroll) self->m_scroll->verticalScrollBar()->setValue(0);
+        if (reply) self->m_body.scrollToTop();
     }
 
     static QCoro::Task<> openVenue(QPointer<YouthFollowContent> self, YouthVenueSummaryEntity venue)
@@ -138,25 +136,7 @@ YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_state = new YouthStateView(YouthStateView::Params{}, this);
-    column->addWidget(m_state, 1);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(20, 18, 20, 22);
-    m_list->setSpacing(10);
-    m_list->addStretch(1);
-    m_scroll->setWidget(list);
-    column->addWidget(m_scroll, 1);
-    m_pager = new YouthPager(YouthPager::Params{}, this);
-    column->addWidget(m_pager);
+    m_body = YouthPagedList::addTo(column, this);
 
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
@@ -207,38 +187,14 @@ void YouthFollowContent::rebuild()
 {
     if (m_cardsStale) {
         m_cardsStale = false;
-        for (YouthVenueCard *card : m_cards) {
-            card->hide();
-            m_list->removeWidget(card);
-            card->deleteLater();
-        }
-        m_cards.clear();
-        for (const YouthVenueSummaryEntity &venue : m_items) {
-            auto *card = new YouthVenueCard(YouthVenueCard::Params{venue, [this, venue] { openVenue(venue); }},
-                                            m_scroll->widget());
-            m_list->insertWidget(m_list->count() - 1, card);
-            m_cards.append(card);
-        }
+        m_body.replaceRows(m_cards, m_items, [this](const YouthVenueSummaryEntity &venue, QWidget *list) {
+            return new YouthVenueCard(YouthVenueCard::Params{venue, [this, venue] { openVenue(venue); }}, list);
+        });
     }
-    const bool hasItems = !m_items.isEmpty();
-    YouthStateView::Params state;
-    if (m_loading && !hasItems) {
-        state.loading = true;
-        state.message = QStringLiteral("正在加载关注的场所");
-    } else if (m_loginRequired) {
-        state.message = QStringLiteral("登录后可查看关注的青年场所");
-        state.actionLabel = QStringLiteral("去登录");
-        state.onAction = [this] { load(1); };
-    } else if (m_error && !hasItems) {
-        state.message = *m_error;
-        state.actionLabel = QStringLiteral("重新加载");
-        state.onAction = [this] { load(m_page); };
-    } else if (!hasItems) {
-        state.message = QStringLiteral("还没有关注青年场所");
-    }
-    const bool showList = hasItems && !m_loginRequired;
-    m_scroll->setVisible(showList);
-    m_state->setVisible(!showList);
-    if (!showList) m_state->setParams(std::move(state));
-    m_pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
+    m_body.showGated({QStringLiteral("正在加载关注的场所"), QStringLiteral("登录后可查看关注的青年场所"),
+                      QStringLiteral("还没有关注青年场所")},
+                     {!m_items.isEmpty(), m_loading, m_loginRequired, m_error, [this] { load(1); },
+                      [this] { load(m_page); }});
+    m_body.pager->setParams(
+        YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
 }

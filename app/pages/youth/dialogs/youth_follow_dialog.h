@@ -6,6 +6,7 @@
 
 #include "entity/youth_home/youth_venue_summary_entity.h"
 #include "event/event_bus.h"
+#include "pages/youth/widgets/youth_pager.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QList>
@@ -15,10 +16,6 @@
 #include <optional>
 #include <vector>
 
-class QScrollArea;
-class QVBoxLayout;
-class YouthPager;
-class YouthStateView;
 class YouthVenueCard;
 
 struct YouthFollowDialog {
@@ -55,9 +52,9 @@ public:
     const std::optional<QString> &error() const { return m_error; }
 
     // ---- Views ----
-    YouthStateView *stateView() const { return m_state; }
+    YouthStateView *stateView() const { return m_body.state; }
     QList<YouthVenueCard *> cards() const { return m_cards; }
-    YouthPager *pager() const { return m_pager; }
+    YouthPager *pager() const { return m_body.pager; }
 
 private:
     friend struct YouthFollowRuns;
@@ -77,9 +74,6 @@ private:
     int m_generation = 0;
     std::vector<EventSubscription> m_subscriptions;
 
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_list = nullptr;
+    YouthPagedList m_body;
     QList<YouthVenueCard *> m_cards;
-    YouthPager *m_pager = nullptr;
 };

@@ -24,8 +24,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,19 +32,6 @@ void youthNoticeToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthNotifications.toast"));
 }
-
-class YouthNoticeBand : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerColor());
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
 
 DialogHandle youthNoticeShowVenue(qint64 venueId, std::function<void()> onOpenRights);
 
@@ -212,7 +197,7 @@ struct YouthNotificationRuns {
         self->m_loading = false;
         self->rebuild();
         if (reply) {
-            if (self->m_scroll) self->m_scroll->verticalScrollBar()->setValue(0);
+            self->m_body.scrollToTop();
             self->unreadChanged();
         }
     }
@@ -362,7 +347,7 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *toolbar = new YouthNoticeBand(this);
+    auto *toolbar = new YouthBand(this);
     toolbar->setFixedHeight(48);
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(16, 0, 16, 0);
@@ -377,25 +362,7 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
     row->addWidget(m_refresh);
     column->addWidget(toolbar);
 
-    m_state = new YouthStateView(YouthStateView::Params{}, this);
-    column->addWidget(m_state, 1);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(20, 18, 20, 22);
-    m_list->setSpacing(10);
-    m_list->addStretch(1);
-    m_scroll->setWidget(list);
-    column->addWidget(m_scroll, 1);
-    m_pager = new YouthPager(YouthPager::Params{}, this);
-    column->addWidget(m_pager);
+    m_body = YouthPagedList::addTo(column, this);
 
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
@@ -486,8 +453,8 @@ void YouthNotificationContent::replaceRow(int index)
         return;
     }
     YouthNotificationRow *old = m_rows[index];
-    auto *row = new YouthNotificationRow(m_items[index], {}, m_scroll->widget());
-    m_list->replaceWidget(old, row);
+    auto *row = new YouthNotificationRow(m_items[index], {}, m_body.rows->parentWidget());
+    m_body.rows->replaceWidget(old, row);
     m_rows[index] = row;
     old->hide();
     old->deleteLater();
@@ -509,17 +476,9 @@ void YouthNotificationContent::rebuild()
 
     if (m_rowsStale) {
         m_rowsStale = false;
-        for (YouthNotificationRow *row : m_rows) {
-            row->hide();
-            m_list->removeWidget(row);
-            row->deleteLater();
-        }
-        m_rows.clear();
-        for (int i = 0; i < m_items.size(); ++i) {
-            auto *row = new YouthNotificationRow(m_items[i], {}, m_scroll->widget());
-            m_list->insertWidget(m_list->count() - 1, row);
-            m_rows.append(row);
-        }
+        m_body.replaceRows(m_rows, m_items, [](const YouthNotificationEntity &notification, QWidget *list) {
+            return new YouthNotificationRow(notification, {}, list);
+        });
     }
     for (int i = 0; i < m_rows.size(); ++i) {
         YouthNotificationRow *row = m_rows[i];
@@ -531,26 +490,10 @@ void YouthNotificationContent::rebuild()
         row->setActionParams(std::move(params));
     }
 
-    const bool hasItems = !m_items.isEmpty();
-    YouthStateView::Params state;
-    if (m_loading && !hasItems) {
-        state.loading = true;
-        state.message = QStringLiteral("正在加载青年之家消息");
-    } else if (m_loginRequired) {
-        state.message = QStringLiteral("登录后可查看青年之家消息");
-        state.actionLabel = QStringLiteral("去登录");
-        state.onAction = [this] { load(1); };
-    } else if (m_error && !hasItems) {
-        state.message = *m_error;
-        state.actionLabel = QStringLiteral("重新加载");
-        state.onAction = [this] { load(m_page); };
-    } else if (!hasItems) {
-        state.message = m_unreadOnly ? QStringLiteral("没有未读消息") : QStringLiteral("暂时没有青年之家消息");
-    }
-    const bool showList = hasItems && !m_loginRequired;
-    m_scroll->setVisible(showList);
-    m_state->setVisible(!showList);
-    if (!showList) m_state->setParams(std::move(state));
-    m_pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading || m_markingAll,
-                                          [this](int page) { load(page); }});
+    m_body.showGated({QStringLiteral("正在加载青年之家消息"), QStringLiteral("登录后可查看青年之家消息"),
+                      m_unreadOnly ? QStringLiteral("没有未读消息") : QStringLiteral("暂时没有青年之家消息")},
+                     {!m_items.isEmpty(), m_loading, m_loginRequired, m_error, [this] { load(1); },
+                      [this] { load(m_page); }});
+    m_body.pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading || m_markingAll,
+                                               [this](int page) { load(page); }});
 }

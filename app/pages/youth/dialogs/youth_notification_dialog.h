@@ -8,6 +8,7 @@
 #include "entity/youth_home/youth_notification_entity.h"
 #include "event/event_bus.h"
 #include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/widgets/youth_pager.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QDateTime>
@@ -20,10 +21,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-class YouthPager;
-class YouthStateView;
 class YouthTextAction;
 
 class YouthNotificationRow : public YouthDesktopAction {
@@ -94,9 +91,9 @@ public:
     YouthTextAction *filterAction() const { return m_filter; }
     YouthTextAction *readAllAction() const { return m_readAll; }
     YouthTextAction *refreshAction() const { return m_refresh; }
-    YouthStateView *stateView() const { return m_state; }
+    YouthStateView *stateView() const { return m_body.state; }
     QList<YouthNotificationRow *> rows() const { return m_rows; }
-    YouthPager *pager() const { return m_pager; }
+    YouthPager *pager() const { return m_body.pager; }
 
 private:
     friend struct YouthNotificationRuns;
@@ -128,9 +125,6 @@ private:
     YouthTextAction *m_filter = nullptr;
     YouthTextAction *m_readAll = nullptr;
     YouthTextAction *m_refresh = nullptr;
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_list = nullptr;
+    YouthPagedList m_body;
     QList<YouthNotificationRow *> m_rows;
-    YouthPager *m_pager = nullptr;
 };

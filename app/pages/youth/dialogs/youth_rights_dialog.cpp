@@ -22,24 +22,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
-
-class YouthRightsBand : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerColor());
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
 
 // A tab of the rights list: its text, underlined in the accent when selected.
 class YouthRightsTab : public YouthDesktopAction {
@@ -196,7 +181,7 @@ struct YouthRightsRuns {
         }
         self->m_loading = false;
         self->rebuild();
-        if (reply && self->m_scroll) self->m_scroll->verticalScrollBar()->setValue(0);
+        if (reply) self->m_body.scrollToTop();
     }
 
     static QCoro::Task<> openItem(QPointer<YouthRightsContent> self, YouthRightItemEntity item)
@@ -289,7 +274,7 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *toolbar = new YouthRightsBand(this);
+    auto *toolbar = new YouthBand(this);
     toolbar->setFixedHeight(52);
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(20, 0, 16, 0);
@@ -306,27 +291,7 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
     row->addWidget(m_refresh);
     column->addWidget(toolbar);
 
-    m_state = new YouthStateView(YouthStateView::Params{}, this);
-    column->addWidget(m_state, 1);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(20, 18, 20, 22);
-    m_list->setSpacing(10);
-    m_list->addStretch(1);
-    m_scroll->setWidget(list);
-    // setWidget turns the fill on; the dialog's own colour shows through instead.
-    list->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
-    m_pager = new YouthPager(YouthPager::Params{}, this);
-    column->addWidget(m_pager);
+    m_body = YouthPagedList::addTo(column, this);
 
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
@@ -426,37 +391,14 @@ void YouthRightsContent::rebuild()
 
     if (m_cardsStale) {
         m_cardsStale = false;
-        for (YouthRightCard *card : m_cards) {
-            card->hide();
-            m_list->removeWidget(card);
-            card->deleteLater();
-        }
-        m_cards.clear();
-        for (const YouthRightItemEntity &item : m_items) {
-            auto *card = new YouthRightCard(item, [this, item] { openItem(item); }, m_scroll->widget());
-            m_list->insertWidget(m_list->count() - 1, card);
-            m_cards.append(card);
-        }
+        m_body.replaceRows(m_cards, m_items, [this](const YouthRightItemEntity &item, QWidget *list) {
+            return new YouthRightCard(item, [this, item] { openItem(item); }, list);
+        });
     }
-    const bool hasItems = !m_items.isEmpty();
-    YouthStateView::Params state;
-    if (m_loading && !hasItems) {
-        state.loading = true;
-        state.message = QStringLiteral("正在加载我的权益");
-    } else if (m_loginRequired) {
-        state.message = QStringLiteral("登录后可查看领取和报名记录");
-        state.actionLabel = QStringLiteral("去登录");
-        state.onAction = [this] { load(1); };
-    } else if (m_error && !hasItems) {
-        state.message = *m_error;
-        state.actionLabel = QStringLiteral("重新加载");
-        state.onAction = [this] { load(m_page); };
-    } else if (!hasItems) {
-        state.message = QStringLiteral("当前分类下还没有相关权益");
-    }
-    const bool showList = hasItems && !m_loginRequired;
-    m_scroll->setVisible(showList);
-    m_state->setVisible(!showList);
-    if (!showList) m_state->setParams(std::move(state));
-    m_pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
+    m_body.showGated({QStringLiteral("正在加载我的权益"), QStringLiteral("登录后可查看领取和报名记录"),
+                      QStringLiteral("当前分类下还没有相关权益")},
+                     {!m_items.isEmpty(), m_loading, m_loginRequired, m_error, [this] { load(1); },
+                      [this] { load(m_page); }});
+    m_body.pager->setParams(
+        YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
 }

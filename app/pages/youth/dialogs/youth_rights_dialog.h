@@ -8,6 +8,7 @@
 #include "entity/youth_home/youth_right_item_entity.h"
 #include "event/event_bus.h"
 #include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/widgets/youth_pager.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QList>
@@ -17,11 +18,7 @@
 #include <optional>
 #include <vector>
 
-class QScrollArea;
-class QVBoxLayout;
 class YouthFilterAction;
-class YouthPager;
-class YouthStateView;
 class YouthTextAction;
 
 class YouthRightCard : public YouthDesktopAction {
@@ -89,9 +86,9 @@ public:
     QList<YouthDesktopAction *> tabActions() const { return m_tabs; }
     YouthFilterAction *statusFilter() const { return m_statusFilter; }
     YouthTextAction *refreshAction() const { return m_refresh; }
-    YouthStateView *stateView() const { return m_state; }
+    YouthStateView *stateView() const { return m_body.state; }
     QList<YouthRightCard *> cards() const { return m_cards; }
-    YouthPager *pager() const { return m_pager; }
+    YouthPager *pager() const { return m_body.pager; }
 
 private:
     friend struct YouthRightsRuns;
@@ -120,9 +117,6 @@ private:
     QList<YouthDesktopAction *> m_tabs;
     YouthFilterAction *m_statusFilter = nullptr;
     YouthTextAction *m_refresh = nullptr;
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_list = nullptr;
+    YouthPagedList m_body;
     QList<YouthRightCard *> m_cards;
-    YouthPager *m_pager = nullptr;
 };

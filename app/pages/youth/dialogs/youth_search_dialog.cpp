@@ -38,19 +38,6 @@ QString youthSearchRegion()
     return city ? city->cityCode : QString::fromLatin1(YouthHomeSession::kDefaultNationalCode);
 }
 
-class YouthSearchBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerColor());
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 // The recent keywords in rows that wrap, 8 apart both ways.
 class YouthSearchWrap : public QWidget {
 public:
@@ -249,7 +236,7 @@ YouthSearchContent::YouthSearchContent(std::function<void(qint64)> onOpenVenue,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new YouthSearchBar(this);
+    auto *bar = new YouthBand(this);
     bar->setFixedHeight(62);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 0, 20, 1);
@@ -288,13 +275,7 @@ YouthSearchContent::YouthSearchContent(std::function<void(qint64)> onOpenVenue,
     m_recentView = new QWidget(this);
     column->addWidget(m_recentView, 1);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
+    m_scroll = youthScrollArea(this);
     column->addWidget(m_scroll, 1);
 
     m_subscriptions.push_back(

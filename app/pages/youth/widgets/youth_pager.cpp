@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -137,4 +139,58 @@ void YouthPager::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), ThemeUtil::containerColor());
     p.fillRect(QRect(0, 0, width(), 1), ThemeUtil::containerSeparatorColor());
+}
+
+// ---- The paged body -------------------------------------------------------------
+
+YouthPagedList YouthPagedList::addTo(QVBoxLayout *column, QWidget *owner, QMargins margins)
+{
+    YouthPagedList body;
+    body.state = new YouthStateView(YouthStateView::Params{}, owner);
+    column->addWidget(body.state, 1);
+    body.scroll = youthScrollArea(owner);
+    auto *list = new QWidget;
+    body.rows = new QVBoxLayout(list);
+    body.rows->setContentsMargins(margins);
+    body.rows->setSpacing(10);
+    body.rows->addStretch(1);
+    body.scroll->setWidget(list);
+    // setWidget turns the fill on; the dialog's own colour shows through instead.
+    list->setAutoFillBackground(false);
+    column->addWidget(body.scroll, 1);
+    body.pager = new YouthPager(YouthPager::Params{}, owner);
+    column->addWidget(body.pager);
+    return body;
+}
+
+void YouthPagedList::show(bool rowsShown, YouthStateView::Params params) const
+{
+    scroll->setVisible(rowsShown);
+    state->setVisible(!rowsShown);
+    if (!rowsShown) state->setParams(std::move(params));
+}
+
+void YouthPagedList::showGated(const GateTexts &texts, Gate gate) const
+{
+    YouthStateView::Params params;
+    if (gate.loading && !gate.hasItems) {
+        params.loading = true;
+        params.message = texts.loading;
+    } else if (gate.loginRequired) {
+        params.message = texts.login;
+        params.actionLabel = QStringLiteral("去登录");
+        params.onAction = std::move(gate.onLogin);
+    } else if (gate.error && !gate.hasItems) {
+        params.message = *gate.error;
+        params.actionLabel = QStringLiteral("重新加载");
+        params.onAction = std::move(gate.onRetry);
+    } else if (!gate.hasItems) {
+        params.message = texts.empty;
+    }
+    show(gate.hasItems && !gate.loginRequired, std::move(params));
+}
+
+void YouthPagedList::scrollToTop() const
+{
+    scroll->verticalScrollBar()->setValue(0);
 }

@@ -5,12 +5,18 @@
 // through onPageChanged and the owner hands in the new page. With no items it shows
 // nothing and takes no room. Enter in the field jumps even while a page loads.
 
+#include "pages/youth/widgets/youth_tags.h"
+
+#include <QList>
+#include <QMargins>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
 
 class CenteredSingleLineTextField;
 class QLabel;
+class QScrollArea;
 class YouthTextAction;
 
 class YouthPager : public QWidget {
@@ -61,4 +67,59 @@ private:
     YouthTextAction *m_next = nullptr;
     YouthTextAction *m_jump = nullptr;
     CenteredSingleLineTextField *m_field = nullptr;
+};
+
+// The body of a paged youth list, made in its owner's column: the state view (loading,
+// a login, a failure, nothing to show) and the rows in a scroll area take the room in
+// turn; the pager sits under both.
+struct YouthPagedList {
+    YouthStateView *state = nullptr;
+    QScrollArea *scroll = nullptr;
+    // The rows' column, 10 apart, a stretch last.
+    QVBoxLayout *rows = nullptr;
+    YouthPager *pager = nullptr;
+
+    static YouthPagedList addTo(QVBoxLayout *column, QWidget *owner, QMargins margins = {20, 18, 20, 22});
+
+    // Shows the rows, or else the state view with `state`.
+    void show(bool rowsShown, YouthStateView::Params state) const;
+
+    // What a list behind a login shows for where it stands: its rows when it has items and
+    // no login is asked for, else loading, the login ("去登录" loads the first page), the
+    // failure ("重新加载" loads the page again) or that there is nothing.
+    struct GateTexts {
+        QString loading;
+        QString login;
+        QString empty;
+    };
+    struct Gate {
+        bool hasItems = false;
+        bool loading = false;
+        bool loginRequired = false;
+        const std::optional<QString> &error;
+        std::function<void()> onLogin;
+        std::function<void()> onRetry;
+    };
+    void showGated(const GateTexts &texts, Gate gate) const;
+
+    void scrollToTop() const;
+
+    // Drops the rows in `shown` and puts one made by `make(item, list)` for each of
+    // `items` in their place, above the stretch.
+    template<typename Row, typename Item, typename Make>
+    void replaceRows(QList<Row *> &shown, const QList<Item> &items, Make make) const
+    {
+        for (Row *row : shown) {
+            row->hide();
+            rows->removeWidget(row);
+            row->deleteLater();
+        }
+        shown.clear();
+        QWidget *list = rows->parentWidget();
+        for (const Item &item : items) {
+            Row *row = make(item, list);
+            rows->insertWidget(rows->count() - 1, row);
+            shown.append(row);
+        }
+    }
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -165,6 +166,27 @@ void YouthDivider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
+}
+
+// ---- YouthBand --------------------------------------------------------------
+
+void YouthBand::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ThemeUtil::containerColor());
+    p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
+}
+
+QScrollArea *youthScrollArea(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    return scroll;
 }
 
 // ---- YouthTagWrap -----------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small widgets the youth screens share: the status chip, the loading / empty / error
-// view, a section heading and a separator line.
+// view, a section heading, a separator line, a toolbar band and the scroll area.
 
 #include "pages/youth/utils/youth_format.h"
 
@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class QScrollArea;
 
 class QLabel;
 class YouthTextAction;
@@ -127,3 +129,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
 };
+
+// A toolbar's strip: the container colour with a separator along its foot. Its colours
+// are read at paint time.
+class YouthBand : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+// The scroll area of a youth list or detail: no frame, nothing painted of its own (the
+// dialog shows through), a vertical bar always and never a horizontal one.
+QScrollArea *youthScrollArea(QWidget *parent = nullptr);

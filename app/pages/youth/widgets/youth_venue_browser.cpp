@@ -20,7 +20,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,19 +27,6 @@ namespace {
 constexpr int kYouthBrowserStripHeight = 72;
 constexpr int kYouthBrowserFilterHeight = 48;
 constexpr int kYouthTypeIconSize = 18;
-
-class YouthBrowserBand : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerColor());
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
 
 } // namespace
 
@@ -222,7 +208,7 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
     m_topBar = new YouthVenueTopBar(std::move(top), this);
     column->addWidget(m_topBar);
 
-    auto *strip = new YouthBrowserBand(this);
+    auto *strip = new YouthBand(this);
     strip->setFixedHeight(kYouthBrowserStripHeight);
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 0, 0, 1);
@@ -248,7 +234,7 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
     stripRow->addWidget(stripScroll);
     column->addWidget(strip);
 
-    m_filterBar = new YouthBrowserBand(this);
+    m_filterBar = new YouthBand(this);
     m_filterBar->setFixedHeight(kYouthBrowserFilterHeight);
     auto *filters = new QHBoxLayout(m_filterBar);
     filters->setContentsMargins(22, 0, 22, 1);
@@ -262,27 +248,7 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
     filters->addWidget(m_clear);
     column->addWidget(m_filterBar);
 
-    m_state = new YouthStateView(YouthStateView::Params{}, this);
-    column->addWidget(m_state, 1);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(22, 16, 22, 16);
-    m_list->setSpacing(10);
-    m_list->addStretch(1);
-    m_scroll->setWidget(list);
-    list->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
-
-    m_pager = new YouthPager(YouthPager::Params{}, this);
-    column->addWidget(m_pager);
+    m_body = YouthPagedList::addTo(column, this, {22, 16, 22, 16});
 
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { update(); });
     commitFilters();
@@ -431,29 +397,20 @@ void YouthVenueBrowser::takePage(QList<YouthVenueSummaryEntity> venues, int page
 
 void YouthVenueBrowser::scrollToTop()
 {
-    m_scroll->verticalScrollBar()->setValue(0);
+    m_body.scrollToTop();
 }
 
 void YouthVenueBrowser::rebuildCards()
 {
     if (!m_cardsStale) return;
     m_cardsStale = false;
-    for (YouthVenueCard *card : m_cards) {
-        card->hide();
-        m_list->removeWidget(card);
-        card->deleteLater();
-    }
-    m_cards.clear();
-    QWidget *list = m_scroll->widget();
-    for (const YouthVenueSummaryEntity &venue : m_venues) {
+    m_body.replaceRows(m_cards, m_venues, [this](const YouthVenueSummaryEntity &venue, QWidget *list) {
         const qint64 id = venue.id;
-        auto *card = new YouthVenueCard(YouthVenueCard::Params{venue, [this, id] {
-                                            if (m_params.onOpenVenue) m_params.onOpenVenue(id);
-                                        }},
-                                        list);
-        m_list->insertWidget(m_list->count() - 1, card);
-        m_cards.append(card);
-    }
+        return new YouthVenueCard(YouthVenueCard::Params{venue, [this, id] {
+                                      if (m_params.onOpenVenue) m_params.onOpenVenue(id);
+                                  }},
+                                  list);
+    });
 }
 
 void YouthVenueBrowser::rebuild()
@@ -490,28 +447,24 @@ void YouthVenueBrowser::rebuild()
         QStringLiteral("清除筛选"), usable ? std::function<void()>([this] { clearFilters(); }) : std::function<void()>{}});
 
     rebuildCards();
-    const bool hasVenues = !m_venues.isEmpty();
-    m_scroll->setVisible(hasVenues);
-    m_state->setVisible(!hasVenues);
-    if (!hasVenues) {
-        YouthStateView::Params state;
-        if (m_loading) {
-            state.loading = true;
-            state.message = QStringLiteral("正在加载场所");
-        } else if (m_error) {
-            state.message = *m_error;
-            state.actionLabel = QStringLiteral("重新加载");
-            state.onAction = [this] { load(m_page); };
-        } else if (hasFilters()) {
-            state.message = QStringLiteral("当前条件下暂无场所\n可以清除筛选或切换地区后再试");
-            state.actionLabel = QStringLiteral("清除筛选");
-            state.onAction = [this] { clearFilters(); };
-        } else {
-            state.message = QStringLiteral("当前地区暂无可展示的场所");
-        }
-        m_state->setParams(std::move(state));
+    YouthStateView::Params state;
+    if (m_loading) {
+        state.loading = true;
+        state.message = QStringLiteral("正在加载场所");
+    } else if (m_error) {
+        state.message = *m_error;
+        state.actionLabel = QStringLiteral("重新加载");
+        state.onAction = [this] { load(m_page); };
+    } else if (hasFilters()) {
+        state.message = QStringLiteral("当前条件下暂无场所\n可以清除筛选或切换地区后再试");
+        state.actionLabel = QStringLiteral("清除筛选");
+        state.onAction = [this] { clearFilters(); };
+    } else {
+        state.message = QStringLiteral("当前地区暂无可展示的场所");
     }
-    m_pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
+    m_body.show(!m_venues.isEmpty(), std::move(state));
+    m_body.pager->setParams(
+        YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
 }
 
 void YouthVenueBrowser::paintEvent(QPaintEvent *)

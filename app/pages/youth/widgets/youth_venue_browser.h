@@ -13,6 +13,7 @@
 #include "entity/youth_home/youth_venue_summary_entity.h"
 #include "entity/youth_home/youth_venue_type_entity.h"
 #include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/widgets/youth_pager.h"
 
 #include <QList>
 #include <QWidget>
@@ -21,10 +22,7 @@
 #include <optional>
 
 class QScrollArea;
-class QVBoxLayout;
 class YouthFilterAction;
-class YouthPager;
-class YouthStateView;
 class YouthTextAction;
 class YouthVenueCard;
 class YouthVenueTopBar;
@@ -103,10 +101,10 @@ public:
     YouthFilterAction *districtFilter() const { return m_district; }
     YouthTextAction *openOnlyAction() const { return m_openOnly; }
     YouthTextAction *clearAction() const { return m_clear; }
-    YouthStateView *stateView() const { return m_state; }
-    QScrollArea *listArea() const { return m_scroll; }
+    YouthStateView *stateView() const { return m_body.state; }
+    QScrollArea *listArea() const { return m_body.scroll; }
     QList<YouthVenueCard *> cards() const { return m_cards; }
-    YouthPager *pager() const { return m_pager; }
+    YouthPager *pager() const { return m_body.pager; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -144,9 +142,6 @@ private:
     YouthFilterAction *m_district = nullptr;
     YouthTextAction *m_openOnly = nullptr;
     YouthTextAction *m_clear = nullptr;
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_list = nullptr;
+    YouthPagedList m_body;
     QList<YouthVenueCard *> m_cards;
-    YouthPager *m_pager = nullptr;
 };
