@@ -241,28 +241,66 @@ void petPaintGameButtonBox(QPainter &p, const QRectF &box, const QString &label)
 
 } // namespace
 
+namespace {
+
+// A drawn piece kept for the whole process by its key: cards and buttons of one size and
+// text look alike, so a list draws each once and copies it. Emptied when it grows past a
+// few screens' worth of sizes (a window being resized).
+QPixmap petDrawnPiece(const QString &key, QSize size, qreal ratio, const std::function<void(QPainter &)> &draw)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString full = key + QStringLiteral("|%1x%2@%3|%4")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(ratio)
+                                   .arg(PetScenePalette::current().dark ? 1 : 0);
+    if (const auto it = cache.constFind(full); it != cache.cend()) return *it;
+    if (cache.size() > 256) cache.clear();
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        draw(p);
+    }
+    const QPixmap piece = QPixmap::fromImage(std::move(image));
+    cache.insert(full, piece);
+    return piece;
+}
+
+} // namespace
+
 void petPaintGameButton(QPainter &painter, const QRect &box, const QString &label, bool enabled)
 {
     if (box.isEmpty()) return;
-    if (enabled) {
-        painter.save();
-        petPaintGameButtonBox(painter, QRectF(box), label);
-        painter.restore();
-        return;
-    }
-    // Faded as a whole (box and label together), as the button's opacity effect fades it.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage layer((QSizeF(box.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
+    const QPixmap piece = petDrawnPiece(QStringLiteral("button|") + label, box.size(), ratio, [&](QPainter &p) {
         petPaintGameButtonBox(p, QRectF(QPointF(0, 0), QSizeF(box.size())), label);
-    }
+    });
+    // Disabled, faded as a whole (box and label together), as the button's opacity effect fades it.
     painter.save();
-    painter.setOpacity(painter.opacity() * 0.48);
-    painter.drawImage(box.topLeft(), layer);
+    if (!enabled) painter.setOpacity(painter.opacity() * 0.48);
+    painter.drawPixmap(box.topLeft(), piece);
     painter.restore();
+}
+
+void petPaintFlatPaper(QPainter &painter, const QRect &card, double radius, double inset)
+{
+    if (card.isEmpty()) return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap piece = petDrawnPiece(QStringLiteral("paper|%1|%2").arg(radius).arg(inset), card.size(), ratio,
+                                        [&](QPainter &p) {
+                                            const PetScenePalette palette = PetScenePalette::current();
+                                            p.setRenderHint(QPainter::Antialiasing);
+                                            QColor border = palette.line();
+                                            border.setAlphaF(0.6);
+                                            p.setPen(QPen(border, 1));
+                                            p.setBrush(palette.paper());
+                                            p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(card.size()))
+                                                                  .adjusted(inset, inset, -inset, -inset),
+                                                              radius, radius);
+                                        });
+    painter.drawPixmap(card.topLeft(), piece);
 }
 
 int petGameButtonHeight()
@@ -434,12 +472,8 @@ void PetItemList::paintCard(QPainter &p, const Card &card, const PetTileControl 
     p.save();
     p.translate(card.rect.topLeft());
     const int width = card.rect.width();
+    petPaintFlatPaper(p, QRect(0, 0, width, card.rect.height()), 16, 0.5);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor border = palette.line();
-    border.setAlphaF(0.6);
-    p.setPen(QPen(border, 1));
-    p.setBrush(palette.paper());
-    p.drawRoundedRect(QRectF(0, 0, width, card.rect.height()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 
     // The picture, drawn once per path, size and pixel ratio.
     const QString path = PetItemArt::path(card.item.itemType, card.item.name);

@@ -77,6 +77,8 @@ private:
 // A game button's look (PetGameButton's: a rounded box, its label centred, at 48 % when
 // disabled) drawn into `box` by the card or tile that holds the button's control.
 void petPaintGameButton(QPainter &painter, const QRect &box, const QString &label, bool enabled);
+// A card on the paper colour with a thin line, its edge `inset` inside `card`.
+void petPaintFlatPaper(QPainter &painter, const QRect &card, double radius, double inset);
 // The height a game button with one line of label takes.
 int petGameButtonHeight();
 

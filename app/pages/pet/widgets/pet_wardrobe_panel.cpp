@@ -357,12 +357,7 @@ void PetWardrobeGrid::paintTile(QPainter &p, int index) const
     p.save();
     p.translate(bounds.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
-    // The flat paper.
-    QColor border = palette.line();
-    border.setAlphaF(0.6);
-    p.setPen(QPen(border, 1));
-    p.setBrush(palette.paper());
-    p.drawRoundedRect(QRectF(0, 0, bounds.width(), bounds.height()).adjusted(1, 1, -1, -1), 16, 16);
+    petPaintFlatPaper(p, QRect(QPoint(0, 0), bounds.size()), 16, 1);
 
     // The picture, fitted inside its box in the middle of its row.
     const QSize box = wardrobePictureBox(tile);
