@@ -45,13 +45,8 @@ DialogHandle YouthActionConfirmDialog::show(QString confirmLabel, QString messag
     dialog.backDismiss = false;
     dialog.builder = [=](const DialogHandle &) {
         auto *content = new YouthActionConfirmContent(confirmLabel, message, onConfirm, subject, subjectLabel, tag, options);
-        YouthDialogFrame::Params frame;
-        frame.tag = tag;
-        frame.title = title;
-        frame.body = content;
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(tag, title, content, kWidth);
         frame.footer = content->footer();
-        frame.width = kWidth;
-        frame.minHeight = 260;
         QPointer<YouthActionConfirmContent> guarded(content);
         frame.onClose = [guarded] {
             if (guarded) guarded->cancel();

@@ -287,21 +287,13 @@ struct YouthContentDetailRuns {
 
 DialogHandle YouthContentDetailDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
     options.builder = [contentId = contentId, onOpenVenue = onOpenVenue, onOpenRights = onOpenRights](const DialogHandle &) {
         auto *content = new YouthContentDetailContent(contentId, onOpenVenue, onOpenRights);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 520, 720) - 120);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = YouthContentDetailContent::titleFor(std::nullopt);
-        frame.body = content;
+        content->setFixedHeight(youthDialogBodyHeight(520, 720));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), YouthContentDetailContent::titleFor(std::nullopt), content, kWidth);
         frame.footer = content->footer();
-        frame.width = kWidth;
-        frame.minHeight = 260;
         auto *built = new YouthDialogFrame(std::move(frame));
         content->attachTitle(built->titleLabel());
         return static_cast<QWidget *>(built);

@@ -111,20 +111,12 @@ struct YouthFollowRuns {
 
 DialogHandle YouthFollowDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
     options.builder = [onOpenContent = onOpenContent](const DialogHandle &) {
         auto *content = new YouthFollowContent(onOpenContent);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 520, 720) - 120);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = QStringLiteral("关注的场所");
-        frame.body = content;
-        frame.width = kWidth;
-        frame.minHeight = 260;
+        content->setFixedHeight(youthDialogBodyHeight(520, 720));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), QStringLiteral("关注的场所"), content, kWidth);
         return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
     };
     return DialogLayer::show(std::move(options));

@@ -196,10 +196,7 @@ void youthRegionColour(QLabel *label, const QColor &colour)
 
 DialogHandle YouthRegionDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = true;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag), true);
     options.backDismiss = true;
     options.builder = [catalogue = catalogue, currentCity = currentCity, onChosen = onChosen](const DialogHandle &) {
         const DialogCloser closer = closeOnceThen(QString::fromLatin1(kTag), QStringLiteral("YouthRegionDialog.choose"));
@@ -210,12 +207,8 @@ DialogHandle YouthRegionDialog::show() const
         };
         auto *body = new YouthRegionContent(catalogue, currentCity, choose);
         body->setFixedHeight(kBodyHeight);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = QStringLiteral("选择地区");
-        frame.body = body;
-        frame.width = kWidth;
-        frame.minHeight = 260;
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), QStringLiteral("选择地区"), body, kWidth);
         return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
     };
     return DialogLayer::show(std::move(options));

@@ -270,15 +270,10 @@ DialogHandle YouthRegistrationDialog::show() const
     options.backDismiss = false;
     options.builder = [inputs = *this](const DialogHandle &) {
         auto *content = new YouthRegistrationContent(inputs);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 560, 760) - 120);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = QStringLiteral("活动报名");
-        frame.body = content;
+        content->setFixedHeight(youthDialogBodyHeight(560, 760));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), QStringLiteral("活动报名"), content, kWidth);
         frame.footer = content->footer();
-        frame.width = kWidth;
-        frame.minHeight = 260;
         QPointer<YouthRegistrationContent> guarded(content);
         frame.onClose = [guarded] {
             if (guarded) guarded->requestClose();

@@ -84,21 +84,13 @@ struct YouthRegistrationResultRuns {
 
 DialogHandle YouthRegistrationResultDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
     options.builder = [registrationId = registrationId, onOpenRight = onOpenRight,
                        onOpenRights = onOpenRights](const DialogHandle &) {
         auto *content = new YouthRegistrationResultContent(registrationId, onOpenRight, onOpenRights);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 500, 700) - 120);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = QStringLiteral("报名进度");
-        frame.body = content;
-        frame.width = kWidth;
-        frame.minHeight = 260;
+        content->setFixedHeight(youthDialogBodyHeight(500, 700));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), QStringLiteral("报名进度"), content, kWidth);
         return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
     };
     return DialogLayer::show(std::move(options));

@@ -132,20 +132,12 @@ struct YouthRightDetailRuns {
 
 DialogHandle YouthRightDetailDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
     options.builder = [rightId = rightId, onOpenContent = onOpenContent, onOpenVenue = onOpenVenue](const DialogHandle &) {
         auto *content = new YouthRightDetailContent(rightId, onOpenContent, onOpenVenue);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 560, 760) - 120);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = YouthRightDetailContent::titleFor(std::nullopt);
-        frame.body = content;
-        frame.width = kWidth;
-        frame.minHeight = 260;
+        content->setFixedHeight(youthDialogBodyHeight(560, 760));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), YouthRightDetailContent::titleFor(std::nullopt), content, kWidth);
         QPointer<YouthRightDetailContent> guarded(content);
         frame.onClose = [guarded] {
             if (guarded) guarded->close();

@@ -216,20 +216,12 @@ struct YouthRightsRuns {
 
 DialogHandle YouthRightsDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
     options.builder = [onOpenContent = onOpenContent, onOpenVenue = onOpenVenue](const DialogHandle &) {
         auto *content = new YouthRightsContent(onOpenContent, onOpenVenue);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 540, 740) - 120);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = QStringLiteral("我的权益");
-        frame.body = content;
-        frame.width = kWidth;
-        frame.minHeight = 260;
+        content->setFixedHeight(youthDialogBodyHeight(540, 740));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), QStringLiteral("我的权益"), content, kWidth);
         return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
     };
     return DialogLayer::show(std::move(options));

@@ -206,20 +206,12 @@ struct YouthSearchRuns {
 
 DialogHandle YouthSearchDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = true;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag), true);
     options.builder = [onOpenVenue = onOpenVenue, onOpenContent = onOpenContent](const DialogHandle &) {
         auto *content = new YouthSearchContent(onOpenVenue, onOpenContent);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 520, 720) - 96);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = QStringLiteral("搜索青年之家");
-        frame.body = content;
-        frame.width = kWidth;
-        frame.minHeight = 260;
+        content->setFixedHeight(youthDialogBodyHeight(520, 720, 96));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), QStringLiteral("搜索青年之家"), content, kWidth);
         return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
     };
     return DialogLayer::show(std::move(options));

@@ -126,22 +126,14 @@ struct YouthVenueDetailRuns {
 
 DialogHandle YouthVenueDetailDialog::show() const
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
+    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
     options.builder = [venueId = venueId, onOpenContent = onOpenContent,
                        onFollowChanged = onFollowChanged](const DialogHandle &) {
         auto *content = new YouthVenueDetailContent(venueId, onOpenContent, onFollowChanged);
-        const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
-        content->setFixedHeight(std::clamp(window, 520, 720) - 120);
-        YouthDialogFrame::Params frame;
-        frame.tag = QString::fromLatin1(kTag);
-        frame.title = QStringLiteral("场所详情");
-        frame.body = content;
+        content->setFixedHeight(youthDialogBodyHeight(520, 720));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
+            QString::fromLatin1(kTag), QStringLiteral("场所详情"), content, kWidth);
         frame.actions = {content->followAction()};
-        frame.width = kWidth;
-        frame.minHeight = 260;
         return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
     };
     return DialogLayer::show(std::move(options));

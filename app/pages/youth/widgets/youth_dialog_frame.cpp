@@ -72,6 +72,32 @@ YouthDialogFrame::YouthDialogFrame(Params params, QWidget *parent) : QWidget(par
     });
 }
 
+YouthDialogFrame::Params YouthDialogFrame::bodyParams(QString tag, QString title, QWidget *body, int width)
+{
+    Params params;
+    params.tag = std::move(tag);
+    params.title = std::move(title);
+    params.body = body;
+    params.width = width;
+    params.minHeight = 260;
+    return params;
+}
+
+DialogOptions youthDialogOptions(QString tag, bool clickMaskDismiss)
+{
+    DialogOptions options;
+    options.tag = std::move(tag);
+    options.maskColor = QColor(0, 0, 0, 64);
+    options.clickMaskDismiss = clickMaskDismiss;
+    return options;
+}
+
+int youthDialogBodyHeight(int shortest, int tallest, int inset)
+{
+    const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;
+    return std::clamp(window, shortest, tallest) - inset;
+}
+
 QSize YouthDialogFrame::cardSizeFor(QSize window, int width, int minHeight, int contentHeight)
 {
     const int maxWidth = std::max(0, window.width() - kWindowInset);
@@ -169,10 +195,7 @@ namespace youth_choice_detail {
 DialogHandle showChoices(const QStringList &labels, int selectedIndex, const QString &tag, const QString &title,
                          std::function<void(int index)> onChosen)
 {
-    DialogOptions options;
-    options.tag = tag;
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = true;
+    DialogOptions options = youthDialogOptions(tag, true);
     options.backDismiss = true;
     options.builder = [labels, selectedIndex, tag, title, onChosen](const DialogHandle &) -> QWidget * {
         const int bodyHeight = YouthChoiceDialog<int>::bodyHeightFor(int(labels.size()));

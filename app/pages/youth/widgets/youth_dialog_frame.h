@@ -41,6 +41,10 @@ public:
 
     explicit YouthDialogFrame(Params params, QWidget *parent = nullptr);
 
+    // The frame of a dialog with a body of its own: `body` under `title`, `width` wide and
+    // at least 260 high.
+    static Params bodyParams(QString tag, QString title, QWidget *body, int width);
+
     // The card's size in a window of `window`, for a body that asks for `bodyHeight`.
     static QSize cardSizeFor(QSize window, int width, int minHeight, int contentHeight);
     // Holds the frame at its size for a window of `window` (outside the dialog layer).
@@ -68,6 +72,14 @@ private:
     int m_gap = 0;
     QSize m_window;
 };
+
+// How a youth dialog opens: under `tag` over a 25 % mask, which closes it on a click only
+// when `clickMaskDismiss`.
+DialogOptions youthDialogOptions(QString tag, bool clickMaskDismiss = false);
+
+// The height of a youth dialog's body: the window's (800 outside a dialog layer), held
+// within `shortest`..`tallest`, less `inset`.
+int youthDialogBodyHeight(int shortest, int tallest, int inset = 120);
 
 // One entry of a choice dialog: the absent value stands for "all".
 template<typename T>
