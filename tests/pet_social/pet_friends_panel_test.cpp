@@ -68,11 +68,13 @@ protected:
     {
         return until([&] { return !panel.logic().loading(); });
     }
-    QStringList texts(QWidget &root) const
+    // The visible labels' texts and what the rows draw.
+    QStringList texts(PetFriendsPanel &panel) const
     {
         QStringList out;
-        for (QLabel *label : root.findChildren<QLabel *>())
-            if (label->isVisibleTo(&root) && !label->text().isEmpty()) out << label->text();
+        for (QLabel *label : panel.findChildren<QLabel *>())
+            if (label->isVisibleTo(&panel) && !label->text().isEmpty()) out << label->text();
+        for (qsizetype i = 0; i < panel.rows().size(); ++i) out << panel.rowTexts(i);
         return out;
     }
 
@@ -314,4 +316,56 @@ TEST_F(PetFriendsPanelTest, AGiftNoteTooLongForItsLineOpensInABubble)
         vt->runPending();
     }
     if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
+}
+
+TEST_F(PetFriendsPanelTest, APageAddsItsRowsBelowAndAFriendMetAgainChangesInPlace)
+{
+    const auto page = [](int from, int count) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(Json{{"userId", from + i}, {"nick", "好友" + std::to_string(from + i)}, {"open", true}, {"petName", "墨团"}});
+        return list;
+    };
+    friends = Json{{"list", page(100, 20)}, {"total", 45}};
+    auto panel = make();
+    panel->show();
+    ASSERT_TRUE(settle(*panel));
+    ASSERT_EQ(panel->rows().size(), 20);
+    const QList<PetPressable *> first = panel->rows();
+
+    // The second page meets friend 105 again, now with a closed courtyard and a new nick.
+    Json second = page(200, 19);
+    second.insert(second.begin() + 3, Json{{"userId", 105}, {"nick", "改名了"}, {"open", false}, {"petName", "墨团"}});
+    friends = Json{{"list", second}, {"total", 45}};
+    ASSERT_TRUE(panel->moreButton()->isVisibleTo(panel.get()));
+    panel->moreButton()->pressable()->tap();
+    ASSERT_TRUE(settle(*panel));
+    const QList<PetPressable *> &rows = panel->rows();
+    ASSERT_EQ(rows.size(), 39);
+    // The first page's rows stay the same controls; the one met again shows its new data.
+    EXPECT_EQ(rows.mid(0, 20), first);
+    EXPECT_EQ(panel->rowTexts(5), (QStringList{QStringLiteral("改名了"), QStringLiteral("小院未开放")}));
+    EXPECT_FALSE(rows[5]->enabledForTap());
+    EXPECT_EQ(panel->rowTexts(20).value(0), QStringLiteral("好友200"));
+    rows[20]->tap();
+    EXPECT_EQ(visits, QList<qint64>{200});
+    // One under the other, each as wide as the list, also after a new width.
+    for (const int width : {416, 300}) {
+        panel->resize(width, 640);
+        QCoreApplication::processEvents();
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i]->y(), rows[i - 1]->geometry().bottom() + 1) << i;
+            ASSERT_EQ(rows[i]->width(), rows[0]->width()) << i;
+        }
+        EXPECT_EQ(rows[0]->width(), rows[0]->parentWidget()->width());
+        EXPECT_GE(rows[0]->height(), PetFriendsPanel::kAvatarSide + 20);
+    }
+    // Tab goes through the rows in their order: a row changed in place keeps its place.
+    QList<PetPressable *> order;
+    QWidget *w = rows[0];
+    do {
+        if (auto *row = dynamic_cast<PetPressable *>(w); row && rows.contains(row) && !order.contains(row)) order << row;
+        w = w->nextInFocusChain();
+    } while (w != rows[0]);
+    EXPECT_EQ(order, rows);
 }

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -46,135 +47,6 @@ QLabel *petFriendsText(const QString &text, int pixelSize, bool muted, QFont::We
     return label;
 }
 
-// A one-line label that cuts its text with "…" at whatever width it gets.
-class PetElidedLabel : public QLabel {
-public:
-    PetElidedLabel(const QString &text, int pixelSize, bool muted, QFont::Weight weight = QFont::Normal)
-        : m_full(text)
-    {
-        PlainTextLabel::makePlain(this);
-        setFont(ThemeUtil::uiFont(pixelSize, weight));
-        QPalette palette = this->palette();
-        const PetScenePalette colours = PetScenePalette::current();
-        palette.setColor(QPalette::WindowText, muted ? colours.mutedInk() : colours.ink());
-        setPalette(palette);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setToolTip(QString());
-        setText(text);
-    }
-    const QString &fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(QFontMetrics(font()).elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
-// A row's content with a divider line under it.
-class PetFriendRowBox : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QColor line = PetScenePalette::current().line();
-        line.setAlphaF(0.5);
-        p.fillRect(QRect(0, height() - 1, width(), 1), line);
-    }
-};
-
-// The shared row: the 38-px avatar (no frame), then the content.
-PetPressable *petFriendRow(const QString &avatarUrl, QWidget *content, std::function<void()> onTap)
-{
-    auto *box = new PetFriendRowBox;
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 10, 0, 10);
-    line->setSpacing(12);
-    AvatarWithFrame::Params avatar;
-    avatar.avatarUrl = avatarUrl;
-    avatar.avatarAvailable = !avatarUrl.isEmpty();
-    avatar.size = PetFriendsPanel::kAvatarSide;
-    line->addWidget(new AvatarWithFrame(avatar), 0, Qt::AlignTop);
-    line->addWidget(content, 1);
-    auto *row = new PetPressable(box);
-    row->setOnTap(std::move(onTap));
-    row->setFadeWhenDisabled(false);
-    return row;
-}
-
-PetPressable *petFriendTile(const PetFriendEntity &friendEntity, std::function<void()> onTap)
-{
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new PetElidedLabel(friendEntity.nick, 14, false, QFont::DemiBold), 1);
-    if (friendEntity.open) {
-        QLabel *go = petFriendsText(QStringLiteral("串门"), 12, false, QFont::DemiBold);
-        go->setMaximumWidth(72);
-        top->addWidget(go);
-    }
-    column->addLayout(top);
-    QLabel *second = petFriendsText(friendEntity.open ? friendEntity.petName : QStringLiteral("小院未开放"), 12, true);
-    second->setWordWrap(true);
-    second->setMaximumHeight(QFontMetrics(second->font()).lineSpacing() * 2);
-    column->addWidget(second);
-    PetPressable *row = petFriendRow(friendEntity.avatar, content, friendEntity.open ? std::move(onTap) : nullptr);
-    row->setLabel(friendEntity.nick + QStringLiteral("，") + second->text());
-    return row;
-}
-
-// A gift note in one line: whole when it fits; otherwise cut, with a question mark, and
-// the row opens the whole note.
-class PetGiftNoteLine : public QWidget {
-public:
-    PetGiftNoteLine(const QString &note, std::function<void(bool fits)> onFits) : m_note(note), m_onFits(std::move(onFits))
-    {
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        m_label = petFriendsText(note, 12, false);
-        m_label->setObjectName(QStringLiteral("giftNote"));
-        m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(m_label, 1);
-        SvgAssetWidget::Params icon;
-        icon.assetPath = QStringLiteral("assets/svgs/question_mark.svg");
-        icon.width = 14;
-        icon.color = PetScenePalette::current().mutedInk();
-        m_icon = new SvgAssetWidget(icon);
-        m_icon->setFixedSize(14, 14);
-        m_icon->hide();
-        line->addWidget(m_icon);
-    }
-    bool fits() const { return m_fits; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const QFontMetrics metrics(m_label->font());
-        const bool fits = metrics.horizontalAdvance(m_note) <= width();
-        m_label->setText(fits ? m_note : metrics.elidedText(m_note, Qt::ElideRight, std::max(0, width() - 20)));
-        m_icon->setVisible(!fits);
-        if (fits != m_fits) {
-            m_fits = fits;
-            if (m_onFits) m_onFits(fits);
-        }
-    }
-
-private:
-    QString m_note;
-    std::function<void(bool)> m_onFits;
-    QLabel *m_label = nullptr;
-    QWidget *m_icon = nullptr;
-    bool m_fits = true;
-};
-
 // The whole note in a small card.
 QWidget *petFriendNoteBubble(const QString &note, int width, int maxHeight)
 {
@@ -193,44 +65,365 @@ QWidget *petFriendNoteBubble(const QString &note, int width, int maxHeight)
     return card;
 }
 
-PetPressable *petVisitRecordTile(const PetSocialRecordEntity &record, std::function<void()> onTap,
-                                 std::function<void(QWidget *, const QString &)> onNote)
+// The row's measures: 10 above and below, the avatar, 12 to the texts, 2 between lines.
+constexpr int kPetFriendRowPad = 10;
+constexpr int kPetFriendRowGap = 12;
+constexpr int kPetFriendLineGap = 2;
+// A cut gift note is a control of its own: at least this tall to be pressed.
+constexpr int kPetGiftNoteTouch = 48;
+
+int petFriendTextHeight(const QFontMetrics &metrics, const QString &text, int width, bool wrap)
 {
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new PetElidedLabel(record.nick, 14, false, QFont::DemiBold), 1);
-    QLabel *time = petFriendsText(petsocial::recordTime(record.occurredAt, core::Clock::instance().now()), 12, true);
-    time->setMaximumWidth(72);
-    top->addWidget(time);
-    column->addLayout(top);
-    QLabel *text = petFriendsText(petsocial::recordText(record), 12, true);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    if (record.kind == QLatin1String("gift") && !record.giftNote.isEmpty()) {
-        const QString text = record.giftNote;
-        auto holder = std::make_shared<PetPressable *>(nullptr);
-        auto *line = new PetGiftNoteLine(text, [holder, text, onNote](bool fits) {
-            PetPressable *row = *holder;
-            if (!row) return;
-            row->setMinimumHeight(fits ? 0 : 48);
-            row->setLabel(fits ? text : QStringLiteral("赠礼附言：%1，查看全文").arg(text));
-            row->setOnTap(fits ? std::function<void()>() : std::function<void()>([row, text, onNote] { onNote(row, text); }));
-        });
-        auto *noteRow = new PetPressable(line);
-        noteRow->setFadeWhenDisabled(false);
-        noteRow->setObjectName(QStringLiteral("giftNoteRow"));
-        *holder = noteRow;
-        column->addWidget(noteRow);
+    // What a plain label of that text asks for.
+    return metrics.boundingRect(QRect(0, 0, wrap ? std::max(1, width) : 2000, 2000),
+                                Qt::AlignLeft | (wrap ? Qt::TextWordWrap : 0), text).height();
+}
+
+// A plain label's one line (a little more than the font's height).
+int petFriendLineHeight(const QFontMetrics &metrics)
+{
+    return petFriendTextHeight(metrics, QStringLiteral("国"), 0, false);
+}
+
+bool petGiftNoteFits(const QString &note, int width)
+{
+    return QFontMetrics(ThemeUtil::uiFont(12)).horizontalAdvance(note) <= width;
+}
+
+// A record's gift note in one line: whole when it fits; otherwise cut, with a question
+// mark, and pressing it opens the whole note by the record.
+class PetGiftNoteRow : public PetPressable {
+public:
+    PetGiftNoteRow(const QString &note, std::function<void(QWidget *, const QString &)> onNote, QWidget *parent)
+        : PetPressable(nullptr, parent), m_note(note), m_onNote(std::move(onNote)), m_font(ThemeUtil::uiFont(12))
+    {
+        setObjectName(QStringLiteral("giftNoteRow"));
+        setFadeWhenDisabled(false);
+        SvgAssetWidget::Params icon;
+        icon.assetPath = QStringLiteral("assets/svgs/question_mark.svg");
+        icon.width = 14;
+        icon.color = PetScenePalette::current().mutedInk();
+        m_icon = new SvgAssetWidget(icon, this);
+        m_icon->setFixedSize(14, 14);
+        m_icon->hide();
+        setLabel(note);
     }
-    PetPressable *row = petFriendRow(record.avatar, content, record.userId >= 1 ? std::move(onTap) : nullptr);
-    row->setLabel(record.nick + QStringLiteral("，") + text->text());
-    return row;
+    const QString &note() const { return m_note; }
+    QString shownText() const
+    {
+        return m_fits ? m_note : QFontMetrics(m_font).elidedText(m_note, Qt::ElideRight, std::max(0, width() - 20));
+    }
+    // The line's height at `width` (the row measures with it before placing the line).
+    static int heightAt(const QString &note, int width)
+    {
+        return petGiftNoteFits(note, width) ? petFriendLineHeight(QFontMetrics(ThemeUtil::uiFont(12))) : kPetGiftNoteTouch;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        PetPressable::resizeEvent(event);
+        const bool fits = petGiftNoteFits(m_note, width());
+        m_icon->move(width() - 14, (height() - 14) / 2);
+        m_icon->setVisible(!fits);
+        if (fits == m_fits && m_measured) return;
+        m_fits = fits;
+        m_measured = true;
+        setLabel(fits ? m_note : QStringLiteral("赠礼附言：%1，查看全文").arg(m_note));
+        setOnTap(fits ? std::function<void()>() : std::function<void()>([this] { m_onNote(this, m_note); }));
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(m_font);
+        p.setPen(PetScenePalette::current().ink());
+        p.drawText(QRect(0, 0, m_fits ? width() : std::max(0, width() - 20), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   shownText());
+    }
+
+private:
+    QString m_note;
+    std::function<void(QWidget *, const QString &)> m_onNote;
+    QFont m_font;
+    QWidget *m_icon = nullptr;
+    bool m_fits = true;
+    bool m_measured = false;
+};
+
+// One row of the friends list or the visit records, drawn in one face: the 38-px avatar
+// (no frame) on the left, then the nick (cut with "…") with a side text on its right,
+// the body text under it (a friend's at most two lines) and a record's gift note; a line
+// under the row. Only the avatar and the gift note are widgets of their own, so a page
+// of rows is cheap to build, and a row takes new data in place.
+class PetFriendListRow : public PetPressable {
+public:
+    struct Face {
+        QString avatar;
+        QString nick;
+        QString side; // "串门" (strong) or a record's time (muted)
+        bool strongSide = false;
+        QString body;
+        bool twoLinesAtMost = false;
+        QString note; // a gift note (records only)
+        bool operator==(const Face &) const = default;
+    };
+
+    explicit PetFriendListRow(std::function<void(QWidget *, const QString &)> onNote)
+        : PetPressable(nullptr), m_onNote(std::move(onNote)), m_nickFont(ThemeUtil::uiFont(14, QFont::DemiBold)),
+          m_sideStrongFont(ThemeUtil::uiFont(12, QFont::DemiBold)), m_textFont(ThemeUtil::uiFont(12))
+    {
+        setFadeWhenDisabled(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void setFace(Face face, std::function<void()> onTap, const QString &label)
+    {
+        setOnTap(std::move(onTap));
+        setLabel(label);
+        // What the label leaves out (the side text) is still there for assistive technology.
+        setAccessibleDescription(face.side);
+        if (face == m_face && m_avatar) return;
+        if (!m_avatar || face.avatar != m_face.avatar) {
+            AvatarWithFrame::Params avatar;
+            avatar.avatarUrl = face.avatar;
+            avatar.avatarAvailable = !face.avatar.isEmpty();
+            avatar.size = PetFriendsPanel::kAvatarSide;
+            if (m_avatar) {
+                m_avatar->setParams(avatar);
+            } else {
+                m_avatar = new AvatarWithFrame(avatar, this);
+                m_avatar->move(0, kPetFriendRowPad);
+            }
+        }
+        if (face.note != m_face.note) {
+            delete m_noteRow;
+            m_noteRow = nullptr;
+            if (!face.note.isEmpty()) {
+                m_noteRow = new PetGiftNoteRow(face.note, m_onNote, this);
+                if (isVisible()) m_noteRow->show();
+            }
+        }
+        m_face = std::move(face);
+        m_measuredWidth = -1;
+        placeNote();
+        updateGeometry();
+        update();
+    }
+    const Face &face() const { return m_face; }
+    PetGiftNoteRow *noteRow() const { return m_noteRow; }
+    QStringList texts() const
+    {
+        QStringList out{m_face.nick};
+        if (!m_face.side.isEmpty()) out << m_face.side;
+        out << m_face.body;
+        if (m_noteRow) out << m_noteRow->shownText();
+        return out;
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (width != m_measuredWidth) {
+            m_measuredWidth = width;
+            const Lines lines = measure(std::max(0, width - textLeft()));
+            int content = lines.top + lines.topExtra + kPetFriendLineGap + lines.body + lines.bodyExtra;
+            if (lines.note > 0) content += kPetFriendLineGap + lines.note;
+            m_measuredHeight = 2 * kPetFriendRowPad + std::max(m_avatar ? m_avatar->height() : 0, content);
+        }
+        return m_measuredHeight;
+    }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        PetPressable::resizeEvent(event);
+        placeNote();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const PetScenePalette colours = PetScenePalette::current();
+        const int left = textLeft();
+        const int width = std::max(0, this->width() - left);
+        const Lines lines = measure(width);
+        int y = kPetFriendRowPad;
+        p.setFont(m_nickFont);
+        p.setPen(colours.ink());
+        const int nickWidth = std::max(0, width - (lines.side > 0 ? lines.side + kPetFriendLineGap : 0));
+        const int topHeight = lines.top + lines.topExtra;
+        p.drawText(QRect(left, y + lines.topExtra / 2, nickWidth, lines.top), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(m_nickFont).elidedText(m_face.nick, Qt::ElideRight, nickWidth));
+        if (lines.side > 0) {
+            p.setFont(m_face.strongSide ? m_sideStrongFont : m_textFont);
+            p.setPen(m_face.strongSide ? colours.ink() : colours.mutedInk());
+            p.drawText(QRect(left + width - lines.side, y, lines.side, topHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                       m_face.side);
+        }
+        y += topHeight + kPetFriendLineGap;
+        p.setFont(m_textFont);
+        p.setPen(colours.mutedInk());
+        const int bodyHeight = lines.body + lines.bodyExtra;
+        const int whole = petFriendTextHeight(QFontMetrics(m_textFont), m_face.body, width, true);
+        p.save();
+        p.setClipRect(QRect(left, y, width, bodyHeight));
+        // Centred in its line as a label's text; a body cut at two lines shows its start.
+        if (whole <= bodyHeight)
+            p.drawText(QRect(left, y, width, bodyHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_face.body);
+        else
+            p.drawText(QRect(left, y, width, whole), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_face.body);
+        p.restore();
+        QColor line = colours.line();
+        line.setAlphaF(0.5);
+        p.fillRect(QRect(0, height() - 1, this->width(), 1), line);
+    }
+
+private:
+    struct Lines {
+        int top = 0;
+        int side = 0; // the side text's width
+        int body = 0;
+        int note = 0;
+        int topExtra = 0; // what the lines get beyond their texts' heights
+        int bodyExtra = 0;
+    };
+    int textLeft() const { return (m_avatar ? m_avatar->width() : 0) + kPetFriendRowGap; }
+    Lines measure(int width) const
+    {
+        Lines lines;
+        const QFontMetrics nick(m_nickFont);
+        const QFontMetrics text(m_textFont);
+        lines.top = petFriendLineHeight(nick);
+        if (!m_face.side.isEmpty()) {
+            const QFontMetrics side(m_face.strongSide ? m_sideStrongFont : m_textFont);
+            lines.top = std::max(lines.top, petFriendLineHeight(side));
+            lines.side = std::min(72, side.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, m_face.side).width());
+        }
+        lines.body = petFriendTextHeight(text, m_face.body, width, true);
+        if (m_face.twoLinesAtMost) lines.body = std::min(lines.body, text.lineSpacing() * 2);
+        if (!m_face.note.isEmpty()) lines.note = PetGiftNoteRow::heightAt(m_face.note, width);
+        // Texts shorter than the avatar spread over its height as a column of labels
+        // would: beside a side text the two lines share it evenly, none below its text;
+        // a nick alone keeps its height and the body takes the rest.
+        int content = lines.top + kPetFriendLineGap + lines.body;
+        if (lines.note > 0) content += kPetFriendLineGap + lines.note;
+        const int extra = (m_avatar ? m_avatar->height() : 0) - content;
+        if (extra > 0 && lines.note == 0) {
+            if (lines.side > 0) {
+                const int shared = lines.top + lines.body + extra;
+                const int top = std::clamp(shared - shared / 2, lines.top, shared - lines.body);
+                lines.topExtra = top - lines.top;
+            }
+            lines.bodyExtra = extra - lines.topExtra;
+        }
+        return lines;
+    }
+    void placeNote()
+    {
+        if (!m_noteRow) return;
+        const int left = textLeft();
+        const int width = std::max(0, this->width() - left);
+        const Lines lines = measure(width);
+        m_noteRow->setGeometry(left,
+                               kPetFriendRowPad + lines.top + lines.topExtra + kPetFriendLineGap + lines.body
+                                   + lines.bodyExtra + kPetFriendLineGap,
+                               width, lines.note);
+    }
+
+    std::function<void(QWidget *, const QString &)> m_onNote;
+    QFont m_nickFont;
+    QFont m_sideStrongFont;
+    QFont m_textFont;
+    Face m_face;
+    AvatarWithFrame *m_avatar = nullptr;
+    PetGiftNoteRow *m_noteRow = nullptr;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
+};
+
+PetFriendListRow::Face petFriendFace(const PetFriendEntity &friendEntity)
+{
+    return {.avatar = friendEntity.avatar,
+            .nick = friendEntity.nick,
+            .side = friendEntity.open ? QStringLiteral("串门") : QString(),
+            .strongSide = true,
+            .body = friendEntity.open ? friendEntity.petName : QStringLiteral("小院未开放"),
+            .twoLinesAtMost = true};
+}
+
+PetFriendListRow::Face petRecordFace(const PetSocialRecordEntity &record)
+{
+    return {.avatar = record.avatar,
+            .nick = record.nick,
+            .side = petsocial::recordTime(record.occurredAt, core::Clock::instance().now()),
+            .body = petsocial::recordText(record),
+            .note = record.kind == QLatin1String("gift") ? record.giftNote : QString()};
 }
 
 } // namespace
+
+// The rows one under the other at their heights for the column's width: a page added
+// places only its own rows, where a layout would measure and place every row again. A
+// row's height follows from its data and the width alone, so the panel places the rows
+// from the first one it changed, and a new width places them all.
+class PetFriendRowColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    const QList<PetPressable *> &rows() const { return m_rows; }
+    PetFriendListRow *row(qsizetype index) const { return static_cast<PetFriendListRow *>(m_rows[index]); }
+    void append(PetFriendListRow *row)
+    {
+        row->setParent(this);
+        m_rows.append(row);
+        m_heights.append(-1);
+    }
+    void truncate(qsizetype count)
+    {
+        while (m_rows.size() > count) {
+            QWidget *row = m_rows.takeLast();
+            m_heights.removeLast();
+            // The row may be running the tap that changed the list: it goes later.
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
+    }
+    // Measures the rows from `from` on again and places those that moved or changed.
+    void place(qsizetype from = 0)
+    {
+        from = std::clamp<qsizetype>(from, 0, m_rows.size());
+        int y = 0;
+        for (qsizetype i = 0; i < from; ++i) y += m_heights[i];
+        const int w = width();
+        for (qsizetype i = from; i < m_rows.size(); ++i) {
+            QWidget *row = m_rows[i];
+            const int h = row->heightForWidth(w);
+            m_heights[i] = h;
+            const QRect target(0, y, w, h);
+            if (row->geometry() != target) row->setGeometry(target);
+            if (row->isHidden()) row->show();
+            y += h;
+        }
+        if (y != m_height) {
+            m_height = y;
+            setFixedHeight(y);
+        }
+    }
+    QSize sizeHint() const override { return {0, m_height}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != width()) place();
+    }
+
+private:
+    QList<PetPressable *> m_rows;
+    QList<int> m_heights;
+    int m_height = 0;
+};
 
 PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit) : PetFriendsPanel(std::move(onVisit), Services()) {}
 
@@ -283,9 +476,8 @@ PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit, Services s
     m_snack = petFriendsText(QString(), 12, true);
     m_snack->setWordWrap(true);
     column->addWidget(m_snack);
-    m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setSpacing(0);
-    column->addLayout(m_rowsLayout);
+    m_rowsColumn = new PetFriendRowColumn;
+    column->addWidget(m_rowsColumn);
     m_note = petFriendsText(QString(), 13, true);
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
@@ -470,6 +662,17 @@ void PetFriendsPanel::rebuild()
     m_more->setVisible(!logic.loading() && logic.error().isEmpty() && logic.hasMore());
 }
 
+const QList<PetPressable *> &PetFriendsPanel::rows() const
+{
+    return m_rowsColumn->rows();
+}
+
+QStringList PetFriendsPanel::rowTexts(qsizetype index) const
+{
+    if (index < 0 || index >= m_rowsColumn->rows().size()) return {};
+    return m_rowsColumn->row(index)->texts();
+}
+
 void PetFriendsPanel::rebuildRows()
 {
     const PetSocialListLogic &logic = *m_logic;
@@ -479,37 +682,44 @@ void PetFriendsPanel::rebuildRows()
     const QList<PetFriendEntity> &friends = logic.valid() && !history ? logic.friends() : noFriends;
     const QList<PetSocialRecordEntity> &records = logic.valid() && history ? logic.records() : noRecords;
     const qsizetype count = history ? records.size() : friends.size();
-    // Rows that still show the same entry stay; appending a page only adds rows.
-    qsizetype same = 0;
-    if (history == m_rowsHistory) {
-        if (history)
-            while (same < count && same < m_shownRecords.size() && records[same] == m_shownRecords[same]) ++same;
-        else
-            while (same < count && same < m_shownFriends.size() && friends[same] == m_shownFriends[same]) ++same;
+    if (history != m_rowsHistory) m_rowsColumn->truncate(0);
+    m_rowsColumn->truncate(count);
+    const auto onNote = [this](QWidget *target, const QString &note) { showNote(target, note); };
+    // A row whose entry changed (a friend met again on a later page) takes the new data in
+    // place; appending a page builds only its own rows.
+    const auto fill = [&](PetFriendListRow *row, qsizetype i) {
+        if (history) {
+            const PetSocialRecordEntity &record = records[i];
+            const qint64 userId = record.userId;
+            PetFriendListRow::Face face = petRecordFace(record);
+            const QString label = record.nick + QStringLiteral("，") + face.body;
+            row->setFace(std::move(face), record.userId >= 1 ? std::function<void()>([this, userId] { visit(userId); }) : nullptr,
+                         label);
+        } else {
+            const PetFriendEntity &friendEntity = friends[i];
+            const qint64 userId = friendEntity.userId;
+            PetFriendListRow::Face face = petFriendFace(friendEntity);
+            const QString label = friendEntity.nick + QStringLiteral("，") + face.body;
+            row->setFace(std::move(face), friendEntity.open ? std::function<void()>([this, userId] { visit(userId); }) : nullptr,
+                         label);
+        }
+    };
+    const qsizetype kept = m_rowsColumn->rows().size();
+    qsizetype firstChanged = kept;
+    for (qsizetype i = 0; i < kept; ++i) {
+        const bool same = history ? i < m_shownRecords.size() && records[i] == m_shownRecords[i]
+                                  : i < m_shownFriends.size() && friends[i] == m_shownFriends[i];
+        if (same) continue;
+        fill(m_rowsColumn->row(i), i);
+        firstChanged = std::min(firstChanged, i);
     }
-    same = std::min(same, m_rows.size());
-    while (m_rows.size() > same) {
-        PetPressable *row = m_rows.takeLast();
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
+    for (qsizetype i = kept; i < count; ++i) {
+        auto *row = new PetFriendListRow(onNote);
+        fill(row, i);
+        m_rowsColumn->append(row);
     }
     m_rowsHistory = history;
     m_shownFriends = history ? QList<PetFriendEntity>() : friends;
     m_shownRecords = history ? records : QList<PetSocialRecordEntity>();
-    for (qsizetype i = same; i < count; ++i) {
-        PetPressable *row = nullptr;
-        if (history) {
-            const PetSocialRecordEntity &record = records[i];
-            const qint64 userId = record.userId;
-            row = petVisitRecordTile(record, [this, userId] { visit(userId); },
-                                     [this](QWidget *target, const QString &note) { showNote(target, note); });
-        } else {
-            const PetFriendEntity &friendEntity = friends[i];
-            const qint64 userId = friendEntity.userId;
-            row = petFriendTile(friendEntity, [this, userId] { visit(userId); });
-        }
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-    }
+    m_rowsColumn->place(firstChanged);
 }

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -20,12 +21,12 @@
 
 class AccountRequestGuard;
 class DialogHandle;
+class PetFriendRowColumn;
 class PetGameButton;
 class PetPressable;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
-class QVBoxLayout;
 
 class PetFriendsPanel : public QWidget {
 public:
@@ -44,7 +45,10 @@ public:
     PetSocialListLogic &logic() const { return *m_logic; }
     QLineEdit *searchField() const { return m_search; }
     // The rows shown now, in order; each is pressable only when it can be visited.
-    const QList<PetPressable *> &rows() const { return m_rows; }
+    const QList<PetPressable *> &rows() const;
+    // What row `index` shows, in reading order: the nick, the side text ("串门" or the
+    // record's time), the body, a record's gift note as shown.
+    QStringList rowTexts(qsizetype index) const;
     PetPressable *tab(bool history) const;
     PetGameButton *openButton() const { return m_open; }
     PetGameButton *retryButton() const { return m_retry; }
@@ -75,15 +79,15 @@ private:
     QWidget *m_searchHeader = nullptr;
     QLineEdit *m_search = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    PetFriendRowColumn *m_rowsColumn = nullptr;
     PetGameButton *m_open = nullptr;
     QLabel *m_snack = nullptr;
     QLabel *m_note = nullptr;
     PetGameButton *m_retry = nullptr;
     PetGameButton *m_more = nullptr;
-    QList<PetPressable *> m_rows;
     // What the rows show, to keep the rows whose entry did not change (compared field by
-    // field: appending a page to a long list touches only the new rows).
+    // field: appending a page to a long list touches only the new rows; a changed entry
+    // changes its row in place).
     QList<PetFriendEntity> m_shownFriends;
     QList<PetSocialRecordEntity> m_shownRecords;
     bool m_rowsHistory = false;
