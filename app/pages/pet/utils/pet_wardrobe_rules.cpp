@@ -5,6 +5,7 @@
 #include "pages/pet/utils/pet_outfits.h"
 #include "utils/theme_util.h"
 
+#include <QHash>
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -240,12 +241,24 @@ WardrobeGridMetrics WardrobeGridMetrics::measure(const QList<PetWardrobeTile> &i
     names.reserve(items.size());
     lines.reserve(items.size());
     int buttonText = 0;
+    // A catalogue repeats its names, statuses and button labels: each text is measured once.
+    QHash<QString, PetGridMeasure> nameMeasures, lineMeasures;
+    QHash<QString, int> buttonMeasures;
     for (const PetWardrobeTile &item : items) {
-        names.append(petGridOneLine(item.name, title, x, 0));
-        lines.append(petGridOneLine(item.secondLine(), second, x, 1.5));
+        auto name = nameMeasures.constFind(item.name);
+        if (name == nameMeasures.cend()) name = nameMeasures.insert(item.name, petGridOneLine(item.name, title, x, 0));
+        const QString secondLine = item.secondLine();
+        auto line = lineMeasures.constFind(secondLine);
+        if (line == lineMeasures.cend())
+            line = lineMeasures.insert(secondLine, petGridOneLine(secondLine, second, x, 1.5));
+        names.append(*name);
+        lines.append(*line);
         m.titleHeight = std::max(m.titleHeight, names.last().height);
         m.lineHeight = std::max(m.lineHeight, lines.last().height);
-        buttonText = std::max(buttonText, petGridWrapped(item.buttonLabel, button, x - 30.4, 1.3));
+        auto label = buttonMeasures.constFind(item.buttonLabel);
+        if (label == buttonMeasures.cend())
+            label = buttonMeasures.insert(item.buttonLabel, petGridWrapped(item.buttonLabel, button, x - 30.4, 1.3));
+        buttonText = std::max(buttonText, *label);
     }
     m.buttonHeight = std::max(48, int(std::ceil(buttonText + 26.4)));
     m.infoHeight = std::max(48, m.titleHeight + 4 + m.lineHeight);

@@ -296,6 +296,7 @@ void PetWardrobeGrid::build(int width)
     const QFontMetrics nameMetrics(wardrobeFont(14, QFont::DemiBold));
     const QFontMetrics secondMetrics(wardrobeFont(12));
     const bool shown = isVisible();
+    QHash<QString, QString> elidedNames, elidedSeconds, elidedSecondsBesideMark;
     m_names.reserve(m_tiles.size());
     m_seconds.reserve(m_tiles.size());
     m_buttons.reserve(m_tiles.size());
@@ -305,8 +306,18 @@ void PetWardrobeGrid::build(int width)
         const PetWardrobeTile &tile = m_tiles[i];
         const QPoint at = tileRect(int(i)).topLeft();
         const bool more = m.moreToRead.value(i);
-        m_names << nameMetrics.elidedText(tile.name, Qt::ElideRight, m.tileWidth - 26);
-        m_seconds << secondMetrics.elidedText(tile.secondLine(), Qt::ElideRight, m.tileWidth - 26 - (more ? 20 : 0));
+        // Names and second lines repeat over a catalogue: each is elided once.
+        auto name = elidedNames.constFind(tile.name);
+        if (name == elidedNames.cend())
+            name = elidedNames.insert(tile.name, nameMetrics.elidedText(tile.name, Qt::ElideRight, m.tileWidth - 26));
+        m_names << *name;
+        const QString secondLine = tile.secondLine();
+        QHash<QString, QString> &seconds = more ? elidedSecondsBesideMark : elidedSeconds;
+        auto second = seconds.constFind(secondLine);
+        if (second == seconds.cend())
+            second = seconds.insert(secondLine, secondMetrics.elidedText(secondLine, Qt::ElideRight,
+                                                                         m.tileWidth - 26 - (more ? 20 : 0)));
+        m_seconds << *second;
 
         auto *picture = new PetTileControl(QStringLiteral("预览") + tile.name, [this, tile] {
             if (m_onPicture) m_onPicture(tile);
