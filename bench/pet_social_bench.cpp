@@ -1,7 +1,9 @@
 // The wardrobe's grid and the friends list, beside their targets:
 //   the wardrobe grid of 132 items: tiles, metrics and layout at the panel's width  ≤ 8 ms
 //   a friends list of 500 over 25 pages of 20: appending the last page (the list's
-//   reply applied, the rows built and laid out)                                      ≤ 3 ms
+//   reply applied, the rows built and laid out, the layout requests it posted
+//   delivered)                                                                       ≤ 3 ms
+//     (…MeetingAgain: the same page also brings back the third friend, renamed)
 //     (cpu_ms: CPU time per iteration; the benchmark's time column is wall time)
 
 #include "core/async.h"
@@ -132,8 +134,9 @@ void BM_PetWardrobeGrid132(benchmark::State &state)
 }
 BENCHMARK(BM_PetWardrobeGrid132)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Page `page` (from 1) of 500 friends, 20 a page.
-core::Json friendsPage(int page)
+// Page `page` (from 1) of 500 friends, 20 a page. With `meetAgain` the last page brings
+// the list's third friend back, renamed, in place of its third entry.
+core::Json friendsPage(int page, bool meetAgain = false)
 {
     core::Json list = core::Json::array();
     for (int i = 0; i < PetSocialListLogic::kPageSize; ++i) {
@@ -143,10 +146,11 @@ core::Json friendsPage(int page)
                                   {"open", n % 3 != 0},
                                   {"petName", n % 2 ? "墨团" : "小青"}});
     }
+    if (meetAgain && page == 25) list[2] = core::Json{{"userId", 1003}, {"nick", "改了名的好友"}, {"open", true}, {"petName", "墨团"}};
     return core::Json{{"list", list}, {"total", 500}};
 }
 
-void BM_PetFriendsAppendPage(benchmark::State &state)
+void petFriendsAppendPage(benchmark::State &state, bool meetAgain)
 {
     SocialBenchCoordinator coordinator;
     PetHomeEntity home;
@@ -157,8 +161,8 @@ void BM_PetFriendsAppendPage(benchmark::State &state)
     PetFriendsPanel::Services services;
     services.list.coordinator = &coordinator;
     services.list.session = [] { return qint64(1); };
-    services.list.fetch = [](bool, int page, QString, std::shared_ptr<CancelToken>) -> QCoro::Task<core::Json> {
-        co_return friendsPage(page);
+    services.list.fetch = [meetAgain](bool, int page, QString, std::shared_ptr<CancelToken>) -> QCoro::Task<core::Json> {
+        co_return friendsPage(page, meetAgain);
     };
     services.toast = [](const QString &) {};
     double cpu = 0;
@@ -189,6 +193,8 @@ void BM_PetFriendsAppendPage(benchmark::State &state)
         core::spawnDetached(panel->logic().load(true), QStringLiteral("bench"));
         idle();
         loadCpu += socialCpuMs() - c0;
+        // What the event loop does next: the layout requests the new rows posted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (panel->scrollArea()->widget() && panel->scrollArea()->widget()->layout())
             panel->scrollArea()->widget()->layout()->activate();
         cpu += socialCpuMs() - c0;
@@ -203,6 +209,18 @@ void BM_PetFriendsAppendPage(benchmark::State &state)
     state.counters["rows"] = double(rows);
     state.counters["load_cpu_ms"] = loadCpu / state.iterations();
 }
+
+void BM_PetFriendsAppendPage(benchmark::State &state)
+{
+    petFriendsAppendPage(state, false);
+}
 BENCHMARK(BM_PetFriendsAppendPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// The same page when it also changes a row near the top (a friend met again).
+void BM_PetFriendsAppendPageMeetingAgain(benchmark::State &state)
+{
+    petFriendsAppendPage(state, true);
+}
+BENCHMARK(BM_PetFriendsAppendPageMeetingAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 } // namespace
