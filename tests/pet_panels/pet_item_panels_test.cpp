@@ -8,8 +8,10 @@
 #include "pages/pet/widgets/pet_item_list.h"
 #include "pages/pet/widgets/pet_item_panels.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -98,6 +100,78 @@ TEST(PetItemList, PicturesEffectsAndColumns)
     EXPECT_EQ(petActualEffect(30, 50), QStringLiteral("本次 +30"));
     EXPECT_EQ(PetItemList::columnsFor(279), 1);
     EXPECT_EQ(PetItemList::columnsFor(280), 2);
+}
+
+// The cards' buttons are drawn by their list over light controls of their own: each must
+// still act as a button does for the pointer, the keyboard and assistive technology.
+TEST(PetTileControl, TakesClicksKeysAndFocusOnlyWithATap)
+{
+    QWidget window;
+    window.resize(200, 100);
+    int taps = 0;
+    auto *on = new PetTileControl(QStringLiteral("买一份"), [&] { ++taps; }, &window);
+    auto *off = new PetTileControl(QStringLiteral("卖完啦"), {}, &window);
+    on->setGeometry(0, 0, 100, 40);
+    off->setGeometry(100, 0, 100, 40);
+    window.show();
+
+    EXPECT_TRUE(on->isEnabled());
+    EXPECT_EQ(on->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(on->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(off->isEnabled());
+    EXPECT_EQ(off->focusPolicy(), Qt::NoFocus);
+
+    struct Row {
+        const char *name;
+        std::function<void(QWidget *)> act;
+        int taps; // on the enabled control, counted from the row before
+    };
+    const Row rows[] = {
+        {"space", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space); }, 1},
+        {"return", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }, 1},
+        {"enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Enter); }, 1},
+        {"another key", [](QWidget *w) { QTest::keyClick(w, Qt::Key_A); }, 0},
+        {"click", [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10)); }, 1},
+        {"right click", [](QWidget *w) { QTest::mouseClick(w, Qt::RightButton, {}, QPoint(10, 10)); }, 0},
+        {"released outside",
+         [](QWidget *w) {
+             QTest::mousePress(w, Qt::LeftButton, {}, QPoint(10, 10));
+             QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(150, 10));
+         },
+         0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = taps;
+        row.act(on);
+        EXPECT_EQ(taps - before, row.taps);
+        row.act(off);
+        EXPECT_EQ(taps - before, row.taps);
+    }
+
+    // Announced as a button with its text; pressed from assistive technology only when enabled.
+    QAccessibleInterface *onFace = QAccessible::queryAccessibleInterface(on);
+    ASSERT_TRUE(onFace);
+    EXPECT_EQ(onFace->role(), QAccessible::Button);
+    EXPECT_EQ(onFace->text(QAccessible::Name), QStringLiteral("买一份"));
+    ASSERT_TRUE(onFace->actionInterface());
+    const int before = taps;
+    onFace->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, before + 1);
+    QAccessibleInterface *offFace = QAccessible::queryAccessibleInterface(off);
+    ASSERT_TRUE(offFace);
+    EXPECT_EQ(offFace->text(QAccessible::Name), QStringLiteral("卖完啦"));
+    EXPECT_TRUE(offFace->state().disabled);
+    EXPECT_TRUE(offFace->actionInterface()->actionNames().isEmpty());
+    off->tap();
+    EXPECT_EQ(taps, before + 1);
+
+    // Given a tap later, it becomes a control like the first.
+    off->setOnTap([&] { ++taps; });
+    EXPECT_TRUE(off->isEnabled());
+    EXPECT_EQ(off->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(off, Qt::Key_Space);
+    EXPECT_EQ(taps, before + 2);
 }
 
 TEST_F(PetItemPanelsTest, TheBackpackFiltersByTabAndSaysWhyItCannotBeUsed)
