@@ -31,12 +31,6 @@ void youthDetailToast(const QString &text)
     core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthContentDetailDialog.toast"));
 }
 
-QCoro::Task<> youthDetailRefreshUser()
-{
-    QCoro::Task<> refreshing = Account::instance().refreshUserInfo();
-    co_await std::move(refreshing);
-}
-
 QString youthByType(const YouthContentDetailEntity &item, const char *service, const char *voucher,
                     const char *activity, const char *other)
 {
@@ -259,7 +253,7 @@ struct YouthContentDetailRuns {
             co_await std::move(clearing);
             if (!gone(self)) self->m_pending.reset();
             if (sameUser()) {
-                core::spawnDetached(youthDetailRefreshUser(), QStringLiteral("YouthContentDetailDialog.refreshUser"));
+                core::spawnDetached(refreshYouthUserInfo(), QStringLiteral("YouthContentDetailDialog.refreshUser"));
                 eventBus.fire(YouthContentChangedEvent{});
                 if (!gone(self)) {
                     self->load();

@@ -4,7 +4,6 @@
 #include "core/clock.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
-#include "pages/learning/learning_style.h"
 #include "pages/youth/data/youth_home_repository.h"
 #include "pages/youth/dialogs/youth_registration_result_dialog.h"
 #include "pages/youth/dialogs/youth_right_detail_dialog.h"
@@ -12,6 +11,7 @@
 #include "pages/youth/utils/youth_detail_openers.h"
 #include "pages/youth/utils/youth_format.h"
 #include "pages/youth/utils/youth_notification_route.h"
+#include "pages/youth/widgets/youth_cards.h"
 #include "pages/youth/widgets/youth_dialog_frame.h"
 #include "pages/youth/widgets/youth_pager.h"
 #include "pages/youth/widgets/youth_tags.h"
@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -119,12 +118,7 @@ QString YouthNotificationRow::accessibleLabelFor(const YouthNotificationEntity &
 void YouthNotificationRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
-    p.drawPath(path);
+    paintYouthCardFrame(p, rect(), hovered());
     if (isUnread() && m_title) {
         const QRect title = m_title->geometry();
         p.setPen(Qt::NoPen);

@@ -32,12 +32,6 @@ void youthRegistrationToast(const QString &text)
     core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthRegistrationDialog.toast"));
 }
 
-QCoro::Task<> youthRegistrationRefreshUser()
-{
-    QCoro::Task<> refreshing = Account::instance().refreshUserInfo();
-    co_await std::move(refreshing);
-}
-
 // An answer as the service takes it: a text, a list of texts or null.
 core::Json youthAnswerJson(const QVariant &value)
 {
@@ -228,7 +222,7 @@ struct YouthRegistrationRuns {
                 self->applyFormState();
             }
             if (Account::instance().userId() != userId) co_return;
-            core::spawnDetached(youthRegistrationRefreshUser(), QStringLiteral("YouthRegistrationDialog.refreshUser"));
+            core::spawnDetached(refreshYouthUserInfo(), QStringLiteral("YouthRegistrationDialog.refreshUser"));
             if (!self || self->m_closing) co_return;
             if (callbacks.onContentChanged) callbacks.onContentChanged();
             self->m_closing = true;

@@ -19,16 +19,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-
-QCoro::Task<> youthRefreshUserInfo()
-{
-    QCoro::Task<> refreshing = Account::instance().refreshUserInfo();
-    co_await std::move(refreshing);
-}
-
-} // namespace
-
 struct YouthRegistrationResultRuns {
     static QCoro::Task<> load(QPointer<YouthRegistrationResultContent> self, int token, bool silent)
     {
@@ -65,7 +55,7 @@ struct YouthRegistrationResultRuns {
             if (reply) {
                 self->m_registration = std::move(reply);
                 if (self->m_registration->pointsBalance)
-                    core::spawnDetached(youthRefreshUserInfo(), QStringLiteral("YouthRegistrationResult.userInfo"));
+                    core::spawnDetached(refreshYouthUserInfo(), QStringLiteral("YouthRegistrationResult.userInfo"));
             } else if (!silent) {
                 if (!self->m_registration) self->m_error = YouthApiException::describe(failure);
             }

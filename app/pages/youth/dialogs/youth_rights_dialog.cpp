@@ -3,12 +3,12 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "event/app_events.h"
-#include "pages/learning/learning_style.h"
 #include "pages/youth/data/youth_home_repository.h"
 #include "pages/youth/dialogs/youth_registration_result_dialog.h"
 #include "pages/youth/dialogs/youth_right_detail_dialog.h"
 #include "pages/youth/utils/youth_auth.h"
 #include "pages/youth/utils/youth_format.h"
+#include "pages/youth/widgets/youth_cards.h"
 #include "pages/youth/widgets/youth_dialog_frame.h"
 #include "pages/youth/widgets/youth_pager.h"
 #include "pages/youth/widgets/youth_tags.h"
@@ -20,7 +20,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -119,12 +118,7 @@ QString YouthRightCard::placeLine(const YouthRightItemEntity &right)
 void YouthRightCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
-    p.drawPath(path);
+    paintYouthCardFrame(p, rect(), hovered());
 }
 
 // ---- Requests ---------------------------------------------------------------------------

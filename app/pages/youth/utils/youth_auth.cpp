@@ -22,3 +22,9 @@ void runYouthFirstLoad(const QObject *context, std::function<void()> load)
     }
     core::Scheduler::instance().post(std::move(load), context);
 }
+
+QCoro::Task<> refreshYouthUserInfo()
+{
+    QCoro::Task<> refreshing = Account::instance().refreshUserInfo();
+    co_await std::move(refreshing);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
-// The login gate of the youth screens that need an account.
+// The login gate of the youth screens that need an account, and the account's refresh
+// after they spent or returned points.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -32,3 +33,6 @@ QCoro::Task<bool> requireYouthLogin(QString tag);
 // later turn, when the dialog that asks is on the layer: the login then opens above it
 // rather than beneath. Nothing runs once `context` is gone.
 void runYouthFirstLoad(const QObject *context, std::function<void()> load);
+
+// Reads the signed-in user's info again (their points balance changed).
+QCoro::Task<> refreshYouthUserInfo();

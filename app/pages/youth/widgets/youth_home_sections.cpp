@@ -1,13 +1,12 @@
 #include "pages/youth/widgets/youth_home_sections.h"
 
-#include "pages/learning/learning_style.h"
+#include "pages/youth/widgets/youth_cards.h"
 #include "pages/youth/widgets/youth_svg_icon.h"
 #include "pages/youth/widgets/youth_tags.h"
 #include "utils/theme_util.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 // ---- Venue tile ------------------------------------------------------------------------------
 
@@ -35,12 +34,7 @@ void YouthHomeVenueTile::resizeEvent(QResizeEvent *)
 void YouthHomeVenueTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
-    p.drawPath(path);
+    paintYouthCardFrame(p, rect(), hovered());
     const int left = m_icon ? 14 + 20 + 8 : 14;
     const QRect textBox(left, 6, width() - left - 10, height() - 12);
     const QFont font = youth_paint::font(13, QFont::Medium);
