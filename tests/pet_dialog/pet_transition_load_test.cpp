@@ -13,9 +13,12 @@
 #include "utils/state_error.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <stdexcept>
 
@@ -124,10 +127,15 @@ TEST(PetScenePreparation, NestsPicturesAndARepeatedPass)
     EXPECT_EQ(petPreparedNest(QStringLiteral("no-such-nest")), QStringLiteral("paper-nest"));
 
     QWidget element;
+    // The pictures are read on worker threads at once: the count is kept under a lock.
+    QMutex readsLock;
     QMap<QString, int> reads;
-    bool brokenBackdrop = false;
+    std::atomic<bool> brokenBackdrop = false;
     PetAssets::setReader([&](const QString &path) -> std::optional<QByteArray> {
-        ++reads[path];
+        {
+            const QMutexLocker locked(&readsLock);
+            ++reads[path];
+        }
         if (brokenBackdrop && path.endsWith(QLatin1String("day.webp"))) return QByteArray("not a picture");
         QFile file(QStringLiteral(":/") + path);
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
