@@ -417,12 +417,7 @@ void YouthContentDetailContent::rebuild()
     m_tags = nullptr;
     m_sections.clear();
     m_richText = nullptr;
-    if (m_shown) {
-        m_shown->hide();
-        m_column->removeWidget(m_shown);
-        m_shown->deleteLater();
-        m_shown = nullptr;
-    }
+    youthDropShown(m_column, m_shown);
     applyFooter();
     if (m_loading || m_error || !m_item) {
         YouthStateView::Params state;

@@ -183,10 +183,15 @@ void YouthFollowContent::rebuild()
             return new YouthVenueCard(YouthVenueCard::Params{venue, [this, venue] { openVenue(venue); }}, list);
         });
     }
-    m_body.showGated({QStringLiteral("正在加载关注的场所"), QStringLiteral("登录后可查看关注的青年场所"),
-                      QStringLiteral("还没有关注青年场所")},
-                     {!m_items.isEmpty(), m_loading, m_loginRequired, m_error, [this] { load(1); },
-                      [this] { load(m_page); }});
+    m_body.showGated({.loadingText = QStringLiteral("正在加载关注的场所"),
+                      .loginText = QStringLiteral("登录后可查看关注的青年场所"),
+                      .emptyText = QStringLiteral("还没有关注青年场所"),
+                      .hasContent = !m_items.isEmpty(),
+                      .loading = m_loading,
+                      .loginRequired = m_loginRequired,
+                      .error = m_error,
+                      .onLogin = [this] { load(1); },
+                      .onRetry = [this] { load(m_page); }});
     m_body.pager->setParams(
         YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
 }

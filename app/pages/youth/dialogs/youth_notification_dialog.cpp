@@ -476,10 +476,15 @@ void YouthNotificationContent::rebuild()
         row->setActionParams(std::move(params));
     }
 
-    m_body.showGated({QStringLiteral("正在加载青年之家消息"), QStringLiteral("登录后可查看青年之家消息"),
-                      m_unreadOnly ? QStringLiteral("没有未读消息") : QStringLiteral("暂时没有青年之家消息")},
-                     {!m_items.isEmpty(), m_loading, m_loginRequired, m_error, [this] { load(1); },
-                      [this] { load(m_page); }});
+    m_body.showGated({.loadingText = QStringLiteral("正在加载青年之家消息"),
+                      .loginText = QStringLiteral("登录后可查看青年之家消息"),
+                      .emptyText = m_unreadOnly ? QStringLiteral("没有未读消息") : QStringLiteral("暂时没有青年之家消息"),
+                      .hasContent = !m_items.isEmpty(),
+                      .loading = m_loading,
+                      .loginRequired = m_loginRequired,
+                      .error = m_error,
+                      .onLogin = [this] { load(1); },
+                      .onRetry = [this] { load(m_page); }});
     m_body.pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading || m_markingAll,
                                                [this](int page) { load(page); }});
 }

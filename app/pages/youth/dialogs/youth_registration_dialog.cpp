@@ -412,12 +412,7 @@ void YouthRegistrationContent::rebuild()
     m_emptyNote = nullptr;
     m_fieldInputs.clear();
     m_builtRevision = -1;
-    if (m_shown) {
-        m_shown->hide();
-        m_column->removeWidget(m_shown);
-        m_shown->deleteLater();
-        m_shown = nullptr;
-    }
+    youthDropShown(m_column, m_shown);
     if (useState) {
         m_state = new YouthStateView(std::move(state), this);
         m_shown = m_state;

@@ -194,30 +194,20 @@ void YouthRegistrationResultContent::rebuild()
     m_message = nullptr;
     m_rows = nullptr;
     m_button = nullptr;
-    if (m_shown) {
-        m_shown->hide();
-        m_column->removeWidget(m_shown);
-        m_shown->deleteLater();
-        m_shown = nullptr;
-    }
+    youthDropShown(m_column, m_shown);
 
-    YouthStateView::Params state;
-    if (m_loading && !m_registration) {
-        state.loading = true;
-        state.message = QStringLiteral("正在加载报名进度");
-    } else if (m_loginRequired) {
-        state.message = QStringLiteral("登录后可查看报名进度");
-        state.actionLabel = QStringLiteral("去登录");
-        state.onAction = [this] { load(); };
-    } else if (m_error && !m_registration) {
-        state.message = *m_error;
-        state.actionLabel = QStringLiteral("重新加载");
-        state.onAction = [this] { load(); };
-    } else if (!m_registration) {
-        state.message = QStringLiteral("未找到报名信息");
-    }
-    if (!m_registration || m_loginRequired) {
-        m_state = new YouthStateView(std::move(state), this);
+    std::optional<YouthStateView::Params> state = YouthGate{.loadingText = QStringLiteral("正在加载报名进度"),
+                                                            .loginText = QStringLiteral("登录后可查看报名进度"),
+                                                            .emptyText = QStringLiteral("未找到报名信息"),
+                                                            .hasContent = m_registration.has_value(),
+                                                            .loading = m_loading,
+                                                            .loginRequired = m_loginRequired,
+                                                            .error = m_error,
+                                                            .onLogin = [this] { load(); },
+                                                            .onRetry = [this] { load(); }}
+                                                      .state();
+    if (state) {
+        m_state = new YouthStateView(std::move(*state), this);
         m_shown = m_state;
         m_column->addWidget(m_shown);
         return;

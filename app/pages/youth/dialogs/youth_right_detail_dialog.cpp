@@ -267,34 +267,20 @@ void YouthRightDetailContent::rebuild()
     m_openContent = nullptr;
     m_state = nullptr;
     m_scroll = nullptr;
-    if (m_shown) {
-        // A control of the old view may be the one running this.
-        m_shown->hide();
-        m_column->removeWidget(m_shown);
-        m_shown->deleteLater();
-        m_shown = nullptr;
-    }
+    youthDropShown(m_column, m_shown);
 
-    YouthStateView::Params state;
-    bool useState = true;
-    if (m_loading && !m_detail) {
-        state.loading = true;
-        state.message = QStringLiteral("正在加载权益详情");
-    } else if (m_loginRequired) {
-        state.message = QStringLiteral("登录后可查看权益与核销凭证");
-        state.actionLabel = QStringLiteral("去登录");
-        state.onAction = [this] { load(); };
-    } else if (m_error && !m_detail) {
-        state.message = *m_error;
-        state.actionLabel = QStringLiteral("重新加载");
-        state.onAction = [this] { load(); };
-    } else if (!m_detail) {
-        state.message = QStringLiteral("未找到相关权益");
-    } else {
-        useState = false;
-    }
-    if (useState) {
-        m_state = new YouthStateView(std::move(state), this);
+    std::optional<YouthStateView::Params> state = YouthGate{.loadingText = QStringLiteral("正在加载权益详情"),
+                                                            .loginText = QStringLiteral("登录后可查看权益与核销凭证"),
+                                                            .emptyText = QStringLiteral("未找到相关权益"),
+                                                            .hasContent = m_detail.has_value(),
+                                                            .loading = m_loading,
+                                                            .loginRequired = m_loginRequired,
+                                                            .error = m_error,
+                                                            .onLogin = [this] { load(); },
+                                                            .onRetry = [this] { load(); }}
+                                                      .state();
+    if (state) {
+        m_state = new YouthStateView(std::move(*state), this);
         m_shown = m_state;
         m_column->addWidget(m_shown);
         return;

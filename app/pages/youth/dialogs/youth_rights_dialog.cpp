@@ -381,10 +381,15 @@ void YouthRightsContent::rebuild()
             return new YouthRightCard(item, [this, item] { openItem(item); }, list);
         });
     }
-    m_body.showGated({QStringLiteral("正在加载我的权益"), QStringLiteral("登录后可查看领取和报名记录"),
-                      QStringLiteral("当前分类下还没有相关权益")},
-                     {!m_items.isEmpty(), m_loading, m_loginRequired, m_error, [this] { load(1); },
-                      [this] { load(m_page); }});
+    m_body.showGated({.loadingText = QStringLiteral("正在加载我的权益"),
+                      .loginText = QStringLiteral("登录后可查看领取和报名记录"),
+                      .emptyText = QStringLiteral("当前分类下还没有相关权益"),
+                      .hasContent = !m_items.isEmpty(),
+                      .loading = m_loading,
+                      .loginRequired = m_loginRequired,
+                      .error = m_error,
+                      .onLogin = [this] { load(1); },
+                      .onRetry = [this] { load(m_page); }});
     m_body.pager->setParams(
         YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
 }

@@ -230,12 +230,7 @@ void YouthVenueDetailContent::rebuild()
     m_richText = nullptr;
     m_map = nullptr;
     m_call = nullptr;
-    if (m_shown) {
-        m_shown->hide();
-        m_column->removeWidget(m_shown);
-        m_shown->deleteLater();
-        m_shown = nullptr;
-    }
+    youthDropShown(m_column, m_shown);
     if (m_loading || m_error || !m_detail) {
         YouthStateView::Params state;
         if (m_loading) {

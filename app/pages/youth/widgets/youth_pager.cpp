@@ -170,24 +170,10 @@ void YouthPagedList::show(bool rowsShown, YouthStateView::Params params) const
     if (!rowsShown) state->setParams(std::move(params));
 }
 
-void YouthPagedList::showGated(const GateTexts &texts, Gate gate) const
+void YouthPagedList::showGated(const YouthGate &gate) const
 {
-    YouthStateView::Params params;
-    if (gate.loading && !gate.hasItems) {
-        params.loading = true;
-        params.message = texts.loading;
-    } else if (gate.loginRequired) {
-        params.message = texts.login;
-        params.actionLabel = QStringLiteral("去登录");
-        params.onAction = std::move(gate.onLogin);
-    } else if (gate.error && !gate.hasItems) {
-        params.message = *gate.error;
-        params.actionLabel = QStringLiteral("重新加载");
-        params.onAction = std::move(gate.onRetry);
-    } else if (!gate.hasItems) {
-        params.message = texts.empty;
-    }
-    show(gate.hasItems && !gate.loginRequired, std::move(params));
+    std::optional<YouthStateView::Params> params = gate.state();
+    show(!params, params ? std::move(*params) : YouthStateView::Params{});
 }
 
 void YouthPagedList::scrollToTop() const

@@ -84,23 +84,8 @@ struct YouthPagedList {
     // Shows the rows, or else the state view with `state`.
     void show(bool rowsShown, YouthStateView::Params state) const;
 
-    // What a list behind a login shows for where it stands: its rows when it has items and
-    // no login is asked for, else loading, the login ("去登录" loads the first page), the
-    // failure ("重新加载" loads the page again) or that there is nothing.
-    struct GateTexts {
-        QString loading;
-        QString login;
-        QString empty;
-    };
-    struct Gate {
-        bool hasItems = false;
-        bool loading = false;
-        bool loginRequired = false;
-        const std::optional<QString> &error;
-        std::function<void()> onLogin;
-        std::function<void()> onRetry;
-    };
-    void showGated(const GateTexts &texts, Gate gate) const;
+    // The rows when `gate` lets the content show, else the state view it asks for.
+    void showGated(const YouthGate &gate) const;
 
     void scrollToTop() const;
 

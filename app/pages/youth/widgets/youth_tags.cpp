@@ -168,6 +168,30 @@ void YouthDivider::paintEvent(QPaintEvent *)
     p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
 }
 
+// ---- YouthGate --------------------------------------------------------------
+
+std::optional<YouthStateView::Params> YouthGate::state() const
+{
+    YouthStateView::Params params;
+    if (loading && !hasContent) {
+        params.loading = true;
+        params.message = loadingText;
+    } else if (loginRequired) {
+        params.message = loginText;
+        params.actionLabel = QStringLiteral("去登录");
+        params.onAction = onLogin;
+    } else if (error && !hasContent) {
+        params.message = *error;
+        params.actionLabel = QStringLiteral("重新加载");
+        params.onAction = onRetry;
+    } else if (!hasContent) {
+        params.message = emptyText;
+    } else {
+        return std::nullopt;
+    }
+    return params;
+}
+
 // ---- YouthBand --------------------------------------------------------------
 
 void YouthBand::paintEvent(QPaintEvent *)
@@ -311,4 +335,13 @@ void YouthClampedText::paintEvent(QPaintEvent *)
         p.drawText(QRect(0, y, width(), step), Qt::AlignVCenter | Qt::AlignLeft, line);
         y += step;
     }
+}
+
+void youthDropShown(QVBoxLayout *column, QWidget *&shown)
+{
+    if (!shown) return;
+    shown->hide();
+    column->removeWidget(shown);
+    shown->deleteLater();
+    shown = nullptr;
 }

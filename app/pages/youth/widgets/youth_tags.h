@@ -9,8 +9,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
+class QVBoxLayout;
 
 class QLabel;
 class YouthTextAction;
@@ -62,6 +64,24 @@ private:
     QWidget *m_ring = nullptr;
     QLabel *m_message = nullptr;
     YouthTextAction *m_action = nullptr;
+};
+
+// What a view behind a login shows instead of its content: loading while it holds none,
+// the login ("去登录" runs `onLogin`), the failure while it holds none ("重新加载" runs
+// `onRetry`) or that there is nothing; no state once it holds content and no login is
+// asked for.
+struct YouthGate {
+    QString loadingText;
+    QString loginText;
+    QString emptyText;
+    bool hasContent = false;
+    bool loading = false;
+    bool loginRequired = false;
+    std::optional<QString> error{};
+    std::function<void()> onLogin{};
+    std::function<void()> onRetry{};
+
+    std::optional<YouthStateView::Params> state() const;
 };
 
 class YouthSectionTitle : public QWidget {
@@ -143,3 +163,7 @@ protected:
 // The scroll area of a youth list or detail: no frame, nothing painted of its own (the
 // dialog shows through), a vertical bar always and never a horizontal one.
 QScrollArea *youthScrollArea(QWidget *parent = nullptr);
+
+// Takes `shown` out of `column` and deletes it later (a control of it may be the one
+// running this); `shown` is left null.
+void youthDropShown(QVBoxLayout *column, QWidget *&shown);
