@@ -420,18 +420,9 @@ void YouthContentDetailContent::rebuild()
     youthDropShown(m_column, m_shown);
     applyFooter();
     if (m_loading || m_error || !m_item) {
-        YouthStateView::Params state;
-        if (m_loading) {
-            state.loading = true;
-            state.message = QStringLiteral("正在加载内容详情");
-        } else {
-            state.message = m_error.value_or(QString::fromUtf8(YouthApiException::kFallbackMessage));
-            state.actionLabel = QStringLiteral("重新加载");
-            state.onAction = [this] { load(); };
-        }
-        m_state = new YouthStateView(std::move(state), this);
-        m_shown = m_state;
-        m_column->addWidget(m_shown);
+        m_state = youthShowState(m_column, m_shown,
+                                 YouthStateView::loadingOrFailed(QStringLiteral("正在加载内容详情"), m_loading, m_error,
+                                                                 [this] { load(); }));
         return;
     }
 

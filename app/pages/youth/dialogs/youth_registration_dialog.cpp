@@ -414,9 +414,7 @@ void YouthRegistrationContent::rebuild()
     m_builtRevision = -1;
     youthDropShown(m_column, m_shown);
     if (useState) {
-        m_state = new YouthStateView(std::move(state), this);
-        m_shown = m_state;
-        m_column->addWidget(m_shown);
+        m_state = youthShowState(m_column, m_shown, std::move(state));
         applyFooter();
         return;
     }

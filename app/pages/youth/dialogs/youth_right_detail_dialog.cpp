@@ -280,9 +280,7 @@ void YouthRightDetailContent::rebuild()
                                                             .onRetry = [this] { load(); }}
                                                       .state();
     if (state) {
-        m_state = new YouthStateView(std::move(*state), this);
-        m_shown = m_state;
-        m_column->addWidget(m_shown);
+        m_state = youthShowState(m_column, m_shown, std::move(*state));
         return;
     }
 

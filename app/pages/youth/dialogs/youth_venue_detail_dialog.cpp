@@ -232,18 +232,9 @@ void YouthVenueDetailContent::rebuild()
     m_call = nullptr;
     youthDropShown(m_column, m_shown);
     if (m_loading || m_error || !m_detail) {
-        YouthStateView::Params state;
-        if (m_loading) {
-            state.loading = true;
-            state.message = QStringLiteral("正在加载场所详情");
-        } else {
-            state.message = m_error.value_or(QString::fromUtf8(YouthApiException::kFallbackMessage));
-            state.actionLabel = QStringLiteral("重新加载");
-            state.onAction = [this] { load(); };
-        }
-        m_state = new YouthStateView(std::move(state), this);
-        m_shown = m_state;
-        m_column->addWidget(m_shown);
+        m_state = youthShowState(m_column, m_shown,
+                                 YouthStateView::loadingOrFailed(QStringLiteral("正在加载场所详情"), m_loading, m_error,
+                                                                 [this] { load(); }));
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "pages/youth/widgets/youth_tags.h"
 
+#include "pages/youth/data/youth_home_repository.h"
 #include "pages/youth/widgets/youth_controls.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
@@ -94,6 +95,21 @@ void YouthTag::paintEvent(QPaintEvent *)
 }
 
 // ---- YouthStateView ---------------------------------------------------------
+
+YouthStateView::Params YouthStateView::loadingOrFailed(QString loadingText, bool loading,
+                                                       const std::optional<QString> &error, std::function<void()> onRetry)
+{
+    Params params;
+    if (loading) {
+        params.loading = true;
+        params.message = std::move(loadingText);
+    } else {
+        params.message = error.value_or(QString::fromUtf8(YouthApiException::kFallbackMessage));
+        params.actionLabel = QStringLiteral("重新加载");
+        params.onAction = std::move(onRetry);
+    }
+    return params;
+}
 
 YouthStateView::YouthStateView(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {
@@ -344,4 +360,12 @@ void youthDropShown(QVBoxLayout *column, QWidget *&shown)
     column->removeWidget(shown);
     shown->deleteLater();
     shown = nullptr;
+}
+
+YouthStateView *youthShowState(QVBoxLayout *column, QWidget *&shown, YouthStateView::Params params)
+{
+    auto *state = new YouthStateView(std::move(params), column->parentWidget());
+    shown = state;
+    column->addWidget(state);
+    return state;
 }

@@ -48,6 +48,11 @@ public:
         bool loading = false;
     };
 
+    // A detail's state while it has nothing else to show: `loadingText` while loading,
+    // else its failure (the request fallback when none was kept) with "重新加载".
+    static Params loadingOrFailed(QString loadingText, bool loading, const std::optional<QString> &error,
+                                  std::function<void()> onRetry);
+
     explicit YouthStateView(Params params, QWidget *parent = nullptr);
     void setParams(Params params);
     const Params &params() const { return m_params; }
@@ -167,3 +172,5 @@ QScrollArea *youthScrollArea(QWidget *parent = nullptr);
 // Takes `shown` out of `column` and deletes it later (a control of it may be the one
 // running this); `shown` is left null.
 void youthDropShown(QVBoxLayout *column, QWidget *&shown);
+// Puts a state view with `params` at the end of `column` as the view `shown`.
+YouthStateView *youthShowState(QVBoxLayout *column, QWidget *&shown, YouthStateView::Params params);
