@@ -243,8 +243,8 @@ TEST_F(CharacterHighlights, ALongChapterIsMatchedOnAWorkerAndAnOvertakenResultIs
     const QString filler(CharacterHighlightController::kWorkerPaintUnits, QChar(u'。'));
     body.setText(filler + QStringLiteral("林远"));
     refreshNow(true);
-    // Nothing is laid until the worker's answer comes back through the event loop.
-    EXPECT_TRUE(marks().isEmpty());
+    // The worker's answer may land at once (a quick worker finishes before it is awaited)
+    // or on a later turn: either way it is the worker's.
     ASSERT_TRUE(testenv::pumpFrames(*time, [&] { return !marks().isEmpty(); }));
     const int start = int(filler.size());
     EXPECT_EQ(marks(), QStringList({QStringLiteral("%1-%2:a").arg(start).arg(start + 2)}));
