@@ -8,6 +8,7 @@
 #include "pages/youth/data/youth_values.h"
 
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -40,5 +41,61 @@ struct YouthPage {
         page.totalCount = int(youth_values::intValue(field("totalCount"), 0));
         if (map.contains("unreadCount")) page.unreadCount = int(youth_values::intValue(field("unreadCount"), 0));
         return page;
+    }
+};
+
+// Where a paged list behind a login stands: the page it shows and how that went.
+template<typename T>
+struct YouthListState {
+    QList<T> items;
+    int page = 1;
+    int totalPages = 1;
+    int total = 0;
+    bool loading = true;
+    bool loginRequired = false;
+    std::optional<QString> error;
+    // The rows on screen no longer match `items`.
+    bool rowsStale = true;
+
+    // A request starts (the login holds).
+    void start()
+    {
+        loading = true;
+        loginRequired = false;
+        error.reset();
+    }
+    // The login was declined: nothing held, the login asked for.
+    void loginDeclined()
+    {
+        loading = false;
+        loginRequired = true;
+        error.reset();
+        items.clear();
+        rowsStale = true;
+    }
+    // Signed out: as a declined login, back on the first of one page.
+    void signOut()
+    {
+        loginDeclined();
+        page = 1;
+        totalPages = 1;
+        total = 0;
+    }
+    // A page arrived (a page count of none counts as one).
+    void take(const YouthPage<T> &reply)
+    {
+        items = reply.list;
+        page = reply.currentPage;
+        totalPages = reply.totalPage > 0 ? reply.totalPage : 1;
+        total = reply.totalCount;
+        rowsStale = true;
+    }
+    // A request failed with `message`: kept as the failure when nothing is shown; true
+    // when rows are shown, which the failure is then told over in a toast.
+    bool failOverRows(const QString &message)
+    {
+        if (!items.isEmpty()) return true;
+        error = message;
+        return false;
     }
 };

@@ -44,19 +44,13 @@ struct YouthFollowRuns {
             const bool loggedIn = co_await std::move(asking);
             if (stale(self, generation)) co_return;
             if (!loggedIn) {
-                self->m_loading = false;
-                self->m_loginRequired = true;
-                self->m_error.reset();
-                self->m_items.clear();
-                self->m_cardsStale = true;
+                self->m_list.loginDeclined();
                 self->rebuild();
                 co_return;
             }
         }
         if (stale(self, generation)) co_return;
-        self->m_loading = true;
-        self->m_loginRequired = false;
-        self->m_error.reset();
+        self->m_list.start();
         self->rebuild();
         std::optional<YouthPage<YouthVenueSummaryEntity>> reply;
         std::exception_ptr failure;
@@ -76,19 +70,13 @@ struct YouthFollowRuns {
         }
         if (stale(self, generation)) co_return;
         if (reply) {
-            self->m_items = reply->list;
-            self->m_page = reply->currentPage;
-            self->m_totalPages = reply->totalPage > 0 ? reply->totalPage : 1;
-            self->m_total = reply->totalCount;
-            self->m_cardsStale = true;
+            self->m_list.take(*reply);
         } else {
             const QString message = YouthApiException::describe(failure);
-            if (!self->m_items.isEmpty())
+            if (self->m_list.failOverRows(message))
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthFollows.load"));
-            else
-                self->m_error = message;
         }
-        self->m_loading = false;
+        self->m_list.loading = false;
         self->rebuild();
         if (reply) self->m_body.scrollToTop();
     }
@@ -105,7 +93,7 @@ struct YouthFollowRuns {
         co_await std::move(closing);
         // Not while the whole layer is being torn down (the window closing).
         if (!self || self->m_closing || !*changed || !youthFollowDialogShows(self)) co_return;
-        self->load(self->m_page);
+        self->load(self->m_list.page);
     }
 };
 
@@ -132,7 +120,7 @@ YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent
 
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        m_cardsStale = true;
+        m_list.rowsStale = true;
         rebuild();
     });
     rebuild();
@@ -164,34 +152,23 @@ void YouthFollowContent::handleLogout()
 {
     ++m_generation;
     if (m_closing) return;
-    m_items.clear();
-    m_cardsStale = true;
-    m_loading = false;
-    m_loginRequired = true;
-    m_error.reset();
-    m_page = 1;
-    m_totalPages = 1;
-    m_total = 0;
+    m_list.signOut();
     rebuild();
 }
 
 void YouthFollowContent::rebuild()
 {
-    if (m_cardsStale) {
-        m_cardsStale = false;
-        m_body.replaceRows(m_cards, m_items, [this](const YouthVenueSummaryEntity &venue, QWidget *list) {
+    if (m_list.rowsStale) {
+        m_list.rowsStale = false;
+        m_body.replaceRows(m_cards, m_list.items, [this](const YouthVenueSummaryEntity &venue, QWidget *list) {
             return new YouthVenueCard(YouthVenueCard::Params{venue, [this, venue] { openVenue(venue); }}, list);
         });
     }
-    m_body.showGated({.loadingText = QStringLiteral("正在加载关注的场所"),
-                      .loginText = QStringLiteral("登录后可查看关注的青年场所"),
-                      .emptyText = QStringLiteral("还没有关注青年场所"),
-                      .hasContent = !m_items.isEmpty(),
-                      .loading = m_loading,
-                      .loginRequired = m_loginRequired,
-                      .error = m_error,
-                      .onLogin = [this] { load(1); },
-                      .onRetry = [this] { load(m_page); }});
-    m_body.pager->setParams(
-        YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
+    m_body.showGated(m_list, {.loadingText = QStringLiteral("正在加载关注的场所"),
+                              .loginText = QStringLiteral("登录后可查看关注的青年场所"),
+                              .emptyText = QStringLiteral("还没有关注青年场所"),
+                              .onLogin = [this] { load(1); },
+                              .onRetry = [this] { load(m_list.page); }});
+    m_body.pager->setParams(YouthPager::Params{m_list.page, m_list.totalPages, m_list.total, m_list.loading,
+                                               [this](int page) { load(page); }});
 }

@@ -43,13 +43,13 @@ public:
     void openVenue(const YouthVenueSummaryEntity &venue);
 
     // ---- State ----
-    const QList<YouthVenueSummaryEntity> &items() const { return m_items; }
-    int page() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
-    int total() const { return m_total; }
-    bool loading() const { return m_loading; }
-    bool loginRequired() const { return m_loginRequired; }
-    const std::optional<QString> &error() const { return m_error; }
+    const QList<YouthVenueSummaryEntity> &items() const { return m_list.items; }
+    int page() const { return m_list.page; }
+    int totalPages() const { return m_list.totalPages; }
+    int total() const { return m_list.total; }
+    bool loading() const { return m_list.loading; }
+    bool loginRequired() const { return m_list.loginRequired; }
+    const std::optional<QString> &error() const { return m_list.error; }
 
     // ---- Views ----
     YouthStateView *stateView() const { return m_body.state; }
@@ -62,15 +62,8 @@ private:
     void rebuild();
 
     std::function<void(qint64)> m_onOpenContent;
-    QList<YouthVenueSummaryEntity> m_items;
-    int m_page = 1;
-    int m_totalPages = 1;
-    int m_total = 0;
-    bool m_loading = true;
-    bool m_loginRequired = false;
+    YouthListState<YouthVenueSummaryEntity> m_list;
     bool m_closing = false;
-    bool m_cardsStale = true;
-    std::optional<QString> m_error;
     int m_generation = 0;
     std::vector<EventSubscription> m_subscriptions;
 

@@ -141,19 +141,13 @@ struct YouthNotificationRuns {
             if (gone(self) || self->m_generation != generation) co_return;
             if (!loggedIn) {
                 if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
-                self->m_loading = false;
-                self->m_loginRequired = true;
-                self->m_error.reset();
-                self->m_items.clear();
-                self->m_rowsStale = true;
+                self->m_list.loginDeclined();
                 self->rebuild();
                 co_return;
             }
         }
         if (gone(self) || self->m_generation != generation) co_return;
-        self->m_loading = true;
-        self->m_loginRequired = false;
-        self->m_error.reset();
+        self->m_list.start();
         self->rebuild();
         std::optional<YouthPage<YouthNotificationEntity>> reply;
         std::exception_ptr failure;
@@ -166,10 +160,7 @@ struct YouthNotificationRuns {
         }
         if (gone(self) || self->m_generation != generation) co_return;
         if (reply) {
-            self->m_items = reply->list;
-            self->m_page = reply->currentPage;
-            self->m_totalPages = reply->totalPage > 0 ? reply->totalPage : 1;
-            self->m_total = reply->totalCount;
+            self->m_list.take(*reply);
             if (reply->unreadCount) {
                 self->m_unreadCount = *reply->unreadCount;
             } else if (!unreadOnly) {
@@ -181,14 +172,12 @@ struct YouthNotificationRuns {
                 self->m_unreadCount = reply->totalCount;
             }
             self->m_appliedUnreadOnly = unreadOnly;
-            self->m_rowsStale = true;
         } else {
             if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
             const QString message = YouthApiException::describe(failure);
-            if (!self->m_items.isEmpty()) youthNoticeToast(message);
-            else self->m_error = message;
+            if (self->m_list.failOverRows(message)) youthNoticeToast(message);
         }
-        self->m_loading = false;
+        self->m_list.loading = false;
         self->rebuild();
         if (reply) {
             self->m_body.scrollToTop();
@@ -202,8 +191,8 @@ struct YouthNotificationRuns {
         const std::function<void()> onOpenRights = self->m_onOpenRights;
         bool read = notification.readAt.has_value();
         if (!read) {
-            if (index >= 0 && index < self->m_items.size() && self->m_items[index].id == id) {
-                self->m_items[index] =
+            if (index >= 0 && index < self->m_list.items.size() && self->m_list.items[index].id == id) {
+                self->m_list.items[index] =
                     YouthNotificationContent::withReadAt(notification, core::Clock::instance().now());
                 self->m_unreadCount = std::max(0, self->m_unreadCount - 1);
                 self->replaceRow(index);
@@ -220,9 +209,9 @@ struct YouthNotificationRuns {
             if (read) {
                 if (!gone(self)) self->unreadChanged();
             } else if (!gone(self)) {
-                for (int i = 0; i < self->m_items.size(); ++i) {
-                    if (self->m_items[i].id != id) continue;
-                    self->m_items[i] = notification;
+                for (int i = 0; i < self->m_list.items.size(); ++i) {
+                    if (self->m_list.items[i].id != id) continue;
+                    self->m_list.items[i] = notification;
                     ++self->m_unreadCount;
                     self->replaceRow(i);
                     break;
@@ -264,10 +253,10 @@ struct YouthNotificationRuns {
         // Not while the whole layer is being torn down (the window closing).
         if (self->m_closing || !youthNoticeDialogShows(self)) co_return;
         if (self->m_unreadOnly && read) {
-            self->m_items.removeIf([id](const YouthNotificationEntity &item) { return item.id == id; });
-            self->m_rowsStale = true;
+            self->m_list.items.removeIf([id](const YouthNotificationEntity &item) { return item.id == id; });
+            self->m_list.rowsStale = true;
             self->rebuild();
-            self->load(self->m_page);
+            self->load(self->m_list.page);
         } else {
             self->rebuild();
         }
@@ -290,15 +279,15 @@ struct YouthNotificationRuns {
             const QDateTime now = core::Clock::instance().now();
             self->m_unreadCount = 0;
             if (self->m_unreadOnly) {
-                self->m_items.clear();
-                self->m_page = 1;
-                self->m_totalPages = 1;
-                self->m_total = 0;
+                self->m_list.items.clear();
+                self->m_list.page = 1;
+                self->m_list.totalPages = 1;
+                self->m_list.total = 0;
             } else {
-                for (YouthNotificationEntity &item : self->m_items)
+                for (YouthNotificationEntity &item : self->m_list.items)
                     if (!item.readAt) item = YouthNotificationContent::withReadAt(item, now);
             }
-            self->m_rowsStale = true;
+            self->m_list.rowsStale = true;
             self->rebuild();
             self->unreadChanged();
             youthNoticeToast(QStringLiteral("已全部标记为已读"));
@@ -352,7 +341,7 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
 
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        m_rowsStale = true;
+        m_list.rowsStale = true;
         rebuild();
     });
     rebuild();
@@ -402,7 +391,7 @@ void YouthNotificationContent::open(const YouthNotificationEntity &notification,
 
 void YouthNotificationContent::markAllRead()
 {
-    if (m_closing || m_markingAll || m_loading || m_unreadCount <= 0) return;
+    if (m_closing || m_markingAll || m_list.loading || m_unreadCount <= 0) return;
     m_markingAll = true;
     rebuild();
     core::spawnDetached(YouthNotificationRuns::markAll(this, m_generation), QStringLiteral("YouthNotifications.readAll"));
@@ -418,28 +407,21 @@ void YouthNotificationContent::handleLogout()
     ++m_generation;
     m_opening.clear();
     if (m_closing) return;
-    m_items.clear();
-    m_rowsStale = true;
-    m_loading = false;
+    m_list.signOut();
     m_markingAll = false;
-    m_loginRequired = true;
     m_unreadCount = 0;
-    m_error.reset();
-    m_page = 1;
-    m_totalPages = 1;
-    m_total = 0;
     rebuild();
     unreadChanged();
 }
 
 void YouthNotificationContent::replaceRow(int index)
 {
-    if (m_rowsStale || index < 0 || index >= m_rows.size() || index >= m_items.size()) {
-        m_rowsStale = true;
+    if (m_list.rowsStale || index < 0 || index >= m_rows.size() || index >= m_list.items.size()) {
+        m_list.rowsStale = true;
         return;
     }
     YouthNotificationRow *old = m_rows[index];
-    auto *row = new YouthNotificationRow(m_items[index], {}, m_body.rows->parentWidget());
+    auto *row = new YouthNotificationRow(m_list.items[index], {}, m_body.rows->parentWidget());
     m_body.rows->replaceWidget(old, row);
     m_rows[index] = row;
     old->hide();
@@ -451,18 +433,19 @@ void YouthNotificationContent::rebuild()
     m_filter->setParams(YouthTextAction::Params{
         QStringLiteral("仅看未读"),
         m_markingAll ? std::function<void()>{} : std::function<void()>([this] { toggleUnreadOnly(); }), m_unreadOnly});
-    const bool canReadAll = m_unreadCount >= 1 && !m_loading && !m_markingAll;
+    const bool canReadAll = m_unreadCount >= 1 && !m_list.loading && !m_markingAll;
     m_readAll->setParams(YouthTextAction::Params{
         QStringLiteral("全部已读"), canReadAll ? std::function<void()>([this] { markAllRead(); }) : std::function<void()>{},
         false, m_markingAll});
     m_refresh->setParams(YouthTextAction::Params{
         QStringLiteral("刷新"),
-        m_loading || m_markingAll ? std::function<void()>{} : std::function<void()>([this] { load(m_page); }), false,
-        m_loading});
+        m_list.loading || m_markingAll ? std::function<void()>{}
+                                       : std::function<void()>([this] { load(m_list.page); }),
+        false, m_list.loading});
 
-    if (m_rowsStale) {
-        m_rowsStale = false;
-        m_body.replaceRows(m_rows, m_items, [](const YouthNotificationEntity &notification, QWidget *list) {
+    if (m_list.rowsStale) {
+        m_list.rowsStale = false;
+        m_body.replaceRows(m_rows, m_list.items, [](const YouthNotificationEntity &notification, QWidget *list) {
             return new YouthNotificationRow(notification, {}, list);
         });
     }
@@ -476,15 +459,12 @@ void YouthNotificationContent::rebuild()
         row->setActionParams(std::move(params));
     }
 
-    m_body.showGated({.loadingText = QStringLiteral("正在加载青年之家消息"),
-                      .loginText = QStringLiteral("登录后可查看青年之家消息"),
-                      .emptyText = m_unreadOnly ? QStringLiteral("没有未读消息") : QStringLiteral("暂时没有青年之家消息"),
-                      .hasContent = !m_items.isEmpty(),
-                      .loading = m_loading,
-                      .loginRequired = m_loginRequired,
-                      .error = m_error,
-                      .onLogin = [this] { load(1); },
-                      .onRetry = [this] { load(m_page); }});
-    m_body.pager->setParams(YouthPager::Params{m_page, m_totalPages, m_total, m_loading || m_markingAll,
-                                               [this](int page) { load(page); }});
+    m_body.showGated(m_list, {.loadingText = QStringLiteral("正在加载青年之家消息"),
+                              .loginText = QStringLiteral("登录后可查看青年之家消息"),
+                              .emptyText = m_unreadOnly ? QStringLiteral("没有未读消息")
+                                                        : QStringLiteral("暂时没有青年之家消息"),
+                              .onLogin = [this] { load(1); },
+                              .onRetry = [this] { load(m_list.page); }});
+    m_body.pager->setParams(YouthPager::Params{m_list.page, m_list.totalPages, m_list.total,
+                                               m_list.loading || m_markingAll, [this](int page) { load(page); }});
 }

@@ -75,16 +75,16 @@ public:
     void markAllRead();
 
     // ---- State ----
-    const QList<YouthNotificationEntity> &items() const { return m_items; }
+    const QList<YouthNotificationEntity> &items() const { return m_list.items; }
     bool unreadOnly() const { return m_unreadOnly; }
     int unreadCount() const { return m_unreadCount; }
-    int page() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
-    int total() const { return m_total; }
-    bool loading() const { return m_loading; }
+    int page() const { return m_list.page; }
+    int totalPages() const { return m_list.totalPages; }
+    int total() const { return m_list.total; }
+    bool loading() const { return m_list.loading; }
     bool markingAll() const { return m_markingAll; }
-    bool loginRequired() const { return m_loginRequired; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool loginRequired() const { return m_list.loginRequired; }
+    const std::optional<QString> &error() const { return m_list.error; }
     bool isOpening(qint64 id) const { return m_opening.contains(id); }
 
     // ---- Views ----
@@ -105,19 +105,12 @@ private:
 
     std::function<void()> m_onUnreadChanged;
     std::function<void()> m_onOpenRights;
-    QList<YouthNotificationEntity> m_items;
+    YouthListState<YouthNotificationEntity> m_list;
     bool m_unreadOnly = false;
     bool m_appliedUnreadOnly = false;
     int m_unreadCount = 0;
-    int m_page = 1;
-    int m_totalPages = 1;
-    int m_total = 0;
-    bool m_loading = true;
     bool m_markingAll = false;
-    bool m_loginRequired = false;
     bool m_closing = false;
-    bool m_rowsStale = true;
-    std::optional<QString> m_error;
     QSet<qint64> m_opening;
     int m_generation = 0;
     std::vector<EventSubscription> m_subscriptions;

@@ -133,19 +133,13 @@ struct YouthRightsRuns {
             if (!self || self->m_closing || self->m_generation != generation) co_return;
             if (!loggedIn) {
                 if (restoreFiltersOnError) self->restoreFilters();
-                self->m_loading = false;
-                self->m_loginRequired = true;
-                self->m_error.reset();
-                self->m_items.clear();
-                self->m_cardsStale = true;
+                self->m_list.loginDeclined();
                 self->rebuild();
                 co_return;
             }
         }
         if (!self || self->m_closing || self->m_generation != generation) co_return;
-        self->m_loading = true;
-        self->m_loginRequired = false;
-        self->m_error.reset();
+        self->m_list.start();
         self->rebuild();
         std::optional<YouthPage<YouthRightItemEntity>> reply;
         std::exception_ptr failure;
@@ -158,22 +152,16 @@ struct YouthRightsRuns {
         }
         if (!self || self->m_closing || self->m_generation != generation) co_return;
         if (reply) {
-            self->m_items = reply->list;
-            self->m_page = reply->currentPage;
-            self->m_totalPages = reply->totalPage > 0 ? reply->totalPage : 1;
-            self->m_total = reply->totalCount;
+            self->m_list.take(*reply);
             self->m_appliedContentType = contentType;
             self->m_appliedStatus = status;
-            self->m_cardsStale = true;
         } else {
             if (restoreFiltersOnError) self->restoreFilters();
             const QString message = YouthApiException::describe(failure);
-            if (!self->m_items.isEmpty())
+            if (self->m_list.failOverRows(message))
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRights.load"));
-            else
-                self->m_error = message;
         }
-        self->m_loading = false;
+        self->m_list.loading = false;
         self->rebuild();
         if (reply) self->m_body.scrollToTop();
     }
@@ -202,7 +190,7 @@ struct YouthRightsRuns {
         QCoro::Task<> closing = handle.closed();
         co_await std::move(closing);
         if (!self || self->m_closing) co_return;
-        self->load(self->m_page);
+        self->load(self->m_list.page);
     }
 };
 
@@ -281,7 +269,7 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
 
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        m_cardsStale = true;
+        m_list.rowsStale = true;
         rebuild();
     });
     rebuild();
@@ -350,14 +338,7 @@ void YouthRightsContent::handleLogout()
 {
     ++m_generation;
     if (m_closing) return;
-    m_items.clear();
-    m_cardsStale = true;
-    m_loading = false;
-    m_loginRequired = true;
-    m_error.reset();
-    m_page = 1;
-    m_totalPages = 1;
-    m_total = 0;
+    m_list.signOut();
     rebuild();
 }
 
@@ -372,24 +353,21 @@ void YouthRightsContent::rebuild()
     }
     m_statusFilter->setParams(YouthFilterAction::Params{statusLabel(m_status), [this] { showStatus(); }, m_status.has_value()});
     m_refresh->setParams(YouthTextAction::Params{
-        QStringLiteral("刷新"), m_loading ? std::function<void()>{} : std::function<void()>([this] { load(m_page); }),
-        false, m_loading});
+        QStringLiteral("刷新"),
+        m_list.loading ? std::function<void()>{} : std::function<void()>([this] { load(m_list.page); }),
+        false, m_list.loading});
 
-    if (m_cardsStale) {
-        m_cardsStale = false;
-        m_body.replaceRows(m_cards, m_items, [this](const YouthRightItemEntity &item, QWidget *list) {
+    if (m_list.rowsStale) {
+        m_list.rowsStale = false;
+        m_body.replaceRows(m_cards, m_list.items, [this](const YouthRightItemEntity &item, QWidget *list) {
             return new YouthRightCard(item, [this, item] { openItem(item); }, list);
         });
     }
-    m_body.showGated({.loadingText = QStringLiteral("正在加载我的权益"),
-                      .loginText = QStringLiteral("登录后可查看领取和报名记录"),
-                      .emptyText = QStringLiteral("当前分类下还没有相关权益"),
-                      .hasContent = !m_items.isEmpty(),
-                      .loading = m_loading,
-                      .loginRequired = m_loginRequired,
-                      .error = m_error,
-                      .onLogin = [this] { load(1); },
-                      .onRetry = [this] { load(m_page); }});
-    m_body.pager->setParams(
-        YouthPager::Params{m_page, m_totalPages, m_total, m_loading, [this](int page) { load(page); }});
+    m_body.showGated(m_list, {.loadingText = QStringLiteral("正在加载我的权益"),
+                              .loginText = QStringLiteral("登录后可查看领取和报名记录"),
+                              .emptyText = QStringLiteral("当前分类下还没有相关权益"),
+                              .onLogin = [this] { load(1); },
+                              .onRetry = [this] { load(m_list.page); }});
+    m_body.pager->setParams(YouthPager::Params{m_list.page, m_list.totalPages, m_list.total, m_list.loading,
+                                               [this](int page) { load(page); }});
 }

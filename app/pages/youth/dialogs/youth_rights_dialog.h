@@ -74,13 +74,13 @@ public:
     // ---- State ----
     const QString &contentType() const { return m_contentType; }
     const std::optional<QString> &status() const { return m_status; }
-    const QList<YouthRightItemEntity> &items() const { return m_items; }
-    int page() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
-    int total() const { return m_total; }
-    bool loading() const { return m_loading; }
-    bool loginRequired() const { return m_loginRequired; }
-    const std::optional<QString> &error() const { return m_error; }
+    const QList<YouthRightItemEntity> &items() const { return m_list.items; }
+    int page() const { return m_list.page; }
+    int totalPages() const { return m_list.totalPages; }
+    int total() const { return m_list.total; }
+    bool loading() const { return m_list.loading; }
+    bool loginRequired() const { return m_list.loginRequired; }
+    const std::optional<QString> &error() const { return m_list.error; }
 
     // ---- Views ----
     QList<YouthDesktopAction *> tabActions() const { return m_tabs; }
@@ -102,15 +102,8 @@ private:
     std::optional<QString> m_status;
     QString m_appliedContentType = QStringLiteral("service");
     std::optional<QString> m_appliedStatus;
-    QList<YouthRightItemEntity> m_items;
-    int m_page = 1;
-    int m_totalPages = 1;
-    int m_total = 0;
-    bool m_loading = true;
-    bool m_loginRequired = false;
+    YouthListState<YouthRightItemEntity> m_list;
     bool m_closing = false;
-    bool m_cardsStale = true;
-    std::optional<QString> m_error;
     int m_generation = 0;
     std::vector<EventSubscription> m_subscriptions;
 

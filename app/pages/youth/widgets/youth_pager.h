@@ -5,6 +5,7 @@
 // through onPageChanged and the owner hands in the new page. With no items it shows
 // nothing and takes no room. Enter in the field jumps even while a page loads.
 
+#include "pages/youth/data/youth_page.h"
 #include "pages/youth/widgets/youth_tags.h"
 
 #include <QList>
@@ -86,6 +87,16 @@ struct YouthPagedList {
 
     // The rows when `gate` lets the content show, else the state view it asks for.
     void showGated(const YouthGate &gate) const;
+    // The same for where `list` stands; `gate` gives the texts and actions.
+    template<typename T>
+    void showGated(const YouthListState<T> &list, YouthGate gate) const
+    {
+        gate.hasContent = !list.items.isEmpty();
+        gate.loading = list.loading;
+        gate.loginRequired = list.loginRequired;
+        gate.error = list.error;
+        showGated(gate);
+    }
 
     void scrollToTop() const;
 
