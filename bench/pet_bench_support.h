@@ -5,10 +5,50 @@
 // full pet, rules, progress, weekly agreement and social summary.
 
 #include "core/json/json.h"
+#include "entity/pet/pet_action_feedback_entity.h"
+#include "entity/pet/pet_home_entity.h"
+#include "pages/pet/logics/pet_coordinator_api.h"
 
+#include <ctime>
 #include <string>
 
 namespace petbench {
+
+// The process's CPU time in milliseconds (every thread).
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A coordinator that is ready with a fixed home and sends nothing: the views under measure
+// read it. `catalog` says whether the shop's catalogue counts as loaded, `mode` is the
+// floating pet's overlay mode.
+class StillCoordinator : public PetCoordinatorApi {
+public:
+    std::optional<PetHomeEntity> value;
+    bool catalog = false;
+    QString mode = QStringLiteral("shown");
+    bool ready() const override { return true; }
+    const std::optional<PetHomeEntity> &home() const override { return value; }
+    bool loading() const override { return false; }
+    bool acting() const override { return false; }
+    bool stale() const override { return false; }
+    QString error() const override { return {}; }
+    bool hasPendingAction() const override { return false; }
+    QString clockNotice() const override { return {}; }
+    QString overlayMode() const override { return mode; }
+    bool catalogLoaded() const override { return catalog; }
+    QCoro::Task<bool> refresh() override { co_return true; }
+    QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString, core::Json) override { co_return std::nullopt; }
+    QCoro::Task<> markJournalRead(qint64) override { co_return; }
+    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
+    {
+        return changes.listen(std::move(listener));
+    }
+    PetChangeNotifier changes;
+};
 
 inline core::Json catalogueHomeJson()
 {

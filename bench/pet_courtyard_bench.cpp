@@ -19,38 +19,15 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "pet_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 
 namespace {
 
-double courtyardCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class BenchCoordinator final : public PetCoordinatorApi {
-public:
-    std::optional<PetHomeEntity> value;
-    bool ready() const override { return true; }
-    const std::optional<PetHomeEntity> &home() const override { return value; }
-    bool loading() const override { return false; }
-    bool acting() const override { return false; }
-    bool stale() const override { return false; }
-    QString error() const override { return {}; }
-    bool hasPendingAction() const override { return false; }
-    QString clockNotice() const override { return {}; }
-    QCoro::Task<bool> refresh() override { co_return true; }
-    QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString, core::Json) override { co_return std::nullopt; }
-    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
-    {
-        return changes.listen(std::move(listener));
-    }
-    PetChangeNotifier changes;
-};
+using BenchCoordinator = petbench::StillCoordinator;
 
 struct CourtyardRig {
     BenchCoordinator coordinator;
@@ -100,11 +77,11 @@ void courtyardRepaint(benchmark::State &state, qreal ratio)
     target.setDevicePixelRatio(ratio);
     double cpu = 0;
     for (auto _ : state) {
-        const double c0 = courtyardCpuMs();
+        const double c0 = petbench::processCpuMs();
         QPainter p(&target);
         rig.window.render(&p);
         p.end();
-        cpu += courtyardCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
     }
     state.counters["cpu_ms"] = cpu / state.iterations();
 }
@@ -128,9 +105,9 @@ void BM_PetCourtyardAnimating10s(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
-        const double c0 = courtyardCpuMs();
+        const double c0 = petbench::processCpuMs();
         CourtyardRig::settle(10000);
-        share = (courtyardCpuMs() - c0) / double(wall.elapsed());
+        share = (petbench::processCpuMs() - c0) / double(wall.elapsed());
     }
     state.counters["cpu_share_pct"] = share * 100;
     state.counters["breeze_running"] = rig.backdrop->breezeRunning() ? 1 : 0;

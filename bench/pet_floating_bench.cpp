@@ -19,6 +19,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "pet_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,34 +29,7 @@
 
 namespace {
 
-double floatingCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class FloatingCoordinator final : public PetCoordinatorApi {
-public:
-    std::optional<PetHomeEntity> value;
-    QString mode = QStringLiteral("shown");
-    bool ready() const override { return true; }
-    const std::optional<PetHomeEntity> &home() const override { return value; }
-    bool loading() const override { return false; }
-    bool acting() const override { return false; }
-    bool stale() const override { return false; }
-    QString error() const override { return {}; }
-    bool hasPendingAction() const override { return false; }
-    QString clockNotice() const override { return {}; }
-    QString overlayMode() const override { return mode; }
-    QCoro::Task<bool> refresh() override { co_return true; }
-    QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString, core::Json) override { co_return std::nullopt; }
-    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
-    {
-        return changes.listen(std::move(listener));
-    }
-    PetChangeNotifier changes;
-};
+using FloatingCoordinator = petbench::StillCoordinator;
 
 void floatingRun(benchmark::State &state, const QString &mode)
 {
@@ -81,9 +56,9 @@ void floatingRun(benchmark::State &state, const QString &mode)
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
-        const double c0 = floatingCpuMs();
+        const double c0 = petbench::processCpuMs();
         settle(10000);
-        share = (floatingCpuMs() - c0) / double(wall.elapsed());
+        share = (petbench::processCpuMs() - c0) / double(wall.elapsed());
     }
     state.counters["cpu_share_pct"] = share * 100;
 }

@@ -24,39 +24,16 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "pet_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 
 namespace {
 
-double journalCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class JournalBenchCoordinator final : public PetCoordinatorApi {
-public:
-    std::optional<PetHomeEntity> value;
-    bool ready() const override { return true; }
-    const std::optional<PetHomeEntity> &home() const override { return value; }
-    bool loading() const override { return false; }
-    bool acting() const override { return false; }
-    bool stale() const override { return false; }
-    QString error() const override { return {}; }
-    bool hasPendingAction() const override { return false; }
-    QString clockNotice() const override { return {}; }
-    bool catalogLoaded() const override { return true; }
-    QCoro::Task<bool> refresh() override { co_return true; }
-    QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString, core::Json) override { co_return std::nullopt; }
-    QCoro::Task<> markJournalRead(qint64) override { co_return; }
-    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
-    {
-        return changes.listen(std::move(listener));
-    }
-    PetChangeNotifier changes;
+struct JournalBenchCoordinator final : petbench::StillCoordinator {
+    JournalBenchCoordinator() { catalog = true; }
 };
 
 core::Json benchMemory(qint64 id)
@@ -164,10 +141,10 @@ void BM_PetJournalAppendPageTo1000(benchmark::State &state)
     for (auto _ : state) {
         // The append itself: the logic reads the page, the rows are built and placed (the
         // frames that show them are BM_PetJournalScrollFrame's).
-        const double c0 = journalCpuMs();
+        const double c0 = petbench::processCpuMs();
         rig.run(true);
         if (QLayout *layout = rig.panel->scrollArea()->widget()->layout()) layout->activate();
-        cpu += journalCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
     }
     rig.window.setUpdatesEnabled(true);
     state.counters["cpu_ms"] = cpu / state.iterations();
@@ -185,11 +162,11 @@ void BM_PetMemoryTilePaintsCachedStill(benchmark::State &state)
     QImage target(QSize(400, 84), QImage::Format_ARGB32_Premultiplied);
     double cpu = 0;
     for (auto _ : state) {
-        const double c0 = journalCpuMs();
+        const double c0 = petbench::processCpuMs();
         QPainter p(&target);
         tile.render(&p);
         p.end();
-        cpu += journalCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
     }
     state.counters["cpu_us"] = cpu * 1000.0 / state.iterations();
     state.counters["cached"] = tile.stillCached() ? 1 : 0;
@@ -204,12 +181,12 @@ void BM_PetJournalScrollFrame(benchmark::State &state)
     QImage target(QSize(440, 720), QImage::Format_ARGB32_Premultiplied);
     double cpu = 0;
     for (auto _ : state) {
-        const double c0 = journalCpuMs();
+        const double c0 = petbench::processCpuMs();
         bar->setValue(bar->value() + 37 > bar->maximum() ? 0 : bar->value() + 37);
         QPainter p(&target);
         rig.window.render(&p);
         p.end();
-        cpu += journalCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
     }
     state.counters["cpu_ms"] = cpu / state.iterations();
     state.counters["rows"] = rig.panel->rows().size();

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "pet_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -27,32 +29,8 @@
 
 namespace {
 
-double panelsCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class PanelsBenchCoordinator final : public PetCoordinatorApi {
-public:
-    std::optional<PetHomeEntity> value;
-    bool ready() const override { return true; }
-    const std::optional<PetHomeEntity> &home() const override { return value; }
-    bool loading() const override { return false; }
-    bool acting() const override { return false; }
-    bool stale() const override { return false; }
-    QString error() const override { return {}; }
-    bool hasPendingAction() const override { return false; }
-    QString clockNotice() const override { return {}; }
-    bool catalogLoaded() const override { return true; }
-    QCoro::Task<bool> refresh() override { co_return true; }
-    QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString, core::Json) override { co_return std::nullopt; }
-    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
-    {
-        return changes.listen(std::move(listener));
-    }
-    PetChangeNotifier changes;
+struct PanelsBenchCoordinator final : petbench::StillCoordinator {
+    PanelsBenchCoordinator() { catalog = true; }
 };
 
 struct PanelsRig {
@@ -112,14 +90,14 @@ void BM_PetShopTab100Goods(benchmark::State &state)
     double cpu = 0;
     int columns = 0;
     for (auto _ : state) {
-        const double c0 = panelsCpuMs();
+        const double c0 = petbench::processCpuMs();
         auto window = std::make_unique<QWidget>();
         window->resize(440, 688);
         auto *shop = new PetShopPanel(rig.scene, nullptr, window.get());
         shop->setGeometry(0, 0, 440, 688);
         window->show();
         paintInto(*window, target);
-        cpu += panelsCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
         state.PauseTiming();
         columns = shop->list() ? shop->list()->columns() : 0;
         // Closed and its posted events delivered untimed, as the event loop would between two
@@ -150,11 +128,11 @@ void BM_PetPanelSwitch(benchmark::State &state)
     QImage target(QSize(440, 720), QImage::Format_ARGB32_Premultiplied);
     double cpu = 0;
     for (auto _ : state) {
-        const double c0 = panelsCpuMs();
+        const double c0 = petbench::processCpuMs();
         if (stack->panel() == PetScenePanel::care) stack->open(PetScenePanel::backpack);
         else stack->back();
         paintInto(window, target);
-        cpu += panelsCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();

@@ -22,6 +22,8 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include "pet_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -29,32 +31,7 @@
 
 namespace {
 
-double socialCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class SocialBenchCoordinator final : public PetCoordinatorApi {
-public:
-    std::optional<PetHomeEntity> value;
-    bool ready() const override { return true; }
-    const std::optional<PetHomeEntity> &home() const override { return value; }
-    bool loading() const override { return false; }
-    bool acting() const override { return false; }
-    bool stale() const override { return false; }
-    QString error() const override { return {}; }
-    bool hasPendingAction() const override { return false; }
-    QString clockNotice() const override { return {}; }
-    QCoro::Task<bool> refresh() override { co_return true; }
-    QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString, core::Json) override { co_return std::nullopt; }
-    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
-    {
-        return changes.listen(std::move(listener));
-    }
-    PetChangeNotifier changes;
-};
+using SocialBenchCoordinator = petbench::StillCoordinator;
 
 void socialSettle(int ms)
 {
@@ -111,13 +88,13 @@ void BM_PetWardrobeGrid132(benchmark::State &state)
         window->resize(416, 720);
         const QList<PetWardrobeTile> tiles = petwardrobe::outfitTiles(home, QStringLiteral("head"), {}, true);
         state.ResumeTiming();
-        const double c0 = socialCpuMs();
+        const double c0 = petbench::processCpuMs();
         auto *grid = new PetWardrobeGrid(tiles, [](const PetWardrobeTile &) {}, [](const PetWardrobeTile &) {},
                                          [](QWidget *, const PetWardrobeTile &) {}, window.get());
         // The panel's body width (the wardrobe's 18-px margins on a 416-px panel).
         grid->setGeometry(18, 0, 380, grid->heightForWidth(380));
         if (grid->layout()) grid->layout()->activate();
-        cpu += socialCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
         state.PauseTiming();
         columns = grid->metrics().columns;
         built = grid->tiles().size();
@@ -189,15 +166,15 @@ void petFriendsAppendPage(benchmark::State &state, bool meetAgain)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
-        const double c0 = socialCpuMs();
+        const double c0 = petbench::processCpuMs();
         core::spawnDetached(panel->logic().load(true), QStringLiteral("bench"));
         idle();
-        loadCpu += socialCpuMs() - c0;
+        loadCpu += petbench::processCpuMs() - c0;
         // What the event loop does next: the layout requests the new rows posted.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (panel->scrollArea()->widget() && panel->scrollArea()->widget()->layout())
             panel->scrollArea()->widget()->layout()->activate();
-        cpu += socialCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
         state.PauseTiming();
         rows = panel->rows().size();
         delete panel;

@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "pet_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -28,25 +30,8 @@
 
 namespace {
 
-double visitCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class VisitBenchCoordinator final : public PetCoordinatorApi {
+class VisitBenchCoordinator final : public petbench::StillCoordinator {
 public:
-    std::optional<PetHomeEntity> value;
-    bool ready() const override { return true; }
-    const std::optional<PetHomeEntity> &home() const override { return value; }
-    bool loading() const override { return false; }
-    bool acting() const override { return false; }
-    bool stale() const override { return false; }
-    QString error() const override { return {}; }
-    bool hasPendingAction() const override { return false; }
-    QString clockNotice() const override { return {}; }
-    QCoro::Task<bool> refresh() override { co_return true; }
     QCoro::Task<std::optional<PetActionFeedbackEntity>> act(QString action, core::Json) override
     {
         PetActionFeedbackEntity f;
@@ -55,11 +40,6 @@ public:
         f.targetMood = 2;
         co_return f;
     }
-    PetChangeNotifier::Subscription listen(std::function<void()> listener) override
-    {
-        return changes.listen(std::move(listener));
-    }
-    PetChangeNotifier changes;
 };
 
 PetVisitEntity benchVisit()
@@ -134,11 +114,11 @@ void visitRepaint(benchmark::State &state, qreal ratio)
     target.setDevicePixelRatio(ratio);
     double cpu = 0;
     for (auto _ : state) {
-        const double c0 = visitCpuMs();
+        const double c0 = petbench::processCpuMs();
         QPainter p(&target);
         rig.window.render(&p);
         p.end();
-        cpu += visitCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
     }
     state.counters["cpu_ms"] = cpu / state.iterations();
     state.counters["duo"] = rig.logic->duo() ? 1 : 0;
@@ -181,18 +161,18 @@ void BM_PetGiftPanel60Items(benchmark::State &state)
     int offered = 0;
     QImage target(QSize(416, 600), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const double c0 = visitCpuMs();
+        const double c0 = petbench::processCpuMs();
         auto window = std::make_unique<QWidget>();
         window->resize(416, 600);
         auto *choices = new PetGiftChoices(visit, items, [](const PetGiftQuote &) {}, window.get());
         choices->setGeometry(0, 0, 416, 600);
-        const double c1 = visitCpuMs();
+        const double c1 = petbench::processCpuMs();
         window->show();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const double c2 = visitCpuMs();
+        const double c2 = petbench::processCpuMs();
         paintInto(*window, target);
         offered = choices->tiles().size();
-        cpu += visitCpuMs() - c0;
+        cpu += petbench::processCpuMs() - c0;
         build += c1 - c0;
         layout += c2 - c1;
         // Taking the panel down is not part of opening it.
