@@ -5,6 +5,7 @@
 #include "await.h"
 
 #include "core/sqlite/sql_value.h"
+#include "core/worker_task.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_chapter.h"
 #include "data/local/mapper/tb_content_visibility.h"
@@ -18,6 +19,8 @@
 #include "utils/state_error.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -343,13 +346,22 @@ TEST_F(BookSearchEngineTest, SnapshotRereadsOnlyChangedChaptersUntilTheCatalogue
         {"a chapter trashed", QStringLiteral("UPDATE book_chapter SET deletedAt=1 WHERE id='c1'"), 0, true,
          {"丁=四", "丙=三", "乙改=二改"}},
     };
+    // The new lists are put together on a worker whenever they change, so a long book's
+    // ten thousand entries never hold up the window; an unchanged book needs no worker.
+    auto builds = std::make_shared<std::atomic<int>>(0);
+    core::setWorkerProbe([builds](const char *what) {
+        if (QByteArrayView(what) == "BookTextSnapshot.build") ++*builds;
+    });
     for (const Step &step : steps) {
         if (!step.sql.isEmpty()) engineExec(step.sql);
+        const int buildsBefore = builds->load();
         ASSERT_TRUE(engineRun(snapshot.refresh(session(), QStringLiteral("b1")))) << step.name;
+        EXPECT_EQ(builds->load() - buildsBefore, step.reads > 0 || step.catalogue ? 1 : 0) << step.name;
         EXPECT_EQ(snapshot.lastTextReads(), step.reads) << step.name;
         EXPECT_EQ(snapshot.lastReadCatalogue(), step.catalogue) << step.name;
         EXPECT_EQ(snapshotTitles(snapshot), step.entries) << step.name;
     }
+    core::setWorkerProbe(nullptr);
     engineExec(QStringLiteral("UPDATE book SET deletedAt=1 WHERE id='b1'"));
     EXPECT_FALSE(engineRun(snapshot.refresh(session(), QStringLiteral("b1"))));
     EXPECT_TRUE(snapshot.entries()->isEmpty());

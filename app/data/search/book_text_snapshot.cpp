@@ -2,6 +2,7 @@
 
 #include "core/sqlite/sql_value.h"
 #include "core/sqlite/sqlite_connection.h"
+#include "core/worker_task.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/tb_base.h"
 #include "entity/book/book_entity.h"
@@ -120,6 +121,71 @@ void bookTextLook(core::SqliteConnection &c, const QString &bookId, const std::s
     else look.versions = std::move(versions);
 }
 
+// What a refresh hands its worker: the held lists, the texts read anew and, when the
+// catalogue was read again, its chapters in catalogue order with every live version.
+struct BookTextBuild {
+    std::shared_ptr<const BookTexts> heldTexts;
+    BookTextEntries heldEntries;
+    QHash<QString, BookTextFresh> fresh;
+    bool catalogue = false;
+    QList<ChapterEntityPtr> ordered;
+    QHash<QString, qint64> versions;
+    int staleCount = 0;
+    std::shared_ptr<BookTexts> texts;
+    std::shared_ptr<QList<BookTextEntry>> entries;
+};
+
+// Puts the new lists together, then lets go of what it was given, so the lookup tables
+// are freed here and not on the caller's thread.
+void bookTextBuild(BookTextBuild &build)
+{
+    auto texts = std::make_shared<BookTexts>();
+    auto entries = std::make_shared<QList<BookTextEntry>>();
+    const BookTexts &heldTexts = *build.heldTexts;
+    const QHash<QString, BookTextFresh> &fresh = build.fresh;
+    if (!build.catalogue) {
+        // Nothing added, removed or moved: the same entries, the changed ones read anew.
+        *texts = heldTexts;
+        *entries = *build.heldEntries;
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) texts->insert(it.key(), {it->chapter->updatedAt, it->content});
+        for (BookTextEntry &entry : *entries) {
+            const auto it = fresh.constFind(entry.chapter->id.value());
+            if (it == fresh.cend()) continue;
+            entry.chapter = it->chapter;
+            entry.content = it->content;
+        }
+    } else {
+        texts->reserve(build.versions.size());
+        entries->reserve(build.ordered.size());
+        for (const ChapterEntityPtr &chapter : std::as_const(build.ordered)) {
+            const QString id = chapter->id.value();
+            if (auto it = fresh.constFind(id); it != fresh.constEnd()) {
+                // The record read with its text: both of one version.
+                texts->insert(id, {it->chapter->updatedAt, it->content});
+                entries->append({it->chapter, it->content});
+            } else if (auto held = heldTexts.constFind(id); held != heldTexts.constEnd()) {
+                texts->insert(id, *held);
+                entries->append({chapter, held->second});
+            } else {
+                // Gone between the two reads: listed empty until the next refresh.
+                entries->append({chapter, QString()});
+            }
+        }
+        // Live rows no list shows (an outline of an unknown kind, a chapter of a volume that
+        // is gone) are remembered by their version only, so the next look does not take
+        // them for changed.
+        for (auto it = build.versions.cbegin(); it != build.versions.cend(); ++it)
+            if (!texts->contains(it.key())) texts->insert(it.key(), {it.value(), QString()});
+    }
+    build.heldTexts.reset();
+    build.heldEntries.reset();
+    build.fresh = {};
+    build.ordered = {};
+    build.versions = {};
+    build.texts = std::move(texts);
+    build.entries = std::move(entries);
+}
+
 // Runs one step on the database thread.
 class BookTextReader : public TBBase {
 public:
@@ -164,75 +230,64 @@ QCoro::Task<bool> BookTextSnapshot::refresh(WriterSession session, QString bookI
         co_return false;
     }
 
-    auto texts = std::make_shared<BookTexts>();
-    auto entries = std::make_shared<QList<BookTextEntry>>();
+    auto build = std::make_shared<BookTextBuild>();
+    build->heldTexts = heldTexts;
+    build->heldEntries = heldEntries;
+    int textReads = 0;
     if (look->sameShape) {
-        // Nothing added, removed or moved: the same entries, the changed ones read anew.
-        *texts = *heldTexts;
-        *entries = *heldEntries;
-        for (auto it = look->fresh.cbegin(); it != look->fresh.cend(); ++it)
-            texts->insert(it.key(), {it->chapter->updatedAt, it->content});
-        if (!look->fresh.isEmpty()) {
-            for (BookTextEntry &entry : *entries) {
-                const auto it = look->fresh.constFind(entry.chapter->id.value());
-                if (it == look->fresh.cend()) continue;
-                entry.chapter = it->chapter;
-                entry.content = it->content;
-            }
+        if (look->fresh.isEmpty()) {
+            // Nothing added, removed, moved or changed: the held lists stand as they are.
+            m_bookId = bookId;
+            m_shape = look->shape;
+            m_lastTextReads = 0;
+            m_lastReadCatalogue = false;
+            co_return true;
         }
-        m_lastTextReads = int(look->fresh.size());
-        m_lastReadCatalogue = false;
+        textReads = int(look->fresh.size());
+        build->fresh = std::move(look->fresh);
     } else {
         BookFindOptions live;
         live.isDeleted = false;
         live.isExpunged = false;
         QCoro::Task<std::optional<BookEntity>> finding = TBBook(session).findBook(bookId, true, live);
-        const std::optional<BookEntity> book = co_await std::move(finding);
+        std::optional<BookEntity> book = co_await std::move(finding);
         if (!book) {
             release();
             co_return false;
         }
-        QList<ChapterEntityPtr> ordered = book->chapterList;
-        for (const VolumeEntityPtr &volume : book->volumeList) ordered.append(volume->chapterList);
-        ordered.append(book->outlineList);
+        build->ordered = std::move(book->chapterList);
+        for (const VolumeEntityPtr &volume : book->volumeList) build->ordered.append(volume->chapterList);
+        build->ordered.append(book->outlineList);
+        book.reset();
+        build->versions = std::move(look->versions);
+        build->catalogue = true;
 
-        QStringList stale;
-        for (const ChapterEntityPtr &chapter : ordered) {
-            auto it = heldTexts->constFind(chapter->id.value());
-            if (it == heldTexts->constEnd() || it->first != chapter->updatedAt) stale.append(chapter->id.value());
-        }
-        auto fresh = std::make_shared<QHash<QString, BookTextFresh>>();
-        QCoro::Task<void> reading = BookTextReader(session).run([fresh, stale](core::SqliteConnection &c) {
-            bookTextReadChapters(c, stale, *fresh);
+        // Which texts are stale is settled on the database thread beside the read: the
+        // comparison walks every chapter of the book.
+        QCoro::Task<void> reading = BookTextReader(session).run([build](core::SqliteConnection &c) {
+            QStringList stale;
+            for (const ChapterEntityPtr &chapter : std::as_const(build->ordered)) {
+                const QString id = chapter->id.value();
+                const auto it = build->heldTexts->constFind(id);
+                if (it == build->heldTexts->constEnd() || it->first != chapter->updatedAt) stale.append(id);
+            }
+            build->staleCount = int(stale.size());
+            bookTextReadChapters(c, stale, build->fresh);
         });
         co_await std::move(reading);
-
-        // Built aside and swapped in at the end: a failed read above leaves the held copy whole.
-        entries->reserve(ordered.size());
-        for (const ChapterEntityPtr &chapter : ordered) {
-            const QString id = chapter->id.value();
-            if (auto it = fresh->constFind(id); it != fresh->constEnd()) {
-                // The record read with its text: both of one version.
-                texts->insert(id, {it->chapter->updatedAt, it->content});
-                entries->append({it->chapter, it->content});
-            } else if (auto held = heldTexts->constFind(id); held != heldTexts->constEnd()) {
-                texts->insert(id, *held);
-                entries->append({chapter, held->second});
-            } else {
-                // Gone between the two reads: listed empty until the next refresh.
-                entries->append({chapter, QString()});
-            }
-        }
-        // Live rows no list shows (an outline of an unknown kind, a chapter of a volume that
-        // is gone) are remembered by their version only, so the next look does not take
-        // them for changed.
-        for (auto it = look->versions.cbegin(); it != look->versions.cend(); ++it)
-            if (!texts->contains(it.key())) texts->insert(it.key(), {it.value(), QString()});
-        m_lastTextReads = int(stale.size());
-        m_lastReadCatalogue = true;
+        textReads = build->staleCount;
     }
+    // The new lists are plain data, put together on a worker: for a long book that is ten
+    // thousand entries and texts, too much for one turn of the window's event loop. Built
+    // aside and swapped in at the end, so a failure leaves the held copy whole.
+    QCoro::Task<void> building = core::runInWorker([build] { bookTextBuild(*build); }, "BookTextSnapshot.build");
+    co_await std::move(building);
+    std::shared_ptr<BookTexts> texts = std::move(build->texts);
+    std::shared_ptr<QList<BookTextEntry>> entries = std::move(build->entries);
     m_bookId = bookId;
     m_shape = look->shape;
+    m_lastTextReads = textReads;
+    m_lastReadCatalogue = build->catalogue;
     m_texts = std::move(texts);
     m_entries = std::move(entries);
     co_return true;
