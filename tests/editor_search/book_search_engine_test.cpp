@@ -385,3 +385,39 @@ TEST_F(BookSearchEngineTest, SnapshotLooksAtChapterPlacesThroughTheCatalogueInde
         << detail.toStdString();
     EXPECT_FALSE(detail.contains(QStringLiteral("TEMP B-TREE"))) << detail.toStdString();
 }
+
+TEST_F(BookSearchEngineTest, ReadsAWindowsRowsByTheirIdsNotByWalkingEveryLiveRow)
+{
+    // A window names at most 60 rows; a plan that walked the (deletedAt, expunged) index
+    // instead read every live chapter, text and all, for each window of the scan.
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0);
+    volume(QStringLiteral("v1"), QStringLiteral("b1"), QStringLiteral("卷"), kEngineT0);
+    for (int i = 0; i < 40; ++i)
+        chapter(QStringLiteral("c%1").arg(i), QStringLiteral("b1"), QStringLiteral("章"), QString(4000, QChar(u'字')),
+                kEngineT0 + i, i % 2 ? QStringLiteral("v1") : QString());
+    const QString tables[3] = {QStringLiteral("book"), QStringLiteral("book_volume"), QStringLiteral("book_chapter")};
+    for (const bool showHidden : {false, true}) {
+        const BookSearchQuery query(session(), ContentVisibilityScope(showHidden));
+        for (int source = 0; source < 3; ++source) {
+            for (const bool withKeyword : {false, true}) {
+                core::SqlArgs args;
+                for (int i = 0; i < 3; ++i) args.push_back(core::SqlValue(QStringLiteral("c%1").arg(i)));
+                if (withKeyword) {
+                    args.push_back(core::SqlValue(QStringLiteral("字")));
+                    args.push_back(core::SqlValue(QStringLiteral("字")));
+                }
+                QStringList plan;
+                for (const core::SqlRow &row : engineRun(TBBase(session()).rawQuery(
+                         QStringLiteral("EXPLAIN QUERY PLAN ") + query.rowsSql(source, 3, withKeyword), args)))
+                    plan << row.value(QStringLiteral("detail")).toString();
+                const QString detail = plan.join(QLatin1Char('\n'));
+                const QString what = tables[source] + (withKeyword ? " with keyword" : "") + (showHidden ? " shown" : "")
+                                     + QLatin1Char('\n') + detail;
+                EXPECT_TRUE(detail.contains(QStringLiteral("SEARCH s USING INDEX sqlite_autoindex_") + tables[source]
+                                            + QStringLiteral("_1 (id=?)")))
+                    << what.toStdString();
+                EXPECT_FALSE(detail.contains(QStringLiteral("deletedAt_expunged"))) << what.toStdString();
+            }
+        }
+    }
+}

@@ -180,6 +180,10 @@ QList<BookSearchCursor> bookSearchWindow(core::SqliteConnection &c, const BookSe
 
 QString BookSearchQuery::rowsSql(int source, qsizetype idCount, bool withKeyword) const
 {
+    // The rows are found by their ids. Told that nearly every row is live, the planner
+    // keeps off the (deletedAt, expunged) index, which it would otherwise take for every
+    // window and walk all live rows of the table to find the window's few, each chapter
+    // through its whole text. likely() changes no result.
     QString sql;
     if (source == 0) {
         sql = QStringLiteral(
@@ -187,7 +191,7 @@ QString BookSearchQuery::rowsSql(int source, qsizetype idCount, bool withKeyword
             "'' AS volumeId, '' AS volumeTitle, 0 AS chapterType, COALESCE(s.updatedAt, 0) AS updatedAt, "
             "g.name AS groupName FROM book s "
             "LEFT JOIN book_group g ON g.id = s.groupId AND g.expunged = 0 "
-            "WHERE s.deletedAt = 0 AND s.expunged = 0 AND ")
+            "WHERE likely(s.deletedAt = 0) AND likely(s.expunged = 0) AND ")
               + m_visibility.bookCondition(QStringLiteral("s"));
     } else if (source == 1) {
         sql = QStringLiteral(
@@ -196,7 +200,7 @@ QString BookSearchQuery::rowsSql(int source, qsizetype idCount, bool withKeyword
             "g.name AS groupName FROM book_volume s "
             "JOIN book b ON b.id = s.bookId AND b.deletedAt = 0 AND b.expunged = 0 "
             "LEFT JOIN book_group g ON g.id = b.groupId AND g.expunged = 0 "
-            "WHERE s.deletedAt = 0 AND s.expunged = 0 AND ")
+            "WHERE likely(s.deletedAt = 0) AND likely(s.expunged = 0) AND ")
               + m_visibility.bookCondition(QStringLiteral("b"));
     } else {
         sql = QStringLiteral(
@@ -207,7 +211,7 @@ QString BookSearchQuery::rowsSql(int source, qsizetype idCount, bool withKeyword
             "LEFT JOIN book_volume v ON v.id = s.volumeId AND v.bookId = s.bookId AND v.deletedAt = 0 "
             "AND v.expunged = 0 "
             "LEFT JOIN book_group g ON g.id = b.groupId AND g.expunged = 0 "
-            "WHERE s.deletedAt = 0 AND s.expunged = 0 AND s.type BETWEEN 0 AND 6 "
+            "WHERE likely(s.deletedAt = 0) AND likely(s.expunged = 0) AND s.type BETWEEN 0 AND 6 "
             "AND (s.volumeId IS NULL OR s.volumeId = '' OR v.id IS NOT NULL) AND ")
               + m_visibility.bookCondition(QStringLiteral("b"));
     }

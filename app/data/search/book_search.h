@@ -115,10 +115,10 @@ public:
     QCoro::Task<QList<BookSearchCandidate>> readRows(int source, QStringList ids,
                                                      std::optional<QString> keyword = std::nullopt) const;
 
-private:
     // The statement of readRows for `idCount` ids (and the keyword's two marks).
     QString rowsSql(int source, qsizetype idCount, bool withKeyword) const;
 
+private:
     WriterSession m_session;
     ContentVisibilityScope m_visibility;
 };
