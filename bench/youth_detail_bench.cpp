@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 void BM_YouthBlockedElementsUnclosed(benchmark::State &state)
@@ -63,14 +65,16 @@ QList<YouthContentSummaryEntity> youthBenchContents()
 
 // The venue dialog's body as it is built: the cards and/or the description in a column
 // inside a scroll area of the body's size (920 x 600, the dialog at an 800-px window),
-// laid out (the whole column, for its height) and its first frame painted.
+// laid out (the whole column, for its height) and its first frame painted; its teardown is
+// left out of the timing.
 void youthBenchVenueBody(benchmark::State &state, bool cards, bool description)
 {
     const QString html = description ? youthBenchDescription() : QString();
     const QList<YouthContentSummaryEntity> contents = cards ? youthBenchContents() : QList<YouthContentSummaryEntity>{};
     QImage canvas(920, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QScrollArea body;
+        auto owned = std::make_unique<QScrollArea>();
+        QScrollArea &body = *owned;
         body.setFrameShape(QFrame::NoFrame);
         body.setWidgetResizable(true);
         body.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -83,7 +87,8 @@ void youthBenchVenueBody(benchmark::State &state, bool cards, bool description)
             card.compact = true;
             column->addWidget(new YouthContentCard(std::move(card)));
         }
-        if (description) column->addWidget(new YouthRichText(html));
+        // Made inside its column, as the dialog makes it.
+        if (description) column->addWidget(new YouthRichText(html, page));
         body.setWidget(page);
         body.setAttribute(Qt::WA_DontShowOnScreen);
         body.resize(920, 600);
@@ -94,6 +99,10 @@ void youthBenchVenueBody(benchmark::State &state, bool cards, bool description)
         body.render(&p);
         benchmark::DoNotOptimize(canvas.bits());
         benchmark::DoNotOptimize(page->height());
+        // Closing the dialog is not part of showing it.
+        state.PauseTiming();
+        owned.reset();
+        state.ResumeTiming();
     }
 }
 

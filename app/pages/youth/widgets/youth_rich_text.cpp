@@ -433,7 +433,7 @@ void YouthRichText::parse()
     m_controller->setDelta(Delta());
     const QString clean = youth_rich_text::sanitize(m_html);
     if (m_html.trimmed().isEmpty() || clean.trimmed().isEmpty()) {
-        setVisible(false);
+        hideEmpty();
         return;
     }
     try {
@@ -464,7 +464,7 @@ void YouthRichText::parse()
         m_controller->setSelection(0, 0);
         m_showViewer = true;
         m_viewer->show();
-        setVisible(true);
+        showFilled();
         if (isVisible()) fixViewerHeight();
         return;
     } catch (const std::exception &) {
@@ -472,11 +472,26 @@ void YouthRichText::parse()
     }
     const QString plain = youthPlainTextFromHtml(clean);
     if (plain.isEmpty()) {
-        setVisible(false);
+        hideEmpty();
         return;
     }
     m_fallback->setText(plain);
     m_fallback->show();
+    showFilled();
+}
+
+void YouthRichText::hideEmpty()
+{
+    m_hiddenEmpty = true;
+    setVisible(false);
+}
+
+void YouthRichText::showFilled()
+{
+    // Only undoes hideEmpty(): a widget not yet in its dialog (no parent) would otherwise
+    // open as a window of its own and lay its text out at that window's width.
+    if (!m_hiddenEmpty) return;
+    m_hiddenEmpty = false;
     setVisible(true);
 }
 

@@ -81,6 +81,8 @@ protected:
 private:
     void parse();
     void fixViewerHeight();
+    void hideEmpty();
+    void showFilled();
     void showImagePreview(const QString &url);
     void applyPalette();
 
@@ -91,5 +93,7 @@ private:
     bool m_showViewer = false;
     // The viewer's height waits for its first real width (see parse()).
     bool m_heightPending = false;
+    // Hidden by parse() for a text with nothing to show.
+    bool m_hiddenEmpty = false;
     int m_parses = 0;
 };
