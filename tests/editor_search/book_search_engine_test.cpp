@@ -289,6 +289,26 @@ QStringList snapshotTitles(const BookTextSnapshot &snapshot)
 
 } // namespace
 
+TEST_F(BookSearchEngineTest, FindsAChapterByItsTitleOrItsTextEitherOfWhichMayBeMissing)
+{
+    book(QStringLiteral("b1"), QStringLiteral("书"), kEngineT0 + 10);
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("灯塔"), QStringLiteral("无关"), kEngineT0 + 5);
+    chapter(QStringLiteral("c2"), QStringLiteral("b1"), QStringLiteral("一盏灯"), QString(), kEngineT0 + 4);
+    chapter(QStringLiteral("c3"), QStringLiteral("b1"), QStringLiteral("章"), QStringLiteral("远方的灯"), kEngineT0 + 3);
+    chapter(QStringLiteral("c4"), QStringLiteral("b1"), QStringLiteral("章"), QString(), kEngineT0 + 2);
+    chapter(QStringLiteral("c5"), QStringLiteral("b1"), QString(), QStringLiteral("灯"), kEngineT0 + 1);
+    engineExec(QStringLiteral("UPDATE book_chapter SET content = NULL WHERE id IN ('c2', 'c4')"));
+    engineExec(QStringLiteral("UPDATE book_chapter SET title = NULL WHERE id = 'c5'"));
+
+    const BookSearchPage found = page(QStringLiteral("灯"), 30);
+    EXPECT_EQ(identities(found.results), (QStringList{"2:c1", "2:c2", "2:c3", "2:c5"}));
+    ASSERT_EQ(found.results.size(), 4);
+    EXPECT_TRUE(found.results[0].matchedInTitle);
+    EXPECT_TRUE(found.results[1].matchedInTitle);
+    EXPECT_FALSE(found.results[2].matchedInTitle);
+    EXPECT_EQ(found.results[3].title, QStringLiteral("无标题"));
+}
+
 TEST_F(BookSearchEngineTest, ScansPastManyWindowsWithoutLosingOrSkippingARow)
 {
     // 400 rows that do not hold the keyword between hits at both ends and one in the

@@ -137,9 +137,18 @@ BookSearchStatements bookSearchStatements()
         // The planner would rather take the (deletedAt, expunged) index and sort every live
         // row for each window; the partial index walks the order itself and stops at the
         // window.
+        //
+        // The keyword is tested here, on the row the window reads anyway: the text sits
+        // before deletedAt, expunged and updatedAt in a chapter's row, so reading those
+        // already walks the text's pages, and only the rows that hold the keyword are read
+        // again (with their book, volume and group) for the result. The test is the one
+        // the rows query makes.
         const QString table = bookSearchTable(source);
-        s.head[source] = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt FROM ") + table
-                         + QStringLiteral(" INDEXED BY idx_") + table
+        const QString title = source == 0 ? QStringLiteral("name") : QStringLiteral("title");
+        const QString text = source == 2 ? QStringLiteral("COALESCE(content, '')") : QStringLiteral("''");
+        s.head[source] = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt, (instr(COALESCE(") + title
+                         + QStringLiteral(", ''), ?) > 0 OR instr(") + text + QStringLiteral(", ?) > 0) AS hit FROM ")
+                         + table + QStringLiteral(" INDEXED BY idx_") + table
                          + QStringLiteral("_global_search WHERE deletedAt = 0 AND expunged = 0");
         const QString order = QStringLiteral(" ORDER BY -COALESCE(updatedAt, 0), id LIMIT ?");
         s.first[source] = s.head[source] + order;
@@ -151,28 +160,35 @@ BookSearchStatements bookSearchStatements()
     return s;
 }
 
+// One row of a window: its place in the order, and whether its title or text holds the keyword.
+struct BookSearchWindowRow {
+    BookSearchCursor at;
+    bool hit = false;
+};
+
 // The ids after `cursor` in one table's part of the search order, at most a window.
-QList<BookSearchCursor> bookSearchWindow(core::SqliteConnection &c, const BookSearchStatements &s, int source,
-                                         const std::optional<BookSearchCursor> &cursor)
+QList<BookSearchWindowRow> bookSearchWindow(core::SqliteConnection &c, const BookSearchStatements &s, int source,
+                                            const QString &keyword, const std::optional<BookSearchCursor> &cursor)
 {
-    QList<BookSearchCursor> window;
+    QList<BookSearchWindowRow> window;
     auto collect = [source, &window](const core::SqliteRowCursor &row) {
-        window.append({row.text(0), source, row.integer(1)});
+        window.append({{row.text(0), source, row.integer(1)}, row.integer(2) != 0});
     };
     constexpr int kWindow = BookSearchQuery::kWindow;
     if (!cursor) {
-        c.forEachRow(s.first[source], core::sqlArgs(kWindow), collect);
+        c.forEachRow(s.first[source], core::sqlArgs(keyword, keyword, kWindow), collect);
         return window;
     }
     const qint64 key = -cursor->updatedAt;
     if (source == cursor->source) {
-        c.forEachRow(s.sameTime[source], core::sqlArgs(key, cursor->id, kWindow), collect);
+        c.forEachRow(s.sameTime[source], core::sqlArgs(keyword, keyword, key, cursor->id, kWindow), collect);
         if (window.size() >= kWindow) return window;
-        c.forEachRow(s.older[source], core::sqlArgs(key, kWindow - int(window.size())), collect);
+        c.forEachRow(s.older[source], core::sqlArgs(keyword, keyword, key, kWindow - int(window.size())), collect);
         return window;
     }
     // A later table counts a row of the cursor's time as after the cursor, an earlier one as before.
-    c.forEachRow(source > cursor->source ? s.later[source] : s.older[source], core::sqlArgs(key, kWindow), collect);
+    c.forEachRow(source > cursor->source ? s.later[source] : s.older[source],
+                 core::sqlArgs(keyword, keyword, key, kWindow), collect);
     return window;
 }
 
@@ -284,22 +300,24 @@ QCoro::Task<BookSearchBatch> BookSearchQuery::nextBatch(QString keyword, std::op
         QList<BookSearchCandidate> found;
         bool exhausted = false;
         for (;;) {
-            QList<BookSearchCursor> candidates;
-            for (int source = 0; source < 3; ++source) candidates.append(bookSearchWindow(c, statements, source, after));
+            QList<BookSearchWindowRow> candidates;
+            for (int source = 0; source < 3; ++source)
+                candidates.append(bookSearchWindow(c, statements, source, keyword, after));
             if (candidates.isEmpty()) {
                 exhausted = true;
                 break;
             }
             exhausted = candidates.size() < kWindow;
-            std::sort(candidates.begin(), candidates.end(), [](const BookSearchCursor &a, const BookSearchCursor &b) {
-                return compareBookSearchCursors(a, b) < 0;
-            });
+            std::sort(candidates.begin(), candidates.end(),
+                      [](const BookSearchWindowRow &a, const BookSearchWindowRow &b) {
+                          return compareBookSearchCursors(a.at, b.at) < 0;
+                      });
             if (candidates.size() > kWindow) candidates.resize(kWindow);
             QHash<QString, BookSearchCandidate> filed;
             for (int source = 0; source < 3; ++source) {
                 core::SqlArgs args;
-                for (const BookSearchCursor &candidate : std::as_const(candidates))
-                    if (candidate.source == source) args.push_back(core::SqlValue(candidate.id));
+                for (const BookSearchWindowRow &candidate : std::as_const(candidates))
+                    if (candidate.hit && candidate.at.source == source) args.push_back(core::SqlValue(candidate.at.id));
                 if (args.empty()) continue;
                 const qsizetype count = qsizetype(args.size());
                 args.push_back(core::SqlValue(keyword));
@@ -311,13 +329,14 @@ QCoro::Task<BookSearchBatch> BookSearchQuery::nextBatch(QString keyword, std::op
                     filed.insert(QString::number(source) + QLatin1Char(':') + candidate.id, std::move(candidate));
                 });
             }
-            for (const BookSearchCursor &candidate : std::as_const(candidates)) {
-                auto it = filed.find(QString::number(candidate.source) + QLatin1Char(':') + candidate.id);
+            for (const BookSearchWindowRow &candidate : std::as_const(candidates)) {
+                if (!candidate.hit) continue;
+                auto it = filed.find(QString::number(candidate.at.source) + QLatin1Char(':') + candidate.at.id);
                 if (it == filed.end()) continue;
-                it->updatedAt = candidate.updatedAt;
+                it->updatedAt = candidate.at.updatedAt;
                 found.append(std::move(*it));
             }
-            after = candidates.back();
+            after = candidates.back().at;
             if (exhausted || found.size() >= wanted || clock.elapsed() >= kScanStepMs) break;
         }
         batch->cursor = after;

@@ -6,10 +6,11 @@
 // All live rows of the three tables form one order: most recently changed first, then
 // book before volume before chapter, then by id. A window reads, per table, the next 60
 // ids after the cursor through the tables' partial (-updatedAt, id) indexes, keeps the
-// first 60 of the merged candidates, and reads in full only those that contain the
-// keyword. A batch is as many windows as one step on the database thread takes (until
-// enough rows hold the keyword, or a few tens of milliseconds passed). Matching and
-// snippets run in a worker on plain copies of the rows.
+// first 60 of the merged candidates (the keyword is tested on each row as the window
+// reads it), and reads in full only those that contain the keyword. A batch is as many
+// windows as one step on the database thread takes (until enough rows hold the
+// keyword, or a few tens of milliseconds passed). Matching and snippets run in a worker
+// on plain copies of the rows.
 
 #include "data/local/content_visibility_query.h"
 #include "data/local/writer_session.h"
