@@ -307,6 +307,13 @@ TEST_F(BookSearchEngineTest, FindsAChapterByItsTitleOrItsTextEitherOfWhichMayBeM
     EXPECT_TRUE(found.results[1].matchedInTitle);
     EXPECT_FALSE(found.results[2].matchedInTitle);
     EXPECT_EQ(found.results[3].title, QStringLiteral("无标题"));
+
+    // Case counts, and a character outside the basic plane is found whole.
+    chapter(QStringLiteral("c6"), QStringLiteral("b1"), QStringLiteral("章"), QStringLiteral("Lamp \U0001F600 light"),
+            kEngineT0);
+    EXPECT_TRUE(page(QStringLiteral("lamp"), 30).results.isEmpty());
+    EXPECT_EQ(identities(page(QStringLiteral("Lamp"), 30).results), QStringList{"2:c6"});
+    EXPECT_EQ(identities(page(QStringLiteral("\U0001F600 l"), 30).results), QStringList{"2:c6"});
 }
 
 TEST_F(BookSearchEngineTest, ScansPastManyWindowsWithoutLosingOrSkippingARow)

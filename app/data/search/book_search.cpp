@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -138,17 +139,17 @@ BookSearchStatements bookSearchStatements()
         // row for each window; the partial index walks the order itself and stops at the
         // window.
         //
-        // The keyword is tested here, on the row the window reads anyway: the text sits
-        // before deletedAt, expunged and updatedAt in a chapter's row, so reading those
-        // already walks the text's pages, and only the rows that hold the keyword are read
-        // again (with their book, volume and group) for the result. The test is the one
-        // the rows query makes.
+        // The keyword is tested on the row the window reads anyway: the text sits before
+        // deletedAt, expunged and updatedAt in a chapter's row, so reading those already
+        // walks the text's pages, and only the rows that hold the keyword are read again
+        // (with their book, volume and group) for the result. The window hands over title
+        // and text as stored and the test runs on those bytes (BookSearchNeedle).
         const QString table = bookSearchTable(source);
         const QString title = source == 0 ? QStringLiteral("name") : QStringLiteral("title");
         const QString text = source == 2 ? QStringLiteral("COALESCE(content, '')") : QStringLiteral("''");
-        s.head[source] = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt, (instr(COALESCE(") + title
-                         + QStringLiteral(", ''), ?) > 0 OR instr(") + text + QStringLiteral(", ?) > 0) AS hit FROM ")
-                         + table + QStringLiteral(" INDEXED BY idx_") + table
+        s.head[source] = QStringLiteral("SELECT id, COALESCE(updatedAt, 0) AS updatedAt, COALESCE(") + title
+                         + QStringLiteral(", '') AS title, ") + text + QStringLiteral(" AS content FROM ") + table
+                         + QStringLiteral(" INDEXED BY idx_") + table
                          + QStringLiteral("_global_search WHERE deletedAt = 0 AND expunged = 0");
         const QString order = QStringLiteral(" ORDER BY -COALESCE(updatedAt, 0), id LIMIT ?");
         s.first[source] = s.head[source] + order;
@@ -166,29 +167,62 @@ struct BookSearchWindowRow {
     bool hit = false;
 };
 
+// The keyword as the rows query's instr() sees it (SQLite's own UTF-8 of the bound
+// text), looked for in the bytes of a stored title or text. A keyword of valid UTF-8
+// starts on a character's first byte, so a match of its bytes anywhere is a match
+// where instr() looks, at the start of a character: the same test, with a faster search.
+class BookSearchNeedle {
+public:
+    BookSearchNeedle(core::SqliteConnection &c, const QString &keyword)
+        : m_bytes(bookSearchKeywordBytes(c, keyword)), m_searcher(m_bytes.cbegin(), m_bytes.cend())
+    {
+    }
+    BookSearchNeedle(const BookSearchNeedle &) = delete;
+    BookSearchNeedle &operator=(const BookSearchNeedle &) = delete;
+
+    bool in(QByteArrayView text) const
+    {
+        if (m_bytes.isEmpty()) return true; // instr() finds the empty text at 1
+        return std::search(text.cbegin(), text.cend(), m_searcher) != text.cend();
+    }
+
+private:
+    static QByteArray bookSearchKeywordBytes(core::SqliteConnection &c, const QString &keyword)
+    {
+        QByteArray bytes;
+        c.forEachRow(QStringLiteral("SELECT CAST(? AS TEXT)"), core::sqlArgs(keyword),
+                     [&bytes](const core::SqliteRowCursor &row) { bytes = row.utf8(0).toByteArray(); });
+        return bytes;
+    }
+
+    QByteArray m_bytes;
+    std::boyer_moore_horspool_searcher<QByteArray::const_iterator> m_searcher;
+};
+
 // The ids after `cursor` in one table's part of the search order, at most a window.
 QList<BookSearchWindowRow> bookSearchWindow(core::SqliteConnection &c, const BookSearchStatements &s, int source,
-                                            const QString &keyword, const std::optional<BookSearchCursor> &cursor)
+                                            const BookSearchNeedle &keyword,
+                                            const std::optional<BookSearchCursor> &cursor)
 {
     QList<BookSearchWindowRow> window;
-    auto collect = [source, &window](const core::SqliteRowCursor &row) {
-        window.append({{row.text(0), source, row.integer(1)}, row.integer(2) != 0});
+    auto collect = [source, &window, &keyword](const core::SqliteRowCursor &row) {
+        window.append({{row.text(0), source, row.integer(1)}, keyword.in(row.utf8(2)) || keyword.in(row.utf8(3))});
     };
     constexpr int kWindow = BookSearchQuery::kWindow;
     if (!cursor) {
-        c.forEachRow(s.first[source], core::sqlArgs(keyword, keyword, kWindow), collect);
+        c.forEachRow(s.first[source], core::sqlArgs(kWindow), collect);
         return window;
     }
     const qint64 key = -cursor->updatedAt;
     if (source == cursor->source) {
-        c.forEachRow(s.sameTime[source], core::sqlArgs(keyword, keyword, key, cursor->id, kWindow), collect);
+        c.forEachRow(s.sameTime[source], core::sqlArgs(key, cursor->id, kWindow), collect);
         if (window.size() >= kWindow) return window;
-        c.forEachRow(s.older[source], core::sqlArgs(keyword, keyword, key, kWindow - int(window.size())), collect);
+        c.forEachRow(s.older[source], core::sqlArgs(key, kWindow - int(window.size())), collect);
         return window;
     }
     // A later table counts a row of the cursor's time as after the cursor, an earlier one as before.
     c.forEachRow(source > cursor->source ? s.later[source] : s.older[source],
-                 core::sqlArgs(keyword, keyword, key, kWindow), collect);
+                 core::sqlArgs(key, kWindow), collect);
     return window;
 }
 
@@ -294,6 +328,7 @@ QCoro::Task<BookSearchBatch> BookSearchQuery::nextBatch(QString keyword, std::op
     auto batch = std::make_shared<BookSearchBatch>(stopped);
     auto job = [self = *this, batch, keyword, cursor, wanted, rowsSqlByCount](core::SqliteConnection &c) mutable {
         const BookSearchStatements statements = bookSearchStatements();
+        const BookSearchNeedle needle(c, keyword);
         QElapsedTimer clock;
         clock.start();
         std::optional<BookSearchCursor> after = cursor;
@@ -302,7 +337,7 @@ QCoro::Task<BookSearchBatch> BookSearchQuery::nextBatch(QString keyword, std::op
         for (;;) {
             QList<BookSearchWindowRow> candidates;
             for (int source = 0; source < 3; ++source)
-                candidates.append(bookSearchWindow(c, statements, source, keyword, after));
+                candidates.append(bookSearchWindow(c, statements, source, needle, after));
             if (candidates.isEmpty()) {
                 exhausted = true;
                 break;
