@@ -52,15 +52,10 @@ protected:
         const PetScenePalette colours = PetScenePalette::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_highlighted ? colours.accent() : colours.well();
-        if (m_highlighted && m_soft) fill.setAlphaF(0.22);
         p.setPen(QPen(m_highlighted ? colours.accent() : colours.line(), 1));
-        p.setBrush(fill);
+        p.setBrush(m_highlighted ? colours.accent() : colours.well());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     }
-
-public:
-    bool m_soft = false;
 
 private:
     double m_radius;

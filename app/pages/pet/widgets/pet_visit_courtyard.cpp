@@ -226,7 +226,9 @@ void PetVisitStage::refresh()
         };
         m_friendArt->setInputs(inputs);
         const QFontMetrics fm(m_friendName->font());
-        m_friendName->setText(fm.elidedText(pal.petName, Qt::ElideRight, std::max(0, width() - 8)));
+        // The name's own width: beside the own pet it starts after it (as layoutParts places it).
+        const int nameWidth = width() - (logic.duo() ? int(std::lround(kOwnShare * m_size)) : 0) - 8;
+        m_friendName->setText(fm.elidedText(pal.petName, Qt::ElideRight, std::max(0, nameWidth)));
         m_friendName->setAccessibleName(pal.petName);
     }
     petVisitColour(m_friendName, colours.ink());
@@ -485,11 +487,10 @@ void PetVisitCourtyard::refresh()
     petVisitColour(m_stateLine, colours.ink());
     petVisitColour(m_valuesLine, colours.mutedInk());
 
+    // The stage re-reads the logic in arrange(), once its size is known.
     if (!m_stage) {
         m_stage = new PetVisitStage(m_logic, 280);
         static_cast<QHBoxLayout *>(m_stageHolder->layout())->addWidget(m_stage, 0, Qt::AlignCenter);
-    } else {
-        m_stage->refresh();
     }
 
     // Actions.
