@@ -38,6 +38,19 @@ QScrollArea *journalScrollArea(QWidget *body)
     return scroll;
 }
 
+// Empties `layout`; its widgets go once control is back in the event loop (the footer's
+// button may be the one being tapped).
+void journalDropLaterAll(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 } // namespace
 
 // The journal's rows, one under the other at their own (width-independent) heights: a
@@ -197,6 +210,7 @@ void PetJournalPanel::addNote(QVBoxLayout *column, const QString &text)
 
 void PetJournalPanel::rebuild()
 {
+    ++m_rebuilds;
     saveScroll();
     // A rebuild may start from a control inside the old content (its tap is still
     // running): the old content goes once control is back in the event loop.
@@ -357,13 +371,7 @@ bool PetJournalPanel::appendInPlace()
     appendRows(int(built));
     if (m_summaryLayout && m_logic->progress() && m_logic->progress() != m_shownProgress) {
         m_shownProgress = m_logic->progress();
-        while (QLayoutItem *item = m_summaryLayout->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        journalDropLaterAll(m_summaryLayout);
         m_summaryLayout->addWidget(new PetGrowthSummary(*m_logic->progress()));
     }
     buildFooter();
@@ -371,7 +379,7 @@ bool PetJournalPanel::appendInPlace()
     return true;
 }
 
-QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
+void PetJournalPanel::buildList(QVBoxLayout *column)
 {
     const PetHomeEntity &home = *m_scene->coordinator().home();
     const PetScenePalette palette = PetScenePalette::current();
@@ -433,18 +441,11 @@ QWidget *PetJournalPanel::buildList(QVBoxLayout *column)
     column->addWidget(footer);
     m_builtListing = listingKey();
     buildFooter();
-    return nullptr;
 }
 
 void PetJournalPanel::buildFooter()
 {
-    while (QLayoutItem *item = m_footerLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    journalDropLaterAll(m_footerLayout);
     m_buttons.clear();
     const QPointer<PetJournalPanel> self(this);
     const QString &kind = m_logic->kind();
@@ -524,8 +525,7 @@ void PetJournalPanel::_openChapter(const PetStoryChapterEntity &chapter)
     saveScroll();
     m_openChapter = chapter;
     if (m_inputs.onDepthChanged) m_inputs.onDepthChanged(true);
-    core::spawnDetached(m_logic->select(QStringLiteral("stories"), chapter.code), QStringLiteral("PetJournalPanel.chapter"));
-    rebuild();
+    selectAndRebuild(QStringLiteral("stories"), chapter.code);
 }
 
 void PetJournalPanel::_select(const QString &kind)
@@ -534,8 +534,7 @@ void PetJournalPanel::_select(const QString &kind)
     saveScroll();
     m_openChapter.reset();
     if (m_inputs.onDepthChanged) m_inputs.onDepthChanged(false);
-    core::spawnDetached(m_logic->select(kind), QStringLiteral("PetJournalPanel.select"));
-    rebuild();
+    selectAndRebuild(kind, QString());
 }
 
 bool PetJournalPanel::back()
@@ -545,11 +544,21 @@ bool PetJournalPanel::back()
     if (m_openMemory || m_openDay) {
         m_openMemory.reset();
         m_openDay.reset();
+        if (m_inputs.onDepthChanged) m_inputs.onDepthChanged(m_openChapter.has_value());
+        rebuild();
     } else {
         m_openChapter.reset();
-        core::spawnDetached(m_logic->select(QStringLiteral("stories")), QStringLiteral("PetJournalPanel.back"));
+        if (m_inputs.onDepthChanged) m_inputs.onDepthChanged(false);
+        selectAndRebuild(QStringLiteral("stories"), QString());
     }
-    if (m_inputs.onDepthChanged) m_inputs.onDepthChanged(m_openChapter.has_value());
-    rebuild();
     return true;
+}
+
+void PetJournalPanel::selectAndRebuild(const QString &kind, const QString &chapterCode)
+{
+    // A listing that starts loading says so at once, and the panel rebuilds from that
+    // notice; only a select that changes nothing leaves the rebuild to be done here.
+    const quint64 before = m_rebuilds;
+    core::spawnDetached(m_logic->select(kind, chapterCode), QStringLiteral("PetJournalPanel.select"));
+    if (m_rebuilds == before) rebuild();
 }

@@ -93,7 +93,8 @@ private:
     void locateTarget();
     void finishTarget();
     const std::optional<PetJournalTarget> &initialTarget();
-    QWidget *buildList(QVBoxLayout *column);
+    void buildList(QVBoxLayout *column);
+    void selectAndRebuild(const QString &kind, const QString &chapterCode);
     void buildFooter();
     void scheduleFrame(int savedScroll);
     void logicChanged();
@@ -136,6 +137,7 @@ private:
     std::optional<PetProgressEntity> m_shownProgress;
     QList<QPointer<PetGameButton>> m_buttons;
     quint64 m_frameSerial = 0;
+    quint64 m_rebuilds = 0;
     PetChangeNotifier::Subscription m_sceneSubscription;
     PetChangeNotifier::Subscription m_logicSubscription;
 };
