@@ -129,11 +129,9 @@ QCoro::Task<> PetJournalLogic::load(bool more)
         if (check()) apply(data, more);
     } catch (const StateError &error) {
         if (check()) m_error = error.message();
-    } catch (const PetJournalStale &) {
-        // No longer current: ends silently (the guard fails as well by now, or the
-        // listing was cancelled).
-        if (check()) m_error = QString::fromUtf8(kNotUpdated);
     } catch (...) {
+        // A load that is no longer current (PetJournalStale among them) fails the check
+        // by now and ends silently.
         if (check()) m_error = QString::fromUtf8(kNotUpdated);
     }
     if (check()) {
