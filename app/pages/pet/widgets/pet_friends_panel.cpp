@@ -108,7 +108,6 @@ public:
         m_icon->hide();
         setLabel(note);
     }
-    const QString &note() const { return m_note; }
     QString shownText() const
     {
         return m_fits ? m_note : QFontMetrics(m_font).elidedText(m_note, Qt::ElideRight, std::max(0, width() - 20));
@@ -205,12 +204,11 @@ public:
         }
         m_face = std::move(face);
         m_measuredWidth = -1;
+        m_linesWidth = -1;
         placeNote();
         updateGeometry();
         update();
     }
-    const Face &face() const { return m_face; }
-    PetGiftNoteRow *noteRow() const { return m_noteRow; }
     QStringList texts() const
     {
         QStringList out{m_face.nick};
@@ -225,7 +223,7 @@ public:
     {
         if (width != m_measuredWidth) {
             m_measuredWidth = width;
-            const Lines lines = measure(std::max(0, width - textLeft()));
+            const Lines &lines = linesAt(std::max(0, width - textLeft()));
             int content = lines.top + lines.topExtra + kPetFriendLineGap + lines.body + lines.bodyExtra;
             if (lines.note > 0) content += kPetFriendLineGap + lines.note;
             m_measuredHeight = 2 * kPetFriendRowPad + std::max(m_avatar ? m_avatar->height() : 0, content);
@@ -247,7 +245,7 @@ protected:
         const PetScenePalette colours = PetScenePalette::current();
         const int left = textLeft();
         const int width = std::max(0, this->width() - left);
-        const Lines lines = measure(width);
+        const Lines &lines = linesAt(width);
         int y = kPetFriendRowPad;
         p.setFont(m_nickFont);
         p.setPen(colours.ink());
@@ -265,7 +263,7 @@ protected:
         p.setFont(m_textFont);
         p.setPen(colours.mutedInk());
         const int bodyHeight = lines.body + lines.bodyExtra;
-        const int whole = petFriendTextHeight(QFontMetrics(m_textFont), m_face.body, width, true);
+        const int whole = lines.bodyWhole;
         p.save();
         p.setClipRect(QRect(left, y, width, bodyHeight));
         // Centred in its line as a label's text; a body cut at two lines shows its start.
@@ -284,11 +282,22 @@ private:
         int top = 0;
         int side = 0; // the side text's width
         int body = 0;
+        int bodyWhole = 0; // the body's height uncut
         int note = 0;
         int topExtra = 0; // what the lines get beyond their texts' heights
         int bodyExtra = 0;
     };
     int textLeft() const { return (m_avatar ? m_avatar->width() : 0) + kPetFriendRowGap; }
+    // The lines at `width`, measured again only for a new width or face: the row is
+    // measured to be placed, then painted and its note placed at that same width.
+    const Lines &linesAt(int width) const
+    {
+        if (width != m_linesWidth) {
+            m_lines = measure(width);
+            m_linesWidth = width;
+        }
+        return m_lines;
+    }
     Lines measure(int width) const
     {
         Lines lines;
@@ -301,6 +310,7 @@ private:
             lines.side = std::min(72, side.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, m_face.side).width());
         }
         lines.body = petFriendTextHeight(text, m_face.body, width, true);
+        lines.bodyWhole = lines.body;
         if (m_face.twoLinesAtMost) lines.body = std::min(lines.body, text.lineSpacing() * 2);
         if (!m_face.note.isEmpty()) lines.note = PetGiftNoteRow::heightAt(m_face.note, width);
         // Texts shorter than the avatar spread over its height as a column of labels
@@ -324,7 +334,7 @@ private:
         if (!m_noteRow) return;
         const int left = textLeft();
         const int width = std::max(0, this->width() - left);
-        const Lines lines = measure(width);
+        const Lines &lines = linesAt(width);
         m_noteRow->setGeometry(left,
                                kPetFriendRowPad + lines.top + lines.topExtra + kPetFriendLineGap + lines.body
                                    + lines.bodyExtra + kPetFriendLineGap,
@@ -340,6 +350,8 @@ private:
     PetGiftNoteRow *m_noteRow = nullptr;
     mutable int m_measuredWidth = -1;
     mutable int m_measuredHeight = 0;
+    mutable int m_linesWidth = -1;
+    mutable Lines m_lines;
 };
 
 PetFriendListRow::Face petFriendFace(const PetFriendEntity &friendEntity)
@@ -464,7 +476,6 @@ PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit, Services s
     // No style sheet: under one every widget inside would be polished by the style sheet
     // engine (a shop tab's hundred cards, a long friends list).
     m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
