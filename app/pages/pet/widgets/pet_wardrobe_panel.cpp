@@ -16,6 +16,7 @@
 #include "pages/pet/widgets/pet_item_list.h"
 #include "pages/pet/widgets/pet_kit_controls.h"
 #include "pages/pet/widgets/pet_nest_stage.h"
+#include "pages/pet/widgets/pet_panel_text.h"
 #include "pages/pet/widgets/pet_scene_kit.h"
 #include "utils/motion_preferences.h"
 #include "utils/text_scale.h"
@@ -176,11 +177,6 @@ constexpr int kWardrobeTilePadding = 12;
 constexpr int kWardrobeTileSpacing = 8;
 constexpr int kWardrobeMark = 14;
 
-QFont wardrobeFont(int pixels, QFont::Weight weight = QFont::Normal)
-{
-    return ThemeUtil::uiFont(std::max(1, int(std::round(TextScale::scaled(pixels)))), weight);
-}
-
 QSize wardrobePictureBox(const PetWardrobeTile &tile)
 {
     return tile.picture.contains(QLatin1String("nests")) ? QSize(130, 76) : QSize(76, 76);
@@ -293,8 +289,8 @@ void PetWardrobeGrid::build(int width)
     m_metrics = WardrobeGridMetrics::measure(m_tiles, width, TextScale::factor());
     const WardrobeGridMetrics &m = m_metrics;
     const WardrobeTileParts parts = wardrobeTileParts(m);
-    const QFontMetrics nameMetrics(wardrobeFont(14, QFont::DemiBold));
-    const QFontMetrics secondMetrics(wardrobeFont(12));
+    const QFontMetrics nameMetrics(petpanel::font(14, QFont::DemiBold));
+    const QFontMetrics secondMetrics(petpanel::font(12));
     const bool shown = isVisible();
     QHash<QString, QString> elidedNames, elidedSeconds, elidedSecondsBesideMark;
     m_names.reserve(m_tiles.size());
@@ -385,13 +381,13 @@ void PetWardrobeGrid::paintTile(QPainter &p, int index) const
     }
 
     // The name, then the second line with the question mark beside it, centred together.
-    const QFont nameFont = wardrobeFont(14, QFont::DemiBold);
+    const QFont nameFont = petpanel::font(14, QFont::DemiBold);
     p.setFont(nameFont);
     p.setPen(palette.ink());
     p.drawText(QRect(parts.info.left(), parts.info.top(), parts.info.width(), m.titleHeight), Qt::AlignCenter,
                m_names.value(index));
     const bool more = m.moreToRead.value(index);
-    const QFont secondFont = wardrobeFont(12);
+    const QFont secondFont = petpanel::font(12);
     const QString second = m_seconds.value(index);
     const int textWidth = QFontMetrics(secondFont).horizontalAdvance(second);
     const int rowWidth = textWidth + (more ? 6 + kWardrobeMark : 0);
