@@ -51,10 +51,14 @@ QString petItemNumber(double n)
     return QString::number(r, 'f', 1);
 }
 
-QHash<QString, QPixmap> &petItemPictures()
+// An item's picture at `size` and pixel ratio, drawn once for the process.
+const QPixmap &petItemPicture(const QString &path, int size, qreal ratio)
 {
     static QHash<QString, QPixmap> cache;
-    return cache;
+    const QString key = path + QLatin1Char('@') + QString::number(size) + QLatin1Char('x') + QString::number(ratio);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.insert(key, SvgAssetWidget::render(path, size, QColor(), ratio));
+    return *it;
 }
 
 } // namespace
@@ -101,15 +105,11 @@ PetItemIcon::PetItemIcon(const QString &itemType, const QString &name, int size,
 
 void PetItemIcon::paintEvent(QPaintEvent *)
 {
-    const qreal ratio = devicePixelRatioF();
-    const QString key = m_path + QLatin1Char('@') + QString::number(m_size) + QLatin1Char('x') + QString::number(ratio);
-    auto it = petItemPictures().find(key);
-    if (it == petItemPictures().end())
-        it = petItemPictures().insert(key, SvgAssetWidget::render(m_path, m_size, QColor(), ratio));
+    const QPixmap &picture = petItemPicture(m_path, m_size, devicePixelRatioF());
     QPainter p(this);
-    if (it->isNull()) return;
-    const QSizeF drawn = QSizeF(it->size()) / it->devicePixelRatio();
-    p.drawPixmap(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), *it);
+    if (picture.isNull()) return;
+    const QSizeF drawn = QSizeF(picture.size()) / picture.devicePixelRatio();
+    p.drawPixmap(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), picture);
 }
 
 // ---- list ----
@@ -238,10 +238,6 @@ void petPaintGameButtonBox(QPainter &p, const QRectF &box, const QString &label)
     p.setPen(palette.ink());
     p.drawText(box.adjusted(14, 8, -14, -8), Qt::AlignCenter | Qt::TextWordWrap, label);
 }
-
-} // namespace
-
-namespace {
 
 // A drawn piece kept for the whole process by its key: cards and buttons of one size and
 // text look alike, so a list draws each once and copies it. Emptied when it grows past a
@@ -476,17 +472,12 @@ void PetItemList::paintCard(QPainter &p, const Card &card, const PetTileControl 
     p.setRenderHint(QPainter::Antialiasing);
 
     // The picture, drawn once per path, size and pixel ratio.
-    const QString path = PetItemArt::path(card.item.itemType, card.item.name);
-    const qreal ratio = devicePixelRatioF();
-    const QString key = path + QLatin1Char('@') + QString::number(kPetCardPicture) + QLatin1Char('x')
-                        + QString::number(ratio);
-    auto it = petItemPictures().find(key);
-    if (it == petItemPictures().end())
-        it = petItemPictures().insert(key, SvgAssetWidget::render(path, kPetCardPicture, QColor(), ratio));
+    const QPixmap &art = petItemPicture(PetItemArt::path(card.item.itemType, card.item.name), kPetCardPicture,
+                                        devicePixelRatioF());
     const QRect picture((width - kPetCardPicture) / 2, kPetCardPadding, kPetCardPicture, kPetCardPicture);
-    if (!it->isNull()) {
-        const QSizeF drawn = QSizeF(it->size()) / it->devicePixelRatio();
-        p.drawPixmap(QPointF(picture.center().x() + 1 - drawn.width() / 2, picture.center().y() + 1 - drawn.height() / 2), *it);
+    if (!art.isNull()) {
+        const QSizeF drawn = QSizeF(art.size()) / art.devicePixelRatio();
+        p.drawPixmap(QPointF(picture.center().x() + 1 - drawn.width() / 2, picture.center().y() + 1 - drawn.height() / 2), art);
     }
     const int inner = width - 2 * kPetCardPadding;
     if (!m_params.shop) {
