@@ -3,6 +3,7 @@
 #include "data/account/account.h"
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "pages/pet/logics/pet_coordinator_api.h"
+#include "pages/pet/utils/pet_action_queue.h"
 #include "utils/state_error.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ QCoro::Task<> PetStoryLogic::choose(QString choiceCode)
         m_error = error.message();
     } catch (...) {
         if (!valid()) co_return;
-        m_error = QStringLiteral("操作未完成，请重试");
+        m_error = QString::fromUtf8(PetActionQueue::kRefusedDefault);
     }
     m_busy = false;
     m_changes.notify();
