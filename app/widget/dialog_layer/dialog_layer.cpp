@@ -226,6 +226,14 @@ void OverlayWidget::applyMaskHole()
 
 } // namespace dialog_layer_detail
 
+std::function<QRect()> DialogOptions::holeOver(QWidget *widget)
+{
+    return [widget = QPointer<QWidget>(widget)] {
+        if (!widget || !widget->isVisible()) return QRect();
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+}
+
 using namespace dialog_layer_detail;
 
 namespace {

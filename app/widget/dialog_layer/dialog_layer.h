@@ -89,6 +89,8 @@ struct DialogOptions {
     // stays usable), while the rest of the mask keeps its click behaviour and the content
     // stays pressable wherever it lies. An empty rectangle: the mask covers everything.
     std::function<QRect()> maskHole{};
+    // A maskHole over `widget` where it is now, while it is shown (gone: none).
+    static std::function<QRect()> holeOver(QWidget *widget);
     // Opens with the animation above but closes at once, whatever closes it.
     bool instantClose = false;
 };

@@ -585,10 +585,7 @@ void PetFriendsPanel::showNote(QWidget *row, const QString &note)
     options.animation = DialogAnimation::Fade;
     options.instantClose = true;
     // The mask closes the bubble outside the panel only: the panel itself stays usable.
-    options.maskHole = [panel = QPointer<QWidget>(this)] {
-        if (!panel || !panel->isVisible()) return QRect();
-        return QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
-    };
+    options.maskHole = DialogOptions::holeOver(this);
     options.builder = [note, place, bubble](const DialogHandle &) {
         QWidget *card = petFriendNoteBubble(note, place.width, place.maxHeight);
         *bubble = card;

@@ -553,10 +553,7 @@ void PetWardrobePanel::showHint(QWidget *target, const PetWardrobeTile &tile)
     options.animation = DialogAnimation::Fade;
     options.instantClose = true;
     // The mask closes the bubble outside the panel only: the panel itself stays usable.
-    options.maskHole = [panel = QPointer<QWidget>(this)] {
-        if (!panel || !panel->isVisible()) return QRect();
-        return QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
-    };
+    options.maskHole = DialogOptions::holeOver(this);
     const PetHintPlacement place = *placement;
     options.builder = [title = tile.name, body = tile.status, note, place, bubble](const DialogHandle &) {
         QWidget *card = wardrobeHintBubble(title, body, note, place.width);
