@@ -149,21 +149,23 @@ PetTileControl::PetTileControl(const QString &label, std::function<void()> onTap
     // enabled state is set.
     AccessibleInfo::setRole(this, QAccessible::Button);
     AccessibleInfo::setLabel(this, label);
-    const bool enabled = enabledForTap();
-    setEnabled(enabled);
-    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
-    if (enabled) setCursor(Qt::PointingHandCursor);
+    applyTapState();
 }
 
 void PetTileControl::setOnTap(std::function<void()> onTap)
 {
     m_onTap = std::move(onTap);
+    applyTapState();
+    if (parentWidget()) parentWidget()->update(geometry());
+}
+
+void PetTileControl::applyTapState()
+{
     const bool enabled = enabledForTap();
     setEnabled(enabled);
     setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
     if (enabled) setCursor(Qt::PointingHandCursor);
     else unsetCursor();
-    if (parentWidget()) parentWidget()->update(geometry());
 }
 
 void PetTileControl::tap()

@@ -70,6 +70,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void applyTapState();
+
     std::function<void()> m_onTap;
     bool m_pressed = false;
 };
