@@ -1,8 +1,8 @@
 #include "pages/spelling/logics/room_word_count_outbox.h"
-#include "utils/lenient_int.h"
 
 #include "core/clock.h"
 #include "core/json/json_convert.h"
+#include "utils/lenient_int.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ const core::Json *outboxField(const core::Json &json, const char *key)
 std::optional<qint64> outboxInt(const core::Json &json, const char *key)
 {
     const core::Json *value = outboxField(json, key);
-    return value ? RoomWordCountOutbox::_asInt(*value) : std::nullopt;
+    // The program's one lenient reader: a text such as "12.5" is no integer here.
+    return value ? lenientInt(*value) : std::nullopt;
 }
 
 core::Json outboxOptional(const std::optional<qint64> &value)
@@ -53,12 +54,6 @@ void RoomWordCountOutbox::forgetSession()
     lastAckedSequence = 0;
     inFlightSequence.reset();
     inFlightTargetWordCount.reset();
-}
-
-std::optional<qint64> RoomWordCountOutbox::_asInt(const core::Json &value)
-{
-    // The program's one lenient reader: a text such as "12.5" is no integer here.
-    return lenientInt(value);
 }
 
 core::Json RoomWordCountOutbox::toJson() const

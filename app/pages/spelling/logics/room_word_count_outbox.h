@@ -57,9 +57,6 @@ struct RoomWordCountOutbox {
     // Throws RoomWordCountOutboxFormatError for another schema or a record without its
     // user, room or device; every integer is read leniently.
     static RoomWordCountOutbox fromJson(const core::Json &json);
-    // An integer as it is, another number truncated, anything else parsed from its
-    // text; none when that fails.
-    static std::optional<qint64> _asInt(const core::Json &value);
 
     bool operator==(const RoomWordCountOutbox &other) const = default;
 };
