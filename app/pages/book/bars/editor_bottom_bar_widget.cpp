@@ -622,12 +622,13 @@ EditorBottomBarWidget::EditorBottomBarWidget(std::shared_ptr<EditorBottomBarDisp
     row->addWidget(m_quickButton);
     column->addWidget(m_row);
 
-    m_subscriptions.push_back(m_display->changes().listen([this] { refresh(); }));
+    m_subscriptions.push_back(m_display->changes().listen([this] { requestRefresh(); }));
     if (Get::isRegistered<EditorBodyTabManagerLogic>())
-        m_subscriptions.push_back(Get::find<EditorBodyTabManagerLogic>()->changes().listen([this] { refresh(); }));
+        m_subscriptions.push_back(Get::find<EditorBodyTabManagerLogic>()->changes().listen([this] { requestRefresh(); }));
     if (Get::isRegistered<BookEditorLogic>())
         m_subscriptions.push_back(Get::find<BookEditorLogic>()->changes().listen([this] { rebuildStrip(); }));
-    if (auto config = bottomBarConfig()) connect(config.get(), &EditorConfigLogic::changed, this, [this] { refresh(); });
+    if (auto config = bottomBarConfig())
+        connect(config.get(), &EditorConfigLogic::changed, this, [this] { requestRefresh(); });
     std::weak_ptr<int> alive = m_alive;
     m_events.push_back(eventBus.on<CodeWordPlanUpdatedEvent>([this, alive](const CodeWordPlanUpdatedEvent &) {
         if (alive.lock()) loadPlanSnapshot();
@@ -650,7 +651,7 @@ void EditorBottomBarWidget::loadPlanSnapshot()
                                               if (finished != m_planLoads) return;
                                               m_plan = snapshot;
                                               ++m_planApplied;
-                                              refresh();
+                                              requestRefresh();
                                           }),
                         QStringLiteral("EditorBottomBarWidget.loadPlanSnapshot"));
 }
@@ -661,10 +662,24 @@ void EditorBottomBarWidget::followActivePane()
                                                                : nullptr;
     if (pane == m_followedPane.lock()) return;
     m_followedPane = pane;
-    m_paneSubscription = pane ? pane->changes().listen([this] { refresh(); }) : EditorChangeNotifier::Subscription();
+    m_paneSubscription = pane ? pane->changes().listen([this] { requestRefresh(); }) : EditorChangeNotifier::Subscription();
     // The selection and the text of the active pane change the chapter's figures.
-    m_bodySubscription =
-        pane ? pane->bodyController().listeners().listen([this] { refresh(); }) : EditorChangeNotifier::Subscription();
+    m_bodySubscription = pane ? pane->bodyController().listeners().listen([this] { requestRefresh(); })
+                              : EditorChangeNotifier::Subscription();
+}
+
+void EditorBottomBarWidget::requestRefresh()
+{
+    // A key notifies the bar several times (the body, the pane, the statistics) and a
+    // burst of keys many more before the next frame: the bar is made once, after them
+    // and before that frame is painted (a posted call runs ahead of the repaint).
+    if (m_refreshPending) return;
+    m_refreshPending = true;
+    std::weak_ptr<int> alive = m_alive;
+    core::Scheduler::instance().post([this, alive] {
+        if (!alive.lock() || !m_refreshPending) return;
+        refresh();
+    }, this);
 }
 
 std::optional<qint64> EditorBottomBarWidget::selectionWords(const EditorBodyTabLogic &pane)
@@ -684,6 +699,8 @@ std::optional<qint64> EditorBottomBarWidget::selectionWords(const EditorBodyTabL
 
 void EditorBottomBarWidget::refresh()
 {
+    m_refreshPending = false;
+    ++m_refreshes;
     // The statistics of a key are told while its input is formatted, before the body
     // holds it: the body's change refreshes the bar in the same call.
     if (const auto pane = m_followedPane.lock(); pane && pane->isFormattingInput()) return;

@@ -98,7 +98,11 @@ public:
     explicit EditorBottomBarWidget(std::shared_ptr<EditorBottomBarDisplay> display = {}, QWidget *parent = nullptr);
     ~EditorBottomBarWidget() override;
 
+    // Makes the bar again now; the notifications it follows ask for one pass before the
+    // next frame instead (requestRefresh).
     void refresh();
+    // How often the bar was made (a key burst asks once per frame).
+    int refreshes() const { return m_refreshes; }
     // The information row's text ("" without a chapter in the active pane).
     QString shownInfoText() const { return m_info; }
     // What the row's one line shows at its present width.
@@ -125,6 +129,7 @@ private:
     class IconButton;
     void loadPlanSnapshot();
     void followActivePane();
+    void requestRefresh();
     void rebuildStrip();
     std::optional<qint64> selectionWords(const EditorBodyTabLogic &pane);
     // What the bar itself draws: its surface, its border and the strip's bottom line (-1
@@ -153,6 +158,8 @@ private:
     QString m_info;
     CodeWordPlanSnapshot m_plan;
     int m_planLoads = 0;
+    bool m_refreshPending = false;
+    int m_refreshes = 0;
     // What the information row was last made of (none without a chapter): a key
     // refreshes the bar several times (the text, the statistics, the pane), and only a
     // change of these makes its fields again. The plan counts by its loads.
