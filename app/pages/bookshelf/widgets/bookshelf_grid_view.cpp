@@ -4,14 +4,21 @@
 #include "utils/theme_util.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 
+#include <cmath>
+
 namespace {
 
 const QString kBookshelfAddPicture = QStringLiteral(":/assets/images/bookshelf/bookshelf_list_add.png");
+// Room around a card's picture for its shadow (it reaches about 4 px past the card).
+constexpr double kBookshelfCardMargin = 5;
+// Card pictures kept per grid, in KiB: some 250 cards of 130 × 173 at ratio 1.
+constexpr int kBookshelfCardBudgetKiB = 24 * 1024;
 
 QString bookshelfItemName(const ShelfItem &item)
 {
@@ -22,6 +29,7 @@ QString bookshelfItemName(const ShelfItem &item)
 
 BookshelfGridView::BookshelfGridView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    m_cards.setMaxCost(kBookshelfCardBudgetKiB);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
@@ -84,6 +92,21 @@ QList<BookshelfGridView::CountRow> BookshelfGridView::countRows(const BookEntity
         {QStringLiteral("正文字数: "), book.chapterWordCount, QString()},
         {QStringLiteral("大纲字数: "), book.outlineWordCount, QString()},
     };
+}
+
+QString BookshelfGridView::cardKey(const ShelfItem &item)
+{
+    const QChar sep(0x1F);
+    const auto coverOf = [&](const BookEntity &book) { return book.cover + sep + book.coverPreset; };
+    const QString mark = BookListItemWidget::visibilityLabel(item);
+    if (const auto *book = std::get_if<BookEntityPtr>(&item)) {
+        const BookEntity &b = **book;
+        return QStringLiteral("b") + b.id.value() + sep + b.name.value() + sep + b.author + sep + coverOf(b) + sep + mark;
+    }
+    const GroupEntity &group = *std::get<GroupEntityPtr>(item);
+    QString key = QStringLiteral("g") + group.id.value() + sep + mark;
+    for (int i = 0; i < std::min<int>(4, int(group.bookList.size())); ++i) key += sep + coverOf(*group.bookList[i]);
+    return key;
 }
 
 int BookshelfGridView::cellAtViewport(QPointF position) const
@@ -172,8 +195,9 @@ void BookshelfGridView::paintOverlay(QPainter &p, const QRectF &card, const Book
     p.restore();
 }
 
-void BookshelfGridView::paintEvent(QPaintEvent *)
+void BookshelfGridView::paintEvent(QPaintEvent *event)
 {
+    const QRegion region = event->region();
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -185,6 +209,10 @@ void BookshelfGridView::paintEvent(QPaintEvent *)
     const int lastRow = int((offset + viewport()->height() - BookshelfGrid::kVerticalMargin) / rowHeight);
     for (int cell = firstRow * g.columns; cell < std::min(count, (lastRow + 1) * g.columns); ++cell) {
         const QRectF card = g.cardRect(cell).translated(0, -offset);
+        // Only the cells the paint's region touches (a hover or a cover paints one or two).
+        const QRectF cellArea = g.cellRect(cell).translated(0, -offset).united(card).adjusted(
+            -kBookshelfCardMargin, -kBookshelfCardMargin, kBookshelfCardMargin, kBookshelfCardMargin);
+        if (!region.intersects(cellArea.toAlignedRect())) continue;
         const std::optional<ShelfItem> item = itemOfCell(cell);
         if (!item) {
             paintCreateCard(p, card);
@@ -198,11 +226,7 @@ void BookshelfGridView::paintEvent(QPaintEvent *)
 void BookshelfGridView::paintCell(QPainter &p, const QRectF &card, const QRectF &caption, const ShelfItem &item,
                                   bool hovered)
 {
-    QPointer<QWidget> view(viewport());
-    const std::function<void()> repaint = [view] {
-        if (view) view->update();
-    };
-    BookListItemWidget(item).paint(p, card, repaint);
+    paintCard(p, card, item);
     if (hovered && m_style.overlay) {
         if (const auto *book = std::get_if<BookEntityPtr>(&item)) paintOverlay(p, card, **book);
     }
@@ -215,8 +239,81 @@ void BookshelfGridView::paintCell(QPainter &p, const QRectF &card, const QRectF 
     p.setFont(captionFont);
     p.setPen(m_style.captionColor ? m_style.captionColor() : ThemeUtil::titleColor());
     const QString text = m_style.caption ? m_style.caption(item) : bookshelfItemName(item);
-    const QString shown = QFontMetricsF(captionFont).elidedText(text, Qt::ElideRight, caption.width());
-    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+               elidedCaption(text, captionFont, caption.width()));
+}
+
+void BookshelfGridView::paintCard(QPainter &p, const QRectF &card, const ShelfItem &item)
+{
+    QPointer<QWidget> view(viewport());
+    const QString base = cardKey(item);
+    // A cover that was still being decoded is ready: its card is drawn again.
+    const std::function<void()> coverReady = [this, view, base] {
+        if (!view) return;
+        if (m_drawingCard) m_drawnCardStale = true;
+        const QString prefix = base + QLatin1Char('|');
+        for (const QString &key : m_cards.keys())
+            if (key.startsWith(prefix)) m_cards.remove(key);
+        view->update();
+    };
+    const QTransform transform = p.transform();
+    if (transform.type() > QTransform::TxTranslate) {
+        // Scaled or turned: drawn as it is, no picture fits.
+        BookListItemWidget(item).paint(p, card, coverReady);
+        return;
+    }
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPointF margin(kBookshelfCardMargin, kBookshelfCardMargin);
+    // The picture lands on whole device pixels; the card keeps its place within the pixel.
+    const QPointF origin = transform.map(card.topLeft() - margin) * ratio;
+    const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
+    const QPointF fraction = origin - whole;
+    const QString key = base + QStringLiteral("|%1x%2|%3,%4|%5|%6")
+                                   .arg(card.width())
+                                   .arg(card.height())
+                                   .arg(qRound(fraction.x() * 16))
+                                   .arg(qRound(fraction.y() * 16))
+                                   .arg(ratio)
+                                   .arg(ThemeUtil::isDarkMode() ? 1 : 0);
+    const QPointF at = transform.inverted().map(whole / ratio);
+    if (const QPixmap *picture = m_cards.object(key)) {
+        p.drawPixmap(at, *picture);
+        return;
+    }
+    const QSize pixels(int(std::ceil((card.width() + 2 * kBookshelfCardMargin) * ratio)) + 1,
+                       int(std::ceil((card.height() + 2 * kBookshelfCardMargin) * ratio)) + 1);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    m_drawingCard = true;
+    m_drawnCardStale = false;
+    {
+        QPainter q(&image);
+        q.setRenderHints(p.renderHints());
+        BookListItemWidget(item).paint(q, QRectF(fraction / ratio + margin, card.size()), coverReady);
+    }
+    m_drawingCard = false;
+    ++m_cardsDrawn;
+    QPixmap picture = QPixmap::fromImage(std::move(image));
+    p.drawPixmap(at, picture);
+    if (!m_drawnCardStale) {
+        const int cost = std::max(1, int(qint64(pixels.width()) * pixels.height() * 4 / 1024));
+        m_cards.insert(key, new QPixmap(std::move(picture)), cost);
+    }
+}
+
+QString BookshelfGridView::elidedCaption(const QString &text, const QFont &font, double width)
+{
+    const QString of = font.key() + QLatin1Char('|') + QString::number(width);
+    if (of != m_captionsFor || m_captions.size() > 4 * std::max(64, cellCount())) {
+        m_captions.clear();
+        m_captionsFor = of;
+    }
+    const auto found = m_captions.constFind(text);
+    if (found != m_captions.constEnd()) return *found;
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    m_captions.insert(text, shown);
+    return shown;
 }
 
 void BookshelfGridView::mouseMoveEvent(QMouseEvent *event)

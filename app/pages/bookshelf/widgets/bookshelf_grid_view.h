@@ -4,12 +4,18 @@
 // widget per card), the caption under each card, the hover overlay with a book's six
 // counts, and optionally the new-book card in the first cell. The pages below the desk
 // (sorting, batch editing, the trash) use it with a cell style of their own.
+//
+// A card is drawn once into a picture of its own and then copied: a paint redraws only
+// the cells its region touches, from those pictures and the captions elided once. A card
+// whose cover was still being decoded is drawn again when the cover is ready.
 
 #include "pages/bookshelf/logics/bookshelf_grid.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 
 #include <QAbstractScrollArea>
+#include <QCache>
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 
 #include <functional>
@@ -65,6 +71,12 @@ public:
     };
     static QList<CountRow> countRows(const BookEntity &book);
 
+    // What a card's picture depends on: a card whose key is unchanged is not drawn again.
+    static QString cardKey(const ShelfItem &item);
+    // Card pictures drawn so far (for checks) and how many are kept now.
+    int cardsDrawn() const { return m_cardsDrawn; }
+    int cachedCards() const { return m_cards.size(); }
+
 protected:
     // A cell left empty while its card is drawn elsewhere (being dragged); -1: none.
     void setVacantCell(int cell);
@@ -83,6 +95,9 @@ protected:
 
 private:
     void paintCreateCard(QPainter &p, const QRectF &card);
+    // The card's cover, shadow and hidden mark, copied from its picture (drawn on a miss).
+    void paintCard(QPainter &p, const QRectF &card, const ShelfItem &item);
+    QString elidedCaption(const QString &text, const QFont &font, double width);
     void paintOverlay(QPainter &p, const QRectF &card, const BookEntity &book);
 
     QList<ShelfItem> m_items;
@@ -93,4 +108,13 @@ private:
     QPixmap m_createPicture;
     QSize m_createPictureSize;
     bool m_createPictureDark = false;
+    // Card pictures by cardKey, size, position in the pixel and appearance; cost in KiB.
+    QCache<QString, QPixmap> m_cards;
+    int m_cardsDrawn = 0;
+    // A cover turned ready while its card was being drawn: that picture is not kept.
+    bool m_drawingCard = false;
+    bool m_drawnCardStale = false;
+    // Elided captions of the current width and font.
+    QHash<QString, QString> m_captions;
+    QString m_captionsFor;
 };
