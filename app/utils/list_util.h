@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/json/json.h"
+#include "core/worker_task.h"
 
 #include <concepts>
 #include <type_traits>
@@ -51,14 +52,22 @@ public:
     // Splits `params.list` into batches that together hold every record once, in
     // order. Runs in a worker thread; the records' JSON encoders must therefore be
     // free of shared state (plain records are).
+    // The batches come back as the awaiter's only copy (a future's result store would
+    // keep a second one, freed on the UI thread whenever its watcher goes), and the
+    // records handed in are let go in the worker: what to do with a long list's text is
+    // then the caller's choice alone.
     template<typename T>
     static QCoro::Task<QList<QList<T>>> splitListBySize(SplitParams<T> params)
     {
+        QList<QList<T>> batches;
         // Named locals, not temporaries inside the co_await: GCC 12 destroys a
         // temporary lambda of a co_await expression twice (its captured list with it).
-        auto work = [params = std::move(params)]() { return split(params); };
-        QFuture<QList<QList<T>>> future = QtConcurrent::run(std::move(work));
-        QList<QList<T>> batches = co_await future;
+        auto work = [&batches, params = std::move(params)]() mutable {
+            batches = split(params);
+            params.list = QList<T>();
+        };
+        QCoro::Task<void> splitting = core::runInWorker(std::move(work));
+        co_await splitting;
         co_return batches;
     }
     template<typename T>
