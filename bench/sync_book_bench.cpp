@@ -16,8 +16,8 @@
 // content-visibility sync is left out (the test double answers it without a request).
 //
 // BM_SplitChapterBatches: splitting the 5,000 payloads into upload batches, each
-// measured by its JSON length, off the UI thread. Target: under 500 ms (and no UI
-// stall, "maxStallMs").
+// measured by its JSON length, off the UI thread. Targets: under 500 ms, no UI stall
+// over 16 ms ("maxStallMs"); the CPU column is the UI thread's.
 //
 // BM_PrepareChapterBatches: what the push does before its first request, all off the
 // UI thread: the 5,000 stored rows made into payloads, measured and split. No target
@@ -241,6 +241,15 @@ void BM_SyncNothingDirty(benchmark::State &state)
 }
 BENCHMARK(BM_SyncNothingDirty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The push lets its batches go in a worker when it is done with them (45 MB of text
+// freed on the UI thread would be a stall of its own); so does the benchmark.
+template<typename T>
+void syncBenchReleaseInWorker(T value)
+{
+    auto release = [held = std::move(value)]() mutable { T gone = std::move(held); };
+    (void)QtConcurrent::run(std::move(release));
+}
+
 void BM_SplitChapterBatches(benchmark::State &state)
 {
     const QString text(kBookBenchChars, QChar(0x5B57));
@@ -260,9 +269,10 @@ void BM_SplitChapterBatches(benchmark::State &state)
     qsizetype batches = 0;
     for (auto _ : state) {
         bench::UiStallProbe probe;
-        const QList<QList<core::Json>> split = runTask(ListUtil::splitListBySize(payloads));
+        QList<QList<core::Json>> split = runTask(ListUtil::splitListBySize(payloads));
         maxStall = std::max(maxStall, probe.stop());
         batches = split.size();
+        syncBenchReleaseInWorker(std::move(split));
     }
     state.counters["batches"] = double(batches);
     state.counters["maxStallMs"] = double(maxStall);
@@ -280,10 +290,11 @@ void BM_PrepareChapterBatches(benchmark::State &state)
     qsizetype batches = 0;
     for (auto _ : state) {
         bench::UiStallProbe probe;
-        const SyncPushBookTree::PreparedBatches prepared =
+        SyncPushBookTree::PreparedBatches prepared =
             runTask(SyncPushBookTree::prepareChapterBatches(rows, kBookBenchUser));
         maxStall = std::max(maxStall, probe.stop());
         batches = prepared.batches.size();
+        syncBenchReleaseInWorker(std::move(prepared));
     }
     state.counters["batches"] = double(batches);
     state.counters["maxStallMs"] = double(maxStall);

@@ -3,6 +3,7 @@
 
 #include "data/sync/sync_push_book_tree.h"
 
+#include "core/worker_task.h"
 #include "data/http/api.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
@@ -388,8 +389,13 @@ QCoro::Task<SyncPushBookTree::PreparedBatches> SyncPushBookTree::prepareChapterB
         }
         return prepared;
     };
-    QFuture<PreparedBatches> future = QtConcurrent::run(std::move(work));
-    PreparedBatches prepared = co_await future;
+    // The batches come back through a local of this coroutine, its only copy: a future's
+    // result store would keep another, and whichever copy went last, the store's with
+    // its watcher on this thread too, would free tens of megabytes where it stood.
+    PreparedBatches prepared;
+    auto into = [&prepared, work = std::move(work)]() mutable { prepared = work(); };
+    QCoro::Task<void> preparing = core::runInWorker(std::move(into));
+    co_await preparing;
     co_return prepared;
 }
 
