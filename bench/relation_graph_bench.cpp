@@ -1,10 +1,15 @@
 // The relation graph at the sizes the relation dialog meets. Targets (2-core reference):
 // projecting a book of 2,000 characters and 5,000 relations < 5 ms; building the layout
 // of a full batch (40 characters, 140 relations) of which 30 relations need a routed
-// detour < 40 ms.
+// detour < 40 ms; the dialog's relation list showing 400 relations of 200 characters
+// (every row measured at its width, and the first paint) < 10 ms.
 
 #include "pages/book/characters/relation_graph/character_relation_graph_layout.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
+#include "pages/book/characters/relations/book_character_relation_list_panel.h"
+
+#include <QCoreApplication>
+#include <QImage>
 
 #include <QRandomGenerator>
 
@@ -128,5 +133,32 @@ void BM_RelationGraphBuildFresh(benchmark::State &state)
     state.counters["detours"] = detours;
 }
 BENCHMARK(BM_RelationGraphBuildFresh)->Unit(benchmark::kMillisecond);
+
+// The relation list as the dialog shows it when its relations arrive: 200 characters and
+// 400 relations, the list at the management pane's width, measured and painted once.
+void BM_RelationListShown(benchmark::State &state)
+{
+    QRandomGenerator random(31);
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 200; ++i) cast.append(graphBenchCharacter(i));
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 0; i < 400; ++i) {
+        const int a = int(random.bounded(200));
+        int b = int(random.bounded(200));
+        if (b == a) b = (a + 1) % 200;
+        relations.append(graphBenchRelation(i, cast[a].id, cast[b].id));
+    }
+    QImage image(420, 620, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        BookCharacterRelationListPanel panel;
+        panel.resize(420, 620);
+        panel.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        panel.setParams({.characters = cast, .relations = relations, .focusCharacterId = {}});
+        panel.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_RelationListShown)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -240,6 +240,8 @@ TEST_F(RelationDialogTest, CreatesEditsAndRefusesDuplicatePairs)
     BookCharacterRelationListPanel *list = BookCharacterRelationDialog::openList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->params().relations.size(), 2);
+    EXPECT_EQ(list->window()->findChild<QWidget *>(QStringLiteral("relationForm")), nullptr)
+        << "the form is made when it first opens";
 
     // A new relation while 林远 is focused starts with 林远 on side A; the graph rests.
     click(list->createLink());

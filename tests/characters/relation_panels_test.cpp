@@ -8,11 +8,14 @@
 #include "pages/book/characters/relations/book_character_relation_form.h"
 #include "pages/book/characters/relations/book_character_relation_list_panel.h"
 #include "uikit/ui_fixture.h"
+#include "utils/theme_util.h"
 #include "widget/centered_single_line_text_field.h"
 #include "widget/character/character_dialog_kit.h"
+#include "widget/text_block.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -39,6 +42,21 @@ void clickRow(CharacterPaintedRowList *list, int row, Qt::MouseButton button = Q
 {
     const QPoint at = list->rowRect(row).center();
     QTest::mouseClick(list->viewport(), button, Qt::NoModifier, at);
+}
+
+// A relation row's height as its painted lines make it: the name line, both direction
+// lines (two lines at most), the description's one line, with the item's padding.
+int drawnRowHeight(const QStringList &texts, int listWidth)
+{
+    const double width = std::max(40, listWidth - 2 * 10 - 8 - 18);
+    const auto lines = [](int px, double lineHeight, int maxLines, bool wrap) {
+        return TextBlock::Options{.font = ThemeUtil::uiFont(px), .lineHeight = lineHeight, .maxLines = maxLines, .wrap = wrap};
+    };
+    double h = 10 + QFontMetrics(ThemeUtil::uiFont(12, QFont::Medium)).height() + 3;
+    h += TextBlock(texts[1], width, lines(11, 1.4, 2, true)).height();
+    h += TextBlock(texts[2], width, lines(11, 1.4, 2, true)).height();
+    if (texts.size() > 3) h += 2 + TextBlock(texts[3], width, lines(10, 0, 1, false)).height();
+    return std::max(58, int(std::ceil(h + 10)));
 }
 
 } // namespace
@@ -248,4 +266,58 @@ TEST_F(RelationPanelsTest, FormNamesAndItsInactiveStateWhileSaving)
     EXPECT_TRUE(form->descriptionField()->isEnabled());
     QTest::mouseClick(form->deleteLink(), Qt::LeftButton);
     EXPECT_EQ(calls, QStringList{"delete"});
+}
+
+TEST_F(RelationPanelsTest, ALongRelationListMeasuresItsRowsAsTheyAreDrawnAndEditsTheLastRow)
+{
+    auto *panel = place(new BookCharacterRelationListPanel);
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 30; ++i) cast << graphCharacter(QStringLiteral("c%1").arg(i), QStringLiteral("角色%1").arg(i));
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 0; i < 300; ++i) {
+        // Short labels, labels that wrap onto a second line or beyond it, a label with a
+        // line break, descriptions.
+        const QString label = i % 7 == 0   ? QStringLiteral("同门师兄弟，自幼一同长大，后来分道扬镳，各为其主，再见时已是对手")
+                              : i % 11 == 0 ? QStringLiteral("师父\n恩人")
+                                            : QStringLiteral("师父");
+        BookCharacterRelationEntity r = graphRelation(QStringLiteral("r%1").arg(i), cast[i % 30].id, cast[(i * 7 + 1) % 30].id,
+                                                      label, i % 3 ? QStringLiteral("徒弟") : QString());
+        if (i % 5 == 0) r.description = QStringLiteral("相识于江湖\n共患难");
+        relations << r;
+    }
+    QStringList edited;
+    panel->setParams({.characters = cast,
+                      .relations = relations,
+                      .onEdit = [&](const BookCharacterRelationEntity &r) { edited << r.id; }});
+    CharacterPaintedRowList *list = panel->list();
+    for (int width : {list->viewport()->width(), 300}) {
+        if (width != list->viewport()->width()) {
+            panel->setFixedSize(width + (panel->width() - list->viewport()->width()), panel->height());
+            advance(0);
+        }
+        // The rows in sight are measured now, the others on later turns: every row in the
+        // end as high as its drawn lines, and the list as long as its rows.
+        for (int turn = 0; turn < 50; ++turn) advance(0);
+        int total = 0;
+        bool taller = false;
+        for (int row = 0; row < relations.size(); ++row) {
+            const int expected = drawnRowHeight(panel->itemTexts(row), list->viewport()->width());
+            ASSERT_EQ(list->rowRect(row).height(), expected) << "row " << row << " at width " << width;
+            taller = taller || expected > 58;
+            total += expected + (row + 1 < relations.size() ? 1 : 0);
+        }
+        EXPECT_TRUE(taller) << "some rows take two lines";
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), total - list->viewport()->height());
+    }
+
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    advance(0);
+    clickRow(list, int(relations.size()) - 1);
+    EXPECT_EQ(edited, QStringList{"r299"});
+
+    // A list handed the same rows again keeps them; new rows are measured afresh.
+    relations[299].aToBLabel = relations[0].aToBLabel;
+    panel->setParams({.characters = cast, .relations = relations});
+    for (int turn = 0; turn < 50; ++turn) advance(0);
+    EXPECT_EQ(list->rowRect(299).height(), drawnRowHeight(panel->itemTexts(299), list->viewport()->width()));
 }

@@ -211,9 +211,8 @@ public:
         m_selectorColumn->addSpacing(8);
         paneColumn->addWidget(m_selectorBox, 1);
 
-        m_form = new BookCharacterRelationForm(m_pane);
-        m_form->setObjectName(QStringLiteral("relationForm"));
-        paneColumn->addWidget(m_form, 1);
+        // The form is made when it first opens: most openings only look at the graph.
+        m_paneColumn = paneColumn;
         m_list = new BookCharacterRelationListPanel(m_pane);
         m_list->setObjectName(QStringLiteral("relationListPanel"));
         paneColumn->addWidget(m_list, 1);
@@ -237,7 +236,7 @@ public:
     std::shared_ptr<BookCharacterRelationDialogLogic> logic() const { return m_logic; }
     BookCharacterRelationGraphPanel *panel() const { return m_panel; }
     BookCharacterRelationListPanel *list() const { return m_list->isVisibleTo(this) ? m_list : nullptr; }
-    BookCharacterRelationForm *form() const { return m_form->isVisibleTo(this) ? m_form : nullptr; }
+    BookCharacterRelationForm *form() const { return m_form && m_form->isVisibleTo(this) ? m_form : nullptr; }
     BookCharacterSelectorPanel *selector() const
     {
         return m_selector && m_selectorBox->isVisibleTo(this) ? m_selector.data() : nullptr;
@@ -355,7 +354,13 @@ private:
         using Mode = BookCharacterRelationDialogLogic::SelectorMode;
         const Mode mode = s.selectorMode();
         m_selectorBox->setVisible(mode != Mode::none);
-        m_form->setVisible(mode == Mode::none && s.isFormOpen());
+        if (!m_form && s.isFormOpen()) {
+            m_form = new BookCharacterRelationForm(m_pane);
+            m_form->setObjectName(QStringLiteral("relationForm"));
+            m_form->hide();
+            m_paneColumn->insertWidget(m_paneColumn->indexOf(m_list), m_form, 1);
+        }
+        if (m_form) m_form->setVisible(mode == Mode::none && s.isFormOpen());
         m_list->setVisible(mode == Mode::none && !s.isFormOpen());
 
         if (mode == Mode::none) {
@@ -391,6 +396,32 @@ private:
             m_selectorColumn->addWidget(m_selector, 1);
         }
 
+        if (m_form) applyForm();
+
+        BookCharacterRelationListPanel::Params list;
+        list.characters = s.characters();
+        list.relations = s.projection().scopeRelations;
+        list.focusCharacterId = s.focusCharacterId();
+        list.onCreate = [weak] {
+            if (auto logic = weak.lock()) logic->startCreate();
+        };
+        list.onShowAll = [weak] {
+            if (auto logic = weak.lock()) logic->showAll();
+        };
+        list.onEdit = [weak](const BookCharacterRelationEntity &relation) {
+            const BookCharacterRelationEntity copy = relation;
+            if (auto logic = weak.lock()) logic->beginEdit(copy);
+        };
+        list.onDelete = [weak](const BookCharacterRelationEntity &relation) {
+            if (auto logic = weak.lock()) confirmDelete(logic, relation);
+        };
+        m_list->setParams(std::move(list));
+    }
+
+    void applyForm()
+    {
+        const BookCharacterRelationDialogLogic &s = *m_logic;
+        std::weak_ptr<BookCharacterRelationDialogLogic> weak = m_logic;
         BookCharacterRelationForm::Params form;
         form.characters = s.characters();
         form.characterAId = s.characterAId();
@@ -426,25 +457,6 @@ private:
             if (auto logic = weak.lock()) logic->setDescription(text);
         };
         m_form->setParams(std::move(form));
-
-        BookCharacterRelationListPanel::Params list;
-        list.characters = s.characters();
-        list.relations = s.projection().scopeRelations;
-        list.focusCharacterId = s.focusCharacterId();
-        list.onCreate = [weak] {
-            if (auto logic = weak.lock()) logic->startCreate();
-        };
-        list.onShowAll = [weak] {
-            if (auto logic = weak.lock()) logic->showAll();
-        };
-        list.onEdit = [weak](const BookCharacterRelationEntity &relation) {
-            const BookCharacterRelationEntity copy = relation;
-            if (auto logic = weak.lock()) logic->beginEdit(copy);
-        };
-        list.onDelete = [weak](const BookCharacterRelationEntity &relation) {
-            if (auto logic = weak.lock()) confirmDelete(logic, relation);
-        };
-        m_list->setParams(std::move(list));
     }
 
     std::shared_ptr<BookCharacterRelationDialogLogic> m_logic;
@@ -460,6 +472,7 @@ private:
     QLabel *m_selectorTitle = nullptr;
     QPointer<BookCharacterSelectorPanel> m_selector;
     int m_selectorGeneration = -1;
+    QVBoxLayout *m_paneColumn = nullptr;
     BookCharacterRelationForm *m_form = nullptr;
     BookCharacterRelationListPanel *m_list = nullptr;
     bool m_narrow = false;

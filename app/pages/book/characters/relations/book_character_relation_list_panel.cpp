@@ -1,5 +1,6 @@
 #include "pages/book/characters/relations/book_character_relation_list_panel.h"
 
+#include "core/clock.h"
 #include "utils/character/character_highlight_index.h"
 #include "utils/theme_util.h"
 #include "widget/centered_single_line_text_field.h"
@@ -15,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,29 +159,100 @@ void CharacterPaintedRowList::setRowCount(int count)
 
 void CharacterPaintedRowList::relayout()
 {
-    m_tops.clear();
-    int y = 0;
-    const int width = viewport()->width();
-    for (int row = 0; row < m_count; ++row) {
-        m_tops.append(y);
-        y += m_delegate.height(row, width) + (row + 1 < m_count ? 1 : 0);
+    // Measuring a row may lay out its texts: a hidden list waits until it shows, at the
+    // width it shows at, rather than measuring every row at whatever width it has now.
+    m_stale = true;
+    if (!isVisible()) return;
+    ensureLaidOut();
+}
+
+void CharacterPaintedRowList::ensureLaidOut() const
+{
+    if (!m_stale) return;
+    auto *self = const_cast<CharacterPaintedRowList *>(this);
+    self->m_stale = false;
+    self->m_heights.fill(-1, m_count);
+    self->m_measured = 0;
+    self->m_measuredHeight = 0;
+    // The rows in sight (and a screen more) now; the rest a few at a time after, so a long
+    // list shows at once. Until measured, a row counts as high as the average so far.
+    self->measureUntil(verticalScrollBar()->value() + 2 * std::max(1, viewport()->height()));
+}
+
+void CharacterPaintedRowList::measureUntil(int contentY)
+{
+    int y = m_measured > 0 ? m_tops.value(m_measured) : 0;
+    while (m_measured < m_count && y <= contentY) {
+        measureNext();
+        y += m_heights[m_measured - 1] + (m_measured < m_count ? 1 : 0);
     }
-    m_tops.append(y);
+    placeRows();
+}
+
+void CharacterPaintedRowList::measureNext()
+{
+    const int height = m_delegate.height(m_measured, viewport()->width());
+    m_heights[m_measured++] = height;
+    m_measuredHeight += height;
+}
+
+void CharacterPaintedRowList::placeRows()
+{
+    const int estimate = m_measured > 0 ? int(m_measuredHeight / m_measured) : 0;
+    m_tops.resize(m_count + 1);
+    int y = 0;
+    for (int row = 0; row < m_count; ++row) {
+        m_tops[row] = y;
+        y += (row < m_measured ? m_heights[row] : estimate) + (row + 1 < m_count ? 1 : 0);
+    }
+    m_tops[m_count] = y;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, y - viewport()->height()));
+    if (m_measured < m_count && !m_measuring) {
+        m_measuring = true;
+        core::Scheduler::instance().post([this] { measureMore(); }, this);
+    }
+}
+
+void CharacterPaintedRowList::measureMore()
+{
+    m_measuring = false;
+    if (m_stale || m_measured >= m_count) return;
+    // About a frame's share at a time: rows below the ones in sight, so nothing shown moves.
+    QElapsedTimer clock;
+    clock.start();
+    while (m_measured < m_count && clock.elapsed() < 4) {
+        for (int n = 0; n < 16 && m_measured < m_count; ++n) measureNext();
+    }
+    placeRows();
 }
 
 int CharacterPaintedRowList::rowAt(QPoint point) const
 {
+    ensureLaidOut();
     const int y = point.y() + verticalScrollBar()->value();
+    const_cast<CharacterPaintedRowList *>(this)->measureThrough(y);
     if (y < 0 || m_count == 0 || y >= m_tops.last()) return -1;
     const auto it = std::upper_bound(m_tops.begin(), m_tops.end(), y);
     return int(it - m_tops.begin()) - 1;
 }
 
+void CharacterPaintedRowList::measureThrough(int contentY)
+{
+    // A place below the measured rows (a scroll bar dragged far, a row asked for): measure
+    // up to it now, so what is shown and hit there is exact.
+    if (m_measured < m_count && contentY >= m_tops.value(m_measured)) measureUntil(contentY);
+}
+
 QRect CharacterPaintedRowList::rowRect(int row) const
 {
     if (row < 0 || row >= m_count) return {};
+    ensureLaidOut();
+    if (row >= m_measured) {
+        auto *self = const_cast<CharacterPaintedRowList *>(this);
+        while (self->m_measured <= row) self->measureNext();
+        self->placeRows();
+    }
     const int top = m_tops[row] - verticalScrollBar()->value();
     const int bottom = m_tops[row + 1] - (row + 1 < m_count ? 1 : 0);
     return QRect(0, top, viewport()->width(), bottom - m_tops[row]);
@@ -200,6 +274,8 @@ void CharacterPaintedRowList::setHovered(int row)
 
 void CharacterPaintedRowList::paintEvent(QPaintEvent *)
 {
+    ensureLaidOut();
+    measureThrough(verticalScrollBar()->value() + viewport()->height());
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     const QRect visible = viewport()->rect();
@@ -216,6 +292,12 @@ void CharacterPaintedRowList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+}
+
+void CharacterPaintedRowList::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_stale) relayout();
 }
 
 void CharacterPaintedRowList::mouseMoveEvent(QMouseEvent *event)
@@ -257,6 +339,31 @@ constexpr int kChevron = 18;
 TextBlock::Options itemLineOptions(int px, double lineHeight, int maxLines, bool wrap = true)
 {
     return {.font = ThemeUtil::uiFont(px), .lineHeight = lineHeight, .maxLines = maxLines, .wrap = wrap};
+}
+
+// How many lines a TextBlock of `text` shows with `options` (wrapping, at most maxLines):
+// the same line breaking, without the ellipsis search and the line widths, which only
+// drawing needs. A long list measures every row with this.
+int relationItemLineCount(const QString &text, double width, const TextBlock::Options &options)
+{
+    if (text.isEmpty()) return 0;
+    if (!options.wrap) return 1;
+    QString copy = text;
+    copy.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(copy, options.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    while (options.maxLines <= 0 || lines < options.maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
 }
 
 } // namespace
@@ -327,10 +434,31 @@ BookCharacterRelationListPanel::BookCharacterRelationListPanel(QWidget *parent) 
 void BookCharacterRelationListPanel::setParams(Params params)
 {
     m_list->setRowCount(0);
+    QHash<QString, QString> names;
+    for (const BookCharacterEntity &c : std::as_const(params.characters)) names.insert(c.id, c.name);
+    // The dialog passes the list on every change of its state: rows measured before
+    // stay measured while what they show is the same.
+    if (names != m_names || !sameRowTexts(m_params.relations, params.relations)) {
+        m_heights.clear();
+        m_blocks.clear();
+    }
     m_params = std::move(params);
-    m_names.clear();
-    for (const BookCharacterEntity &c : std::as_const(m_params.characters)) m_names.insert(c.id, c.name);
+    m_names = std::move(names);
     refresh();
+}
+
+bool BookCharacterRelationListPanel::sameRowTexts(const QList<BookCharacterRelationEntity> &a,
+                                                  const QList<BookCharacterRelationEntity> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const BookCharacterRelationEntity &x = a.at(i);
+        const BookCharacterRelationEntity &y = b.at(i);
+        if (x.characterAId != y.characterAId || x.characterBId != y.characterBId || x.aToBLabel != y.aToBLabel
+            || x.bToALabel != y.bToALabel || x.description != y.description)
+            return false;
+    }
+    return true;
 }
 
 QString BookCharacterRelationListPanel::nameOf(const QString &characterId) const
@@ -387,14 +515,28 @@ void BookCharacterRelationListPanel::refresh()
 
 int BookCharacterRelationListPanel::itemHeight(int row, int width) const
 {
+    if (width != m_heightsWidth || m_heights.size() != m_params.relations.size()) {
+        // A new width or new rows: the fonts and spacings as they are now, every row to measure.
+        m_heightsWidth = width;
+        m_heights.fill(-1, m_params.relations.size());
+        m_directionOptions = itemLineOptions(11, 1.4, 2);
+        m_descriptionOptions = itemLineOptions(10, 0, 1, false);
+        m_nameHeight = QFontMetrics(ThemeUtil::uiFont(12, QFont::Medium)).height();
+        m_directionSpacing = TextBlock(QString(), 0, m_directionOptions).lineSpacing();
+        m_descriptionSpacing = TextBlock(QString(), 0, m_descriptionOptions).lineSpacing();
+    }
+    int &cached = m_heights[row];
+    if (cached >= 0) return cached;
     const QStringList texts = itemTexts(row);
     const double textWidth = std::max(40, width - 2 * kItemPadH - 8 - kChevron);
-    double h = kItemPadV + QFontMetrics(ThemeUtil::uiFont(12, QFont::Medium)).height() + 3;
-    h += TextBlock(texts[1], textWidth, itemLineOptions(11, 1.4, 2)).height();
-    h += TextBlock(texts[2], textWidth, itemLineOptions(11, 1.4, 2)).height();
-    if (texts.size() > 3) h += 2 + TextBlock(texts[3], textWidth, itemLineOptions(10, 0, 1, false)).height();
+    double h = kItemPadV + m_nameHeight + 3;
+    h += relationItemLineCount(texts[1], textWidth, m_directionOptions) * m_directionSpacing;
+    h += relationItemLineCount(texts[2], textWidth, m_directionOptions) * m_directionSpacing;
+    if (texts.size() > 3)
+        h += 2 + relationItemLineCount(texts[3], textWidth, m_descriptionOptions) * m_descriptionSpacing;
     h += kItemPadV;
-    return std::max(58, int(std::ceil(h)));
+    cached = std::max(58, int(std::ceil(h)));
+    return cached;
 }
 
 void BookCharacterRelationListPanel::paintItem(QPainter &p, const QRect &rect, int row, bool hovered) const
@@ -424,14 +566,28 @@ void BookCharacterRelationListPanel::paintItem(QPainter &p, const QRect &rect, i
     p.drawText(QRect(column.left() + aWidth + arrow, int(y), bWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
                nm.elidedText(b, Qt::ElideRight, bWidth));
     y += lineH + 3;
-    for (int i = 1; i <= 2; ++i) {
-        const TextBlock block(texts[i], column.width(), itemLineOptions(11, 1.4, 2));
+    // The laid-out lines of a row stay while its texts and width do: hovering repaints rows.
+    if (m_blocksWidth != column.width()) {
+        m_blocks.clear();
+        m_blocksWidth = column.width();
+    }
+    auto cached = m_blocks.find(row);
+    if (cached == m_blocks.end()) {
+        QList<TextBlock> blocks{TextBlock(texts[1], column.width(), itemLineOptions(11, 1.4, 2)),
+                                TextBlock(texts[2], column.width(), itemLineOptions(11, 1.4, 2))};
+        if (texts.size() > 3) blocks << TextBlock(texts[3], column.width(), itemLineOptions(10, 0, 1, false));
+        if (m_blocks.size() > 200) m_blocks.clear();
+        cached = m_blocks.insert(row, blocks);
+    }
+    const QList<TextBlock> &blocks = cached.value();
+    for (int i = 0; i < 2; ++i) {
+        const TextBlock &block = blocks[i];
         block.paint(p, QRectF(column.left(), y, column.width(), block.height()), ThemeUtil::mutedTextColor());
         y += block.height();
     }
-    if (texts.size() > 3) {
+    if (blocks.size() > 2) {
         y += 2;
-        const TextBlock block(texts[3], column.width(), itemLineOptions(10, 0, 1, false));
+        const TextBlock &block = blocks[2];
         block.paint(p, QRectF(column.left(), y, column.width(), block.height()), ThemeUtil::mutedTextColor());
     }
     const QRectF chevron(rect.right() - kItemPadH - kChevron, rect.center().y() - kChevron / 2.0, kChevron, kChevron);

@@ -9,6 +9,7 @@
 
 #include "entity/character/book_character_entity.h"
 #include "entity/character/book_character_relation_entity.h"
+#include "widget/text_block.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -73,6 +74,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -80,12 +82,25 @@ protected:
 
 private:
     void relayout();
+    // Rows changed (or the width): start measuring again from the top.
+    void ensureLaidOut() const;
+    // Measures rows in order until one reaches past contentY; places every row.
+    void measureUntil(int contentY);
+    void measureThrough(int contentY);
+    void measureNext();
+    void measureMore();
+    void placeRows();
     bool rowEnabled(int row) const;
     void setHovered(int row);
 
     Delegate m_delegate;
     int m_count = 0;
     QList<int> m_tops; // m_count + 1 entries
+    QList<int> m_heights; // the first m_measured are measured
+    int m_measured = 0;
+    qint64 m_measuredHeight = 0; // their sum, for the estimate of the others
+    bool m_measuring = false; // more measuring is queued
+    bool m_stale = false; // rows changed: measuring starts again when the list shows
     int m_hovered = -1;
 };
 
@@ -120,9 +135,22 @@ private:
     int itemHeight(int row, int width) const;
     void paintItem(QPainter &p, const QRect &rect, int row, bool hovered) const;
     void openMenu(int row, QPoint windowPos);
+    // Whether two relation lists show the same texts row by row (names aside).
+    static bool sameRowTexts(const QList<BookCharacterRelationEntity> &a, const QList<BookCharacterRelationEntity> &b);
 
     Params m_params;
     QHash<QString, QString> m_names;
+    // Row heights measured at m_heightsWidth (-1: not yet), with what measuring reads.
+    mutable QList<int> m_heights;
+    mutable int m_heightsWidth = -1;
+    mutable TextBlock::Options m_directionOptions;
+    mutable TextBlock::Options m_descriptionOptions;
+    mutable int m_nameHeight = 0;
+    mutable double m_directionSpacing = 0;
+    mutable double m_descriptionSpacing = 0;
+    // The painted rows' lines at m_blocksWidth, by row.
+    mutable QHash<int, QList<TextBlock>> m_blocks;
+    mutable int m_blocksWidth = -1;
     QLabel *m_header = nullptr;
     QWidget *m_create = nullptr;
     QWidget *m_strip = nullptr;
