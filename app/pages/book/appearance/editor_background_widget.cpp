@@ -1,5 +1,6 @@
 #include "pages/book/appearance/editor_background_widget.h"
 
+#include "pages/book/appearance/editor_backdrop.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/appearance/editor_background_color_sampler.h"
 #include "utils/theme_util.h"
@@ -94,7 +95,7 @@ void EditorBackgroundWidget::rebuild()
                 if (!self || self->m_generation != generation) return;
                 if (!file) {
                     self->m_decoding = false;
-                    self->update();
+                    self->shownChanged();
                     return;
                 }
                 self->decodePicture(*file, generation);
@@ -109,6 +110,8 @@ void EditorBackgroundWidget::rebuild()
         params.alignment = Qt::AlignCenter;
         params.placeholder = backgroundViewClearBox;
         params.errorPlaceholder = backgroundViewClearBox;
+        // The picture arriving (or failing) changes what the editor's field shows.
+        params.onChanged = [](CachedImage *) { EditorBackdrop::invalidateAll(); };
         if (!m_cloud) {
             m_cloud = new CachedImage(std::move(params), this);
             m_cloud->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -123,7 +126,14 @@ void EditorBackgroundWidget::rebuild()
     // A colour covers the widget whole: Qt then draws nothing beneath it again when a
     // line of the editor above repaints.
     setAttribute(Qt::WA_OpaquePaintEvent, (next == Shown::color || next == Shown::pageColor) && m_color.alpha() == 255);
+    shownChanged();
+}
+
+void EditorBackgroundWidget::shownChanged()
+{
     update();
+    // The fields above paint this view themselves, from a picture of it.
+    EditorBackdrop::invalidateAll();
 }
 
 void EditorBackgroundWidget::decodePicture(const QString &file, quint64 generation)
@@ -135,7 +145,7 @@ void EditorBackgroundWidget::decodePicture(const QString &file, quint64 generati
         self->m_decoding = false;
         self->m_picture = std::move(image);
         self->m_scaled = QPixmap();
-        self->update();
+        self->shownChanged();
     });
 }
 
@@ -183,4 +193,6 @@ void EditorBackgroundWidget::paintEvent(QPaintEvent *)
 void EditorBackgroundWidget::resizeEvent(QResizeEvent *)
 {
     if (m_cloud) m_cloud->setGeometry(rect());
+    // A picture is scaled to the view: a new size moves every pixel of it.
+    if (m_shown != Shown::color && m_shown != Shown::pageColor) EditorBackdrop::invalidateAll();
 }

@@ -37,6 +37,8 @@ protected:
 
 private:
     void rebuild();
+    // What the view shows changed: it repaints, and so do the fields painting it.
+    void shownChanged();
     void showPicture(const QString &source, bool fromResource);
     void decodePicture(const QString &file, quint64 generation);
     const QPixmap &scaledPicture();

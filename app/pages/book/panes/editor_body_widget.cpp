@@ -14,6 +14,7 @@
 #include "pages/book/highlights/editor_highlight_underlay.h"
 #include "pages/book/editor/editor_text_context_menu.h"
 #include "pages/book/editor/editor_text_field.h"
+#include "pages/book/appearance/editor_backdrop.h"
 #include "pages/book/appearance/editor_config_logic.h"
 #include "pages/book/effects/typing_effect_overlay.h"
 #include "platform/audio/keyboard_sound_manager.h"
@@ -263,7 +264,12 @@ void EditorBodyWidget::buildContent()
     if (m_tab) m_field->bindTab(m_tab);
     m_decorations = std::make_unique<EditorHighlightUnderlay>(m_field, [this] { return hasTitleFocus(); });
     m_decorations->followConfiguration();
-    m_field->setUnderlay([this](QPainter &painter, const QRectF &exposed) { m_decorations->paint(painter, exposed); });
+    m_field->setUnderlay([this](QPainter &painter, const QRectF &exposed) {
+        if (m_ownBackdrop) m_backdrop->paint(painter, exposed.toAlignedRect());
+        m_decorations->paint(painter, exposed);
+    });
+    // With a pane to show, the field paints the background beneath it itself.
+    if (m_tab) setOwnBackdrop(true);
     if (m_tab) {
         m_correctionMarker = std::make_unique<CorrectionInsertionMarker>(m_field, m_tab->bodyController());
         m_field->setOverlay([this](QPainter &painter, const QRectF &exposed) { m_correctionMarker->paint(painter, exposed); });
@@ -364,6 +370,17 @@ void EditorBodyWidget::applyTitleColor()
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::PlaceholderText, hint);
     m_title->setPalette(palette);
+}
+
+void EditorBodyWidget::setOwnBackdrop(bool own)
+{
+    if (own == m_ownBackdrop) return;
+    if (!m_backdrop) m_backdrop = std::make_unique<EditorBackdrop>(m_field->viewport());
+    m_ownBackdrop = own;
+    // Opaque, the field's repaint stops at the field: the page, the background view and
+    // the containers between are not drawn again under each changed line.
+    m_field->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, own);
+    m_field->viewport()->update();
 }
 
 QLineEdit *EditorBodyWidget::titleField() const

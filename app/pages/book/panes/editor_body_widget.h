@@ -20,6 +20,7 @@
 
 #include <memory>
 
+class EditorBackdrop;
 class EditorBodyTabLogic;
 class EditorBodyTabManagerLogic;
 class CorrectionInsertionMarker;
@@ -58,6 +59,11 @@ public:
     // The typing effect over the body (null without a pane controller).
     TypingEffectOverlay *typingEffect() const { return m_typingEffect; }
     CorrectionInsertionMarker *correctionMarker() const { return m_correctionMarker.get(); }
+    // The body field paints the editor's background beneath it from a picture of it, and
+    // is opaque (on with a pane to show; off: Qt draws the widgets beneath it as before).
+    void setOwnBackdrop(bool own);
+    bool ownsBackdrop() const { return m_ownBackdrop; }
+    EditorBackdrop *backdrop() const { return m_backdrop.get(); }
     // Keeps the sentence read aloud in view (null without a pane controller).
     EditorSpeechFollower *speechFollower() const { return m_speechFollower.get(); }
     // Re-applies the pane's state (what every notification of the pane and the manager
@@ -118,6 +124,8 @@ private:
     std::shared_ptr<EditorHighlightLogic> m_highlight;
     std::unique_ptr<EditorHighlightUnderlay> m_decorations;
     std::unique_ptr<CorrectionInsertionMarker> m_correctionMarker;
+    std::unique_ptr<EditorBackdrop> m_backdrop;
+    bool m_ownBackdrop = false;
     EditorChangeNotifier::Subscription m_highlightSubscription;
     EditorChangeNotifier::Subscription m_tabSubscription;
     EditorChangeNotifier::Subscription m_managerSubscription;
