@@ -11,8 +11,8 @@
 //
 // The side pages on the same book: the order pass after a drop on the chapter sorting
 // page under 200 ms (a chapter moved between two volumes, and the worst case where
-// every stored number is off and all 10,050 rows are rewritten); "全选" on the batch
-// page under 50 ms.
+// every stored number is off and all 10,050 rows are rewritten, also measured on a copy
+// of the serial with empty texts); "全选" on the batch page under 50 ms.
 //
 // "全书排版" of the whole serial (11,000 texts) in one transaction under 5 s, with no
 // stall of the UI thread's event loop over 16 ms.
@@ -34,6 +34,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 #include <ctime>
 
@@ -48,39 +50,57 @@ constexpr int kCatalogueChapterChars = 3000;
 
 using bench::runTask;
 
+// One serial of the catalogue's shape under `bookId`, its ids led by `idPrefix`, each
+// chapter `chapterChars` characters long.
+void seedCatalogueSerial(const QString &bookId, const QString &idPrefix, int chapterChars)
+{
+    const bool ok = runTask(TBBase::runTransaction([&](WriterTransaction txn) -> QCoro::Task<void> {
+        const TBBase db(txn);
+        const QString book = QStringLiteral(
+            "INSERT INTO book(id,groupId,name,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
+            "VALUES(?,'','长篇连载',1,1,0,0,1700000000000,1700000000000,0)");
+        co_await db.rawInsert(book, core::sqlArgs(bookId));
+        const QString volumes = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+            "INSERT INTO book_volume(id,bookId,title,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
+            "SELECT printf('%svol%02d',?,i),?,printf('第%d卷',i+1),i+1,0,0,0,1700000000000,1700000000000,0 FROM n");
+        co_await db.rawInsert(volumes, core::sqlArgs(kCatalogueVolumes - 1, idPrefix, bookId));
+        const QString chapters = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+            "INSERT INTO book_chapter(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,"
+            "conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
+            "SELECT printf('%schap%05d',?,i),?,printf('%svol%02d',?,i/?),printf('第%d章',i+1),"
+            "replace(hex(zeroblob(?)),'00','字'),-1,?,0,i+1,0,0,0,0,1700000000000,1700000000000,0 FROM n");
+        co_await db.rawInsert(chapters, core::sqlArgs(kCatalogueChapters - 1, idPrefix, bookId, idPrefix,
+                                                      kCatalogueChapters / kCatalogueVolumes, chapterChars,
+                                                      chapterChars));
+        const QString outlines = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+            "INSERT INTO book_chapter(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,"
+            "conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
+            "SELECT printf('%soutl%04d',?,i),?,'',printf('大纲%d',i+1),'大纲正文',-1,4,1+i%6,i+1,0,0,0,0,"
+            "1700000000000,1700000000000,0 FROM n");
+        co_await db.rawInsert(outlines, core::sqlArgs(kCatalogueOutlines - 1, idPrefix, bookId));
+    }, {.session = WriterSession::capture()}));
+    if (!ok) throw std::runtime_error("seeding failed");
+}
+
 void seedCatalogueBook()
 {
     static bool done = false;
     if (done) return;
     done = true;
-    const bool ok = runTask(TBBase::runTransaction([&](WriterTransaction txn) -> QCoro::Task<void> {
-        const TBBase db(txn);
-        const QString book = QStringLiteral(
-            "INSERT INTO book(id,groupId,name,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
-            "VALUES('serial','','长篇连载',1,1,0,0,1700000000000,1700000000000,0)");
-        co_await db.rawInsert(book);
-        const QString volumes = QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
-            "INSERT INTO book_volume(id,bookId,title,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
-            "SELECT printf('vol%02d',i),'serial',printf('第%d卷',i+1),i+1,0,0,0,1700000000000,1700000000000,0 FROM n");
-        co_await db.rawInsert(volumes, core::sqlArgs(kCatalogueVolumes - 1));
-        const QString chapters = QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
-            "INSERT INTO book_chapter(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,"
-            "conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
-            "SELECT printf('chap%05d',i),'serial',printf('vol%02d',i/?),printf('第%d章',i+1),"
-            "replace(hex(zeroblob(?)),'00','字'),-1,?,0,i+1,0,0,0,0,1700000000000,1700000000000,0 FROM n");
-        co_await db.rawInsert(chapters, core::sqlArgs(kCatalogueChapters - 1, kCatalogueChapters / kCatalogueVolumes,
-                                                      kCatalogueChapterChars, kCatalogueChapterChars));
-        const QString outlines = QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?) "
-            "INSERT INTO book_chapter(id,bookId,volumeId,title,content,lastInputPosition,wordCount,type,sort,usn,"
-            "conflict,dirty,expunged,createdAt,updatedAt,deletedAt) "
-            "SELECT printf('outl%04d',i),'serial','',printf('大纲%d',i+1),'大纲正文',-1,4,1+i%6,i+1,0,0,0,0,"
-            "1700000000000,1700000000000,0 FROM n");
-        co_await db.rawInsert(outlines, core::sqlArgs(kCatalogueOutlines - 1));
-    }, {.session = WriterSession::capture()}));
-    if (!ok) throw std::runtime_error("seeding failed");
+    seedCatalogueSerial(QStringLiteral("serial"), QString(), kCatalogueChapterChars);
+}
+
+// The same serial with its chapters' texts empty: what rewriting a row costs once the
+// text is kept out of it.
+void seedBareCatalogueBook()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    seedCatalogueSerial(QStringLiteral("bare"), QStringLiteral("bare-"), 0);
 }
 
 BookFindOptions liveCatalogue()
@@ -378,36 +398,82 @@ void BM_CatalogueRevealLastRow(benchmark::State &state)
 }
 BENCHMARK(BM_CatalogueRevealLastRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A side page's controller on the serial, loaded.
+// A side page's controller on a book, loaded.
 template<typename T, typename... Args>
-std::shared_ptr<T> cataloguePageFor(Args... args)
+std::shared_ptr<T> cataloguePageOf(const QString &bookId, Args... args)
 {
-    auto book = runTask(TBBook(WriterSession::capture()).findBook(QStringLiteral("serial"), true, liveCatalogue()));
-    auto page = std::make_shared<T>(args..., QStringLiteral("serial"),
-                                    std::make_shared<BenchMenuEditor>(std::move(*book)), [] {});
+    auto book = runTask(TBBook(WriterSession::capture()).findBook(bookId, true, liveCatalogue()));
+    auto page = std::make_shared<T>(args..., bookId, std::make_shared<BenchMenuEditor>(std::move(*book)), [] {});
     page->open();
     runTask(page->load());
     if (!page->isLoaded()) throw std::runtime_error("the page did not load");
     return page;
 }
 
+// A side page's controller on the serial, loaded.
+template<typename T, typename... Args>
+std::shared_ptr<T> cataloguePageFor(Args... args)
+{
+    return cataloguePageOf<T>(QStringLiteral("serial"), args...);
+}
+
+// What the database connection wrote since the last look: pages handed to the log (each
+// one a 4 KB frame) and rows changed by statements.
+class CatalogueWriteCounter : public TBBase {
+public:
+    using TBBase::TBBase;
+    struct Written {
+        qint64 pages = 0;
+        qint64 rows = 0;
+    };
+    Written take()
+    {
+        auto out = std::make_shared<Written>();
+        const qint64 rowsBefore = m_rows;
+        std::function<void(core::SqliteConnection &)> job = [out](core::SqliteConnection &c) {
+            int current = 0, highest = 0;
+            sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 1);
+            out->pages = current;
+            out->rows = sqlite3_total_changes64(c.handle());
+        };
+        runTask(_withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); }));
+        m_rows = out->rows;
+        return {out->pages, out->rows - rowsBefore};
+    }
+
+private:
+    qint64 m_rows = 0;
+};
+
 // The order pass after one drop: Arg 0 moves the last chapter of one volume onto the
 // first of the next (and back on the next drop), so two volumes' chapters change;
-// Arg 1 first puts every stored number out of place, so every row is written.
+// Arg 1 first puts every stored number out of place, so every row is written; Arg 2 does
+// the same on the serial with empty texts.
+//
+// Where the time of Arg 1 goes: a renumbered row's record changes size (its `sort` takes
+// fewer bytes), so SQLite writes the row anew, its 9 KB text with it, into fresh overflow
+// pages: about 22,800 pages (90 MB) per pass, the whole table. A row whose record keeps
+// its size is overwritten in place, and only its changed pages are written. Arg 2 is the
+// same pass once the text is kept out of the row.
 void BM_CatalogueSortDropPass(benchmark::State &state)
 {
-    seedCatalogueBook();
-    auto logic = cataloguePageFor<BookMenuSortLogic>(BookMenuSortLogic::Kind::chapters);
+    const bool bare = state.range(0) == 2;
+    const QString bookId = bare ? QStringLiteral("bare") : QStringLiteral("serial");
+    if (bare) seedBareCatalogueBook();
+    else seedCatalogueBook();
+    auto logic = cataloguePageOf<BookMenuSortLogic>(bookId, BookMenuSortLogic::Kind::chapters);
     const auto volumeAt = [&logic](int i) { return std::get<VolumeEntityPtr>(logic->items()[i]); };
-    double cpuMs = 0;
+    CatalogueWriteCounter counter(WriterSession::capture());
+    double cpuMs = 0, pages = 0, rows = 0;
     bool forward = true;
     for (auto _ : state) {
-        if (state.range(0) == 1) {
+        if (state.range(0) >= 1) {
             state.PauseTiming();
-            bench::runSql(QStringLiteral("UPDATE book_chapter SET sort=sort+100000 WHERE bookId='serial'"));
-            bench::runSql(QStringLiteral("UPDATE book_volume SET sort=sort+100000 WHERE bookId='serial'"));
+            bench::runSql(QStringLiteral("UPDATE book_chapter SET sort=sort+100000 WHERE bookId=?"), core::sqlArgs(bookId));
+            bench::runSql(QStringLiteral("UPDATE book_volume SET sort=sort+100000 WHERE bookId=?"), core::sqlArgs(bookId));
             state.ResumeTiming();
         }
+        counter.take();
         const double start = catalogueProcessCpuMs();
         const VolumeEntityPtr from = volumeAt(forward ? 0 : 1);
         const VolumeEntityPtr to = volumeAt(forward ? 1 : 0);
@@ -417,12 +483,17 @@ void BM_CatalogueSortDropPass(benchmark::State &state)
         logic->onReorderDone(*dragged->key);
         runTask(logic->whenWritten());
         cpuMs += catalogueProcessCpuMs() - start;
+        const CatalogueWriteCounter::Written written = counter.take();
+        pages += double(written.pages);
+        rows += double(written.rows);
         forward = !forward;
     }
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["pages_written"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
+    state.counters["rows_written"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
     logic->close();
 }
-BENCHMARK(BM_CatalogueSortDropPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueSortDropPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // "全选" on the batch page, and the rows and boxes the page then draws from.
 void BM_CatalogueBatchSelectAll(benchmark::State &state)

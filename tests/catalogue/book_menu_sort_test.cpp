@@ -136,6 +136,68 @@ TEST_F(BookMenuSortTest, TheDropNumbersEveryListAndWritesOnlyWhatMoved)
     EXPECT_TRUE(dirtyRows().isEmpty());
 }
 
+TEST_F(BookMenuSortTest, AMoveRewritesOnlyTheRowsBetweenItsTwoPlacesAndEveryRowItMoved)
+{
+    // A third volume of six chapters, and a second chapter outside volumes.
+    seedVolume(QStringLiteral("v3"), QStringLiteral("b1"), QStringLiteral("第三卷"), 3);
+    for (int i = 1; i <= 6; ++i) {
+        auto d = chapterRecord(QStringLiteral("d%1").arg(i), QStringLiteral("b1"), QStringLiteral("卷三第%1章").arg(i),
+                               QStringLiteral("正文%1").arg(i), -1, i);
+        d.volumeId = QStringLiteral("v3");
+        seedChapter(d);
+    }
+    seedChapter(chapterRecord(QStringLiteral("l2"), QStringLiteral("b1"), QStringLiteral("尾声"), QString(), -1, 2));
+    auto logic = openSort();
+    ASSERT_EQ(heldOrder(*logic), QStringLiteral("v1[c1,c2,c3] v2[c4] v3[d1,d2,d3,d4,d5,d6] l1 l2"));
+    settleDirtyFlags();
+
+    struct Case {
+        const char *name;
+        const char *dragged;
+        const char *target;
+        QString order; // v3's chapters and the loose ones by id, as stored after the drop
+        QStringList written;
+    };
+    const std::vector<Case> cases = {
+        {"down inside a volume: the two places and the rows between", "d2", "d4",
+         QStringLiteral("d1:v3:1 d2:v3:4 d3:v3:2 d4:v3:3 d5:v3:5 d6:v3:6 l1::1 l2::2"),
+         {QStringLiteral("d2"), QStringLiteral("d3"), QStringLiteral("d4")}},
+        {"and back up", "d2", "d3", QStringLiteral("d1:v3:1 d2:v3:2 d3:v3:3 d4:v3:4 d5:v3:5 d6:v3:6 l1::1 l2::2"),
+         {QStringLiteral("d2"), QStringLiteral("d3"), QStringLiteral("d4")}},
+        {"into another volume: the rows after both places", "d5", "c2",
+         QStringLiteral("d1:v3:1 d2:v3:2 d3:v3:3 d4:v3:4 d5:v1:2 d6:v3:5 l1::1 l2::2"),
+         {QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("d5"), QStringLiteral("d6")}},
+        {"outside volumes", "l2", "l1",
+         QStringLiteral("d1:v3:1 d2:v3:2 d3:v3:3 d4:v3:4 d5:v1:2 d6:v3:5 l1::2 l2::1"),
+         {QStringLiteral("l1"), QStringLiteral("l2")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(reorder(*logic, c.dragged, c.target));
+        drop(*logic, c.dragged);
+        QStringList stored;
+        for (const auto &row : run(TBBase(session()).rawQuery(QStringLiteral(
+                 "SELECT id||':'||COALESCE(volumeId,'')||':'||sort FROM book_chapter "
+                 "WHERE id LIKE 'd%' OR id LIKE 'l%' ORDER BY id"))))
+            stored << row.value(0).toString();
+        EXPECT_EQ(stored.join(QLatin1Char(' ')), c.order);
+        // The rows written are marked for the next upload with a new time; every other
+        // row keeps its flag and its time, so a sync sends only what moved.
+        QStringList written = c.written;
+        written.sort();
+        EXPECT_EQ(dirtyRows(), written);
+        settleDirtyFlags();
+    }
+    EXPECT_EQ(heldOrder(*logic), QStringLiteral("v1[c1,d5,c2,c3] v2[c4] v3[d1,d2,d3,d4,d6] l2 l1"));
+    EXPECT_EQ(storedChapter(QStringLiteral("d5"))->volumeId, QStringLiteral("v1"));
+    EXPECT_EQ(storedChapter(QStringLiteral("d5"))->sort, 2);
+    EXPECT_EQ(storedChapter(QStringLiteral("d5"))->content, QStringLiteral("正文5"));
+    EXPECT_TRUE(storedChapter(QStringLiteral("l2"))->volumeId.isEmpty());
+    // The held order is stored: one more drop where it started writes nothing.
+    drop(*logic, "d1");
+    EXPECT_TRUE(dirtyRows().isEmpty());
+}
+
 TEST_F(BookMenuSortTest, OutlinesOfEveryKindShareOneOrder)
 {
     for (int kind = 1; kind <= 6; ++kind) {

@@ -46,13 +46,26 @@ QCoro::Task<qint64> BookMenuOrderWriter::writeOrder(QString bookId, QList<BookMe
             c,
             QStringLiteral("SELECT id, volumeId, sort FROM book_chapter WHERE bookId=? AND deletedAt=0 AND expunged=0"),
             bookId);
-        core::SqliteStatement chapter = c.prepare(QStringLiteral(
+        // A row that stays in its volume is written without its volume, so SQLite leaves
+        // alone the index that holds the volume but not the number.
+        core::SqliteStatement renumber = c.prepare(QStringLiteral(
+            "UPDATE book_chapter SET sort=?, dirty=1, updatedAt=? WHERE id=? AND volumeId IS ? AND sort IS NOT ?"));
+        core::SqliteStatement move = c.prepare(QStringLiteral(
             "UPDATE book_chapter SET volumeId=?, sort=?, dirty=1, updatedAt=? WHERE id=? "
             "AND (volumeId IS NOT ? OR sort IS NOT ?)"));
         for (const BookMenuOrderRow &row : chapters) {
             const auto it = storedChapters.constFind(row.id);
             if (it == storedChapters.cend() || (it->first == row.volumeId && it->second == row.sort)) continue;
-            *written += chapter.update(core::sqlArgs(row.volumeId, row.sort, now, row.id, row.volumeId, row.sort));
+            if (it->first == row.volumeId) {
+                const qint64 changed = renumber.update(core::sqlArgs(row.sort, now, row.id, row.volumeId, row.sort));
+                // The stored volume reads alike but is spelled otherwise (NULL for
+                // none): written whole below.
+                if (changed > 0) {
+                    *written += changed;
+                    continue;
+                }
+            }
+            *written += move.update(core::sqlArgs(row.volumeId, row.sort, now, row.id, row.volumeId, row.sort));
         }
     };
     QCoro::Task<void> running = self._withDatabase([job](core::SqliteExecutor &db) { return db.withConnection(job); });
