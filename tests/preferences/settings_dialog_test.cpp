@@ -92,6 +92,7 @@ TEST_F(SettingsDialogTest, TheFrameHoldsFourTabsAndOnlyItsButtonClosesIt)
     EXPECT_NE(page<SettingsTabHotKeyPage>(2), nullptr) << "every page is made at opening";
 
     // The daily backup is always on: a ticked check box that cannot be changed.
+    view->select(1);
     settings_ui::Chip *automatic = nullptr;
     for (settings_ui::Chip *chip : childrenOfType<settings_ui::Chip>(view->page(1)))
         if (chip->accessibleName() == QStringLiteral("每日自动备份")) automatic = chip;
@@ -114,6 +115,46 @@ TEST_F(SettingsDialogTest, TheFrameHoldsFourTabsAndOnlyItsButtonClosesIt)
 
     // Reopening starts again at the general tab.
     EXPECT_EQ(openSettings()->selectedIndex(), 0);
+}
+
+TEST_F(SettingsDialogTest, EachTabBuildsItsRowsWhenFirstShownAndKeysStillDoWhatTheyDid)
+{
+    loginAs7();
+    SettingsDialogView *view = openSettings();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(titlesOf(view->page(0)), (QStringList{"应用加锁", "码字台加号", "自动云端同步"}));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(dynamic_cast<SettingsTabPage *>(view->page(i))->rows(), nullptr) << "tab " << i;
+
+    // The backup tab's folder was read at opening; the tab shows it once reached.
+    settle(3);
+    struct Case {
+        int tab;
+        QStringList titles;
+    } cases[] = {
+        {1, {"自动备份", "内容格式", "数据库诊断包", "最近备份", "备份位置", "本地数据"}},
+        {2, {"老板键", "同步数据", "本章查找替换", "全书查找替换", "一键排版", "沉浸模式", "快捷输入"}},
+        {3, {"用户协议", "隐私政策", "反馈与咨询", "官方网站", "官方微博", "微信订阅号", "当前版本", "诊断日志"}},
+    };
+    for (const Case &c : cases) {
+        clickChip(view->tabItem(c.tab));
+        EXPECT_EQ(titlesOf(view->page(c.tab)), c.titles) << "tab " << c.tab;
+        // Neither key closes the dialog or acts on the page, built late or not.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        advance(500);
+        ASSERT_EQ(settings(), view) << "tab " << c.tab;
+        EXPECT_EQ(view->selectedIndex(), c.tab);
+    }
+    auto *bak = page<SettingsTabBakPage>(1);
+    ASSERT_TRUE(bak->bakPath().has_value());
+    auto *path = bak->rows()->findChild<QLabel *>(QStringLiteral("bakPath"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_FALSE(path->text().isEmpty()) << "the folder read at opening";
+
+    // The hot key tab, built on its first showing, still takes a combination.
+    view->select(2);
+    clickChip(page<SettingsTabHotKeyPage>(2)->box(HotKeyType::sync));
+    EXPECT_EQ(page<SettingsTabHotKeyPage>(2)->selectedType(), std::optional(HotKeyType::sync));
 }
 
 TEST_F(SettingsDialogTest, TheGeneralTabShowsItsRowsByLoginState)
@@ -279,6 +320,8 @@ TEST_F(SettingsDialogTest, ADiagnosticExportEndsSilentlyAfterAnAccountSwitchAndR
 {
     snapshotOneFile();
     openSettings();
+    settings()->select(1); // builds its rows
+    settings()->select(0);
     auto *bak = page<SettingsTabBakPage>(1);
     ASSERT_NE(bak->diagnosticAction(), nullptr);
 

@@ -152,7 +152,8 @@ SettingsDialogView::SettingsDialogView(DialogHandle handle, QWidget *parent)
     rightColumn->addLayout(closeRow);
 
     // Every page is made now: the hot key page starts listening for keys and the backup
-    // page reads its folder at opening, whichever tab shows.
+    // page reads its folder at opening, whichever tab shows. Each page builds its rows
+    // when it first shows, so opening costs only the first tab's.
     m_stack = new QStackedWidget;
     m_pages << new SettingsGeneralMePage << new SettingsTabBakPage << new SettingsTabHotKeyPage
             << new SettingsTabAboutMePage;
@@ -193,6 +194,12 @@ SettingsTabPage::SettingsTabPage(const QString &heading, QWidget *parent) : QWid
 
 void SettingsTabPage::rebuild()
 {
+    // A page out of sight builds when it shows: its rows read the stores as they are then.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     // The old rows may be running the click that asked for this: they go later.
     if (QWidget *old = m_scroll->takeWidget()) {
         old->hide();
@@ -207,6 +214,12 @@ void SettingsTabPage::rebuild()
     column->addStretch(1);
     m_scroll->setWidget(m_rows);
     m_rows->setAutoFillBackground(false); // after setWidget, which turns it on: the card shows through
+}
+
+void SettingsTabPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) rebuild();
 }
 
 void SettingsTabPage::runThenRebuild(QCoro::Task<> &&task, const QString &where)

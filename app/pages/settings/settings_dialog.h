@@ -2,8 +2,8 @@
 
 // The preferences window: a column of four tabs at the left ("通用设置", "数据备份",
 // "设置热键", "关于我们") and the selected tab's page at the right. All four pages are
-// made when the dialog opens and live until it closes. Only its close button closes it:
-// a click beside it and Escape do nothing.
+// made when the dialog opens and live until it closes; each builds its rows when it
+// first shows. Only its close button closes it: a click beside it and Escape do nothing.
 
 #include "pages/settings/logics/settings_logic.h"
 #include "pages/settings/settings_widgets.h"
@@ -38,19 +38,22 @@ public:
 class SettingsTabPage : public QWidget {
 public:
     explicit SettingsTabPage(const QString &heading, QWidget *parent = nullptr);
-    // Builds the rows again (the old ones go once control returns to the event loop).
+    // Builds the rows again (the old ones go once control returns to the event loop); a
+    // page out of sight builds them when it next shows.
     void rebuild();
-    // The rows now shown.
+    // The rows now shown (none before the page first showed).
     QWidget *rows() const { return m_rows; }
 
 protected:
     virtual void buildRows(QVBoxLayout *column) = 0;
+    void showEvent(QShowEvent *event) override;
     // Runs `task`; a failure is logged and told; then the page rebuilds if it still exists.
     void runThenRebuild(QCoro::Task<> &&task, const QString &where);
 
 private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_rows = nullptr;
+    bool m_stale = false; // asked to build while out of sight
 };
 
 class SettingsGeneralMePage final : public SettingsTabPage {
