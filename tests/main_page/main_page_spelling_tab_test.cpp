@@ -59,6 +59,7 @@ TEST_F(MainPageSpellingTabTest, TheRoomsEntryShowsTheRooms)
     ASSERT_NE(rooms, nullptr) << "the rooms page";
     advance(100);
     EXPECT_EQ(listRequests, 0) << "a hidden tab loads nothing";
+    EXPECT_EQ(rooms->gridArea(), nullptr) << "a hidden tab builds nothing below its top bar";
     QTest::mouseClick(page->leftBar()->entry(MainPageLogic::kSpellingTab), Qt::LeftButton);
     settle();
     EXPECT_EQ(page->tabs()->currentIndex(), MainPageLogic::kSpellingTab);

@@ -240,7 +240,23 @@ SpellingPage::SpellingPage(SpellingPageLogic::Screens screens, QWidget *parent)
     layout->setSpacing(16);
     layout->addWidget(buildTopBar());
 
+    // The content below the bar (placeholders and the two scrolled areas) is built when
+    // the page is first shown: at start the rooms tab sits hidden behind the bookshelf.
     m_content = new QStackedWidget;
+    layout->addWidget(m_content, 1);
+
+    m_logic->onChanged = [this] { apply(); };
+    m_logic->attach();
+    apply();
+    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
+        applyTopBar();
+        for (QWidget *child : findChildren<QWidget *>()) child->update();
+    });
+}
+
+void SpellingPage::buildContent()
+{
+    if (m_loggedOut) return;
     m_loggedOut = new EmptyDataPlaceholder(QStringLiteral("单机模式不能参加拼字"));
     m_empty = new EmptyDataPlaceholder(QStringLiteral("暂无拼字房"));
     m_activeHolder = new QWidget;
@@ -258,15 +274,6 @@ SpellingPage::SpellingPage(SpellingPageLogic::Screens screens, QWidget *parent)
     m_content->addWidget(m_activeArea);
     m_content->addWidget(m_empty);
     m_content->addWidget(m_gridArea);
-    layout->addWidget(m_content, 1);
-
-    m_logic->onChanged = [this] { apply(); };
-    m_logic->attach();
-    apply();
-    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        applyTopBar();
-        for (QWidget *child : findChildren<QWidget *>()) child->update();
-    });
 }
 
 SpellingPage::~SpellingPage()
@@ -336,6 +343,7 @@ QAbstractButton *SpellingPage::actionButton(const QString &label) const
 QList<SpellingRoomCard *> SpellingPage::cards() const
 {
     QList<SpellingRoomCard *> out;
+    if (!m_gridLayout) return out;
     for (int i = 0; i < m_gridLayout->count(); ++i)
         if (auto *card = dynamic_cast<SpellingRoomCard *>(m_gridLayout->itemAt(i)->widget())) out << card;
     return out;
@@ -343,6 +351,7 @@ QList<SpellingRoomCard *> SpellingPage::cards() const
 
 QString SpellingPage::placeholderText() const
 {
+    if (!m_loggedOut) return QString();
     if (m_content->currentWidget() == m_loggedOut) return m_loggedOut->text();
     if (m_content->currentWidget() == m_empty) return m_empty->text();
     return QString();
@@ -372,6 +381,10 @@ void SpellingPage::bindScope()
 
 void SpellingPage::showEvent(QShowEvent *event)
 {
+    if (!m_loggedOut) {
+        buildContent();
+        apply();
+    }
     QWidget::showEvent(event);
     // Without a tab around it (a page shown on its own), being shown is being active.
     if (!event->spontaneous() && !AccountRefreshScope::nearest(parentWidget())) m_logic->activated();
@@ -396,6 +409,8 @@ void SpellingPage::apply()
     applyTopBar();
     const SpellingPageLogic::Content content = m_logic->content();
     m_shown = content;
+    // Not shown yet: the content follows the state when it is built.
+    if (!m_loggedOut) return;
     switch (content) {
     case SpellingPageLogic::Content::loggedOut:
         m_content->setCurrentWidget(m_loggedOut);

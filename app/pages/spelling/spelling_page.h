@@ -4,7 +4,8 @@
 // secondary actions 记录/规则/设置/刷新/更多 and the main actions 创建房间/搜索房间/自由匹配/
 // 主理等级) over the content: the login hint, the user's unfinished room alone, "暂无
 // 拼字房", or the grid of open rooms. Built once and kept alive; it reloads whenever its
-// tab is shown. Its state lives in SpellingPageLogic.
+// tab is shown. Its state lives in SpellingPageLogic. What lies below the top bar is built
+// when the page is first shown.
 
 #include "pages/spelling/logics/spelling_page_logic.h"
 
@@ -59,6 +60,7 @@ protected:
 private:
     SpellingPageLogic::Screens withDefaults(SpellingPageLogic::Screens screens);
     QWidget *buildTopBar();
+    void buildContent();
     void bindScope();
     void apply();
     void applyTopBar();
