@@ -110,7 +110,14 @@ private:
         const qint64 cpu = threadCpuNs();
         const qint64 start = lastBeat_.load();
         const qint64 gap = now - start;
-        if (gap > kReportGapNs) write(start, gap, cpu - lastCpu_);
+        if (gap > kReportGapNs) {
+            write(start, gap, cpu - lastCpu_);
+            // Writing names each sampled frame (dladdr): that time is the probe's, not the
+            // next gap's.
+            lastCpu_ = threadCpuNs();
+            lastBeat_.store(monotonicNs());
+            return;
+        }
         lastCpu_ = cpu;
         lastBeat_.store(now);
     }
