@@ -17,6 +17,16 @@
 
 struct TextEditingValue;
 
+// A change of the body as its editor published it: [start, oldEnd) of the old text,
+// which held `removed`, became [start, newEnd) of the new text (common prefix and suffix
+// left out).
+struct ReplayBodyChange {
+    qsizetype start = 0;
+    qsizetype oldEnd = 0;
+    qsizetype newEnd = 0;
+    QString removed;
+};
+
 class ReplayCapture {
 public:
     static constexpr qint64 kMaxSegmentSteps = 200;
@@ -34,6 +44,15 @@ public:
     // segment.
     std::optional<ReplayWrite> capture(const QString &title, const TextEditingValue &value, bool allowed,
                                        bool titleComposing);
+    // The body is about to change in place: the capture lets go of the body text it holds
+    // (it would have to be copied otherwise) and takes the next state with the change
+    // that made it, `captureChange`. A plain `capture` meanwhile has nothing to compare
+    // with: it starts over from the state it is given, in a new segment.
+    void releaseBody();
+    bool holdsBody() const { return !m_bodyReleased; }
+    // As `capture`, for the state the released body's change made.
+    std::optional<ReplayWrite> captureChange(const QString &title, const TextEditingValue &value,
+                                             const ReplayBodyChange &change, bool allowed, bool titleComposing);
     // Starts over from this state; the next step opens a segment with `reason`.
     void reset(std::optional<QString> chapterId, const QString &title, const QString &text, qint64 caret,
                QStringView reason);
@@ -48,6 +67,10 @@ public:
 
 private:
     qint64 now() const;
+    // The step from the last state to `after`, whose edit is given.
+    std::optional<ReplayWrite> step(ReplayFrame after, const ReplayEdit &edit, bool opensSegment,
+                                    const std::function<QString()> &lastContent);
+    bool opensSegmentAt(qint64 time);
 
     Clock m_clock;
     std::optional<QString> m_chapterId;
@@ -57,4 +80,5 @@ private:
     qint64 m_minute = -1;
     qint64 m_changedBytes = 0;
     QString m_reason;
+    bool m_bodyReleased = false;
 };

@@ -312,9 +312,13 @@ TEST_F(ControllerTest, TextChangesArePublishedAndCacheFollowsTheRevision)
     moved.selectionBase = moved.selectionExtent = 0;
     fresh.setValue(moved);
     ASSERT_EQ(changes.size(), 2);
-    EXPECT_FALSE(changes[0].oldText.has_value()) << "the first change has no old text";
-    EXPECT_EQ(changes[1].oldText, u"甲"_qs);
-    EXPECT_EQ(changes[1].newText, u"甲乙"_qs);
+    EXPECT_TRUE(changes[0].first) << "the first change has no old text";
+    EXPECT_FALSE(changes[1].first);
+    EXPECT_EQ(changes[1].start, 1);
+    EXPECT_EQ(changes[1].oldEnd, 1);
+    EXPECT_EQ(changes[1].newEnd, 2);
+    EXPECT_EQ(changes[1].removed, QString());
+    EXPECT_EQ(changes[1].inserted, u"乙"_qs);
 
     controller.changeCharacterAnnotations({ann(AnnotationType::character, 0, 2, colorStyle(0xFFFF0000))}, true);
     auto before = controller.buildTextSpan(base, false);

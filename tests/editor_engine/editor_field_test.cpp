@@ -56,7 +56,7 @@ TEST_F(EditorFieldTest, CompositionIsOneEditOneStepOneFragment)
     load(u"开头|"_qs);
     QStringList texts;
     auto sub = tab->bodyController().textChanges().listen(
-        [&] { texts.append(tab->bodyController().lastTextChange()->newText); });
+        [&] { texts.append(tab->bodyController().text()); });
 
     compose(u"n"_qs);
     compose(u"ni"_qs);

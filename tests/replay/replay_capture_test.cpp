@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 // 2026-01-05 09:00:00 in milliseconds: the start of a clock minute.
@@ -168,4 +170,92 @@ TEST_F(ReplayCaptureTest, AHeldCaptureFollowsTheTextAndTheNextStepOpensASegment)
     // Nothing is captured without a chapter.
     capture.reset(std::nullopt, QString(), QString(), 0, ReplayReason::kTextUpdated);
     EXPECT_TRUE(type(1).isEmpty());
+}
+
+namespace {
+
+QString randomBody(std::mt19937 &rng, int units)
+{
+    static const QStringList pieces = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\n"),
+                                       QString::fromUtf8("中"), QString(QChar(0x3000)),
+                                       QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("aa")};
+    QString out;
+    while (out.size() < units) out += pieces[rng() % pieces.size()];
+    return out;
+}
+
+} // namespace
+
+// A body changed in place reaches the capture as its change alone (the capture let go of
+// the old body first): the steps, baselines, frames and segments are those the whole
+// texts give, edits beside and inside surrogate pairs included.
+TEST(ReplayCaptureChange, ChangesGiveTheStepsOfWholeTexts)
+{
+    std::mt19937 rng(147);
+    qint64 now = kMinuteStart;
+    ReplayCapture whole([&] { return now; });
+    ReplayCapture ranged([&] { return now; });
+    QString text = randomBody(rng, 300);
+    const QString title = QStringLiteral("第一章");
+    whole.reset(QStringLiteral("c1"), title, text, 0, ReplayReason::kTextUpdated);
+    ranged.reset(QStringLiteral("c1"), title, text, 0, ReplayReason::kTextUpdated);
+    int steps = 0, segments = 0;
+    for (int round = 0; round < 1500; ++round) {
+        now += qint64(rng() % 2000);
+        const int from = int(rng() % (text.size() + 1));
+        const int to = std::min<int>(int(text.size()), from + int(rng() % 3));
+        const QString inserted = randomBody(rng, int(rng() % 3));
+        QString next = text;
+        next.replace(from, to - from, inserted);
+        if (next == text) continue;
+        // The change as the editor publishes it: the common prefix and suffix left out.
+        qsizetype prefix = 0;
+        const qsizetype shortest = std::min(text.size(), next.size());
+        while (prefix < shortest && text[prefix] == next[prefix]) ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shortest - prefix && text[text.size() - 1 - suffix] == next[next.size() - 1 - suffix]) ++suffix;
+        const ReplayBodyChange change{prefix, text.size() - suffix, next.size() - suffix,
+                                      text.mid(prefix, text.size() - suffix - prefix)};
+        const TextEditingValue value = bodyValue(next, rng() % 5 == 0 ? -1 : int(rng() % (next.size() + 1)));
+        SCOPED_TRACE("round " + std::to_string(round));
+
+        const auto a = whole.capture(title, value, true, false);
+        ranged.releaseBody();
+        EXPECT_FALSE(ranged.holdsBody());
+        const auto b = ranged.captureChange(title, value, change, true, false);
+        ASSERT_EQ(a.has_value(), b.has_value());
+        if (a) {
+            ++steps;
+            EXPECT_EQ(a->edit, b->edit);
+            EXPECT_EQ(a->reason, b->reason);
+            EXPECT_EQ(a->baseline, b->baseline);
+            if (a->baseline) ++segments;
+        }
+        EXPECT_TRUE(ranged.holdsBody());
+        EXPECT_EQ(whole.frame(), ranged.frame());
+        EXPECT_EQ(whole.stepCount(), ranged.stepCount());
+        text = next;
+    }
+    EXPECT_GT(steps, 1000);
+    EXPECT_GT(segments, 5) << "segments opened along the way";
+}
+
+// A capture that let go of its body and then gets a plain state has nothing to compare
+// with: it starts over from that state, so no step is made against an empty body.
+TEST(ReplayCaptureChange, APlainStateAfterLettingGoStartsOver)
+{
+    qint64 now = kMinuteStart;
+    ReplayCapture capture([&] { return now; });
+    capture.reset(QStringLiteral("c1"), QStringLiteral("题"), QStringLiteral("甲乙丙"), 3, ReplayReason::kTextUpdated);
+    capture.releaseBody();
+    now += 100;
+    EXPECT_FALSE(capture.capture(QStringLiteral("题"), bodyValue(QStringLiteral("甲乙丙丁")), true, false));
+    ASSERT_TRUE(capture.frame());
+    EXPECT_EQ(capture.frame()->content, QStringLiteral("甲乙丙丁"));
+    now += 100;
+    const auto write = capture.capture(QStringLiteral("题"), bodyValue(QStringLiteral("甲乙丙丁戊")), true, false);
+    ASSERT_TRUE(write);
+    ASSERT_TRUE(write->baseline) << "the next step opens a segment from the state taken";
+    EXPECT_EQ(write->baseline->content, QStringLiteral("甲乙丙丁"));
+    EXPECT_EQ(write->edit.inserted, QStringLiteral("戊"));
 }

@@ -114,11 +114,13 @@ void ChapterReplayRecorder::reset(std::optional<QString> chapterId, const QStrin
     m_capture.reset(std::move(chapterId), title, text, cursor, ReplayReason::kTextUpdated);
 }
 
-void ChapterReplayRecorder::record(const QString &title, const TextEditingValue &value, bool titleComposing)
+void ChapterReplayRecorder::record(const QString &title, const TextEditingValue &value, bool titleComposing,
+                                   const ReplayBodyChange *bodyChange)
 {
     if (m_disposed || !ownsAccount()) return;
     const bool allowed = ReplayPreferences::enabled() && !replayRecorderRegistry().changingSettings && !m_paused;
-    std::optional<ReplayWrite> write = m_capture.capture(title, value, allowed, titleComposing);
+    std::optional<ReplayWrite> write = bodyChange ? m_capture.captureChange(title, value, *bodyChange, allowed, titleComposing)
+                                                  : m_capture.capture(title, value, allowed, titleComposing);
     if (!write) return;
     m_queuedBytes += sizeOf(*write);
     m_queue.append(std::move(*write));

@@ -60,7 +60,12 @@ public:
     void reset(std::optional<QString> chapterId, const QString &title, const QString &text, qint64 cursor = 0);
     // Every change of the title or body field's editing value (text, selection or
     // composing range) while the pane shows a chapter and is active.
-    void record(const QString &title, const TextEditingValue &value, bool titleComposing);
+    // `bodyChange`: the change that made the body, when the capture let go of the body
+    // before it (releaseBody).
+    void record(const QString &title, const TextEditingValue &value, bool titleComposing,
+                const ReplayBodyChange *bodyChange = nullptr);
+    // The body is about to change in place (ReplayCapture::releaseBody).
+    void releaseBody() { m_capture.releaseBody(); }
     // Writes the queue; a failure is reported as a background failure and never
     // raised, so a failing replay never blocks the pane's save.
     QCoro::Task<> flushForEditor();

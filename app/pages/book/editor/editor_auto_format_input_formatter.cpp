@@ -88,17 +88,19 @@ void EditorAutoFormatInputFormatter::updateOptions(int emptyRowCount, bool isCom
 void EditorAutoFormatInputFormatter::reset()
 {
     m_lastValue.reset();
+    m_lastRevision.reset();
     m_composingBase.reset();
     m_undoBase.reset();
     m_lastEdit.reset();
     m_completion.reset();
 }
 
-void EditorAutoFormatInputFormatter::synchronize(const TextEditingValue &value)
+void EditorAutoFormatInputFormatter::synchronize(const TextEditingValue &value, std::optional<quint64> revision)
 {
     if (m_lastValue) {
         const TextEditingValue &last = *m_lastValue;
-        const bool textDiffers = !EditorTextDiff::sameText(last.text, value.text);
+        const bool textDiffers = m_lastRevision ? !revision || *revision != *m_lastRevision
+                                                : !EditorTextDiff::sameText(last.text, value.text);
         const bool composingDiffers =
             last.composingStart != value.composingStart || last.composingEnd != value.composingEnd;
         const bool selectionLost = hasNoSelection(value) && (value.selectionBase != last.selectionBase
@@ -106,6 +108,37 @@ void EditorAutoFormatInputFormatter::synchronize(const TextEditingValue &value)
         if (textDiffers || composingDiffers || selectionLost) reset();
     }
     m_lastValue = value;
+    m_lastRevision = revision;
+    if (revision) m_lastValue->text = QString();
+}
+
+std::optional<EditorTextEdit> EditorAutoFormatInputFormatter::acceptTypedEdit(const TextEditingValue &oldValue,
+                                                                              quint64 oldRevision, int from, int to,
+                                                                              const QString &inserted)
+{
+    if (hasActiveComposing(oldValue) || inserted.contains(QLatin1Char('\n')) || inserted.contains(QLatin1Char('\r')))
+        return std::nullopt;
+    // What formatEditUpdate's first steps would find; `synchronize` may reset, as there.
+    synchronize(oldValue, oldRevision);
+    if (m_composingBase) return std::nullopt;
+    const EditorTextDiff::Splice splice{oldValue.text, from, to, inserted};
+    const EditorTextEdit edit = EditorTextEdit::ofSplice(oldValue, splice);
+    // No change of the text, or one the diff places across a line break.
+    if (edit.start == edit.oldEnd && edit.start == edit.newEnd) return std::nullopt;
+    if (edit.insertedText.contains(QLatin1Char('\n')) || edit.insertedText.contains(QLatin1Char('\r')))
+        return std::nullopt;
+    // Indentation only ever touches text written at a paragraph's start.
+    if (m_isFormatIntent && edit.newEnd > edit.start
+        && (edit.start == 0 || splice.at(edit.start - 1) == QLatin1Char('\n')))
+        return std::nullopt;
+    TextEditingValue after;
+    after.selectionBase = after.selectionExtent = from + int(inserted.size());
+    if (m_isCompletePunctuation && !m_completion.acceptPlainEdit(oldValue, edit, splice)) return std::nullopt;
+    m_undoBase.reset();
+    m_lastEdit = edit;
+    m_lastValue = after;
+    m_lastRevision = oldRevision + 1;
+    return edit;
 }
 
 QString EditorAutoFormatInputFormatter::formatInsertedNewLines(const QString &fragment, QStringView following) const
@@ -153,10 +186,11 @@ QString EditorAutoFormatInputFormatter::formatInsertedNewLines(const QString &fr
 }
 
 TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEditingValue &oldValue,
-                                                                  const TextEditingValue &newValue)
+                                                                  const TextEditingValue &newValue,
+                                                                  std::optional<quint64> oldRevision)
 {
     // 1.
-    synchronize(oldValue);
+    synchronize(oldValue, oldRevision);
     // 2.
     m_undoBase.reset();
     m_lastEdit.reset();
@@ -165,6 +199,7 @@ TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEdit
     if (hasActiveComposing(newValue)) {
         if (!m_composingBase) m_composingBase = oldValue.withoutComposing();
         m_lastValue = newValue;
+        m_lastRevision.reset();
         return newValue;
     }
 
@@ -181,6 +216,7 @@ TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEdit
         base.selectionExtent = oldValue.composingEnd;
     } else if (EditorTextDiff::sameText(base.text, newValue.text)) {
         m_lastValue = newValue;
+        m_lastRevision.reset();
         return newValue;
     }
 
@@ -215,6 +251,7 @@ TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEdit
 
     // 10.
     m_lastValue = result;
+    m_lastRevision.reset();
     return result;
 }
 

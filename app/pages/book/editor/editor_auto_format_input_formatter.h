@@ -23,13 +23,26 @@ public:
     // or on the first call.
     void updateOptions(int emptyRowCount, bool isCompletePunctuation, bool isFormatIntent);
 
-    TextEditingValue formatEditUpdate(const TextEditingValue &oldValue, const TextEditingValue &newValue);
+    // `oldRevision`: the text revision of `oldValue` when the caller knows it (the body's
+    // controller raises it with every change of the text).
+    TextEditingValue formatEditUpdate(const TextEditingValue &oldValue, const TextEditingValue &newValue,
+                                      std::optional<quint64> oldRevision = std::nullopt);
+    // A key's replacement of [from, to) of `oldValue` (revision `oldRevision`) by
+    // `inserted`, the caret after it, when this pass would leave it as it is: the state
+    // follows as formatEditUpdate's would (with no undo base: the caller records the
+    // step) and the edit is returned, found without building the new text. None when the
+    // edit needs the whole pass (a composition, a line break, a paragraph's start, a
+    // paired mark), and nothing changed then.
+    std::optional<EditorTextEdit> acceptTypedEdit(const TextEditingValue &oldValue, quint64 oldRevision, int from,
+                                                  int to, const QString &inserted);
 
     // Forgets the last value, the composing base, the undo base, the last edit and the
     // completion's pairs.
     void reset();
     // Resets when `value` is not the value this formatter last saw; then remembers it.
-    void synchronize(const TextEditingValue &value);
+    // With the text's revision the formatter remembers that instead of the text, so it
+    // never keeps the chapter alive (a change in place would have to copy it).
+    void synchronize(const TextEditingValue &value, std::optional<quint64> revision = std::nullopt);
 
     const std::optional<EditorTextEdit> &lastEdit() const { return m_lastEdit; }
     const std::optional<TextEditingValue> &undoBase() const { return m_undoBase; }
@@ -59,7 +72,8 @@ private:
     bool m_isCompletePunctuation = false;
     bool m_optionsApplied = false;
     EditorPunctuationCompletion m_completion;
-    std::optional<TextEditingValue> m_lastValue;
+    std::optional<TextEditingValue> m_lastValue; // its text is empty while m_lastRevision stands for it
+    std::optional<quint64> m_lastRevision;
     std::optional<TextEditingValue> m_composingBase;
     std::optional<TextEditingValue> m_undoBase;
     std::optional<EditorTextEdit> m_lastEdit;

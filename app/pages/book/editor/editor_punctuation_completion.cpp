@@ -133,6 +133,24 @@ bool EditorPunctuationCompletion::isClosingDoubleQuote(const QString &text, int 
     return true;
 }
 
+bool EditorPunctuationCompletion::isMark(QChar c) const
+{
+    for (const auto &pair : pairTable())
+        if (pair.first == c || pair.second == c) return true;
+    return false;
+}
+
+bool EditorPunctuationCompletion::emptiesPair(const TextEditingValue &oldValue, const EditorTextEdit &edit) const
+{
+    const bool oldCollapsed = oldValue.selectionBase >= 0 && oldValue.selectionBase == oldValue.selectionExtent;
+    for (const AutomaticPair &pair : m_pairs) {
+        if (pair.isEmpty() && oldCollapsed && pair.close == oldValue.selectionBase && edit.insertedText.isEmpty()
+            && edit.start == pair.open && edit.oldEnd == pair.close)
+            return true;
+    }
+    return false;
+}
+
 TextEditingValue EditorPunctuationCompletion::format(const TextEditingValue &oldValue,
                                                      const TextEditingValue &newValue, const EditorTextEdit &edit,
                                                      bool wasComposing, bool quoteRules)

@@ -31,6 +31,13 @@ public:
     TextEditingValue format(const TextEditingValue &oldValue, const TextEditingValue &newValue,
                             const EditorTextEdit &edit, bool wasComposing, bool quoteRules);
 
+    // Whether `format` would leave the edit as it is, for an edit that commits no
+    // composition and holds no line break; when it would, the remembered pairs follow the
+    // edit as `format` moves them and true is returned. False changes nothing.
+    // `newText` is the text after the edit.
+    template <typename Text>
+    bool acceptPlainEdit(const TextEditingValue &oldValue, const EditorTextEdit &edit, const Text &newText);
+
     // Forgets the remembered pairs.
     void reset() { m_pairs.clear(); }
     const QList<AutomaticPair> &pairs() const { return m_pairs; }
@@ -45,5 +52,21 @@ private:
     TextEditingValue overtype(const TextEditingValue &value, int pos);
     bool isClosingDoubleQuote(const QString &text, int pos, int q) const;
 
+    bool isMark(QChar c) const;
+    bool emptiesPair(const TextEditingValue &oldValue, const EditorTextEdit &edit) const;
+
     QList<AutomaticPair> m_pairs; // oldest first
 };
+
+template <typename Text>
+bool EditorPunctuationCompletion::acceptPlainEdit(const TextEditingValue &oldValue, const EditorTextEdit &edit,
+                                                  const Text &newText)
+{
+    if (emptiesPair(oldValue, edit)) return false;
+    // A single typed character that is one of the marks may be completed or stepped over.
+    if (edit.insertedText.size() == 1 && edit.newEnd - 1 >= 0 && edit.newEnd - 1 < newText.size()
+        && isMark(newText.at(edit.newEnd - 1)))
+        return false;
+    mapPairs(edit);
+    return true;
+}

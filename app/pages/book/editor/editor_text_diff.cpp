@@ -2,6 +2,8 @@
 
 #include "core/text_diff.h"
 
+#include <algorithm>
+
 namespace EditorTextDiff {
 
 qsizetype commonPrefix(QStringView a, QStringView b)
@@ -25,6 +27,34 @@ QString spliced(const QString &text, qsizetype from, qsizetype to, QStringView i
     out.append(insert);
     out.append(QStringView(text).mid(to));
     return out;
+}
+
+QString Splice::mid(qsizetype position, qsizetype n) const
+{
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = position; i < position + n; ++i) out.append(at(i));
+    return out;
+}
+
+qsizetype Splice::commonSuffix(qsizetype floor) const
+{
+    const qsizetype oldLength = oldSize();
+    const qsizetype newLength = size();
+    const qsizetype limit = std::max<qsizetype>(0, std::min(oldLength, newLength) - std::max<qsizetype>(0, floor));
+    // Both texts end in old[to, end).
+    qsizetype k = std::min(limit, oldLength - to);
+    while (k < limit && oldText[oldLength - 1 - k] == at(newLength - 1 - k)) ++k;
+    return k;
+}
+
+Splice::Ends Splice::ends() const
+{
+    const qsizetype shortest = std::min(oldSize(), size());
+    // Both texts start with old[0, from).
+    qsizetype p = std::min(from, shortest);
+    while (p < shortest && oldText[p] == at(p)) ++p;
+    return {p, commonSuffix(p)};
 }
 
 } // namespace EditorTextDiff

@@ -25,6 +25,36 @@ qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor = 0);
 // of growing the heap by a chapter per key.
 QString spliced(const QString &text, qsizetype from, qsizetype to, QStringView insert);
 
+// `oldText` with [from, to) replaced by `inserted`, read without being built: what the
+// typing path knows of a key before it changes the chapter in place. Offsets are into
+// the new text.
+struct Splice {
+    QStringView oldText;
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QStringView inserted;
+
+    qsizetype oldSize() const { return oldText.size(); }
+    qsizetype size() const { return oldText.size() - (to - from) + inserted.size(); }
+    QChar at(qsizetype i) const
+    {
+        if (i < from) return oldText[i];
+        if (i < from + inserted.size()) return inserted[i - from];
+        return oldText[i - inserted.size() + (to - from)];
+    }
+    QString mid(qsizetype position, qsizetype n) const;
+    // The common prefix and suffix of the old and the new text, the suffix never reaching
+    // into the prefix: what core::TextDiff::commonEnds answers for the built texts, found by
+    // comparing only around the replaced range.
+    struct Ends {
+        qsizetype prefix = 0;
+        qsizetype suffix = 0;
+    };
+    Ends ends() const;
+    // The common suffix that does not reach into the first `floor` units of either text.
+    qsizetype commonSuffix(qsizetype floor) const;
+};
+
 // True when both are the same text; shared data compares in O(1).
 inline bool sameText(const QString &a, const QString &b)
 {

@@ -30,3 +30,27 @@ EditorTextEdit EditorTextEdit::between(const TextEditingValue &oldValue, const T
     const qsizetype newEnd = newLength - ends.suffix;
     return {int(start), int(oldEnd), int(newEnd), newValue.text.mid(start, newEnd - start)};
 }
+
+EditorTextEdit EditorTextEdit::ofSplice(const TextEditingValue &oldValue, const EditorTextDiff::Splice &splice)
+{
+    const qsizetype oldLength = splice.oldSize();
+    const qsizetype newLength = splice.size();
+    const qsizetype delta = newLength - oldLength;
+    const EditorTextDiff::Splice::Ends ends = splice.ends();
+    const int s = std::min(oldValue.selectionBase, oldValue.selectionExtent);
+    const int e = std::max(oldValue.selectionBase, oldValue.selectionExtent);
+    if (s >= 0 && e >= 0 && e <= oldLength && newLength - (oldLength - e) - s >= 0 && ends.prefix >= s) {
+        const bool capped = ends.suffix == std::min(oldLength, newLength) - ends.prefix;
+        auto tailsAgree = [&] {
+            for (qsizetype i = e; i < oldLength; ++i)
+                if (splice.oldText[i] != splice.at(i + delta)) return false;
+            return true;
+        };
+        if (ends.suffix >= oldLength - e || (capped && tailsAgree()))
+            return {s, e, int(e + delta), splice.mid(s, e + delta - s)};
+    }
+    const qsizetype start = ends.prefix;
+    const qsizetype oldEnd = oldLength - ends.suffix;
+    const qsizetype newEnd = newLength - ends.suffix;
+    return {int(start), int(oldEnd), int(newEnd), splice.mid(start, newEnd - start)};
+}

@@ -51,7 +51,10 @@ EditorTextField::EditorTextField(QWidget *parent) : QAbstractScrollArea(parent)
 
 EditorTextField::~EditorTextField()
 {
-    if (m_controller) m_controller->setFieldCompositionEnder({});
+    if (m_controller) {
+        m_controller->setFieldCompositionEnder({});
+        m_controller->setTextFollower({});
+    }
 }
 
 // ---- wiring -------------------------------------------------------------------------------
@@ -61,13 +64,20 @@ void EditorTextField::setController(RichTextEditingController *controller)
     if (controller == m_controller) return;
     endComposition();
     m_controllerSubscription.cancel();
-    if (m_controller) m_controller->setFieldCompositionEnder({});
+    if (m_controller) {
+        m_controller->setFieldCompositionEnder({});
+        m_controller->setTextFollower({});
+    }
     m_controller = controller;
+    m_pendingLayoutEdit.reset();
     if (m_controller) {
         m_controllerSubscription = m_controller->listeners().listen([this] { onControllerChanged(); });
         m_controller->setFieldCompositionEnder([this] { endComposition(); });
+        m_controller->setTextFollower({[this](int start, int oldEnd, int newEnd) { onTextWillChange(start, oldEnd, newEnd); },
+                                       [this] { onTextDidChange(); }});
     }
     m_layout.setText(m_controller ? m_controller->text() : QString());
+    m_layoutRevision = m_controller ? m_controller->textRevision() : 0;
     m_anchor = -1;
     m_anchorOffset = 0;
     updateScrollBar();
@@ -88,6 +98,7 @@ void EditorTextField::bindTab(const std::shared_ptr<EditorBodyTabLogic> &tab)
     if (!tab) {
         setController(nullptr);
         setInputFormatter({});
+        setEditApplier({});
         setUndoHandlers({}, {});
         setWritingOrigin(std::nullopt);
         return;
@@ -98,6 +109,10 @@ void EditorTextField::bindTab(const std::shared_ptr<EditorBodyTabLogic> &tab)
     setInputFormatter([weak](const TextEditingValue &oldValue, const TextEditingValue &newValue) {
         auto logic = weak.lock();
         return logic ? logic->formatContentInput(oldValue, newValue) : newValue;
+    });
+    setEditApplier([weak](int from, int to, const QString &text) {
+        auto logic = weak.lock();
+        return logic && logic->applyTypedEdit(from, to, text);
     });
     setUndoHandlers(
         [weak] {
@@ -243,10 +258,20 @@ void EditorTextField::syncLayoutText()
 {
     if (!m_controller) return;
     const QString &text = m_controller->text();
+    if (m_pendingLayoutEdit) {
+        // Changed in place: the layout follows already; only the repaint is left.
+        const LayoutEdit edit = *std::exchange(m_pendingLayoutEdit, std::nullopt);
+        if (edit.revision == m_controller->textRevision() && m_layout.text().constData() == text.constData()) {
+            damageLayoutEdit(text, edit);
+            return;
+        }
+        m_damageAll = true;
+    }
     const QString &old = m_layout.text();
     if (EditorTextDiff::sameText(text, old)) {
         // Same content in a new string: share it, so the next comparison is O(1).
         if (text.constData() != old.constData()) m_layout.shareText(text);
+        m_layoutRevision = m_controller->textRevision();
         return;
     }
     // A change of the text under a running composition (undo, a reload): the
@@ -258,12 +283,12 @@ void EditorTextField::syncLayoutText()
         m_composingValue.reset();
         resetInputMethod();
     }
-    // One minimal replacement: the one the controller worked out, when the field saw
-    // the text it was made from.
+    // One minimal replacement: the one the controller published, when it is the one
+    // change since the text the layout holds.
     int start, oldEnd, newEnd;
     const auto &change = m_controller->lastTextChange();
-    if (change && change->oldText && change->oldText->constData() == old.constData()
-        && change->oldText->size() == old.size() && change->newText.constData() == text.constData()) {
+    if (change && !change->first && m_controller->textRevision() == m_layoutRevision + 1
+        && old.size() - (change->oldEnd - change->start) + (change->newEnd - change->start) == text.size()) {
         start = change->start;
         oldEnd = change->oldEnd;
         newEnd = change->newEnd;
@@ -273,42 +298,85 @@ void EditorTextField::syncLayoutText()
         oldEnd = int(old.size() - ends.suffix);
         newEnd = int(text.size() - ends.suffix);
     }
-    // What to repaint: an edit inside the view from its line down to its paragraph's end
-    // when the paragraph kept its height and the paragraphs their number, else down to
-    // the view's bottom; an edit elsewhere repaints the view.
-    const bool shown = !m_damageAll && !droppedComposition && [&] {
+    const LayoutEdit edit = measureLayoutEdit(start, oldEnd, newEnd, !m_damageAll && !droppedComposition);
+    moveAnchorFor(edit);
+    m_layout.applyEdit(text, start, oldEnd, newEnd);
+    m_layoutRevision = m_controller->textRevision();
+    // Told once the layout holds the new text: the listeners may come back here.
+    if (droppedComposition) m_controller->setFieldComposing(false);
+    damageLayoutEdit(text, edit);
+}
+
+// What to repaint: an edit inside the view from its line down to its paragraph's end
+// when the paragraph kept its height and the paragraphs their number, else down to
+// the view's bottom; an edit elsewhere repaints the view.
+EditorTextField::LayoutEdit EditorTextField::measureLayoutEdit(int start, int oldEnd, int newEnd, bool shown)
+{
+    LayoutEdit edit;
+    edit.start = start;
+    edit.oldEnd = oldEnd;
+    edit.newEnd = newEnd;
+    edit.shown = shown && [&] {
         const auto [visibleFrom, visibleTo] = visibleTextRange();
         return start >= visibleFrom && start <= visibleTo;
     }();
-    int paragraph = -1, paragraphs = 0;
-    qreal lineTop = 0, height = 0;
     // The edit's line before it: where it starts and where the edit sits on it.
-    int oldLineStart = -1;
-    qreal oldX = 0;
-    if (shown) {
-        paragraph = m_layout.paragraphOf(start);
-        paragraphs = m_layout.paragraphCount();
+    if (edit.shown) {
+        edit.paragraph = m_layout.paragraphOf(start);
+        edit.paragraphs = m_layout.paragraphCount();
         const EditorTextLayout::Line oldLine = m_layout.lineForPosition(start);
-        lineTop = oldLine.top;
-        oldLineStart = oldLine.start;
-        oldX = m_layout.xForPosition(oldLine, start);
-        m_layout.lineForPosition(m_layout.paragraphEnd(paragraph));
-        height = m_layout.paragraphHeight(paragraph);
+        edit.lineTop = oldLine.top;
+        edit.oldLineStart = oldLine.start;
+        edit.oldX = m_layout.xForPosition(oldLine, start);
+        m_layout.lineForPosition(m_layout.paragraphEnd(edit.paragraph));
+        edit.height = m_layout.paragraphHeight(edit.paragraph);
     }
-    // The scroll anchor follows the text it points at.
-    if (m_anchor >= oldEnd) m_anchor += newEnd - oldEnd;
-    else if (m_anchor > start) m_anchor = start;
-    m_layout.applyEdit(text, start, oldEnd, newEnd);
-    // Told once the layout holds the new text: the listeners may come back here.
-    if (droppedComposition) m_controller->setFieldComposing(false);
+    return edit;
+}
 
-    if (!shown) {
+void EditorTextField::moveAnchorFor(const LayoutEdit &edit)
+{
+    // The scroll anchor follows the text it points at.
+    if (m_anchor >= edit.oldEnd) m_anchor += edit.newEnd - edit.oldEnd;
+    else if (m_anchor > edit.start) m_anchor = edit.start;
+}
+
+void EditorTextField::onTextWillChange(int start, int oldEnd, int newEnd)
+{
+    // Only a layout holding the very string that changes lets go of it; anything else
+    // (a composition shown, another text) takes the ordinary path at the notification.
+    if (!m_controller || isComposing() || m_layout.hasPreedit()
+        || m_layout.text().constData() != m_controller->text().constData()
+        || m_layout.text().size() != m_controller->text().size())
+        return;
+    LayoutEdit edit = measureLayoutEdit(start, oldEnd, newEnd, true);
+    m_layout.releaseText();
+    m_pendingLayoutEdit = edit;
+}
+
+void EditorTextField::onTextDidChange()
+{
+    if (!m_pendingLayoutEdit || !m_controller) return;
+    LayoutEdit &edit = *m_pendingLayoutEdit;
+    moveAnchorFor(edit);
+    m_layout.applyEdit(m_controller->text(), edit.start, edit.oldEnd, edit.newEnd);
+    m_layoutRevision = m_controller->textRevision();
+    edit.revision = m_layoutRevision;
+}
+
+void EditorTextField::damageLayoutEdit(const QString &text, const LayoutEdit &edit)
+{
+    const int start = edit.start;
+    const int paragraph = edit.paragraph;
+    if (!edit.shown || m_damageAll) {
         m_damageAll = true;
     } else {
+        qreal lineTop = edit.lineTop;
+        const qreal height = edit.height;
         const EditorTextLayout::Line newLine = m_layout.lineForPosition(start);
-        const bool sameLine = newLine.top == lineTop && newLine.start == oldLineStart;
+        const bool sameLine = newLine.top == lineTop && newLine.start == edit.oldLineStart;
         lineTop = std::min(lineTop, newLine.top);
-        const bool sameShape = m_layout.paragraphCount() == paragraphs
+        const bool sameShape = m_layout.paragraphCount() == edit.paragraphs
                                && (m_layout.lineForPosition(m_layout.paragraphEnd(paragraph)),
                                    m_layout.paragraphHeight(paragraph) == height);
         const qreal offset = textTop() - scrollY();
@@ -319,7 +387,7 @@ void EditorTextField::syncLayoutText()
         // Text that reorders (right to left) and a composition shown repaint the line.
         if (sameLine && !m_layout.hasPreedit()
             && !mayReorder(QStringView(text).mid(newLine.start, newLine.end - newLine.start))) {
-            const qreal x = horizontalPadding() + std::min(oldX, m_layout.xForPosition(newLine, start))
+            const qreal x = horizontalPadding() + std::min(edit.oldX, m_layout.xForPosition(newLine, start))
                             - 2 * m_layout.lineHeight();
             const int x0 = std::max(0, int(std::floor(x)));
             const int y0 = std::max(0, int(std::floor(offset + newLine.top)) - 1);
@@ -386,19 +454,30 @@ void EditorTextField::applyValue(const TextEditingValue &oldValue, const TextEdi
 void EditorTextField::replaceRange(int from, int to, const QString &text)
 {
     if (!m_controller || m_readOnly) return;
+    {
+        // Read through a reference: a copy of the value would share the text and make the
+        // change in place copy it.
+        const TextEditingValue &current = m_controller->value();
+        const int length = int(current.text.size());
+        from = std::clamp(from, 0, length);
+        to = std::clamp(to, from, length);
+        if (from == to && text.isEmpty()) return;
+    }
+    m_upstream = false;
+    m_goalX.reset();
+    if (m_editApplier && !isComposing() && m_editApplier(from, to, text)) {
+        ensureCaretVisible();
+        restartBlink();
+        updateMicroFocus();
+        return;
+    }
     const TextEditingValue old = m_controller->value();
-    const int length = int(old.text.size());
-    from = std::clamp(from, 0, length);
-    to = std::clamp(to, from, length);
-    if (from == to && text.isEmpty()) return;
     TextEditingValue next;
     next.text = EditorTextDiff::spliced(old.text, from, to, text);
     // Every listener of the key compares the old and new text: this field knows the
     // range it replaced, so none of them has to compare the whole chapter.
     core::TextDiff::rememberEdit(old.text, next.text, from, to, from + text.size());
     next.selectionBase = next.selectionExtent = from + int(text.size());
-    m_upstream = false;
-    m_goalX.reset();
     applyValue(old, next);
 }
 

@@ -56,6 +56,10 @@ public:
     void setController(RichTextEditingController *controller);
     RichTextEditingController *controller() const { return m_controller; }
     void setInputFormatter(InputFormatter formatter) { m_formatter = std::move(formatter); }
+    // A key's replacement the pane applies itself, without building the new value for the
+    // formatter (EditorBodyTabLogic::applyTypedEdit); false: the value path runs.
+    using EditApplier = std::function<bool(int from, int to, const QString &text)>;
+    void setEditApplier(EditApplier applier) { m_editApplier = std::move(applier); }
     void setUndoHandlers(std::function<void()> undo, std::function<void()> redo);
     // Pastes and drops run through the origin, so the pane counts them as pasted.
     void setWritingOrigin(std::optional<EditorWritingOrigin> origin) { m_origin = std::move(origin); }
@@ -187,6 +191,27 @@ private:
 
     void onControllerChanged();
     void syncLayoutText();
+    // One replacement of the laid-out text: what the old layout showed where it starts,
+    // measured before the layout follows; what to repaint is worked out after.
+    struct LayoutEdit {
+        int start = 0;
+        int oldEnd = 0;
+        int newEnd = 0;
+        bool shown = false;
+        int paragraph = -1;
+        int paragraphs = 0;
+        qreal lineTop = 0;
+        qreal height = 0;
+        int oldLineStart = -1;
+        qreal oldX = 0;
+        quint64 revision = 0;
+    };
+    LayoutEdit measureLayoutEdit(int start, int oldEnd, int newEnd, bool shown);
+    void moveAnchorFor(const LayoutEdit &edit);
+    void damageLayoutEdit(const QString &text, const LayoutEdit &edit);
+    // The controller changes its text in place: the layout lets go of it and follows.
+    void onTextWillChange(int start, int oldEnd, int newEnd);
+    void onTextDidChange();
     std::pair<int, int> visibleTextRange();
     void damageTextRange(int from, int to);
     void damageBand(qreal top, qreal bottom);
@@ -229,6 +254,11 @@ private:
     RichTextEditingController *m_controller = nullptr;
     EditorChangeNotifier::Subscription m_controllerSubscription;
     InputFormatter m_formatter;
+    EditApplier m_editApplier;
+    // The controller's text revision the layout holds.
+    quint64 m_layoutRevision = 0;
+    // An in-place change the layout followed, whose repaint waits for the notification.
+    std::optional<LayoutEdit> m_pendingLayoutEdit;
     std::function<void()> m_undo;
     std::function<void()> m_redo;
     std::optional<EditorWritingOrigin> m_origin;

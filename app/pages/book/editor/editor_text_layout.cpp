@@ -79,6 +79,7 @@ void EditorTextLayout::clearLayouts()
 void EditorTextLayout::setText(const QString &text)
 {
     m_text = text;
+    m_releasedSize = -1;
     m_starts.clear();
     m_paras.clear();
     m_starts.push_back(0);
@@ -94,7 +95,8 @@ void EditorTextLayout::setText(const QString &text)
 
 int EditorTextLayout::paragraphEnd(int paragraph) const
 {
-    return paragraph + 1 < int(m_starts.size()) ? m_starts[paragraph + 1] - 1 : int(m_text.size());
+    if (paragraph + 1 < int(m_starts.size())) return m_starts[paragraph + 1] - 1;
+    return m_releasedSize >= 0 ? m_releasedSize : int(m_text.size());
 }
 
 int EditorTextLayout::paragraphOf(int position) const
@@ -203,6 +205,7 @@ void EditorTextLayout::applyEdit(const QString &newText, int start, int oldEnd, 
         invalidateFrom(*m_paras[p0], paragraphEnd(p0) - s0, start - s0, oldEnd - s0, delta);
         for (size_t i = p0 + 1; i < m_starts.size(); ++i) m_starts[i] += delta;
         m_text = newText;
+        m_releasedSize = -1;
         markHeightChanged(p0);
         return;
     }
@@ -255,6 +258,7 @@ void EditorTextLayout::applyEdit(const QString &newText, int start, int oldEnd, 
     m_paras.insert(m_paras.begin() + p0, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     m_tops.resize(m_starts.size() + 1);
     m_text = newText;
+    m_releasedSize = -1;
     m_topsValidTo = std::min(m_topsValidTo, p0 + 1);
 }
 

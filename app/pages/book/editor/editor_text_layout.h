@@ -60,6 +60,14 @@ public:
     // [start, newEnd) of the new one.
     void applyEdit(const QString &newText, int start, int oldEnd, int newEnd);
     const QString &text() const { return m_text; }
+    // Lets go of the text while its owner changes that string in place (the layout would
+    // make it copy otherwise); `applyEdit` with the changed string must follow before
+    // anything else asks the layout.
+    void releaseText()
+    {
+        m_releasedSize = int(m_text.size());
+        m_text = QString();
+    }
     // Takes an equal text's data, so later comparisons with it are O(1).
     void shareText(const QString &equalText)
     {
@@ -168,6 +176,7 @@ private:
     void invalidatePreeditParagraph();
 
     QString m_text;
+    int m_releasedSize = -1; // the size of the text let go of, until applyEdit
     QFont m_font;
     qreal m_lineHeight = 20;
     qreal m_ascent = 14;

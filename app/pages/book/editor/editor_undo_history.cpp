@@ -45,6 +45,42 @@ EditorUndoHistory::Step EditorUndoHistory::Step::between(const QString &a, const
     return {int(p), a.mid(p, ea - p), b.mid(p, eb - p), before, after};
 }
 
+EditorUndoHistory::Step EditorUndoHistory::Step::ofSplice(const EditorTextDiff::Splice &splice,
+                                                          EditorTextSelection before, EditorTextSelection after)
+{
+    const QStringView a = splice.oldText;
+    const EditorTextDiff::Splice::Ends ends = splice.ends();
+    qsizetype p = ends.prefix;
+    qsizetype suffix = ends.suffix;
+    if (p > 0 && p < a.size() && a.at(p).isLowSurrogate()) {
+        --p;
+        suffix = splice.commonSuffix(p);
+    }
+    qsizetype ea = a.size() - suffix;
+    qsizetype eb = splice.size() - suffix;
+    if (ea < a.size() && p < ea && a.at(ea).isLowSurrogate()) {
+        ++ea;
+        ++eb;
+    }
+    return {int(p), a.mid(p, ea - p).toString(), splice.mid(p, eb - p), before, after};
+}
+
+void EditorUndoHistory::recordReplacement(const TextEditingValue &before, int from, int to, const QString &inserted,
+                                          EditorTextSelection after)
+{
+    const EditorTextDiff::Splice splice{before.text, from, to, inserted};
+    const EditorTextDiff::Splice::Ends ends = splice.ends();
+    if (splice.size() == splice.oldSize() && ends.prefix == splice.oldSize()) return;
+    alignCurrent(before);
+    for (const Step &step : m_redo) m_totalBytes -= step.cost();
+    m_redo.clear();
+    Step step = Step::ofSplice(splice, EditorTextSelection::of(before), after);
+    m_totalBytes += step.cost();
+    m_undo.push_back(std::move(step));
+    m_currentText.reset();
+    trim();
+}
+
 void EditorUndoHistory::record(const TextEditingValue &before, const TextEditingValue &after)
 {
     if (EditorTextDiff::sameText(before.text, after.text)) return;

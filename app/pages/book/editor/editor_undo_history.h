@@ -9,6 +9,7 @@
 // newest steps are re-based on the real text first, so undo never returns a text that
 // never existed.
 
+#include "pages/book/editor/editor_text_diff.h"
 #include "utils/business_text_input_formatter.h" // TextEditingValue
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
         // The step from `a` to `b`: the common prefix and suffix left out, never
         // splitting a surrogate pair.
         static Step between(const QString &a, const QString &b, EditorTextSelection before, EditorTextSelection after);
+        // The same step for the text `splice` makes of its old text, without building it.
+        static Step ofSplice(const EditorTextDiff::Splice &splice, EditorTextSelection before,
+                             EditorTextSelection after);
     };
 
     explicit EditorUndoHistory(qint64 maxBytes = kMaxBytes, int maxEdits = kMaxEdits)
@@ -52,6 +56,12 @@ public:
     // One step from `before` to `after` (nothing when the texts are equal); drops the
     // redo steps.
     void record(const TextEditingValue &before, const TextEditingValue &after);
+    // The same for `before` with [from, to) replaced by `inserted` and the selection
+    // `after`, recorded before the text changes in place: the history lets go of the text
+    // it follows until `followText` hands it the new one.
+    void recordReplacement(const TextEditingValue &before, int from, int to, const QString &inserted,
+                           EditorTextSelection after);
+    void followText(const QString &text) { m_currentText = text; }
     // The value to show, or none when there is nothing to undo / redo.
     std::optional<TextEditingValue> undo(const TextEditingValue &current);
     std::optional<TextEditingValue> redo(const TextEditingValue &current);

@@ -57,34 +57,109 @@ RichTextEditingController::RichTextEditingController(const QString &text)
 
 RichTextEditingController::~RichTextEditingController() = default;
 
+namespace {
+
+qint64 g_inPlaceEdits = 0;
+qint64 g_copiedEdits = 0;
+
+} // namespace
+
+qint64 RichTextEditingController::inPlaceEdits()
+{
+    return g_inPlaceEdits;
+}
+
+qint64 RichTextEditingController::copiedEdits()
+{
+    return g_copiedEdits;
+}
+
+void RichTextEditingController::publishTextChange(TextChange change)
+{
+    m_cachedSpan.reset();
+    m_spanKey.reset();
+    ++m_textRevision;
+    m_hasText = true;
+    m_lastTextChange = std::move(change);
+}
+
 void RichTextEditingController::setValue(const TextEditingValue &value)
 {
     if (m_disposed) return;
-    const bool textChanged = !m_lastText || !EditorTextDiff::sameText(*m_lastText, value.text);
+    const bool textChanged = !m_hasText || !EditorTextDiff::sameText(m_value.text, value.text);
     bool changed = textChanged;
     if (textChanged) {
-        m_cachedSpan.reset();
-        m_spanKey.reset();
-        ++m_textRevision;
-        TextChange change{m_lastText, value.text};
-        if (m_lastText) {
-            const core::TextDiff::Ends ends = core::TextDiff::commonEnds(*m_lastText, value.text);
+        TextChange change;
+        if (m_hasText) {
+            const core::TextDiff::Ends ends = core::TextDiff::commonEnds(m_value.text, value.text);
             change.start = int(ends.prefix);
-            change.oldEnd = int(m_lastText->size() - ends.suffix);
+            change.oldEnd = int(m_value.text.size() - ends.suffix);
             change.newEnd = int(value.text.size() - ends.suffix);
+            change.removed = m_value.text.mid(change.start, change.oldEnd - change.start);
+            change.inserted = value.text.mid(change.start, change.newEnd - change.start);
         } else {
+            change.first = true;
             change.newEnd = int(value.text.size());
         }
-        m_lastTextChange = std::move(change);
-        m_lastText = value.text;
+        publishTextChange(std::move(change));
+        m_value = value;
         m_textChanges.notify();
     } else {
         changed = !(value.selectionBase == m_value.selectionBase && value.selectionExtent == m_value.selectionExtent
                     && value.composingStart == m_value.composingStart && value.composingEnd == m_value.composingEnd
                     && EditorTextDiff::sameText(value.text, m_value.text));
+        m_value = value;
     }
-    m_value = value;
     if (changed) m_listeners.notify();
+}
+
+void RichTextEditingController::replaceText(int from, int to, const QString &inserted, int selectionBase,
+                                            int selectionExtent)
+{
+    if (m_disposed) return;
+    const int length = int(m_value.text.size());
+    from = std::clamp(from, 0, length);
+    to = std::clamp(to, from, length);
+    const EditorTextDiff::Splice splice{m_value.text, from, to, inserted};
+    const EditorTextDiff::Splice::Ends ends = splice.ends();
+    const qsizetype newLength = splice.size();
+    if (!m_hasText || (newLength == length && ends.prefix == length)) {
+        // The first text, or no change of it: the ordinary path says so.
+        TextEditingValue value;
+        value.text = m_hasText ? m_value.text : EditorTextDiff::spliced(m_value.text, from, to, inserted);
+        value.selectionBase = selectionBase;
+        value.selectionExtent = selectionExtent;
+        setValue(value);
+        return;
+    }
+    TextChange change;
+    change.start = int(ends.prefix);
+    change.oldEnd = int(length - ends.suffix);
+    change.newEnd = int(newLength - ends.suffix);
+    change.removed = m_value.text.mid(change.start, change.oldEnd - change.start);
+    change.inserted = splice.mid(change.start, change.newEnd - change.start);
+    const int start = change.start, oldEnd = change.oldEnd, newEnd = change.newEnd;
+    publishTextChange(std::move(change));
+
+    if (m_textFollower.willChange) m_textFollower.willChange(start, oldEnd, newEnd);
+    QString &text = m_value.text;
+    // Only a string nobody else holds changes in place (a null or borrowed buffer counts
+    // as shared); its room grows in steps of 64K units, so a key rarely moves it.
+    if (text.isDetached()) {
+        ++g_inPlaceEdits;
+        constexpr qsizetype kGranule = 64 * 1024;
+        if (text.capacity() < newLength) text.reserve((newLength / kGranule + 1) * kGranule);
+        text.replace(start, oldEnd - start, m_lastTextChange->inserted);
+    } else {
+        ++g_copiedEdits;
+        text = EditorTextDiff::spliced(text, start, oldEnd, m_lastTextChange->inserted);
+    }
+    m_value.selectionBase = selectionBase;
+    m_value.selectionExtent = selectionExtent;
+    m_value.composingStart = m_value.composingEnd = -1;
+    if (m_textFollower.didChange) m_textFollower.didChange();
+    m_textChanges.notify();
+    m_listeners.notify();
 }
 
 void RichTextEditingController::setFieldComposing(bool composing)

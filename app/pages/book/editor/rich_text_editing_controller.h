@@ -29,15 +29,20 @@
 #include <optional>
 #include <utility>
 
-// One (old text, new text) pair published by the value setter; the old text is none for
-// the first change. With an old text, [start, oldEnd) of it became [start, newEnd) of the
-// new text (the common prefix and suffix left out), worked out once for every listener.
+// One change of the text published by the controller: [start, oldEnd) of the old text
+// became [start, newEnd) of the new one (the common prefix and suffix left out), worked
+// out once for every listener. The change holds only the replaced ranges, never a whole
+// text: a key in a long chapter changes the text in place, so readers that need the
+// whole text ask the controller for it, and readers that keep a text hold their own copy.
 struct TextChange {
-    std::optional<QString> oldText;
-    QString newText;
+    // The first text the controller took: nothing came before it ([0, newEnd) is all of
+    // it, `inserted` stays empty).
+    bool first = false;
     int start = 0;
     int oldEnd = 0;
     int newEnd = 0;
+    QString removed;  // the old text's [start, oldEnd)
+    QString inserted; // the new text's [start, newEnd)
 };
 
 // A run of text [start, end) in one style.
@@ -82,12 +87,30 @@ public:
     // ---- the editing value --------------------------------------------------------
     const TextEditingValue &value() const { return m_value; }
     const QString &text() const { return m_value.text; }
-    // When the text differs from the last text seen: drops the styled-text cache,
-    // publishes (last text, new text) on `textChanges` and raises the text revision.
-    // Then stores the value and, when it changed, notifies the listeners.
+    // Stores the value. When the text differs from the current one: drops the styled-text
+    // cache, raises the text revision and publishes the change on `textChanges` (whose
+    // listeners see the new value). Then, when anything changed, notifies the listeners.
     void setValue(const TextEditingValue &value);
     // The text with a collapsed selection at `caret` (-1: at the end).
     void setText(const QString &text, int caret = -1);
+    // [from, to) replaced by `inserted`, the selection set to (base, extent) and no
+    // composing range: the same change as setValue with the spliced text, published the
+    // same way, but the text changes in place when the controller's string is its only
+    // holder (a key then costs the text after the edit, not the chapter). Anyone else
+    // holding the text keeps theirs unchanged: the string is copied first. The revision
+    // rises by exactly one when the text changed.
+    void replaceText(int from, int to, const QString &inserted, int selectionBase, int selectionExtent);
+    // How often replaceText changed the text in place, and how often it had to copy it
+    // (another holder shared it); for tests and benchmarks.
+    static qint64 inPlaceEdits();
+    static qint64 copiedEdits();
+    // The field laying the text out holds it between changes; it lets go right before a
+    // change in place and takes the new text right after, before anyone hears of it.
+    struct TextFollower {
+        std::function<void(int start, int oldEnd, int newEnd)> willChange;
+        std::function<void()> didChange;
+    };
+    void setTextFollower(TextFollower follower) { m_textFollower = std::move(follower); }
     // Raised by every change of the text; the styled-text cache is keyed by it.
     quint64 textRevision() const { return m_textRevision; }
     // Whether the field shows an input-method composition at the caret. The composition
@@ -114,7 +137,7 @@ public:
         bool isEmpty() const { return !all && end < start; }
     };
     OverlayDamage takeOverlayDamage() { return std::exchange(m_overlayDamage, OverlayDamage{}); }
-    // Text changes only; `lastTextChange` holds the pair.
+    // Text changes only; `lastTextChange` holds the change.
     EditorChangeNotifier &textChanges() { return m_textChanges; }
     const std::optional<TextChange> &lastTextChange() const { return m_lastTextChange; }
 
@@ -212,8 +235,11 @@ private:
     bool isValidRange(TextRange range) const;
     bool isFocusActive() const;
 
+    void publishTextChange(TextChange change);
+
     TextEditingValue m_value;
-    std::optional<QString> m_lastText;
+    bool m_hasText = false;
+    TextFollower m_textFollower;
     std::optional<TextChange> m_lastTextChange;
     quint64 m_textRevision = 0;
     bool m_fieldComposing = false;

@@ -66,6 +66,9 @@ void TypingEffectOverlay::onValueChanged()
     const quint64 revision = m_controller.textRevision();
     if (!focused || revision == m_committedRevision || !isActive()) {
         m_committed = valueNow();
+        // Switched off, the overlay keeps no text: holding the chapter would make every
+        // key copy it instead of changing it in place.
+        if (!isActive()) m_committed.text = QString();
         m_committedRevision = revision;
         return;
     }
@@ -75,7 +78,7 @@ void TypingEffectOverlay::onValueChanged()
     std::optional<QString> inserted;
     const auto &change = m_controller.lastTextChange();
     if (change && revision == m_committedRevision + 1) {
-        if (change->newEnd > change->start) inserted = change->newText.mid(change->start, change->newEnd - change->start);
+        if (change->newEnd > change->start) inserted = m_controller.text().mid(change->start, change->newEnd - change->start);
     } else {
         inserted = TypingEffectTextUtil::insertedText(m_committed, current);
     }

@@ -7,6 +7,7 @@
 #include "core/memory_trim.h"
 #include "data/chapter_history/chapter_history_backup.h"
 #include "data/chapter_history/chapter_replay_recorder.h"
+#include "data/correction/correction_session.h"
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "data/local/mapper/tb_book_foreshadow.h"
@@ -106,14 +107,12 @@ void EditorBodyTabLogic::onBodyTextChanged()
     // Only the replaced range is counted again: the old and new texts share the rest.
     const auto &change = m_body.lastTextChange();
     if (!change) return;
-    const QString &newText = change->newText;
-    if (!change->oldText) {
-        m_bodyWordCount = StringUtil::getTextContentCount(newText);
+    if (change->first) {
+        m_bodyWordCount = StringUtil::getTextContentCount(m_body.text());
         return;
     }
-    const QString &oldText = *change->oldText;
-    m_bodyWordCount += StringUtil::getTextContentCountInRange(newText, change->start, change->newEnd)
-                       - StringUtil::getTextContentCountInRange(oldText, change->start, change->oldEnd);
+    m_bodyWordCount +=
+        StringUtil::getTextContentCount(change->inserted) - StringUtil::getTextContentCount(change->removed);
 }
 
 // Every notification of the body: a new value (text, caret, composing) or a new layer.
@@ -148,10 +147,15 @@ void EditorBodyTabLogic::onContentDidChanged()
             if (auto top = paneNeighbour<EditorTopBarLogic>()) top->refresh();
         }
         // The correction drops suggestions that the author's own edit made stale.
+        // Only a session of this chapter follows the text; the old text is built for it alone.
         if (auto correction = paneNeighbour<TextSmartCorrectionLogic>()) {
             const auto &change = m_body.lastTextChange();
-            if (change && change->oldText)
-                correction->adjustCorrectedFragmentPositions(*change->oldText, change->newText, m_searchChapter->id.value());
+            const QString chapterId = m_searchChapter->id.value();
+            if (change && !change->first && correction->session().chapterId() == chapterId) {
+                const QString oldText =
+                    EditorTextDiff::spliced(m_body.text(), change->start, change->newEnd, change->removed);
+                correction->adjustCorrectedFragmentPositions(oldText, m_body.text(), chapterId);
+            }
         }
     }
     if (auto bottom = paneNeighbour<EditorBottomBarLogic>()) bottom->refresh();
@@ -169,7 +173,7 @@ void EditorBodyTabLogic::synchronizeInputFormatter()
                                   value.composingStart, value.composingEnd};
     if (seen == m_formatterSeen || m_body.isFieldComposing()) return;
     m_formatterSeen = seen;
-    m_inputFormatter.synchronize(value);
+    m_inputFormatter.synchronize(value, m_body.textRevision());
 }
 
 // A title edit saves the chapter; its word count and last input position stay.
@@ -193,7 +197,13 @@ void EditorBodyTabLogic::recordReplay()
 {
     if (!ownsCurrentDatabase()) return;
     try {
-        ensureReplayRecorder().record(m_title.text(), m_body.value(), m_title.value().hasComposing());
+        std::optional<ReplayBodyChange> typed;
+        if (m_typedEditPending) {
+            if (const auto &change = m_body.lastTextChange())
+                typed = ReplayBodyChange{change->start, change->oldEnd, change->newEnd, change->removed};
+        }
+        ensureReplayRecorder().record(m_title.text(), m_body.value(), m_title.value().hasComposing(),
+                                      typed ? &*typed : nullptr);
     } catch (...) {
         noteReplayFailure(std::current_exception());
     }
@@ -302,7 +312,13 @@ TextEditingValue EditorBodyTabLogic::formatContentInput(const TextEditingValue &
 {
     m_inputFormatter.updateOptions(m_settings.emptyRowCount(), m_settings.isCompletePunctuation,
                                    m_settings.isFormatIntent);
-    TextEditingValue formatted = m_inputFormatter.formatEditUpdate(oldValue, newValue);
+    // The body's own value is known by its revision.
+    const QString &body = m_body.text();
+    const std::optional<quint64> oldRevision =
+        oldValue.text.constData() == body.constData() && oldValue.text.size() == body.size()
+            ? std::optional<quint64>(m_body.textRevision())
+            : std::nullopt;
+    TextEditingValue formatted = m_inputFormatter.formatEditUpdate(oldValue, newValue, oldRevision);
     const QScopedValueRollback formatting(m_formattingInput, true);
 
     if (const auto &edit = m_inputFormatter.lastEdit()) {
@@ -314,6 +330,42 @@ TextEditingValue EditorBodyTabLogic::formatContentInput(const TextEditingValue &
     if (const auto &base = m_inputFormatter.undoBase()) m_undoHistory.record(*base, formatted);
     if (m_services.refreshTopBar) m_services.refreshTopBar();
     return formatted;
+}
+
+bool EditorBodyTabLogic::applyTypedEdit(int from, int to, const QString &inserted)
+{
+    const TextEditingValue &current = m_body.value();
+    const bool editable = !m_closed && m_searchChapter && !m_isApplyingChapter && !m_isPreparingBookSwitch;
+    if (!editable || current.text.size() < kTypedEditMinUnits || current.hasComposing() || m_body.isFieldComposing()
+        || !ownsCurrentDatabase() || m_typedEditPending)
+        return false;
+    from = std::clamp(from, 0, int(current.text.size()));
+    to = std::clamp(to, from, int(current.text.size()));
+    m_inputFormatter.updateOptions(m_settings.emptyRowCount(), m_settings.isCompletePunctuation,
+                                   m_settings.isFormatIntent);
+    const std::optional<EditorTextEdit> edit =
+        m_inputFormatter.acceptTypedEdit(current, m_body.textRevision(), from, to, inserted);
+    if (!edit) return false;
+    const int caret = from + int(inserted.size());
+    {
+        const QScopedValueRollback formatting(m_formattingInput, true);
+        recordInput(edit->insertedText, m_writingOrigin.externalDepth() == 0);
+        // Recorded against the text before it changes; the history takes the new one after.
+        m_undoHistory.recordReplacement(current, from, to, inserted, {caret, caret});
+        if (m_services.refreshTopBar) m_services.refreshTopBar();
+    }
+    // The replay capture lets go of the body too and takes the change below.
+    try {
+        ensureReplayRecorder().releaseBody();
+    } catch (...) {
+        noteReplayFailure(std::current_exception());
+    }
+    {
+        const QScopedValueRollback typing(m_typedEditPending, true);
+        m_body.replaceText(from, to, inserted, caret, caret);
+    }
+    m_undoHistory.followText(m_body.text());
+    return true;
 }
 
 void EditorBodyTabLogic::setContentWithUndo(const TextEditingValue &value)

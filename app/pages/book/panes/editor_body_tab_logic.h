@@ -244,6 +244,14 @@ public:
     // ---- editing ------------------------------------------------------------------------
     // The body field's input formatter.
     TextEditingValue formatContentInput(const TextEditingValue &oldValue, const TextEditingValue &newValue);
+    // A key's replacement of [from, to) of the body by `inserted` (the caret after it),
+    // applied without building the new text when the formatter leaves it as it is and the
+    // body is long: the body's string changes in place when nothing else holds it, and
+    // the undo step, the written fragment and the replay step are worked out from the
+    // range. False (nothing done) when the edit needs the formatter's whole pass.
+    bool applyTypedEdit(int from, int to, const QString &inserted);
+    // Bodies shorter than this take the value path: copying them costs next to nothing.
+    static constexpr qsizetype kTypedEditMinUnits = 4096;
     // A programmatic change of the body as one undo step.
     void setContentWithUndo(const TextEditingValue &value);
     void undo();
@@ -338,6 +346,9 @@ private:
     EditorChangeNotifier::Subscription m_bodyValueSubscription;
     qsizetype m_bodyWordCount = 0;
     bool m_formattingInput = false;
+    // While applyTypedEdit changes the body: its change goes to the replay capture, which
+    // let go of the old body.
+    bool m_typedEditPending = false;
 
     EditorChangeNotifier m_changes;
     // The title and body as the pane last set them from the stored chapter (or wrote
