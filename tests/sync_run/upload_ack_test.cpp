@@ -212,6 +212,43 @@ TEST_F(UploadAck, ADeletionComparesOnlyWhatItSentAndRunsItsHookFirst)
     EXPECT_EQ(rowInt(QStringLiteral("book_volume"), QStringLiteral("d3"), "usn"), 10);
 }
 
+TEST_F(UploadAck, ABatchOverSeveralReadSlicesSettlesEachRowByItsOwnStoredState)
+{
+    // More rows than one read of the stored rows takes, stored in the reverse order of the
+    // batch: every third edited during the upload, every fifth a deletion.
+    constexpr int kRows = 700;
+    QStringList values;
+    QList<core::Json> payloads;
+    core::Json acks = core::Json::object();
+    for (int i = kRows - 1; i >= 0; --i) {
+        const QString id = QStringLiteral("v%1").arg(i, 3, 10, QLatin1Char('0'));
+        const bool deletion = i % 5 == 0;
+        const QString title = i % 3 == 0 ? QStringLiteral("改过的卷名") : QStringLiteral("第一卷");
+        values << QStringLiteral("('%1','book1','%2',1,'0',1,%3,1700000000000,1700000000000,%4)")
+                      .arg(id, title)
+                      .arg(deletion ? 1 : 0)
+                      .arg(deletion ? 1700000001000 : 0);
+    }
+    exec(QStringLiteral("INSERT INTO book_volume(id,bookId,title,sort,usn,dirty,expunged,createdAt,updatedAt,deletedAt) "
+                        "VALUES ") +
+         values.join(QLatin1Char(',')));
+    for (int i = 0; i < kRows; ++i) {
+        const QString id = QStringLiteral("v%1").arg(i, 3, 10, QLatin1Char('0'));
+        payloads << volumePayload(id, i % 5 == 0 ? 1 : 0);
+        acks[id.toStdString()] = 100 + i;
+    }
+    ASSERT_TRUE(ack(payloads, acks));
+    QStringList expected;
+    for (int i = 0; i < kRows; ++i) {
+        const bool edited = i % 3 == 0;
+        if (i % 5 == 0 && !edited) continue; // an unchanged deletion is removed
+        expected << QStringLiteral("v%1:%2:%3").arg(i, 3, 10, QLatin1Char('0')).arg(100 + i).arg(edited ? 1 : 0);
+    }
+    const QString stored = queryText(QStringLiteral(
+        "SELECT group_concat(id||':'||CAST(usn AS INTEGER)||':'||dirty, ',') FROM (SELECT * FROM book_volume ORDER BY id)"));
+    EXPECT_EQ(stored.split(QLatin1Char(',')), expected);
+}
+
 TEST_F(UploadAck, ARowGoneDuringTheUploadRollsBackALiveRowButNotADeletion)
 {
     addVolume(QStringLiteral("kept"));

@@ -1,6 +1,7 @@
 #include "data/sync/sync_upload_ack.h"
 
 #include "core/json/json_convert.h"
+#include "core/worker_task.h"
 
 #include <QHash>
 
@@ -58,6 +59,46 @@ bool uploadAckUnchanged(const core::Json &sent, const core::Json &stored, bool d
     return true;
 }
 
+// What the acknowledgement writes to one row that stays.
+struct UploadAckWritten {
+    QString id;
+    qint64 usn;
+    int dirty;
+};
+
+// Each payload's fate against the rows as they are now (`read`, let go here): a new usn
+// and clean or still dirty, or (an unchanged deletion) removed. Throws
+// kRowDeletedDuringUpload when a live row is gone.
+void uploadAckDecide(const QList<core::Json> &payloads, core::SqlRows read, const core::Json &usnById,
+                     const SyncUploadAck::ToPayload &toPayload, const QSet<QString> &deletedFields,
+                     std::vector<UploadAckWritten> &updates, QStringList &deletions)
+{
+    QHash<QString, core::Json> stored;
+    stored.reserve(qsizetype(read.size()));
+    for (const core::SqlRow &row : read) {
+        core::Json map = row.toJson();
+        const QString id = uploadAckPayloadId(map);
+        stored.insert(id, std::move(map));
+    }
+    core::SqlRows().swap(read);
+    for (const core::Json &payload : payloads) {
+        const QString id = uploadAckPayloadId(payload);
+        const bool deletion = uploadAckIsDeletion(payload);
+        const auto row = stored.constFind(id);
+        if (row == stored.cend()) {
+            if (deletion) continue;
+            throw std::runtime_error(SyncUploadAck::kRowDeletedDuringUpload);
+        }
+        const bool unchanged = uploadAckUnchanged(payload, toPayload(row.value()), deletion, deletedFields);
+        if (unchanged && deletion) {
+            deletions << id;
+            stored.remove(id);
+            continue;
+        }
+        updates.push_back({id, *uploadAckUsn(usnById, id), unchanged ? 0 : 1});
+    }
+}
+
 } // namespace
 
 bool SyncUploadAck::covers(const QList<core::Json> &payloads, const core::Json &usnById)
@@ -83,7 +124,7 @@ QCoro::Task<bool> SyncUploadAck::apply(ToPayload toPayload, QList<core::Json> pa
         const SyncUploadAck mapper(transaction);
 
         // The rows as they are now, read in slices of ids.
-        QHash<QString, core::Json> stored;
+        core::SqlRows read;
         for (qsizetype start = 0; start < payloads.size(); start += kUploadAckReadSlice) {
             const qsizetype end = std::min(payloads.size(), start + kUploadAckReadSlice);
             QStringList marks;
@@ -95,39 +136,21 @@ QCoro::Task<bool> SyncUploadAck::apply(ToPayload toPayload, QList<core::Json> pa
             const QString sql =
                 QStringLiteral("SELECT * FROM %1 WHERE id IN (%2)").arg(table, marks.join(QLatin1Char(',')));
             QCoro::Task<core::SqlRows> reading = mapper.rawQuery(sql, std::move(args));
-            const core::SqlRows rows = co_await reading;
-            for (const core::SqlRow &row : rows) {
-                core::Json map = row.toJson();
-                const QString id = uploadAckPayloadId(map);
-                stored.insert(id, std::move(map));
-            }
+            core::SqlRows rows = co_await reading;
+            read.insert(read.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
         }
 
-        // Decide every row first; then write them in a few statements.
-        struct Written {
-            QString id;
-            qint64 usn;
-            int dirty;
-        };
-        std::vector<Written> updates;
+        // Decide every row first (in a worker: a batch of chapters is megabytes of text
+        // to convert and compare); then write them in a few statements.
+        std::vector<UploadAckWritten> updates;
         QStringList deletions;
-        for (const core::Json &payload : payloads) {
-            const QString id = uploadAckPayloadId(payload);
-            const bool deletion = uploadAckIsDeletion(payload);
-            const auto row = stored.constFind(id);
-            if (row == stored.cend()) {
-                if (deletion) continue;
-                throw std::runtime_error(kRowDeletedDuringUpload);
-            }
-            const bool unchanged =
-                uploadAckUnchanged(payload, toPayload(row.value()), deletion, options.deletedPayloadFields);
-            if (unchanged && deletion) {
-                deletions << id;
-                stored.remove(id);
-                continue;
-            }
-            updates.push_back({id, *uploadAckUsn(usnById, id), unchanged ? 0 : 1});
-        }
+        auto decide = [&payloads, &usnById, &toPayload, &options, &updates, &deletions,
+                       read = std::move(read)]() mutable {
+            uploadAckDecide(payloads, std::move(read), usnById, toPayload, options.deletedPayloadFields, updates,
+                            deletions);
+        };
+        QCoro::Task<void> deciding = core::runInWorker(std::move(decide));
+        co_await deciding;
 
         // usn = the larger of the stored and the replied one: a row's usn never goes down.
         for (std::size_t start = 0; start < updates.size(); start += std::size_t(kUploadAckReadSlice)) {
