@@ -438,6 +438,38 @@ TEST_F(BookTable, CatalogueOfOneBook)
     EXPECT_FALSE(run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("missing"), true)).has_value());
 }
 
+// The chapter writers store a missing volume as '' (a null text binds as empty), but the
+// column allows NULL and row-for-row copies keep it; such a chapter is still a loose one.
+TEST_F(BookTable, AChapterStoredWithANullVolumeStaysInTheCatalogue)
+{
+    createBooks({book(QStringLiteral("b"))});
+    auto v1 = volume(QStringLiteral("v1"), QStringLiteral("b"), 1);
+    run(TBVolume(dbtest::unscoped()).createVolume(v1));
+    TBChapter chapters(dbtest::unscoped());
+    auto written = chapter(QStringLiteral("written"), QStringLiteral("b"), {}, 1);
+    auto copied = chapter(QStringLiteral("copied"), QStringLiteral("b"), {}, 2);
+    auto inVolume = chapter(QStringLiteral("inv"), QStringLiteral("b"), QStringLiteral("v1"), 1);
+    auto outline = chapter(QStringLiteral("o"), QStringLiteral("b"), {}, 1, 1);
+    for (auto *ch : {&written, &copied, &inVolume, &outline}) run(chapters.createChapter(*ch));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE volumeId IS NULL")), 0);
+    exec(QStringLiteral("UPDATE book_chapter SET volumeId=NULL WHERE id IN ('copied','o')"));
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE volumeId IS NULL")), 2);
+
+    for (const bool withContent : {false, true}) {
+        BookFindOptions live;
+        live.isDeleted = false;
+        live.containsContent = withContent;
+        const auto found = run(TBBook(dbtest::unscoped()).findBook(QStringLiteral("b"), true, live));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(tables::idsOf(found->chapterList), (QStringList{"written", "copied"})) << withContent;
+        EXPECT_TRUE(found->chapterList[1]->volumeId.isEmpty());
+        ASSERT_EQ(found->volumeList.size(), 1);
+        EXPECT_EQ(tables::idsOf(found->volumeList[0]->chapterList), (QStringList{"inv"}));
+        EXPECT_EQ(tables::idsOf(found->outlineList), (QStringList{"o"}));
+        EXPECT_TRUE(found->getChapterEntity(QStringLiteral("copied")));
+    }
+}
+
 class GroupTable : public TablesTest {};
 
 TEST_F(GroupTable, ErasingAGroupMovesItsBooksToTheTopLevel)

@@ -179,7 +179,9 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
     // in the same order as one query per list, but the book's chapters are read once
     // (from the catalogue's covering index unless the text is asked for).
     // `catalogueKind` sorts each row the way the per-list filters did: 0 loose chapter
-    // (volumeId ''), 1 chapter with a volume, 2 outline, -1 none of them (type NULL).
+    // (volumeId '' or NULL), 1 chapter with a volume, 2 outline, -1 none of them (type NULL).
+    // The column allows NULL and row-for-row copies (a guest's file, an older file) keep
+    // it: such a chapter stays in the book's loose list instead of vanishing.
     QueryConditionBuilder chapterWhere;
     chapterWhere.add(QStringLiteral("bookId = ?"), core::sqlArgs(id));
     if (options.isDeleted)
@@ -189,8 +191,8 @@ QCoro::Task<std::optional<BookEntity>> TBBook::findBook(QString id, bool withCat
     const ChapterRowReader::Columns columns =
         options.containsContent ? ChapterRowReader::Columns::all : ChapterRowReader::Columns::withoutContent;
     const QString chapterSql = QStringLiteral("SELECT ") + ChapterRowReader::selectList(columns)
-        + QStringLiteral(", CASE WHEN type > 0 THEN 2 WHEN type = 0 AND volumeId = '' THEN 0 WHEN type = 0 THEN 1 "
-                         "ELSE -1 END AS catalogueKind FROM book_chapter WHERE ")
+        + QStringLiteral(", CASE WHEN type > 0 THEN 2 WHEN type = 0 AND COALESCE(volumeId, '') = '' THEN 0 "
+                         "WHEN type = 0 THEN 1 ELSE -1 END AS catalogueKind FROM book_chapter WHERE ")
         + chapterWhere.joinConditions() + QStringLiteral(" ORDER BY sort, rowid");
     auto read = std::make_shared<BookCatalogueRead>(columns);
     read->chapters.reserve(4096);
