@@ -27,7 +27,7 @@ TEST_F(MainPageCircleTabTest, TheCommunityEntryShowsTheCommunityFeed)
                    fake::Reply::envelope(200, QStringLiteral("ok"), J{{"currentPage", 1}, {"totalPage", 1}, {"list", list}}));
     MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
     openPage();
-    auto *circle = dynamic_cast<CirclePage *>(page->scopeAt(MainPageLogic::kCircleTab)->child());
+    auto *circle = dynamic_cast<CirclePage *>(page->tabPage(MainPageLogic::kCircleTab));
     ASSERT_NE(circle, nullptr) << "the community page";
     QTest::mouseClick(page->leftBar()->entry(MainPageLogic::kCircleTab), Qt::LeftButton);
     settle();

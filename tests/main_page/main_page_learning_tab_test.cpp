@@ -22,7 +22,7 @@ TEST_F(MainPageLearningTabTest, TheLearningEntryShowsTheLearningCentre)
     fake::LearningService learning(*service);
     MainPage::setTabFactory(MainPageLogic::kLearningTab, [] { return new LearningPage; });
     openPage();
-    auto *learningPage = dynamic_cast<LearningPage *>(page->scopeAt(MainPageLogic::kLearningTab)->child());
+    auto *learningPage = dynamic_cast<LearningPage *>(page->tabPage(MainPageLogic::kLearningTab));
     ASSERT_NE(learningPage, nullptr) << "the learning page";
     settle();
     EXPECT_EQ(learning.homeRequests, 0) << "nothing before the tab is chosen";

@@ -91,7 +91,7 @@ TEST_F(MainPageScreenTest, SixTabsLiveInScopesAndTheMenuShowsOneAtATime)
     EXPECT_TRUE(page->scopeAt(0)->isAncestorOf(page->bookshelf()));
     // The statistics tab holds its page.
     // (StatisticPage declares no Q_OBJECT, so the scope's own child is asked for its type.)
-    auto *statistics = dynamic_cast<StatisticPage *>(page->scopeAt(MainPageLogic::kStatisticTab)->child());
+    auto *statistics = dynamic_cast<StatisticPage *>(page->tabPage(MainPageLogic::kStatisticTab));
     ASSERT_NE(statistics, nullptr);
     EXPECT_EQ(statistics->builds(), 0) << "nothing built while another tab shows";
     const auto activeScopes = [&] {

@@ -45,7 +45,7 @@ protected:
     }
     SpellingPage *roomsTab() const
     {
-        return dynamic_cast<SpellingPage *>(page->scopeAt(MainPageLogic::kSpellingTab)->child());
+        return dynamic_cast<SpellingPage *>(page->tabPage(MainPageLogic::kSpellingTab));
     }
 
     int listRequests = 0;

@@ -23,7 +23,7 @@ TEST_F(MainPageYouthTabTest, TheYouthEntryShowsTheYouthHome)
     fake::YouthService youth(*service, HttpSettings::signingSecret());
     MainPage::setTabFactory(MainPageLogic::kYouthHomeTab, [] { return new YouthHomePage; });
     openPage();
-    auto *youthPage = dynamic_cast<YouthHomePage *>(page->scopeAt(MainPageLogic::kYouthHomeTab)->child());
+    auto *youthPage = dynamic_cast<YouthHomePage *>(page->tabPage(MainPageLogic::kYouthHomeTab));
     ASSERT_NE(youthPage, nullptr) << "the youth home, not a blank page";
     settle();
     EXPECT_TRUE(youth.hits.isEmpty()) << "nothing before the tab is chosen";

@@ -13,10 +13,46 @@
 #include "widget/notice/notice_dialogs.h"
 
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// A registered tab's page, built when its tab is first shown: at start only the current
+// tab is, and the others (the community, the rooms, learning, the youth home) would
+// otherwise hold up the first frame while they sit hidden.
+class MainPageTabHolder : public QWidget {
+public:
+    explicit MainPageTabHolder(MainPage::TabFactory factory) : m_factory(std::move(factory))
+    {
+        setObjectName(QStringLiteral("MainPageTabHolder"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    QWidget *page()
+    {
+        if (!m_page && m_factory) {
+            const MainPage::TabFactory factory = std::exchange(m_factory, {});
+            m_page = factory();
+            if (!m_page) m_page = new QWidget;
+            layout()->addWidget(m_page);
+        }
+        return m_page;
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        page();
+        QWidget::showEvent(event);
+    }
+
+private:
+    MainPage::TabFactory m_factory;
+    QWidget *m_page = nullptr;
+};
 
 struct MainPageSeams {
     QHash<int, MainPage::TabFactory> tabFactories;
@@ -107,13 +143,15 @@ MainPage::MainPage(std::shared_ptr<MainPageNeighbours> neighbours, QWidget *pare
     m_leftBar = new MainLeftBar(std::move(actions));
     row->addWidget(m_leftBar);
 
-    // All six pages are built once and kept alive; only the current one shows, and each
-    // knows through its scope whether it is the active tab.
+    // All six pages are kept alive once built; only the current one shows, and each knows
+    // through its scope whether it is the active tab. A registered page of another tab is
+    // built when that tab is first shown.
     m_tabs = new QStackedWidget;
     m_tabs->setObjectName(QStringLiteral("MainPageTabs"));
     for (int index = 0; index < MainPageLogic::kTabCount; ++index) {
         QWidget *page = nullptr;
-        if (const auto factory = mainPageSeams().tabFactories.value(index)) page = factory();
+        if (const auto factory = mainPageSeams().tabFactories.value(index))
+            page = index == m_logic->currentTab() ? factory() : new MainPageTabHolder(factory);
         if (!page && index == MainPageLogic::kBookshelfTab) page = m_bookshelf = new BookshelfContainerPage;
         if (!page && index == MainPageLogic::kStatisticTab) page = new StatisticPage;
         // Every tab registers its page at start-up; one left without stays blank.
@@ -148,6 +186,14 @@ MainPage::~MainPage()
 AccountRefreshScope *MainPage::scopeAt(int index) const
 {
     return m_scopes.value(index);
+}
+
+QWidget *MainPage::tabPage(int index) const
+{
+    AccountRefreshScope *scope = scopeAt(index);
+    if (!scope) return nullptr;
+    if (auto *holder = dynamic_cast<MainPageTabHolder *>(scope->child())) return holder->page();
+    return scope->child();
 }
 
 void MainPage::requestClose()

@@ -54,6 +54,8 @@ public:
     BookshelfContainerPage *bookshelf() const { return m_bookshelf; }
     QStackedWidget *tabs() const { return m_tabs; }
     AccountRefreshScope *scopeAt(int index) const;
+    // The page of a tab, built now if its tab has not been shown yet.
+    QWidget *tabPage(int index) const;
     MainLeftBar *leftBar() const { return m_leftBar; }
 
     // The window asked to close while this page's route shows.
