@@ -1,5 +1,6 @@
 #include "pages/bookshelf/widgets/bookshelf_grid_view.h"
 
+#include "pages/bookshelf/widgets/book_cover_image_cache.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
 #include "utils/theme_util.h"
 
@@ -279,6 +280,22 @@ void BookshelfGridView::paintCard(QPainter &p, const QRectF &card, const ShelfIt
     if (const QPixmap *picture = m_cards.object(key)) {
         p.drawPixmap(at, *picture);
         return;
+    }
+    if (const auto *book = std::get_if<BookEntityPtr>(&item)) {
+        // Its cover still being decoded, a book card is only its placeholder: drawn whole
+        // (title, shadow and all) once, when the cover is there.
+        const QSize coverPixels(std::max(1, qRound(card.width() * ratio)), std::max(1, qRound(card.height() * ratio)));
+        const int radius = qRound(BookListItemWidget::kRadius * ratio);
+        if (BookCoverImageCache::instance().cover((*book)->cover, (*book)->coverPreset, coverPixels, coverReady, radius)
+                .isNull()) {
+            p.save();
+            p.setPen(Qt::NoPen);
+            p.setBrush(ThemeUtil::imagePlaceholderColor());
+            if (ThemeUtil::isDarkMode()) p.setOpacity(BookListItemWidget::kDarkOpacity);
+            p.drawRoundedRect(card, BookListItemWidget::kRadius, BookListItemWidget::kRadius);
+            p.restore();
+            return;
+        }
     }
     const QSize pixels(int(std::ceil((card.width() + 2 * kBookshelfCardMargin) * ratio)) + 1,
                        int(std::ceil((card.height() + 2 * kBookshelfCardMargin) * ratio)) + 1);
