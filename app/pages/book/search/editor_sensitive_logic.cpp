@@ -152,7 +152,9 @@ void EditorSensitiveLogic::schedule(RichTextEditingController &controller, bool 
     SensitiveDetectionRequest request;
     request.composing = isComposing(controller);
     request.options = readOptions();
-    request.text = controller.text();
+    // Switched off, detection reads no text: keeping the body here would make every key of
+    // a long chapter copy it instead of changing it in place.
+    if (request.options.enabled) request.text = controller.text();
     if (!force && state->latest && *state->latest == request) return;
     const bool compositionEnded = state->latest && state->latest->composing && !request.composing;
     state->latest = request;
@@ -217,7 +219,9 @@ bool EditorSensitiveLogic::hasCurrentResult(RichTextEditingController &controlle
     if (it == m_states.end()) return false;
     const auto &state = it->second;
     if (!state->applied || state->applied->composing || !state->latest) return false;
-    if (state->applied->text != controller.text() || !(state->applied->options == readOptions())) return false;
+    if ((state->applied->options.enabled && state->applied->text != controller.text())
+        || !(state->applied->options == readOptions()))
+        return false;
     return *state->applied == *state->latest;
 }
 
