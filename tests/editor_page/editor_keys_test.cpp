@@ -7,6 +7,8 @@
 #include "data/local/mapper/tb_book_character.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 
+#include "utils/string_util.h"
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -131,6 +133,64 @@ TEST_F(EditorKeysTest, EnterAndDownInTheTitleMoveToTheBodysStartAndTypeNothing)
     }
     advance(1000);
     EXPECT_EQ(storedChapter(QStringLiteral("c1"))->content, text);
+}
+
+// The page over a long chapter, with the character highlights of the running program.
+class EditorLongChapterKeysTest : public EditorKeysTest {
+protected:
+    void SetUp() override
+    {
+        EditorKeysTest::SetUp();
+        QString text;
+        // Long enough for the edit journal too.
+        for (int i = 0; text.size() < 120000; ++i)
+            text += QStringLiteral("\u3000\u3000李四走进了第%1间屋子，窗外下着雨。\n").arg(i);
+        tab()->applyPersistedChapter(*storedChapterWith(text), int(text.size()));
+        pump();
+        advance(1000);
+        paneView()->focusBody();
+        pump();
+    }
+    std::optional<ChapterEntity> storedChapterWith(const QString &text)
+    {
+        ChapterEntity chapter = *storedChapter(QStringLiteral("c1"));
+        chapter.content = text;
+        return chapter;
+    }
+    void key(const QString &text)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(paneView()->bodyField(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(paneView()->bodyField(), &release);
+        pump();
+    }
+};
+
+TEST_F(EditorLongChapterKeysTest, KeysAtTheEndChangeTheChapterInPlaceAndKeepEveryGuarantee)
+{
+    // Nothing on the page (bars, highlights, search, replay, undo, the layout) keeps a
+    // second reference to the body between keys, so a key changes it in place; a save or
+    // a held copy makes one copy and no more, and the copy holder's text never changes.
+    const QString held = body().text();
+    const QString heldCopy(held.constData(), held.size());
+    key(QStringLiteral("雨"));
+    const qint64 inPlace = RichTextEditingController::inPlaceEdits();
+    const qint64 copied = RichTextEditingController::copiedEdits();
+    const QString typed = QStringLiteral("停了他推开门走到院子里看见一棵老树");
+    for (QChar c : typed) key(QString(c));
+    EXPECT_GE(RichTextEditingController::inPlaceEdits() - inPlace, typed.size() - 3);
+    EXPECT_LE(RichTextEditingController::copiedEdits() - copied, 3);
+    EXPECT_EQ(held, heldCopy);
+    const QString expected = heldCopy + QStringLiteral("雨") + typed;
+    EXPECT_EQ(body().text(), expected);
+    EXPECT_EQ(tab()->bodyWordCount(), StringUtil::getTextContentCount(expected));
+    // Saved as typed, and undone to the chapter as it was loaded.
+    advance(1000);
+    run(tab()->flushPendingSave());
+    EXPECT_TRUE(storedChapter(QStringLiteral("c1"))->content == expected);
+    while (tab()->isCanUndo()) tab()->undo();
+    EXPECT_EQ(body().text(), heldCopy);
 }
 
 } // namespace
