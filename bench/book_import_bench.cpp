@@ -220,6 +220,9 @@ void BM_ArchiveFromTheClickToTheShelf(benchmark::State &state)
         }
         state.counters["file_mib"] = double(file.size()) / 1048576.0;
     }
+    // The import above left a book of the same name on the shelf: this one would come in
+    // as "长篇(2)".
+    bench::runTask(TBBase(WriterSession::capture()).rawUpdate(QStringLiteral("DELETE FROM book WHERE name='长篇'")));
     auto dialogs = std::make_shared<ImportBenchFileDialogs>();
     dialogs->path = path;
     FileDialogService::setInstance(dialogs);
