@@ -28,7 +28,6 @@
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
 #include "platform/third_auth_module.h"
-#include "platform/video/video_player.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/main/main_page.h"
@@ -106,11 +105,12 @@ QCoro::Task<> pendingSubsystem()
     co_return;
 }
 
-// The video player layer: a missing media back end is logged and videos then fail to
-// open in their player; start-up goes on.
+// The video player layer needs nothing at start: asking the media back end for its
+// formats loads and scans the whole multimedia framework (60-100 ms on the UI thread),
+// so that is done when the first player is made (a missing back end is logged then and
+// the video fails to open in its player).
 QCoro::Task<> videoPlayerLayer()
 {
-    VideoPlayerLayer::initialize();
     co_return;
 }
 

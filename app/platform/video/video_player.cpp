@@ -181,6 +181,9 @@ bool VideoPlayerLayer::isAvailable()
 std::unique_ptr<VideoPlayer> VideoPlayerLayer::create(const VideoPlayerConfig &config)
 {
     if (const Factory &factory = factorySlot()) return factory(config);
+    // The back end is asked once, by the first player (start-up does not wait for it).
+    static const bool probed = initialize();
+    Q_UNUSED(probed);
     return std::make_unique<QtVideoPlayer>(config);
 }
 
