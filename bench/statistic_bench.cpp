@@ -1,7 +1,8 @@
 // The statistics tab: painting both charts of a 31-day month and building and painting
 // one calendar month (targets: under 4 ms each), rebuilding every aggregate of the page
 // over 2,000 days (under 2 ms), and loading 100,000 statistic rows over 2,000 days into
-// the page with its first paint (under 150 ms).
+// the page with its first paint (under 150 ms); the page shown again on its tab and
+// painted, with nothing changed since and after a load that changed a day (under 16 ms each).
 
 #include "bench_support.h"
 #include "core/clock.h"
@@ -217,5 +218,74 @@ void BM_PageLoadAndFirstPaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PageLoadAndFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The tab selected again, as on every visit: the page shows the merged days it holds
+// (the loads that follow find the same rows, or one day grown), laid out and painted.
+void BM_PageShownAgain(benchmark::State &state)
+{
+    useClock();
+    const QList<StatisticEntity> days = spreadDays();
+    auto grownBy = std::make_shared<int>(0);
+    auto logic = std::make_shared<StatisticPageLogic>(
+        StatisticPageLogic::Sources{
+            .loadDays = [days, grownBy]() -> QCoro::Task<QList<StatisticEntity>> {
+                QList<StatisticEntity> rows = days;
+                rows.last().inputWordCount += *grownBy;
+                co_return rows;
+            },
+            .loadPlan = []() -> QCoro::Task<StatisticPageLogic::PlanLoad> { co_return {}; }},
+        StatisticPageLogic::Account{});
+    StatisticPage page(logic);
+    page.resize(1280, 900);
+    page.show();
+    QImage image(1280, 900, QImage::Format_ARGB32_Premultiplied);
+    const bool grown = state.range(0) != 0;
+    for (auto _ : state) {
+        logic->tabSwitched(0);
+        logic->tabSwitched(StatisticPageLogic::kTabIndex);
+        if (grown) ++*grownBy;
+        bench::runTask(logic->loadStatistics());
+        bench::runTask(logic->loadPlan());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        page.render(&image);
+        // What the event loop would do next: the old body's deletion and the posted updates.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["builds"] = double(page.builds()) / double(state.iterations());
+}
+BENCHMARK(BM_PageShownAgain)->Arg(0)->Arg(1)->ArgName("grown")->Unit(benchmark::kMillisecond);
+
+// One build of the page's body from the state it holds (what a visit of the tab or a
+// changed load costs on the UI thread), laid out and painted.
+void BM_PageBuild(benchmark::State &state)
+{
+    useClock();
+    const QList<StatisticEntity> days = spreadDays();
+    auto logic = std::make_shared<StatisticPageLogic>(
+        StatisticPageLogic::Sources{
+            .loadDays = [days]() -> QCoro::Task<QList<StatisticEntity>> { co_return days; },
+            .loadPlan = []() -> QCoro::Task<StatisticPageLogic::PlanLoad> { co_return {}; }},
+        StatisticPageLogic::Account{});
+    bench::runTask(logic->loadStatistics());
+    StatisticPage page(logic);
+    page.resize(1280, 900);
+    page.show();
+    logic->tabSwitched(StatisticPageLogic::kTabIndex);
+    QImage image(1280, 900, QImage::Format_ARGB32_Premultiplied);
+    const int part = int(state.range(0));
+    for (auto _ : state) {
+        page.rebuild();
+        if (part > 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (part > 1) page.render(&image);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_PageBuild)->Arg(0)->Arg(1)->Arg(2)->ArgName("built_laid_painted")->Unit(benchmark::kMillisecond);
 
 } // namespace

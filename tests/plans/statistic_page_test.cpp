@@ -253,3 +253,45 @@ TEST_F(StatisticPageTest, CalendarDaysAndMonthsFollowTheRange)
     logic->selectCalendarDay(QDate(2026, 3, 19));
     EXPECT_EQ(logic->selectedDay(), QDate(2025, 12, 24)) << "tomorrow cannot be selected";
 }
+
+TEST_F(StatisticPageTest, ReloadsThatFindTheSameRowsTellNothingAndAChangedRowOrANewWeekDoes)
+{
+    setNow(local(2026, 3, 22, 23, 50)); // a Sunday
+    insert({local(2026, 3, 22, 9), 420, 60});
+    makeLogic();
+    StatisticPage page(logic);
+    logic->onChanged = [this, &page] {
+        ++changes;
+        page.rebuild();
+    };
+    page.resize(1280, 900);
+    showTab();
+    drain();
+    ASSERT_EQ(logic->dayCount(), 1);
+    const int builds = page.builds();
+    const int told = changes;
+
+    // A visit of the tab tells once (the page shows again); its loads find the same rows and plan.
+    eventBus.fire(MainPageTabSwitchEvent(3));
+    showTab();
+    drain();
+    EXPECT_EQ(changes, told + 2) << "leaving and coming back, nothing for the loads";
+    EXPECT_EQ(page.builds(), builds + 1);
+    eventBus.fire(CodeWordPlanUpdatedEvent());
+    drain();
+    EXPECT_EQ(changes, told + 2) << "a plan event that found the same plan";
+
+    // A row that grew, and a finished sync after midnight that found no new row but a new week.
+    insert({local(2026, 3, 22, 21), 80, 30});
+    eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::finished));
+    waitFor([&] { return logic->todayStatistic().inputWordCount == 500; }, "the grown day");
+    drain();
+    EXPECT_EQ(changes, told + 3);
+    EXPECT_EQ(page.builds(), builds + 2);
+    setNow(local(2026, 3, 23, 0, 10));
+    eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::finished));
+    drain();
+    EXPECT_EQ(changes, told + 4) << "the charts move to the new week";
+    EXPECT_EQ(logic->weekDays().first(), QDate(2026, 3, 23));
+    EXPECT_EQ(page.builds(), builds + 3);
+}

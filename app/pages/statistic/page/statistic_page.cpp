@@ -49,8 +49,10 @@ StatisticPage::StatisticPage(std::shared_ptr<StatisticPageLogic> logic, QWidget 
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Transparent without a style sheet: one here would restyle every widget of the body
+    // through the style sheet engine at each build.
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     column->addWidget(m_scroll, 1);
     m_scroll->hide();
 

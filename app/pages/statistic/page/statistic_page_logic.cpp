@@ -122,14 +122,52 @@ QCoro::Task<> StatisticPageLogic::loadStatistics()
         co_return;
     }
     if (m_closed || !current()) co_return;
-    m_days.clear();
-    m_order.clear();
+    QHash<QDate, StatisticEntity> merged;
+    QList<QDate> order;
+    merged.reserve(days.size());
     for (const StatisticEntity &record : days) {
         const QDate day = record.day ? *record.day : QDateTime::fromMSecsSinceEpoch(record.createdAt).date();
-        if (!m_days.contains(day)) m_order << day;
-        m_days.insert(day, record);
+        if (!merged.contains(day)) order << day;
+        merged.insert(day, record);
     }
+    // Every visit of the tab reloads: rows as they were change nothing on the page, which
+    // then need not be built again.
+    if (order == m_order && sameDays(merged, m_days)) co_return;
+    m_days = std::move(merged);
+    m_order = std::move(order);
     changed();
+}
+
+bool StatisticPageLogic::sameDays(const QHash<QDate, StatisticEntity> &a, const QHash<QDate, StatisticEntity> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.constEnd()) return false;
+        const StatisticEntity &x = it.value();
+        const StatisticEntity &y = other.value();
+        if (!(x.id == y.id) || x.inputSeconds != y.inputSeconds || x.timingVersion != y.timingVersion
+            || x.sessionSeconds != y.sessionSeconds || x.idleSeconds != y.idleSeconds
+            || x.inputWordCount != y.inputWordCount || x.totalInputWordCount != y.totalInputWordCount
+            || x.createdAt != y.createdAt || x.updatedAt != y.updatedAt || x.isPartialTime != y.isPartialTime
+            || x.isPartialTotal != y.isPartialTotal || x.day != y.day)
+            return false;
+    }
+    return true;
+}
+
+bool StatisticPageLogic::samePlans(const PlanLoad &load) const
+{
+    const auto samePlan = [](const std::optional<CodeWordPlanEntity> &x, const std::optional<CodeWordPlanEntity> &y) {
+        return x.has_value() == y.has_value() && (!x || x->toJson() == y->toJson());
+    };
+    if (!samePlan(load.snapshot.plan(), m_planSnapshot.plan()) || load.snapshot.todayWords() != m_planSnapshot.todayWords()
+        || load.snapshot.cycleWords() != m_planSnapshot.cycleWords()
+        || load.snapshot.cycleTarget() != m_planSnapshot.cycleTarget() || load.plans.size() != m_plans.size())
+        return false;
+    for (qsizetype i = 0; i < m_plans.size(); ++i)
+        if (load.plans.at(i).toJson() != m_plans.at(i).toJson()) return false;
+    return true;
 }
 
 QCoro::Task<> StatisticPageLogic::loadPlan()
@@ -151,6 +189,8 @@ QCoro::Task<> StatisticPageLogic::loadPlan()
         co_return;
     }
     if (m_closed || !current()) co_return;
+    if (m_planLoaded && samePlans(load)) co_return;
+    m_planLoaded = true;
     m_planSnapshot = load.snapshot;
     m_plans = load.plans;
     changed();
@@ -162,6 +202,7 @@ void StatisticPageLogic::accountInvalidated()
     m_order.clear();
     m_planSnapshot = CodeWordPlanSnapshot::empty();
     m_plans.clear();
+    m_planLoaded = false;
 }
 
 void StatisticPageLogic::tabSwitched(int index)
@@ -178,8 +219,12 @@ void StatisticPageLogic::tabSwitched(int index)
 void StatisticPageLogic::syncFinished()
 {
     if (m_closed) return;
+    const QList<QDate> week = m_weekDays;
+    const QList<QDate> month = m_monthDays;
     recomputePeriods();
     refresh();
+    // The loads tell only of rows that changed: a new week or month is told here.
+    if (week != m_weekDays || month != m_monthDays) changed();
 }
 
 void StatisticPageLogic::planUpdated()

@@ -3,7 +3,8 @@
 // The state of the statistics tab: every stored statistic merged per calendar day, the
 // writing plan, the periods the charts show and the switches of the page, with the
 // figures computed from them. Loads run on the account's request guard, so an answer
-// that arrives after a newer load, an account change or the page's end is dropped.
+// that arrives after a newer load, an account change or the page's end is dropped; one
+// that brings what the state holds already tells nobody.
 
 #include "data/account/account_request_guard.h"
 #include "data/local/code_word_plan_snapshot.h"
@@ -110,6 +111,9 @@ public:
 private:
     void changed();
     StatisticEntity sumOf(const QList<QDate> &days) const;
+    static bool sameDays(const QHash<QDate, StatisticEntity> &a, const QHash<QDate, StatisticEntity> &b);
+    // Whether a plan load holds what the page shows already.
+    bool samePlans(const PlanLoad &load) const;
 
     Sources m_sources;
     Account m_account;
@@ -130,6 +134,7 @@ private:
     WritingWordCountMetric m_wordMetric = WritingWordCountMetric::writing;
     CodeWordPlanSnapshot m_planSnapshot;
     QList<CodeWordPlanEntity> m_plans;
+    bool m_planLoaded = false; // a plan load was applied since the start or the account change
     int m_tabIndex = 0;
     int m_statisticLoads = 0;
     int m_planLoads = 0;
