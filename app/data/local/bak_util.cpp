@@ -124,7 +124,13 @@ QCoro::Task<BackupForm> backupBook(BookEntity book, QString folder, bool dedicat
         }
         if (form == BackupForm::asChosen) {
             const QString path = freeBackupPath(folder, BakUtil::backupFileName(name, id, true));
-            auto write = [&path, &archive]() { DurableFile::writeUtf8(path, archive); };
+            // The archive text and the book's texts (tens of megabytes) are let go in the
+            // worker too, not on this thread when the book is done.
+            auto write = [&path, archive = std::move(archive), held = std::move(book)]() mutable {
+                DurableFile::writeUtf8(path, archive);
+                archive = QString();
+                held = BookEntity();
+            };
             QCoro::Task<void> writing = core::runInWorker(std::move(write));
             co_await writing;
             co_return form;
@@ -134,10 +140,11 @@ QCoro::Task<BackupForm> backupBook(BookEntity book, QString folder, bool dedicat
     }
     // The text form goes to the file as it is made, never whole in memory.
     const QString path = freeBackupPath(folder, BakUtil::backupFileName(name, id, false));
-    auto write = [&path, &book]() {
+    auto write = [&path, held = std::move(book)]() mutable {
         DurableFile file(path);
-        CommonBookTextCodec::encodeTo(book, BookExportScope::all, [&file](QStringView piece) { file.writeUtf8(piece); });
+        CommonBookTextCodec::encodeTo(held, BookExportScope::all, [&file](QStringView piece) { file.writeUtf8(piece); });
         file.commit();
+        held = BookEntity();
     };
     QCoro::Task<void> writing = core::runInWorker(std::move(write));
     co_await writing;
