@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -55,16 +54,51 @@ void installRelationGraphAccessible()
     Q_UNUSED(installed);
 }
 
-QPushButton *relationGraphAction(const QString &text, QWidget *parent)
+// A text action of the panel: the accent colour, the title colour under the pointer, the
+// placeholder colour while disabled. Painted, not styled: a style sheet on each of the
+// panel's ten actions made the dialog slow to open.
+class RelationGraphAction final : public QAbstractButton {
+public:
+    RelationGraphAction(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setObjectName(text);
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_Hover);
+        setFont(ThemeUtil::uiFont(12));
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 2, metrics.height() + 4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(!isEnabled() ? ThemeUtil::placeholderColor() : underMouse() ? ThemeUtil::titleColor() : QColor(0x00, 0x99, 0xFF));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) update();
+        return QAbstractButton::event(event);
+    }
+};
+
+void relationGraphMutedText(QLabel *label)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(text);
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;font-size:12px;color:#0099FF}"
-                                         "QPushButton:hover{color:%1}QPushButton:disabled{color:%2}")
-                              .arg(ThemeUtil::titleColor().name(QColor::HexArgb), ThemeUtil::placeholderColor().name(QColor::HexArgb)));
-    return button;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeUtil::mutedTextColor());
+    label->setPalette(palette);
+}
+
+QAbstractButton *relationGraphAction(const QString &text, QWidget *parent)
+{
+    return new RelationGraphAction(text, parent);
 }
 
 } // namespace
@@ -334,15 +368,17 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     toolbarScroll->setWidgetResizable(true);
     toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    toolbarScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+    // Transparent by leaving the backgrounds unfilled: a style sheet here would restyle
+    // every action through the style sheet engine.
+    toolbarScroll->setAutoFillBackground(false);
+    toolbarScroll->viewport()->setAutoFillBackground(false);
     m_toolbar = new QWidget;
     m_toolbar->setObjectName(QStringLiteral("relationGraphToolbar"));
-    m_toolbar->setStyleSheet(QStringLiteral("#relationGraphToolbar{background:transparent}"));
     auto *tools = new QHBoxLayout(m_toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(14);
     const auto toolbarAction = [&](const QString &text) {
-        QPushButton *button = relationGraphAction(text, m_toolbar);
+        QAbstractButton *button = relationGraphAction(text, m_toolbar);
         tools->addWidget(button);
         m_actions.append(button);
         return button;
@@ -355,6 +391,7 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     m_expand = toolbarAction(QStringLiteral("扩大图区域"));
     tools->addStretch(1);
     toolbarScroll->setWidget(m_toolbar);
+    m_toolbar->setAutoFillBackground(false); // after setWidget, which turns it on
     toolbarScroll->setFixedHeight(m_toolbar->sizeHint().height() + 2);
     column->addWidget(toolbarScroll);
 
@@ -365,7 +402,7 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     PlainTextLabel::makePlain(m_title); // holds the focused character's name
     m_title->setFont(ThemeUtil::uiFont(11, QFont::Medium));
     titleLine->addWidget(m_title, 1);
-    QPushButton *showAll = relationGraphAction(QStringLiteral("返回全图"), m_titleRow);
+    QAbstractButton *showAll = relationGraphAction(QStringLiteral("返回全图"), m_titleRow);
     titleLine->addWidget(showAll);
     m_actions.append(showAll);
     m_titleShowAll = showAll;
@@ -380,7 +417,7 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     m_empty = new QLabel(QStringLiteral("尚未建立角色关系\n可通过上方入口查找角色，再新增关系"), area);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(ThemeUtil::uiFont(13));
-    m_empty->setStyleSheet(QStringLiteral("color:%1").arg(ThemeUtil::mutedTextColor().name(QColor::HexArgb)));
+    relationGraphMutedText(m_empty);
     stack->addWidget(m_empty, 0, 0);
     column->addWidget(area, 1);
 
@@ -391,10 +428,10 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     m_counter = new QLabel(counterRow);
     m_counter->setFont(ThemeUtil::uiFont(12));
     counters->addWidget(m_counter);
-    QPushButton *previous = relationGraphAction(QStringLiteral("上一批"), counterRow);
+    QAbstractButton *previous = relationGraphAction(QStringLiteral("上一批"), counterRow);
     m_batch = new QLabel(counterRow);
     m_batch->setFont(ThemeUtil::uiFont(12));
-    QPushButton *next = relationGraphAction(QStringLiteral("下一批"), counterRow);
+    QAbstractButton *next = relationGraphAction(QStringLiteral("下一批"), counterRow);
     counters->addWidget(previous);
     counters->addWidget(m_batch);
     counters->addWidget(next);
@@ -407,7 +444,7 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     m_hint = new QLabel(this);
     m_hint->setWordWrap(true);
     m_hint->setFont(ThemeUtil::uiFont(10));
-    m_hint->setStyleSheet(QStringLiteral("color:%1").arg(ThemeUtil::mutedTextColor().name(QColor::HexArgb)));
+    relationGraphMutedText(m_hint);
     column->addWidget(m_hint);
 
     // Callbacks run from copies: each may hand the panel new parameters.
@@ -425,15 +462,15 @@ BookCharacterRelationGraphPanel::BookCharacterRelationGraphPanel(
     connect(m_unrelated, &QAbstractButton::clicked, this, relay(&Params::onShowUnrelated));
     connect(m_expand, &QAbstractButton::clicked, this, relay(&Params::onToggleExpand));
     connect(m_compactShowAll, &QAbstractButton::clicked, this, showAllTap);
-    connect(showAll, &QPushButton::clicked, this, showAllTap);
+    connect(showAll, &QAbstractButton::clicked, this, showAllTap);
     connect(m_fit, &QAbstractButton::clicked, this, [this] { m_controller->fitToView(); });
     connect(m_locate, &QAbstractButton::clicked, this,
             [this] { m_controller->focusCharacter(m_params.projection.focusCharacterId); });
-    connect(previous, &QPushButton::clicked, this, [this] {
+    connect(previous, &QAbstractButton::clicked, this, [this] {
         const auto callback = m_params.onBatchChanged;
         if (callback) callback(m_params.projection.batchIndex - 1);
     });
-    connect(next, &QPushButton::clicked, this, [this] {
+    connect(next, &QAbstractButton::clicked, this, [this] {
         const auto callback = m_params.onBatchChanged;
         if (callback) callback(m_params.projection.batchIndex + 1);
     });
