@@ -100,3 +100,95 @@ static void BM_SampleLargeJpeg(benchmark::State &state)
     for (auto _ : state) benchmark::DoNotOptimize(EditorBackgroundColorSampler::sampleArgb(bytes));
 }
 BENCHMARK(BM_SampleLargeJpeg)->Unit(benchmark::kMillisecond);
+
+// ---- a key's repaint of one line over the editor's background -------------------------------
+// The page as the editor builds it: an opaque page, the background view at the bottom, eight
+// transparent containers and the writing area. Arg 0: the area is transparent and Qt draws
+// the page, the view and the containers beneath the line (as the body field did); arg 1: the
+// area is opaque and draws its piece of the background from the cached backdrop. The
+// second argument: 0 a colour, 1 a built-in picture.
+
+#include "pages/book/appearance/editor_backdrop.h"
+#include "pages/book/appearance/editor_background_widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QStaticText>
+#include <QVBoxLayout>
+
+namespace {
+
+class BackdropBenchPage final : public QWidget {
+public:
+    BackdropBenchPage() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+
+class BackdropBenchArea final : public QWidget {
+public:
+    explicit BackdropBenchArea(QWidget *parent) : QWidget(parent) {}
+    std::unique_ptr<EditorBackdrop> backdrop;
+
+private:
+    QStaticText m_line{QStringLiteral("封有中手灯湖处紧没街上口是约有掌，此老火钟只山处。处之还间天声房雨。")};
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        if (backdrop) backdrop->paint(p, event->rect());
+        // Laid out once, as the field's lines are: the repaint draws glyphs only.
+        p.setPen(QColor(0x32, 0x32, 0x32));
+        p.drawStaticText(24, 204, m_line);
+    }
+};
+
+void BM_KeyLineRepaintOverBackground(benchmark::State &state)
+{
+    QCoro::waitFor(HiveUtil::init());
+    auto logic = std::make_shared<EditorConfigLogic>(std::make_shared<PaletteBenchNeighbours>());
+    logic->onInit();
+    logic->setBgType(state.range(1) ? 1 : 0);
+    logic->setBgIndex(state.range(1) ? 2 : 3);
+    BackdropBenchPage page;
+    page.resize(1440, 900);
+    auto *view = new EditorBackgroundWidget(logic, &page);
+    view->setGeometry(page.rect());
+    view->lower();
+    auto *outer = new QVBoxLayout(&page);
+    outer->setContentsMargins(240, 60, 0, 40);
+    QWidget *parent = &page;
+    QLayout *layout = outer;
+    for (int i = 0; i < 8; ++i) {
+        auto *box = new QWidget(parent);
+        layout->addWidget(box);
+        layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        parent = box;
+    }
+    auto *area = new BackdropBenchArea(parent);
+    layout->addWidget(area);
+    if (state.range(0)) {
+        area->backdrop = std::make_unique<EditorBackdrop>(area);
+        area->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    page.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (view->isDecoding() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    area->repaint();
+    const QRect line(24, 200, area->width() - 48, 32);
+    for (auto _ : state) area->repaint(line);
+    state.counters["builds"] = area->backdrop ? area->backdrop->builds() : 0;
+    logic->onClose();
+}
+BENCHMARK(BM_KeyLineRepaintOverBackground)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+
+} // namespace

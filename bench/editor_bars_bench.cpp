@@ -72,3 +72,61 @@ void BM_BottomBarRefreshWithoutTextChange(benchmark::State &state)
 BENCHMARK(BM_BottomBarRefreshWithoutTextChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+// ---- a pane's view, as the pane row makes it when the editor opens ----------------------------
+//   one pane's view made and shown under the app's style sheet   < 16 ms
+// (the title field's own style sheet once made a style per view: 61 ms in a UI stall).
+
+#include "pages/book/panes/editor_body_widget.h"
+#include "utils/theme_util.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace {
+
+void BM_PaneViewBuild(benchmark::State &state)
+{
+    ThemeUtil::applyTheme();
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        auto *view = new EditorBodyWidget(QStringLiteral("bench_%1").arg(++n), &window);
+        view->setGeometry(0, 0, 1000, 700);
+        view->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        delete view;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["target_ms"] = 16.0;
+}
+BENCHMARK(BM_PaneViewBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The first view of the process, as at the editor's first opening (run it alone:
+// --benchmark_filter=FirstPaneView): whatever the toolkit makes once is in it.
+void BM_FirstPaneViewBuild(benchmark::State &state)
+{
+    ThemeUtil::applyTheme();
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        auto *view = new EditorBodyWidget(QStringLiteral("bench_first"), &window);
+        view->setGeometry(0, 0, 1000, 700);
+        view->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        delete view;
+        state.ResumeTiming();
+    }
+    state.counters["target_ms"] = 16.0;
+}
+BENCHMARK(BM_FirstPaneViewBuild)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+
+} // namespace
