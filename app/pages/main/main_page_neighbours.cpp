@@ -1,6 +1,7 @@
 #include "pages/main/logics/main_page_logic.h"
 
 #include "core/async.h"
+#include "core/memory_trim.h"
 #include "core/router.h"
 #include "core/singletons.h"
 #include "data/account/account.h"
@@ -139,6 +140,9 @@ void MainPageNeighbours::runDailyBackup()
     core::spawnDetached([]() -> QCoro::Task<> {
         QCoro::Task<BookBackupResult> backup = BakUtil::doOnceBak(true);
         const BookBackupResult result = co_await std::move(backup);
+        // Every book's text, archive and compressed copy went through the heap: what was
+        // freed goes back to the system once the program pauses.
+        core::IdleMemoryTrim::instance().touch();
         if (const std::optional<QString> notice = BakUtil::automaticRunNotice(result)) {
             QCoro::Task<> telling = HUDUtil::showToast(*notice);
             co_await std::move(telling);
