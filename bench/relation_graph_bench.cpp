@@ -2,14 +2,17 @@
 // projecting a book of 2,000 characters and 5,000 relations < 5 ms; building the layout
 // of a full batch (40 characters, 140 relations) of which 30 relations need a routed
 // detour < 40 ms; the dialog's relation list showing 400 relations of 200 characters
-// (every row measured at its width, and the first paint) < 10 ms.
+// (every row measured at its width, and the first paint) < 10 ms; a repaint of a full
+// batch, as each frame of a drag or a zoom makes, < 8 ms.
 
 #include "pages/book/characters/relation_graph/character_relation_graph_layout.h"
+#include "pages/book/characters/relation_graph/character_relation_graph_painter.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
 #include "pages/book/characters/relations/book_character_relation_list_panel.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <QRandomGenerator>
 
@@ -160,5 +163,37 @@ void BM_RelationListShown(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RelationListShown)->Unit(benchmark::kMillisecond);
+
+// A full batch drawn at the scale a fit gives it: the first paint of a painter (it
+// measures and lays out every name and label) and a repaint of the same painter.
+void BM_RelationGraphPaint(benchmark::State &state)
+{
+    QRandomGenerator random(29);
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 40; ++i) cast.append(graphBenchCharacter(i));
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 1; i < 40; ++i) relations.append(graphBenchRelation(i, cast[i].id, cast[int(random.bounded(i))].id));
+    while (relations.size() < 140) {
+        const int a = int(random.bounded(40)), b = int(random.bounded(40));
+        if (a != b) relations.append(graphBenchRelation(int(relations.size()) + 100, cast[a].id, cast[b].id));
+    }
+    CharacterRelationGraphPainter::Params params;
+    params.layout = CharacterRelationGraphLayout::build(cast, relations, 1, {}, {}, {});
+    params.backgroundColor = Qt::white;
+    params.nameColor = Qt::black;
+    params.lineColor = Qt::gray;
+    QImage image(560, 420, QImage::Format_ARGB32_Premultiplied);
+    const double scale = std::min(560 / params.layout->size.width(), 420 / params.layout->size.height());
+    const bool repaint = state.range(0) != 0;
+    auto painter = std::make_unique<CharacterRelationGraphPainter>(params);
+    for (auto _ : state) {
+        if (!repaint) painter = std::make_unique<CharacterRelationGraphPainter>(params);
+        QPainter p(&image);
+        p.fillRect(image.rect(), Qt::white);
+        p.setTransform(QTransform::fromScale(scale, scale));
+        painter->paint(p);
+    }
+}
+BENCHMARK(BM_RelationGraphPaint)->Arg(0)->Arg(1)->ArgName("repaint")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -213,6 +213,7 @@ void BookCharacterRelationGraph::rebuild()
     params.onActivateRelation = [this](const BookCharacterRelationEntity &r) { activateRelation(r); };
     params.callbackOwner = this;
     auto next = std::make_unique<CharacterRelationGraphPainter>(std::move(params));
+    if (m_painter) next->adoptTexts(*m_painter);
     const bool semantics = !m_painter || next->shouldRebuildSemantics(*m_painter);
     m_painter = std::move(next);
     if (semantics) {

@@ -1,5 +1,6 @@
 #include "pages/book/characters/relation_graph/character_relation_graph_painter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -14,13 +15,24 @@ QColor graphWithOpacity(QColor color, double opacity)
     return color;
 }
 
-void graphDrawText(QPainter &painter, const CharacterGraphText &text, QPointF topLeft, const QFont &font,
-                   const QColor &color)
+// The glyphs of a measured text, placed as a single left-aligned line centred in a box of
+// the text's height would be.
+QStaticText graphStaticText(const CharacterGraphText &text, const QFont &font)
+{
+    QStaticText glyphs(text.text);
+    glyphs.setTextFormat(Qt::PlainText);
+    glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+    glyphs.prepare(QTransform(), font);
+    return glyphs;
+}
+
+void graphDrawText(QPainter &painter, const CharacterGraphText &text, const QStaticText &glyphs, QPointF topLeft,
+                   const QFont &font, const QFontMetricsF &metrics, const QColor &color)
 {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QRectF(topLeft, QSizeF(text.width + 1, text.height)),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text.text);
+    const double lineHeight = metrics.leading() + metrics.ascent() + metrics.descent();
+    painter.drawStaticText(QPointF(topLeft.x(), topLeft.y() + (text.height - lineHeight) / 2 + metrics.leading()), glyphs);
 }
 
 } // namespace
@@ -97,7 +109,10 @@ void CharacterRelationGraphPainter::paint(QPainter &painter) const
     }
 
     // Label boxes with their leaders, texts and direction marks.
+    const Texts &texts = this->texts();
     const QFont labelFont = characterGraphFont(p.textScale, p.fontFamily, true);
+    const QFontMetricsF labelMetrics(labelFont);
+    qsizetype labelIndex = 0;
     const QColor labelColor = p.interactive ? p.lineColor : graphWithOpacity(p.lineColor, 0.45);
     for (const CharacterGraphRelation &relation : layout.relations) {
         for (const CharacterGraphEdge &edge : relation.edges) {
@@ -109,9 +124,10 @@ void CharacterRelationGraphPainter::paint(QPainter &painter) const
             painter.setBrush(p.backgroundColor);
             painter.drawRoundedRect(box, 3, 3);
             painter.setBrush(Qt::NoBrush);
-            const CharacterGraphText text = p.measure(edge.label, p.textScale, p.fontFamily, box.width() - 22, true);
-            graphDrawText(painter, text, QPointF(box.left() + 4, box.center().y() - text.height / 2), labelFont,
-                          labelColor);
+            const Text &label = texts.labels.at(labelIndex++);
+            const CharacterGraphText &text = label.measured;
+            graphDrawText(painter, text, label.glyphs, QPointF(box.left() + 4, box.center().y() - text.height / 2),
+                          labelFont, labelMetrics, labelColor);
             const QPointF dir = *edge.labelDirection;
             const double x = box.right() - 9, y = box.center().y();
             const QPointF tip(x + 4 * dir.x(), y + 4 * dir.y());
@@ -124,7 +140,9 @@ void CharacterRelationGraphPainter::paint(QPainter &painter) const
 
     // Character boxes on top, a later one covering an earlier one.
     const QFont nameFont = characterGraphFont(p.textScale, p.fontFamily, false);
+    const QFontMetricsF nameMetrics(nameFont);
     const QColor nameColor = p.interactive ? p.nameColor : graphWithOpacity(p.nameColor, 0.4);
+    qsizetype nameIndex = 0;
     for (const CharacterGraphNode &node : layout.nodes) {
         const bool focused = !p.focusCharacterId.isEmpty() && node.character.id == p.focusCharacterId;
         const QColor tint = tintOf(node.character.highlightColor, p.lineColor);
@@ -138,13 +156,45 @@ void CharacterRelationGraphPainter::paint(QPainter &painter) const
         painter.setPen(border);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(node.rect, 8, 8);
-        const CharacterGraphText text = p.measure(characterGraphName(node.character), p.textScale, p.fontFamily,
-                                                  node.rect.width() - 28, false);
+        const Text &name = texts.names.at(nameIndex++);
+        const CharacterGraphText &text = name.measured;
         const QPointF centre = node.rect.center();
-        graphDrawText(painter, text, QPointF(centre.x() - text.width / 2, centre.y() - text.height / 2), nameFont,
-                      nameColor);
+        graphDrawText(painter, text, name.glyphs, QPointF(centre.x() - text.width / 2, centre.y() - text.height / 2),
+                      nameFont, nameMetrics, nameColor);
     }
     painter.restore();
+}
+
+const CharacterRelationGraphPainter::Texts &CharacterRelationGraphPainter::texts() const
+{
+    if (m_texts) return *m_texts;
+    // Measured (elided) and laid out once: a drag or a zoom repaints every frame.
+    const Params &p = m_params;
+    auto made = std::make_shared<Texts>();
+    const QFont labelFont = characterGraphFont(p.textScale, p.fontFamily, true);
+    for (const CharacterGraphRelation &relation : p.layout->relations) {
+        for (const CharacterGraphEdge &edge : relation.edges) {
+            if (!edge.labelRect) continue;
+            const CharacterGraphText text = p.measure(edge.label, p.textScale, p.fontFamily, edge.labelRect->width() - 22, true);
+            made->labels.append({text, graphStaticText(text, labelFont)});
+        }
+    }
+    const QFont nameFont = characterGraphFont(p.textScale, p.fontFamily, false);
+    for (const CharacterGraphNode &node : p.layout->nodes) {
+        const CharacterGraphText text =
+            p.measure(characterGraphName(node.character), p.textScale, p.fontFamily, node.rect.width() - 28, false);
+        made->names.append({text, graphStaticText(text, nameFont)});
+    }
+    m_texts = std::move(made);
+    return *m_texts;
+}
+
+void CharacterRelationGraphPainter::adoptTexts(const CharacterRelationGraphPainter &old)
+{
+    const Params &a = m_params, &b = old.m_params;
+    if (old.m_texts && a.layout == b.layout && a.textScale == b.textScale && a.fontFamily == b.fontFamily) {
+        m_texts = old.m_texts;
+    }
 }
 
 QList<CharacterGraphSemanticsNode> CharacterRelationGraphPainter::semantics() const

@@ -13,6 +13,7 @@
 #include <QAccessibleInterface>
 #include <QColor>
 #include <QPointer>
+#include <QStaticText>
 
 #include <functional>
 
@@ -65,8 +66,24 @@ public:
     // first): its red, green and blue, fully opaque; `fallback` when it does not read.
     static QColor tintOf(const QString &highlightColor, const QColor &fallback);
 
+    // Takes the measured and laid-out texts of a painter of the same layout, scale and font
+    // (a view rebuilds its painter on every change of its inputs).
+    void adoptTexts(const CharacterRelationGraphPainter &old);
+
 private:
+    // A text as measured, with its glyphs laid out once for every paint.
+    struct Text {
+        CharacterGraphText measured;
+        QStaticText glyphs;
+    };
+    struct Texts {
+        QList<Text> labels; // by relation, then edge with a label
+        QList<Text> names;  // by node
+    };
+    const Texts &texts() const;
+
     Params m_params;
+    mutable std::shared_ptr<const Texts> m_texts; // made on the first paint
 };
 
 // A button of the picture for assistive technology. Its parent is the host widget's
