@@ -237,6 +237,32 @@ void BM_KeyToFormattedText(benchmark::State &state)
 }
 BENCHMARK(BM_KeyToFormattedText)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Writing on at the end of a long chapter, as an author does most: the key changes the
+// body's string in place (arg 1), or, as before, goes the value path that builds the new
+// chapter and has every listener compare it (arg 0). CPU per key on this thread.
+void BM_KeyAtChapterEnd(benchmark::State &state)
+{
+    const QString text = chapterText(state.range(0));
+    Pane pane(text, int(text.size()));
+    if (state.range(1) == 0) pane.field->setEditApplier({});
+    const qint64 inPlace = RichTextEditingController::inPlaceEdits();
+    const qint64 copied = RichTextEditingController::copiedEdits();
+    Samples samples;
+    for (auto _ : state) {
+        for (int i = 0; i < 500; ++i) {
+            samples.start();
+            pane.key(kKeys[i % kKeys.size()]);
+            samples.stop();
+            Pane::pump();
+            if (i % 25 == 0) pane.paint();
+        }
+    }
+    samples.report(state, 0.5);
+    state.counters["in_place"] = double(RichTextEditingController::inPlaceEdits() - inPlace);
+    state.counters["copied"] = double(RichTextEditingController::copiedEdits() - copied);
+}
+BENCHMARK(BM_KeyAtChapterEnd)->Args({1'000'000, 1})->Args({1'000'000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Writing on at the end of a chapter whose last paragraph is long (1,900 units): each key
 // re-lays the end of that paragraph (the field works out the key's damage on the new
 // layout) and is painted on its own, as at a human pace.
