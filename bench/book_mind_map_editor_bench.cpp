@@ -5,6 +5,8 @@
 // is due; the document is encoded by the save) p99 < 6 ms; opening the map with its 200
 // bindings resolved < 80 ms before the canvas paints; an autosave of 2 MiB stalls the UI
 // thread < 2 ms (the encoding runs on a worker thread, the write on the database thread).
+// The autosave reports its worst heartbeat gap with the UI thread's CPU inside it: a gap
+// far above that CPU is the thread waiting for its core, not working.
 
 #include "bench_support.h"
 
@@ -128,11 +130,55 @@ void BM_OpenWith200Bindings(benchmark::State &state)
 }
 BENCHMARK(BM_OpenWith200Bindings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The stall probe's heartbeat with the gap in microseconds and this thread's CPU time
+// spent inside the worst gap: a gap far above its CPU was the thread kept waiting
+// (descheduled or blocked), not working.
+class GapProbe {
+public:
+    GapProbe()
+    {
+        m_tick.start();
+        m_cpuAtTick = bench::threadCpuNs();
+        m_heartbeat.setTimerType(Qt::PreciseTimer);
+        m_heartbeat.setInterval(1);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
+            const qint64 gapNs = m_tick.nsecsElapsed();
+            const qint64 cpuNs = bench::threadCpuNs();
+            if (gapNs > worstGapNs) {
+                worstGapNs = gapNs;
+                worstGapCpuNs = cpuNs - m_cpuAtTick;
+            }
+            m_tick.restart();
+            m_cpuAtTick = bench::threadCpuNs();
+        });
+        m_heartbeat.start();
+    }
+    void stop()
+    {
+        m_heartbeat.stop();
+        // The gap still open when the save returns counts too.
+        const qint64 gapNs = m_tick.nsecsElapsed();
+        if (gapNs > worstGapNs) {
+            worstGapNs = gapNs;
+            worstGapCpuNs = bench::threadCpuNs() - m_cpuAtTick;
+        }
+    }
+    qint64 worstGapNs = 0;
+    qint64 worstGapCpuNs = 0;
+
+private:
+    QElapsedTimer m_tick;
+    QTimer m_heartbeat;
+    qint64 m_cpuAtTick = 0;
+};
+
 void BM_AutosaveStall(benchmark::State &state)
 {
     seed();
     auto logic = opened();
-    qint64 worstStall = 0;
+    qint64 worstStallNs = 0;
+    qint64 worstStallCpuNs = 0;
+    std::vector<double> stalls;
     qint64 cpuNs = 0;
     qint64 probedCpuNs = 0;
     int measured = 0;
@@ -145,20 +191,27 @@ void BM_AutosaveStall(benchmark::State &state)
         // The heartbeat of the stall probe costs this thread CPU for as long as the save
         // takes: every other save is measured without it, for the UI thread's own share.
         const bool probed = i % 2 == 0;
-        std::optional<bench::UiStallProbe> probe;
+        std::optional<GapProbe> probe;
         if (probed) probe.emplace();
         const qint64 cpuBefore = bench::threadCpuNs();
         bench::runTask(logic->flushSave());
         const qint64 spent = bench::threadCpuNs() - cpuBefore;
         if (probed) {
             probedCpuNs += spent;
-            worstStall = std::max(worstStall, probe->stop());
+            probe->stop();
+            stalls.push_back(probe->worstGapNs / 1e6);
+            if (probe->worstGapNs > worstStallNs) {
+                worstStallNs = probe->worstGapNs;
+                worstStallCpuNs = probe->worstGapCpuNs;
+            }
         } else {
             cpuNs += spent;
             ++measured;
         }
     }
-    state.counters["worst_stall_ms"] = double(worstStall);
+    state.counters["worst_stall_ms"] = worstStallNs / 1e6;
+    state.counters["worst_stall_ui_cpu_ms"] = worstStallCpuNs / 1e6;
+    state.counters["median_stall_ms"] = bench::percentile(stalls, 0.5);
     state.counters["ui_cpu_ms_per_save"] = cpuNs / 1e6 / std::max(1, measured);
     state.counters["ui_cpu_ms_per_save_probed"] =
         probedCpuNs / 1e6 / std::max<qint64>(1, state.iterations() - measured);
