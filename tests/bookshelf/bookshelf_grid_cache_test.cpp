@@ -117,11 +117,27 @@ TEST_F(BookshelfGridCacheTest, ACoverDecodedAfterTheFirstPaintReplacesThePlaceho
     BookCoverImageCache::instance().clear();
     grid = new BookshelfGridView;
     host->setPage(grid);
-    grid->setItems({book(QStringLiteral("a"), QStringLiteral("长夜将明"), QStringLiteral("book_cover_03"))}, false);
+    const BookEntityPtr hidden = book(QStringLiteral("h"), QStringLiteral("藏书"), QStringLiteral("book_cover_03"));
+    hidden->visibilityHidden = true;
+    grid->setItems({book(QStringLiteral("a"), QStringLiteral("长夜将明"), QStringLiteral("book_cover_03")), hidden}, false);
     grid->show();
     grid->viewport()->repaint();
     const QPoint middle = grid->cardRectOfCell(0).center().toPoint();
     EXPECT_EQ(shown().pixelColor(middle), ThemeUtil::imagePlaceholderColor()) << "the cover is still being decoded";
+    // The hidden mark is there before the cover: the corner of the hidden book's card is
+    // not the placeholder's, the other card's is.
+    const QPointF corner(BookListItemWidget::kRadius + 6, BookListItemWidget::kRadius + 6);
+    const auto cornerOf = [&](int cell) {
+        const QImage image = shown();
+        const QRect area = QRectF(grid->cardRectOfCell(cell).topLeft() + corner, QSizeF(12, 8)).toAlignedRect();
+        int differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixelColor(x, y) != ThemeUtil::imagePlaceholderColor()) ++differing;
+        return differing;
+    };
+    EXPECT_EQ(cornerOf(0), 0);
+    EXPECT_GT(cornerOf(1), 0) << "the hidden mark";
     // Nothing but the cover's arrival asks for the next paint.
     pump([] { return BookCoverImageCache::instance().pendingCount() == 0; });
     pump();

@@ -282,8 +282,8 @@ void BookshelfGridView::paintCard(QPainter &p, const QRectF &card, const ShelfIt
         return;
     }
     if (const auto *book = std::get_if<BookEntityPtr>(&item)) {
-        // Its cover still being decoded, a book card is only its placeholder: drawn whole
-        // (title, shadow and all) once, when the cover is there.
+        // Its cover still being decoded, a book card is only its placeholder and hidden
+        // mark: drawn whole (title, shadow and all) once, when the cover is there.
         const QSize coverPixels(std::max(1, qRound(card.width() * ratio)), std::max(1, qRound(card.height() * ratio)));
         const int radius = qRound(BookListItemWidget::kRadius * ratio);
         if (BookCoverImageCache::instance().cover((*book)->cover, (*book)->coverPreset, coverPixels, coverReady, radius)
@@ -293,6 +293,8 @@ void BookshelfGridView::paintCard(QPainter &p, const QRectF &card, const ShelfIt
             p.setBrush(ThemeUtil::imagePlaceholderColor());
             if (ThemeUtil::isDarkMode()) p.setOpacity(BookListItemWidget::kDarkOpacity);
             p.drawRoundedRect(card, BookListItemWidget::kRadius, BookListItemWidget::kRadius);
+            // A hidden book says so even while its cover is on its way (a slow address).
+            BookListItemWidget::paintVisibilityMark(p, card, BookListItemWidget::visibilityLabel(item));
             p.restore();
             return;
         }
