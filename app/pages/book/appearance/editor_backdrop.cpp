@@ -8,7 +8,13 @@
 namespace {
 
 quint64 g_backdropGeneration = 1;
-std::vector<EditorBackdrop *> g_backdrops;
+
+// Never destroyed: a field that outlives static destruction still leaves it safely.
+std::vector<EditorBackdrop *> &liveBackdrops()
+{
+    static auto *backdrops = new std::vector<EditorBackdrop *>;
+    return *backdrops;
+}
 
 // Where Qt stops drawing beneath a transparent widget: the first ancestor that covers
 // itself whole, else the window.
@@ -27,18 +33,19 @@ QWidget *backdropRoot(QWidget *target)
 
 EditorBackdrop::EditorBackdrop(QWidget *target) : m_target(target)
 {
-    g_backdrops.push_back(this);
+    liveBackdrops().push_back(this);
 }
 
 EditorBackdrop::~EditorBackdrop()
 {
-    g_backdrops.erase(std::remove(g_backdrops.begin(), g_backdrops.end(), this), g_backdrops.end());
+    auto &backdrops = liveBackdrops();
+    backdrops.erase(std::remove(backdrops.begin(), backdrops.end(), this), backdrops.end());
 }
 
 void EditorBackdrop::invalidateAll()
 {
     ++g_backdropGeneration;
-    for (EditorBackdrop *backdrop : g_backdrops)
+    for (EditorBackdrop *backdrop : liveBackdrops())
         if (backdrop->m_target) backdrop->m_target->update();
 }
 
