@@ -211,9 +211,16 @@ std::optional<ReplayWrite> ReplayCapture::captureChange(const QString &title, co
                                                         bool titleComposing)
 {
     if (!m_bodyReleased || !m_frame) return capture(title, value, allowed, titleComposing);
+    if (!m_chapterId) return std::nullopt;
+    if (!allowed) {
+        // Held: the state follows the body as it is now, as a plain capture's does.
+        reset(m_chapterId, title, value.text, value.selectionExtent, ReplayReason::kHeld);
+        m_bodyReleased = false;
+        return std::nullopt;
+    }
     const bool composing = value.composingStart >= 0 && value.composingEnd >= 0
         && value.composingStart != value.composingEnd;
-    if (!m_chapterId || !allowed || titleComposing || composing) {
+    if (titleComposing || composing) {
         // Not recorded now: the last state takes its body back, as a plain capture keeps it.
         m_frame->content = OldBody{value.text, change}.whole();
         m_bodyReleased = false;

@@ -259,3 +259,28 @@ TEST(ReplayCaptureChange, APlainStateAfterLettingGoStartsOver)
     EXPECT_EQ(write->baseline->content, QStringLiteral("甲乙丙丁"));
     EXPECT_EQ(write->edit.inserted, QStringLiteral("戊"));
 }
+
+// Recording held (switched off, a settings change) while the body changes in place: the
+// state follows the body without rebuilding the old one, and the next step opens a
+// segment from it, as a plain capture does.
+TEST(ReplayCaptureChange, AHeldChangeFollowsTheBodyAndTheNextStepOpensASegment)
+{
+    qint64 now = kMinuteStart;
+    ReplayCapture capture([&] { return now; });
+    capture.reset(QStringLiteral("c1"), QStringLiteral("题"), QStringLiteral("甲乙丙"), 3, ReplayReason::kTextUpdated);
+    capture.releaseBody();
+    now += 100;
+    EXPECT_FALSE(capture.captureChange(QStringLiteral("题"), bodyValue(QStringLiteral("甲乙丙丁")),
+                                       ReplayBodyChange{3, 3, 4, QString()}, false, false));
+    EXPECT_TRUE(capture.holdsBody());
+    EXPECT_EQ(capture.frame()->content, QStringLiteral("甲乙丙丁"));
+    now += 100;
+    capture.releaseBody();
+    const auto write = capture.captureChange(QStringLiteral("题"), bodyValue(QStringLiteral("甲乙丙丁戊")),
+                                             ReplayBodyChange{4, 4, 5, QString()}, true, false);
+    ASSERT_TRUE(write);
+    ASSERT_TRUE(write->baseline);
+    EXPECT_EQ(write->baseline->content, QStringLiteral("甲乙丙丁"));
+    EXPECT_EQ(write->reason, ReplayReason::kHeld.toString());
+    EXPECT_EQ(write->edit.inserted, QStringLiteral("戊"));
+}

@@ -53,7 +53,7 @@ EditorTextField::~EditorTextField()
 {
     if (m_controller) {
         m_controller->setFieldCompositionEnder({});
-        m_controller->setTextFollower({});
+        m_controller->clearTextFollower(this);
     }
 }
 
@@ -66,14 +66,15 @@ void EditorTextField::setController(RichTextEditingController *controller)
     m_controllerSubscription.cancel();
     if (m_controller) {
         m_controller->setFieldCompositionEnder({});
-        m_controller->setTextFollower({});
+        m_controller->clearTextFollower(this);
     }
     m_controller = controller;
     m_pendingLayoutEdit.reset();
     if (m_controller) {
         m_controllerSubscription = m_controller->listeners().listen([this] { onControllerChanged(); });
         m_controller->setFieldCompositionEnder([this] { endComposition(); });
-        m_controller->setTextFollower({[this](int start, int oldEnd, int newEnd) { onTextWillChange(start, oldEnd, newEnd); },
+        m_controller->setTextFollower({this,
+                                       [this](int start, int oldEnd, int newEnd) { onTextWillChange(start, oldEnd, newEnd); },
                                        [this] { onTextDidChange(); }});
     }
     m_layout.setText(m_controller ? m_controller->text() : QString());

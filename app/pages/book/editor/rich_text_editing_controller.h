@@ -106,11 +106,18 @@ public:
     static qint64 copiedEdits();
     // The field laying the text out holds it between changes; it lets go right before a
     // change in place and takes the new text right after, before anyone hears of it.
+    // One follower at a time: a field taking the controller replaces it, and a field
+    // letting go clears only its own.
     struct TextFollower {
+        const void *owner = nullptr;
         std::function<void(int start, int oldEnd, int newEnd)> willChange;
         std::function<void()> didChange;
     };
     void setTextFollower(TextFollower follower) { m_textFollower = std::move(follower); }
+    void clearTextFollower(const void *owner)
+    {
+        if (m_textFollower.owner == owner) m_textFollower = {};
+    }
     // Raised by every change of the text; the styled-text cache is keyed by it.
     quint64 textRevision() const { return m_textRevision; }
     // Whether the field shows an input-method composition at the caret. The composition
