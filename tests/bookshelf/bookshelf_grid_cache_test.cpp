@@ -144,6 +144,36 @@ TEST_F(BookshelfGridCacheTest, ACoverDecodedAfterTheFirstPaintReplacesThePlaceho
     EXPECT_NE(shown().pixelColor(middle), ThemeUtil::imagePlaceholderColor());
 }
 
+TEST_F(BookshelfGridCacheTest, TheCopiedShadowEqualsItsShapesAtEveryPlaceAndRatio)
+{
+    struct Case {
+        QPointF at;
+        double ratio;
+    };
+    const Case cases[] = {{{10, 10}, 1}, {{10.25, 10.5}, 1}, {{7.8, 12.1}, 1}, {{10, 10}, 2}, {{9.3, 11.6}, 2}};
+    for (const Case &c : cases) {
+        const auto painted = [&](bool copied) {
+            QImage image(QSize(160, 200) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF card(c.at, QSizeF(119.2, 158.9));
+            if (copied) BookListItemWidget::paintShadow(p, card);
+            else BookListItemWidget::paintShadowShapes(p, card);
+            return image;
+        };
+        const QImage copy = painted(true);
+        const QImage shapes = painted(false);
+        EXPECT_LE(largestDifference(copy, shapes, copy.rect()), 1) << c.at.x() << "," << c.at.y() << " at " << c.ratio;
+        EXPECT_NE(copy.pixelColor(QPoint(int((c.at.x() + 120) * c.ratio), int((c.at.y() + 160) * c.ratio))),
+                  QColor(Qt::white))
+            << "a shadow beyond the bottom right corner";
+        // A second copy comes from the picture and still lands in the same place.
+        EXPECT_EQ(painted(true), copy);
+    }
+}
+
 TEST_F(BookshelfGridCacheTest, CardKeysFollowWhatTheCardShows)
 {
     const auto a = book(QStringLiteral("a"), QStringLiteral("书"), QStringLiteral("book_cover_01"));

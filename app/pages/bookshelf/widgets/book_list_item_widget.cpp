@@ -6,6 +6,7 @@
 #include "widget/vertical_text.h"
 #include "widget/visibility/content_visibility_marks.h"
 
+#include <QCache>
 #include <QLinearGradient>
 #include <QPainterPath>
 
@@ -143,6 +144,55 @@ void BookListItemWidget::paintVisibilityMark(QPainter &p, const QRectF &card, co
                                   std::max(0.0, card.width() - 2 * inset));
 }
 
+void BookListItemWidget::paintShadowShapes(QPainter &p, const QRectF &card)
+{
+    p.setPen(Qt::NoPen);
+    for (int i = 3; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 10 + 6 * (3 - i)));
+        p.drawRoundedRect(card.translated(i * 0.8, i * 1.2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5),
+                          kRadius + i, kRadius + i);
+    }
+}
+
+// Three antialiased fills per card are what made a shelf's first paint slow: the shadow
+// is drawn once per card size, place within the pixel and ratio, and copied.
+void BookListItemWidget::paintShadow(QPainter &p, const QRectF &card)
+{
+    const QTransform transform = p.transform();
+    if (transform.type() > QTransform::TxTranslate || !p.device()) {
+        paintShadowShapes(p, card);
+        return;
+    }
+    constexpr double kMargin = 5; // the shadow reaches about 4 px past the card
+    const double ratio = p.device()->devicePixelRatioF();
+    const QPointF origin = transform.map(card.topLeft() - QPointF(kMargin, kMargin)) * ratio;
+    const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
+    const QPointF fraction = origin - whole;
+    const QString key = QStringLiteral("%1x%2|%3,%4|%5")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(qRound(fraction.x() * 16))
+                            .arg(qRound(fraction.y() * 16))
+                            .arg(ratio);
+    static QCache<QString, QPixmap> shadows(64);
+    const QPixmap *shadow = shadows.object(key);
+    if (!shadow) {
+        QImage image(int(std::ceil((card.width() + 2 * kMargin) * ratio)) + 1,
+                     int(std::ceil((card.height() + 2 * kMargin) * ratio)) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing);
+            paintShadowShapes(q, QRectF(fraction / ratio + QPointF(kMargin, kMargin), card.size()));
+        }
+        auto *made = new QPixmap(QPixmap::fromImage(std::move(image)));
+        shadows.insert(key, made);
+        shadow = made;
+    }
+    p.drawPixmap(transform.inverted().map(whole / ratio), *shadow);
+}
+
 void BookListItemWidget::paint(QPainter &p, const QRectF &card, const std::function<void()> &repaint) const
 {
     const bool dark = ThemeUtil::isDarkMode();
@@ -150,13 +200,7 @@ void BookListItemWidget::paint(QPainter &p, const QRectF &card, const std::funct
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!dark) {
-        // A soft shadow towards the bottom right.
-        for (int i = 3; i >= 1; --i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 10 + 6 * (3 - i)));
-            p.drawRoundedRect(card.translated(i * 0.8, i * 1.2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5),
-                              kRadius + i, kRadius + i);
-        }
+        paintShadow(p, card);
     } else {
         p.setOpacity(kDarkOpacity);
     }

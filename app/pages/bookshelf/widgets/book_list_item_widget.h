@@ -62,6 +62,10 @@ public:
     static void paintGroupCover(QPainter &p, const QRectF &card, const GroupEntity &group,
                                 const std::function<void()> &repaint);
     static void paintVisibilityMark(QPainter &p, const QRectF &card, const QString &label);
+    // The light card's soft shadow towards the bottom right, copied from a picture made
+    // once per size, place within the pixel and ratio; and the shapes it is made of.
+    static void paintShadow(QPainter &p, const QRectF &card);
+    static void paintShadowShapes(QPainter &p, const QRectF &card);
 
 private:
     ShelfItem m_item;
