@@ -144,7 +144,7 @@ TEST_F(BookshelfGridCacheTest, ACoverDecodedAfterTheFirstPaintReplacesThePlaceho
     EXPECT_NE(shown().pixelColor(middle), ThemeUtil::imagePlaceholderColor());
 }
 
-TEST_F(BookshelfGridCacheTest, TheCopiedShadowEqualsItsShapesAtEveryPlaceAndRatio)
+TEST_F(BookshelfGridCacheTest, TheCopiedShadowEqualsItsShapesAtTheNearestPixelAtEveryRatio)
 {
     struct Case {
         QPointF at;
@@ -159,8 +159,10 @@ TEST_F(BookshelfGridCacheTest, TheCopiedShadowEqualsItsShapesAtEveryPlaceAndRati
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             const QRectF card(c.at, QSizeF(119.2, 158.9));
+            // The copy lands on the whole device pixel nearest the card.
+            const QPointF snapped(std::round(c.at.x() * c.ratio) / c.ratio, std::round(c.at.y() * c.ratio) / c.ratio);
             if (copied) BookListItemWidget::paintShadow(p, card);
-            else BookListItemWidget::paintShadowShapes(p, card);
+            else BookListItemWidget::paintShadowShapes(p, QRectF(snapped, card.size()));
             return image;
         };
         const QImage copy = painted(true);

@@ -155,7 +155,8 @@ void BookListItemWidget::paintShadowShapes(QPainter &p, const QRectF &card)
 }
 
 // Three antialiased fills per card are what made a shelf's first paint slow: the shadow
-// is drawn once per card size, place within the pixel and ratio, and copied.
+// is drawn once per card size and ratio, and copied to the whole device pixel nearest the
+// card's place (as the cover picture is; half a pixel does not show in a soft shadow).
 void BookListItemWidget::paintShadow(QPainter &p, const QRectF &card)
 {
     const QTransform transform = p.transform();
@@ -163,34 +164,28 @@ void BookListItemWidget::paintShadow(QPainter &p, const QRectF &card)
         paintShadowShapes(p, card);
         return;
     }
-    constexpr double kMargin = 5; // the shadow reaches about 4 px past the card
+    constexpr int kMarginPixels = 6; // the shadow reaches about 4 px past the card
     const double ratio = p.device()->devicePixelRatioF();
-    const QPointF origin = transform.map(card.topLeft() - QPointF(kMargin, kMargin)) * ratio;
-    const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
-    const QPointF fraction = origin - whole;
-    const QString key = QStringLiteral("%1x%2|%3,%4|%5")
-                            .arg(card.width())
-                            .arg(card.height())
-                            .arg(qRound(fraction.x() * 16))
-                            .arg(qRound(fraction.y() * 16))
-                            .arg(ratio);
-    static QCache<QString, QPixmap> shadows(64);
+    const QPointF device = transform.map(card.topLeft()) * ratio;
+    const QPointF snapped(std::round(device.x()) - kMarginPixels * ratio, std::round(device.y()) - kMarginPixels * ratio);
+    const QString key = QStringLiteral("%1x%2|%3").arg(card.width()).arg(card.height()).arg(ratio);
+    static QCache<QString, QPixmap> shadows(16);
     const QPixmap *shadow = shadows.object(key);
     if (!shadow) {
-        QImage image(int(std::ceil((card.width() + 2 * kMargin) * ratio)) + 1,
-                     int(std::ceil((card.height() + 2 * kMargin) * ratio)) + 1, QImage::Format_ARGB32_Premultiplied);
+        QImage image(int(std::ceil((card.width() + 2 * kMarginPixels) * ratio)) + 1,
+                     int(std::ceil((card.height() + 2 * kMarginPixels) * ratio)) + 1, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         {
             QPainter q(&image);
             q.setRenderHint(QPainter::Antialiasing);
-            paintShadowShapes(q, QRectF(fraction / ratio + QPointF(kMargin, kMargin), card.size()));
+            paintShadowShapes(q, QRectF(QPointF(kMarginPixels, kMarginPixels), card.size()));
         }
         auto *made = new QPixmap(QPixmap::fromImage(std::move(image)));
         shadows.insert(key, made);
         shadow = made;
     }
-    p.drawPixmap(transform.inverted().map(whole / ratio), *shadow);
+    p.drawPixmap(transform.inverted().map(snapped / ratio), *shadow);
 }
 
 void BookListItemWidget::paint(QPainter &p, const QRectF &card, const std::function<void()> &repaint) const

@@ -63,7 +63,7 @@ public:
                                 const std::function<void()> &repaint);
     static void paintVisibilityMark(QPainter &p, const QRectF &card, const QString &label);
     // The light card's soft shadow towards the bottom right, copied from a picture made
-    // once per size, place within the pixel and ratio; and the shapes it is made of.
+    // once per size and ratio to the whole pixel nearest the card; and its shapes.
     static void paintShadow(QPainter &p, const QRectF &card);
     static void paintShadowShapes(QPainter &p, const QRectF &card);
 
