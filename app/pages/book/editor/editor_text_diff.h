@@ -20,9 +20,9 @@ qsizetype commonPrefix(QStringView a, QStringView b);
 qsizetype commonSuffix(QStringView a, QStringView b, qsizetype floor = 0);
 
 // `text` with [from, to) replaced by `insert`, in one new buffer. Its capacity is rounded
-// up to 64K units: every keystroke makes a new chapter string (the old one is still
-// shared), and buffers of one size let the allocator reuse the block just freed instead
-// of growing the heap by a chapter per key.
+// up to 64K units: an edit of a shared text makes a new chapter string (the old one is
+// still held), and buffers of one size let the allocator reuse the block just freed
+// instead of growing the heap by a chapter per key.
 QString spliced(const QString &text, qsizetype from, qsizetype to, QStringView insert);
 
 // `oldText` with [from, to) replaced by `inserted`, read without being built: what the

@@ -11,7 +11,9 @@
 // is built as the new editing value and handed to the input formatter (the pane's
 // `formatContentInput`); the formatted value is set on the controller, and the field
 // follows any change of the controller's text (its own, undo, a reload) as one minimal
-// replacement of its layout. The field has no undo of its own.
+// replacement of its layout. A plain key of a long body is the exception: the pane applies
+// it as a range (`setEditApplier`), the controller changes its string in place, and the
+// layout lets go of the text for that moment. The field has no undo of its own.
 //
 // The input method's composing text never enters the text: it is laid out in place and
 // the formatter sees it only as a composing value; its commit is one edit. Undo and redo
