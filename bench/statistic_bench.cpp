@@ -2,7 +2,8 @@
 // one calendar month (targets: under 4 ms each), rebuilding every aggregate of the page
 // over 2,000 days (under 2 ms), and loading 100,000 statistic rows over 2,000 days into
 // the page with its first paint (under 150 ms); the page shown again on its tab and
-// painted, with nothing changed since and after a load that changed a day (under 16 ms each).
+// painted, with nothing changed since and after a load that changed a day; one build of the
+// body; each of the two turns in which the shown tab builds it (under 16 ms each).
 
 #include "bench_support.h"
 #include "core/clock.h"
@@ -11,6 +12,7 @@
 #include "pages/statistic/charts/statistic_charts.h"
 #include "pages/statistic/page/statistic_page.h"
 #include "utils/motion_preferences.h"
+#include "utils/theme_util.h"
 #include "widget/app_jump_util.h"
 
 #include <QCoreApplication>
@@ -41,6 +43,8 @@ void useClock()
 {
     static const bool once = [] {
         MotionPreferences::overrideDisableAnimations(true);
+        // The program's palette, font and application style sheet, which every widget meets.
+        ThemeUtil::applyTheme();
         core::Clock::setInstance(
             std::make_shared<SetClock>(QDateTime(QDate(2026, 3, 31), QTime(22, 0)).toMSecsSinceEpoch()));
         return true;
@@ -287,5 +291,98 @@ void BM_PageBuild(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PageBuild)->Arg(0)->Arg(1)->Arg(2)->ArgName("built_laid_painted")->Unit(benchmark::kMillisecond);
+
+// The tab shown: its first turn (the top sections built, laid out and painted) and its
+// second (the charts and records added, laid out and painted), each one stall of the UI.
+void BM_PageShowTurn(benchmark::State &state)
+{
+    useClock();
+    const QList<StatisticEntity> days = spreadDays();
+    auto logic = std::make_shared<StatisticPageLogic>(
+        StatisticPageLogic::Sources{
+            .loadDays = [days]() -> QCoro::Task<QList<StatisticEntity>> { co_return days; },
+            .loadPlan = []() -> QCoro::Task<StatisticPageLogic::PlanLoad> { co_return {}; }},
+        StatisticPageLogic::Account{});
+    bench::runTask(logic->loadStatistics());
+    bench::runTask(logic->loadPlan());
+    // Laid out as on screen but painted by render only, so a turn's figure holds one paint.
+    StatisticPage page(logic);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1280, 900);
+    page.show();
+    QImage image(1280, 900, QImage::Format_ARGB32_Premultiplied);
+    const bool second = state.range(0) != 0;
+    const auto settle = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        page.render(&image);
+    };
+    bool staged = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        logic->tabSwitched(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (second) {
+            logic->tabSwitched(StatisticPageLogic::kTabIndex);
+            settle();
+            staged = staged && page.records() == nullptr;
+        }
+        state.ResumeTiming();
+        if (second) QCoreApplication::processEvents(); // the posted second turn
+        else logic->tabSwitched(StatisticPageLogic::kTabIndex);
+        settle();
+        state.PauseTiming();
+        staged = staged && (page.records() != nullptr) == second;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (!staged) state.SkipWithError("the tab was not built in two turns");
+}
+BENCHMARK(BM_PageShowTurn)->Arg(0)->Arg(1)->ArgName("turn")->Unit(benchmark::kMillisecond);
+
+// A change while the tab shows (here the word chart's period, as a load that changed the
+// days does too): the top sections replaced, then the charts and records on the next turn.
+void BM_PageChangeTurn(benchmark::State &state)
+{
+    useClock();
+    const QList<StatisticEntity> days = spreadDays();
+    auto logic = std::make_shared<StatisticPageLogic>(
+        StatisticPageLogic::Sources{
+            .loadDays = [days]() -> QCoro::Task<QList<StatisticEntity>> { co_return days; },
+            .loadPlan = []() -> QCoro::Task<StatisticPageLogic::PlanLoad> { co_return {}; }},
+        StatisticPageLogic::Account{});
+    bench::runTask(logic->loadStatistics());
+    bench::runTask(logic->loadPlan());
+    StatisticPage page(logic);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1280, 900);
+    page.show();
+    logic->tabSwitched(StatisticPageLogic::kTabIndex);
+    QCoreApplication::processEvents();
+    QImage image(1280, 900, QImage::Format_ARGB32_Premultiplied);
+    const bool second = state.range(0) != 0;
+    const auto settle = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        page.render(&image);
+    };
+    bool week = true;
+    for (auto _ : state) {
+        week = !week;
+        if (second) {
+            state.PauseTiming();
+            logic->setWordCountChartIsWeek(week);
+            settle();
+            state.ResumeTiming();
+            QCoreApplication::processEvents(); // the posted second turn
+        } else {
+            logic->setWordCountChartIsWeek(week);
+        }
+        settle();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PageChangeTurn)->Arg(0)->Arg(1)->ArgName("turn")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -295,3 +295,54 @@ TEST_F(StatisticPageTest, ReloadsThatFindTheSameRowsTellNothingAndAChangedRowOrA
     EXPECT_EQ(logic->weekDays().first(), QDate(2026, 3, 23));
     EXPECT_EQ(page.builds(), builds + 3);
 }
+
+TEST_F(StatisticPageTest, TheTabShowsItsTopSectionsAtOnceAndTheChartsAndRecordsOnTheNextTurn)
+{
+    setNow(local(2026, 3, 18, 10));
+    insert({local(2026, 3, 18, 9), 420, 60});
+    makeLogic();
+    StatisticPage page(logic);
+    page.resize(1280, 900);
+    page.show();
+    drain();
+
+    logic->tabSwitched(StatisticPageLogic::kTabIndex);
+    ASSERT_NE(page.todayOverview(), nullptr);
+    EXPECT_NE(page.calendar(), nullptr);
+    EXPECT_NE(page.history(), nullptr);
+    EXPECT_EQ(page.wordCountChart(), nullptr) << "the lower sections wait a turn";
+    advance(0);
+    ASSERT_NE(page.wordCountChart(), nullptr);
+    ASSERT_NE(page.records(), nullptr);
+    EXPECT_TRUE(page.timeChart()->isVisible());
+    EXPECT_TRUE(page.records()->isVisible());
+    EXPECT_EQ(page.wordCountChart()->chart()->values().size(), 7);
+
+    // A switch on the page replaces its sections in the same two turns, the old charts
+    // shown until their successors come, in the same places.
+    QWidget *body = page.scrollArea()->widget();
+    const StatisticTodayOverview *today = page.todayOverview();
+    const QRect chartPlace = page.wordCountChart()->geometry();
+    const int builds = page.builds();
+    logic->setWordCountChartIsWeek(false);
+    EXPECT_EQ(page.builds(), builds + 1);
+    EXPECT_EQ(page.scrollArea()->widget(), body) << "the body stays";
+    EXPECT_NE(page.todayOverview(), today);
+    ASSERT_NE(page.wordCountChart(), nullptr);
+    EXPECT_TRUE(page.wordCountChart()->isVisible());
+    EXPECT_EQ(page.wordCountChart()->chart()->values().size(), 7) << "the old chart until the next turn";
+    advance(0);
+    EXPECT_EQ(page.wordCountChart()->chart()->values().size(), 31);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(page.wordCountChart()->geometry().topLeft(), chartPlace.topLeft());
+    EXPECT_TRUE(page.records()->isVisible());
+
+    // Leaving before the second turn: nothing is added to the emptied page.
+    logic->tabSwitched(3);
+    logic->tabSwitched(StatisticPageLogic::kTabIndex);
+    logic->tabSwitched(3);
+    advance(0);
+    EXPECT_EQ(page.todayOverview(), nullptr);
+    EXPECT_EQ(page.records(), nullptr);
+    drain();
+}

@@ -3,7 +3,8 @@
 // The statistics tab of the main page: the header with the word-metric switch over a
 // scrolling body with the today overview and the dashboard (calendar, history, the two
 // charts, records). It builds nothing while another tab shows; its state lives in
-// StatisticPageLogic and every change rebuilds the body from it.
+// StatisticPageLogic and every change builds the body's sections again from it, the
+// charts and records a turn after the rest.
 
 #include "pages/statistic/page/statistic_page_logic.h"
 
@@ -12,6 +13,8 @@
 #include <memory>
 
 class AccountRefreshBinding;
+class QGridLayout;
+class QLayout;
 class QScrollArea;
 class StatisticCalendar;
 class StatisticHistorySection;
@@ -48,8 +51,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *buildDashboard(int width);
+    // Builds the body afresh; `staged` leaves the charts and records to the next turn.
+    void build(bool staged);
+    // After a change of the logic's state.
+    void refreshFromLogic();
+    void addLowerSections();
+    template<typename Section> void replaceSection(Section *&current, Section *next, QLayout *layout);
+    int availableWidth() const;
+    static bool isWideAt(int width);
     void clear();
+
+    std::function<const StatisticEntity *(const QDate &)> dayLookup() const;
+    QWidget *makeHeader() const;
+    StatisticTodayOverview *makeTodayOverview() const;
+    StatisticCalendar *makeCalendar() const;
+    StatisticHistorySection *makeHistory() const;
+    StatisticWordCountChart *makeWordCountChart() const;
+    StatisticTimeChart *makeTimeChart() const;
+    StatisticRecordsSection *makeRecords() const;
 
     std::shared_ptr<StatisticPageLogic> m_logic;
     AccountRefreshBinding *m_binding = nullptr;
@@ -63,4 +82,5 @@ private:
     StatisticWordCountChart *m_wordChart = nullptr;
     StatisticTimeChart *m_timeChart = nullptr;
     StatisticRecordsSection *m_records = nullptr;
+    QGridLayout *m_dashboardGrid = nullptr;
 };
