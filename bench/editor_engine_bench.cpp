@@ -284,9 +284,12 @@ void BM_KeyAtLongParagraphEnd(benchmark::State &state)
 }
 BENCHMARK(BM_KeyAtLongParagraphEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Arg 2 (when given) 0: the composition's letters take the value path, building the
+// composing text for the formatter (as before the pane followed them by range).
 void BM_ImeCommit(benchmark::State &state)
 {
     Pane pane(chapterText(state.range(0)));
+    if (state.range(1) == 0) pane.field->setCompositionApplier({});
     Samples commits, updates;
     for (auto _ : state) {
         for (int i = 0; i < 300; ++i) {
@@ -307,9 +310,15 @@ void BM_ImeCommit(benchmark::State &state)
         }
     }
     commits.report(state, 2.0);
+    state.counters["preedit_p50_ms"] = updates.wallAt(0.50);
     state.counters["preedit_p99_ms"] = updates.wallAt(0.99);
 }
-BENCHMARK(BM_ImeCommit)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImeCommit)
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PaintVisibleArea(benchmark::State &state)
 {

@@ -101,7 +101,10 @@ struct Pane {
         field->setGeometry(0, 0, 800, 600);
         field->bindTab(tab);
         field->setSettings(settings);
-        if (!inPlace) field->setEditApplier({});
+        if (!inPlace) {
+            field->setEditApplier({});
+            field->setCompositionApplier({});
+        }
         window->show();
         RichTextEditingController &body = tab->bodyController();
         mirrorSubscription = body.textChanges().listen([this, &body] {
@@ -128,12 +131,14 @@ struct Pane {
         QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
         QApplication::sendEvent(field, &release);
     }
-    void inputMethod(const QString &preedit, const QString &commit)
+    void inputMethod(const QString &preedit, const QString &commit, int cursor = -1, int replaceFrom = 0,
+                     int replaceLength = 0)
     {
         QList<QInputMethodEvent::Attribute> attributes;
-        if (!preedit.isEmpty()) attributes.append({QInputMethodEvent::Cursor, int(preedit.size()), 1, {}});
+        if (!preedit.isEmpty())
+            attributes.append({QInputMethodEvent::Cursor, cursor < 0 ? int(preedit.size()) : cursor, 1, {}});
         QInputMethodEvent event(preedit, attributes);
-        if (!commit.isEmpty()) event.setCommitString(commit);
+        if (!commit.isEmpty() || replaceLength > 0) event.setCommitString(commit, replaceFrom, replaceLength);
         QApplication::sendEvent(field, &event);
     }
 };
@@ -205,6 +210,17 @@ TEST(TypedEditPane, KeysInPlaceDoWhatTheValuePathDoes)
         {"paired marks", [](Pane &p) { p.field->setSelection(3000, 3000); p.key(Qt::Key_unknown, u"《"_qs); p.key(Qt::Key_unknown, u"书"_qs); p.key(Qt::Key_unknown, u"》"_qs); }},
         {"an input-method commit", [](Pane &p) { p.inputMethod(u"ni"_qs, QString()); p.inputMethod(QString(), u"你们"_qs); }},
         {"a commit without composition", [](Pane &p) { p.inputMethod(QString(), u"好"_qs); }},
+        {"a composition over a selection, its caret moved",
+         [](Pane &p) {
+             p.field->setSelection(500, 505);
+             p.inputMethod(u"yi"_qs, QString());
+             p.inputMethod(u"yi"_qs, QString(), 1);
+             p.inputMethod(u"yin"_qs, QString());
+             p.inputMethod(QString(), u"因"_qs);
+         }},
+        {"a cancelled composition", [](Pane &p) { p.inputMethod(u"zh"_qs, QString()); p.inputMethod(u"zhong"_qs, QString()); p.inputMethod(QString(), QString()); }},
+        {"a composition committing a paired mark", [](Pane &p) { p.inputMethod(u"<"_qs, QString()); p.inputMethod(QString(), u"《"_qs); }},
+        {"a commit replacing text before the caret", [](Pane &p) { p.inputMethod(u"shi"_qs, QString()); p.inputMethod(QString(), u"事"_qs, -1, -1, 1); }},
         {"a line break", [](Pane &p) { p.key(Qt::Key_Return); }},
         {"type at the end again", [](Pane &p) { p.field->setSelection(int(p.body().text().size()), int(p.body().text().size())); p.key(Qt::Key_unknown, u"尾"_qs); }},
     };
@@ -252,9 +268,16 @@ TEST(TypedEditPane, PlainKeysShareTheTextWithNobody)
     const qint64 copied = RichTextEditingController::copiedEdits();
     for (QChar c : u"天地玄黄宇宙洪荒"_qs) pane.key(Qt::Key_unknown, QString(c));
     pane.key(Qt::Key_Backspace);
+    // Input-method commits too, their letters never building a copy of the chapter.
+    for (const QString &word : {u"日"_qs, u"月盈"_qs}) {
+        pane.inputMethod(u"r"_qs, QString());
+        pane.inputMethod(u"ri"_qs, QString());
+        pane.inputMethod(QString(), word);
+    }
     EXPECT_EQ(RichTextEditingController::copiedEdits() - copied, 0);
-    EXPECT_EQ(RichTextEditingController::inPlaceEdits() - inPlace, 9);
-    EXPECT_EQ(pane.body().text(), QString(8000, QChar(0x4E00)) + u"一天地玄黄宇宙洪"_qs);
+    EXPECT_EQ(RichTextEditingController::inPlaceEdits() - inPlace, 11);
+    EXPECT_EQ(pane.body().text(), QString(8000, QChar(0x4E00)) + u"一天地玄黄宇宙洪日月盈"_qs);
+    ASSERT_EQ(pane.tab->undoHistory().undoSteps().back().inserted, u"月盈"_qs) << "one step per commit";
     EXPECT_EQ(pane.mirror, pane.body().text());
     vt->runPending();
 }

@@ -112,17 +112,40 @@ void EditorAutoFormatInputFormatter::synchronize(const TextEditingValue &value, 
     if (revision) m_lastValue->text = QString();
 }
 
+void EditorAutoFormatInputFormatter::followComposition(const TextEditingValue &oldValue,
+                                                       std::optional<quint64> oldRevision,
+                                                       const TextEditingValue &composing, const TextEditingValue &body)
+{
+    synchronize(oldValue, oldRevision);
+    m_undoBase.reset();
+    m_lastEdit.reset();
+    if (!m_composingBase) m_composingBase = body.withoutComposing();
+    m_lastValue = composing;
+    m_lastRevision.reset();
+}
+
 std::optional<EditorTextEdit> EditorAutoFormatInputFormatter::acceptTypedEdit(const TextEditingValue &oldValue,
                                                                               quint64 oldRevision, int from, int to,
-                                                                              const QString &inserted)
+                                                                              const QString &inserted,
+                                                                              const TextEditingValue *composition)
 {
     if (hasActiveComposing(oldValue) || inserted.contains(QLatin1Char('\n')) || inserted.contains(QLatin1Char('\r')))
         return std::nullopt;
     // What formatEditUpdate's first steps would find; `synchronize` may reset, as there.
-    synchronize(oldValue, oldRevision);
-    if (m_composingBase) return std::nullopt;
-    const EditorTextDiff::Splice splice{oldValue.text, from, to, inserted};
-    const EditorTextEdit edit = EditorTextEdit::ofSplice(oldValue, splice);
+    if (composition) synchronize(*composition);
+    else synchronize(oldValue, oldRevision);
+    // A commit edits the value before its composition, which must be the text held now;
+    // a plain key edits the value as it is, with no composition begun.
+    if (composition) {
+        if (!m_composingBase || m_composingBase->text.constData() != oldValue.text.constData()
+            || m_composingBase->text.size() != oldValue.text.size())
+            return std::nullopt;
+    } else if (m_composingBase) {
+        return std::nullopt;
+    }
+    const TextEditingValue &base = composition ? *m_composingBase : oldValue;
+    const EditorTextDiff::Splice splice{base.text, from, to, inserted};
+    const EditorTextEdit edit = EditorTextEdit::ofSplice(base, splice);
     // No change of the text, or one the diff places across a line break.
     if (edit.start == edit.oldEnd && edit.start == edit.newEnd) return std::nullopt;
     if (edit.insertedText.contains(QLatin1Char('\n')) || edit.insertedText.contains(QLatin1Char('\r')))
@@ -131,9 +154,11 @@ std::optional<EditorTextEdit> EditorAutoFormatInputFormatter::acceptTypedEdit(co
     if (m_isFormatIntent && edit.newEnd > edit.start
         && (edit.start == 0 || splice.at(edit.start - 1) == QLatin1Char('\n')))
         return std::nullopt;
+    if (m_isCompletePunctuation && !m_completion.acceptPlainEdit(base, edit, splice, composition != nullptr))
+        return std::nullopt;
     TextEditingValue after;
     after.selectionBase = after.selectionExtent = from + int(inserted.size());
-    if (m_isCompletePunctuation && !m_completion.acceptPlainEdit(oldValue, edit, splice)) return std::nullopt;
+    m_composingBase.reset();
     m_undoBase.reset();
     m_lastEdit = edit;
     m_lastValue = after;

@@ -33,8 +33,17 @@ public:
     // step) and the edit is returned, found without building the new text. None when the
     // edit needs the whole pass (a composition, a line break, a paragraph's start, a
     // paired mark), and nothing changed then.
+    // `composition`: the last composing value this formatter saw, when the edit commits
+    // the running composition (its base must be `oldValue`'s text).
     std::optional<EditorTextEdit> acceptTypedEdit(const TextEditingValue &oldValue, quint64 oldRevision, int from,
-                                                  int to, const QString &inserted);
+                                                  int to, const QString &inserted,
+                                                  const TextEditingValue *composition = nullptr);
+
+    // A composition's update as formatEditUpdate follows it, for a composing value that
+    // holds no text (a long body is not copied for each letter): the base is `body`, the
+    // value before the composition, when no composition runs yet.
+    void followComposition(const TextEditingValue &oldValue, std::optional<quint64> oldRevision,
+                           const TextEditingValue &composing, const TextEditingValue &body);
 
     // Forgets the last value, the composing base, the undo base, the last edit and the
     // completion's pairs.

@@ -31,12 +31,12 @@ public:
     TextEditingValue format(const TextEditingValue &oldValue, const TextEditingValue &newValue,
                             const EditorTextEdit &edit, bool wasComposing, bool quoteRules);
 
-    // Whether `format` would leave the edit as it is, for an edit that commits no
-    // composition and holds no line break; when it would, the remembered pairs follow the
-    // edit as `format` moves them and true is returned. False changes nothing.
-    // `newText` is the text after the edit.
+    // Whether `format` would leave an edit that holds no line break as it is; when it
+    // would, the remembered pairs follow the edit as `format` moves them and true is
+    // returned. False changes nothing. `newText` is the text after the edit.
     template <typename Text>
-    bool acceptPlainEdit(const TextEditingValue &oldValue, const EditorTextEdit &edit, const Text &newText);
+    bool acceptPlainEdit(const TextEditingValue &oldValue, const EditorTextEdit &edit, const Text &newText,
+                         bool wasComposing);
 
     // Forgets the remembered pairs.
     void reset() { m_pairs.clear(); }
@@ -60,12 +60,13 @@ private:
 
 template <typename Text>
 bool EditorPunctuationCompletion::acceptPlainEdit(const TextEditingValue &oldValue, const EditorTextEdit &edit,
-                                                  const Text &newText)
+                                                  const Text &newText, bool wasComposing)
 {
     if (emptiesPair(oldValue, edit)) return false;
-    // A single typed character that is one of the marks may be completed or stepped over.
-    if (edit.insertedText.size() == 1 && edit.newEnd - 1 >= 0 && edit.newEnd - 1 < newText.size()
-        && isMark(newText.at(edit.newEnd - 1)))
+    // A typed character, or the last of a commit, that is one of the marks may be
+    // completed or stepped over.
+    if ((edit.insertedText.size() == 1 || (wasComposing && !edit.insertedText.isEmpty())) && edit.newEnd - 1 >= 0
+        && edit.newEnd - 1 < newText.size() && isMark(newText.at(edit.newEnd - 1)))
         return false;
     mapPairs(edit);
     return true;

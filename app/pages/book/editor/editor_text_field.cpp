@@ -100,6 +100,7 @@ void EditorTextField::bindTab(const std::shared_ptr<EditorBodyTabLogic> &tab)
         setController(nullptr);
         setInputFormatter({});
         setEditApplier({});
+        setCompositionApplier({});
         setUndoHandlers({}, {});
         setWritingOrigin(std::nullopt);
         return;
@@ -111,9 +112,13 @@ void EditorTextField::bindTab(const std::shared_ptr<EditorBodyTabLogic> &tab)
         auto logic = weak.lock();
         return logic ? logic->formatContentInput(oldValue, newValue) : newValue;
     });
-    setEditApplier([weak](int from, int to, const QString &text) {
+    setEditApplier([weak](int from, int to, const QString &text, const TextEditingValue *composition) {
         auto logic = weak.lock();
-        return logic && logic->applyTypedEdit(from, to, text);
+        return logic && logic->applyTypedEdit(from, to, text, composition);
+    });
+    setCompositionApplier([weak](const TextEditingValue &old, const TextEditingValue &composing, bool textChanged) {
+        auto logic = weak.lock();
+        return logic && logic->followComposition(old, composing, textChanged);
     });
     setUndoHandlers(
         [weak] {
@@ -466,7 +471,7 @@ void EditorTextField::replaceRange(int from, int to, const QString &text)
     }
     m_upstream = false;
     m_goalX.reset();
-    if (m_editApplier && !isComposing() && m_editApplier(from, to, text)) {
+    if (m_editApplier && !isComposing() && m_editApplier(from, to, text, nullptr)) {
         ensureCaretVisible();
         restartBlink();
         updateMicroFocus();

@@ -60,8 +60,17 @@ public:
     void setInputFormatter(InputFormatter formatter) { m_formatter = std::move(formatter); }
     // A key's replacement the pane applies itself, without building the new value for the
     // formatter (EditorBodyTabLogic::applyTypedEdit); false: the value path runs.
-    using EditApplier = std::function<bool(int from, int to, const QString &text)>;
+    // `composition`: the composing value the edit commits (none: a plain key).
+    using EditApplier =
+        std::function<bool(int from, int to, const QString &text, const TextEditingValue *composition)>;
     void setEditApplier(EditApplier applier) { m_editApplier = std::move(applier); }
+    // A change of the input method's composition the pane follows from its range
+    // (EditorBodyTabLogic::followComposition): `composing` holds no text, `old` is the
+    // value the last call saw. False: the field builds the composing text for the
+    // formatter as usual.
+    using CompositionApplier =
+        std::function<bool(const TextEditingValue &old, const TextEditingValue &composing, bool textChanged)>;
+    void setCompositionApplier(CompositionApplier applier) { m_compositionApplier = std::move(applier); }
     void setUndoHandlers(std::function<void()> undo, std::function<void()> redo);
     // Pastes and drops run through the origin, so the pane counts them as pasted.
     void setWritingOrigin(std::optional<EditorWritingOrigin> origin) { m_origin = std::move(origin); }
@@ -257,6 +266,7 @@ private:
     EditorChangeNotifier::Subscription m_controllerSubscription;
     InputFormatter m_formatter;
     EditApplier m_editApplier;
+    CompositionApplier m_compositionApplier;
     // The controller's text revision the layout holds.
     quint64 m_layoutRevision = 0;
     // An in-place change the layout followed, whose repaint waits for the notification.

@@ -281,28 +281,36 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         // One edit from the value before the composition (the composition never entered
         // the value, so that is the controller's value now).
-        const TextEditingValue current = m_controller->value();
         // As Qt applies it: the selection goes, then the replacement range (relative to
         // where the selection began, cut to the text) takes the committed text.
-        const QString text = selectionStart() == selectionEnd()
-                                 ? current.text
-                                 : EditorTextDiff::spliced(current.text, selectionStart(), selectionEnd(), QString());
-        const int length = int(text.size());
+        const bool collapsed = selectionStart() == selectionEnd();
+        const int length = int(m_controller->text().size()) - (selectionEnd() - selectionStart());
         const int from = std::clamp(selectionStart() + event->replacementStart(), 0, length);
         const int to = std::clamp(from + event->replacementLength(), from, length);
         const QString inserted = lineBreaksToFeeds(commit);
-        TextEditingValue committed;
-        committed.text = EditorTextDiff::spliced(text, from, to, inserted);
-        committed.selectionBase = committed.selectionExtent = from + int(inserted.size());
-        const TextEditingValue old = m_composingValue.value_or(current);
-        m_composingValue.reset();
+        const std::optional<TextEditingValue> composition = std::exchange(m_composingValue, std::nullopt);
         m_preedit.clear();
         m_preeditCursor = -1;
         m_layout.setPreedit(-1, QString());
         m_upstream = false;
         m_goalX.reset();
         m_controller->setFieldComposing(false);
-        applyValue(old, committed);
+        // A commit at the caret of a long body is applied as a range by the pane (no copy
+        // of the chapter is held here meanwhile); otherwise the value path.
+        const bool applied = collapsed && !m_readOnly && m_editApplier
+                             && m_editApplier(from, to, inserted, composition ? &*composition : nullptr);
+        if (!applied) {
+            const TextEditingValue current = m_controller->value();
+            const QString text = collapsed ? current.text
+                                           : EditorTextDiff::spliced(current.text, selectionStart(), selectionEnd(), QString());
+            TextEditingValue committed;
+            committed.text = EditorTextDiff::spliced(text, from, to, inserted);
+            committed.selectionBase = committed.selectionExtent = from + int(inserted.size());
+            applyValue(composition.value_or(current), committed);
+        } else {
+            ensureCaretVisible();
+            updateMicroFocus();
+        }
     }
 
     // Attributes: the caret inside the composing text and its formats.
@@ -333,11 +341,19 @@ void EditorTextField::inputMethodEvent(QInputMethodEvent *event)
         // What the formatter sees: the composing text in place, marked as composing; the
         // field never sets it on the controller.
         TextEditingValue composing;
-        composing.text = EditorTextDiff::spliced(current.text, at, selectionEnd(), preedit);
         composing.selectionBase = composing.selectionExtent = at + std::clamp(cursor, 0, int(preedit.size()));
         composing.composingStart = at;
         composing.composingEnd = at + int(preedit.size());
-        if (m_formatter) m_formatter(m_composingValue.value_or(current), composing);
+        const TextEditingValue old = m_composingValue.value_or(current);
+        // The pane may follow the composition from its range alone, so a letter of the
+        // input method does not build a copy of a long chapter.
+        const bool textChanged = m_composingValue
+                                     ? m_preedit != preedit || m_composingValue->composingStart != at
+                                     : QStringView(current.text).mid(at, selectionEnd() - at) != preedit;
+        if (!m_compositionApplier || !m_compositionApplier(old, composing, textChanged)) {
+            composing.text = EditorTextDiff::spliced(current.text, at, selectionEnd(), preedit);
+            if (m_formatter) m_formatter(old, composing);
+        }
         m_composingValue = composing;
         m_preedit = preedit;
         m_preeditCursor = cursorVisible ? cursor : -1;

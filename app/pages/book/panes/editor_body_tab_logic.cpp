@@ -332,7 +332,27 @@ TextEditingValue EditorBodyTabLogic::formatContentInput(const TextEditingValue &
     return formatted;
 }
 
-bool EditorBodyTabLogic::applyTypedEdit(int from, int to, const QString &inserted)
+bool EditorBodyTabLogic::followComposition(const TextEditingValue &old, const TextEditingValue &composing,
+                                           bool textChanged)
+{
+    const TextEditingValue &body = m_body.value();
+    if (m_closed || body.text.size() < kTypedEditMinUnits) return false;
+    m_inputFormatter.updateOptions(m_settings.emptyRowCount(), m_settings.isCompletePunctuation,
+                                   m_settings.isFormatIntent);
+    const std::optional<quint64> oldRevision =
+        old.text.constData() == body.text.constData() && old.text.size() == body.text.size()
+            ? std::optional<quint64>(m_body.textRevision())
+            : std::nullopt;
+    m_inputFormatter.followComposition(old, oldRevision, composing, body);
+    const QScopedValueRollback formatting(m_formattingInput, true);
+    // An edit inside a running composition: writing activity without words.
+    if (textChanged) recordInput(QString(), true);
+    if (m_services.refreshTopBar) m_services.refreshTopBar();
+    return true;
+}
+
+bool EditorBodyTabLogic::applyTypedEdit(int from, int to, const QString &inserted,
+                                        const TextEditingValue *composition)
 {
     const TextEditingValue &current = m_body.value();
     const bool editable = !m_closed && m_searchChapter && !m_isApplyingChapter && !m_isPreparingBookSwitch;
@@ -343,15 +363,20 @@ bool EditorBodyTabLogic::applyTypedEdit(int from, int to, const QString &inserte
     to = std::clamp(to, from, int(current.text.size()));
     m_inputFormatter.updateOptions(m_settings.emptyRowCount(), m_settings.isCompletePunctuation,
                                    m_settings.isFormatIntent);
+    // A commit's undo step starts from the value before its composition.
+    std::optional<TextEditingValue> base =
+        composition && m_inputFormatter.composingBase() ? m_inputFormatter.composingBase() : std::nullopt;
     const std::optional<EditorTextEdit> edit =
-        m_inputFormatter.acceptTypedEdit(current, m_body.textRevision(), from, to, inserted);
+        m_inputFormatter.acceptTypedEdit(current, m_body.textRevision(), from, to, inserted, composition);
     if (!edit) return false;
     const int caret = from + int(inserted.size());
     {
         const QScopedValueRollback formatting(m_formattingInput, true);
         recordInput(edit->insertedText, m_writingOrigin.externalDepth() == 0);
         // Recorded against the text before it changes; the history takes the new one after.
-        m_undoHistory.recordReplacement(current, from, to, inserted, {caret, caret});
+        m_undoHistory.recordReplacement(base ? *base : current, from, to, inserted, {caret, caret});
+        // It shares the body's text: let go before the text changes in place.
+        base.reset();
         if (m_services.refreshTopBar) m_services.refreshTopBar();
     }
     // The replay capture lets go of the body too and takes the change below.

@@ -249,7 +249,13 @@ public:
     // body is long: the body's string changes in place when nothing else holds it, and
     // the undo step, the written fragment and the replay step are worked out from the
     // range. False (nothing done) when the edit needs the formatter's whole pass.
-    bool applyTypedEdit(int from, int to, const QString &inserted);
+    // `composition`: the field's last composing value, when the edit commits it.
+    bool applyTypedEdit(int from, int to, const QString &inserted, const TextEditingValue *composition = nullptr);
+    // A change of the field's composition with a text-less composing value (the field's
+    // CompositionApplier): the formatter follows it and the writing activity is counted
+    // as formatContentInput does, without a copy of the body per letter. False (nothing
+    // done) for a short body.
+    bool followComposition(const TextEditingValue &old, const TextEditingValue &composing, bool textChanged);
     // Bodies shorter than this take the value path: copying them costs next to nothing.
     static constexpr qsizetype kTypedEditMinUnits = 4096;
     // A programmatic change of the body as one undo step.
