@@ -9,6 +9,7 @@
 #include "pages/book/characters/relation_graph/character_relation_graph_painter.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
 #include "pages/book/characters/relations/book_character_relation_list_panel.h"
+#include "utils/theme_util.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -151,6 +152,7 @@ void BM_RelationListShown(benchmark::State &state)
         if (b == a) b = (a + 1) % 200;
         relations.append(graphBenchRelation(i, cast[a].id, cast[b].id));
     }
+    ThemeUtil::applyTheme(); // the program's palette, font and style sheet
     QImage image(420, 620, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         BookCharacterRelationListPanel panel;

@@ -238,3 +238,23 @@ TEST_F(RelationGraphViewTest, DisabledPanelTakesNoInputAndTellsAssistiveTechnolo
     click(panel->action(QStringLiteral("返回全图")));
     EXPECT_EQ(taps, QStringList{"all"});
 }
+
+TEST_F(RelationGraphViewTest, TheDrawnPictureFollowsTheFocusTheDragAndTheDisabledState)
+{
+    panel->resize(520, 460);
+    show(graphViewProjection(6));
+    const QImage all = graph()->grab().toImage();
+    EXPECT_EQ(graph()->grab().toImage(), all) << "the same picture again";
+
+    // Each change that alters the drawing shows in the next picture.
+    show(graphViewProjection(6, QStringLiteral("c03")));
+    const QImage focused = graph()->grab().toImage();
+    EXPECT_NE(focused, all);
+    sendGraphMouse(graph(), QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton);
+    sendGraphMouse(graph(), QEvent::MouseMove, QPointF(45, 35), Qt::LeftButton);
+    sendGraphMouse(graph(), QEvent::MouseButtonRelease, QPointF(45, 35), Qt::NoButton);
+    const QImage dragged = graph()->grab().toImage();
+    EXPECT_NE(dragged, focused);
+    show(graphViewProjection(6, QStringLiteral("c03")), false);
+    EXPECT_NE(graph()->grab().toImage(), dragged) << "the disabled picture is faded";
+}

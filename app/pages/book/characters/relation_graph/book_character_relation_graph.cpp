@@ -214,6 +214,7 @@ void BookCharacterRelationGraph::rebuild()
     params.callbackOwner = this;
     auto next = std::make_unique<CharacterRelationGraphPainter>(std::move(params));
     if (m_painter) next->adoptTexts(*m_painter);
+    if (!m_painter || next->shouldRepaint(*m_painter)) m_picture = QPixmap();
     const bool semantics = !m_painter || next->shouldRebuildSemantics(*m_painter);
     m_painter = std::move(next);
     if (semantics) {
@@ -274,10 +275,26 @@ void BookCharacterRelationGraph::activateRelation(const BookCharacterRelationEnt
 void BookCharacterRelationGraph::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), ThemeUtil::pageBgColor());
-    if (!m_painter) return;
-    painter.setTransform(m_state.transform());
-    m_painter->paint(painter);
+    const QColor background = ThemeUtil::pageBgColor();
+    if (!m_painter) {
+        painter.fillRect(rect(), background);
+        return;
+    }
+    // The picture is drawn once for a painter, transform, size and background: the dialog
+    // around it repaints the view for many reasons that change none of them.
+    const double ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_pictureTransform != m_state.transform() || m_picture.size() != size() * ratio
+        || m_picture.devicePixelRatio() != ratio || m_pictureBackground != background) {
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(background);
+        QPainter picture(&m_picture);
+        picture.setTransform(m_state.transform());
+        m_painter->paint(picture);
+        m_pictureTransform = m_state.transform();
+        m_pictureBackground = background;
+    }
+    painter.drawPixmap(0, 0, m_picture);
 }
 
 void BookCharacterRelationGraph::resizeEvent(QResizeEvent *event)

@@ -9,6 +9,8 @@
 #include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_view_state.h"
 
+#include <QPixmap>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
@@ -87,6 +89,10 @@ private:
     int m_listener = 0;
     CharacterRelationGraphViewState m_state;
     std::unique_ptr<CharacterRelationGraphPainter> m_painter;
+    // The last picture drawn, with what it was drawn for.
+    QPixmap m_picture;
+    QTransform m_pictureTransform;
+    QColor m_pictureBackground;
     CharacterGraphAccessibleChildren m_accessible;
     std::optional<QPointF> m_pressAt;
     QPointF m_lastDrag;
