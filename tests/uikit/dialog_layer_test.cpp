@@ -420,3 +420,47 @@ TEST_F(DialogLayerTest, APassThroughOverlayTakesThePointerOnlyInsideItsHitRegion
     EXPECT_EQ(pageClicks, 2);
     window.reset();
 }
+
+// A fading toast repaints only its own box: a clear mask has nothing to redraw, and a
+// window-wide repaint would redraw the page beneath it (a long chapter, say) every frame.
+TEST_F(DialogLayerTest, AFadingToastRepaintsOnlyWhatLiesUnderItsBox)
+{
+    struct PaintRecorder : QWidget {
+        QRegion painted;
+        int paints = 0;
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *event) override
+        {
+            painted += event->region();
+            ++paints;
+        }
+    };
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *below = new PaintRecorder;
+    layout->addWidget(below);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+
+    Tracked toast(DialogLayer::showToast(QStringLiteral("暂时无法连接服务，请稍后再试")));
+    advance(16);
+    QApplication::processEvents();
+    const DialogHandle handle = DialogLayer::currentToast();
+    ASSERT_TRUE(handle.isOpen());
+    const QRect box(below->mapFrom(window.get(), handle.content()->mapTo(window.get(), QPoint(0, 0))), handle.content()->size());
+    ASSERT_FALSE(box.isEmpty());
+
+    // Frames of the fade in: each repaints at most the box.
+    below->painted = QRegion();
+    below->paints = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        advance(16);
+        QApplication::processEvents();
+    }
+    ASSERT_LT(handle.opacity(), 1.0);
+    EXPECT_GT(below->paints, 0) << "the box is translucent: what lies under it shows through";
+    EXPECT_TRUE((below->painted - QRegion(box.adjusted(-2, -2, 2, 2))).isEmpty())
+        << "painted beyond the toast: " << below->painted.boundingRect().width() << "x"
+        << below->painted.boundingRect().height();
+    window.reset();
+}

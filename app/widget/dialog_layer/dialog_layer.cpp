@@ -381,7 +381,10 @@ struct DialogLayerHost::Impl {
     {
         e->opacity = std::clamp(value, 0.0, 1.0);
         if (!e->overlay) return;
-        e->overlay->update();
+        // A clear mask paints nothing, and the overlay spans the window: repainting it
+        // would redraw every widget beneath (the chapter under a toast) each frame. The
+        // content's own fade repaints the content's box.
+        if (e->mask.alpha() != 0) e->overlay->update();
         if (e->frame && e->animation == DialogAnimation::Fade) {
             if (e->opacity >= 1.0) {
                 e->frame->setGraphicsEffect(nullptr);
