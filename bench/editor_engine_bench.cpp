@@ -284,12 +284,15 @@ void BM_KeyAtLongParagraphEnd(benchmark::State &state)
 }
 BENCHMARK(BM_KeyAtLongParagraphEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Arg 2 (when given) 0: the composition's letters take the value path, building the
-// composing text for the formatter (as before the pane followed them by range).
+// Arg 2 0: letters and commits take the value path, building the composing text and the
+// committed chapter for the formatter (as before the pane followed them by range).
 void BM_ImeCommit(benchmark::State &state)
 {
     Pane pane(chapterText(state.range(0)));
-    if (state.range(1) == 0) pane.field->setCompositionApplier({});
+    if (state.range(1) == 0) {
+        pane.field->setCompositionApplier({});
+        pane.field->setEditApplier({});
+    }
     Samples commits, updates;
     for (auto _ : state) {
         for (int i = 0; i < 300; ++i) {
