@@ -117,13 +117,22 @@ QColor StatisticMetricValue::valueColor() const
 
 QSize StatisticMetricValue::sizeHint() const
 {
+    // Asked many times by each layout pass; value, unit and style never change.
+    if (m_sizeHint) return *m_sizeHint;
     const QFontMetrics value(statistic_ui::font(m_style.valuePx, m_style.bold));
     int width = value.horizontalAdvance(m_value);
     if (!m_unit.isEmpty()) {
         const QFontMetrics unit(statistic_ui::font(m_style.unitPx));
         width += unit.horizontalAdvance(QLatin1Char(' ') + m_unit);
     }
-    return {width + 2, value.height()};
+    m_sizeHint = QSize(width + 2, value.height());
+    return *m_sizeHint;
+}
+
+void StatisticMetricValue::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_sizeHint.reset();
+    QWidget::changeEvent(event);
 }
 
 void StatisticMetricValue::paintEvent(QPaintEvent *)
@@ -303,12 +312,21 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(statistic_ui::font(13, true));
-        return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 6};
+        // Asked many times by each layout pass; its text never changes.
+        if (!m_sizeHint) {
+            const QFontMetrics metrics(statistic_ui::font(13, true));
+            m_sizeHint = QSize(metrics.horizontalAdvance(text()) + 4, metrics.height() + 6);
+        }
+        return *m_sizeHint;
     }
 
 protected:
     void nextCheckState() override {} // the page decides what is selected
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_sizeHint.reset();
+        QAbstractButton::changeEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -321,6 +339,7 @@ protected:
 
 private:
     bool m_selected;
+    mutable std::optional<QSize> m_sizeHint;
 };
 } // namespace
 

@@ -63,6 +63,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -70,6 +71,7 @@ private:
     bool m_muted;
     QString m_unit;
     Style m_style;
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 // The metric's count with " 字"; muted at 0.
