@@ -281,3 +281,41 @@ TEST(TypedEditPane, PlainKeysShareTheTextWithNobody)
     EXPECT_EQ(pane.mirror, pane.body().text());
     vt->runPending();
 }
+
+TEST(TypedEditPane, RetypingTheReplacedTextChangesNothing)
+{
+    // A key or commit that puts back the very units it replaces leaves the text as it was:
+    // nothing is written, no step recorded, as on the value path.
+    auto vt = testenv::VirtualTime::install();
+    QString chapter;
+    for (int i = 0; chapter.size() < 6000; ++i) chapter += u"\u3000\u3000第"_qs + QString::number(i) + u"段，雨。\n"_qs;
+    const int at = int(chapter.indexOf(u"雨"_qs, 3000));
+    struct Case {
+        const char *name;
+        std::function<void(Pane &)> run;
+    };
+    const QList<Case> cases = {
+        {"a key over the same unit selected",
+         [at](Pane &p) { p.field->setSelection(at, at + 1); p.key(Qt::Key_unknown, u"雨"_qs); }},
+        {"a commit replacing the unit before the caret by itself",
+         [at](Pane &p) {
+             p.field->setSelection(at + 1, at + 1);
+             p.inputMethod(u"yu"_qs, QString());
+             p.inputMethod(QString(), u"雨"_qs, -1, -1, 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane fast(QStringLiteral("pane_1"), true);
+        Pane slow(QStringLiteral("pane_2"), false);
+        for (Pane *pane : {&fast, &slow}) {
+            pane->body().setText(chapter);
+            pane->field->setSelection(int(chapter.size()), int(chapter.size()));
+            pane->key(Qt::Key_unknown, u"晴"_qs);
+            c.run(*pane);
+        }
+        ASSERT_EQ(fast.body().text(), chapter + u"晴"_qs);
+        expectSame(fast, slow, c.name);
+    }
+    vt->runPending();
+}

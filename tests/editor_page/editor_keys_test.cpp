@@ -4,6 +4,7 @@
 
 #include "editor_page_fixture.h"
 
+#include "data/chapter_history/chapter_replay_recorder.h"
 #include "data/local/mapper/tb_book_character.h"
 #include "pages/book/highlights/character_highlight_controller.h"
 
@@ -191,6 +192,31 @@ TEST_F(EditorLongChapterKeysTest, KeysAtTheEndChangeTheChapterInPlaceAndKeepEver
     EXPECT_TRUE(storedChapter(QStringLiteral("c1"))->content == expected);
     while (tab()->isCanUndo()) tab()->undo();
     EXPECT_EQ(body().text(), heldCopy);
+}
+
+TEST_F(EditorLongChapterKeysTest, RetypingTheSelectedTextRecordsNoReplayStep)
+{
+    // A key that puts back the very unit it replaces leaves the text as it was: the
+    // writing replay records no step for it, never the key before it a second time.
+    key(QStringLiteral("晴"));
+    ASSERT_TRUE(tab()->replayRecorder());
+    const ReplayCapture &capture = tab()->replayRecorder()->capture();
+    const qint64 steps = capture.stepCount();
+    const QString before = body().text();
+    const int at = int(before.indexOf(QStringLiteral("雨"), 60000));
+    paneView()->bodyField()->setSelection(at, at + 1);
+    pump();
+    key(QStringLiteral("雨"));
+    EXPECT_EQ(body().text(), before);
+    EXPECT_EQ(capture.stepCount(), steps);
+    ASSERT_TRUE(capture.frame());
+    EXPECT_EQ(capture.frame()->content, body().text());
+    EXPECT_EQ(capture.frame()->wordCount, StringUtil::getTextContentCount(body().text()));
+    // The next real key is recorded from the text as it stands.
+    key(QStringLiteral("停"));
+    EXPECT_EQ(capture.stepCount(), steps + 1);
+    EXPECT_EQ(capture.frame()->content, body().text());
+    EXPECT_EQ(capture.frame()->wordCount, StringUtil::getTextContentCount(body().text()));
 }
 
 } // namespace

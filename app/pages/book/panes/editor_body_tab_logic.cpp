@@ -361,6 +361,10 @@ bool EditorBodyTabLogic::applyTypedEdit(int from, int to, const QString &inserte
         return false;
     from = std::clamp(from, 0, int(current.text.size()));
     to = std::clamp(to, from, int(current.text.size()));
+    // Units put back over themselves (a selection retyped, a commit replacing what it
+    // writes) leave the text as it is: no change is published then, and the replay and
+    // the written fragment must not take the last one for it. The value path knows.
+    if (QStringView(current.text).mid(from, to - from) == inserted) return false;
     m_inputFormatter.updateOptions(m_settings.emptyRowCount(), m_settings.isCompletePunctuation,
                                    m_settings.isFormatIntent);
     // A commit's undo step starts from the value before its composition.
