@@ -319,3 +319,37 @@ TEST(TypedEditPane, RetypingTheReplacedTextChangesNothing)
     }
     vt->runPending();
 }
+
+TEST(TypedEditPane, ACaretMovedByThePaneDuringACompositionKeepsTheChapter)
+{
+    // The pane may move the caret while the input method composes (a restored position, a
+    // jump): the commit then writes only its own units at the caret and a cancel writes
+    // nothing; neither takes the whole chapter as typed, formats it again or leaves an
+    // undo step that empties it.
+    auto vt = testenv::VirtualTime::install();
+    QString chapter;
+    for (int i = 0; chapter.size() < 6000; ++i) chapter += u"\u3000\u3000第"_qs + QString::number(i) + u"段，雨。\n\n\n"_qs;
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "cancel");
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(inPlace ? "in place" : "value path");
+            Pane pane(QStringLiteral("pane_1"), inPlace);
+            pane.body().setText(chapter);
+            pane.field->setSelection(100, 100);
+            pane.inputMethod(u"ni"_qs, QString());
+            TextEditingValue moved = pane.body().value();
+            moved.selectionBase = moved.selectionExtent = 200;
+            pane.body().setValue(moved);
+            pane.inputMethod(QString(), commit ? u"你"_qs : QString());
+            const QString expected = commit ? QString(chapter).insert(200, u"你"_qs) : chapter;
+            EXPECT_EQ(pane.body().text(), expected);
+            EXPECT_EQ(pane.tab->bodyWordCount(), StringUtil::getTextContentCount(expected));
+            EXPECT_EQ(pane.mirror, pane.body().text());
+            EXPECT_EQ(pane.tab->undoHistory().undoSteps().size(), commit ? 1u : 0u);
+            for (const auto &step : pane.tab->undoHistory().undoSteps()) EXPECT_EQ(step.inserted, u"你"_qs);
+            while (pane.tab->isCanUndo()) pane.tab->undo();
+            EXPECT_EQ(pane.body().text(), chapter);
+        }
+    }
+    vt->runPending();
+}

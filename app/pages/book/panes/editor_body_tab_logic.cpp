@@ -312,6 +312,21 @@ TextEditingValue EditorBodyTabLogic::formatContentInput(const TextEditingValue &
 {
     m_inputFormatter.updateOptions(m_settings.emptyRowCount(), m_settings.isCompletePunctuation,
                                    m_settings.isFormatIntent);
+    // An edit from a composition starts from the value the formatter kept from before it
+    // (a composition followed by its range alone, followComposition, carries no text at
+    // all). Should that be gone (the caret moved meanwhile), the edit starts from the body
+    // as it stands: never from an empty text, which would take the whole chapter as typed
+    // and format all of it, nor from one holding the input method's letters, which undo
+    // would bring back.
+    if (oldValue.composingStart >= 0 && oldValue.composingEnd > oldValue.composingStart) {
+        // What formatEditUpdate starts with; it may let go of the composition's base.
+        m_inputFormatter.synchronize(oldValue);
+        if (!m_inputFormatter.composingBase()) {
+            TextEditingValue current = m_body.value();
+            current.composingStart = current.composingEnd = -1;
+            return formatContentInput(current, newValue);
+        }
+    }
     // The body's own value is known by its revision.
     const QString &body = m_body.text();
     const std::optional<quint64> oldRevision =
