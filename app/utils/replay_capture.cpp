@@ -97,22 +97,8 @@ ReplayEdit replayEditOfChange(const ReplayFrame &before, const ReplayFrame &afte
         ++endBefore;
         ++endAfter;
     }
-    ReplayEdit edit;
-    edit.sequence = sequence;
-    edit.time = after.time;
-    edit.start = start;
-    edit.removed = old.mid(start, endBefore - start);
-    edit.inserted = newText.mid(start, endAfter - start);
-    if (before.title != after.title) {
-        edit.titleBefore = before.title;
-        edit.titleAfter = after.title;
-    }
-    edit.caretBefore = before.caretOffset;
-    edit.caretAfter = after.caretOffset < 0 ? endAfter : after.caretOffset;
-    edit.wordsBefore = before.wordCount;
-    edit.wordsAfter = before.wordCount + StringUtil::getTextContentCount(edit.inserted)
-                      - StringUtil::getTextContentCount(edit.removed);
-    return edit;
+    return ReplayEdit::spanning(before, after, sequence, start, endAfter, old.mid(start, endBefore - start),
+                                newText.mid(start, endAfter - start));
 }
 
 } // namespace

@@ -104,3 +104,25 @@ double TextBlock::advance(const QFont &font, const QString &text)
 {
     return QFontMetricsF(font).horizontalAdvance(text);
 }
+
+int TextBlock::lineCount(const QString &text, double width, const Options &options)
+{
+    if (text.isEmpty()) return 0;
+    if (!options.wrap) return 1;
+    QString copy = text;
+    copy.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(copy, options.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    while (options.maxLines <= 0 || lines < options.maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}

@@ -38,6 +38,11 @@ public:
     // Width of `text` on one line in `font` (advance, not ink).
     static double advance(const QFont &font, const QString &text);
 
+    // How many lines a block of these options shows for `text` at `width`: the same line
+    // breaking, stopped at the line limit, without the ellipsis search and line widths
+    // only drawing needs. Long lists measure their rows with it before drawing them.
+    static int lineCount(const QString &text, double width, const Options &options);
+
 private:
     Options m_options;
     QStringList m_lines;

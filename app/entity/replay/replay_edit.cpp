@@ -52,12 +52,19 @@ ReplayEdit ReplayEdit::between(const ReplayFrame &before, const ReplayFrame &aft
         ++endAfter;
     }
 
+    return spanning(before, after, sequence, start, endAfter, oldText.mid(start, endBefore - start),
+                    newText.mid(start, endAfter - start));
+}
+
+ReplayEdit ReplayEdit::spanning(const ReplayFrame &before, const ReplayFrame &after, qint64 sequence, qint64 start,
+                                qint64 endAfter, QString removed, QString inserted)
+{
     ReplayEdit edit;
     edit.sequence = sequence;
     edit.time = after.time;
     edit.start = start;
-    edit.removed = oldText.mid(start, endBefore - start);
-    edit.inserted = newText.mid(start, endAfter - start);
+    edit.removed = std::move(removed);
+    edit.inserted = std::move(inserted);
     if (before.title != after.title) {
         edit.titleBefore = before.title;
         edit.titleAfter = after.title;
@@ -65,8 +72,8 @@ ReplayEdit ReplayEdit::between(const ReplayFrame &before, const ReplayFrame &aft
     edit.caretBefore = before.caretOffset;
     edit.caretAfter = after.caretOffset < 0 ? endAfter : after.caretOffset;
     edit.wordsBefore = before.wordCount;
-    edit.wordsAfter = before.wordCount + StringUtil::getTextContentCountInRange(newText, start, endAfter)
-        - StringUtil::getTextContentCountInRange(oldText, start, endBefore);
+    edit.wordsAfter = before.wordCount + StringUtil::getTextContentCount(edit.inserted)
+        - StringUtil::getTextContentCount(edit.removed);
     return edit;
 }
 

@@ -50,6 +50,11 @@ struct ReplayEdit {
     // The step that turns `before` into `after`: the one changed range between their
     // common prefix and suffix, widened so that it never splits a surrogate pair.
     static ReplayEdit between(const ReplayFrame &before, const ReplayFrame &after, qint64 sequence);
+    // The step whose changed range starts at `start` and ends at `endAfter` in `after`:
+    // the texts it removed and inserted, with the titles, carets and word counts of the
+    // two frames. For callers that found the range themselves.
+    static ReplayEdit spanning(const ReplayFrame &before, const ReplayFrame &after, qint64 sequence, qint64 start,
+                               qint64 endAfter, QString removed, QString inserted);
     // The frame after this step (or, backwards, before it). FormatError
     // "这段回放数据不完整，无法还原正文" when the frame's text does not hold the expected
     // range, "回放标题记录不连续" when its title is not the step's. Going backwards the

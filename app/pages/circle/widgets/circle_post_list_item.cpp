@@ -18,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace {
 
@@ -93,24 +92,7 @@ double cardMeasuredHeight(const QString &text, double width, const TextBlock::Op
 {
     const double spacing = options.lineHeight > 0 ? options.font.pixelSize() * options.lineHeight
                                                    : QFontMetricsF(options.font).height();
-    if (text.isEmpty()) return 0;
-    if (!options.wrap) return spacing;
-    QString copy = text;
-    copy.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(copy, options.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    while (options.maxLines <= 0 || lines < options.maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines * spacing;
+    return TextBlock::lineCount(text, width, options) * spacing;
 }
 
 int cardCounterWidth(const QString &text)

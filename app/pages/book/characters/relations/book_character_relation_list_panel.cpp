@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 
@@ -341,31 +340,6 @@ TextBlock::Options itemLineOptions(int px, double lineHeight, int maxLines, bool
     return {.font = ThemeUtil::uiFont(px), .lineHeight = lineHeight, .maxLines = maxLines, .wrap = wrap};
 }
 
-// How many lines a TextBlock of `text` shows with `options` (wrapping, at most maxLines):
-// the same line breaking, without the ellipsis search and the line widths, which only
-// drawing needs. A long list measures every row with this.
-int relationItemLineCount(const QString &text, double width, const TextBlock::Options &options)
-{
-    if (text.isEmpty()) return 0;
-    if (!options.wrap) return 1;
-    QString copy = text;
-    copy.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(copy, options.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    while (options.maxLines <= 0 || lines < options.maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-
 } // namespace
 
 BookCharacterRelationListPanel::BookCharacterRelationListPanel(QWidget *parent) : QWidget(parent)
@@ -530,10 +504,10 @@ int BookCharacterRelationListPanel::itemHeight(int row, int width) const
     const QStringList texts = itemTexts(row);
     const double textWidth = std::max(40, width - 2 * kItemPadH - 8 - kChevron);
     double h = kItemPadV + m_nameHeight + 3;
-    h += relationItemLineCount(texts[1], textWidth, m_directionOptions) * m_directionSpacing;
-    h += relationItemLineCount(texts[2], textWidth, m_directionOptions) * m_directionSpacing;
+    h += TextBlock::lineCount(texts[1], textWidth, m_directionOptions) * m_directionSpacing;
+    h += TextBlock::lineCount(texts[2], textWidth, m_directionOptions) * m_directionSpacing;
     if (texts.size() > 3)
-        h += 2 + relationItemLineCount(texts[3], textWidth, m_descriptionOptions) * m_descriptionSpacing;
+        h += 2 + TextBlock::lineCount(texts[3], textWidth, m_descriptionOptions) * m_descriptionSpacing;
     h += kItemPadV;
     cached = std::max(58, int(std::ceil(h)));
     return cached;
