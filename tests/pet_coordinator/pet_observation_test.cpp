@@ -148,8 +148,11 @@ TEST_F(PetCoordinatorFixture, ObserveStampsWhatTheAuthorSawAndTheServiceAcknowle
     EXPECT_EQ(home["eligible"], true);
     EXPECT_EQ(home["deathAt"], 0);
     EXPECT_EQ(home["anchorId"], PetWritingCoordinator::instance().clock().anchorId().toStdString());
-    ASSERT_TRUE(until([&] { return pet_().observationQueue()->pending().isEmpty(); }));
-    EXPECT_TRUE(storedJson(PetCoordinator::observationsKey(7))["pending"].empty());
+    // The store is written after the queue empties, on its own turn.
+    ASSERT_TRUE(until([&] {
+        return pet_().observationQueue()->pending().isEmpty()
+               && storedJson(PetCoordinator::observationsKey(7))["pending"].empty();
+    }));
 
     // In the background nothing is recorded.
     pet_().setForeground(false);

@@ -80,10 +80,14 @@ protected:
     // Waits while virtual time runs on (dialogs fade out before a dismissal completes).
     bool untilAdvancing(const std::function<bool()> &predicate)
     {
-        return testenv::waitUntil([&] {
-            advance(20);
-            return predicate();
-        });
+        // A bound on a busy machine, not a wait: each turn advances virtual time and
+        // stops as soon as the predicate holds.
+        return testenv::waitUntil(
+            [&] {
+                advance(20);
+                return predicate();
+            },
+            30000);
     }
 
     YouthDetailDouble details;
