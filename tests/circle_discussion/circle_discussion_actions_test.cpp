@@ -279,8 +279,11 @@ TEST_F(CircleDiscussionActionsTest, AReportSendsTheReasonsLabelOrTheTypedTextAnd
         if (c.body) {
             ASSERT_TRUE(until([&] { return bodiesOf(QStringLiteral("report")).size() == sent + 1; }));
             EXPECT_EQ(bodiesOf(QStringLiteral("report")).last().second, *c.body);
-            advance(1000);
-            EXPECT_FALSE(reportOpen(QString::fromLatin1(CircleReportDialog::kListTag))) << "closed after success";
+            // The reply comes back over the loopback on a later turn; then the dialog fades out.
+            EXPECT_TRUE(until([&] {
+                advance(50);
+                return !reportOpen(QString::fromLatin1(CircleReportDialog::kListTag));
+            })) << "closed after success";
             EXPECT_TRUE(shownToasts().contains(QStringLiteral("投诉已提交")));
         } else {
             settle();
