@@ -55,6 +55,20 @@ protected:
         journal->page("stories", "", J::data({J::memory(7, "春雨")}, 5), "spring");
         journal->page("daily", "", J::data({J::day("2026-01-05", 300), J::day("2026-01-04", 0)}, 8));
     }
+    // Waits for the journal's replies to come back over the loopback with virtual time
+    // standing: only due work and next frames run. A request's time-out runs on virtual
+    // time, so turning 16 ms frames while a loaded machine is slow to answer would carry
+    // the clock past it before the reply came.
+    bool answered(const std::function<bool()> &done)
+    {
+        return testenv::waitUntil(
+            [&] {
+                vt->advance(0);
+                QCoreApplication::sendPostedEvents();
+                return done();
+            },
+            20000);
+    }
     PetJournalPanel *journalPanel(PetPanelStack *stack) const
     {
         return findKit<PetJournalPanel>(stack);
@@ -64,7 +78,7 @@ protected:
         PetPanelStack *stack = openJournal(std::move(target));
         QPointer<PetJournalPanel> panel = journalPanel(stack);
         if (!panel) return nullptr;
-        testenv::pumpFrames(*vt, [&] { return !panel || panel->logic().loaded() || !panel->logic().error().isEmpty(); });
+        EXPECT_TRUE(answered([&] { return !panel || panel->logic().loaded() || !panel->logic().error().isEmpty(); }));
         EXPECT_TRUE(panel) << "the journal was rebuilt";
         vt->runPending();
         return panel;
@@ -105,7 +119,7 @@ TEST_F(PetJournalPanelTest, TheStackShowsTheJournalAndItsMemoriesInPlaceOfTheSta
     journal->page("memories", "m2", J::data({J::memory(100, "重复的"), J::memory(60, "更早的")}, 40));
     const QPointer<QWidget> firstRow = panel->rows().first();
     panel->button(QString::fromUtf8(PetJournalPanel::kMore))->pressable()->tap();
-    pump([&] { return !panel->logic().loading() && panel->rows().size() == 13; });
+    ASSERT_TRUE(answered([&] { return !panel->logic().loading() && panel->rows().size() == 13; }));
     vt->runPending();
     EXPECT_EQ(panel->rows().first(), firstRow.data());
     EXPECT_EQ(rowTitles(panel).last(), QStringLiteral("更早的"));
@@ -113,7 +127,7 @@ TEST_F(PetJournalPanelTest, TheStackShowsTheJournalAndItsMemoriesInPlaceOfTheSta
     EXPECT_EQ(panel->button(QString::fromUtf8(PetJournalPanel::kMore)), nullptr);
 
     panel->_select(QStringLiteral("daily"));
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     vt->runPending();
     EXPECT_EQ(panel->rows().size(), 2);
     EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("陪伴的一天")));
@@ -141,14 +155,14 @@ TEST_F(PetJournalPanelTest, NotesSayWhatTheListingHolds)
     ASSERT_NE(reload, nullptr);
     journal->page("memories", "", J::data({J::memory(1, "初见")}, 2));
     reload->pressable()->tap();
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     vt->runPending();
     EXPECT_FALSE(visibleTexts(panel).contains(QStringLiteral("日记暂未更新")));
     EXPECT_EQ(panel->button(QString::fromUtf8(PetJournalPanel::kReload)), nullptr);
     EXPECT_EQ(panel->rows().size(), 1);
 
     panel->_select(QStringLiteral("daily"));
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     vt->runPending();
     EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("暂无日常记录")));
 }
@@ -161,7 +175,7 @@ TEST_F(PetJournalPanelTest, AFirstPageDuringAnActionAsksToRetryAndReloadingWorks
     EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("请联网后重试")));
     coordinator.refreshResult = true;
     panel->button(QString::fromUtf8(PetJournalPanel::kReload))->pressable()->tap();
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     vt->runPending();
     EXPECT_EQ(panel->rows().size(), 12);
 }
@@ -200,12 +214,12 @@ TEST_F(PetJournalPanelTest, TheWeeklyTargetWaitsForTheFirstPageAndATabSwitchDrop
     PetPanelStack *stack = openJournal(PetJournalTarget{QStringLiteral("weeklyWriting"), QString()});
     PetJournalPanel *panel = journalPanel(stack);
     ASSERT_NE(panel, nullptr);
-    pump([&] { return !service->heldReplies().isEmpty(); });
+    ASSERT_TRUE(answered([&] { return !service->heldReplies().isEmpty(); }));
     vt->runPending();
     EXPECT_FALSE(panel->targetDone());
     service->heldReplies().first()->release(fake::Reply::envelope(
         200, QStringLiteral("ok"), J::data({J::memory(1, "a"), J::memory(2, "b")}, 3)));
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     vt->runPending();
     EXPECT_TRUE(panel->targetDone());
     EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->value(),
@@ -220,13 +234,14 @@ TEST_F(PetJournalPanelTest, TheWeeklyTargetWaitsForTheFirstPageAndATabSwitchDrop
     stack = openJournal(PetJournalTarget{QStringLiteral("weeklyWriting"), QString()});
     panel = journalPanel(stack);
     ASSERT_NE(panel, nullptr);
-    pump([&] { return service->heldReplies().size() >= 2; });
+    ASSERT_TRUE(answered([&] { return service->heldReplies().size() >= 2; }));
     panel->_select(QStringLiteral("daily"));
     EXPECT_TRUE(panel->targetDone());
     EXPECT_FALSE(stack->state().journalTarget.has_value());
     panel->_select(QStringLiteral("memories"));
     journal->page("memories", "", J::data({J::memory(1, "a")}, 3));
-    pump([&] { return panel->logic().loaded() && panel->logic().kind() == QStringLiteral("memories"); });
+    ASSERT_TRUE(
+        answered([&] { return panel->logic().loaded() && panel->logic().kind() == QStringLiteral("memories"); }));
     vt->runPending();
     EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->value(), 0);
 }
@@ -236,14 +251,14 @@ TEST_F(PetJournalPanelTest, BackStepsFromAMemoryToTheChapterToTheListAndThenOut)
     PetPanelStack *stack = openJournal();
     PetJournalPanel *panel = journalPanel(stack);
     ASSERT_NE(panel, nullptr);
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     panel->_select(QStringLiteral("stories"));
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     vt->runPending();
     ASSERT_NE(panel->chapters(), nullptr);
     ASSERT_EQ(panel->chapters()->blocks().size(), 1);
     panel->chapters()->blocks()[0]->tap();
-    pump([&] { return panel->logic().loaded() && !panel->logic().chapter().isEmpty(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded() && !panel->logic().chapter().isEmpty(); }));
     vt->runPending();
     EXPECT_TRUE(stack->state().journalDeep);
     EXPECT_EQ(lastQuery(), (Query{{"kind", "stories"}, {"chapter", "spring"}, {"cursor", ""}, {"snapshot", "0"}}));
@@ -266,7 +281,7 @@ TEST_F(PetJournalPanelTest, BackStepsFromAMemoryToTheChapterToTheListAndThenOut)
     EXPECT_TRUE(stack->back());
     EXPECT_FALSE(panel->openChapter());
     EXPECT_FALSE(stack->state().journalDeep);
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     // The plain stories listing is loaded again.
     ASSERT_EQ(journal->queries.size(), asked + 1);
     EXPECT_EQ(lastQuery(), (Query{{"kind", "stories"}, {"cursor", ""}, {"snapshot", "0"}}));
@@ -294,19 +309,19 @@ TEST_F(PetJournalPanelTest, TheReadCursorWaitsWhileTheStoryDialogCoversTheJourna
     // Meanwhile the service moved on, and the journal reloads under the dialog.
     journal->page("memories", "", J::data({J::memory(2, "新的"), J::memory(1, "初见")}, 41));
     panel->_select(QStringLiteral("daily"));
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     panel->_select(QStringLiteral("memories"));
-    pump([&] { return panel->logic().loaded(); });
+    ASSERT_TRUE(answered([&] { return panel->logic().loaded(); }));
     vt->runPending();
     EXPECT_EQ(coordinator.journalCursors, QList<qint64>{40});
 
     // The dialog closes: the journal reloads its first page and reports the new cursor.
     const qsizetype asked = journal->queries.size();
     PetSceneDialogs::dismiss(QString::fromLatin1(PetSceneDialogs::kStoryTag));
-    pump([&] {
+    ASSERT_TRUE(answered([&] {
         return scene->coverCount() == 1 && journal->queries.size() > asked && panel->logic().loaded()
                && !panel->logic().loading();
-    });
+    }));
     vt->runPending();
     EXPECT_EQ(coordinator.journalCursors, (QList<qint64>{40, 41}));
 }
@@ -318,7 +333,7 @@ TEST_F(PetJournalPanelTest, AnAccountSwitchEmptiesTheJournal)
     PetJournalPanel *panel = openLoaded();
     ASSERT_NE(panel, nullptr);
     panel->button(QString::fromUtf8(PetJournalPanel::kMore))->pressable()->tap();
-    pump([&] { return !service->heldReplies().isEmpty(); });
+    ASSERT_TRUE(answered([&] { return !service->heldReplies().isEmpty(); }));
     generation = 4;
     coordinator.notify();
     vt->runPending();
@@ -380,7 +395,7 @@ TEST_F(PetJournalPanelTest, TheWeeklyAndRewardMessagesOpenTheJournalOnTheirBlock
         QWidget *surface = mountNewest();
         PetJournalPanel *panel = findKit<PetJournalPanel>(surface);
         ASSERT_NE(panel, nullptr);
-        pump([&] { return panel->targetDone(); });
+        ASSERT_TRUE(answered([&] { return panel->targetDone(); }));
         vt->runPending();
         QWidget *anchor = row.anchor(panel);
         ASSERT_NE(anchor, nullptr);
