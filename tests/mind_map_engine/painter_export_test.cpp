@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHashSeed>
 #include <QPainter>
 
 #include <cstring>
@@ -180,6 +181,61 @@ TEST(MindMapPainter, AccessibilityNodesLabelsAndActions)
     EXPECT_FALSE(nodes[1].onLongPress);
     nodes[3].onTap();
     EXPECT_EQ(tapped, QStringList{QStringLiteral("closed")});
+}
+
+// Branches of different colours cross near the root, so the order their colours are
+// stacked in shows in the picture. That order must come neither from the process's hash
+// seed (the same map would export another picture on another run) nor from which
+// branches a clipped paint takes in (a band of an export, a strip a panned frame uncovers):
+// where two such paints meet, edges stacked the other way round would show as a seam.
+// Each round stands for another run of the program: hashes made from then on are salted
+// with a new seed. Clipped, the rows of the clip are those of the whole paint, bar a few
+// levels on edges that cross the clip's border.
+TEST(MindMapPainter, BranchesStackInOneOrderWhateverTheHashSeedAndTheClip)
+{
+    std::vector<NodePtr> children;
+    for (int i = 0; i < 40; ++i)
+        children.push_back(paintedNode(QString::number(i), {paintedNode(QStringLiteral("leaf%1").arg(i))}));
+    MindMapData data;
+    data.nodeData = paintedNode(QStringLiteral("root"), std::move(children));
+    MindMapPainter painter = painterFor(data, data.nodeData);
+    painter.showExpandIndicators = false;
+    QRectF all;
+    for (const auto &[id, layout] : painter.nodeLayouts->entries()) all = all.united(layout.bounds());
+    // Zoomed far out, where neighbouring branches run close together (and the topics are
+    // bars, quick to draw).
+    painter.transform = QTransform::fromScale(0.25, 0.25).translate(16 - all.left(), 16 - all.top());
+    const QSize size = (all.size() / 4 + QSizeF(8, 8)).toSize();
+    const auto paintMap = [&](const QRect &clip) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter canvas(&image);
+        if (!clip.isNull()) canvas.setClipRect(clip);
+        painter.paint(canvas, QSizeF(size));
+        canvas.end();
+        return image;
+    };
+    // The lower part of the map, where the branches to the lower main nodes run side by
+    // side: taken from there, their colours come up in another order than from the top.
+    const QRect lower(0, size.height() * 5 / 8, size.width(), size.height() - size.height() * 5 / 8);
+    QImage first;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        QHashSeed::resetRandomGlobalSeed();
+        const QImage whole = paintMap(QRect());
+        if (round == 0) first = whole;
+        EXPECT_TRUE(whole == first) << "the branches were stacked in another order";
+        const QImage clipped = paintMap(lower);
+        int maxDelta = 0;
+        for (int y = lower.top(); y <= lower.bottom(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(clipped.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                maxDelta = std::max({maxDelta, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                     std::abs(qBlue(a[x]) - qBlue(b[x]))});
+        }
+        EXPECT_LE(maxDelta, 8) << "the clipped paint stacked the branches in another order";
+    }
 }
 
 TEST(MindMapBounds, NodesMarksArrowsAndSummaries)
