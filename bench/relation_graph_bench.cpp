@@ -3,8 +3,11 @@
 // of a full batch (40 characters, 140 relations) of which 30 relations need a routed
 // detour < 40 ms; the dialog's relation list showing 400 relations of 200 characters
 // (every row measured at its width, and the first paint) < 10 ms; a repaint of a full
-// batch, as each frame of a drag or a zoom makes, < 8 ms.
+// batch, as each frame of a drag or a zoom makes, < 8 ms; the view showing a new picture
+// of a full batch (a resize, a fit, a new batch) holds the UI thread < 4 ms (CPU time is
+// the UI thread's: the picture is drawn on a worker).
 
+#include "pages/book/characters/relation_graph/book_character_relation_graph.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_layout.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_painter.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
@@ -197,5 +200,38 @@ void BM_RelationGraphPaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RelationGraphPaint)->Arg(0)->Arg(1)->ArgName("repaint")->Unit(benchmark::kMillisecond);
+
+// The view of a full batch resized by a pixel, which fits it anew, then painted: the
+// picture is new each time (names and labels laid out and drawn again).
+void BM_RelationGraphViewNewPicture(benchmark::State &state)
+{
+    QRandomGenerator random(29);
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 40; ++i) cast.append(graphBenchCharacter(i));
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 1; i < 40; ++i) relations.append(graphBenchRelation(i, cast[i].id, cast[int(random.bounded(i))].id));
+    while (relations.size() < 140) {
+        const int a = int(random.bounded(40)), b = int(random.bounded(40));
+        if (a != b) relations.append(graphBenchRelation(int(relations.size()) + 100, cast[a].id, cast[b].id));
+    }
+    ThemeUtil::applyTheme();
+    BookCharacterRelationGraph view;
+    view.resize(560, 420);
+    view.show();
+    BookCharacterRelationGraph::Inputs inputs;
+    inputs.view.characters = cast;
+    inputs.view.relations = relations;
+    inputs.view.viewKey = QStringLiteral(":0");
+    view.setInputs(inputs);
+    QImage image(562, 422, QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        view.resize(560 + (++i % 2), 420);
+        QCoreApplication::sendPostedEvents();
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_RelationGraphViewNewPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace

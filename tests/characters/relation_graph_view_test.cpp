@@ -6,10 +6,12 @@
 
 #include "pages/book/characters/relation_graph/book_character_relation_graph.h"
 #include "uikit/ui_fixture.h"
+#include "utils/theme_util.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -257,4 +259,80 @@ TEST_F(RelationGraphViewTest, TheDrawnPictureFollowsTheFocusTheDragAndTheDisable
     EXPECT_NE(dragged, focused);
     show(graphViewProjection(6, QStringLiteral("c03")), false);
     EXPECT_NE(graph()->grab().toImage(), dragged) << "the disabled picture is faded";
+}
+
+namespace {
+
+// The view's graph as the painter draws it straight onto the background, nothing kept.
+QImage graphDrawnDirectly(BookCharacterRelationGraph *graph)
+{
+    const double ratio = graph->devicePixelRatioF();
+    QImage expected(graph->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(ratio);
+    expected.fill(ThemeUtil::pageBgColor());
+    QPainter p(&expected);
+    p.setTransform(graph->viewState().transform());
+    CharacterRelationGraphPainter(graph->painter()->params()).paint(p);
+    p.end();
+    return expected.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage graphShown(BookCharacterRelationGraph *graph)
+{
+    return graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST_F(RelationGraphViewTest, TheKeptPictureEqualsTheGraphPaintedDirectly)
+{
+    // A full batch with labels both ways, where text layout and rasterising cost the most.
+    QList<BookCharacterEntity> cast;
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 0; i < 40; ++i) {
+        cast.append(graphCharacter(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')),
+                                   QStringLiteral("林远苏晴陈风李云").mid(i % 6, 2 + i % 3) + QString::number(i), i));
+    }
+    for (int i = 1; i < 40; ++i) {
+        relations.append(graphRelation(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), cast[i].id,
+                                       cast[(i * 7) % i].id, "师父", i % 2 ? "徒弟" : ""));
+    }
+    const auto projection = [&](const QString &focus) {
+        return CharacterRelationGraphProjection::build(cast, relations, focus, 0);
+    };
+    panel->resize(640, 520);
+    show(projection({}));
+    // Each row: what changed before the view painted (a new drawing, transform or size),
+    // and so which way the picture came (a worker for a new drawing, the paint for a drag).
+    const QList<std::pair<const char *, std::function<void()>>> steps{
+        {"first batch", [] {}},
+        {"same again", [] {}},
+        {"focused", [&] { show(projection(QStringLiteral("c03"))); }},
+        {"dragged",
+         [&] {
+             sendGraphMouse(graph(), QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton);
+             sendGraphMouse(graph(), QEvent::MouseMove, QPointF(45, 35), Qt::LeftButton);
+             sendGraphMouse(graph(), QEvent::MouseButtonRelease, QPointF(45, 35), Qt::NoButton);
+         }},
+        {"fitted", [&] { click(panel->action(QStringLiteral("适合窗口"))); }},
+        {"resized",
+         [&] {
+             const QSize before = graph()->size();
+             page->window()->resize(page->window()->size() + QSize(-120, 90));
+             advance(0);
+             ASSERT_NE(graph()->size(), before);
+         }},
+        {"disabled", [&] { show(projection(QStringLiteral("c03")), false); }},
+        {"whole cast again", [&] { show(projection({})); }},
+    };
+    QImage previous;
+    for (const auto &[what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        const QImage shown = graphShown(graph());
+        EXPECT_EQ(shown, graphDrawnDirectly(graph()));
+        EXPECT_EQ(graphShown(graph()), shown) << "a repaint shows the kept picture";
+        if (std::string_view(what) != "same again" && !previous.isNull()) EXPECT_NE(shown, previous);
+        previous = shown;
+    }
 }

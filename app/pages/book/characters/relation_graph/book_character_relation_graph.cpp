@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,20 @@ void relationGraphMutedText(QLabel *label)
 QAbstractButton *relationGraphAction(const QString &text, QWidget *parent)
 {
     return new RelationGraphAction(text, parent);
+}
+
+// The view's picture: the background, then the graph in the given transform. The same on
+// the UI thread and on a worker (a QImage, never a QPixmap, so either may draw it).
+QImage relationGraphPicture(const CharacterRelationGraphPainter &graphPainter, const QTransform &transform,
+                            QSize pixels, double ratio, const QColor &background)
+{
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(background);
+    QPainter painter(&picture);
+    painter.setTransform(transform);
+    graphPainter.paint(painter);
+    return picture;
 }
 
 } // namespace
@@ -214,7 +229,10 @@ void BookCharacterRelationGraph::rebuild()
     params.callbackOwner = this;
     auto next = std::make_unique<CharacterRelationGraphPainter>(std::move(params));
     if (m_painter) next->adoptTexts(*m_painter);
-    if (!m_painter || next->shouldRepaint(*m_painter)) m_picture = QPixmap();
+    if (!m_painter || next->shouldRepaint(*m_painter)) {
+        ++m_drawing;
+        m_picture = QImage();
+    }
     const bool semantics = !m_painter || next->shouldRebuildSemantics(*m_painter);
     m_painter = std::move(next);
     if (semantics) {
@@ -223,7 +241,36 @@ void BookCharacterRelationGraph::rebuild()
     }
     if (!m_inputs.interactive) setCursor(Qt::ArrowCursor);
     else if (cursor().shape() == Qt::ArrowCursor) setCursor(Qt::OpenHandCursor);
+    preparePicture();
     update();
+}
+
+BookCharacterRelationGraph::PictureKey BookCharacterRelationGraph::pictureKey() const
+{
+    const double ratio = devicePixelRatioF();
+    return {m_drawing, m_state.transform(), size() * ratio, ratio, ThemeUtil::pageBgColor()};
+}
+
+void BookCharacterRelationGraph::preparePicture()
+{
+    // A new batch, focus or fit is drawn whole, every name and label laid out and rasterised
+    // for the first time: on a worker, started before the window paints the rest of itself.
+    // A drag or a zoom changes the transform again at once and is drawn in the paint.
+    if (!m_painter || !isVisible() || width() <= 0 || height() <= 0) return;
+    const PictureKey key = pictureKey();
+    if ((!m_picture.isNull() && m_pictureKey == key) || (m_job && m_job->key == key)) return;
+    // The worker's painter lays out texts of its own, with its thread's fonts, and keeps
+    // none of the view's callbacks.
+    CharacterRelationGraphPainter::Params params = m_painter->params();
+    params.onActivateCharacter = nullptr;
+    params.onActivateRelation = nullptr;
+    m_job = PictureJob{key, QtConcurrent::run([params = std::move(params), key]() mutable {
+                           auto graphPainter = std::make_unique<CharacterRelationGraphPainter>(std::move(params));
+                           QImage picture = relationGraphPicture(*graphPainter, key.transform, key.pixels, key.ratio,
+                                                                 key.background);
+                           graphPainter.reset(); // its laid-out texts belong to this thread
+                           return picture;
+                       })};
 }
 
 void BookCharacterRelationGraph::applyTransform(QTransform transform)
@@ -275,26 +322,24 @@ void BookCharacterRelationGraph::activateRelation(const BookCharacterRelationEnt
 void BookCharacterRelationGraph::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor background = ThemeUtil::pageBgColor();
     if (!m_painter) {
-        painter.fillRect(rect(), background);
+        painter.fillRect(rect(), ThemeUtil::pageBgColor());
         return;
     }
     // The picture is drawn once for a painter, transform, size and background: the dialog
     // around it repaints the view for many reasons that change none of them.
-    const double ratio = devicePixelRatioF();
-    if (m_picture.isNull() || m_pictureTransform != m_state.transform() || m_picture.size() != size() * ratio
-        || m_picture.devicePixelRatio() != ratio || m_pictureBackground != background) {
-        m_picture = QPixmap(size() * ratio);
-        m_picture.setDevicePixelRatio(ratio);
-        m_picture.fill(background);
-        QPainter picture(&m_picture);
-        picture.setTransform(m_state.transform());
-        m_painter->paint(picture);
-        m_pictureTransform = m_state.transform();
-        m_pictureBackground = background;
+    const PictureKey key = pictureKey();
+    if (m_picture.isNull() || m_pictureKey != key) {
+        if (m_job && m_job->key == key) {
+            // Waits for the worker, or draws here when no worker has begun it yet.
+            m_picture = m_job->image.result();
+        } else {
+            m_picture = relationGraphPicture(*m_painter, key.transform, key.pixels, key.ratio, key.background);
+        }
+        m_pictureKey = key;
     }
-    painter.drawPixmap(0, 0, m_picture);
+    if (m_job && m_job->key == m_pictureKey) m_job.reset();
+    painter.drawImage(0, 0, m_picture);
 }
 
 void BookCharacterRelationGraph::resizeEvent(QResizeEvent *event)

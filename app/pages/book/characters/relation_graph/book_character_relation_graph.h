@@ -9,7 +9,8 @@
 #include "pages/book/characters/relation_graph/character_relation_graph_projection.h"
 #include "pages/book/characters/relation_graph/character_relation_graph_view_state.h"
 
-#include <QPixmap>
+#include <QFuture>
+#include <QImage>
 #include <QTransform>
 #include <QWidget>
 
@@ -78,6 +79,23 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // What a picture is drawn for: the painter's drawing, the transform, the size in device
+    // pixels, the ratio and the background beneath.
+    struct PictureKey {
+        quint64 drawing = 0;
+        QTransform transform;
+        QSize pixels;
+        double ratio = 1;
+        QColor background;
+        bool operator==(const PictureKey &other) const
+        {
+            return drawing == other.drawing && transform == other.transform && pixels == other.pixels
+                   && ratio == other.ratio && background == other.background;
+        }
+    };
+    PictureKey pictureKey() const;
+    // Starts drawing the picture of the current inputs on a worker, for the next paint.
+    void preparePicture();
     void rebuild();
     void applyTransform(QTransform transform);
     void updateCursor(QPointF at);
@@ -89,10 +107,15 @@ private:
     int m_listener = 0;
     CharacterRelationGraphViewState m_state;
     std::unique_ptr<CharacterRelationGraphPainter> m_painter;
-    // The last picture drawn, with what it was drawn for.
-    QPixmap m_picture;
-    QTransform m_pictureTransform;
-    QColor m_pictureBackground;
+    // The last picture drawn, with what it was drawn for, and the one being drawn on a worker.
+    quint64 m_drawing = 0; // counts painters that draw differently
+    QImage m_picture;
+    PictureKey m_pictureKey;
+    struct PictureJob {
+        PictureKey key;
+        QFuture<QImage> image;
+    };
+    std::optional<PictureJob> m_job;
     CharacterGraphAccessibleChildren m_accessible;
     std::optional<QPointF> m_pressAt;
     QPointF m_lastDrag;

@@ -25,6 +25,7 @@ CharacterGraphText characterGraphMeasureText(const QString &text, double textSca
                                              double maxWidth, bool label)
 {
     // Font metrics are not free to make; a layout measures up to 320 texts in a few fonts.
+    // One set per thread: a worker draws the view's picture while the UI thread lays out.
     struct GraphMetricsCache {
         QString family;
         double scale = -1;
@@ -32,7 +33,7 @@ CharacterGraphText characterGraphMeasureText(const QString &text, double textSca
         std::optional<QFontMetricsF> metrics;
         int pixelSize = 0;
     };
-    static GraphMetricsCache caches[2];
+    thread_local GraphMetricsCache caches[2];
     GraphMetricsCache &cache = caches[label ? 1 : 0];
     if (!cache.metrics || cache.family != fontFamily || cache.scale != textScale) {
         const QFont font = characterGraphFont(textScale, fontFamily, label);
