@@ -307,3 +307,82 @@ TEST_F(CharacterListTest, ScreensInBothThemes)
     }
     if (ThemeUtil::isDarkMode()) settle(ThemeUtil::switchThemeMode());
 }
+
+namespace {
+
+// A cast that uses every part of a row: long names, tags, summaries, outline links and
+// counts; read from memory, so the rows can change between two loads.
+QList<BookCharacterEntity> keptRowsCast()
+{
+    // The first group's rows (i % 3 != 0) fill the list's height.
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 30; ++i) {
+        BookCharacterEntity c = person(QStringLiteral("c%1").arg(i), QStringLiteral("林远苏晴魏无涯店小二").mid(i % 5, 2 + i % 4), i % 3 ? "g1" : "g2", i);
+        if (i % 4 == 0) c.name += QStringLiteral("一个长得放不下的名字") + QString::number(i);
+        if (i % 2) c.summary = QStringLiteral("出身寒门的少年剑客，随师父下山历练，途中结识了许多同伴%1").arg(i);
+        if (i % 3) c.setTags(i % 2 ? QStringList{"主角", "正派", "剑客"} : QStringList{"一个很长很长的标签"});
+        if (i % 5 == 0) c.outlineChapterId = QStringLiteral("o1");
+        c.highlightColor = i % 2 ? QStringLiteral("#E8684A") : QStringLiteral("#5B8FF9");
+        c.mentionCount = i * 7;
+        c.chapterCount = i % 4;
+        c.characterScanStatus = i % 6 ? 0 : 2;
+        cast.append(c);
+    }
+    return cast;
+}
+
+} // namespace
+
+TEST_F(CharacterListTest, KeptRowsPaintAsAFreshListWouldAfterEveryChange)
+{
+    auto cast = std::make_shared<QList<BookCharacterEntity>>(keptRowsCast());
+    const QList<BookCharacterGroupEntity> groups{group("g1", "主角团", 1), group("g2", "反派", 2)};
+    BookCharacterListLogic::Reader reader;
+    // Copies: a returned lvalue would be moved from.
+    reader.characters = [cast](QString) -> QCoro::Task<QList<BookCharacterEntity>> { co_return QList(*cast); };
+    reader.groups = [groups](QString) -> QCoro::Task<QList<BookCharacterGroupEntity>> { co_return QList(groups); };
+    reader.outlines = [](QString) -> QCoro::Task<QList<ChapterEntity>> { co_return {}; };
+    const auto shownBy = [&](BookCharacterListWidget *list) {
+        list->show();
+        EXPECT_TRUE(waitFor([&] { return !list->logic()->isLoading(); }));
+        advance(0);
+        return list->grab().toImage();
+    };
+    // The same records in a list that has kept nothing yet.
+    const auto freshPicture = [&](QSize size) {
+        BookCharacterListWidget fresh(nullptr, QStringLiteral("b1"), false, nullptr, reader);
+        fresh.resize(size);
+        const QImage picture = shownBy(&fresh);
+        const auto *delegate = static_cast<BookCharacterRowDelegate *>(fresh.listView()->itemDelegate());
+        EXPECT_GT(delegate->keptRows(), 0);
+        return picture;
+    };
+    open(false, reader);
+    const QImage first = shownBy(panel);
+    EXPECT_EQ(panel->grab().toImage(), first) << "a repaint from the kept rows";
+    EXPECT_EQ(first, freshPicture(panel->size()));
+
+    const QList<std::pair<const char *, std::function<void(QList<BookCharacterEntity> &)>>> changes{
+        {"renamed", [](auto &c) { c[1].name = QStringLiteral("苏晴晴"); }},
+        {"new summary", [](auto &c) { c[2].summary = QStringLiteral("江湖上最神秘的刀客"); }},
+        {"summary cleared", [](auto &c) { c[5].summary.clear(); }},
+        {"tags", [](auto &c) { c[7].setTags({"反派"}); }},
+        {"counted", [](auto &c) { c[8].mentionCount = 12345, c[8].chapterCount = 67, c[8].characterScanStatus = 0; }},
+        {"outline bound", [](auto &c) { c[11].outlineChapterId = QStringLiteral("o2"); }},
+        {"colour", [](auto &c) { c[1].highlightColor = QStringLiteral("#5AD8A6"); }},
+    };
+    QImage previous = first;
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        change(*cast);
+        settle(panel->logic()->load());
+        advance(0);
+        const QImage shown = panel->grab().toImage();
+        EXPECT_NE(shown, previous);
+        EXPECT_EQ(shown, freshPicture(panel->size()));
+        previous = shown;
+    }
+    panel->resize(240, 700);
+    advance(0);
+    EXPECT_EQ(panel->grab().toImage(), freshPicture(panel->size())) << "narrower";
+}

@@ -192,33 +192,35 @@ void BookCharacterRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
         return;
     }
     if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, look.hover);
-    const Layout l = layoutFor(*c, option.rect);
+    const KeptRow &kept = keptRow(*c, option.rect.width());
+    Layout l = kept.layout;
+    const QPoint at = option.rect.topLeft();
+    for (QRect *r : {&l.dot, &l.name, &l.tags, &l.summary, &l.appearance, &l.outlineLink}) {
+        if (!r->isNull()) r->translate(at);
+    }
+    for (QRect &r : l.chips) r.translate(at);
     p->setPen(Qt::NoPen);
     p->setBrush(BookCharacterListLogic::colorOf(c->highlightColor));
     p->drawEllipse(QRectF(l.dot));
     p->setFont(characterListNameFont());
     p->setPen(ThemeUtil::titleColor());
-    p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(characterListNameFont()).elidedText(c->name, Qt::ElideRight, l.name.width()));
+    p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, kept.shownName);
     for (int i = 0; i < l.chips.size(); ++i) {
         p->setPen(Qt::NoPen);
         p->setBrush(ThemeUtil::pageBgColor());
         p->drawRoundedRect(QRectF(l.chips[i]), 4, 4);
         p->setFont(characterListChipFont());
         p->setPen(look.secondary);
-        // A little room beyond the measured width: the metrics round.
-        p->drawText(l.chips[i].adjusted(4, 0, -4, 0), Qt::AlignCenter,
-                    QFontMetrics(characterListChipFont()).elidedText(l.chipTexts[i], Qt::ElideRight, l.chips[i].width() - 8));
+        p->drawText(l.chips[i].adjusted(4, 0, -4, 0), Qt::AlignCenter, kept.shownChips[i]);
     }
     if (!l.summary.isEmpty()) {
         p->setFont(characterListSummaryFont());
         p->setPen(look.secondary);
-        p->drawText(l.summary, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(characterListSummaryFont()).elidedText(c->summary, Qt::ElideRight, l.summary.width()));
+        p->drawText(l.summary, Qt::AlignLeft | Qt::AlignVCenter, kept.shownSummary);
     }
     p->setFont(characterListStatFont());
     p->setPen(look.secondary);
-    p->drawText(l.appearance, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(characterListStatFont()).elidedText(characterListAppearanceLine(*c), Qt::ElideRight, l.appearance.width()));
+    p->drawText(l.appearance, Qt::AlignLeft | Qt::AlignVCenter, kept.shownAppearance);
     if (!l.outlineLink.isEmpty()) {
         const QPoint cursor = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
         if ((option.state & QStyle::State_MouseOver) && l.outlineLink.contains(cursor)) {
@@ -238,6 +240,43 @@ void BookCharacterRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &op
         p->drawPath(chevron);
     }
     p->restore();
+}
+
+bool BookCharacterRowDelegate::KeptRow::matches(const BookCharacterEntity &c, int rowWidth, const QString &family) const
+{
+    return width == rowWidth && name == c.name && summary == c.summary && tagsJson == c.tagsJson
+           && outlineChapterId == c.outlineChapterId && mentionCount == c.mentionCount && chapterCount == c.chapterCount
+           && scanStatus == c.characterScanStatus && fontFamily == family;
+}
+
+const BookCharacterRowDelegate::KeptRow &BookCharacterRowDelegate::keptRow(const BookCharacterEntity &c, int width) const
+{
+    const QString family = characterListNameFont().family();
+    auto found = m_kept.find(c.id);
+    if (found != m_kept.end() && found->matches(c, width, family)) return *found;
+    if (found == m_kept.end() && m_kept.size() >= 4096) m_kept.clear(); // a cast that large shows a few screens at most
+    KeptRow row;
+    row.name = c.name;
+    row.summary = c.summary;
+    row.tagsJson = c.tagsJson;
+    row.outlineChapterId = c.outlineChapterId;
+    row.fontFamily = family;
+    row.mentionCount = c.mentionCount;
+    row.chapterCount = c.chapterCount;
+    row.scanStatus = c.characterScanStatus;
+    row.width = width;
+    row.layout = layoutFor(c, QRect(0, 0, width, rowHeight(c)));
+    const Layout &l = row.layout;
+    row.shownName = QFontMetrics(characterListNameFont()).elidedText(c.name, Qt::ElideRight, l.name.width());
+    const QFontMetrics chipMetrics(characterListChipFont());
+    // A little room beyond the measured width: the metrics round.
+    for (int i = 0; i < l.chips.size(); ++i)
+        row.shownChips << chipMetrics.elidedText(l.chipTexts[i], Qt::ElideRight, l.chips[i].width() - 8);
+    if (!l.summary.isEmpty())
+        row.shownSummary = QFontMetrics(characterListSummaryFont()).elidedText(c.summary, Qt::ElideRight, l.summary.width());
+    row.shownAppearance =
+        QFontMetrics(characterListStatFont()).elidedText(characterListAppearanceLine(c), Qt::ElideRight, l.appearance.width());
+    return *m_kept.insert(c.id, std::move(row));
 }
 
 bool BookCharacterRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

@@ -51,6 +51,26 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
+
+    // Rows whose layout and shortened texts are kept (tests).
+    int keptRows() const { return int(m_kept.size()); }
+
+private:
+    // A row's layout at the origin and its texts as shortened to fit, kept while the record's
+    // shown fields, the width and the fonts stay: the list repaints its rows under every
+    // frame of a dialog's fade and each pointer move.
+    struct KeptRow {
+        QString name, summary, tagsJson, outlineChapterId, fontFamily;
+        qint64 mentionCount = 0, chapterCount = 0, scanStatus = 0;
+        int width = -1;
+        Layout layout;
+        QString shownName, shownSummary, shownAppearance;
+        QStringList shownChips;
+        bool matches(const BookCharacterEntity &c, int width, const QString &fontFamily) const;
+    };
+    const KeptRow &keptRow(const BookCharacterEntity &c, int width) const;
+
+    mutable QHash<QString, KeptRow> m_kept; // by character id
 };
 
 class BookCharacterListWidget : public QWidget {
