@@ -1,10 +1,12 @@
 // The catalogue's character tab at a large cast: 2,000 characters in 40 groups.
 // Targets: loading them into the tab and laying the sections out < 100 ms; one search
-// keystroke re-filtering and laying out the flat list < 16 ms.
+// keystroke re-filtering and laying out the flat list < 16 ms; painting the rows in sight
+// again (as under each frame of a dialog's fade) < 2 ms.
 
 #include "pages/book/characters/list/book_character_list_widget.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 
@@ -90,5 +92,28 @@ void BM_CharacterListSearchKeystroke(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CharacterListSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The rows in sight painted: at a new width each time (every row's layout and shortened
+// texts worked out), or again at the same width.
+void BM_CharacterListPaint(benchmark::State &state)
+{
+    BookCharacterListWidget panel(nullptr, QStringLiteral("b1"), false, nullptr, characterListBenchReader());
+    panel.resize(300, 800);
+    panel.show();
+    panel.listView()->doItemsLayout();
+    QWidget *rows = panel.listView()->viewport();
+    QImage image(rows->size() + QSize(2, 0), QImage::Format_ARGB32_Premultiplied);
+    const bool again = state.range(0) != 0;
+    int i = 0;
+    for (auto _ : state) {
+        if (!again) {
+            panel.resize(300 + (++i % 2), 800);
+            QCoreApplication::sendPostedEvents();
+        }
+        rows->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_CharacterListPaint)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -321,3 +321,51 @@ TEST_F(RelationPanelsTest, ALongRelationListMeasuresItsRowsAsTheyAreDrawnAndEdit
     for (int turn = 0; turn < 50; ++turn) advance(0);
     EXPECT_EQ(list->rowRect(299).height(), drawnRowHeight(panel->itemTexts(299), list->viewport()->width()));
 }
+
+TEST_F(RelationPanelsTest, KeptRelationRowsPaintAsAFreshListWouldAfterEachChange)
+{
+    QList<BookCharacterEntity> cast;
+    for (int i = 0; i < 8; ++i) {
+        cast << graphCharacter(QStringLiteral("c%1").arg(i), i % 3 ? QStringLiteral("角色%1").arg(i)
+                                                                 : QStringLiteral("名字很长很长放不下的角色%1").arg(i));
+    }
+    QList<BookCharacterRelationEntity> relations;
+    for (int i = 0; i < 12; ++i) {
+        BookCharacterRelationEntity r = graphRelation(QStringLiteral("r%1").arg(i), cast[i % 8].id, cast[(i * 3 + 1) % 8].id,
+                                                      i % 4 ? QStringLiteral("师父") : QStringLiteral("同门师兄弟，自幼一同长大"),
+                                                      i % 2 ? QStringLiteral("徒弟") : QString());
+        if (i % 5 == 0) r.description = QStringLiteral("相识于江湖");
+        relations << r;
+    }
+    auto *panel = place(new BookCharacterRelationListPanel);
+    const auto freshPicture = [&] {
+        auto *fresh = place(new BookCharacterRelationListPanel);
+        fresh->setParams({.characters = cast, .relations = relations});
+        advance(0);
+        const QImage picture = fresh->grab().toImage();
+        delete fresh;
+        return picture;
+    };
+    panel->setParams({.characters = cast, .relations = relations});
+    advance(0);
+    const QImage first = panel->grab().toImage();
+    EXPECT_EQ(panel->grab().toImage(), first) << "a repaint from the kept rows";
+    EXPECT_EQ(first, freshPicture());
+    const QList<std::pair<const char *, std::function<void()>>> changes{
+        {"renamed", [&] { cast[1].name = QStringLiteral("改名后的名字也很长很长很长"); }},
+        {"relabelled", [&] { relations[0].aToBLabel = QStringLiteral("师叔"); }},
+        {"described", [&] { relations[2].description = QStringLiteral("一段新的描述"); }},
+        {"a side deleted", [&] { cast.removeAt(2); }},
+    };
+    QImage previous = first;
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        panel->setParams({.characters = cast, .relations = relations});
+        advance(0);
+        const QImage shown = panel->grab().toImage();
+        EXPECT_NE(shown, previous);
+        EXPECT_EQ(shown, freshPicture());
+        previous = shown;
+    }
+}

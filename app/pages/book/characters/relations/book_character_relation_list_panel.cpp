@@ -516,44 +516,48 @@ int BookCharacterRelationListPanel::itemHeight(int row, int width) const
 void BookCharacterRelationListPanel::paintItem(QPainter &p, const QRect &rect, int row, bool hovered) const
 {
     if (hovered) p.fillRect(rect, ThemeUtil::pageBgColor());
-    const QStringList texts = itemTexts(row);
-    const BookCharacterRelationEntity &r = m_params.relations.at(row);
-    const QString a = nameOf(r.characterAId);
-    const QString b = nameOf(r.characterBId);
     const QRect column = rect.adjusted(kItemPadH, kItemPadV, -(kItemPadH + 8 + kChevron), -kItemPadV);
-
-    // Names share the width, each shrinking with an ellipsis.
-    const QFont nameFont = ThemeUtil::uiFont(12, QFont::Medium);
-    const QFontMetrics nm(nameFont);
-    const int arrow = 16 + 8;
-    const int half = std::max(10, (column.width() - arrow) / 2);
-    const int aWidth = std::min(nm.horizontalAdvance(a), half + std::max(0, half - nm.horizontalAdvance(b)));
-    const int bWidth = std::min(nm.horizontalAdvance(b), column.width() - arrow - aWidth);
-    p.setFont(nameFont);
-    p.setPen(ThemeUtil::titleColor());
-    const int lineH = nm.height();
-    double y = column.top();
-    p.drawText(QRect(column.left(), int(y), aWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-               nm.elidedText(a, Qt::ElideRight, aWidth));
-    paintTwoWayArrow(p, QRectF(column.left() + aWidth + 4, y + (lineH - 16) / 2.0, 16, 16), ThemeUtil::mutedTextColor());
-    p.setPen(ThemeUtil::titleColor());
-    p.drawText(QRect(column.left() + aWidth + arrow, int(y), bWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-               nm.elidedText(b, Qt::ElideRight, bWidth));
-    y += lineH + 3;
-    // The laid-out lines of a row stay while its texts and width do: hovering repaints rows.
+    // The laid-out lines and shortened names of a row stay while its texts and width do:
+    // hovering and each frame of the dialog's fade repaint rows.
     if (m_blocksWidth != column.width()) {
         m_blocks.clear();
         m_blocksWidth = column.width();
     }
+    const QFont nameFont = ThemeUtil::uiFont(12, QFont::Medium);
+    const int arrow = 16 + 8;
     auto cached = m_blocks.find(row);
     if (cached == m_blocks.end()) {
-        QList<TextBlock> blocks{TextBlock(texts[1], column.width(), itemLineOptions(11, 1.4, 2)),
-                                TextBlock(texts[2], column.width(), itemLineOptions(11, 1.4, 2))};
-        if (texts.size() > 3) blocks << TextBlock(texts[3], column.width(), itemLineOptions(10, 0, 1, false));
+        const QStringList texts = itemTexts(row);
+        const BookCharacterRelationEntity &r = m_params.relations.at(row);
+        const QString a = nameOf(r.characterAId);
+        const QString b = nameOf(r.characterBId);
+        KeptItem item;
+        item.blocks = {TextBlock(texts[1], column.width(), itemLineOptions(11, 1.4, 2)),
+                       TextBlock(texts[2], column.width(), itemLineOptions(11, 1.4, 2))};
+        if (texts.size() > 3) item.blocks << TextBlock(texts[3], column.width(), itemLineOptions(10, 0, 1, false));
+        // Names share the width, each shrinking with an ellipsis.
+        const QFontMetrics nm(nameFont);
+        const int half = std::max(10, (column.width() - arrow) / 2);
+        item.aWidth = std::min(nm.horizontalAdvance(a), half + std::max(0, half - nm.horizontalAdvance(b)));
+        item.bWidth = std::min(nm.horizontalAdvance(b), column.width() - arrow - item.aWidth);
+        item.a = nm.elidedText(a, Qt::ElideRight, item.aWidth);
+        item.b = nm.elidedText(b, Qt::ElideRight, item.bWidth);
+        item.lineHeight = nm.height();
         if (m_blocks.size() > 200) m_blocks.clear();
-        cached = m_blocks.insert(row, blocks);
+        cached = m_blocks.insert(row, item);
     }
-    const QList<TextBlock> &blocks = cached.value();
+    const KeptItem &item = cached.value();
+    p.setFont(nameFont);
+    p.setPen(ThemeUtil::titleColor());
+    const int lineH = item.lineHeight;
+    double y = column.top();
+    p.drawText(QRect(column.left(), int(y), item.aWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter, item.a);
+    paintTwoWayArrow(p, QRectF(column.left() + item.aWidth + 4, y + (lineH - 16) / 2.0, 16, 16), ThemeUtil::mutedTextColor());
+    p.setPen(ThemeUtil::titleColor());
+    p.drawText(QRect(column.left() + item.aWidth + arrow, int(y), item.bWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+               item.b);
+    y += lineH + 3;
+    const QList<TextBlock> &blocks = item.blocks;
     for (int i = 0; i < 2; ++i) {
         const TextBlock &block = blocks[i];
         block.paint(p, QRectF(column.left(), y, column.width(), block.height()), ThemeUtil::mutedTextColor());

@@ -148,8 +148,13 @@ private:
     mutable int m_nameHeight = 0;
     mutable double m_directionSpacing = 0;
     mutable double m_descriptionSpacing = 0;
-    // The painted rows' lines at m_blocksWidth, by row.
-    mutable QHash<int, QList<TextBlock>> m_blocks;
+    // The painted rows' lines and shortened names at m_blocksWidth, by row.
+    struct KeptItem {
+        QList<TextBlock> blocks;
+        QString a, b;
+        int aWidth = 0, bWidth = 0, lineHeight = 0;
+    };
+    mutable QHash<int, KeptItem> m_blocks;
     mutable int m_blocksWidth = -1;
     QLabel *m_header = nullptr;
     QWidget *m_create = nullptr;
