@@ -1,7 +1,9 @@
 // Mind map rendering: one frame of a 1,000-node map at 1920 × 1080, at zoom 1 and at
 // zoom 0.1 (what lies outside the view is not drawn): painted from scratch (texts already
-// met on an earlier frame), and a frame of a pan by a few whole pixels through the frame
-// cache; exporting that map to PNG, with the longest time the caller's (UI) thread spent
+// met and branches pictured on earlier frames, as a view repainting for a hover, a
+// selection or a caret does); the same while the zoom changes on every frame (branches
+// flattened and drawn anew) and with no branch cache at all; a frame of a pan by a few whole pixels
+// through the frame cache; exporting that map to PNG, with the longest time the caller's (UI) thread spent
 // before the worker took over (CPU time there is the whole process's).
 // Targets: 4 ms per frame at zoom 1, 12 ms at zoom 0.1; export 1.5 s; no UI-thread part
 // over 16 ms.
@@ -42,6 +44,7 @@ MindMapPainter benchPainter(double zoom)
     const QRectF root = painter.nodeLayouts->find(painter.data.nodeData->id)->bounds();
     painter.transform = QTransform::fromTranslate(960, 540).scale(zoom, zoom).translate(-root.center().x(),
                                                                                         -root.center().y());
+    painter.branchCache = std::make_shared<BranchGeometryCache>();
     return painter;
 }
 
@@ -62,6 +65,44 @@ static void BM_MindMapFrame1000(benchmark::State &state)
     state.counters["nodes"] = double(painter.nodeLayouts->size());
 }
 BENCHMARK(BM_MindMapFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A zoom: every frame at another scale around the given one (±2 %), so every frame
+// flattens the branches in view again (the curves are kept).
+static void BM_MindMapZoomFrame1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    const double zoom = double(state.range(0)) / 100;
+    MindMapPainter painter = benchPainter(zoom);
+    const QTransform base = painter.transform;
+    const QSize view(1920, 1080);
+    QImage image(view, QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state) {
+        const double step = 1 + 0.02 * ((frame++ % 9) - 4) / 4;
+        painter.transform = base * QTransform::fromTranslate(-960, -540).scale(step, step).translate(960, 540);
+        image.fill(Qt::white);
+        QPainter canvas(&image);
+        painter.paint(canvas, view);
+    }
+    state.counters["gathered"] = double(painter.branchCache->builds()) / std::max(1, frame);
+}
+BENCHMARK(BM_MindMapZoomFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A painter without a branch cache (an export band, a one-off picture).
+static void BM_MindMapUncachedFrame1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    MindMapPainter painter = benchPainter(double(state.range(0)) / 100);
+    painter.branchCache = nullptr;
+    const QSize view(1920, 1080);
+    QImage image(view, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter canvas(&image);
+        painter.paint(canvas, view);
+    }
+}
+BENCHMARK(BM_MindMapUncachedFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // A drag: each frame moves the map by a few whole pixels, alternating directions.
 static void BM_MindMapPanFrame1000(benchmark::State &state)

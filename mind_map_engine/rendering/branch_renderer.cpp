@@ -18,61 +18,6 @@ QRectF branchVirtualBounds(const QRectF &bounds, const ThemeVariables &v)
     return bounds.adjusted(-v.nodeGapX, -6, v.nodeGapX, 6);
 }
 
-// Branches flattened in device space, gathered by colour: the raster engine draws one
-// call of plain segments far faster than a stroked curve per branch. The round caps are
-// dots at the ends, left out where the line is too thin for a cap to show.
-struct BranchBatch {
-    QList<QLineF> segments;
-    QPolygonF ends;
-};
-
-struct BranchBatches {
-    QTransform toDevice;
-    QRectF device;
-    double width = 2;
-    QHash<QRgb, BranchBatch> byColour;
-
-    explicit BranchBatches(const QPainter &painter) : toDevice(painter.transform())
-    {
-        width = 2 * std::sqrt(std::abs(toDevice.determinant()));
-        device = QRectF(0, 0, painter.device()->width(), painter.device()->height())
-                     .adjusted(-width - 2, -width - 2, width + 2, width + 2);
-    }
-
-    void add(const QPainterPath &path, const QColor &colour)
-    {
-        BranchBatch &batch = byColour[colour.rgba()];
-        // A branch from the root to a far main node can run thousands of units out of the
-        // view: only the segments that cross the view are kept.
-        for (const QPolygonF &flat : path.toSubpathPolygons(toDevice)) {
-            for (qsizetype i = 0; i + 1 < flat.size(); ++i)
-                if (device.intersects(QRectF(flat[i], flat[i + 1]).normalized().adjusted(-1, -1, 1, 1)))
-                    batch.segments.append(QLineF(flat[i], flat[i + 1]));
-            if (!flat.isEmpty()) batch.ends << flat.front() << flat.back();
-        }
-    }
-
-    void draw(QPainter &painter) const
-    {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.resetTransform();
-        for (auto it = byColour.constBegin(); it != byColour.constEnd(); ++it) {
-            const QColor colour = QColor::fromRgba(it.key());
-            QPen pen(colour, width);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
-            painter.drawLines(it->segments);
-            if (width < 1.5) continue;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colour);
-            for (const QPointF &end : std::as_const(it->ends))
-                if (device.contains(end)) painter.drawEllipse(end, width / 2, width / 2);
-        }
-        painter.restore();
-    }
-};
-
 QColor branchStrokeColour(const MindMapTheme &theme, int branchIndex, std::optional<Argb> branchColor, double opacity)
 {
     QColor colour = argbColor(BranchRenderer::branchColour(theme, branchIndex, branchColor));
@@ -81,29 +26,328 @@ QColor branchStrokeColour(const MindMapTheme &theme, int branchIndex, std::optio
     return colour;
 }
 
-void drawBranchesBelow(BranchBatches &batches, const NodePtr &node, const LayoutResult &layouts,
-                       const MindMapTheme &theme, int branchIndex, const QHash<QString, double> &opacities, int depth,
-                       double height, const std::optional<QRectF> &visible)
+// Who a shared input was when a geometry was made. The weak pointer keeps the object's
+// control block alive, so a later object at the same address is never taken for it.
+template <class T>
+struct BranchInputIdentity {
+    std::weak_ptr<const T> owner;
+    const T *object = nullptr;
+
+    BranchInputIdentity() = default;
+    explicit BranchInputIdentity(const std::shared_ptr<const T> &held) : owner(held), object(held.get()) {}
+    bool is(const std::shared_ptr<const T> &held) const
+    {
+        return object == held.get() && !owner.owner_before(held) && !held.owner_before(owner);
+    }
+};
+
+// The part of the world transform a geometry is stroked in: all of it but the
+// translation, or all of it for a perspective one.
+QTransform branchStrokeSpace(const QTransform &world)
+{
+    if (world.type() == QTransform::TxProject) return world;
+    return QTransform(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
+}
+
+} // namespace
+
+// Branches flattened into lines, moved by an offset, gathered by colour: one call of plain
+// segments, which the raster engine draws far faster than a stroked curve, and round ends
+// as dots, left out where the line is too thin for a cap to show. With a cull rectangle,
+// only the segments and ends that reach into it.
+struct BranchLines {
+    QList<QLineF> segments;
+    QPolygonF ends;
+
+    void add(const std::vector<QPolygonF> &lines, QPointF offset, const std::optional<QRectF> &cull)
+    {
+        for (const QPolygonF &flat : lines) {
+            for (qsizetype i = 0; i + 1 < flat.size(); ++i) {
+                const QLineF segment(flat[i] + offset, flat[i + 1] + offset);
+                // A branch from the root to a far main node can run thousands of units out
+                // of the view: only the segments that cross it are drawn.
+                if (!cull
+                    || cull->intersects(QRectF(segment.p1(), segment.p2()).normalized().adjusted(-1, -1, 1, 1)))
+                    segments.append(segment);
+            }
+            if (!flat.isEmpty()) {
+                if (!cull || cull->contains(flat.front() + offset)) ends << flat.front() + offset;
+                if (!cull || cull->contains(flat.back() + offset)) ends << flat.back() + offset;
+            }
+        }
+    }
+
+    void draw(QPainter &painter, const QColor &colour, double width) const
+    {
+        if (segments.isEmpty() && ends.isEmpty()) return;
+        QPen pen(colour, width);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLines(segments);
+        if (width < 1.5) return;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        for (const QPointF &end : ends) painter.drawEllipse(end, width / 2, width / 2);
+    }
+};
+
+// One drawing's branches. Each branch's curve is built up front and flattened at the
+// frame's scale the first time it is in view. A kept geometry also draws each small branch
+// once into a picture (many to a page) at the frame's scale and sub-pixel offset and copies
+// it on every frame after, so a repaint for a hover, a selection or a caret, or a pan by
+// whole pixels, draws no line; a branch too large for a picture (one from the root to a
+// far main node), and every branch of a one-off drawing, is drawn line by line. Which way a
+// branch is drawn depends only on the geometry and its scale, never on the frame before,
+// so an unchanged view repaints to the same pixels.
+struct BranchGeometry {
+    struct Branch {
+        QRectF extent; // canvas coordinates
+        int colour = 0;
+        QPainterPath curve;           // canvas coordinates
+        std::vector<QPolygonF> lines; // stroke space
+        bool flattened = false;
+        QRectF reach;     // stroke space: the lines and their width
+        int page = -1;    // where its picture is, if it has one
+        QRect onPage;     // logical units of the page
+        QPoint pictureAt; // where the picture's top left goes, less the whole part of the translation
+    };
+
+    // What it was made from (kept geometries only).
+    BranchInputIdentity<NodeData> root;
+    BranchInputIdentity<LayoutResult> layouts;
+    BranchInputIdentity<QHash<QString, double>> opacities;
+    std::optional<MindMapTheme> theme;
+    int branchIndex = 0;
+    int depth = 0;
+
+    QTransform strokeSpace;
+    double width = 2;            // two units on the canvas under the frame's scale
+    std::vector<QColor> colours; // in the order first met over the whole tree
+    std::vector<Branch> branches;
+
+    bool keepPictures = false;
+    std::vector<QImage> pages;
+    std::vector<QImage> sparePages;
+    QPointF picturePhase; // the sub-pixel part of the translation the pictures were drawn at
+    double pictureRatio = 0;
+    qint64 picturePixels = 0;
+
+    BranchGeometry(const NodePtr &node, const LayoutResult &nodeLayouts, const MindMapTheme &mapTheme,
+                   int firstIndex, const QHash<QString, double> &nodeOpacities, int firstDepth,
+                   const QTransform &world, const std::optional<QRectF> &within);
+
+    // Whether the curves are those of this drawing, at whatever scale.
+    bool madeFrom(const NodePtr &node, const std::shared_ptr<const LayoutResult> &nodeLayouts,
+                  const MindMapTheme &mapTheme, int firstIndex,
+                  const std::shared_ptr<const QHash<QString, double>> &nodeOpacities, int firstDepth) const
+    {
+        return root.is(node) && layouts.is(nodeLayouts) && opacities.is(nodeOpacities) && branchIndex == firstIndex
+            && depth == firstDepth && theme && *theme == mapTheme;
+    }
+
+    // Takes the scale of `world`: what was flattened or pictured at another is let go.
+    void rescale(const QTransform &world)
+    {
+        const QTransform space = branchStrokeSpace(world);
+        if (space == strokeSpace) return;
+        strokeSpace = space;
+        width = 2 * std::sqrt(std::abs(strokeSpace.determinant()));
+        for (Branch &branch : branches) {
+            branch.lines.clear();
+            branch.flattened = false;
+        }
+        dropPictures();
+    }
+
+    void dropPictures()
+    {
+        for (Branch &branch : branches) branch.page = -1;
+        for (QImage &page : pages)
+            if (sparePages.size() < 2) sparePages.push_back(std::move(page));
+        pages.clear();
+        picturePixels = 0;
+    }
+
+    void flatten(Branch &branch) const
+    {
+        branch.flattened = true;
+        const QList<QPolygonF> polygons = branch.curve.toSubpathPolygons(strokeSpace);
+        branch.lines.assign(polygons.begin(), polygons.end());
+        QRectF bounds;
+        for (const QPolygonF &line : branch.lines) bounds |= line.boundingRect();
+        branch.reach = bounds.adjusted(-width / 2 - 2, -width / 2 - 2, width / 2 + 2, width / 2 + 2);
+    }
+
+    // Draws the branches onto pages, in rows, each at the sub-pixel offset the frame puts it
+    // at. Pages are of one size, and those let go are filled again rather than made anew.
+    void makePictures(std::vector<Branch *> wanted, double ratio)
+    {
+        const QSize pageSize(1024, 512); // logical units
+        // Tallest first, so that a row holds pictures of about its height.
+        std::stable_sort(wanted.begin(), wanted.end(),
+                         [](const Branch *a, const Branch *b) { return a->reach.height() > b->reach.height(); });
+        QPainter onPage;
+        int x = 0, y = 0, rowHeight = 0;
+        for (Branch *branch : wanted) {
+            const QRect at = branch->reach.translated(picturePhase).toAlignedRect();
+            if (at.width() > pageSize.width() || at.height() > pageSize.height()) continue; // drawn line by line
+            if (x + at.width() > pageSize.width()) {
+                x = 0;
+                y += rowHeight + 1;
+                rowHeight = 0;
+            }
+            if (!onPage.isActive() || y + at.height() > pageSize.height()) {
+                onPage.end();
+                QImage page;
+                if (!sparePages.empty()) {
+                    page = std::move(sparePages.back());
+                    sparePages.pop_back();
+                }
+                if (page.size() != pageSize * ratio) {
+                    page = QImage(pageSize * ratio, QImage::Format_ARGB32_Premultiplied);
+                    if (page.isNull()) return; // out of memory: the rest are drawn line by line
+                }
+                page.setDevicePixelRatio(ratio);
+                page.fill(Qt::transparent);
+                picturePixels += qint64(page.width()) * page.height();
+                pages.push_back(std::move(page));
+                onPage.begin(&pages.back());
+                onPage.setRenderHint(QPainter::Antialiasing);
+                x = 0;
+                y = 0;
+                rowHeight = 0;
+            }
+            branch->pictureAt = at.topLeft();
+            branch->onPage = QRect(QPoint(x, y), at.size());
+            branch->page = static_cast<int>(pages.size()) - 1;
+            x += at.width() + 1;
+            rowHeight = std::max(rowHeight, at.height());
+            BranchLines lines;
+            lines.add(branch->lines, picturePhase - QPointF(at.topLeft()) + QPointF(x - at.width() - 1, y),
+                      std::nullopt);
+            lines.draw(onPage, colours[static_cast<std::size_t>(branch->colour)], width);
+        }
+        onPage.end();
+    }
+
+    void draw(QPainter &painter, const std::optional<QRectF> &visible)
+    {
+        // Pictures above this many device pixels are not made, nor pages beyond a few
+        // screenfuls (then they are let go and the branches in view drawn onto a new one).
+        constexpr double kLargestPicture = 256 * 256;
+        constexpr qint64 kPicturePixels = 4'000'000;
+        const QTransform world = painter.transform();
+        const bool projective = world.type() == QTransform::TxProject;
+        const QPointF move = projective ? QPointF() : QPointF(world.dx(), world.dy());
+        const QPointF whole(std::floor(move.x()), std::floor(move.y()));
+        const QPointF phase = move - whole;
+        // A picture lands on whole device pixels only under a whole pixel ratio.
+        const double ratio = painter.device()->devicePixelRatio();
+        const bool pictures = keepPictures && !projective && std::abs(whole.x()) < 1e6 && std::abs(whole.y()) < 1e6
+            && ratio >= 1 && ratio <= 4 && ratio == std::round(ratio);
+        if (pictures && (phase != picturePhase || ratio != pictureRatio || picturePixels > kPicturePixels)) {
+            dropPictures();
+            picturePhase = phase;
+            pictureRatio = ratio;
+        }
+        std::vector<Branch *> inView;
+        std::vector<Branch *> wanted;
+        for (Branch &branch : branches) {
+            if (visible && !visible->intersects(branch.extent)) continue;
+            if (!branch.flattened) flatten(branch);
+            inView.push_back(&branch);
+            if (pictures && branch.page < 0 && branch.reach.width() * branch.reach.height() * ratio * ratio <= kLargestPicture)
+                wanted.push_back(&branch);
+        }
+        if (!wanted.empty()) makePictures(std::move(wanted), ratio);
+        const QRectF device = QRectF(0, 0, painter.device()->width(), painter.device()->height())
+                                  .adjusted(-width - 2, -width - 2, width + 2, width + 2);
+        // Pictures first, in drawing order, then the rest line by line, a colour at a time.
+        std::vector<BranchLines> direct(colours.size());
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.resetTransform();
+        for (Branch *branch : inView) {
+            if (branch->page >= 0) {
+                const QRect &source = branch->onPage;
+                painter.drawImage(whole + QPointF(branch->pictureAt), pages[static_cast<std::size_t>(branch->page)],
+                                  QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio,
+                                         source.height() * ratio));
+            } else {
+                direct[static_cast<std::size_t>(branch->colour)].add(branch->lines, move, device);
+            }
+        }
+        for (std::size_t i = 0; i < direct.size(); ++i) direct[i].draw(painter, colours[i], width);
+        painter.restore();
+    }
+};
+
+namespace {
+
+// Gathers the branches below `node` into `geometry`; with `within`, only those that reach
+// into it (a drawing painted once needs no others).
+void collectBranchesBelow(BranchGeometry &geometry, QHash<QRgb, int> &colourSlots, const NodePtr &node,
+                          const LayoutResult &layouts, const MindMapTheme &theme, int branchIndex,
+                          const QHash<QString, double> &opacities, int depth, double height,
+                          const std::optional<QRectF> &within)
 {
     const NodeLayout *layout = node ? layouts.find(node->id) : nullptr;
     if (!layout) return;
+    // A branch stays within its two nodes' boxes widened by the gap and the underline.
+    const double reach = theme.variables().nodeGapX + 8;
     for (std::size_t i = 0; i < node->children.size(); ++i) {
         const NodePtr &child = node->children[i];
         const NodeLayout *childLayout = layouts.find(child->id);
         if (!childLayout) continue;
         const int index = branchIndex + static_cast<int>(i);
-        // A branch stays within its two nodes' boxes widened by the gap and the underline.
-        const double reach = theme.variables().nodeGapX + 8;
         const QRectF extent =
             layout->bounds().united(childLayout->bounds()).adjusted(-reach, -reach, reach, reach);
-        if (!visible || visible->intersects(extent))
-            batches.add(BranchRenderer::branchPath(*layout, *childLayout, theme, height, depth == 1, depth == 0),
-                        branchStrokeColour(theme, index, child->branchColor, opacities.value(child->id, 1.0)));
-        drawBranchesBelow(batches, child, layouts, theme, index, opacities, depth + 1, height, visible);
+        // Colours are numbered over the whole tree, so that the order they are stacked in
+        // is the same whatever part of the map a paint takes in (a band of an export, a
+        // strip a pan uncovers): where two such paints meet, no seam shows.
+        const QColor colour = branchStrokeColour(theme, index, child->branchColor, opacities.value(child->id, 1.0));
+        const auto slot = colourSlots.constFind(colour.rgba());
+        int colourIndex = 0;
+        if (slot != colourSlots.constEnd()) {
+            colourIndex = *slot;
+        } else {
+            colourIndex = static_cast<int>(geometry.colours.size());
+            colourSlots.insert(colour.rgba(), colourIndex);
+            geometry.colours.push_back(colour);
+        }
+        if (!within || within->intersects(extent)) {
+            BranchGeometry::Branch branch;
+            branch.extent = extent;
+            branch.colour = colourIndex;
+            branch.curve = BranchRenderer::branchPath(*layout, *childLayout, theme, height, depth == 1, depth == 0);
+            geometry.branches.push_back(std::move(branch));
+        }
+        collectBranchesBelow(geometry, colourSlots, child, layouts, theme, index, opacities, depth + 1, height,
+                             within);
     }
 }
 
 } // namespace
+
+BranchGeometry::BranchGeometry(const NodePtr &node, const LayoutResult &nodeLayouts, const MindMapTheme &mapTheme,
+                               int firstIndex, const QHash<QString, double> &nodeOpacities, int firstDepth,
+                               const QTransform &world, const std::optional<QRectF> &within)
+    : branchIndex(firstIndex), depth(firstDepth), strokeSpace(branchStrokeSpace(world)),
+      width(2 * std::sqrt(std::abs(strokeSpace.determinant())))
+{
+    QHash<QRgb, int> colourSlots;
+    // The container height is the same for every branch of one drawing: measured once.
+    collectBranchesBelow(*this, colourSlots, node, nodeLayouts, mapTheme, firstIndex, nodeOpacities, firstDepth,
+                         BranchRenderer::containerHeight(nodeLayouts), within);
+}
+
+BranchGeometryCache::BranchGeometryCache() = default;
+BranchGeometryCache::~BranchGeometryCache() = default;
+
+void BranchGeometryCache::clear()
+{
+    m_entries.clear();
+}
 
 double BranchRenderer::containerHeight(const LayoutResult &layouts)
 {
@@ -170,10 +414,12 @@ void BranchRenderer::drawBranch(QPainter &painter, const NodeLayout &parentLayou
                                 const MindMapTheme &theme, int branchIndex, std::optional<Argb> branchColor,
                                 double height, double opacity, bool parentIsMain, bool parentIsRoot)
 {
-    BranchBatches batch(painter);
-    batch.add(branchPath(parentLayout, childLayout, theme, height, parentIsMain, parentIsRoot),
-              branchStrokeColour(theme, branchIndex, branchColor, opacity));
-    batch.draw(painter);
+    BranchGeometry geometry(nullptr, LayoutResult(), theme, branchIndex, {}, 0, painter.transform(), std::nullopt);
+    geometry.colours.push_back(branchStrokeColour(theme, branchIndex, branchColor, opacity));
+    BranchGeometry::Branch branch;
+    branch.curve = branchPath(parentLayout, childLayout, theme, height, parentIsMain, parentIsRoot);
+    geometry.branches.push_back(std::move(branch));
+    geometry.draw(painter, std::nullopt);
 }
 
 void BranchRenderer::drawNodeBranches(QPainter &painter, const NodePtr &node, const LayoutResult &layouts,
@@ -181,11 +427,46 @@ void BranchRenderer::drawNodeBranches(QPainter &painter, const NodePtr &node, co
                                       const QHash<QString, double> &nodeOpacities, int depth,
                                       std::optional<QRectF> visible)
 {
-    // The container height is the same for every branch of one drawing: measured once.
-    BranchBatches batches(painter);
-    drawBranchesBelow(batches, node, layouts, theme, branchIndex, nodeOpacities, depth, containerHeight(layouts),
-                      visible);
-    batches.draw(painter);
+    BranchGeometry geometry(node, layouts, theme, branchIndex, nodeOpacities, depth, painter.transform(), visible);
+    geometry.draw(painter, visible);
+}
+
+void BranchRenderer::drawNodeBranches(QPainter &painter, const NodePtr &node,
+                                      const std::shared_ptr<const LayoutResult> &layouts, const MindMapTheme &theme,
+                                      const std::shared_ptr<const QHash<QString, double>> &nodeOpacities,
+                                      std::optional<QRectF> visible, BranchGeometryCache *cache)
+{
+    static const LayoutResult noLayouts;
+    static const QHash<QString, double> noOpacities;
+    const LayoutResult &laidOut = layouts ? *layouts : noLayouts;
+    const QHash<QString, double> &opacities = nodeOpacities ? *nodeOpacities : noOpacities;
+    if (!cache) {
+        drawNodeBranches(painter, node, laidOut, theme, 0, opacities, 0, visible);
+        return;
+    }
+    const QTransform world = painter.transform();
+    auto &entries = cache->m_entries;
+    // A zoom keeps the curves and flattens them again at the new scale.
+    auto found = std::find_if(entries.begin(), entries.end(), [&](const std::unique_ptr<BranchGeometry> &entry) {
+        return entry->madeFrom(node, layouts, theme, 0, nodeOpacities, 0);
+    });
+    if (found == entries.end()) {
+        auto made = std::make_unique<BranchGeometry>(node, laidOut, theme, 0, opacities, 0, world, std::nullopt);
+        made->root = BranchInputIdentity<NodeData>(node);
+        made->layouts = BranchInputIdentity<LayoutResult>(layouts);
+        made->opacities = BranchInputIdentity<QHash<QString, double>>(nodeOpacities);
+        made->theme = theme;
+        made->keepPictures = true;
+        ++cache->m_builds;
+        entries.insert(entries.begin(), std::move(made));
+        if (entries.size() > BranchGeometryCache::kKept) entries.pop_back();
+    } else if (found != entries.begin()) {
+        std::rotate(entries.begin(), found, found + 1);
+    }
+    // Only the geometry in use keeps pictures.
+    for (std::size_t i = 1; i < entries.size(); ++i) entries[i]->dropPictures();
+    entries.front()->rescale(world);
+    entries.front()->draw(painter, visible);
 }
 
 } // namespace mind_map

@@ -106,7 +106,7 @@ void MindMapPainter::paintMap(QPainter &painter, QSizeF size) const
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(transform, true);
     if (root) {
-        BranchRenderer::drawNodeBranches(painter, root, layouts, theme, 0, opacities, 0, visible);
+        BranchRenderer::drawNodeBranches(painter, root, nodeLayouts, theme, nodeOpacities, visible, branchCache.get());
         const NodeLayout *rootLayout = layouts.find(root->id);
         const std::function<void(const NodePtr &, int)> drawNodes = [&](const NodePtr &node, int depth) {
             const NodeLayout *layout = layouts.find(node->id);

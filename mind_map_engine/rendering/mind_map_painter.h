@@ -6,6 +6,7 @@
 // accessibility nodes themselves. Built anew for every frame from the current state.
 
 #include "mind_map_engine/i18n/mind_map_strings.h"
+#include "mind_map_engine/rendering/branch_renderer.h"
 #include "mind_map_engine/rendering/node_renderer.h"
 
 #include <QSet>
@@ -60,6 +61,9 @@ struct MindMapPainter {
     bool showExpandIndicators = true;
     std::function<void(const QString &)> onSemanticsTapNode;
     std::function<void(const QString &)> onSemanticsLongPressNode;
+    // Where the branch outlines of earlier frames are kept (none: stroked for this frame
+    // alone). Not an input: it paints the same either way.
+    std::shared_ptr<BranchGeometryCache> branchCache;
 
     // `size` is the view's size; what lies outside the view is not drawn.
     void paint(QPainter &painter, QSizeF size) const;

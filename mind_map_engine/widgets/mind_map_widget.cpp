@@ -533,6 +533,7 @@ MindMapPainter MindMapWidget::makePainter() const
     painter.focusedNodeId = m_controller->focusedNodeId();
     painter.hoveredExpandNodeId = m_hoveredExpandNodeId;
     painter.nodeOpacities = m_nodeOpacities;
+    painter.branchCache = m_branchCache;
     painter.selectionRect = m_selectionRect;
     painter.draggedNodeId = m_dragManager.draggedNodeId();
     painter.dragPosition = m_dragManager.dragPosition();

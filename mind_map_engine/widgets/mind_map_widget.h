@@ -273,6 +273,8 @@ private:
     quint64 m_lastHandledSerial = 0;
 
     NodeImageState m_images;
+    // Branch outlines kept from frame to frame while the map, its layout, theme and zoom stay.
+    std::shared_ptr<BranchGeometryCache> m_branchCache = std::make_shared<BranchGeometryCache>();
     std::optional<QString> m_hoveredExpandNodeId;
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
 
