@@ -4,6 +4,7 @@
 #include "channel/method_channel.h"
 #include "channel/startup_failure_notice.h"
 #include "host_log.h"
+#include "frame_throttle.h"
 #include "main_window.h"
 #include "plugins.h"
 #include "single_instance.h"
@@ -132,6 +133,7 @@ int runHost(int argc, char **argv, const HostHooks &hooks)
     // while they are torn down.
     channel::ChannelRegistry registry;
     MainWindow window;
+    FrameThrottle frames(&window);
     registerPlugins(registry, &window);
 
     QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/libApp.so"));

@@ -1,5 +1,9 @@
 #include "core/memory_trim.h"
 
+#include <map>
+#include <mutex>
+#include <vector>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -11,6 +15,8 @@ namespace {
 // Handing pages back costs the kernel's work on each of them (and faults them in again
 // at the next large buffer): below a long chapter's worth of free memory it is not worth it.
 constexpr size_t kWorthReleasingBytes = 2u << 20;
+
+} // namespace
 
 void releaseFreeHeapMemory()
 {
@@ -24,10 +30,75 @@ void releaseFreeHeapMemory()
 #endif
 }
 
+namespace {
+
+std::vector<std::function<void()>> &keptBufferReleases()
+{
+    thread_local std::vector<std::function<void()>> releases;
+    return releases;
+}
+
 } // namespace
 
+void keepBuffersUntilIdle(std::function<void()> release)
+{
+    keptBufferReleases().push_back(std::move(release));
+}
+
+void releaseKeptBuffers()
+{
+    for (const std::function<void()> &release : keptBufferReleases()) release();
+}
+
+namespace {
+
+struct PauseListeners {
+    std::mutex mutex;
+    quint64 next = 0;
+    std::map<quint64, std::function<void()>> listeners;
+};
+
+PauseListeners &pauseListeners()
+{
+    static PauseListeners listeners;
+    return listeners;
+}
+
+void releaseOnPause()
+{
+    notifyPause();
+    releaseFreeHeapMemory();
+}
+
+} // namespace
+
+quint64 addPauseListener(std::function<void()> listener)
+{
+    PauseListeners &all = pauseListeners();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    const quint64 id = ++all.next;
+    all.listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void removePauseListener(quint64 id)
+{
+    PauseListeners &all = pauseListeners();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    all.listeners.erase(id);
+}
+
+void notifyPause()
+{
+    PauseListeners &all = pauseListeners();
+    // Held while calling, so a listener being removed on another thread is not called
+    // after its removal returned.
+    std::lock_guard<std::mutex> guard(all.mutex);
+    for (const auto &[id, listener] : all.listeners) listener();
+}
+
 IdleMemoryTrim::IdleMemoryTrim(std::function<void()> release)
-    : m_release(release ? std::move(release) : std::function<void()>(releaseFreeHeapMemory))
+    : m_release(release ? std::move(release) : std::function<void()>(releaseOnPause))
 {
 }
 

@@ -11,9 +11,28 @@
 
 #include "core/clock.h"
 
+#include <QtGlobal>
+
 #include <functional>
 
 namespace core {
+
+// Hands the allocator's free memory back to the system when there is enough of it to be
+// worth the kernel's work (a long chapter's worth); callable from any thread.
+void releaseFreeHeapMemory();
+
+// Buffers a thread keeps from one job to the next, so that a chapter-sized one is not
+// made afresh (and faulted in) at every save while the author types, register how to let
+// them go; a worker thread calls `releaseKeptBuffers` at a pause, so the pause hands them
+// back as well. Registrations are the calling thread's own.
+void keepBuffersUntilIdle(std::function<void()> release);
+void releaseKeptBuffers();
+
+// Worker threads listen for the program's pauses (any thread may add or remove a
+// listener; `notifyPause` calls each on the calling thread, so a listener only posts).
+quint64 addPauseListener(std::function<void()> listener);
+void removePauseListener(quint64 id);
+void notifyPause();
 
 class IdleMemoryTrim {
 public:
@@ -22,8 +41,9 @@ public:
     static constexpr qint64 kPauseMs = 700;
     static constexpr qint64 kLatePassMs = 1500;
 
-    // `release` hands the free memory back; the default asks the C library to (a no-op
-    // where it cannot).
+    // `release` hands the free memory back; the default tells the worker threads of the
+    // pause (they let go of what they keep) and asks the C library to (a no-op where it
+    // cannot).
     explicit IdleMemoryTrim(std::function<void()> release = {});
     IdleMemoryTrim(const IdleMemoryTrim &) = delete;
     IdleMemoryTrim &operator=(const IdleMemoryTrim &) = delete;

@@ -4,6 +4,7 @@
 #include "db_test_support.h"
 
 #include "core/async.h"
+#include "core/memory_trim.h"
 #include "core/sqlite/sqlite_database.h"
 #include "test_env.h"
 
@@ -428,6 +429,59 @@ TEST(SqliteDatabase, LongTextsAreStoredAsSqliteStoresThemAndTheirSizeIsKnown)
                                                          rows[2].value(2).toInt64(), 777, std::nullopt, std::nullopt,
                                                          std::nullopt};
     EXPECT_EQ(sizes, expected);
+}
+
+// The UTF-8 form of a long text is kept from one statement to the next while the author
+// types, and let go, with what others registered on the thread, at a pause.
+TEST(SqliteDatabase, KeptBuffersAreLetGoAtAPause)
+{
+    struct Released {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+        int registered = 0;
+    };
+    auto released = std::make_shared<Released>();
+    core::SqliteOpenOptions options;
+    options.afterRelease = [released] {
+        std::lock_guard<std::mutex> guard(released->mutex);
+        ++released->count;
+        released->changed.notify_all();
+    };
+    auto db = run(SqliteDatabase::open(tempPath(QStringLiteral("idle.db")), options));
+    run(db->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v)")));
+    const QString chapter(200000, QChar(u'夜'));
+    qsizetype keptWhileBusy = 0;
+    int releasesBefore = 0;
+    run(db->withConnection([&](core::SqliteConnection &c) {
+        core::keepBuffersUntilIdle([released] {
+            std::lock_guard<std::mutex> guard(released->mutex);
+            ++released->registered;
+        });
+        c.insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(chapter)});
+        keptWhileBusy = c.keptBindBufferBytes();
+        c.insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(chapter + QStringLiteral("尾"))});
+        std::lock_guard<std::mutex> guard(released->mutex);
+        releasesBefore = released->count;
+    }));
+    EXPECT_GE(keptWhileBusy, chapter.toUtf8().size());
+    core::notifyPause();
+    {
+        std::unique_lock<std::mutex> lock(released->mutex);
+        ASSERT_TRUE(released->changed.wait_for(lock, std::chrono::seconds(30),
+                                               [&] { return released->count > releasesBefore; }));
+        EXPECT_GE(released->registered, 1);
+    }
+    qsizetype keptAfterPause = -1;
+    run(db->withConnection([&](core::SqliteConnection &c) { keptAfterPause = c.keptBindBufferBytes(); }));
+    EXPECT_EQ(keptAfterPause, 0);
+    // What was written is whole, and a long text is bound as before after the pause.
+    run(db->insert(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SqlValue(chapter)}));
+    const auto rows = run(db->query(QStringLiteral("SELECT v FROM t ORDER BY id")));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].value(0).toString(), chapter);
+    EXPECT_EQ(rows[1].value(0).toString(), chapter + QStringLiteral("尾"));
+    EXPECT_EQ(rows[2].value(0).toString(), chapter);
 }
 
 // A file opened with the write-ahead log keeps it; what was committed is in the file

@@ -7,6 +7,7 @@
 #include "utils/string_util.h"
 
 #include "core/json/json.h"
+#include "core/memory_trim.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,8 @@ TEST(ReplayCodec, BaselinesOfEditedFramesAreOrdinaryGzipOfTheSameJson)
         const ReplayFrame frame = replayFrame(paragraphs.join(QLatin1Char('\n')) + (round == 7 ? QStringLiteral("\r\b\f") : QString()), round);
         ReplayFrame titled = frame;
         titled.title = title;
+        // Now and then the thread lets go of its working buffers, as after a pause.
+        if (round % 3 == 2) core::releaseKeptBuffers();
         const QByteArray packed = ReplayCodec::encodeFrame(titled);
         EXPECT_EQ(ReplayCodec::decodeFrame(packed), titled) << round;
         EXPECT_EQ(inflated(packed), libraryJson(titled)) << round;

@@ -163,6 +163,20 @@ SqliteConnection::SqliteConnection(sqlite3 *db, QString path)
 {
 }
 
+qsizetype SqliteConnection::keptBindBufferBytes() const
+{
+    qsizetype bytes = 0;
+    for (const QByteArray &buffer : m_statements->freeBindBuffers) bytes += buffer.capacity();
+    return bytes;
+}
+
+qsizetype SqliteConnection::releaseBindBuffers()
+{
+    const qsizetype bytes = keptBindBufferBytes();
+    std::vector<QByteArray>().swap(m_statements->freeBindBuffers);
+    return bytes;
+}
+
 SqliteConnection::~SqliteConnection()
 {
     m_statements.reset(); // finalized before the connection closes

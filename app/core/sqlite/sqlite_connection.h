@@ -96,6 +96,11 @@ public:
     // is missing or the value is not a text or blob. The table must have row ids.
     std::optional<qint64> storedBytes(const QString &table, const QString &column, qint64 rowid);
 
+    // Lets go of the UTF-8 buffers kept from long texts bound earlier (they are made
+    // again by the next such statement), and gives their size in bytes.
+    qsizetype releaseBindBuffers();
+    qsizetype keptBindBufferBytes() const;
+
     int userVersion();
     // The size of the database in pages, as this connection sees it (the log included).
     qint64 pageCount();

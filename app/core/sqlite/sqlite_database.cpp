@@ -1,5 +1,7 @@
 #include "core/sqlite/sqlite_database.h"
 
+#include "core/memory_trim.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -74,10 +76,15 @@ int queueCheckpoint(void *context, sqlite3 *, const char *, int pages)
 
 } // namespace
 
-SqliteWorker::SqliteWorker() : m_thread([this] { loop(); }) {}
+SqliteWorker::SqliteWorker() : m_thread([this] { loop(); })
+{
+    // When the author pauses, the thread lets go of what it keeps between jobs.
+    m_pauseListener = addPauseListener([this] { post([this] { releaseKeptMemory(); }); });
+}
 
 SqliteWorker::~SqliteWorker()
 {
+    removePauseListener(m_pauseListener);
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_stop = true;
@@ -131,6 +138,14 @@ void SqliteWorker::promoteQuietJob()
         m_quietJob = nullptr;
     }
     m_cv.notify_one();
+}
+
+void SqliteWorker::releaseKeptMemory()
+{
+    if (connection) connection->releaseBindBuffers();
+    releaseKeptBuffers();
+    releaseFreeHeapMemory();
+    if (afterRelease) afterRelease();
 }
 
 void SqliteWorker::loop()
@@ -197,6 +212,7 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
             if (!QDir().mkpath(folder))
                 throw SqliteException(-1, QStringLiteral("无法创建数据库目录: %1").arg(folder));
             auto conn = SqliteConnection::open(path);
+            worker->afterRelease = options.afterRelease;
             if (options.cacheKiB > 0) conn->executeScript(QStringLiteral("PRAGMA cache_size = -%1").arg(options.cacheKiB));
             if (options.writeAheadLog) {
                 try {

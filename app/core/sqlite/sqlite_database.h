@@ -91,8 +91,15 @@ public:
     int checkpointCapPages = 0;
     int checkpointCapWaitMs = 0;
     bool checkpointWaitsForQuiet = false;
+    // At each pause of the program (core::notifyPause) the thread lets go of the buffers
+    // it keeps for the next job (the connection's and those registered through
+    // core::keepBuffersUntilIdle) and hands free memory back; then `afterRelease`, when
+    // set, is called on it.
+    std::function<void()> afterRelease;
 
 private:
+    void releaseKeptMemory();
+
     void loop();
 
     std::mutex m_mutex;
@@ -102,6 +109,7 @@ private:
     std::chrono::milliseconds m_quietFor{0};
     std::chrono::steady_clock::time_point m_quietDeadline = std::chrono::steady_clock::time_point::max();
     std::chrono::steady_clock::time_point m_lastJobEnd = std::chrono::steady_clock::now();
+    quint64 m_pauseListener = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -191,6 +199,9 @@ struct SqliteOpenOptions {
     int checkpointGrowthPages = 1024;
     // The page cache of the connection in KiB (SQLite's own default when 0).
     int cacheKiB = 0;
+    // Told on the database thread each time it let go of the buffers it keeps between
+    // jobs, at a pause of the program.
+    std::function<void()> afterRelease;
 };
 
 class SqliteDatabase final : public SqliteExecutor, public std::enable_shared_from_this<SqliteDatabase> {

@@ -1,5 +1,6 @@
 #include "entity/replay/replay_codec.h"
 
+#include "core/memory_trim.h"
 #include "core/text_utf8.h"
 #include "utils/format_error.h"
 
@@ -303,6 +304,18 @@ struct ReplayPieceCache {
 ReplayPieceCache &replayPieceCache()
 {
     thread_local ReplayPieceCache cache;
+    thread_local bool registered = false;
+    if (!registered) {
+        registered = true;
+        // The working buffers are a long chapter's size: a pause lets them go. The packed
+        // pieces stay, or the next baseline would pack the whole chapter again.
+        core::keepBuffersUntilIdle([] {
+            ReplayPieceCache &kept = replayPieceCache();
+            kept.json = QByteArray();
+            kept.packing = QByteArray();
+            kept.output = QByteArray();
+        });
+    }
     return cache;
 }
 
