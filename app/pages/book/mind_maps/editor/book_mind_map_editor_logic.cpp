@@ -147,6 +147,7 @@ QString BookMindMapEditorLogic::currentDocument() const
     // The stored form holds the tree, the direction, the style and the template only.
     const DocumentKey key{data.nodeData, data.direction, m_style, m_template};
     if (isEncoded(key)) return m_encoded->text;
+    if (m_encoded) m_textRelease.later(std::move(m_encoded->text));
     m_encoded = EncodedDocument{data.nodeData, data.direction, m_style, m_template,
                                 MindMapEditorDocument::encode(data, m_style, m_template)};
     if (!isUnsaved(m_encoded->text)) m_savedKey = key;
@@ -559,7 +560,7 @@ QCoro::Task<> BookMindMapEditorLogic::runSaveNow(std::shared_ptr<BookMindMapEdit
     }
     if (keptAsCopy) {
         // The tree on screen is kept in the copy; the page goes on from the stored version.
-        self->m_lastSaved = document;
+        self->m_textRelease.later(std::exchange(self->m_lastSaved, document));
         self->m_savedKey = key;
         self->setSaveStatus(SaveStatus::saved);
         self->showToast(kKeptAsCopyMessage);
@@ -602,6 +603,7 @@ QCoro::Task<BookMindMapEditorLogic::EncodedDocument> BookMindMapEditorLogic::enc
     });
     co_await std::move(working);
     EncodedDocument encoded{key.root, key.direction, key.style, key.templateId, std::move(text), utf8Size};
+    if (m_encoded) m_textRelease.later(std::move(m_encoded->text));
     m_encoded = encoded;
     co_return encoded;
 }
@@ -652,7 +654,7 @@ QCoro::Task<bool> BookMindMapEditorLogic::persist(QString expected, QString docu
         eventBus.fire(MindMapDataChangedEvent(copy->bookId));
         co_return false;
     }
-    self->m_lastSaved = document;
+    self->m_textRelease.later(std::exchange(self->m_lastSaved, document));
     // The row's other columns as they are now (a rename elsewhere shows); its document is
     // the one just written.
     QCoro::Task<std::optional<BookMindMapEntity>> reading =
@@ -660,6 +662,7 @@ QCoro::Task<bool> BookMindMapEditorLogic::persist(QString expected, QString docu
     std::optional<BookMindMapEntity> fresh = co_await std::move(reading);
     if (fresh) fresh->documentJson = document;
     if (fresh && self->m_row && self->m_row->id == id) {
+        self->m_textRelease.later(std::move(self->m_row->documentJson));
         self->m_row = fresh;
         ++self->m_rowVersion;
     }

@@ -19,6 +19,7 @@
 #include "event/event_bus.h"
 #include "mind_map_engine/widgets/mind_map_controller.h"
 #include "pages/book/mind_maps/editor/mind_map_editor_document.h"
+#include "pages/book/mind_maps/editor/mind_map_text_release.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -233,6 +234,8 @@ private:
         qsizetype utf8Size = -1;
     };
     mutable std::optional<EncodedDocument> m_encoded;
+    // Replaced documents, freed on a worker thread.
+    mutable MindMapTextRelease m_textRelease;
     qsizetype currentDocumentUtf8Size() const;
     // What the stored form depends on: the tree (by identity), the direction, the style
     // and the template.
