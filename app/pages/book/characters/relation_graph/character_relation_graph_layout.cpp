@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -32,6 +33,9 @@ CharacterGraphText characterGraphMeasureText(const QString &text, double textSca
         bool label = false;
         std::optional<QFontMetricsF> metrics;
         int pixelSize = 0;
+        // Texts measured in this font at a width: labels repeat ("师父" on many lines), and
+        // a box is measured by the layout and again by the painter.
+        QHash<std::pair<QString, double>, CharacterGraphText> measured;
     };
     thread_local GraphMetricsCache caches[2];
     GraphMetricsCache &cache = caches[label ? 1 : 0];
@@ -41,11 +45,17 @@ CharacterGraphText characterGraphMeasureText(const QString &text, double textSca
         cache.scale = textScale;
         cache.metrics.emplace(font);
         cache.pixelSize = font.pixelSize();
+        cache.measured.clear();
     }
+    const double room = std::max(0.0, maxWidth);
+    const std::pair<QString, double> key(text, room);
+    if (const auto found = cache.measured.constFind(key); found != cache.measured.constEnd()) return *found;
     CharacterGraphText result;
-    result.text = cache.metrics->elidedText(text, Qt::ElideRight, std::max(0.0, maxWidth));
-    result.width = std::min(cache.metrics->horizontalAdvance(result.text), std::max(0.0, maxWidth));
+    result.text = cache.metrics->elidedText(text, Qt::ElideRight, room);
+    result.width = std::min(cache.metrics->horizontalAdvance(result.text), room);
     result.height = cache.pixelSize * 1.2;
+    if (cache.measured.size() >= 4096) cache.measured.clear();
+    cache.measured.insert(key, result);
     return result;
 }
 
