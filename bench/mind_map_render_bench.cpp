@@ -3,7 +3,8 @@
 // met and branches pictured on earlier frames, as a view repainting for a hover, a
 // selection or a caret does); the same while the zoom changes on every frame (branches
 // flattened and drawn anew) and with no branch cache at all; a frame of a pan by a few whole pixels
-// through the frame cache; exporting that map to PNG, with the longest time the caller's (UI) thread spent
+// through the frame cache; the first layout and frame of a 2,000-node map opened in a
+// fresh process, with and without a worker laying it out first; exporting that map to PNG, with the longest time the caller's (UI) thread spent
 // before the worker took over (CPU time there is the whole process's).
 // Targets: 4 ms per frame at zoom 1, 12 ms at zoom 0.1; export 1.5 s; no UI-thread part
 // over 16 ms.
@@ -16,6 +17,10 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <ctime>
+#include <random>
 
 #include <benchmark/benchmark.h>
 
@@ -160,3 +165,72 @@ static void BM_MindMapExportPaint1000(benchmark::State &state)
     for (auto _ : state) benchmark::DoNotOptimize(MindMapImageExporter::render(measured, {}, strings).constBits());
 }
 BENCHMARK(BM_MindMapExportPaint1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// Opening a 2,000-node map with short Chinese topics (as the UI-stall probe's author has):
+// the UI thread's first layout and first frame in a process that has not drawn these fonts
+// yet. With `worker` 1 a worker thread lays the tree out first, as the editor does while it
+// opens a map, and only the UI thread's own part is timed (its thread CPU time; the worker's
+// wall time beside it). Run each case in a process of its own, e.g.
+// --benchmark_filter='MindMapOpenLayout2000/0$'.
+static void BM_MindMapOpenLayout2000(benchmark::State &state)
+{
+    useInterfaceFont();
+    static const QString han = QStringLiteral("夜色城南灯火他握紧手中那封没有署名的信李四推开客栈木门只见柜台后坐着一个瘦削老人"
+                                              "掌柜还有空房吗风雨江湖少年剑客长街尽头马蹄声远处山峦云雾之间隐约可见一座古寺钟声"
+                                              "悠扬她回头望了一眼眼底满是不舍却终究没有开口说话天光渐亮街上行人多了起来叫卖声此起彼伏");
+    std::mt19937 random(5);
+    int made = 1;
+    const std::function<NodePtr(int, int)> build = [&](int depth, int budget) -> NodePtr {
+        QString topic = QStringLiteral("第%1节点：").arg(made);
+        for (int i = 0; i < 8; ++i) topic += han[qsizetype(random() % std::uint32_t(han.size()))];
+        NodeFields fields;
+        const int children = depth == 0 ? 10 : 4;
+        int left = budget - 1;
+        for (int i = 0; i < children && left > 0 && made < 2000; ++i) {
+            const int share = std::max(1, left / (children - i));
+            ++made;
+            fields.children.push_back(build(depth + 1, share));
+            left -= share;
+        }
+        return NodeData::create(topic, std::move(fields));
+    };
+    MindMapData data;
+    data.nodeData = build(0, 2000);
+    const bool worker = state.range(0) == 1;
+    double workerMs = 0, layoutCpuMs = 0, paintCpuMs = 0;
+    for (auto _ : state) {
+        if (worker) {
+            QElapsedTimer wall;
+            wall.start();
+            QtConcurrent::run([&] { LayoutEngine().calculateLayout(data.nodeData, data.theme, data.direction); })
+                .waitForFinished();
+            workerMs = wall.nsecsElapsed() / 1e6;
+        }
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        const double start = cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
+        MindMapPainter painter;
+        painter.data = data;
+        painter.nodeLayouts = std::make_shared<const LayoutResult>(
+            LayoutEngine().calculateLayout(data.nodeData, data.theme, data.direction));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        const double laidOut = cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
+        painter.nodeImages = std::make_shared<const NodeImages>();
+        painter.branchCache = std::make_shared<BranchGeometryCache>();
+        const QRectF root = painter.nodeLayouts->find(data.nodeData->id)->bounds();
+        painter.transform = QTransform::fromTranslate(960 - root.center().x(), 540 - root.center().y());
+        QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter canvas(&image);
+            painter.paint(canvas, QSizeF(1920, 1080));
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        layoutCpuMs = laidOut - start;
+        paintCpuMs = cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6 - laidOut;
+    }
+    state.counters["ui_layout_cpu_ms"] = layoutCpuMs;
+    state.counters["ui_first_frame_cpu_ms"] = paintCpuMs;
+    state.counters["worker_wall_ms"] = workerMs;
+}
+BENCHMARK(BM_MindMapOpenLayout2000)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

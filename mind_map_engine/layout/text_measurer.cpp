@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace mind_map {
@@ -37,8 +38,11 @@ struct MeasuredLine {
     double height = 0;
 };
 
+thread_local int measurerLayoutsOnThisThread = 0;
+
 TextBlock measurerLayout(const QString &text, const QFont &qfont, double maxWidth, MeasuredLine *firstLine = nullptr)
 {
+    ++measurerLayoutsOnThisThread;
     TextBlock block;
     if (text.isEmpty()) {
         const QFontMetricsF metrics(qfont);
@@ -107,6 +111,33 @@ struct QtTextMeasurer::Caches {
         double ascent = 0;
         double descent = 0;
     };
+    // What any thread has learnt of a font, for every other: a map laid out on a worker
+    // first (one being opened) leaves the UI thread nothing to shape again. Shaping is
+    // the same on every thread, so a fact learnt on one holds on all. Kept for the
+    // process; guarded by the mutex of `Shared`.
+    struct SharedFont {
+        std::optional<QString> family;
+        QString applicationFamily;
+        int pixelSize = 0;
+        int weight = 0;
+        int trusted = -1;
+        QHash<char16_t, Glyph> glyphs;
+        QHash<quint32, double> pairs;
+    };
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<SharedFont>> fonts;
+    };
+    static Shared &shared()
+    {
+        static Shared everyThread;
+        return everyThread;
+    }
+    // Bounds on what is shared: fonts, and facts per font (a map asks for a handful of
+    // fonts and a few thousand characters).
+    static constexpr std::size_t kSharedFonts = 256;
+    static constexpr qsizetype kSharedFacts = 100'000;
+
     struct Font {
         std::optional<QString> family;
         QString applicationFamily; // what "no family" meant when the font was made
@@ -120,8 +151,27 @@ struct QtTextMeasurer::Caches {
         // Short texts that take the full layout (icons, mostly colour emoji, whose glyphs
         // the font engine decodes from PNG data each time), by text and width limit.
         QHash<QPair<QString, double>, TextBlock> laidOut;
+        SharedFont *shared = nullptr; // none past the bound
     };
     std::vector<std::unique_ptr<Font>> fonts;
+
+    static SharedFont *sharedFontFor(const Font &font)
+    {
+        Shared &all = shared();
+        const std::lock_guard lock(all.mutex);
+        for (const auto &entry : all.fonts)
+            if (entry->pixelSize == font.pixelSize && entry->weight == font.weight && entry->family == font.family
+                && entry->applicationFamily == font.applicationFamily)
+                return entry.get();
+        if (all.fonts.size() >= kSharedFonts) return nullptr;
+        auto entry = std::make_unique<SharedFont>();
+        entry->family = font.family;
+        entry->applicationFamily = font.applicationFamily;
+        entry->pixelSize = font.pixelSize;
+        entry->weight = font.weight;
+        all.fonts.push_back(std::move(entry));
+        return all.fonts.back().get();
+    }
 
     Font &fontFor(const MeasureFont &font)
     {
@@ -141,6 +191,7 @@ struct QtTextMeasurer::Caches {
         entry->pixelSize = pixelSize;
         entry->weight = weight;
         entry->qfont = measurerQFont(font);
+        entry->shared = sharedFontFor(*entry);
         fonts.push_back(std::move(entry));
         return *fonts.back();
     }
@@ -149,9 +200,19 @@ struct QtTextMeasurer::Caches {
     {
         const auto it = font.glyphs.constFind(c);
         if (it != font.glyphs.constEnd()) return *it;
+        if (font.shared) {
+            const std::lock_guard lock(shared().mutex);
+            const auto known = font.shared->glyphs.constFind(c);
+            if (known != font.shared->glyphs.constEnd()) return *font.glyphs.insert(c, *known);
+        }
         MeasuredLine line;
         measurerLayout(QString(QChar(c)), font.qfont, kMeasurerUnbounded, &line);
-        return *font.glyphs.insert(c, Glyph{line.advance, line.width - line.advance, line.ascent, line.descent});
+        const Glyph learnt{line.advance, line.width - line.advance, line.ascent, line.descent};
+        if (font.shared) {
+            const std::lock_guard lock(shared().mutex);
+            if (font.shared->glyphs.size() < kSharedFacts) font.shared->glyphs.insert(c, learnt);
+        }
+        return *font.glyphs.insert(c, learnt);
     }
 
     static double pairKerning(Font &font, char16_t a, char16_t b)
@@ -160,12 +221,37 @@ struct QtTextMeasurer::Caches {
         const auto it = font.pairs.constFind(key);
         if (it != font.pairs.constEnd()) return *it;
         if (font.pairs.size() > 100'000) font.pairs.clear();
+        if (font.shared) {
+            const std::lock_guard lock(shared().mutex);
+            const auto known = font.shared->pairs.constFind(key);
+            if (known != font.shared->pairs.constEnd()) return *font.pairs.insert(key, *known);
+        }
         const QChar pair[2] = {QChar(a), QChar(b)};
         MeasuredLine line;
         measurerLayout(QString(pair, 2), font.qfont, kMeasurerUnbounded, &line);
         const double kerning = line.advance - glyph(font, a).advance - glyph(font, b).advance;
+        if (font.shared) {
+            const std::lock_guard lock(shared().mutex);
+            if (font.shared->pairs.size() < kSharedFacts) font.shared->pairs.insert(key, kerning);
+        }
         font.pairs.insert(key, kerning);
         return kerning;
+    }
+
+    // Whether the font's sums may be used, probed once per process.
+    static bool trusted(Font &font)
+    {
+        if (font.trusted >= 0) return font.trusted;
+        if (font.shared) {
+            const std::lock_guard lock(shared().mutex);
+            if (font.shared->trusted >= 0) return (font.trusted = font.shared->trusted);
+        }
+        font.trusted = probe(font) ? 1 : 0;
+        if (font.shared) {
+            const std::lock_guard lock(shared().mutex);
+            font.shared->trusted = font.trusted;
+        }
+        return font.trusted;
     }
 
     // The one-line measure of a summable text, or none.
@@ -218,9 +304,21 @@ QtTextMeasurer::Caches &QtTextMeasurer::threadCaches()
     return caches;
 }
 
+int QtTextMeasurer::textLayoutsOnThisThread()
+{
+    return measurerLayoutsOnThisThread;
+}
+
 void QtTextMeasurer::forgetFonts()
 {
     threadCaches().fonts.clear();
+    Caches::Shared &all = Caches::shared();
+    const std::lock_guard lock(all.mutex);
+    for (const auto &font : all.fonts) {
+        font->trusted = -1;
+        font->glyphs.clear();
+        font->pairs.clear();
+    }
 }
 
 TextBlock QtTextMeasurer::layoutText(const QString &text, const MeasureFont &font, double maxWidth)
@@ -235,8 +333,7 @@ TextBlock QtTextMeasurer::measure(const QString &text, const MeasureFont &font, 
         if (!entry.empty) entry.empty = measurerLayout(text, entry.qfont, maxWidth);
         return *entry.empty;
     }
-    if (entry.trusted < 0) entry.trusted = Caches::probe(entry) ? 1 : 0;
-    if (entry.trusted)
+    if (Caches::trusted(entry))
         if (const std::optional<TextBlock> sum = Caches::summed(entry, text, maxWidth)) return *sum;
     if (text.size() > kMaxRememberedLength) return measurerLayout(text, entry.qfont, maxWidth);
     const QPair<QString, double> key(text, maxWidth);

@@ -41,15 +41,18 @@ public:
 // text that comes near its width limit take the full text layout. What is learnt of a
 // font (advances, pair kernings, probe results) is kept per thread and shared by every
 // measurer, as the toolkit keeps its glyph caches: a new layout engine does not learn the
-// fonts again.
+// fonts again. It is also offered to every other thread, so a map laid out once on a
+// worker (as one being opened is) leaves the UI thread's layout nothing to shape.
 class QtTextMeasurer : public TextMeasurer {
 public:
     TextBlock measure(const QString &text, const MeasureFont &font, double maxWidth) const override;
 
     // The full text layout, with no shortcut: what `measure` must always agree with.
     static TextBlock layoutText(const QString &text, const MeasureFont &font, double maxWidth);
-    // Forgets what this thread has learnt of fonts (a first layout in a new process).
+    // Forgets what every thread has learnt of fonts (a first layout in a new process).
     static void forgetFonts();
+    // How many times this thread has run the toolkit's text layout for a measure.
+    static int textLayoutsOnThisThread();
 
 private:
     struct Caches;

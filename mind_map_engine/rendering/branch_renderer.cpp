@@ -197,7 +197,7 @@ struct BranchGeometry {
                 rowHeight = 0;
             }
             if (!onPage.isActive() || y + at.height() > pageSize.height()) {
-                onPage.end();
+                if (onPage.isActive()) onPage.end();
                 QImage page;
                 if (!sparePages.empty()) {
                     page = std::move(sparePages.back());
@@ -227,7 +227,7 @@ struct BranchGeometry {
                       std::nullopt);
             lines.draw(onPage, colours[static_cast<std::size_t>(branch->colour)], width);
         }
-        onPage.end();
+        if (onPage.isActive()) onPage.end();
     }
 
     void draw(QPainter &painter, const std::optional<QRectF> &visible)

@@ -324,6 +324,13 @@ QCoro::Task<> BookMindMapEditorLogic::runLoad(std::shared_ptr<BookMindMapEditorL
         NodePtr root = co_await std::move(resolving);
         const MindMapTheme theme = MindMapEditorDocument::resolveTheme(opened.style, self->m_darkMode);
         root = MindMapEditorDocument::decorateTree(root, config, theme);
+        // Shaping each character and pair of the topics the first time is most of a first
+        // layout of a large map: a worker lays the tree out first, and the measurer hands
+        // what it learnt to the canvas's layout on this thread.
+        QCoro::Task<> measuring = core::runInWorker([root, theme, direction = opened.data.direction] {
+            mind_map::LayoutEngine().calculateLayout(root, theme, direction);
+        });
+        co_await std::move(measuring);
         if (!self->isCurrent(generation, id)) co_return;
 
         self->m_markerConfig = config;
