@@ -22,6 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 BookCharacterEntity graphBenchCharacter(int i)
@@ -202,7 +205,10 @@ void BM_RelationGraphPaint(benchmark::State &state)
 BENCHMARK(BM_RelationGraphPaint)->Arg(0)->Arg(1)->ArgName("repaint")->Unit(benchmark::kMillisecond);
 
 // The view of a full batch resized by a pixel, which fits it anew, then painted: the
-// picture is new each time (names and labels laid out and drawn again).
+// picture is new each time (names and labels laid out and drawn again). Arg 1 paints at
+// once, before a worker may have begun (the paint then draws it itself); arg 0 paints
+// 3 ms later, as the window paints what lies beneath and around the view first (the
+// wait is a sleep, so it adds to the wall time only).
 void BM_RelationGraphViewNewPicture(benchmark::State &state)
 {
     QRandomGenerator random(29);
@@ -224,14 +230,16 @@ void BM_RelationGraphViewNewPicture(benchmark::State &state)
     inputs.view.viewKey = QStringLiteral(":0");
     view.setInputs(inputs);
     QImage image(562, 422, QImage::Format_ARGB32_Premultiplied);
+    const bool atOnce = state.range(0) != 0;
     int i = 0;
     for (auto _ : state) {
         view.resize(560 + (++i % 2), 420);
         QCoreApplication::sendPostedEvents();
+        if (!atOnce) std::this_thread::sleep_for(std::chrono::milliseconds(3));
         view.render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
 }
-BENCHMARK(BM_RelationGraphViewNewPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelationGraphViewNewPicture)->Arg(0)->Arg(1)->ArgName("atOnce")->Unit(benchmark::kMillisecond);
 
 } // namespace
