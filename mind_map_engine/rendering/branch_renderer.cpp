@@ -96,9 +96,10 @@ struct BranchLines {
 // once into a picture (many to a page) at the frame's scale and sub-pixel offset and copies
 // it on every frame after, so a repaint for a hover, a selection or a caret, or a pan by
 // whole pixels, draws no line; a branch too large for a picture (one from the root to a
-// far main node), and every branch of a one-off drawing, is drawn line by line. Which way a
-// branch is drawn depends only on the geometry and its scale, never on the frame before,
-// so an unchanged view repaints to the same pixels.
+// far main node), and every branch of a one-off drawing, is drawn line by line; so is every
+// branch while a zoom is under way (each frame at a new scale) or drawings replace one
+// another on every frame, until one has lasted a frame. An unchanged view repaints to the
+// same pixels from its second frame on, and from its first after a single change.
 struct BranchGeometry {
     struct Branch {
         QRectF extent; // canvas coordinates
@@ -131,6 +132,8 @@ struct BranchGeometry {
     QPointF picturePhase; // the sub-pixel part of the translation the pictures were drawn at
     double pictureRatio = 0;
     qint64 picturePixels = 0;
+    int drawsAtScale = 0;
+    bool zooming = false; // the scale before this one lasted a frame, or the drawing before this one did
 
     BranchGeometry(const NodePtr &node, const LayoutResult &nodeLayouts, const MindMapTheme &mapTheme,
                    int firstIndex, const QHash<QString, double> &nodeOpacities, int firstDepth,
@@ -152,6 +155,9 @@ struct BranchGeometry {
         if (space == strokeSpace) return;
         strokeSpace = space;
         width = 2 * std::sqrt(std::abs(strokeSpace.determinant()));
+        // A scale that lasted one frame is a zoom under way: pictures wait until it rests.
+        zooming = drawsAtScale <= 1;
+        drawsAtScale = 0;
         for (Branch &branch : branches) {
             branch.lines.clear();
             branch.flattened = false;
@@ -243,8 +249,10 @@ struct BranchGeometry {
         const QPointF phase = move - whole;
         // A picture lands on whole device pixels only under a whole pixel ratio.
         const double ratio = painter.device()->devicePixelRatio();
-        const bool pictures = keepPictures && !projective && std::abs(whole.x()) < 1e6 && std::abs(whole.y()) < 1e6
-            && ratio >= 1 && ratio <= 4 && ratio == std::round(ratio);
+        const bool pictures = keepPictures && (!zooming || drawsAtScale > 0) && !projective
+            && std::abs(whole.x()) < 1e6 && std::abs(whole.y()) < 1e6 && ratio >= 1 && ratio <= 4
+            && ratio == std::round(ratio);
+        ++drawsAtScale;
         if (pictures && (phase != picturePhase || ratio != pictureRatio || picturePixels > kPicturePixels)) {
             dropPictures();
             picturePhase = phase;
@@ -457,6 +465,9 @@ void BranchRenderer::drawNodeBranches(QPainter &painter, const NodePtr &node,
         made->opacities = BranchInputIdentity<QHash<QString, double>>(nodeOpacities);
         made->theme = theme;
         made->keepPictures = true;
+        // A drawing that replaces one shown for a single frame (keys typed in a row, a drag)
+        // is drawn line by line until it has lasted a frame, like a zoom under way.
+        made->zooming = !entries.empty() && entries.front()->drawsAtScale <= 1;
         ++cache->m_builds;
         entries.insert(entries.begin(), std::move(made));
         if (entries.size() > BranchGeometryCache::kKept) entries.pop_back();

@@ -25,8 +25,9 @@ struct BranchGeometry;
 // counts as a change, so a map edited into a new tree or laid out anew is gathered again;
 // the theme is compared by value. A change of scale keeps the curves and flattens them
 // again. The drawing in use also keeps a picture of each small branch once it has been
-// drawn on two frames in a row at one sub-pixel offset, and copies it afterwards: a
-// repaint for a hover, a selection or a caret, or a pan by whole pixels, strokes nothing.
+// drawn at one scale and sub-pixel offset, and copies it afterwards: a repaint for a hover,
+// a selection or a caret, or a pan by whole pixels, strokes nothing. While a zoom is under
+// way (a new scale every frame) branches are drawn line by line until it rests.
 // One thread at a time.
 class BranchGeometryCache {
 public:

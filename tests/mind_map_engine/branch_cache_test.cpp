@@ -1,7 +1,8 @@
 // The branch cache: a painter that keeps branches between frames paints, after any change
 // of the map, its layout, theme, opacities, zoom or sub-pixel offset, exactly what a
 // painter with a cache of its own paints; its kept pictures land where the lines drawn one
-// by one would; and an unchanged view repaints to the same pixels.
+// by one would; an unchanged view repaints to the same pixels; and a zoom under way is
+// drawn line by line until it rests.
 
 #include "mind_map_engine/rendering/branch_renderer.h"
 #include "mind_map_engine/rendering/mind_map_painter.h"
@@ -195,6 +196,24 @@ TEST(BranchGeometryCache, KeptPicturesLandWhereLinesDrawnOneByOneWould)
     }
     // The tree was gathered once: pans, offsets and zooms kept its curves.
     EXPECT_EQ(painter.branchCache->builds(), 1);
+}
+
+TEST(BranchGeometryCache, AZoomUnderWayIsDrawnLineByLineAndPicturedOnceItRests)
+{
+    MindMapPainter painter = branchCachePainter();
+    MindMapPainter uncached = painter;
+    painter.branchCache = std::make_shared<BranchGeometryCache>();
+    for (int i = 0; i < 2; ++i) branchCacheFrame(painter);
+    const QTransform start = painter.transform;
+    for (int frame = 1; frame <= 6; ++frame) {
+        painter.transform = uncached.transform = start * QTransform::fromScale(1 + 0.07 * frame, 1 + 0.07 * frame);
+        const QImage kept = branchCacheFrame(painter);
+        // The first frame of the zoom follows a scale that rested: it is pictured.
+        if (frame > 1) EXPECT_TRUE(kept == branchCacheFrame(uncached)) << "zoom frame " << frame;
+    }
+    const QImage resting = branchCacheFrame(painter);
+    EXPECT_LE(branchCacheLargestDifference(resting, branchCacheFrame(uncached)), 3);
+    EXPECT_TRUE(branchCacheFrame(painter) == resting);
 }
 
 TEST(BranchGeometryCache, AViewOnAHighDensityScreenKeepsSharpPictures)
