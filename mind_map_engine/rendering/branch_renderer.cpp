@@ -109,7 +109,9 @@ struct BranchGeometry {
         bool flattened = false;
         QRectF reach;     // stroke space: the lines and their width
         int page = -1;    // where its picture is, if it has one
-        QRect onPage;     // logical units of the page
+        // Its part of the page: an image over the page's pixels, not a copy (the raster
+        // engine copies a whole image faster than a part of a larger one).
+        QImage picture;
         QPoint pictureAt; // where the picture's top left goes, less the whole part of the translation
     };
 
@@ -167,7 +169,10 @@ struct BranchGeometry {
 
     void dropPictures()
     {
-        for (Branch &branch : branches) branch.page = -1;
+        for (Branch &branch : branches) {
+            branch.page = -1;
+            branch.picture = QImage();
+        }
         for (QImage &page : pages)
             if (sparePages.size() < 2) sparePages.push_back(std::move(page));
         pages.clear();
@@ -223,8 +228,13 @@ struct BranchGeometry {
                 y = 0;
                 rowHeight = 0;
             }
+            const QImage &page = pages.back();
             branch->pictureAt = at.topLeft();
-            branch->onPage = QRect(QPoint(x, y), at.size());
+            branch->picture = QImage(page.constBits() + qsizetype(y * ratio) * page.bytesPerLine()
+                                         + qsizetype(x * ratio) * 4,
+                                     int(at.width() * ratio), int(at.height() * ratio), page.bytesPerLine(),
+                                     page.format());
+            branch->picture.setDevicePixelRatio(ratio);
             branch->page = static_cast<int>(pages.size()) - 1;
             x += at.width() + 1;
             rowHeight = std::max(rowHeight, at.height());
@@ -277,10 +287,7 @@ struct BranchGeometry {
         painter.resetTransform();
         for (Branch *branch : inView) {
             if (branch->page >= 0) {
-                const QRect &source = branch->onPage;
-                painter.drawImage(whole + QPointF(branch->pictureAt), pages[static_cast<std::size_t>(branch->page)],
-                                  QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio,
-                                         source.height() * ratio));
+                painter.drawImage(whole + QPointF(branch->pictureAt), branch->picture);
             } else {
                 direct[static_cast<std::size_t>(branch->colour)].add(branch->lines, move, device);
             }
