@@ -58,10 +58,12 @@ struct PauseListeners {
     std::map<quint64, std::function<void()>> listeners;
 };
 
+// Never destroyed: a database kept in a static may close (and remove its listener)
+// after this file's statics are gone.
 PauseListeners &pauseListeners()
 {
-    static PauseListeners listeners;
-    return listeners;
+    static PauseListeners *const listeners = new PauseListeners;
+    return *listeners;
 }
 
 void releaseOnPause()
