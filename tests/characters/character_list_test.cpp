@@ -386,3 +386,37 @@ TEST_F(CharacterListTest, KeptRowsPaintAsAFreshListWouldAfterEveryChange)
     advance(0);
     EXPECT_EQ(panel->grab().toImage(), freshPicture(panel->size())) << "narrower";
 }
+
+// A summary written in paragraphs shows on its one line as if its breaks were spaces.
+TEST_F(CharacterListTest, ASummaryWithLineBreaksShowsOnOneLine)
+{
+    const QStringList broken{QStringLiteral("出身寒门\n随师父下山"), QStringLiteral("第一段\r\n第二段"),
+                             QStringLiteral("上\u2029下\r末")};
+    const auto pictureOf = [&](const QStringList &summaries) {
+        QList<BookCharacterEntity> cast;
+        for (int i = 0; i < summaries.size(); ++i) {
+            BookCharacterEntity c = person(QStringLiteral("c%1").arg(i), QStringLiteral("林远"), "g1", i);
+            c.summary = summaries[i];
+            cast.append(c);
+        }
+        BookCharacterListLogic::Reader reader;
+        reader.characters = [cast](QString) -> QCoro::Task<QList<BookCharacterEntity>> { co_return QList(cast); };
+        reader.groups = [](QString) -> QCoro::Task<QList<BookCharacterGroupEntity>> {
+            co_return QList<BookCharacterGroupEntity>{group("g1", "主角团", 1)};
+        };
+        reader.outlines = [](QString) -> QCoro::Task<QList<ChapterEntity>> { co_return {}; };
+        BookCharacterListWidget list(nullptr, QStringLiteral("b1"), false, nullptr, reader);
+        list.resize(320, 400);
+        list.show();
+        EXPECT_TRUE(waitFor([&] { return !list.logic()->isLoading(); }));
+        advance(0);
+        return list.grab().toImage();
+    };
+    QStringList spaced;
+    for (QString s : broken) {
+        s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        for (const QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(0x2029)}) s.replace(c, QLatin1Char(' '));
+        spaced << s;
+    }
+    EXPECT_EQ(pictureOf(broken), pictureOf(spaced));
+}

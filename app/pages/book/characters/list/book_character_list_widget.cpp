@@ -64,6 +64,17 @@ QFont characterListChipFont() { return ThemeUtil::uiFont(10, QFont::Medium); }
 QFont characterListSummaryFont() { return ThemeUtil::uiFont(11); }
 QFont characterListStatFont() { return ThemeUtil::uiFont(10); }
 
+// The summary's row is one line: a summary written in paragraphs shows them side by side
+// (drawn as typed, its second line would be squeezed into the first one's height).
+QString characterListSummaryLine(const QString &summary)
+{
+    QString line = summary;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar breakChar : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+        line.replace(breakChar, QLatin1Char(' '));
+    return line;
+}
+
 QString characterListAppearanceLine(const BookCharacterEntity &c)
 {
     return CharacterCopy::appearanceSummary(c.mentionCount, c.chapterCount, c.characterScanStatus != 0);
@@ -273,7 +284,8 @@ const BookCharacterRowDelegate::KeptRow &BookCharacterRowDelegate::keptRow(const
     for (int i = 0; i < l.chips.size(); ++i)
         row.shownChips << chipMetrics.elidedText(l.chipTexts[i], Qt::ElideRight, l.chips[i].width() - 8);
     if (!l.summary.isEmpty())
-        row.shownSummary = QFontMetrics(characterListSummaryFont()).elidedText(c.summary, Qt::ElideRight, l.summary.width());
+        row.shownSummary = QFontMetrics(characterListSummaryFont())
+                               .elidedText(characterListSummaryLine(c.summary), Qt::ElideRight, l.summary.width());
     row.shownAppearance =
         QFontMetrics(characterListStatFont()).elidedText(characterListAppearanceLine(c), Qt::ElideRight, l.appearance.width());
     return *m_kept.insert(c.id, std::move(row));
@@ -290,7 +302,9 @@ bool BookCharacterRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *v
         const Layout l = layoutFor(*c, option.rect);
         if (l.name.contains(event->pos()) && QFontMetrics(characterListNameFont()).horizontalAdvance(c->name) > l.name.width()) tip = c->name;
         else if (l.tags.contains(event->pos())) tip = BookCharacterListLogic::tagTooltip(c->tags()).value_or(QString());
-        else if (l.summary.contains(event->pos()) && QFontMetrics(characterListSummaryFont()).horizontalAdvance(c->summary) > l.summary.width())
+        else if (l.summary.contains(event->pos())
+                 && QFontMetrics(characterListSummaryFont()).horizontalAdvance(characterListSummaryLine(c->summary))
+                        > l.summary.width())
             tip = c->summary;
     }
     if (tip.isEmpty()) {
