@@ -53,13 +53,9 @@ MindMapPainter benchPainter(double zoom)
     return painter;
 }
 
-} // namespace
-
-static void BM_MindMapFrame1000(benchmark::State &state)
+// Paints the same view into a full-HD image once per iteration.
+void paintFrames(benchmark::State &state, MindMapPainter &painter)
 {
-    useInterfaceFont();
-    const double zoom = double(state.range(0)) / 100;
-    MindMapPainter painter = benchPainter(zoom);
     const QSize view(1920, 1080);
     QImage image(view, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -67,6 +63,16 @@ static void BM_MindMapFrame1000(benchmark::State &state)
         QPainter canvas(&image);
         painter.paint(canvas, view);
     }
+}
+
+} // namespace
+
+static void BM_MindMapFrame1000(benchmark::State &state)
+{
+    useInterfaceFont();
+    const double zoom = double(state.range(0)) / 100;
+    MindMapPainter painter = benchPainter(zoom);
+    paintFrames(state, painter);
     state.counters["nodes"] = double(painter.nodeLayouts->size());
 }
 BENCHMARK(BM_MindMapFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
@@ -99,13 +105,7 @@ static void BM_MindMapUncachedFrame1000(benchmark::State &state)
     useInterfaceFont();
     MindMapPainter painter = benchPainter(double(state.range(0)) / 100);
     painter.branchCache = nullptr;
-    const QSize view(1920, 1080);
-    QImage image(view, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter canvas(&image);
-        painter.paint(canvas, view);
-    }
+    paintFrames(state, painter);
 }
 BENCHMARK(BM_MindMapUncachedFrame1000)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
 

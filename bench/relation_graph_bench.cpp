@@ -121,8 +121,8 @@ void BM_RelationGraphBuildWithDetours(benchmark::State &state)
 }
 BENCHMARK(BM_RelationGraphBuildWithDetours)->Unit(benchmark::kMillisecond);
 
-// A first layout of a full batch: the force simulation and grid snap, then routing.
-void BM_RelationGraphBuildFresh(benchmark::State &state)
+// A full batch: 40 characters joined into one tree, then 140 relations in all.
+std::pair<QList<BookCharacterEntity>, QList<BookCharacterRelationEntity>> graphBenchFullBatch()
 {
     QRandomGenerator random(29);
     QList<BookCharacterEntity> cast;
@@ -133,6 +133,13 @@ void BM_RelationGraphBuildFresh(benchmark::State &state)
         const int a = int(random.bounded(40)), b = int(random.bounded(40));
         if (a != b) relations.append(graphBenchRelation(int(relations.size()) + 100, cast[a].id, cast[b].id));
     }
+    return {cast, relations};
+}
+
+// A first layout of a full batch: the force simulation and grid snap, then routing.
+void BM_RelationGraphBuildFresh(benchmark::State &state)
+{
+    const auto [cast, relations] = graphBenchFullBatch();
     int detours = 0;
     for (auto _ : state) {
         const auto layout = CharacterRelationGraphLayout::build(cast, relations, 1, {}, {}, {});
@@ -176,15 +183,7 @@ BENCHMARK(BM_RelationListShown)->Unit(benchmark::kMillisecond);
 // measures and lays out every name and label) and a repaint of the same painter.
 void BM_RelationGraphPaint(benchmark::State &state)
 {
-    QRandomGenerator random(29);
-    QList<BookCharacterEntity> cast;
-    for (int i = 0; i < 40; ++i) cast.append(graphBenchCharacter(i));
-    QList<BookCharacterRelationEntity> relations;
-    for (int i = 1; i < 40; ++i) relations.append(graphBenchRelation(i, cast[i].id, cast[int(random.bounded(i))].id));
-    while (relations.size() < 140) {
-        const int a = int(random.bounded(40)), b = int(random.bounded(40));
-        if (a != b) relations.append(graphBenchRelation(int(relations.size()) + 100, cast[a].id, cast[b].id));
-    }
+    const auto [cast, relations] = graphBenchFullBatch();
     CharacterRelationGraphPainter::Params params;
     params.layout = CharacterRelationGraphLayout::build(cast, relations, 1, {}, {}, {});
     params.backgroundColor = Qt::white;
@@ -211,15 +210,7 @@ BENCHMARK(BM_RelationGraphPaint)->Arg(0)->Arg(1)->ArgName("repaint")->Unit(bench
 // wait is a sleep, so it adds to the wall time only).
 void BM_RelationGraphViewNewPicture(benchmark::State &state)
 {
-    QRandomGenerator random(29);
-    QList<BookCharacterEntity> cast;
-    for (int i = 0; i < 40; ++i) cast.append(graphBenchCharacter(i));
-    QList<BookCharacterRelationEntity> relations;
-    for (int i = 1; i < 40; ++i) relations.append(graphBenchRelation(i, cast[i].id, cast[int(random.bounded(i))].id));
-    while (relations.size() < 140) {
-        const int a = int(random.bounded(40)), b = int(random.bounded(40));
-        if (a != b) relations.append(graphBenchRelation(int(relations.size()) + 100, cast[a].id, cast[b].id));
-    }
+    const auto [cast, relations] = graphBenchFullBatch();
     ThemeUtil::applyTheme();
     BookCharacterRelationGraph view;
     view.resize(560, 420);

@@ -17,6 +17,9 @@ public:
     QColor colour = Qt::white;
     QColor painted;
 
+    // Asks for a frame of another colour and lets the event loop deliver what it will.
+    void change(const QColor &to);
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -29,6 +32,13 @@ protected:
 void settle()
 {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+void CountingWindow::change(const QColor &to)
+{
+    colour = to;
+    update();
+    settle();
 }
 
 } // namespace
@@ -47,9 +57,7 @@ TEST(FrameThrottle, ABurstOfChangesSharesOneFrameAndTheLastChangeIsPainted)
 
     // A change after a quiet spell: painted at once.
     now += 500;
-    window.colour = Qt::red;
-    window.update();
-    settle();
+    window.change(Qt::red);
     EXPECT_EQ(window.paints, shown + 1);
     EXPECT_FALSE(throttle.isHolding());
 
@@ -58,11 +66,9 @@ TEST(FrameThrottle, ABurstOfChangesSharesOneFrameAndTheLastChangeIsPainted)
         qint64 after;
         QColor colour;
     } burst[] = {{5, Qt::green}, {3, Qt::blue}, {4, Qt::yellow}};
-    for (const auto &change : burst) {
-        now += change.after;
-        window.colour = change.colour;
-        window.update();
-        settle();
+    for (const auto &step : burst) {
+        now += step.after;
+        window.change(step.colour);
         EXPECT_EQ(window.paints, shown + 1);
         EXPECT_TRUE(throttle.isHolding());
     }
@@ -86,9 +92,7 @@ TEST(FrameThrottle, AFrameHeldWhenTheThrottleGoesIsPainted)
         window.show();
         settle();
         now += 2;
-        window.colour = Qt::gray;
-        window.update();
-        settle();
+        window.change(Qt::gray);
         ASSERT_TRUE(throttle.isHolding());
         EXPECT_NE(window.painted, QColor(Qt::gray));
     }
@@ -105,12 +109,8 @@ TEST(FrameThrottle, AHeldFrameIsPaintedWhenItsIntervalIsUp)
     throttle.setIntervalMs(5);
     window.show();
     settle();
-    window.colour = Qt::red;
-    window.update();
-    settle();
-    window.colour = Qt::blue;
-    window.update();
-    settle();
+    window.change(Qt::red);
+    window.change(Qt::blue);
     // Bounded by wall time, never slept: the timer is the throttle's own.
     for (int i = 0; i < 20000 && window.painted != QColor(Qt::blue); ++i)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
