@@ -54,22 +54,7 @@ protected:
         journal->page("memories", "", J::data(many, 40, "m2", true));
         journal->page("stories", "", J::data({J::memory(7, "春雨")}, 5), "spring");
         journal->page("daily", "", J::data({J::day("2026-01-05", 300), J::day("2026-01-04", 0)}, 8));
-    }
-    // Waits for the journal's replies to come back over the loopback with virtual time
-    // standing: only due work and next frames run. A request's time-out runs on virtual
-    // time, so turning 16 ms frames while a loaded machine is slow to answer would carry
-    // the clock past it before the reply came.
-    bool answered(const std::function<bool()> &done)
-    {
-        return testenv::waitUntil(
-            [&] {
-                vt->advance(0);
-                QCoreApplication::sendPostedEvents();
-                return done();
-            },
-            20000);
-    }
-    PetJournalPanel *journalPanel(PetPanelStack *stack) const
+    }    PetJournalPanel *journalPanel(PetPanelStack *stack) const
     {
         return findKit<PetJournalPanel>(stack);
     }

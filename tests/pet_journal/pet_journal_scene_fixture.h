@@ -76,6 +76,20 @@ protected:
         return findKit<PetPanelStack>(surface);
     }
     void pump(const std::function<bool()> &done) { ASSERT_TRUE(testenv::pumpFrames(*vt, done)); }
+    // Waits for the journal's replies to come back over the loopback with virtual time
+    // standing: only due work and next frames run. A request's time-out runs on virtual
+    // time, so turning 16 ms frames while a loaded machine is slow to answer would carry
+    // the clock past it before the reply came.
+    bool answered(const std::function<bool()> &done)
+    {
+        return testenv::waitUntil(
+            [&] {
+                vt->advance(0);
+                QCoreApplication::sendPostedEvents();
+                return done();
+            },
+            20000);
+    }
     // The views have no meta-objects of their own: found by their C++ type.
     template <typename T>
     static T *findKit(QWidget *root)

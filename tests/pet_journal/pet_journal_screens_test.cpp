@@ -143,7 +143,7 @@ protected:
     PetJournalPanel *open(std::optional<PetJournalTarget> target = std::nullopt)
     {
         PetJournalPanel *panel = findKit<PetJournalPanel>(openJournal(std::move(target)));
-        if (panel) testenv::pumpFrames(*vt, [&] { return panel->logic().loaded() && !panel->logic().loading(); });
+        if (panel) EXPECT_TRUE(answered([&] { return panel->logic().loaded() && !panel->logic().loading(); }));
         return panel;
     }
 };
@@ -180,13 +180,13 @@ TEST_F(PetJournalScreensTest, EveryJournalScreenInBothAppearances)
         shoot(QStringLiteral("memory"), dark);
         panel->back();
         panel->_select(QStringLiteral("stories"));
-        testenv::pumpFrames(*vt, [&] { return panel->logic().loaded() && !panel->logic().loading(); });
+        EXPECT_TRUE(answered([&] { return panel->logic().loaded() && !panel->logic().loading(); }));
         shoot(QStringLiteral("stories"), dark);
         panel->_openChapter(coordinator.homeValue->storyChapters[0]);
-        testenv::pumpFrames(*vt, [&] { return panel->logic().loaded() && !panel->logic().loading(); });
+        EXPECT_TRUE(answered([&] { return panel->logic().loaded() && !panel->logic().loading(); }));
         shoot(QStringLiteral("chapter"), dark);
         panel->_select(QStringLiteral("daily"));
-        testenv::pumpFrames(*vt, [&] { return panel->logic().loaded() && !panel->logic().loading(); });
+        EXPECT_TRUE(answered([&] { return panel->logic().loaded() && !panel->logic().loading(); }));
         shoot(QStringLiteral("daily"), dark);
         ASSERT_FALSE(panel->logic().days().isEmpty());
         panel->_open(std::nullopt, panel->logic().days().first());
@@ -206,7 +206,7 @@ TEST_F(PetJournalScreensTest, EveryJournalScreenInBothAppearances)
             return std::optional<PetActionFeedbackEntity>(feedback);
         };
         dialog->choiceButtons()[1]->pressable()->tap();
-        testenv::pumpFrames(*vt, [&] { return dialog->logic().memory().has_value(); });
+        EXPECT_TRUE(answered([&] { return dialog->logic().memory().has_value(); }));
         shoot(QStringLiteral("story_answered"), dark);
         closeAll();
     }

@@ -223,7 +223,7 @@ TEST_F(PetStoryTest, ASuccessfulChoiceShowsTheMemoryAndKnowsItIsDone)
     PetStoryDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->choiceButtons()[1]->pressable()->tap();
-    pump([&] { return dialog->logic().memory().has_value(); });
+    ASSERT_TRUE(answered([&] { return dialog->logic().memory().has_value(); }));
     vt->runPending();
     EXPECT_TRUE(dialog->choiceButtons().isEmpty());
     EXPECT_TRUE(kitChildren<PetArt>(dialog).isEmpty());
