@@ -8,6 +8,7 @@
 // holds what it replaced until it returns) have ended, and then given to a worker, which
 // drops it. A small text is dropped at once.
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -43,6 +44,11 @@ private:
     static void handOver(QList<QString> &texts)
     {
         if (texts.isEmpty()) return;
+        // A page torn down after the application object (at exit) has no worker pool left.
+        if (!QCoreApplication::instance()) {
+            texts.clear();
+            return;
+        }
         (void)QtConcurrent::run([gone = std::exchange(texts, {})]() mutable { gone.clear(); });
     }
 
