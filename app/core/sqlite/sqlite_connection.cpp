@@ -7,10 +7,17 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace core {
 
@@ -31,6 +38,78 @@ struct StatementDeleter {
     void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Room for one long text's UTF-8 form. A large one is mapped on its own instead of taken
+// from the thread's heap: freed into a worker thread's heap, a buffer of a chapter's size
+// joins the top of that heap, which glibc hands back only once it outgrows a threshold
+// that earlier large buffers have raised, and malloc_trim does not reach, so letting go
+// of it at a pause would free nothing.
+class BindBuffer {
+public:
+    BindBuffer() = default;
+    explicit BindBuffer(size_t size)
+    {
+#if defined(Q_OS_UNIX)
+        if (size >= kMappedFrom) {
+            const size_t page = size_t(sysconf(_SC_PAGESIZE));
+            // Headroom, so a chapter that grows a little at each save keeps its buffer.
+            const size_t room = (size + size / 8 + page - 1) / page * page;
+            void *mapped = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped != MAP_FAILED) {
+                m_data = static_cast<char *>(mapped);
+                m_size = room;
+                m_mapped = true;
+                return;
+            }
+        }
+#endif
+        m_data = static_cast<char *>(std::malloc(size ? size : 1));
+        if (!m_data) throw std::bad_alloc();
+        m_size = size;
+    }
+    BindBuffer(BindBuffer &&other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_mapped(std::exchange(other.m_mapped, false))
+    {
+    }
+    BindBuffer &operator=(BindBuffer &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_data = std::exchange(other.m_data, nullptr);
+            m_size = std::exchange(other.m_size, 0);
+            m_mapped = std::exchange(other.m_mapped, false);
+        }
+        return *this;
+    }
+    BindBuffer(const BindBuffer &) = delete;
+    BindBuffer &operator=(const BindBuffer &) = delete;
+    ~BindBuffer() { release(); }
+
+    char *data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+    static constexpr size_t kMappedFrom = size_t(1) << 20;
+
+private:
+    void release()
+    {
+        if (!m_data) return;
+#if defined(Q_OS_UNIX)
+        if (m_mapped) {
+            munmap(m_data, m_size);
+            m_data = nullptr;
+            return;
+        }
+#endif
+        std::free(m_data);
+        m_data = nullptr;
+    }
+
+    char *m_data = nullptr;
+    size_t m_size = 0;
+    bool m_mapped = false;
+};
 
 } // namespace
 
@@ -71,33 +150,33 @@ struct SqliteStatementCache {
     // million characters is bound every half second while the author types, and a fresh
     // buffer of its size each time costs page faults and leaves the allocator holding
     // freed ones anyway.
-    std::vector<QByteArray> freeBindBuffers;
+    std::vector<BindBuffer> freeBindBuffers;
     static constexpr size_t kKeptBindBuffers = 2;
 
-    QByteArray takeBindBuffer(qsizetype size)
+    BindBuffer takeBindBuffer(qsizetype size)
     {
-        QByteArray buffer;
+        BindBuffer buffer;
         if (!freeBindBuffers.empty()) {
             // The largest kept one (they are few).
             auto largest = std::max_element(freeBindBuffers.begin(), freeBindBuffers.end(),
-                                            [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+                                            [](const BindBuffer &a, const BindBuffer &b) { return a.size() < b.size(); });
             buffer = std::move(*largest);
             freeBindBuffers.erase(largest);
         }
-        if (buffer.size() < size) buffer.resize(size);
+        if (buffer.size() < size_t(size)) buffer = BindBuffer(size_t(size));
         return buffer;
     }
 
-    void giveBackBindBuffers(std::vector<QByteArray> &buffers)
+    void giveBackBindBuffers(std::vector<BindBuffer> &buffers)
     {
-        for (QByteArray &buffer : buffers) {
+        for (BindBuffer &buffer : buffers) {
             if (freeBindBuffers.size() < kKeptBindBuffers) {
                 freeBindBuffers.push_back(std::move(buffer));
                 continue;
             }
             // Room for two: the smallest goes.
             auto smallest = std::min_element(freeBindBuffers.begin(), freeBindBuffers.end(),
-                                             [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+                                             [](const BindBuffer &a, const BindBuffer &b) { return a.size() < b.size(); });
             if (smallest->size() < buffer.size()) *smallest = std::move(buffer);
         }
         buffers.clear();
@@ -144,7 +223,7 @@ struct SqliteStatementCache {
         // given back (its bindings cleared), for a binding SQLite does not copy.
         char *bindBuffer(qsizetype size)
         {
-            m_buffers.push_back(m_cache ? m_cache->takeBindBuffer(size) : QByteArray(size, Qt::Uninitialized));
+            m_buffers.push_back(m_cache ? m_cache->takeBindBuffer(size) : BindBuffer(size_t(size)));
             return m_buffers.back().data();
         }
 
@@ -152,7 +231,7 @@ struct SqliteStatementCache {
         sqlite3_stmt *m_stmt = nullptr;
         Entry *m_entry = nullptr;
         SqliteStatementCache *m_cache = nullptr;
-        std::vector<QByteArray> m_buffers;
+        std::vector<BindBuffer> m_buffers;
     };
 
     static Lease acquire(SqliteConnection &conn, const QString &sql);
@@ -166,14 +245,14 @@ SqliteConnection::SqliteConnection(sqlite3 *db, QString path)
 qsizetype SqliteConnection::keptBindBufferBytes() const
 {
     qsizetype bytes = 0;
-    for (const QByteArray &buffer : m_statements->freeBindBuffers) bytes += buffer.capacity();
+    for (const BindBuffer &buffer : m_statements->freeBindBuffers) bytes += qsizetype(buffer.size());
     return bytes;
 }
 
 qsizetype SqliteConnection::releaseBindBuffers()
 {
     const qsizetype bytes = keptBindBufferBytes();
-    std::vector<QByteArray>().swap(m_statements->freeBindBuffers);
+    std::vector<BindBuffer>().swap(m_statements->freeBindBuffers);
     return bytes;
 }
 
