@@ -17,7 +17,7 @@ namespace {
 
 QString fixturePath()
 {
-    return QStringLiteral(SORV_SOURCE_DIR "/tests/fixtures/database/writer_schema_v16.txt");
+    return QStringLiteral(SORV_SOURCE_DIR "/tests/fixtures/database/writer_schema_v17.txt");
 }
 
 QString readFixture()
@@ -50,19 +50,20 @@ TEST(WriterSchema, NewFileMatchesTheKeptDump)
     EXPECT_EQ(dump.toStdString(), readFixture().toStdString());
 
     auto db = dbtest::openRaw(path);
-    // 25 from the numbered steps and our own edit journal, created at every open.
-    EXPECT_EQ(dbtest::tableNames(*db).size(), 26);
+    // 27 from the numbered steps and our own edit journal, created at every open.
+    EXPECT_EQ(dbtest::tableNames(*db).size(), 28);
     EXPECT_TRUE(dbtest::tableNames(*db).contains(QString::fromLatin1(TBChapterEditJournal::kTable)));
-    // 81 from the numbered steps, our own 4 extra indexes and the journal's, created at
+    // 82 from the numbered steps, our own 4 extra indexes and the journal's, created at
     // every open.
-    EXPECT_EQ(dbtest::indexNames(*db).size(), 86);
+    EXPECT_EQ(dbtest::indexNames(*db).size(), 87);
     for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
                               WriterExtraIndexes::kChapterConflictIndex, WriterExtraIndexes::kMemoNoteSearchIndex})
         EXPECT_TRUE(dbtest::indexNames(*db).contains(QString::fromLatin1(extra))) << extra;
     EXPECT_EQ(dbtest::triggerNames(*db),
-              QStringList({"replay_chapter_delete", "replay_chapter_expunge", "replay_usage_delete",
-                           "replay_usage_insert", "replay_usage_update"}));
-    EXPECT_EQ(db->userVersion(), 16);
+              QStringList({"replay_baseline_delete", "replay_chapter_delete", "replay_chapter_expunge",
+                           "replay_piece_release", "replay_piece_usage_delete", "replay_piece_usage_insert",
+                           "replay_usage_delete", "replay_usage_insert", "replay_usage_update"}));
+    EXPECT_EQ(db->userVersion(), 17);
     EXPECT_EQ(dbtest::count(*db, QStringLiteral("SELECT bytes FROM book_chapter_replay_usage WHERE id=1")), 0);
     EXPECT_EQ(dbtest::count(*db, QStringLiteral("book_chapter_replay_usage")), 1);
     // The column facts that hold exactly as they are.
@@ -121,15 +122,15 @@ TEST(WriterSchema, FileAboveTheCurrentVersionIsNeverWrittenDown)
         auto raw = dbtest::openRaw(path);
         raw->execute(QStringLiteral("CREATE TABLE future_table (x)"));
         raw->execute(QStringLiteral("INSERT INTO future_table VALUES (1)"));
-        raw->setUserVersion(17);
+        raw->setUserVersion(18);
     }
     dbtest::LogCapture log;
     auto db = run(WriterDB::_initDB(7));
-    EXPECT_EQ(db->versionAtOpen(), 17);
+    EXPECT_EQ(db->versionAtOpen(), 18);
     EXPECT_EQ(run(db->query(QStringLiteral("SELECT x FROM future_table"))).size(), 1u);
     run(db->close());
-    EXPECT_TRUE(log.contains(QStringLiteral("写作数据库版本 17 高于本版本支持的 16")));
+    EXPECT_TRUE(log.contains(QStringLiteral("写作数据库版本 18 高于本版本支持的 17")));
     auto raw = dbtest::openRaw(path);
-    EXPECT_EQ(raw->userVersion(), 17);
+    EXPECT_EQ(raw->userVersion(), 18);
     EXPECT_EQ(dbtest::tableNames(*raw), QStringList({"future_table"}));
 }

@@ -87,7 +87,9 @@ void buildFixture(core::SqliteConnection &db, int v)
         db.execute(QString::fromUtf8(kContentVisibilityIndexSQL));
     }
     if (v >= 12) createChapterReplay(db);
+    if (v >= 17) createReplayBaselines(db);
     if (v >= 14) db.execute(QString::fromUtf8(kPetWritingOutboxTableSQL));
+    if (v >= 16) db.execute(QString::fromUtf8(kPetWritingOutboxIndexSQL));
 
     if (v == 1) {
         // The first release's few indexes, one of them gone from later scripts.
@@ -188,7 +190,7 @@ QString freshDump()
 QList<int> stepsFrom(int version)
 {
     QList<int> steps;
-    for (int s = version + 1; s <= 16; ++s)
+    for (int s = version + 1; s <= 17; ++s)
         if (s >= 3 && s != 13) steps << s;
     if (version < 2) steps << 2;
     return steps;
@@ -203,7 +205,7 @@ struct HookReset {
 TEST(WriterUpgrade, EveryOlderVersionReachesTheNewSchemaWithItsRows)
 {
     const QString expected = freshDump();
-    for (int version = 1; version <= 15; ++version) {
+    for (int version = 1; version <= 16; ++version) {
         SCOPED_TRACE(version);
         const QString path = placeFixture(version, version);
         const QStringList before = rowsOf(*dbtest::openRaw(path));
@@ -211,7 +213,7 @@ TEST(WriterUpgrade, EveryOlderVersionReachesTheNewSchemaWithItsRows)
         auto db = run(WriterDB::_initDB(version));
         EXPECT_EQ(db->versionAtOpen(), version);
         run(db->close());
-        EXPECT_TRUE(log.contains(QStringLiteral("更新写作数据表 %1 到 16").arg(version)));
+        EXPECT_TRUE(log.contains(QStringLiteral("更新写作数据表 %1 到 17").arg(version)));
         const QString dump = dbtest::schemaDumpOf(path, true);
         EXPECT_TRUE(dump == expected) << dbtest::lineDiff(expected, dump).toStdString();
 
@@ -237,6 +239,12 @@ TEST(WriterUpgrade, EveryOlderVersionReachesTheNewSchemaWithItsRows)
         // The usage row holds the bytes of the segments already stored.
         EXPECT_EQ(dbtest::count(*raw, QStringLiteral("SELECT bytes FROM book_chapter_replay_usage WHERE id=1")),
                   version >= 12 ? 33 : 0);
+        // A stored segment keeps its whole stream in its row and lists no pieces.
+        if (version >= 12) {
+            EXPECT_EQ(raw->query(QStringLiteral("SELECT hex(baseline) FROM book_chapter_replay")).front().value(0),
+                      core::SqlValue(QStringLiteral("00")));
+            EXPECT_EQ(dbtest::count(*raw, QStringLiteral("book_chapter_replay_baseline")), 0);
+        }
         // The obsolete index of the first release is gone; the volume indexes are back.
         EXPECT_FALSE(dbtest::indexNames(*raw).contains(QStringLiteral("idx_book_chapter_title")));
         EXPECT_TRUE(dbtest::indexNames(*raw).contains(QStringLiteral("idx_book_volume_bookId_sort")));
@@ -254,6 +262,7 @@ TEST(WriterUpgrade, LateVersionsGainOnlyWhatTheirStepsAdd)
         QStringList added;
     };
     const std::vector<Case> cases = {
+        {16, {}},
         {15, {"idx_pet_writing_outbox_pending"}},
         {14, {"idx_book_chapter_history_chapterId_createdAt", "idx_pet_writing_outbox_pending"}},
         {13, {"pet_writing_outbox", "idx_book_chapter_history_chapterId_createdAt", "idx_pet_writing_outbox_pending"}},
@@ -271,6 +280,11 @@ TEST(WriterUpgrade, LateVersionsGainOnlyWhatTheirStepsAdd)
         // Every open also adds our own extra indexes and the edit journal, outside the
         // numbered steps.
         QStringList expected = c.added;
+        // And the last step: the starting texts' pieces and lists, an index, four triggers.
+        expected << QStringLiteral("book_chapter_replay_piece") << QStringLiteral("book_chapter_replay_baseline")
+                 << QStringLiteral("idx_replay_baseline_piece") << QStringLiteral("replay_baseline_delete")
+                 << QStringLiteral("replay_piece_release") << QStringLiteral("replay_piece_usage_insert")
+                 << QStringLiteral("replay_piece_usage_delete");
         for (const char *extra : {WriterExtraIndexes::kChapterCatalogueIndex, WriterExtraIndexes::kChapterDirtyIndex,
                                   WriterExtraIndexes::kChapterConflictIndex, WriterExtraIndexes::kMemoNoteSearchIndex})
             expected << QString::fromLatin1(extra);
@@ -307,13 +321,13 @@ TEST(WriterUpgrade, ColumnStepsOnFilesThatHaveTheColumnChangeNothing)
     auto raw = dbtest::openRaw(path);
     EXPECT_EQ(raw->query(QStringLiteral("SELECT coverPreset FROM book")).front().value(0).toString(),
               QStringLiteral("book_cover_03"));
-    EXPECT_EQ(raw->userVersion(), 16);
+    EXPECT_EQ(raw->userVersion(), 17);
 }
 
 TEST(WriterUpgrade, AFailureAtAnyStepLeavesTheFileAsItWasAndTheNextOpenRetries)
 {
     HookReset reset;
-    for (int version : {1, 2, 3, 8, 11, 14, 15}) {
+    for (int version : {1, 2, 3, 8, 11, 14, 15, 16}) {
         SCOPED_TRACE(version);
         const qint64 user = 500 + version;
         const QString path = placeFixture(user, version);
@@ -332,6 +346,6 @@ TEST(WriterUpgrade, AFailureAtAnyStepLeavesTheFileAsItWasAndTheNextOpenRetries)
         writer_schema::setStepHookForTesting(nullptr);
         auto db = run(WriterDB::_initDB(user));
         run(db->close());
-        EXPECT_EQ(dbtest::openRaw(path)->userVersion(), 16);
+        EXPECT_EQ(dbtest::openRaw(path)->userVersion(), 17);
     }
 }

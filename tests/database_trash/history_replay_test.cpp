@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <random>
 
 using namespace trashtest;
@@ -140,12 +142,17 @@ TEST(TBChapterReplay, AppendBuildsOneSegmentAndSkipsChaptersNotLive)
                                  write(QStringLiteral("s2"), QStringLiteral("trashed"), 0, QStringLiteral("x"))};
     inReplay([writes](TBChapterReplay replay) { return replay.append(writes); });
 
-    const qint64 baseline = ReplayCodec::encodeFrame(*writes[0].baseline).size();
+    // The segment: its trailer, 128, a link per piece and its steps; each piece once.
+    const ReplayPackedFrame packed = ReplayCodec::packFrame(*writes[0].baseline);
+    qint64 pieces = 0;
+    for (const ReplayPackedPiece &piece : packed.pieces) pieces += piece.bytes.size() + 48;
     qint64 steps = 0;
     for (int i = 0; i < 3; ++i) steps += ReplayCodec::encodeEdit(writes[i].edit).toUtf8().size() + 48;
+    const qint64 segment = 8 + 128 + 48 * packed.pieces.size() + steps;
     EXPECT_EQ(scalar(QStringLiteral("SELECT stepCount FROM book_chapter_replay WHERE id='s1'")), 3);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT byteCount FROM book_chapter_replay WHERE id='s1'")), baseline + 128 + steps);
-    EXPECT_EQ(run(plain.usage()), before + baseline + 128 + steps);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT byteCount FROM book_chapter_replay WHERE id='s1'")), segment);
+    EXPECT_EQ(run(plain.usage()), before + segment + pieces);
+    EXPECT_EQ(run(plain.usage(QStringLiteral("c1"))), segment + pieces);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay WHERE chapterId='trashed'")), 0);
 
     // A step stored already stays; the segment is still refreshed.
@@ -190,7 +197,9 @@ TEST(TBChapterReplay, StepsWithoutTheirSegmentsStartAreDropped)
     EXPECT_EQ(scalar(QStringLiteral("SELECT wordCount FROM book_chapter_replay WHERE id='s1'")), 9);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_step WHERE segmentId='gone'")), 0);
     const TBChapterReplay plain(database());
-    EXPECT_EQ(run(plain.usage()), scalar(QStringLiteral("SELECT SUM(byteCount) FROM book_chapter_replay")));
+    EXPECT_EQ(run(plain.usage()),
+              scalar(QStringLiteral("SELECT (SELECT SUM(byteCount) FROM book_chapter_replay)+(SELECT "
+                                    "SUM(length(bytes)+48) FROM book_chapter_replay_piece)")));
     EXPECT_EQ(run(plain.read(QStringLiteral("c1"), QStringLiteral("s1")))->edits.size(), 5);
 }
 
@@ -210,10 +219,14 @@ TEST(TBChapterReplay, ReadRefusesIncompleteOrBrokenSegments)
     const Case cases[] = {
         {"UPDATE book_chapter_replay_step SET sequence=8 WHERE sequence=7", "回放记录不连续"},
         {"DELETE FROM book_chapter_replay_step WHERE sequence=8", "回放记录不完整"},
-        {"UPDATE book_chapter_replay SET baseline=X'00', stepCount=2", "不支持的回放数据版本"},
+        {"UPDATE book_chapter_replay SET stepCount=2", nullptr},
+        {"UPDATE book_chapter_replay SET baseline=X'0000'", "不支持的回放数据版本"},
+        {"UPDATE book_chapter_replay SET baseline=X'0000000000000000'", "不支持的回放数据版本"},
+        {"DELETE FROM book_chapter_replay_piece", "回放记录不完整"},
     };
     for (const Case &c : cases) {
         exec(QString::fromUtf8(c.damage));
+        if (!c.message) continue;
         try {
             run(plain.read(QStringLiteral("c1"), QStringLiteral("s1")));
             ADD_FAILURE() << c.damage;
@@ -265,6 +278,153 @@ TEST(TBChapterReplay, TrimListAndClear)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_step")), 0);
 }
 
+// A long chapter's segment: its starting text is written once, and a batch of steps
+// afterwards writes a few pages, not the text again; an erased chapter takes it along.
+TEST(TBChapterReplay, ABatchOfStepsDoesNotWriteTheSegmentsStartingTextAgain)
+{
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"));
+    // Text that packs poorly: about 600 KB once compressed.
+    std::mt19937 rng(7);
+    QString body;
+    for (int i = 0; i < 200000; ++i) body += QChar(0x4e00 + int(rng() % 8000));
+    // Pages handed to the log since the last look (counted as a transaction commits).
+    const auto takeWrittenPages = [] {
+        qint64 pages = 0;
+        run(database()->withConnection([&pages](core::SqliteConnection &c) {
+            int current = 0, highest = 0;
+            sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 1);
+            pages = current;
+        }));
+        return pages;
+    };
+    takeWrittenPages();
+    ReplayWrite first = write(QStringLiteral("s1"), QStringLiteral("c1"), 0, QStringLiteral("字"));
+    first.baseline->content = body;
+    inReplay([first](TBChapterReplay replay) { return replay.append({first}); });
+    const qint64 baselineBytes = scalar(QStringLiteral("SELECT SUM(length(bytes)) FROM book_chapter_replay_piece"));
+    ASSERT_GT(baselineBytes, 300000);
+    // The counter sees this connection's writes: the starting text's pages were written.
+    EXPECT_GT(takeWrittenPages(), baselineBytes / 4096);
+
+    QList<ReplayWrite> batch;
+    for (qint64 seq = 1; seq < 40; ++seq) batch << write(QStringLiteral("s1"), QStringLiteral("c1"), seq, QStringLiteral("字"));
+    inReplay([batch](TBChapterReplay replay) { return replay.append(batch); });
+    inReplay([](TBChapterReplay replay) { return replay.append({write(QStringLiteral("s1"), QStringLiteral("c1"), 40, QStringLiteral("字"))}); });
+    EXPECT_LT(takeWrittenPages(), 24) << "the starting text is " << baselineBytes / 4096 << " pages";
+
+    const TBChapterReplay plain(database());
+    const auto document = run(plain.read(QStringLiteral("c1"), QStringLiteral("s1")));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->baseline.content, body);
+    EXPECT_EQ(document->edits.size(), 41);
+    const qint64 pieces = scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_piece"));
+    EXPECT_EQ(run(plain.usage()), baselineBytes + 8 + TBChapterReplay::kSegmentOverhead
+                                      + pieces * (48 + TBChapterReplay::kPieceLinkOverhead)
+                                      + scalar(QStringLiteral("SELECT SUM(byteCount) FROM book_chapter_replay_step")));
+    EXPECT_EQ(run(plain.usage(QStringLiteral("c1"))), run(plain.usage()));
+
+    exec(QStringLiteral("UPDATE book_chapter SET expunged=1 WHERE id='c1'"));
+    for (const char *table : {"book_chapter_replay", "book_chapter_replay_baseline", "book_chapter_replay_piece"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+    EXPECT_EQ(run(plain.usage()), 0);
+}
+
+// Segments of one long chapter a few keys apart store the pieces their keys changed,
+// and each reads back its own starting text; a piece goes with the last segment that
+// starts with it, and the budget counts each piece once.
+TEST(TBChapterReplay, SegmentsOfOneChapterShareTheirStartingTextsPieces)
+{
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"));
+    chapter(QStringLiteral("c2"), QStringLiteral("b1"));
+    std::mt19937 rng(11);
+    QString body;
+    for (int i = 0; i < 150000; ++i) body += (i % 60 == 59) ? QChar(u'\n') : QChar(0x4e00 + int(rng() % 6000));
+    struct Start {
+        const char *segment;
+        const char *chapter;
+        QString text;
+    };
+    QString typedAtEnd = body + QStringLiteral("再写一句。");
+    QString editedInside = typedAtEnd;
+    editedInside.insert(70000, QStringLiteral("插入"));
+    const std::vector<Start> starts = {
+        {"s1", "c1", body},
+        {"s2", "c1", typedAtEnd},
+        {"s3", "c1", editedInside},
+        {"s4", "c2", QStringLiteral("另一章的开头。")},
+    };
+    const auto storedBytes = [] { return scalar(QStringLiteral("SELECT COALESCE(SUM(length(bytes)),0) FROM book_chapter_replay_piece")); };
+    std::vector<qint64> added;
+    for (const Start &start : starts) {
+        const qint64 before = storedBytes();
+        ReplayWrite w = write(QString::fromLatin1(start.segment), QString::fromLatin1(start.chapter), 0, QStringLiteral("字"));
+        w.baseline->content = start.text;
+        inReplay([w](TBChapterReplay replay) { return replay.append({w}); });
+        added.push_back(storedBytes() - before);
+    }
+    ASSERT_GT(added[0], 200000);
+    // The next two added one or two pieces each, not the chapter.
+    EXPECT_LT(added[1], added[0] / 10);
+    EXPECT_LT(added[2], added[0] / 5);
+
+    const TBChapterReplay plain(database());
+    const auto readAll = [&plain, &starts](size_t from) {
+        for (size_t i = from; i < starts.size(); ++i) {
+            const auto document = run(plain.read(QString::fromLatin1(starts[i].chapter), QString::fromLatin1(starts[i].segment)));
+            ASSERT_TRUE(document) << starts[i].segment;
+            EXPECT_TRUE(document->baseline.content == starts[i].text) << starts[i].segment;
+        }
+    };
+    const auto usageIsExact = [&plain] {
+        EXPECT_EQ(run(plain.usage()),
+                  scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(byteCount),0) FROM book_chapter_replay)+(SELECT "
+                                        "COALESCE(SUM(length(bytes)+48),0) FROM book_chapter_replay_piece)")));
+    };
+    readAll(0);
+    usageIsExact();
+    EXPECT_EQ(run(plain.usage(QStringLiteral("c1"))) + run(plain.usage(QStringLiteral("c2"))), run(plain.usage()));
+
+    // The budget takes the oldest segment; the pieces the later ones share stay, and the
+    // removal frees only what no other segment names, so no more segments go than needed.
+    const qint64 total = run(plain.usage());
+    inReplay([total](TBChapterReplay replay) { return replay.trim(total - 1); });
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay")), 3);
+    EXPECT_LT(total - run(plain.usage()), added[0] / 5);
+    readAll(1);
+    usageIsExact();
+
+    run(plain.clear(QStringLiteral("c1")));
+    readAll(3);
+    usageIsExact();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_baseline")),
+              scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_piece")));
+    run(plain.clear());
+    EXPECT_EQ(run(plain.usage()), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_piece")), 0);
+}
+
+// A segment stored before pieces were shared holds its whole stream in its row, and
+// still reads back, takes steps and counts exactly.
+TEST(TBChapterReplay, ASegmentThatHoldsItsWholeStreamStillReads)
+{
+    chapter(QStringLiteral("c1"), QStringLiteral("b1"));
+    const ReplayFrame start{QStringLiteral("标题"), QStringLiteral("旧文件里的起始正文"), 2, 9, 500};
+    const QByteArray stream = ReplayCodec::encodeFrame(start);
+    const TBChapterReplay plain(database());
+    run(database()->update(QStringLiteral("INSERT INTO book_chapter_replay(id, chapterId, createdAt, updatedAt, baseline, "
+                                          "reason, stepCount, wordCount, byteCount) VALUES('old', 'c1', 1, 1, ?, 'typing', "
+                                          "0, 9, ?)"),
+                           core::sqlArgs(stream, qint64(stream.size()) + TBChapterReplay::kSegmentOverhead)));
+    inReplay([](TBChapterReplay replay) { return replay.append({write(QStringLiteral("old"), QStringLiteral("c1"), 1, QStringLiteral("字"))}); });
+    const auto document = run(plain.read(QStringLiteral("c1"), QStringLiteral("old")));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->baseline.content, start.content);
+    EXPECT_EQ(document->edits.size(), 1);
+    EXPECT_EQ(run(plain.usage()),
+              qint64(stream.size()) + TBChapterReplay::kSegmentOverhead
+                  + scalar(QStringLiteral("SELECT SUM(byteCount) FROM book_chapter_replay_step")));
+}
+
 TEST(TBChapterReplay, UsageEqualsTheSumOfSegmentsAfterRandomOperations)
 {
     std::mt19937 rng(20260105);
@@ -286,7 +446,23 @@ TEST(TBChapterReplay, UsageEqualsTheSumOfSegmentsAfterRandomOperations)
             run(plain.clear(QStringLiteral("c%1").arg(rng() % 3)));
         }
         ASSERT_EQ(run(plain.usage()),
-                  scalar(QStringLiteral("SELECT COALESCE(SUM(byteCount),0) FROM book_chapter_replay")))
+                  scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(byteCount),0) FROM book_chapter_replay)+(SELECT "
+                                        "COALESCE(SUM(length(bytes)+48),0) FROM book_chapter_replay_piece)")))
+            << "round " << round;
+        // Every segment lists its pieces, every listed piece is stored, and nothing is
+        // left without its segment.
+        ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay r WHERE NOT EXISTS (SELECT 1 FROM "
+                                        "book_chapter_replay_baseline b WHERE b.segmentId=r.id)")),
+                  0)
+            << "round " << round;
+        ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_baseline b WHERE NOT EXISTS (SELECT 1 "
+                                        "FROM book_chapter_replay r WHERE r.id=b.segmentId) OR NOT EXISTS (SELECT 1 FROM "
+                                        "book_chapter_replay_piece p WHERE p.pieceKey=b.pieceKey)")),
+                  0)
+            << "round " << round;
+        ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay_piece p WHERE NOT EXISTS (SELECT 1 FROM "
+                                        "book_chapter_replay_baseline b WHERE b.pieceKey=p.pieceKey)")),
+                  0)
             << "round " << round;
     }
 }

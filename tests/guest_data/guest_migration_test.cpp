@@ -87,6 +87,7 @@ TEST_F(GuestMerge, CopiesEveryGuestRowOnceWithReceiptBackupAndArchive)
         QStringLiteral("book_mind_map"), QStringLiteral("book_chapter_conflict"), QStringLiteral("book_chapter_history"),
         QStringLiteral("book_character_mention"), QStringLiteral("character_scan_meta"),
         QStringLiteral("content_visibility"), QStringLiteral("book_chapter_replay"),
+        QStringLiteral("book_chapter_replay_baseline"), QStringLiteral("book_chapter_replay_piece"),
         QStringLiteral("book_chapter_replay_step")};
     EXPECT_EQ(order, copyOrder); // every table had rows, in the fixed copy order
     for (const QString &table : GuestMigrationCopy::copiedTables()) {

@@ -132,7 +132,10 @@ TEST_F(HistorySettingsTest, WithoutReplayTheCleanUpIsDisabledAndTheUsageReadsZer
 
     // The usage of replay once some is stored, and the clean-up menu.
     writeSegment(QStringLiteral("c1"), typing(3), vt->nowMs() - 60000);
-    exec(QStringLiteral("UPDATE book_chapter_replay SET byteCount=?"), core::sqlArgs(qint64(50 * kMiB)));
+    // The stored pieces of its starting text count besides the segment's own bytes.
+    exec(QStringLiteral("UPDATE book_chapter_replay SET byteCount=?-(SELECT COALESCE(SUM(length(bytes)+48),0) FROM "
+                        "book_chapter_replay_piece)"),
+         core::sqlArgs(qint64(50 * kMiB)));
     run(controller->loadUsage());
     advance(16);
     EXPECT_EQ(settings->usageText(), QStringLiteral("已用 50.0 MB"));
@@ -214,7 +217,10 @@ TEST_F(HistorySettingsTest, LoweringTheCapacityAsksOnlyBelowTheReplayStored)
 {
     run(ReplayPreferences::setMaxMiB(500));
     writeSegment(QStringLiteral("c1"), typing(3), vt->nowMs() - 60000);
-    exec(QStringLiteral("UPDATE book_chapter_replay SET byteCount=?"), core::sqlArgs(qint64(150 * kMiB)));
+    // The stored pieces of its starting text count besides the segment's own bytes.
+    exec(QStringLiteral("UPDATE book_chapter_replay SET byteCount=?-(SELECT COALESCE(SUM(length(bytes)+48),0) FROM "
+                        "book_chapter_replay_piece)"),
+         core::sqlArgs(qint64(150 * kMiB)));
     openDialog();
     HistorySettings *settings = openSettings();
     ASSERT_TRUE(settings);

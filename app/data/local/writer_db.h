@@ -29,7 +29,7 @@ struct GuestMigrationResult;
 class WriterDB : public std::enable_shared_from_this<WriterDB> {
 public:
     using Handle = std::shared_ptr<core::SqliteDatabase>;
-    static constexpr int kSchemaVersion = 16;
+    static constexpr int kSchemaVersion = 17;
 
     static WriterDB &instance();
 

@@ -333,7 +333,21 @@ QByteArray deflatePiece(z_stream &zs, QByteArrayView input, QByteArray &packing)
     return out;
 }
 
-QByteArray replayGzip(const ReplayFrame &frame)
+QString replayPieceKey(const ReplayPieceId &id)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(quint64(id.size), 0, 16)
+        .arg(quint64(id.crc), 8, 16, QLatin1Char('0'))
+        .arg(quint64(id.hash), 16, 16, QLatin1Char('0'));
+}
+
+constexpr char kReplayGzipHeader[] = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03";
+constexpr qsizetype kReplayGzipHeaderBytes = 10;
+constexpr qsizetype kReplayTrailerBytes = 8;
+
+// Packs the frame's JSON piece by piece, handing each packed piece to `take` with its
+// id; gives the stream's trailer.
+QByteArray replayPack(const ReplayFrame &frame, const std::function<void(const ReplayPieceId &, const QByteArray &)> &take)
 {
     ReplayPieceCache &cache = replayPieceCache();
     z_stream zs{};
@@ -348,15 +362,6 @@ QByteArray replayGzip(const ReplayFrame &frame)
     } ender{zs};
 
     ReplayPieceCache::Set written;
-    // The result is written into the buffer the last one used once its caller let go of
-    // it (a shared buffer is left to its holder): a long chapter's baseline is megabytes.
-    QByteArray &out = cache.output;
-    if (!out.isDetached()) out = QByteArray();
-    out.resize(0);
-    // Chinese prose packs to about two bytes a character at this level.
-    out.reserve(2 * frame.content.size() + 64);
-    // Header: deflate, no name, no time, Unix.
-    out.append("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
     uLong crc = crc32(0L, Z_NULL, 0);
     qint64 total = 0;
     auto pack = [&](QByteArrayView input) {
@@ -369,7 +374,7 @@ QByteArray replayGzip(const ReplayFrame &frame)
             packed = *known;
         else
             packed = deflatePiece(zs, input, cache.packing);
-        out.append(packed);
+        take(id, packed);
         // The stream's check value from its pieces'.
         crc = crc32_combine(crc, id.crc, z_off_t(input.size()));
         total += input.size();
@@ -391,13 +396,32 @@ QByteArray replayGzip(const ReplayFrame &frame)
     };
     writeReplayFrameJson(sink, frame);
     sink.flush(sink, true);
-    // The last block: empty, fixed codes, marked final.
-    out.append("\x03\x00", 2);
-    const quint32 size = quint32(total);
-    for (int i = 0; i < 4; ++i) out.append(char((crc >> (8 * i)) & 0xFF));
-    for (int i = 0; i < 4; ++i) out.append(char((size >> (8 * i)) & 0xFF));
     cache.previous = std::move(cache.current);
     cache.current = std::move(written);
+    QByteArray trailer;
+    trailer.reserve(kReplayTrailerBytes);
+    const quint32 size = quint32(total);
+    for (int i = 0; i < 4; ++i) trailer.append(char((crc >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) trailer.append(char((size >> (8 * i)) & 0xFF));
+    return trailer;
+}
+
+QByteArray replayGzip(const ReplayFrame &frame)
+{
+    ReplayPieceCache &cache = replayPieceCache();
+    // The result is written into the buffer the last one used once its caller let go of
+    // it (a shared buffer is left to its holder): a long chapter's baseline is megabytes.
+    QByteArray &out = cache.output;
+    if (!out.isDetached()) out = QByteArray();
+    out.resize(0);
+    // Chinese prose packs to about two bytes a character at this level.
+    out.reserve(2 * frame.content.size() + 64);
+    // Header: deflate, no name, no time, Unix.
+    out.append(kReplayGzipHeader, kReplayGzipHeaderBytes);
+    const QByteArray trailer = replayPack(frame, [&out](const ReplayPieceId &, const QByteArray &packed) { out.append(packed); });
+    // The last block: empty, fixed codes, marked final.
+    out.append("\x03\x00", 2);
+    out.append(trailer);
     return out;
 }
 
@@ -406,6 +430,29 @@ QByteArray replayGzip(const ReplayFrame &frame)
 QByteArray ReplayCodec::encodeFrame(const ReplayFrame &frame)
 {
     return replayGzip(frame);
+}
+
+ReplayPackedFrame ReplayCodec::packFrame(const ReplayFrame &frame)
+{
+    ReplayPackedFrame packed;
+    packed.trailer = replayPack(frame, [&packed](const ReplayPieceId &id, const QByteArray &bytes) {
+        packed.pieces.append(ReplayPackedPiece{replayPieceKey(id), bytes});
+    });
+    return packed;
+}
+
+QByteArray ReplayCodec::joinPackedFrame(const QList<QByteArray> &pieces, const QByteArray &trailer)
+{
+    if (trailer.size() != kReplayTrailerBytes) unsupported();
+    qsizetype size = kReplayGzipHeaderBytes + 2 + kReplayTrailerBytes;
+    for (const QByteArray &piece : pieces) size += piece.size();
+    QByteArray out;
+    out.reserve(size);
+    out.append(kReplayGzipHeader, kReplayGzipHeaderBytes);
+    for (const QByteArray &piece : pieces) out.append(piece);
+    out.append("\x03\x00", 2);
+    out.append(trailer);
+    return out;
 }
 
 ReplayFrame ReplayCodec::decodeFrame(const QByteArray &bytes)

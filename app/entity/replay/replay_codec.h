@@ -12,10 +12,29 @@
 #include "entity/replay/replay_entities.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A baseline's stream in its packed pieces: the stream is the gzip header, the pieces
+// in order, an empty final block and `trailer` (the CRC-32 and length of the JSON).
+// A piece's key names its text (its length, CRC-32 and a 64-bit hash), so frames of
+// one chapter taken a few keys apart share all pieces but those the keys changed.
+struct ReplayPackedPiece {
+    QString key;
+    QByteArray bytes;
+};
+struct ReplayPackedFrame {
+    QList<ReplayPackedPiece> pieces;
+    QByteArray trailer;
+};
 
 class ReplayCodec {
 public:
     static QByteArray encodeFrame(const ReplayFrame &frame);
+    static ReplayPackedFrame packFrame(const ReplayFrame &frame);
+    // The stream of packed pieces and their trailer; a trailer of another size fails
+    // with the FormatError of unsupported data.
+    static QByteArray joinPackedFrame(const QList<QByteArray> &pieces, const QByteArray &trailer);
     static ReplayFrame decodeFrame(const QByteArray &bytes);
     static QString encodeEdit(const ReplayEdit &edit);
     // The same JSON text in UTF-8, as the file stores it.

@@ -79,7 +79,7 @@ QString guestMigrationTableLabel(const QString &table)
     if (table == QLatin1String("book_volume")) return QStringLiteral("分卷");
     if (table == QLatin1String("book_chapter")) return QStringLiteral("章节");
     if (table == QLatin1String("book_chapter_history")) return QStringLiteral("章节历史");
-    if (table == QLatin1String("book_chapter_replay") || table == QLatin1String("book_chapter_replay_step"))
+    if (table.startsWith(QLatin1String("book_chapter_replay")))
         return QStringLiteral("写作回放");
     if (table == QLatin1String("memo_note")) return QStringLiteral("备忘录");
     return QStringLiteral("本机记录");

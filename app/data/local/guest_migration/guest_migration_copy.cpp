@@ -82,6 +82,7 @@ const QStringList &GuestMigrationCopy::copiedTables()
         + QStringList{QStringLiteral("book_chapter_conflict"),    QStringLiteral("book_chapter_history"),
                       QStringLiteral("book_character_mention"),   QStringLiteral("character_scan_meta"),
                       QStringLiteral("content_visibility"),       QStringLiteral("book_chapter_replay"),
+                      QStringLiteral("book_chapter_replay_baseline"), QStringLiteral("book_chapter_replay_piece"),
                       QStringLiteral("book_chapter_replay_step")};
     return tables;
 }
@@ -367,15 +368,25 @@ QCoro::Task<void> GuestMigrationCopy::_copyInTransaction(std::shared_ptr<core::S
                     marks << QStringLiteral("?");
                 }
                 const QString table = quoteIdentifier(batch.table);
+                // A replay piece is known by its content: one the account already holds
+                // (the same text written in both) is the same row, and is read back by its
+                // key to prove it.
+                const int keyColumn = batch.table == QLatin1String("book_chapter_replay_piece")
+                    ? int(batch.columns.indexOf(QStringLiteral("pieceKey")))
+                    : -1;
                 core::SqliteStatement insert =
-                    c.prepare(QStringLiteral("INSERT OR ABORT INTO %1 (%2) VALUES (%3)")
-                                  .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-                core::SqliteStatement readBack = c.prepare(
-                    QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(names.join(QLatin1Char(',')), table));
+                    c.prepare(QStringLiteral("INSERT OR %1 INTO %2 (%3) VALUES (%4)")
+                                  .arg(keyColumn >= 0 ? QStringLiteral("IGNORE") : QStringLiteral("ABORT"), table,
+                                       names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+                core::SqliteStatement readBack =
+                    c.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                  .arg(names.join(QLatin1Char(',')), table,
+                                       keyColumn >= 0 ? QStringLiteral("pieceKey") : QStringLiteral("rowid")));
                 for (const core::SqlArgs &values : batch.rows) {
                     insert.update(values);
-                    const qint64 rowid = qint64(sqlite3_last_insert_rowid(c.handle()));
-                    const core::SqlRows back = readBack.query(core::sqlArgs(rowid));
+                    const core::SqlRows back = keyColumn >= 0
+                        ? readBack.query(core::sqlArgs(values[size_t(keyColumn)]))
+                        : readBack.query(core::sqlArgs(qint64(sqlite3_last_insert_rowid(c.handle()))));
                     bool same = back.size() == 1 && back.front().size() == int(values.size());
                     for (int i = 0; same && i < int(values.size()); ++i)
                         same = _sameValue(values[size_t(i)], back.front().value(i));

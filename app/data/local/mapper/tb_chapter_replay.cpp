@@ -21,9 +21,10 @@ namespace {
 // the recorder writes a hundred steps at a time, and a round trip per statement (or a
 // baseline compressed on the UI thread) would cost the author's typing.
 //
-// A segment row holds the chapter's whole starting text, and SQLite rewrites (or at
-// least reads back and compares) a whole row on every update of it: its totals are
-// refreshed once per segment and batch, after the batch's steps.
+// A segment's starting text is the chapter's whole text, so it is written once, to its
+// own table: the segment's row, whose totals are refreshed once per segment and batch
+// after the batch's steps, stays small (SQLite rewrites or reads back a whole row on
+// every update of it).
 void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
 {
     QHash<QString, bool> liveChapters;
@@ -47,12 +48,23 @@ void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
                 c.query(QStringLiteral("SELECT id FROM book_chapter_replay WHERE id=?"), core::sqlArgs(write.segmentId));
             bool present = !found.empty();
             if (!present && write.baseline) {
-                const QByteArray baseline = ReplayCodec::encodeFrame(*write.baseline);
+                const ReplayPackedFrame baseline = ReplayCodec::packFrame(*write.baseline);
                 c.insert(QStringLiteral("INSERT INTO book_chapter_replay(id, chapterId, createdAt, updatedAt, baseline, "
                                         "reason, stepCount, wordCount, byteCount) VALUES(?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-                         core::sqlArgs(write.segmentId, write.chapterId, write.edit.time, write.edit.time, baseline,
-                                       write.reason, write.baseline->wordCount,
-                                       qint64(baseline.size()) + TBChapterReplay::kSegmentOverhead));
+                         core::sqlArgs(write.segmentId, write.chapterId, write.edit.time, write.edit.time,
+                                       baseline.trailer, write.reason, write.baseline->wordCount,
+                                       qint64(baseline.trailer.size()) + TBChapterReplay::kSegmentOverhead
+                                           + qint64(baseline.pieces.size()) * TBChapterReplay::kPieceLinkOverhead));
+                // A piece already stored (the segment before started with it) is named, not
+                // written again.
+                qint64 ordinal = 0;
+                for (const ReplayPackedPiece &piece : baseline.pieces) {
+                    c.insert(QStringLiteral("INSERT OR IGNORE INTO book_chapter_replay_piece(pieceKey, bytes) VALUES(?, ?)"),
+                             core::sqlArgs(piece.key, piece.bytes));
+                    c.insert(QStringLiteral("INSERT INTO book_chapter_replay_baseline(segmentId, ordinal, pieceKey) "
+                                            "VALUES(?, ?, ?)"),
+                             core::sqlArgs(write.segmentId, ordinal++, piece.key));
+                }
                 present = true;
             }
             // A segment that is not stored and whose start is not in the batch was removed
@@ -73,9 +85,10 @@ void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
         const ReplayWrite &write = *lastWrite.value(segmentId);
         c.update(QStringLiteral("UPDATE book_chapter_replay SET updatedAt=?, wordCount=?, "
                                 "stepCount=(SELECT COUNT(*) FROM book_chapter_replay_step WHERE segmentId=?), "
-                                "byteCount=length(baseline)+128+(SELECT COALESCE(SUM(byteCount),0) FROM "
-                                "book_chapter_replay_step WHERE segmentId=?) WHERE id=?"),
-                 core::sqlArgs(write.edit.time, write.edit.wordsAfter, segmentId, segmentId, segmentId));
+                                "byteCount=length(baseline)+128+48*(SELECT COUNT(*) FROM book_chapter_replay_baseline "
+                                "WHERE segmentId=?)+(SELECT COALESCE(SUM(byteCount),0) FROM book_chapter_replay_step "
+                                "WHERE segmentId=?) WHERE id=?"),
+                 core::sqlArgs(write.edit.time, write.edit.wordsAfter, segmentId, segmentId, segmentId, segmentId));
     }
 }
 
@@ -96,7 +109,7 @@ QCoro::Task<void> TBChapterReplay::trim(qint64 budgetBytes) const
     auto total = self.usage();
     qint64 excess = co_await std::move(total) - budgetBytes;
     while (excess > 0) {
-        const QString sql = QStringLiteral("SELECT id,byteCount FROM book_chapter_replay ORDER BY sortId LIMIT 64");
+        const QString sql = QStringLiteral("SELECT id FROM book_chapter_replay ORDER BY sortId LIMIT 64");
         const auto rows = co_await db->query(sql);
         if (rows.empty()) co_return;
         for (const auto &row : rows) {
@@ -107,7 +120,9 @@ QCoro::Task<void> TBChapterReplay::trim(qint64 budgetBytes) const
             const QString segmentSql = QStringLiteral("DELETE FROM book_chapter_replay WHERE id=?");
             auto segmentArgs = core::sqlArgs(id);
             co_await db->update(segmentSql, std::move(segmentArgs));
-            excess -= row.value(1).toInt64();
+            // What a removal frees is read back: a piece the next segment shares stays.
+            auto left = self.usage();
+            excess = co_await std::move(left) - budgetBytes;
             if (excess < 1) co_return;
         }
     }
@@ -122,8 +137,12 @@ QCoro::Task<qint64> TBChapterReplay::usage(std::optional<QString> chapterId) con
         if (rows.empty()) throw std::runtime_error("回放用量记录缺失");
         co_return rows.front().value(0).toInt64();
     }
-    const QString sql =
-        QStringLiteral("SELECT COALESCE(SUM(byteCount),0) AS bytes FROM book_chapter_replay WHERE chapterId=?");
+    // The chapter's segments and the pieces they name, each piece once.
+    const QString sql = QStringLiteral(
+        "SELECT (SELECT COALESCE(SUM(byteCount),0) FROM book_chapter_replay WHERE chapterId=?1)"
+        "+(SELECT COALESCE(SUM(length(bytes)+48),0) FROM book_chapter_replay_piece WHERE pieceKey IN "
+        "(SELECT b.pieceKey FROM book_chapter_replay_baseline b JOIN book_chapter_replay r ON r.id=b.segmentId "
+        "WHERE r.chapterId=?1)) AS bytes");
     auto args = core::sqlArgs(*chapterId);
     const auto rows = co_await db->query(sql, std::move(args));
     co_return mapper::firstInteger(rows);
@@ -145,8 +164,25 @@ QCoro::Task<std::optional<ReplayDocument>> TBChapterReplay::read(QString chapter
         if (steps[i].value(0).toInt64() != steps[i - 1].value(0).toInt64() + 1)
             throw FormatError(QStringLiteral("回放记录不连续"));
     }
+    // The starting text's pieces; a segment written before pieces were shared lists none
+    // and holds its whole stream.
+    const QString pieceSql = QStringLiteral(
+        "SELECT p.bytes FROM book_chapter_replay_baseline b LEFT JOIN book_chapter_replay_piece p "
+        "ON p.pieceKey=b.pieceKey WHERE b.segmentId=? ORDER BY b.ordinal");
+    auto pieceArgs = core::sqlArgs(segmentId);
+    const auto pieceRows = co_await db->query(pieceSql, std::move(pieceArgs));
+    QByteArray stream = segments.front().value(0).toBlob();
+    if (!pieceRows.empty()) {
+        QList<QByteArray> pieces;
+        pieces.reserve(qsizetype(pieceRows.size()));
+        for (const auto &row : pieceRows) {
+            if (row.value(0).type() != core::SqlValue::Type::Blob) throw FormatError(QStringLiteral("回放记录不完整"));
+            pieces.append(row.value(0).toBlob());
+        }
+        stream = ReplayCodec::joinPackedFrame(pieces, stream);
+    }
     ReplayDocument document;
-    document.baseline = ReplayCodec::decodeFrame(segments.front().value(0).toBlob());
+    document.baseline = ReplayCodec::decodeFrame(stream);
     for (const auto &step : steps)
         document.edits.append(
             ReplayCodec::decodeEdit(step.value(2).toString(), step.value(0).toInt64(), step.value(1).toInt64()));

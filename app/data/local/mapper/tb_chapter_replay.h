@@ -1,12 +1,15 @@
 #pragma once
 
-// The replay store: segments (book_chapter_replay), their keystroke steps
-// (book_chapter_replay_step) and the running byte total (book_chapter_replay_usage,
-// kept by triggers). Runs every statement on one executor, a database handle or an
+// The replay store: segments (book_chapter_replay), the packed pieces of their starting
+// texts (book_chapter_replay_piece, each stored once) and each segment's list of them
+// (book_chapter_replay_baseline; both removed with their last segment by triggers), their
+// keystroke steps (book_chapter_replay_step) and the running byte total
+// (book_chapter_replay_usage, kept by triggers). Runs every statement on one executor, a database handle or an
 // open transaction; errors pass on unlogged so that a caller's transaction rolls back.
 //
-// Sizes: a step is its payload's UTF-8 length + 48; a segment is its baseline's
-// length + 128 + its steps' sizes.
+// Sizes: a step is its payload's UTF-8 length + 48; a segment is its row's baseline
+// length (the whole stream in older rows, else the trailer) + 128 + 48 per listed piece
+// + its steps' sizes; a stored piece is its length + 48, counted once.
 
 #include "core/sqlite/sqlite_database.h"
 #include "data/local/tb_base.h"
@@ -24,6 +27,7 @@ public:
 
     static constexpr qint64 kStepOverhead = 48;
     static constexpr qint64 kSegmentOverhead = 128;
+    static constexpr qint64 kPieceLinkOverhead = 48;
 
     // Whether book_chapter_replay exists in that database.
     static QCoro::Task<bool> exists(std::shared_ptr<core::SqliteExecutor> executor);

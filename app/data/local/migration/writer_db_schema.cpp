@@ -96,6 +96,17 @@ void upgradeStatisticTotalWordCount(core::SqliteConnection &db)
                        QStringLiteral("INTEGER"));
 }
 
+void createReplayBaselines(core::SqliteConnection &db)
+{
+    db.execute(QString::fromUtf8(kReplayPieceTableSQL));
+    db.execute(QString::fromUtf8(kReplayBaselineTableSQL));
+    db.execute(QString::fromUtf8(kReplayBaselineIndexSQL));
+    db.execute(QString::fromUtf8(kReplayBaselineDeleteTriggerSQL));
+    db.execute(QString::fromUtf8(kReplayPieceReleaseTriggerSQL));
+    db.execute(QString::fromUtf8(kReplayPieceUsageInsertTriggerSQL));
+    db.execute(QString::fromUtf8(kReplayPieceUsageDeleteTriggerSQL));
+}
+
 void createChapterReplay(core::SqliteConnection &db)
 {
     db.execute(QString::fromUtf8(kReplayTableSQL));
@@ -116,6 +127,7 @@ void createAllIndexes(core::SqliteConnection &db)
     db.execute(QString::fromUtf8(kPetWritingOutboxIndexSQL));
     db.execute(QString::fromUtf8(kContentVisibilityIndexSQL));
     db.execute(QString::fromUtf8(kReplayIndexSQL));
+    db.execute(QString::fromUtf8(kReplayBaselineIndexSQL));
 }
 
 } // namespace writer_schema
@@ -167,6 +179,7 @@ void WriterDB::_onCreateTable(core::SqliteConnection &db, int version, SchemaLog
     for (const QString &statement : batch) db.execute(statement);
     db.execute(QString::fromUtf8(kPetWritingOutboxIndexSQL));
     createChapterReplay(db);
+    createReplayBaselines(db);
     log.d(QStringLiteral("创建写作数据表 %1").arg(version));
     _createIndex(db);
     log.d(QStringLiteral("创建写作数据表 %1 中的索引").arg(version));
@@ -353,6 +366,11 @@ void WriterDB::_onUpgradeTable(core::SqliteConnection &db, int oldVersion, int n
     if (oldVersion < 16) {
         db.execute(QString::fromUtf8(kPetWritingOutboxIndexSQL));
         afterStep(16);
+    }
+    if (oldVersion < 17) {
+        // Stored segments keep their whole streams; new ones share pieces.
+        createReplayBaselines(db);
+        afterStep(17);
     }
     if (rebuildIndexesAtEnd) {
         _optimizeIndex(db, log);

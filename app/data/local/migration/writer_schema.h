@@ -31,6 +31,9 @@ void upgradeStatisticTotalWordCount(core::SqliteConnection &db);
 // The chapter replay tables, their index, the usage row and the triggers; every
 // statement tolerates a file that already has them.
 void createChapterReplay(core::SqliteConnection &db);
+// The starting texts' pieces and lists, and the triggers that remove them with their
+// segments and count the pieces' bytes.
+void createReplayBaselines(core::SqliteConnection &db);
 
 // Every index of the current schema: the search indexes, the 19 scripts and the two
 // indexes that belong to single steps.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The DDL of the writer databases, schema version 16: every table, index script and
+// The DDL of the writer databases, schema version 17: every table, index script and
 // trigger. The table mappers expose these texts as their createTableSQL and
 // createIndexSQL; the create and upgrade steps run them.
 //
@@ -11,7 +11,7 @@
 
 namespace writer_schema {
 
-inline constexpr int kVersion = 16;
+inline constexpr int kVersion = 17;
 
 // The closing columns of a table whose rows sync and go to the trash: the service's
 // sequence number, the upload flag, the removal flag and the three times. Spelled once,
@@ -429,6 +429,57 @@ inline constexpr const char kReplayStepTableSQL[] = R"sql(CREATE TABLE IF NOT EX
   byteCount INTEGER NOT NULL,
   PRIMARY KEY(segmentId, sequence)
 ))sql";
+
+// A segment's starting text, kept apart from the segment's row and shared between
+// segments: the text is stored in packed pieces, each once whatever the number of
+// segments that start with it (a piece is known by its text's length, CRC-32 and
+// 64-bit hash), and a segment lists its pieces in order; its row's `baseline` holds
+// the stream's trailer. A chapter's segments a few keys apart share all pieces but the
+// one or two the keys changed, so each segment adds kilobytes instead of the chapter.
+// The row's totals, refreshed by every batch of steps, no longer rewrite the text. A
+// row of a file written before these tables holds its whole stream and lists nothing.
+inline constexpr const char kReplayPieceTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS book_chapter_replay_piece (
+  pieceKey TEXT PRIMARY KEY NOT NULL,
+  bytes BLOB NOT NULL
+))sql";
+
+inline constexpr const char kReplayBaselineTableSQL[] = R"sql(CREATE TABLE IF NOT EXISTS book_chapter_replay_baseline (
+  segmentId TEXT NOT NULL,
+  ordinal INTEGER NOT NULL,
+  pieceKey TEXT NOT NULL,
+  PRIMARY KEY(segmentId, ordinal)
+))sql";
+
+inline constexpr const char kReplayBaselineIndexSQL[] =
+    "CREATE INDEX IF NOT EXISTS idx_replay_baseline_piece ON book_chapter_replay_baseline(pieceKey)";
+
+// A segment's list goes with it, however the segment goes (the budget, a clear, its
+// chapter erased, an identity repair), and a piece goes with the last list naming it.
+inline constexpr const char kReplayBaselineDeleteTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_baseline_delete
+AFTER DELETE ON book_chapter_replay
+BEGIN
+  DELETE FROM book_chapter_replay_baseline WHERE segmentId = OLD.id;
+END)sql";
+
+inline constexpr const char kReplayPieceReleaseTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_piece_release
+AFTER DELETE ON book_chapter_replay_baseline
+WHEN NOT EXISTS (SELECT 1 FROM book_chapter_replay_baseline WHERE pieceKey = OLD.pieceKey)
+BEGIN
+  DELETE FROM book_chapter_replay_piece WHERE pieceKey = OLD.pieceKey;
+END)sql";
+
+// A stored piece counts once in the database's replay bytes: its length + 48.
+inline constexpr const char kReplayPieceUsageInsertTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_piece_usage_insert
+AFTER INSERT ON book_chapter_replay_piece
+BEGIN
+  UPDATE book_chapter_replay_usage SET bytes = bytes + length(NEW.bytes) + 48 WHERE id = 1;
+END)sql";
+
+inline constexpr const char kReplayPieceUsageDeleteTriggerSQL[] = R"sql(CREATE TRIGGER IF NOT EXISTS replay_piece_usage_delete
+AFTER DELETE ON book_chapter_replay_piece
+BEGIN
+  UPDATE book_chapter_replay_usage SET bytes = bytes - length(OLD.bytes) - 48 WHERE id = 1;
+END)sql";
 
 inline constexpr const char kReplayIndexSQL[] =
     "CREATE INDEX IF NOT EXISTS idx_replay_chapter_sort ON book_chapter_replay(chapterId, sortId DESC)";
