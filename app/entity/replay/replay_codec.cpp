@@ -214,8 +214,12 @@ void writeReplayFrameJson(ReplayJsonSink &sink, const ReplayFrame &frame)
     sink.append("]");
 }
 
-// Cuts: after an escaped line break whose preceding bytes hash to a multiple of 16, once
+// Cuts: after an escaped line break whose preceding bytes hash to a multiple of 4, once
 // the piece holds 16 KiB; and at 256 KiB whatever the text (a chapter without breaks).
+// The cuts follow the text, not its offsets, so an edit changes the piece it falls in
+// and the pieces after it cut as before; pieces of a few tens of KiB keep what a segment
+// of typing stores small (the piece typed into is stored again), while a chapter of a
+// million characters lists about a hundred.
 constexpr qsizetype kReplayPieceMin = 16 * 1024;
 constexpr qsizetype kReplayPieceMax = 256 * 1024;
 
@@ -234,7 +238,7 @@ qsizetype replayPieceEnd(const char *bytes, qsizetype start, qsizetype n)
         if (i + 1 < n && p[i + 1] == 'n') {
             quint32 h = 2166136261u;
             for (qsizetype k = i - 32; k < i; ++k) h = (h ^ p[k]) * 16777619u;
-            if ((h & 15u) == 0) return i + 2;
+            if ((h & 3u) == 0) return i + 2;
         }
         i += 2;
     }
