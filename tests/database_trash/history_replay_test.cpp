@@ -464,5 +464,19 @@ TEST(TBChapterReplay, UsageEqualsTheSumOfSegmentsAfterRandomOperations)
                                         "book_chapter_replay_baseline b WHERE b.pieceKey=p.pieceKey)")),
                   0)
             << "round " << round;
+        // And each reads back the text it started from (a piece removed with the last
+        // segment naming it is stored again by the next).
+        // (Random steps leave gaps that a read refuses, so the starting texts are joined here.)
+        for (const auto &row : run(database()->query(QStringLiteral("SELECT id, baseline FROM book_chapter_replay")))) {
+            QList<QByteArray> pieces;
+            for (const auto &piece : run(database()->query(
+                     QStringLiteral("SELECT p.bytes FROM book_chapter_replay_baseline b JOIN book_chapter_replay_piece p "
+                                    "ON p.pieceKey=b.pieceKey WHERE b.segmentId=? ORDER BY b.ordinal"),
+                     core::sqlArgs(row.value(0)))))
+                pieces << piece.value(0).toBlob();
+            ASSERT_EQ(ReplayCodec::decodeFrame(ReplayCodec::joinPackedFrame(pieces, row.value(1).toBlob())).content,
+                      QStringLiteral("起始正文"))
+                << "round " << round;
+        }
     }
 }

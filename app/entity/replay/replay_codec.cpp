@@ -312,7 +312,8 @@ ReplayPieceCache &replayPieceCache()
     if (!registered) {
         registered = true;
         // The working buffers are a long chapter's size: a pause lets them go. The packed
-        // pieces stay, or the next baseline would pack the whole chapter again.
+        // pieces of a stream encoded whole stay, or the next one would pack the whole
+        // chapter again (the store asks its own pieces instead, and keeps none here).
         core::keepBuffersUntilIdle([] {
             ReplayPieceCache &kept = replayPieceCache();
             kept.json = QByteArray();
@@ -349,9 +350,11 @@ constexpr char kReplayGzipHeader[] = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03";
 constexpr qsizetype kReplayGzipHeaderBytes = 10;
 constexpr qsizetype kReplayTrailerBytes = 8;
 
-// Packs the frame's JSON piece by piece, handing each packed piece to `take` with its
-// id; gives the stream's trailer.
-QByteArray replayPack(const ReplayFrame &frame, const std::function<void(const ReplayPieceId &, const QByteArray &)> &take)
+// Packs the frame's JSON piece by piece, handing each piece to `take` with its id; gives
+// the stream's trailer. With `remember`, pieces packed for the last two frames are kept
+// on this thread and reused; a piece `held` names is handed on unpacked (empty).
+QByteArray replayPack(const ReplayFrame &frame, bool remember, const std::function<bool(const ReplayPieceId &)> &held,
+                      const std::function<void(const ReplayPieceId &, const QByteArray &, bool)> &take)
 {
     ReplayPieceCache &cache = replayPieceCache();
     z_stream zs{};
@@ -373,16 +376,19 @@ QByteArray replayPack(const ReplayFrame &frame, const std::function<void(const R
         id.size = input.size();
         id.crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(input.data()), uInt(input.size()));
         id.hash = replayPieceHash(input);
+        const bool isHeld = held && held(id);
         QByteArray packed;
-        if (const QByteArray *known = cache.find(id))
+        if (isHeld) {
+        } else if (const QByteArray *known = remember ? cache.find(id) : nullptr) {
             packed = *known;
-        else
+        } else {
             packed = deflatePiece(zs, input, cache.packing);
-        take(id, packed);
+        }
+        take(id, packed, isHeld);
         // The stream's check value from its pieces'.
         crc = crc32_combine(crc, id.crc, z_off_t(input.size()));
         total += input.size();
-        written.insert(id, std::move(packed));
+        if (remember) written.insert(id, std::move(packed));
     };
     ReplayJsonSink sink{cache.json, 0, 0, {}};
     // Pieces are cut once the buffer holds two of the longest: the cut looks a whole
@@ -400,8 +406,10 @@ QByteArray replayPack(const ReplayFrame &frame, const std::function<void(const R
     };
     writeReplayFrameJson(sink, frame);
     sink.flush(sink, true);
-    cache.previous = std::move(cache.current);
-    cache.current = std::move(written);
+    if (remember) {
+        cache.previous = std::move(cache.current);
+        cache.current = std::move(written);
+    }
     QByteArray trailer;
     trailer.reserve(kReplayTrailerBytes);
     const quint32 size = quint32(total);
@@ -422,7 +430,8 @@ QByteArray replayGzip(const ReplayFrame &frame)
     out.reserve(2 * frame.content.size() + 64);
     // Header: deflate, no name, no time, Unix.
     out.append(kReplayGzipHeader, kReplayGzipHeaderBytes);
-    const QByteArray trailer = replayPack(frame, [&out](const ReplayPieceId &, const QByteArray &packed) { out.append(packed); });
+    const QByteArray trailer =
+        replayPack(frame, true, {}, [&out](const ReplayPieceId &, const QByteArray &packed, bool) { out.append(packed); });
     // The last block: empty, fixed codes, marked final.
     out.append("\x03\x00", 2);
     out.append(trailer);
@@ -436,11 +445,12 @@ QByteArray ReplayCodec::encodeFrame(const ReplayFrame &frame)
     return replayGzip(frame);
 }
 
-ReplayPackedFrame ReplayCodec::packFrame(const ReplayFrame &frame)
+ReplayPackedFrame ReplayCodec::packFrame(const ReplayFrame &frame, const std::function<bool(const QString &)> &held)
 {
     ReplayPackedFrame packed;
-    packed.trailer = replayPack(frame, [&packed](const ReplayPieceId &id, const QByteArray &bytes) {
-        packed.pieces.append(ReplayPackedPiece{replayPieceKey(id), bytes});
+    const auto isHeld = [&held](const ReplayPieceId &id) { return held && held(replayPieceKey(id)); };
+    packed.trailer = replayPack(frame, false, isHeld, [&packed](const ReplayPieceId &id, const QByteArray &bytes, bool wasHeld) {
+        packed.pieces.append(ReplayPackedPiece{replayPieceKey(id), bytes, wasHeld});
     });
     return packed;
 }

@@ -15,13 +15,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // A baseline's stream in its packed pieces: the stream is the gzip header, the pieces
 // in order, an empty final block and `trailer` (the CRC-32 and length of the JSON).
 // A piece's key names its text (its length, CRC-32 and a 64-bit hash), so frames of
 // one chapter taken a few keys apart share all pieces but those the keys changed.
 struct ReplayPackedPiece {
     QString key;
-    QByteArray bytes;
+    QByteArray bytes; // empty for a piece the caller holds already
+    bool held = false;
 };
 struct ReplayPackedFrame {
     QList<ReplayPackedPiece> pieces;
@@ -31,7 +34,10 @@ struct ReplayPackedFrame {
 class ReplayCodec {
 public:
     static QByteArray encodeFrame(const ReplayFrame &frame);
-    static ReplayPackedFrame packFrame(const ReplayFrame &frame);
+    // `held` tells the pieces the caller stores already: those are listed by key alone
+    // and not packed again. Keeps no packed piece in memory.
+    static ReplayPackedFrame packFrame(const ReplayFrame &frame,
+                                       const std::function<bool(const QString &key)> &held = {});
     // The stream of packed pieces and their trailer; a trailer of another size fails
     // with the FormatError of unsupported data.
     static QByteArray joinPackedFrame(const QList<QByteArray> &pieces, const QByteArray &trailer);

@@ -48,19 +48,27 @@ void appendOn(core::SqliteConnection &c, const QList<ReplayWrite> &writes)
                 c.query(QStringLiteral("SELECT id FROM book_chapter_replay WHERE id=?"), core::sqlArgs(write.segmentId));
             bool present = !found.empty();
             if (!present && write.baseline) {
-                const ReplayPackedFrame baseline = ReplayCodec::packFrame(*write.baseline);
+                // Pieces already stored (the segment before started with them) are named,
+                // not packed or written again.
+                const auto stored = [&c](const QString &key) {
+                    return !c.query(QStringLiteral("SELECT 1 FROM book_chapter_replay_piece WHERE pieceKey=?"),
+                                    core::sqlArgs(key))
+                                .empty();
+                };
+                const ReplayPackedFrame baseline = ReplayCodec::packFrame(*write.baseline, stored);
                 c.insert(QStringLiteral("INSERT INTO book_chapter_replay(id, chapterId, createdAt, updatedAt, baseline, "
                                         "reason, stepCount, wordCount, byteCount) VALUES(?, ?, ?, ?, ?, ?, 0, ?, ?)"),
                          core::sqlArgs(write.segmentId, write.chapterId, write.edit.time, write.edit.time,
                                        baseline.trailer, write.reason, write.baseline->wordCount,
                                        qint64(baseline.trailer.size()) + TBChapterReplay::kSegmentOverhead
                                            + qint64(baseline.pieces.size()) * TBChapterReplay::kPieceLinkOverhead));
-                // A piece already stored (the segment before started with it) is named, not
-                // written again.
                 qint64 ordinal = 0;
                 for (const ReplayPackedPiece &piece : baseline.pieces) {
-                    c.insert(QStringLiteral("INSERT OR IGNORE INTO book_chapter_replay_piece(pieceKey, bytes) VALUES(?, ?)"),
-                             core::sqlArgs(piece.key, piece.bytes));
+                    // A piece the frame repeats is stored once.
+                    if (!piece.held)
+                        c.insert(QStringLiteral("INSERT OR IGNORE INTO book_chapter_replay_piece(pieceKey, bytes) "
+                                                "VALUES(?, ?)"),
+                                 core::sqlArgs(piece.key, piece.bytes));
                     c.insert(QStringLiteral("INSERT INTO book_chapter_replay_baseline(segmentId, ordinal, pieceKey) "
                                             "VALUES(?, ?, ?)"),
                              core::sqlArgs(write.segmentId, ordinal++, piece.key));
