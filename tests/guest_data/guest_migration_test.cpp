@@ -395,6 +395,47 @@ TEST_P(GuestMergeFault, StopsWithItsErrorAndKeepsTheAccountAsItWas)
 INSTANTIATE_TEST_SUITE_P(Faults, GuestMergeFault, ::testing::ValuesIn(kGuestFaultCases),
                          [](const ::testing::TestParamInfo<GuestFaultCase> &info) { return std::string(info.param.name); });
 
+// A replay piece is known by its content: the same text written as a guest and in the
+// account is one piece, stored once; a piece of that key with other bytes stops the
+// merge with the account as it was.
+class GuestMergeReplayPiece : public GuestDataTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GuestMergeReplayPiece, AReplayPieceBothHoldIsKeptOnceAndAClashingOneStopsTheMerge)
+{
+    const bool clash = GetParam();
+    {
+        makeAccountDatabase(2);
+        makeGuestDatabase(QStringLiteral("g"), 3);
+        const QString key = QStringLiteral("4a2-0badf00d-0123456789abcdef");
+        {
+            auto account = openAccount();
+            testenv::await(account->execute(
+                QStringLiteral("INSERT INTO book_chapter_replay_piece(pieceKey, bytes) VALUES(?, x'0a0b0c')"),
+                core::sqlArgs(key)));
+            auto guest = openFile(WriterDB::databasePath(0));
+            testenv::await(guest->execute(QStringLiteral("INSERT INTO book_chapter_replay_piece(pieceKey, bytes) VALUES(?, ?)"),
+                                          core::sqlArgs(key, clash ? QByteArray("\x0a\x0b\x0d", 3)
+                                                                   : QByteArray("\x0a\x0b\x0c", 3))));
+            testenv::await(account->close());
+            testenv::await(guest->close());
+        }
+        const GuestMigrationResult result = migrate(true);
+        auto account = openAccount();
+        const auto pieces =
+            rowsOf(account, QStringLiteral("SELECT hex(bytes) FROM book_chapter_replay_piece WHERE pieceKey=?"), core::sqlArgs(key));
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces.front().value(0).toString(), QStringLiteral("0A0B0C"));
+        if (clash) {
+            EXPECT_TRUE(result.error);
+            EXPECT_EQ(countOf(account, QStringLiteral("book_chapter_replay_piece")), 2 + 1);
+        } else {
+            ASSERT_FALSE(result.error) << describeGuestError(result.error).toStdString();
+            EXPECT_EQ(countOf(account, QStringLiteral("book_chapter_replay_piece")), 2 + 3 + 1);
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(SameOrOtherBytes, GuestMergeReplayPiece, ::testing::Bool());
+
 TEST_F(GuestMerge, NothingToSealWhenTheGuestHasNoData)
 {
     makeAccountDatabase(1);
