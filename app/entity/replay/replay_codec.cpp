@@ -349,6 +349,9 @@ QString replayPieceKey(const ReplayPieceId &id)
 constexpr char kReplayGzipHeader[] = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03";
 constexpr qsizetype kReplayGzipHeaderBytes = 10;
 constexpr qsizetype kReplayTrailerBytes = 8;
+// The last block: empty, fixed codes, marked final.
+constexpr char kReplayFinalBlock[] = "\x03\x00";
+constexpr qsizetype kReplayFinalBlockBytes = 2;
 
 // Packs the frame's JSON piece by piece, handing each piece to `take` with its id; gives
 // the stream's trailer. With `remember`, pieces packed for the last two frames are kept
@@ -378,11 +381,9 @@ QByteArray replayPack(const ReplayFrame &frame, bool remember, const std::functi
         id.hash = replayPieceHash(input);
         const bool isHeld = held && held(id);
         QByteArray packed;
-        if (isHeld) {
-        } else if (const QByteArray *known = remember ? cache.find(id) : nullptr) {
-            packed = *known;
-        } else {
-            packed = deflatePiece(zs, input, cache.packing);
+        if (!isHeld) {
+            const QByteArray *known = remember ? cache.find(id) : nullptr;
+            packed = known ? *known : deflatePiece(zs, input, cache.packing);
         }
         take(id, packed, isHeld);
         // The stream's check value from its pieces'.
@@ -432,8 +433,7 @@ QByteArray replayGzip(const ReplayFrame &frame)
     out.append(kReplayGzipHeader, kReplayGzipHeaderBytes);
     const QByteArray trailer =
         replayPack(frame, true, {}, [&out](const ReplayPieceId &, const QByteArray &packed, bool) { out.append(packed); });
-    // The last block: empty, fixed codes, marked final.
-    out.append("\x03\x00", 2);
+    out.append(kReplayFinalBlock, kReplayFinalBlockBytes);
     out.append(trailer);
     return out;
 }
@@ -458,13 +458,13 @@ ReplayPackedFrame ReplayCodec::packFrame(const ReplayFrame &frame, const std::fu
 QByteArray ReplayCodec::joinPackedFrame(const QList<QByteArray> &pieces, const QByteArray &trailer)
 {
     if (trailer.size() != kReplayTrailerBytes) unsupported();
-    qsizetype size = kReplayGzipHeaderBytes + 2 + kReplayTrailerBytes;
+    qsizetype size = kReplayGzipHeaderBytes + kReplayFinalBlockBytes + kReplayTrailerBytes;
     for (const QByteArray &piece : pieces) size += piece.size();
     QByteArray out;
     out.reserve(size);
     out.append(kReplayGzipHeader, kReplayGzipHeaderBytes);
     for (const QByteArray &piece : pieces) out.append(piece);
-    out.append("\x03\x00", 2);
+    out.append(kReplayFinalBlock, kReplayFinalBlockBytes);
     out.append(trailer);
     return out;
 }
