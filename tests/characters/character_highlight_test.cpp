@@ -2,9 +2,11 @@
 
 #include "pages/book/editor/rich_text_editing_controller.h"
 
+#include "core/worker_task.h"
 #include "virtual_time.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -252,11 +254,19 @@ TEST_F(CharacterHighlights, ALongChapterIsMatchedOnAWorkerAndAnOvertakenResultIs
 
     // A refresh whose text is edited before its answer lands: dropped; the edit's own
     // refresh lays the marks of the new text.
+    // The worker is held until the edit is made: a worker that finished first would be
+    // awaited as done and its (then current) marks laid at once, which proves nothing.
+    QSemaphore edited;
+    core::setWorkerProbe([&edited](const char *what) {
+        if (QByteArrayView(what) == "editor.layerPaint") edited.acquire();
+    });
     body.setText(QStringLiteral("苏晴") + filler + QStringLiteral("林远"));
     core::spawnDetached(controller->refresh(false), QStringLiteral("test"));
     body.setText(QStringLiteral("苏晴") + filler);
+    edited.release();
     QCoreApplication::processEvents();
     QThreadPool::globalInstance()->waitForDone();
+    core::setWorkerProbe(nullptr);
     QCoreApplication::processEvents();
     EXPECT_NE(marks(), QStringList({QStringLiteral("0-2:b"), QStringLiteral("%1-%2:a").arg(start + 2).arg(start + 4)}));
     time->advance(220);
